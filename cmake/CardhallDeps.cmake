@@ -1,0 +1,13 @@
+# Debian's -dev packages, found through pkg-config; the server links them, never copies of them.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+
+add_library(cardhall_deps INTERFACE)
+target_link_libraries(cardhall_deps INTERFACE
+  PkgConfig::SQLITE3 PkgConfig::OPENSSL PkgConfig::PCRE2 PkgConfig::ZLIB PkgConfig::CURL
+  Threads::Threads)

@@ -1,0 +1,41 @@
+#pragma once
+// The server's one source of the time of day, and the monotonic tick count.
+//
+// Every time stamp, schedule and time-out reads Now(). Tests move it: in-process with
+// SetClockOffset/FreezeClock, and for a server binary under test through the environment
+// variable CARDHALL_CLOCK_OFFSET (seconds to add to the real clock, may be fractional or negative),
+// read once at the first call.
+#include <cstdint>
+
+// A date-time as a floating day count: days since 1899-12-30 in the integer part, the time of
+// day in the fraction. Local time unless a name says otherwise.
+using TDateTime = double;
+
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kMsPerDay = 86400000.0;
+
+// The local date and time now.
+TDateTime Now();
+// The UTC date and time now (same offset or freeze applied).
+TDateTime UtcNowDateTime();
+// Today's date at midnight (local).
+TDateTime Today();
+
+// Milliseconds from an unspecified start, never going back (CLOCK_MONOTONIC). The 32-bit form
+// wraps like a Windows tick count; compare with an unsigned difference.
+uint64_t MonotonicMs();
+uint32_t TickCount32();
+
+// Test controls. The offset is added to the real clock; a frozen clock returns a fixed value
+// (local) until unfrozen. Both are process-wide and thread-safe.
+void SetClockOffset(double seconds);
+double ClockOffset();
+void FreezeClock(TDateTime localValue);
+void UnfreezeClock();
+
+// Conversions between Unix time (seconds since 1970-01-01 UTC) and TDateTime.
+TDateTime UnixToUtcDateTime(double unixSeconds);
+double UtcDateTimeToUnix(TDateTime utc);
+// Local <-> UTC through the machine's time zone rules (daylight saving included).
+TDateTime UnixToLocalDateTime(double unixSeconds);
+double LocalDateTimeToUnix(TDateTime local);
