@@ -7,6 +7,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include "core/Money.h"
 #include "settings/TVarType.h"
 
 // The editor with which the administration console edits a setting.
@@ -50,8 +51,8 @@ class TSysVar {
   bool bValue() const;
   // The value as a decimal 32-bit integer; 0 when it is not one.
   int iValue() const;
-  // The value as money (raw count of 1/10000 units), rounded to cents; 0 when it is not a number.
-  int64_t cValue() const;
+  // The value as money (TextToMoney), rounded to cents; 0 when it is not a number.
+  TMoney cValue() const;
   // The value unchanged.
   std::string sValue() const;
 
@@ -59,7 +60,7 @@ class TSysVar {
   // otherwise the store's error text; the new value stays in memory either way.
   std::string SetbValue(bool value);     // "Yes" / "No"
   std::string SetiValue(int value);      // decimal text
-  std::string SetcValue(int64_t value);  // money text: "25", "12.50"
+  std::string SetcValue(TMoney value);   // MoneyText: "25", "12.50"
   std::string SetsValue(const std::string& value);
 
  private:

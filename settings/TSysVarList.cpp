@@ -1,6 +1,6 @@
 #include "settings/TSysVarList.h"
 
-#include <strings.h>
+#include "core/UnicodeText.h"
 
 #include "settings/TSysVar.h"
 
@@ -19,6 +19,6 @@ void TSysVarList::Clear() {
 TSysVar* TSysVarList::Find(const std::string& key) const {
   if (key.empty()) return nullptr;
   for (TSysVar* v : items_)
-    if (v->Key().size() == key.size() && strcasecmp(v->Key().c_str(), key.c_str()) == 0) return v;
+    if (SameText(v->Key(), key)) return v;
   return nullptr;
 }

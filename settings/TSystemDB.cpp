@@ -1,11 +1,11 @@
 #include "settings/TSystemDB.h"
 
-#include <strings.h>
+#include "core/UnicodeText.h"
 
 std::string TSystemDB::ReadSetting(const std::string& key, const std::string& defaultValue) {
   for (const std::string& line : rawSettings_) {
     size_t eq = line.find('=');
-    if (eq == key.size() && strncasecmp(line.data(), key.data(), eq) == 0) return line.substr(eq + 1);
+    if (eq != std::string::npos && SameText(std::string_view(line).substr(0, eq), key)) return line.substr(eq + 1);
   }
   SaveSetting(key, defaultValue);
   return defaultValue;

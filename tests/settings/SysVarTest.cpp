@@ -47,7 +47,7 @@ TEST_F(SysVarValues, TypedReadsNeverThrowOnGarbage) {
                              {"-3", -30000}, {"25", 250000}, {"$5", 0}, {"1e3", 0},
                              {"99999999999999999999999", 0}}) {
     v.SetsValue(c.text);
-    EXPECT_EQ(v.cValue(), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(v.cValue().Raw(), c.expected) << '"' << c.text << '"';
     EXPECT_EQ(v.sValue(), c.text);  // the text stays as typed
   }
 }
@@ -60,13 +60,13 @@ TEST_F(SysVarValues, TypedWritesStoreTheirTextForm) {
   };
   for (const Case& c : {Case{75000, "7.50"}, {70000, "7"}, {125000, "12.50"}, {1, "0.00"}, {-30000, "-3"},
                         {10000000000, "1000000"}}) {
-    EXPECT_EQ(v.SetcValue(c.raw), "");
+    EXPECT_EQ(v.SetcValue(TMoney::FromRaw(c.raw)), "");
     EXPECT_EQ(v.sValue(), c.text);
   }
-  v.SetcValue(123456);  // 12.3456 -> "12.35" reads back as 12.35
-  EXPECT_EQ(v.cValue(), 123500);
-  v.SetcValue(75000);
-  EXPECT_EQ(v.cValue(), 75000);
+  v.SetcValue(TMoney::FromRaw(123456));  // 12.3456 -> "12.35" reads back as 12.35
+  EXPECT_EQ(v.cValue().Raw(), 123500);
+  v.SetcValue(TMoney::FromRaw(75000));
+  EXPECT_EQ(v.cValue().Raw(), 75000);
 
   v.SetbValue(true);
   EXPECT_EQ(v.sValue(), "Yes");
