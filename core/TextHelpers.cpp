@@ -1,0 +1,81 @@
+#include "core/TextHelpers.h"
+
+#include <limits>
+
+#include "core/UnicodeText.h"
+
+namespace {
+
+inline bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsTrimmed(s[b])) ++b;
+  while (e > b && IsTrimmed(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string TrimLeft(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size() && IsTrimmed(s[b])) ++b;
+  return std::string(s.substr(b));
+}
+
+std::string TrimRight(std::string_view s) {
+  size_t e = s.size();
+  while (e > 0 && IsTrimmed(s[e - 1])) --e;
+  return std::string(s.substr(0, e));
+}
+
+int64_t TextToInt64(std::string_view text, int64_t def) {
+  size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  text = text.substr(b, e - b);
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  unsigned base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i >= text.size()) return def;
+  // Accumulate the magnitude; the negative range is one larger.
+  const uint64_t limit = negative ? uint64_t(1) << 63 : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  uint64_t v = 0;
+  for (; i < text.size(); ++i) {
+    int d = HexValue(text[i]);
+    if (d < 0 || static_cast<unsigned>(d) >= base) return def;
+    if (v > (limit - static_cast<unsigned>(d)) / base) return def;
+    v = v * base + static_cast<unsigned>(d);
+  }
+  if (negative) return v == (uint64_t(1) << 63) ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(v);
+  return static_cast<int64_t>(v);
+}
+
+int TextToInt(std::string_view text, int def) {
+  int64_t v = TextToInt64(text, def);
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return def;
+  return static_cast<int>(v);
+}
+
+std::string IntText(int64_t v) { return std::to_string(v); }
+
+bool YesNoToBool(std::string_view text, bool def) {
+  if (SameText(text, "yes")) return true;
+  if (SameText(text, "no")) return false;
+  return def;
+}
