@@ -62,7 +62,7 @@ class HttpHeadScanner {
   void Reset();
 
  private:
-  const HttpLimits& limits_;
+  HttpLimits limits_;
   size_t pos_ = 0;
   size_t lineStart_ = 0;
   size_t headerLines_ = 0;
