@@ -79,3 +79,96 @@ bool YesNoToBool(std::string_view text, bool def) {
   if (SameText(text, "no")) return false;
   return def;
 }
+
+std::string TextBeforeColon(std::string_view text) {
+  size_t p = text.find(':');
+  return p == std::string_view::npos ? std::string() : std::string(text.substr(0, p));
+}
+
+bool SplitAtHyphen(std::string_view text, std::string& left, std::string& right) {
+  size_t p = text.find('-');
+  if (p == std::string_view::npos) {
+    left.clear();
+    right.clear();
+    return false;
+  }
+  left = std::string(text.substr(0, p));
+  right = Utf8Left(text.substr(p + 1), 64);
+  return true;
+}
+
+std::string StripBrackets(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != '[' && c != ']' && c != ' ') out.push_back(c);
+  return out;
+}
+
+std::string HexCodeText(int32_t value) {
+  static const char kHex[] = "0123456789ABCDEF";
+  uint32_t u = static_cast<uint32_t>(value);
+  std::string digits(8, '0');
+  for (int i = 7; i >= 0; --i, u >>= 4) digits[static_cast<size_t>(i)] = kHex[u & 0xF];
+  return value < 0 ? "(" + digits + ")" : digits;
+}
+
+std::string HexText(std::string_view bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 0xF]);
+  }
+  return out;
+}
+
+bool IsTokenText(std::string_view text, bool allowMinus) {
+  if (text.empty()) return true;
+  if (allowMinus && text[0] == '-') text.remove_prefix(1);
+  if (text.empty()) return false;
+  size_t pos = 0, count = 0;
+  while (pos < text.size()) {
+    if (++count > 15) return false;
+    // A malformed byte decodes to U+FFFD, which is neither letter nor digit.
+    if (!IsUnicodeLetterOrDigit(Utf8Next(text, pos))) return false;
+  }
+  return true;
+}
+
+int CommaItemCount(std::string_view text) {
+  if (Trim(text).empty()) return 0;
+  int n = 1;
+  for (char c : text)
+    if (c == ',') ++n;
+  return n;
+}
+
+std::string ReplaceFirst(std::string_view text, std::string_view what, std::string_view with) {
+  size_t p = what.empty() ? std::string_view::npos : text.find(what);
+  if (p == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + with.size());
+  out.append(text.substr(0, p)).append(with).append(text.substr(p + what.size()));
+  return out;
+}
+
+std::vector<std::string> SplitText(std::string_view text, std::string_view separator) {
+  std::vector<std::string> out;
+  if (separator.empty()) {
+    out.emplace_back(text);
+    return out;
+  }
+  size_t from = 0;
+  for (;;) {
+    size_t p = text.find(separator, from);
+    if (p == std::string_view::npos) {
+      out.emplace_back(text.substr(from));
+      return out;
+    }
+    out.emplace_back(text.substr(from, p - from));
+    from = p + separator.size();
+  }
+}

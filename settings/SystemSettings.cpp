@@ -10,6 +10,24 @@ TSystemDB* SystemDB = new TSystemDB;
 TSysVarList* SysVarList = new TSysVarList;
 TGlobalVar* GlobalVar = new TGlobalVar;
 
+std::string LoadSystemSettings() {
+  std::string error = SystemDB->LoadSettings();
+  if (!error.empty()) return error;
+  try {
+    SystemDB->PauseUpdates();
+    CreateSysVars();
+    SystemDB->ResumeUpdates();
+  } catch (...) {
+    FreeSysVars();
+    SystemDB->Close();
+    throw;
+  }
+  BuildSysVarList();
+  return "";
+}
+
+void CloseSystemSettings() { SystemDB->Close(); }
+
 void CreateSysVars() {
   FreeSysVars();
   for (const TSysVarDef& d : SysVarDefs)

@@ -9,6 +9,14 @@
 #include "settings/TSysVarList.h"
 #include "settings/TSystemDB.h"
 
+// The start-up entry of the settings: opens System.db (TSystemDB::LoadSettings) and, when it is
+// ready, creates every setting inside one transaction (a new or older file gains its missing rows)
+// and builds the console list. Returns "" or the store's message, in which case no setting exists;
+// a file the library cannot read raises ESQLite3Error.
+std::string LoadSystemSettings();
+// Closes System.db at the end of the service stop; settings written afterwards stay in memory.
+void CloseSystemSettings();
+
 // Creates the 266 settings into their SysVars:: globals, each reading its value from System.db (or
 // its default when no store is open). Settings that exist already are freed first.
 void CreateSysVars();
