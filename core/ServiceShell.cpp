@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/ServiceSteps.h"
+#include "core/Random.h"
 #include "core/TLogData.h"
 #include "core/TextHelpers.h"
 #include "crashreport/ThreadNames.h"
@@ -166,14 +167,25 @@ void RunStartup(bool allowAutoStart) {
   // 6.
   LogData = new TLogData;
   LogData->SetEcho(EchoLogToStandardError);
+  if (RandomSeedFailed()) {
+    // A shuffle seeded from the clock alone could be predicted: no service without a real seed.
+    LogData->AddError(kRandomSeedFailureText);
+    throw EServiceStart("The system random source failed; the service does not run with a predictable generator");
+  }
   size_t start = 0;
   while (start < warnings.size()) {
     size_t end = warnings.find('\n', start);
     LogData->AddError(warnings.substr(start, end - start));
     start = end + 1;
   }
-  // 7. System.db (settings/).
-  if (!SysVars::AutoStart) CreateSysVars();
+  // 7.
+  OpenStoreGuarded("System.db", LoadSystemSettings);
+  if (!SysVars::AutoStart) {
+    // The load refused the file (its warning is logged): the service goes on with the defaults in
+    // memory rather than with no settings at all.
+    CreateSysVars();
+    BuildSysVarList();
+  }
   // 8.
   // Each through the setting's text setter, which stores it in System.db at once.
   for (const RegistryValue& v : kManagerValues)
@@ -208,6 +220,7 @@ void RunShutdown() {
   StopAdminTimerThread();
   StopConsoleUpdateThread();
   FreePipeServer();
+  CloseSystemSettings();
   if (LogData) {
     LogData->AddEvent("System", "Service stopped");
     delete LogData;  // writes what is buffered and ends the writer thread

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -230,6 +231,48 @@ TEST(ServiceShell, ASecondServiceInstanceRefusesToRun) {
   EXPECT_EQ(RunServerCommand(root.path(), {"--service"}, nullptr, &err), 1);
   EXPECT_NE(err.find("already runs"), std::string::npos) << err;
   ASSERT_TRUE(platform::StopService("Drovix7", 60000, error)) << error;
+}
+
+TEST(ServiceShell, AFailingSystemRandomSourceEndsTheStart) {
+  TempMachineRoot root;
+  ServerProcess server(root.path());
+  server.DenyGetrandom();
+  EXPECT_FALSE(server.Start());
+  int code = server.WaitExit();
+  if (code == ServerProcess::kNoSeccompExit) GTEST_SKIP() << "seccomp filters are not available here";
+  EXPECT_EQ(code, 1) << server.Stderr();
+  std::string errors = LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText());
+  EXPECT_TRUE(WaitForLogLine(errors, "BCryptGenRandom failed during PRNG init; QPC-only seed used", 1000));
+  EXPECT_NE(server.Stderr().find("random source failed"), std::string::npos) << server.Stderr();
+}
+
+TEST(ServiceShell, SystemDbFailuresAndWarnings) {
+  {
+    // Not a database: the load raises, the start ends with the documented error line.
+    TempMachineRoot root;
+    ServerProcess server(root.path());
+    WriteFileBytes(server.DefaultDataFolder() + "System.db", std::string(4096, 'x'));
+    EXPECT_FALSE(server.Start());
+    EXPECT_EQ(server.WaitExit(), 1);
+    std::string errors = LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText());
+    EXPECT_TRUE(WaitForLogLine(errors, "|Error opening System.db: ", 1000)) << server.Stderr();
+  }
+  {
+    // Another version: the warning is logged and the service runs on the defaults.
+    TempMachineRoot root;
+    ServerProcess server(root.path());
+    std::string db = server.DefaultDataFolder() + "System.db";
+    std::filesystem::create_directories(server.DefaultDataFolder());
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+                              "INSERT INTO Meta VALUES ('Version', '6.00');", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+    ASSERT_TRUE(server.Start()) << server.Stderr();
+    std::string errors = LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText());
+    EXPECT_TRUE(WaitForLogLine(errors, "|Unexpected System.db version found: 6.00"));
+    EXPECT_EQ(server.Stop(), 0) << server.Stderr();
+  }
 }
 
 TEST(ManagerSettings, EmbeddedDefaultsDependOnTheMachineRoot) {

@@ -24,6 +24,11 @@ class ServerProcess {
   void SetRegistryValue(const std::string& name, const std::string& value);
   // Extra environment for the process (CARDHALL_CLOCK_OFFSET and the like).
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
+  // Makes the system random source (getrandom) fail in the server with ENOSYS, through a seccomp
+  // filter installed before exec. Where seccomp is unavailable the child exits with
+  // kNoSeccompExit.
+  void DenyGetrandom() { denyGetrandom_ = true; }
+  static constexpr int kNoSeccompExit = 126;
 
   // Starts "cardhall --foreground ARGS" and waits (up to timeoutMs) for its readiness line.
   // False when it exited or did not get ready; Stderr() tells why.
@@ -48,6 +53,7 @@ class ServerProcess {
 
   std::string root_;
   std::map<std::string, std::string> env_;
+  bool denyGetrandom_ = false;
   pid_t pid_ = -1;
   int exitCode_ = -1;
   std::mutex m_;
