@@ -1,9 +1,9 @@
 #pragma once
 // Cards and hand values: the few integers every table engine speaks in.
 //
-// Card code: 0 = no card, 1..52 = (rank - 2) * 4 + suit with rank 2..14 (14 = ace) and suit
-// 1 = clubs, 2 = diamonds, 3 = hearts, 4 = spades; 53 = a card that exists but is hidden from
-// this viewer. Card arrays are 0-based here: element 0 is place 1.
+// Card code (core/Cards.h): 0 = no card, 1..52 = (rank - 2) * 4 + suit with rank 2..14 (14 = ace)
+// and suit 1 = clubs, 2 = diamonds, 3 = hearts, 4 = spades; 53 = a card hidden from this viewer.
+// Card arrays are 0-based: element 0 is place 1.
 //
 // High value (24 bits): category in bits 20..23, five rank values r1..r5 in the nibbles below it
 // (1 = the ace of a five-high straight, 0 = no card). Greater is better; 0 = no hand.
@@ -13,13 +13,8 @@
 #include <string>
 #include <string_view>
 
-using THoleCards = std::array<int, 7>;  // a seat's cards; places 1, 2 and 7 face down in stud
-using TBoardCards = std::array<int, 5>;
-using TCardDeck = std::array<int, 52>;
-using TCardDeck6 = std::array<int, 36>;  // sixes to aces, the deck of 6+ Hold'em
+#include "core/Cards.h"  // kNoCard, kHiddenCard and the card arrays
 
-constexpr int kNoCard = 0;
-constexpr int kHiddenCard = 53;
 constexpr int kNoLow = 0xFFFFFF;
 constexpr int kRoyalFlush = 0x9EDCBA;
 
