@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/ServiceShell.h"
+#include "core/TDrovix7.h"
 #include "platform/KeyValueFile.h"
 #include "platform/Service.h"
 #include "platform/ThreadName.h"
@@ -273,6 +274,20 @@ TEST(ServiceShell, SystemDbFailuresAndWarnings) {
     std::string errors = LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText());
     EXPECT_TRUE(WaitForLogLine(errors, "|Unexpected System.db version found: 6.00", 1000));
   }
+}
+
+TEST(ServiceShell, OnlyAnExactFirstManualStartArgumentHoldsBackTheGameServer) {
+  struct Case {
+    std::vector<std::string> args;
+    bool allow;
+  } cases[] = {{{}, true},
+               {{"ManualStart"}, false},
+               {{"ManualStart", "more"}, false},
+               {{"manualstart"}, true},
+               {{"ManualStart "}, true},
+               {{"other", "ManualStart"}, true}};
+  for (const Case& c : cases)
+    EXPECT_EQ(TDrovix7::AllowAutoStart(c.args), c.allow) << ::testing::PrintToString(c.args);
 }
 
 TEST(ManagerSettings, EmbeddedDefaultsDependOnTheMachineRoot) {
