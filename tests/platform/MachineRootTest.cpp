@@ -13,3 +13,12 @@ TEST(MachineRoot, EnvironmentWinsAndGetsTrailingSlash) {
   EXPECT_FALSE(platform::IsSystemRoot());
   if (old) setenv("CARDHALL_ROOT", saved.c_str(), 1); else unsetenv("CARDHALL_ROOT");
 }
+
+#include "platform/ShellFolders.h"
+#include "support/TempMachineRoot.h"
+
+TEST(ShellFolders, AllUsersDocumentsAreVarLibUnderTheRoot) {
+  TempMachineRoot root;
+  EXPECT_EQ(platform::CommonDocumentsFolder(), root.path() + "/var/lib/");
+  EXPECT_EQ(platform::ExecutablePath().substr(platform::ExecutablePath().rfind('/')), "/test_platform");
+}

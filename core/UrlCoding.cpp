@@ -1,0 +1,120 @@
+#include "core/UrlCoding.h"
+
+#include "core/UnicodeText.h"
+
+namespace {
+
+const char kHexUpper[] = "0123456789ABCDEF";
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void AppendPercent(std::string& out, unsigned char b) {
+  out.push_back('%');
+  out.push_back(kHexUpper[b >> 4]);
+  out.push_back(kHexUpper[b & 0xF]);
+}
+
+bool KeptInUri(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '!': case '\'': case '(': case ')': case '*': case '-': case '.': case '_': case '~':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string URLEncode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    if (KeptInUri(b)) out.push_back(c);
+    else AppendPercent(out, b);
+  }
+  return out;
+}
+
+std::string URLDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c != '%') {
+      // Copy a whole character, so that a sequence is never split.
+      size_t start = i;
+      Utf8Next(text, i);
+      out.append(text.substr(start, i - start));
+      continue;
+    }
+    ++i;
+    int hi = i < text.size() ? HexDigit(text[i]) : -1;
+    int lo = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+    if (hi >= 0 && lo >= 0) {
+      AppendUtf8(out, static_cast<char32_t>(hi * 16 + lo));
+      i += 2;
+    } else {
+      out.push_back('%');
+      for (int k = 0; k < 2 && i < text.size(); ++k) Utf8Next(text, i);
+    }
+  }
+  return out;
+}
+
+std::string FormDecode(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '+') {
+      bytes.push_back(' ');
+      ++i;
+    } else if (c == '%') {
+      int hi = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+      int lo = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+      bytes.push_back(hi >= 0 && lo >= 0 ? static_cast<char>(hi * 16 + lo) : '?');
+      i = std::min(i + 3, text.size());
+    } else {
+      bytes.push_back(c);
+      ++i;
+    }
+  }
+  return ToValidUtf8(bytes);
+}
+
+std::string FileNameEncode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '/': case '\\': case '?': case '*': case ':': case '|': case '"': case '<': case '>': case '%':
+        AppendPercent(out, static_cast<unsigned char>(c));
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string UrlHostText(std::string_view url) {
+  size_t p = url.find("://");
+  std::string_view rest = p == std::string_view::npos ? url : url.substr(p + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  size_t at = rest.rfind('@');
+  if (at != std::string_view::npos) rest = rest.substr(at + 1);
+  if (!rest.empty() && rest[0] == '[') {
+    size_t close = rest.find(']');
+    return std::string(close == std::string_view::npos ? rest : rest.substr(0, close + 1));
+  }
+  return std::string(rest.substr(0, rest.find(':')));
+}

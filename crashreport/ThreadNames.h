@@ -1,0 +1,27 @@
+#pragma once
+// The process's registry of thread names: what logs, the console's thread list and the reports
+// show for each thread. The system name (15 bytes) is set alongside; this keeps the full name.
+#include <cstdint>
+#include <string>
+
+using TThreadID = uint32_t;
+
+// The kernel's id of the calling thread.
+TThreadID CurrentThreadId();
+
+// Names a thread (its full name here, its system name cut to 15 bytes). An empty name removes the
+// thread's entry. Never fails toward the caller.
+void AssignThreadName(TThreadID threadId, const std::string& name);
+
+// The registered full name, empty when the thread has none.
+std::string ThreadName(TThreadID threadId);
+
+// A thread's report text: name + " ($" + hex id + ")", or "thread $" + hex id for an unnamed
+// thread. Unless forceShow, a thread named "-" gives an empty text (hidden).
+std::string ThreadInfoText(TThreadID threadId, bool forceShow);
+
+// ThreadInfoText with forceShow; id 0 means the calling thread.
+std::string DescribeThread(TThreadID threadId);
+
+// Drops the entries of threads that have ended (also done every few changes by AssignThreadName).
+void SweepThreadNames();

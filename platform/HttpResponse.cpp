@@ -1,0 +1,92 @@
+#include "platform/HttpResponse.h"
+
+#include <ctime>
+
+#include "platform/HttpDate.h"
+#include "platform/HttpRequest.h"
+#include "platform/NetConnection.h"
+
+namespace platform {
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool HasNoBody(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
+
+}  // namespace
+
+HttpResponse::HttpResponse(NetConnection& connection, const HttpRequest& request, bool keepAlive, int writeStallMs)
+    : connection_(connection), request_(request), keepAlive_(keepAlive), writeStallMs_(writeStallMs) {}
+
+void HttpResponse::SetHeader(const std::string& name, const std::string& value) {
+  std::string clean = value;
+  for (char& c : clean)
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  for (auto& h : headers_) {
+    if (EqualsNoCase(h.first, name)) {
+      h.second = clean;
+      return;
+    }
+  }
+  headers_.emplace_back(name, clean);
+}
+
+const std::string* HttpResponse::FindHeader(std::string_view name) const {
+  for (const auto& h : headers_)
+    if (EqualsNoCase(h.first, name)) return &h.second;
+  return nullptr;
+}
+
+void HttpResponse::Redirect(const std::string& url) {
+  ResponseNo = 302;
+  SetHeader("Location", url);
+}
+
+std::string HttpResponse::HeadText(size_t bodySize) const {
+  std::string head = "HTTP/1.1 " + std::to_string(ResponseNo) + " ";
+  head += ResponseText.empty() ? HttpReasonPhrase(ResponseNo) : ResponseText;
+  head += "\r\nDate: " + HttpDateText(static_cast<int64_t>(std::time(nullptr))) + "\r\n";
+  if (!HasNoBody(ResponseNo)) {
+    if (!ContentType.empty()) {
+      head += "Content-Type: " + ContentType;
+      if (!CharSet.empty() && ContentType.find("charset") == std::string::npos &&
+          (ContentType.rfind("text/", 0) == 0 || ContentType.find("json") != std::string::npos ||
+           ContentType.find("javascript") != std::string::npos || ContentType.find("xml") != std::string::npos))
+        head += "; charset=" + CharSet;
+      head += "\r\n";
+    }
+    head += "Content-Length: " + std::to_string(bodySize) + "\r\n";
+  }
+  head += KeepAlive() ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+  for (const auto& h : headers_) head += h.first + ": " + h.second + "\r\n";
+  head += "\r\n";
+  return head;
+}
+
+void HttpResponse::Send() {
+  if (sent_ || handedOff_) return;
+  sent_ = true;
+  std::string_view body = ContentView.data() ? ContentView : std::string_view(ContentText);
+  if (HasNoBody(ResponseNo)) body = {};
+  std::string head = HeadText(body.size());
+  if (request_.Method == "HEAD") body = {};
+  if (body.size() <= 64 * 1024) {
+    head.append(body.data(), body.size());
+    connection_.Write(head, writeStallMs_);
+  } else {
+    connection_.Write(head, writeStallMs_);
+    connection_.Write(body, writeStallMs_);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+// An HTTP/1.1 server over a TcpListener: each connection runs the connect handler once (which may
+// refuse it), then reads requests with the strict reader, hands each to the request handler and
+// writes its response, keeping the connection open between requests when both sides agree.
+// Malformed requests get their 4xx/5xx answer and the connection is closed; a silent or slow
+// client is bounded by whole-wait time-outs, never by a per-byte one.
+#include <functional>
+
+#include "platform/HttpRequest.h"
+#include "platform/HttpResponse.h"
+#include "platform/TcpListener.h"
+
+namespace platform {
+
+class HttpServer {
+ public:
+  // Runs first on every connection, in its thread. False: the connection ends (the handler has
+  // answered it as it wished).
+  using ConnectHandler = std::function<bool(NetConnection&)>;
+  // Runs for every request (GET, HEAD, POST).
+  using RequestHandler = std::function<void(NetConnection&, const HttpRequest&, HttpResponse&)>;
+
+  HttpServer() = default;
+  ~HttpServer() { Stop(); }
+
+  TcpListener Listener;  // bindings, TLS, thread naming
+  ConnectHandler OnConnect;
+  RequestHandler OnCommandGet;
+  HttpLimits Limits;
+  bool KeepAlive = true;
+  int HeadTimeoutMs = 10000;   // a request's head, from its first byte (or the connection's start)
+  int IdleTimeoutMs = 15000;   // a kept-alive connection's wait for its next request
+  int BodyTimeoutMs = 60000;   // a request body, whole
+  int WriteStallMs = 30000;    // a response write that makes no progress
+  int LingerMs = 1000;         // after an answer that closes the connection
+
+  void Start();
+  void Stop() { Listener.Stop(); }
+  bool Active() const { return Listener.Active(); }
+
+  // Serves one connection as a connection thread of Start() does (also for tests).
+  void Serve(NetConnection& connection);
+  // Writes a short error answer with "Connection: close" and closes the connection lingering.
+  void SendError(NetConnection& connection, int status);
+};
+
+}  // namespace platform

@@ -1,0 +1,347 @@
+#include "platform/NetConnection.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+#include "platform/NetError.h"
+#include "platform/TlsContext.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kReadChunk = 4096;
+
+[[noreturn]] void Throw(IoResult r, const char* what) {
+  if (r == IoResult::Timeout) throw NetError(NetError::Kind::Timeout, std::string(what) + ": timed out");
+  throw NetError(NetError::Kind::Closed, std::string(what) + ": connection closed");
+}
+
+}  // namespace
+
+std::string SocketAddressText(const void* sockaddr, uint16_t* port) {
+  const auto* sa = static_cast<const struct sockaddr*>(sockaddr);
+  char buf[INET6_ADDRSTRLEN] = {0};
+  if (sa->sa_family == AF_INET) {
+    const auto* in = static_cast<const sockaddr_in*>(sockaddr);
+    inet_ntop(AF_INET, &in->sin_addr, buf, sizeof buf);
+    if (port) *port = ntohs(in->sin_port);
+    return buf;
+  }
+  if (sa->sa_family == AF_INET6) {
+    const auto* in6 = static_cast<const sockaddr_in6*>(sockaddr);
+    if (port) *port = ntohs(in6->sin6_port);
+    if (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr)) {
+      inet_ntop(AF_INET, in6->sin6_addr.s6_addr + 12, buf, sizeof buf);
+    } else {
+      inet_ntop(AF_INET6, &in6->sin6_addr, buf, sizeof buf);
+    }
+    return buf;
+  }
+  if (port) *port = 0;
+  return {};
+}
+
+NetConnection::NetConnection(int fd, std::shared_ptr<TlsContext> tls) : fd_(fd), tls_(std::move(tls)) {
+  int flags = fcntl(fd_, F_GETFL, 0);
+  if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  if (getpeername(fd_, reinterpret_cast<sockaddr*>(&ss), &len) == 0) peerIP_ = SocketAddressText(&ss, &peerPort_);
+  len = sizeof ss;
+  if (getsockname(fd_, reinterpret_cast<sockaddr*>(&ss), &len) == 0) localIP_ = SocketAddressText(&ss, &localPort_);
+  if (tls_) {
+    // OpenSSL writes to the socket with write(2): a peer that went away must not kill the process.
+    static std::once_flag ignorePipe;
+    std::call_once(ignorePipe, [] { std::signal(SIGPIPE, SIG_IGN); });
+    if (!tls_->Loaded()) {
+      tlsBroken_ = true;
+    } else if ((ssl_ = SSL_new(tls_->Handle())) != nullptr) {
+      SSL_set_fd(ssl_, fd_);
+    } else {
+      ERR_clear_error();
+      tlsBroken_ = true;
+    }
+  }
+}
+
+NetConnection::~NetConnection() {
+  Data.reset();
+  Close();
+}
+
+bool NetConnection::Connected() const {
+  return !shut_.load(std::memory_order_acquire) && !peerClosed_.load(std::memory_order_acquire) && fd_ >= 0;
+}
+
+void NetConnection::Shutdown() {
+  shut_.store(true, std::memory_order_release);
+  std::lock_guard<std::mutex> lock(fdLock_);
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+void NetConnection::FreeTls() {
+  if (!ssl_) return;
+  // A polite close for a TLS session that is still sound; never wait for the peer's answer.
+  if (handshakeDone_ && !tlsBroken_ && !shut_.load()) {
+    ERR_clear_error();
+    SSL_shutdown(ssl_);
+    ERR_clear_error();
+  }
+  SSL_free(ssl_);
+  ssl_ = nullptr;
+}
+
+void NetConnection::Close() {
+  FreeTls();
+  std::lock_guard<std::mutex> lock(fdLock_);
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+void NetConnection::LingeringClose(int waitMs) {
+  FreeTls();
+  int fd;
+  {
+    std::lock_guard<std::mutex> lock(fdLock_);
+    fd = fd_;
+  }
+  if (fd >= 0 && !shut_.load()) {
+    ::shutdown(fd, SHUT_WR);
+    Deadline deadline = DeadlineAfter(waitMs);
+    char sink[4096];
+    while (WaitFd(Want::Read, deadline)) {
+      ssize_t n = ::recv(fd, sink, sizeof sink, 0);
+      if (n == 0) break;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+    }
+  }
+  ClearInput();
+  Close();
+}
+
+bool NetConnection::WaitFd(Want want, Deadline deadline) {
+  for (;;) {
+    if (shut_.load(std::memory_order_acquire)) return true;  // the next call sees the shut-down socket
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - NetClock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd_, static_cast<short>(want == Want::Read ? POLLIN : POLLOUT), 0};
+    int r = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    if (r > 0) return true;
+    if (r < 0 && errno != EINTR) return true;  // let the read or write report the fault
+  }
+}
+
+void NetConnection::StartTls(Deadline deadline) {
+  if (!tls_ || handshakeDone_) return;
+  if (tlsBroken_ || !ssl_) throw NetError(NetError::Kind::Failed, "TLS is not available");
+  for (;;) {
+    if (shut_.load()) throw NetError(NetError::Kind::Closed, "TLS handshake: connection closed");
+    ERR_clear_error();
+    int r = SSL_accept(ssl_);
+    if (r == 1) {
+      handshakeDone_ = true;
+      return;
+    }
+    int err = SSL_get_error(ssl_, r);
+    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+      if (!WaitFd(err == SSL_ERROR_WANT_READ ? Want::Read : Want::Write, deadline)) {
+        tlsBroken_ = true;
+        throw NetError(NetError::Kind::Timeout, "TLS handshake: timed out");
+      }
+      continue;
+    }
+    tlsBroken_ = true;
+    std::string reason = TlsContext::TakeErrorText();
+    throw NetError(err == SSL_ERROR_SSL ? NetError::Kind::Failed : NetError::Kind::Closed,
+                   "TLS handshake failed" + (reason.empty() ? std::string() : ": " + reason));
+  }
+}
+
+IoResult NetConnection::ReadRaw(char* dest, size_t n, size_t* got, Deadline deadline) {
+  *got = 0;
+  if (fd_ < 0 || shut_.load() || peerClosed_.load()) return IoResult::Closed;
+  if (tls_) {
+    try {
+      StartTls(deadline);
+    } catch (const NetError& e) {
+      return e.kind() == NetError::Kind::Timeout ? IoResult::Timeout : IoResult::Closed;
+    }
+  }
+  for (;;) {
+    if (shut_.load()) return IoResult::Closed;
+    if (ssl_) {
+      ERR_clear_error();
+      int r = SSL_read(ssl_, dest, static_cast<int>(std::min<size_t>(n, INT_MAX)));
+      if (r > 0) {
+        *got = static_cast<size_t>(r);
+        return IoResult::Ok;
+      }
+      int err = SSL_get_error(ssl_, r);
+      if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+        if (!WaitFd(err == SSL_ERROR_WANT_READ ? Want::Read : Want::Write, deadline)) return IoResult::Timeout;
+        continue;
+      }
+      if (err != SSL_ERROR_ZERO_RETURN) tlsBroken_ = true;
+      ERR_clear_error();
+      peerClosed_.store(true);
+      return IoResult::Closed;
+    }
+    ssize_t r = ::recv(fd_, dest, n, 0);
+    if (r > 0) {
+      *got = static_cast<size_t>(r);
+      return IoResult::Ok;
+    }
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      if (!WaitFd(Want::Read, deadline)) return IoResult::Timeout;
+      continue;
+    }
+    peerClosed_.store(true);
+    return IoResult::Closed;
+  }
+}
+
+void NetConnection::EnsureSpace(size_t n) {
+  if (in_.size() - inEnd_ >= n) return;
+  if (inBegin_ > 0) {
+    std::memmove(in_.data(), in_.data() + inBegin_, inEnd_ - inBegin_);
+    inEnd_ -= inBegin_;
+    inBegin_ = 0;
+    if (in_.size() - inEnd_ >= n) return;
+  }
+  in_.resize(std::max(inEnd_ + n, in_.size() * 2));
+}
+
+IoResult NetConnection::Fill(Deadline deadline, size_t maxBuffered) {
+  if (inEnd_ - inBegin_ >= maxBuffered) return IoResult::Ok;
+  EnsureSpace(kReadChunk);
+  size_t got = 0;
+  IoResult r = ReadRaw(in_.data() + inEnd_, in_.size() - inEnd_, &got, deadline);
+  if (r == IoResult::Ok) {
+    inEnd_ += got;
+    if (Intercept) Intercept->OnReceive(got);
+  }
+  return r;
+}
+
+void NetConnection::Consume(size_t n) {
+  inBegin_ += std::min(n, inEnd_ - inBegin_);
+  if (inBegin_ == inEnd_) {
+    inBegin_ = inEnd_ = 0;
+    // A large request leaves no large buffer behind on an idle connection.
+    if (in_.size() > 64 * 1024) std::vector<char>().swap(in_);
+  }
+}
+
+void NetConnection::ClearInput() { Consume(inEnd_ - inBegin_); }
+
+std::optional<std::string> NetConnection::PeekLine(Deadline deadline, size_t maxLen) {
+  size_t scanned = 0;
+  for (;;) {
+    std::string_view have = Buffered();
+    size_t lf = have.find('\n', scanned);
+    if (lf != std::string_view::npos && lf < maxLen) return std::string(have.substr(0, lf));
+    if (have.size() >= maxLen) return std::nullopt;
+    scanned = have.size();
+    if (Fill(deadline) != IoResult::Ok) return std::nullopt;
+  }
+}
+
+std::string NetConnection::ReadLine(Deadline deadline, size_t maxLen) {
+  size_t scanned = 0;
+  for (;;) {
+    std::string_view have = Buffered();
+    size_t lf = have.find('\n', scanned);
+    if (lf != std::string_view::npos && lf <= maxLen) {
+      size_t end = (lf > 0 && have[lf - 1] == '\r') ? lf - 1 : lf;
+      std::string line(have.substr(0, end));
+      Consume(lf + 1);
+      return line;
+    }
+    if (have.size() > maxLen) throw NetError(NetError::Kind::Failed, "Line too long");
+    scanned = have.size();
+    IoResult r = Fill(deadline);
+    if (r != IoResult::Ok) Throw(r, "Reading a line");
+  }
+}
+
+size_t NetConnection::ReadSome(void* dest, size_t n, Deadline deadline) {
+  if (n == 0) return 0;
+  if (inEnd_ == inBegin_) {
+    IoResult r = Fill(deadline);
+    if (r != IoResult::Ok) Throw(r, "Reading");
+  }
+  size_t take = std::min(n, inEnd_ - inBegin_);
+  std::memcpy(dest, in_.data() + inBegin_, take);
+  Consume(take);
+  return take;
+}
+
+void NetConnection::ReadExact(void* dest, size_t n, Deadline deadline) {
+  auto* p = static_cast<char*>(dest);
+  while (n > 0) {
+    size_t got = ReadSome(p, n, deadline);
+    p += got;
+    n -= got;
+  }
+}
+
+void NetConnection::Write(std::string_view data, int stallMs) {
+  const char* p = data.data();
+  size_t left = data.size();
+  if (tls_) StartTls(DeadlineAfter(stallMs));
+  while (left > 0) {
+    if (fd_ < 0 || shut_.load()) throw NetError(NetError::Kind::Closed, "Writing: connection closed");
+    size_t sent = 0;
+    bool wantRead = false;
+    if (ssl_) {
+      ERR_clear_error();
+      int r = SSL_write(ssl_, p, static_cast<int>(std::min<size_t>(left, INT_MAX)));
+      if (r > 0) {
+        sent = static_cast<size_t>(r);
+      } else {
+        int err = SSL_get_error(ssl_, r);
+        if (err == SSL_ERROR_WANT_READ) {
+          wantRead = true;
+        } else if (err != SSL_ERROR_WANT_WRITE) {
+          tlsBroken_ = true;
+          ERR_clear_error();
+          throw NetError(NetError::Kind::Closed, "Writing: connection closed");
+        }
+      }
+    } else {
+      ssize_t r = ::send(fd_, p, left, MSG_NOSIGNAL);
+      if (r > 0) {
+        sent = static_cast<size_t>(r);
+      } else if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        throw NetError(NetError::Kind::Closed, std::string("Writing: ") + std::strerror(errno));
+      }
+    }
+    if (sent > 0) {
+      p += sent;
+      left -= sent;
+      if (Intercept) Intercept->OnSend(sent);
+      continue;
+    }
+    if (!WaitFd(wantRead ? Want::Read : Want::Write, DeadlineAfter(stallMs)))
+      throw NetError(NetError::Kind::Timeout, "Writing: timed out");
+  }
+}
+
+}  // namespace platform

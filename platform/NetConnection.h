@@ -1,0 +1,132 @@
+#pragma once
+// One accepted TCP connection, plain or TLS, as the server's handlers see it: blocking reads and
+// writes bounded by deadlines, the peer's address, an input buffer that a look-ahead (the
+// connection gate's first-line peek) fills without consuming, a slot for the server's own data
+// object, and a byte-counting hook.
+//
+// One thread owns a connection (the thread the listener gave it): it reads, writes and closes.
+// Any other thread may only call Shutdown(), which wakes the owner's waits and makes them fail;
+// the descriptor stays open until the owner closes it, so a number is never reused under a
+// thread that still holds it.
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ssl_st;
+
+namespace platform {
+
+class TlsContext;
+
+using NetClock = std::chrono::steady_clock;
+using Deadline = NetClock::time_point;
+inline Deadline DeadlineAfter(int64_t ms) { return NetClock::now() + std::chrono::milliseconds(ms); }
+
+// What the server hangs on a connection; freed with it, before its socket closes.
+class ConnectionData {
+ public:
+  virtual ~ConnectionData() = default;
+};
+
+// Told the size of every piece of application data received and sent.
+class ConnectionIntercept {
+ public:
+  virtual ~ConnectionIntercept() = default;
+  virtual void OnReceive(size_t bytes) = 0;
+  virtual void OnSend(size_t bytes) = 0;
+};
+
+enum class IoResult { Ok, Timeout, Closed };
+
+class NetConnection {
+ public:
+  // Takes ownership of a connected socket (switched to non-blocking here). With a TLS context the
+  // TLS handshake runs on StartTls() or at the first read or write.
+  NetConnection(int fd, std::shared_ptr<TlsContext> tls);
+  ~NetConnection();
+  NetConnection(const NetConnection&) = delete;
+  NetConnection& operator=(const NetConnection&) = delete;
+
+  // The peer's address: an IPv4 peer of a dual-stack socket reads "1.2.3.4", never "::ffff:1.2.3.4".
+  const std::string& PeerIP() const { return peerIP_; }
+  uint16_t PeerPort() const { return peerPort_; }
+  const std::string& LocalIP() const { return localIP_; }
+  uint16_t LocalPort() const { return localPort_; }
+  bool IsTls() const { return tls_ != nullptr; }
+
+  // Runs the TLS handshake now (nothing for a plain connection, or when it already ran); the whole
+  // handshake must end by the deadline. Throws NetError.
+  void StartTls(Deadline deadline);
+  // False once the connection was shut down, closed, or the peer's close was seen.
+  bool Connected() const;
+
+  // Input that has arrived and is not consumed yet.
+  std::string_view Buffered() const { return {in_.data() + inBegin_, inEnd_ - inBegin_}; }
+  void Consume(size_t n);
+  void ClearInput();
+  // Reads what arrives (at least one byte) into the buffer, waiting until the deadline. A buffer
+  // already holding maxBuffered bytes or more is left as it is (Ok).
+  IoResult Fill(Deadline deadline, size_t maxBuffered = SIZE_MAX);
+  // Waits for a whole first line without consuming anything: the buffered text up to and
+  // without its first line feed, or nothing when no line feed came by the deadline, the peer
+  // closed, or maxLen bytes came without one.
+  std::optional<std::string> PeekLine(Deadline deadline, size_t maxLen);
+  // Reads one line ended by LF (a CR before it is dropped). Throws NetError on time-out, close,
+  // or when maxLen bytes came without a line feed.
+  std::string ReadLine(Deadline deadline, size_t maxLen);
+  // Reads up to n bytes (at least one), throws NetError on time-out or close.
+  size_t ReadSome(void* dest, size_t n, Deadline deadline);
+  void ReadExact(void* dest, size_t n, Deadline deadline);
+
+  // Writes everything; fails (NetError) when the peer takes nothing for stallMs at a stretch.
+  void Write(std::string_view data, int stallMs);
+
+  // Any thread: ends every wait of the owner and every later read or write.
+  void Shutdown();
+  // The owner: sends the TLS close, closes the socket. Also done by the destructor.
+  void Close();
+  // The owner: finishes sending, then reads and drops input until the peer closes or waitMs pass,
+  // so that an answer written just before is not lost to a reset; then closes.
+  void LingeringClose(int waitMs);
+
+  // The server's data object for this connection (freed before the socket closes).
+  std::unique_ptr<ConnectionData> Data;
+  ConnectionIntercept* Intercept = nullptr;
+
+ private:
+  enum class Want { Read, Write };
+  bool WaitFd(Want want, Deadline deadline);
+  IoResult ReadRaw(char* dest, size_t n, size_t* got, Deadline deadline);
+  void EnsureSpace(size_t n);
+  void FreeTls();
+
+  std::mutex fdLock_;  // guards fd_ between the owner's Close and another thread's Shutdown
+  int fd_ = -1;
+  std::atomic<bool> shut_{false};
+  std::atomic<bool> peerClosed_{false};
+  std::shared_ptr<TlsContext> tls_;
+  ssl_st* ssl_ = nullptr;
+  bool handshakeDone_ = false;
+  bool tlsBroken_ = false;
+
+  std::vector<char> in_;
+  size_t inBegin_ = 0;
+  size_t inEnd_ = 0;
+
+  std::string peerIP_;
+  uint16_t peerPort_ = 0;
+  std::string localIP_;
+  uint16_t localPort_ = 0;
+};
+
+// The text form of a socket address: IPv4-mapped IPv6 addresses read as plain IPv4.
+std::string SocketAddressText(const void* sockaddr, uint16_t* port);
+
+}  // namespace platform

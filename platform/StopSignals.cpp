@@ -1,0 +1,42 @@
+#include "platform/StopSignals.h"
+
+#include <signal.h>
+
+#include <ctime>
+
+namespace platform {
+
+namespace {
+sigset_t StopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+}  // namespace
+
+void BlockStopSignals() {
+  sigset_t set = StopSet();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void StopSignalWatcher::Start(std::function<void(int)> onSignal) {
+  if (thread_.joinable()) return;
+  stop_ = false;
+  thread_ = std::thread([this, onSignal = std::move(onSignal)] {
+    sigset_t set = StopSet();
+    timespec wait{0, 200 * 1000 * 1000};
+    while (!stop_.load()) {
+      int sig = sigtimedwait(&set, nullptr, &wait);
+      if (sig > 0 && onSignal) onSignal(sig);
+    }
+  });
+}
+
+void StopSignalWatcher::Stop() {
+  stop_ = true;
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+}  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+// SIGTERM and SIGINT as the stop request of a service process.
+//
+// BlockStopSignals must run in main before any thread exists, so that every thread inherits the
+// block and the signals reach only the watcher thread, which calls the handler for each one.
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace platform {
+
+void BlockStopSignals();
+
+class StopSignalWatcher {
+ public:
+  ~StopSignalWatcher() { Stop(); }
+  // Starts the watcher thread; `onSignal` gets the signal number (in the watcher thread).
+  void Start(std::function<void(int)> onSignal);
+  void Stop();
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace platform

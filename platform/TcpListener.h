@@ -1,0 +1,68 @@
+#pragma once
+// A TCP listener: one listening socket per binding, one accept thread per binding, and one thread
+// per accepted connection (with a small stack, so that thousands of connections fit), in which the
+// handler runs. When the handler returns or throws, the connection's data object is freed and
+// its socket closed by that same thread.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/NetConnection.h"
+
+namespace platform {
+
+class TlsContext;
+
+struct ListenBinding {
+  std::string Address;  // an IPv4 or IPv6 address ("[::1]" or "::1"); empty: every local address
+  uint16_t Port = 0;    // 0: a free port chosen by the system (see Ports())
+};
+
+class TcpListener {
+ public:
+  using Handler = std::function<void(NetConnection&)>;
+
+  TcpListener() = default;
+  ~TcpListener();
+  TcpListener(const TcpListener&) = delete;
+  TcpListener& operator=(const TcpListener&) = delete;
+
+  // Empty: one binding on every local address, IPv6 and IPv4, at DefaultPort.
+  std::vector<ListenBinding> Bindings;
+  uint16_t DefaultPort = 0;
+  // Connections are TLS when set (the handshake runs at the handler's StartTls or first read).
+  std::shared_ptr<TlsContext> Tls;
+  Handler OnConnection;
+  // Runs first in each accept thread, n counting from 1 in binding order (names the thread).
+  std::function<void(size_t n)> OnListenThreadStart;
+  size_t ConnectionStackSize = 256 * 1024;
+
+  // Binds every binding and starts accepting. Throws NetError naming the address that failed;
+  // then nothing of this listener stays bound.
+  void Start();
+  // Stops accepting, shuts every connection down and waits until each connection thread ended.
+  void Stop();
+  bool Active() const { return active_; }
+  // The bound ports, in binding order (the chosen ones where a binding asked for port 0).
+  std::vector<uint16_t> Ports() const { return ports_; }
+  // Connection threads alive now.
+  size_t ConnectionCount() const;
+
+  struct Shared;
+
+ private:
+  void AcceptLoop(size_t index);
+
+  bool active_ = false;
+  std::vector<int> listenFds_;
+  std::vector<uint16_t> ports_;
+  int wakeFd_ = -1;
+  std::vector<std::thread> acceptThreads_;
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace platform

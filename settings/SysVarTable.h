@@ -1,0 +1,28 @@
+#pragma once
+// The data table of the system settings: 266 settings, 265 of them in the 14 sections of the
+// console list, plus SiteNewsDate, which the server alone sets.
+#include "settings/TSysVar.h"
+
+constexpr int kSysVarCount = 266;
+constexpr int kSysVarSectionCount = 14;
+constexpr int kSysVarListCount = kSysVarCount - 1 + kSysVarSectionCount;  // 279
+
+struct TSysVarSection {
+  const char* Name;  // the header's label
+  const char* Help;  // the header's help
+};
+
+struct TSysVarDef {
+  TVarType VarType;
+  TEditType EditType;
+  const char* Key;
+  const char* Default;
+  const char* Desc;
+  const char* Help;
+  TSysVar** Global;  // the SysVars:: global that holds the object
+  int Section;       // index into SysVarSections; -1 for SiteNewsDate
+};
+
+extern const TSysVarSection SysVarSections[kSysVarSectionCount];
+// In console order, section by section; SiteNewsDate last.
+extern const TSysVarDef SysVarDefs[kSysVarCount];

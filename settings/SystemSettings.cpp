@@ -1,0 +1,61 @@
+#include "settings/SystemSettings.h"
+
+#include <memory>
+
+#include "settings/SysVarTable.h"
+
+// Created in this order when the program starts; never freed, so that threads still running at
+// process end never meet a freed setting.
+TSystemDB* SystemDB = new TSystemDB;
+TSysVarList* SysVarList = new TSysVarList;
+TGlobalVar* GlobalVar = new TGlobalVar;
+
+std::string LoadSystemSettings() {
+  std::string error = SystemDB->LoadSettings();
+  if (!error.empty()) return error;
+  try {
+    SystemDB->PauseUpdates();
+    CreateSysVars();
+    SystemDB->ResumeUpdates();
+  } catch (...) {
+    FreeSysVars();
+    SystemDB->Close();
+    throw;
+  }
+  BuildSysVarList();
+  return "";
+}
+
+void CloseSystemSettings() { SystemDB->Close(); }
+
+void CreateSysVars() {
+  FreeSysVars();
+  for (const TSysVarDef& d : SysVarDefs)
+    *d.Global = new TSysVar(d.VarType, d.EditType, d.Key, d.Default, d.Desc, d.Help);
+}
+
+void BuildSysVarList() {
+  SysVarList->Clear();
+  for (int s = 0; s < kSysVarSectionCount; ++s) {
+    SysVarList->AddHeader(std::make_unique<TSysVar>(vtHeader, etNone, "", "", SysVarSections[s].Name,
+                                                    SysVarSections[s].Help));
+    for (const TSysVarDef& d : SysVarDefs)
+      if (d.Section == s && *d.Global) SysVarList->AddSetting(*d.Global);
+  }
+}
+
+void FreeSysVars() {
+  SysVarList->Clear();
+  for (const TSysVarDef& d : SysVarDefs) {
+    delete *d.Global;
+    *d.Global = nullptr;
+  }
+}
+
+bool BalanceNegativeFor(bool primary) {
+  return (primary ? SysVars::BalanceNegative : SysVars::BalanceNegative2)->bValue();
+}
+
+bool AllowTransfersFor(bool primary) {
+  return (primary ? SysVars::AllowTransfers : SysVars::AllowTransfers2)->bValue();
+}

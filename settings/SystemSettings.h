@@ -1,0 +1,30 @@
+#pragma once
+// Start-up and life of the system settings: the globals SystemDB, SysVarList and GlobalVar, the
+// creation of the 266 settings and the console list.
+#include <string>
+
+#include "settings/SysVars.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
+#include "settings/TSysVarList.h"
+#include "settings/TSystemDB.h"
+
+// The start-up entry of the settings: opens System.db (TSystemDB::LoadSettings) and, when it is
+// ready, creates every setting inside one transaction (a new or older file gains its missing rows)
+// and builds the console list. Returns "" or the store's message, in which case no setting exists;
+// a file the library cannot read raises ESQLite3Error.
+std::string LoadSystemSettings();
+// Closes System.db at the end of the service stop; settings written afterwards stay in memory.
+void CloseSystemSettings();
+
+// Creates the 266 settings into their SysVars:: globals, each reading its value from System.db (or
+// its default when no store is open). Settings that exist already are freed first.
+void CreateSysVars();
+// Fills SysVarList: each section's header entry, then its settings.
+void BuildSysVarList();
+// Empties SysVarList and frees every setting; the SysVars:: globals become null.
+void FreeSysVars();
+
+// The settings of the two currencies come in pairs; Primary picks the first member.
+bool BalanceNegativeFor(bool primary);
+bool AllowTransfersFor(bool primary);

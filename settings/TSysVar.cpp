@@ -1,0 +1,62 @@
+#include "settings/TSysVar.h"
+
+#include <mutex>
+
+#include "core/Money.h"
+#include "core/TLogData.h"
+#include "core/TextHelpers.h"
+#include "core/UnicodeText.h"
+#include "settings/TSystemDB.h"
+
+TSysVar::TSysVar(TVarType varType, TEditType editType, std::string key, std::string defaultValue,
+                 std::string desc, std::string help)
+    : varType_(varType),
+      editType_(editType),
+      key_(std::move(key)),
+      default_(std::move(defaultValue)),
+      desc_(std::move(desc)),
+      help_(std::move(help)) {
+  value_ = editType_ == etNone ? default_ : SystemDB->ReadSetting(key_, default_);
+}
+
+void TSysVar::SetDefault() {
+  std::unique_lock g(lock_);
+  value_ = default_;
+}
+
+bool TSysVar::bValue() const {
+  std::shared_lock g(lock_);
+  return value_.size() == 3 && LowerCase(value_) == "yes";
+}
+
+int TSysVar::iValue() const {
+  std::shared_lock g(lock_);
+  return TextToInt(value_, 0);
+}
+
+TMoney TSysVar::cValue() const {
+  std::shared_lock g(lock_);
+  return TextToMoney(value_, TMoney());
+}
+
+std::string TSysVar::sValue() const {
+  std::shared_lock g(lock_);
+  return value_;
+}
+
+std::string TSysVar::SetbValue(bool value) { return SetsValue(YesNoText(value)); }
+std::string TSysVar::SetiValue(int value) { return SetsValue(IntText(value)); }
+std::string TSysVar::SetcValue(TMoney value) { return SetsValue(MoneyText(value)); }
+
+std::string TSysVar::SetsValue(const std::string& value) {
+  std::string error;
+  {
+    // The setting's lock before the store's lock.
+    std::unique_lock g(lock_);
+    value_ = value;
+    if (editType_ != etNone) error = SystemDB->SaveSetting(key_, value);
+  }
+  // Logged only once the lock is free: the log reads settings.
+  if (!error.empty()) LogError(error);
+  return error;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// System.db: the value of every system setting as text, in the data folder. Loaded once at service
+// start; afterwards each setting keeps its value in memory and writes every change through to the
+// file at once. The console can hold the file still (LockDatabase) while it transfers it, and can
+// compact it (Vacuum).
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/TSQLite3Database.h"
+
+class TSQLite3Statement;
+
+class TSystemDB {
+ public:
+  TSystemDB();
+  ~TSystemDB();
+  TSystemDB(const TSystemDB&) = delete;
+  TSystemDB& operator=(const TSystemDB&) = delete;
+
+  // True once the file is open and of the right version (or newly made); while false nothing is
+  // written and settings live in memory only.
+  bool DBReady() const;
+
+  // Opens DataFolder + "System.db", or creates it with its tables. Returns "" when ready, or
+  // "Unexpected System.db version found: " + version / "Unknown System.db format found"; a file the
+  // library cannot read raises ESQLite3Error. A file of another version is never changed.
+  std::string LoadSettings();
+  // One transaction around the first load; ResumeUpdates commits it.
+  void PauseUpdates();
+  void ResumeUpdates();
+
+  // The stored value of key (matched without regard to case); when the file lacks it, stores the
+  // default and returns it.
+  std::string ReadSetting(const std::string& key, const std::string& defaultValue);
+  // Writes one row at once. Returns "" when stored (or when no file is open), otherwise the error
+  // text, which names the key.
+  std::string SaveSetting(const std::string& key, const std::string& value);
+
+  // True holds every write (and Vacuum) back until a matching False; for the console's transfers
+  // of the file. Holds count, and may be released from another thread.
+  void LockDatabase(bool dbLock);
+  // Returns "" or the error text.
+  std::string Vacuum();
+
+  // Closes the file and forgets what was loaded (service stop, tests).
+  void Close();
+
+ private:
+  struct RawSetting {
+    std::string Fold;  // the key case-folded, for the lookup
+    std::string Value;
+  };
+  void WaitUnlocked(std::unique_lock<std::mutex>& g);
+
+  mutable std::mutex mutex_;       // every file access
+  std::condition_variable unlocked_;
+  int holds_ = 0;                  // LockDatabase(true) not yet released
+  TSQLite3Database db_;
+  std::unique_ptr<TSQLite3Statement> replace_;
+  std::vector<RawSetting> rawSettings_;  // sorted by Fold; read at load only
+  bool dbReady_ = false;
+};
+
+extern TSystemDB* SystemDB;

@@ -1,0 +1,5 @@
+#include "tables/RingGameList.h"
+
+DXObjectList* RingGameList = nullptr;
+
+static DXGlobalList g_ringGameList(RingGameList);

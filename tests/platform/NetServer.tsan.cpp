@@ -1,0 +1,90 @@
+// The listener's threads under load: many clients at once, connections shut down from another
+// thread while their owners read, and a stop while requests are in flight.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/HttpServer.h"
+#include "support/TestNetClient.h"
+
+using namespace platform;
+
+TEST(NetServerThreads, ConcurrentClientsSweepsAndStop) {
+  std::mutex lock;
+  std::set<NetConnection*> live;  // what a sweeper sees: connections it may shut down
+  HttpServer server;
+  server.Listener.Bindings = {{"127.0.0.1", 0}};
+  server.HeadTimeoutMs = 2000;
+  server.IdleTimeoutMs = 2000;
+  struct Registered : ConnectionData {
+    std::mutex& lock;
+    std::set<NetConnection*>& live;
+    NetConnection* conn;
+    Registered(std::mutex& l, std::set<NetConnection*>& s, NetConnection* c) : lock(l), live(s), conn(c) {
+      std::lock_guard<std::mutex> g(lock);
+      live.insert(conn);
+    }
+    ~Registered() override {
+      std::lock_guard<std::mutex> g(lock);
+      live.erase(conn);
+    }
+  };
+  std::atomic<uint64_t> received{0};
+  struct Counter : ConnectionIntercept {
+    std::atomic<uint64_t>& total;
+    explicit Counter(std::atomic<uint64_t>& t) : total(t) {}
+    void OnReceive(size_t n) override { total += n; }
+    void OnSend(size_t) override {}
+  } counter(received);
+  server.OnConnect = [&](NetConnection& c) {
+    c.Intercept = &counter;
+    c.Data = std::make_unique<Registered>(lock, live, &c);
+    return true;
+  };
+  server.OnCommandGet = [](NetConnection&, const HttpRequest& req, HttpResponse& resp) { resp.ContentText = req.Document; };
+  server.Start();
+  const uint16_t port = server.Listener.Ports()[0];
+
+  std::atomic<bool> stop{false};
+  std::thread sweeper([&] {
+    while (!stop) {
+      {
+        std::lock_guard<std::mutex> g(lock);
+        if (!live.empty()) (*live.begin())->Shutdown();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  });
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 8; ++t) {
+    clients.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        TestNetClient c;
+        if (!c.Connect(port)) continue;
+        std::string path = "/" + std::to_string(t) + "-" + std::to_string(i);
+        c.Send("GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\nGET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        TestHttpResponse r;
+        while (c.ReadResponse(&r, 2000) && r.Body == path) ++answered;
+      }
+    });
+  }
+  for (auto& c : clients) c.join();
+  // Requests in flight while the server stops.
+  std::vector<std::unique_ptr<TestNetClient>> idle;
+  for (int i = 0; i < 20; ++i) {
+    idle.push_back(std::make_unique<TestNetClient>());
+    idle.back()->Connect(port);
+  }
+  server.Stop();
+  stop = true;
+  sweeper.join();
+  EXPECT_GT(answered.load(), 0);
+  EXPECT_GT(received.load(), 0u);
+  EXPECT_TRUE(live.empty());
+  for (auto& c : idle) EXPECT_TRUE(c->WaitClosed(2000));
+}

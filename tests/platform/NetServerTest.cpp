@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/HttpServer.h"
+#include "platform/NetError.h"
+#include "platform/TcpServer.h"
+#include "support/TestNetClient.h"
+
+using namespace platform;
+
+namespace {
+
+int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
+// An HTTP server on 127.0.0.1 with a chosen port that echoes what it was asked.
+class HttpServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.Listener.Bindings = {{"127.0.0.1", 0}};
+    server.HeadTimeoutMs = 600;
+    server.IdleTimeoutMs = 600;
+    server.BodyTimeoutMs = 600;
+    server.LingerMs = 200;
+    server.OnCommandGet = [this](NetConnection& c, const HttpRequest& req, HttpResponse& resp) {
+      ++requests;
+      if (req.Document == "/throw") throw std::runtime_error("handler failed");
+      if (req.Document == "/upgrade") {
+        // Takes the raw connection over: echoes what follows the request, in upper case.
+        resp.HandOff();
+        c.Write("HTTP/1.1 101 Switching Protocols\r\n\r\n", 1000);
+        std::string line = c.ReadLine(DeadlineAfter(2000), 100);
+        for (char& ch : line) ch = static_cast<char>(toupper(ch));
+        c.Write(line + "\n", 1000);
+        return;
+      }
+      resp.ContentType = "text/plain";
+      resp.ContentText = req.Method + " " + req.Document + " " + req.Query + " " + req.Body + " " + c.PeerIP();
+    };
+  }
+  void Start() {
+    server.Start();
+    port = server.Listener.Ports().at(0);
+  }
+  HttpServer server;
+  uint16_t port = 0;
+  std::atomic<int> requests{0};
+};
+
+}  // namespace
+
+TEST_F(HttpServerTest, KeepAliveHeadPostAndPipelining) {
+  Start();
+  TestNetClient c;
+  ASSERT_TRUE(c.Connect(port));
+  TestHttpResponse r;
+  ASSERT_TRUE(c.Send("GET /a?b=1 HTTP/1.1\r\nHost: x\r\n\r\n"));
+  ASSERT_TRUE(c.ReadResponse(&r, 2000));
+  EXPECT_EQ(200, r.Status);
+  EXPECT_EQ("GET /a b=1  127.0.0.1", r.Body);
+  EXPECT_EQ("keep-alive", r.Header("Connection"));
+  EXPECT_EQ("text/plain; charset=utf-8", r.Header("Content-Type"));
+  EXPECT_FALSE(r.Header("Date").empty());
+
+  // HEAD on the same connection: the length of the body, no body.
+  ASSERT_TRUE(c.Send("HEAD /a HTTP/1.1\r\nHost: x\r\n\r\n"));
+  ASSERT_TRUE(c.ReadResponse(&r, 2000, true));
+  EXPECT_EQ(std::to_string(std::string("HEAD /a   127.0.0.1").size()), r.Header("Content-Length"));
+
+  // A POST whose client waits for "100 Continue", then two pipelined requests in one write.
+  ASSERT_TRUE(c.Send("POST /p HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n"));
+  EXPECT_EQ("HTTP/1.1 100 Continue\r\n\r\n", c.ReadFor(300));
+  ASSERT_TRUE(c.Send("hello"));
+  ASSERT_TRUE(c.ReadResponse(&r, 2000));
+  EXPECT_EQ("POST /p  hello 127.0.0.1", r.Body);
+  ASSERT_TRUE(c.Send("GET /1 HTTP/1.1\r\nHost: x\r\n\r\nGET /2 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  ASSERT_TRUE(c.ReadResponse(&r, 2000));
+  EXPECT_EQ("GET /1   127.0.0.1", r.Body);
+  ASSERT_TRUE(c.ReadResponse(&r, 2000));
+  EXPECT_EQ("GET /2   127.0.0.1", r.Body);
+  EXPECT_EQ("close", r.Header("Connection"));
+  EXPECT_TRUE(c.WaitClosed(2000));
+  EXPECT_EQ(5, requests.load());
+}
+
+TEST_F(HttpServerTest, KeepAliveOffClosesAfterEachAnswer) {
+  server.KeepAlive = false;
+  Start();
+  TestNetClient c;
+  ASSERT_TRUE(c.Connect(port));
+  ASSERT_TRUE(c.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+  TestHttpResponse r;
+  ASSERT_TRUE(c.ReadResponse(&r, 2000));
+  EXPECT_EQ("close", r.Header("Connection"));
+  EXPECT_TRUE(c.WaitClosed(2000));
+}
+
+TEST_F(HttpServerTest, MalformedInputGetsItsErrorAndTheConnectionEnds) {
+  Start();
+  struct Case {
+    const char* what;
+    std::string raw;
+    int status;
+  } cases[] = {
+      {"missing CR", "GET / HTTP/1.1\nHost: x\n\n", 400},
+      {"request line of 100 KB", "GET /" + std::string(100000, 'a'), 414},
+      {"header flood", "GET / HTTP/1.1\r\n" + [] {
+         std::string s;
+         for (int i = 0; i < 500; ++i) s += "X-" + std::to_string(i) + ": 1\r\n";
+         return s;
+       }(), 431},
+      {"absurd length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 18446744073709551617\r\n\r\n", 413},
+      {"TLS hello on a plain port", std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03", 11) + std::string(200, '\x01') + "\r\n\r\n", 400},
+      {"traversal", "GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+      {"handler exception", "GET /throw HTTP/1.1\r\nHost: x\r\n\r\n", 500},
+  };
+  for (const Case& k : cases) {
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(port)) << k.what;
+    c.Send(k.raw);
+    TestHttpResponse r;
+    ASSERT_TRUE(c.ReadResponse(&r, 3000)) << k.what;
+    EXPECT_EQ(k.status, r.Status) << k.what;
+    EXPECT_EQ("close", r.Header("Connection")) << k.what;
+    EXPECT_TRUE(c.WaitClosed(3000)) << k.what;
+  }
+}
+
+TEST_F(HttpServerTest, SilentAndSlowClientsAreBoundedByWholeWaits) {
+  Start();
+  // Silent: closed without an answer once the head time-out passed.
+  TestNetClient silent;
+  ASSERT_TRUE(silent.Connect(port));
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(silent.WaitClosed(5000));
+  EXPECT_EQ("", silent.Leftover());
+  EXPECT_GE(ElapsedMs(t0), 500);
+
+  // A byte every 100 ms keeps no per-byte clock alive: 408 after the head's whole wait.
+  TestNetClient slow;
+  ASSERT_TRUE(slow.Connect(port));
+  std::string request = "GET /slow HTTP/1.1\r\nHost: x\r\nX-Padding: " + std::string(100, 'p') + "\r\n\r\n";
+  t0 = std::chrono::steady_clock::now();
+  bool closed = false;
+  for (char ch : request) {
+    if (!slow.Send(std::string(1, ch))) break;
+    if (slow.WaitClosed(100)) {
+      closed = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(closed || slow.WaitClosed(3000));
+  EXPECT_LT(ElapsedMs(t0), 5000);
+  EXPECT_NE(std::string::npos, slow.Leftover().find("408 Request Timeout"));
+
+  // A body that stalls halfway: 408 as well.
+  TestNetClient body;
+  ASSERT_TRUE(body.Connect(port));
+  body.Send("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nonly this");
+  TestHttpResponse r;
+  ASSERT_TRUE(body.ReadResponse(&r, 3000));
+  EXPECT_EQ(408, r.Status);
+  EXPECT_EQ(0, requests.load());
+}
+
+TEST_F(HttpServerTest, HandOffGivesTheHandlerTheRawConnection) {
+  Start();
+  TestNetClient c;
+  ASSERT_TRUE(c.Connect(port));
+  // The bytes after the request arrive in the same write: they must reach the new owner.
+  ASSERT_TRUE(c.Send("GET /upgrade HTTP/1.1\r\nHost: x\r\n\r\nraw bytes\n"));
+  TestHttpResponse r;
+  ASSERT_TRUE(c.ReadResponse(&r, 2000));
+  EXPECT_EQ(101, r.Status);
+  EXPECT_EQ("RAW BYTES\n", c.ReadFor(2000));
+  EXPECT_TRUE(c.WaitClosed(2000));
+}
+
+TEST_F(HttpServerTest, ConnectHandlerPeeksWithoutConsumingAndMayRefuse) {
+  std::mutex m;
+  std::vector<std::string> peeked;
+  server.OnConnect = [&](NetConnection& c) {
+    std::optional<std::string> line = c.PeekLine(DeadlineAfter(1000), 4096);
+    std::lock_guard<std::mutex> lock(m);
+    peeked.push_back(line.value_or("<none>"));
+    if (line && line->rfind("GET /no", 0) == 0) {
+      c.Write("HTTP/1.1 429 Too Many Requests\r\n\r\n", 1000);
+      c.LingeringClose(500);
+      return false;
+    }
+    return true;
+  };
+  Start();
+  TestNetClient a;
+  ASSERT_TRUE(a.Connect(port));
+  // The first line comes in two pieces; the peek waits for its line feed.
+  a.Send("GET /yes HT");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  a.Send("TP/1.1\r\nHost: x\r\n\r\n");
+  TestHttpResponse r;
+  ASSERT_TRUE(a.ReadResponse(&r, 2000));
+  EXPECT_EQ("GET /yes   127.0.0.1", r.Body);
+
+  TestNetClient b;
+  ASSERT_TRUE(b.Connect(port));
+  b.Send("GET /no HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(b.ReadResponse(&r, 2000));
+  EXPECT_EQ(429, r.Status);
+  EXPECT_TRUE(b.WaitClosed(2000));
+  std::lock_guard<std::mutex> lock(m);
+  EXPECT_EQ((std::vector<std::string>{"GET /yes HTTP/1.1\r", "GET /no HTTP/1.1\r"}), peeked);
+}
+
+TEST(TcpListener, DualStackPeerAddressesAndBindingThreads) {
+  TcpListener listener;
+  listener.Bindings = {{"", 0}};
+  std::mutex m;
+  std::vector<std::string> peers;
+  listener.OnConnection = [&](NetConnection& c) {
+    std::lock_guard<std::mutex> lock(m);
+    peers.push_back(c.PeerIP());
+  };
+  listener.Start();
+  uint16_t port = listener.Ports().at(0);
+  TestNetClient c4;
+  ASSERT_TRUE(c4.Connect(port, "127.0.0.2"));
+  EXPECT_TRUE(c4.WaitClosed(2000));
+  TestNetClient c6;
+  bool haveV6 = c6.Connect(port, "", "::1");
+  if (haveV6) {
+    EXPECT_TRUE(c6.WaitClosed(2000));
+  }
+  listener.Stop();
+  ASSERT_FALSE(peers.empty());
+  EXPECT_EQ("127.0.0.2", peers[0]);  // never "::ffff:127.0.0.2"
+  if (haveV6) {
+    EXPECT_EQ("::1", peers.at(1));
+  }
+
+  // Two bindings: one accept thread each, numbered in binding order.
+  TcpListener two;
+  two.Bindings = {{"127.0.0.1", 0}, {"127.0.0.2", 0}};
+  std::set<size_t> numbers;
+  two.OnListenThreadStart = [&](size_t n) {
+    std::lock_guard<std::mutex> lock(m);
+    numbers.insert(n);
+  };
+  two.OnConnection = [](NetConnection& c) { c.Write(c.LocalIP(), 1000); };
+  two.Start();
+  TestNetClient a, b;
+  ASSERT_TRUE(a.Connect(two.Ports()[0], "", "127.0.0.1"));
+  ASSERT_TRUE(b.Connect(two.Ports()[1], "", "127.0.0.2"));
+  EXPECT_EQ("127.0.0.1", a.ReadFor(2000));
+  EXPECT_EQ("127.0.0.2", b.ReadFor(2000));
+  two.Stop();
+  EXPECT_EQ((std::set<size_t>{1, 2}), numbers);
+}
+
+TEST(TcpListener, APortInUseFailsWholeAndNamesTheAddress) {
+  TcpListener first;
+  first.Bindings = {{"127.0.0.1", 0}};
+  first.Start();
+  uint16_t taken = first.Ports()[0];
+  uint16_t free = FreeLoopbackPort();
+
+  TcpListener second;
+  second.Bindings = {{"127.0.0.1", free}, {"127.0.0.1", taken}};
+  try {
+    second.Start();
+    FAIL() << "bound a port in use";
+  } catch (const NetError& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("127.0.0.1:" + std::to_string(taken))) << e.what();
+    // The system's text for the error, in whatever language the tests run.
+    EXPECT_NE(std::string::npos, std::string(e.what()).find(std::strerror(EADDRINUSE))) << e.what();
+  }
+  EXPECT_FALSE(second.Active());
+  // The binding that did succeed was let go.
+  TestNetClient c;
+  EXPECT_FALSE(c.Connect(free));
+
+  TcpListener bad;
+  bad.Bindings = {{"not-an-address", 0}};
+  EXPECT_THROW(bad.Start(), NetError);
+}
+
+TEST(TcpListener, StopEndsBlockedConnectionsAndLeavesNoThreadOrDescriptor) {
+  size_t fdsBefore = CountOpenFds();
+  size_t threadsBefore = CountThreads();
+  std::atomic<int> ended{0}, entered{0};
+  {
+    TcpServer server;
+    server.Listener.Bindings = {{"127.0.0.1", 0}};
+    // A handler that would wait a minute for a line: Stop must not wait that long.
+    server.OnConnect = [&](NetConnection& c) {
+      ++entered;
+      c.ReadLine(DeadlineAfter(60000), 100);
+    };
+    server.OnExecute = [](NetConnection& c) { c.ReadLine(DeadlineAfter(60000), 100); };
+    server.OnDisconnect = [&](NetConnection&) { ++ended; };
+    server.Start();
+    std::vector<std::unique_ptr<TestNetClient>> clients;
+    for (int i = 0; i < 50; ++i) {
+      clients.push_back(std::make_unique<TestNetClient>());
+      ASSERT_TRUE(clients.back()->Connect(server.Listener.Ports()[0]));
+    }
+    clients[0]->Send("one line\n");
+    for (int i = 0; i < 500 && entered.load() < 50; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(50u, server.Listener.ConnectionCount());
+    auto t0 = std::chrono::steady_clock::now();
+    server.Stop();
+    EXPECT_LT(ElapsedMs(t0), 5000);
+    EXPECT_EQ(0u, server.Listener.ConnectionCount());
+    for (auto& c : clients) EXPECT_TRUE(c->WaitClosed(1000));
+  }
+  EXPECT_EQ(50, ended.load());
+  EXPECT_EQ(fdsBefore, CountOpenFds());
+  // Every handler has returned; the threads themselves may take a moment to leave the system.
+  EXPECT_TRUE(WaitForThreadCount(threadsBefore, 5000)) << CountThreads();
+}
+
+TEST(NetConnection, ShutdownFromAnotherThreadWakesTheOwnerAndCountsBytes) {
+  struct Counter : ConnectionIntercept {
+    std::atomic<size_t> in{0}, out{0};
+    void OnReceive(size_t n) override { in += n; }
+    void OnSend(size_t n) override { out += n; }
+  } counter;
+  std::atomic<NetConnection*> live{nullptr};
+  std::atomic<bool> sawClose{false};
+  TcpListener listener;
+  listener.Bindings = {{"127.0.0.1", 0}};
+  listener.OnConnection = [&](NetConnection& c) {
+    c.Intercept = &counter;
+    c.Write(c.ReadLine(DeadlineAfter(2000), 100) + "!", 1000);
+    live = &c;
+    try {
+      c.ReadLine(DeadlineAfter(60000), 100);
+    } catch (const NetError& e) {
+      sawClose = e.kind() == NetError::Kind::Closed;
+    }
+    live = nullptr;
+  };
+  listener.Start();
+  TestNetClient c;
+  ASSERT_TRUE(c.Connect(listener.Ports()[0]));
+  c.Send("hi\r\n");
+  EXPECT_EQ("hi!", c.ReadFor(300));
+  while (!live.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  auto t0 = std::chrono::steady_clock::now();
+  live.load()->Shutdown();
+  EXPECT_TRUE(c.WaitClosed(2000));
+  while (listener.ConnectionCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_LT(ElapsedMs(t0), 2000);
+  EXPECT_TRUE(sawClose.load());
+  EXPECT_EQ(4u, counter.in.load());
+  EXPECT_EQ(3u, counter.out.load());
+}

@@ -1,0 +1,5 @@
+#include "tournaments/TournamentList.h"
+
+DXObjectList* TournamentList = nullptr;
+
+static DXGlobalList g_tournamentList(TournamentList);
