@@ -1,11 +1,11 @@
 #pragma once
 // The ordered list of every language text, and its loading at start-up.
 //
-// How code reaches a text: through its global object in namespace LangVars, named exactly as the
-// key (settings/LangVars.h), e.g. LangVars::AccountBanned.Value(lang) or
-// LangVars::DealerWins.Fill(lang, {player, amount, hand}). The objects exist for the whole process
-// with their built-in defaults, so they can be read before LoadLanguageTexts has run (a test, a
-// tool). Only what deals with the texts as a whole (the "Language" packet, the console's language
+// How code reaches a text: through its global pointer in namespace LangVars, named exactly as the
+// key (settings/LangVars.h), as settings are reached through SysVars::<Key>:
+// LangVars::AccountBanned->Value(lang), LangVars::DealerWins->Fill(lang, {player, amount, hand}).
+// The pointers are never null and the texts exist for the whole process with their built-in
+// defaults, so they can be read before LoadLanguageTexts has run (a test, a tool). Only what deals with the texts as a whole (the "Language" packet, the console's language
 // editor, export and import) walks LangVarList or looks a key up in it.
 //
 // LangVarList holds 1089 entries once loaded: for each of the 53 sections in order, a header entry

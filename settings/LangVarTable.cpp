@@ -1142,7 +1142,7 @@ constexpr bool KeyAt(int i, std::string_view key) { return key == kRows[i].Key; 
 
 #define LANG_TEXT(i, key) \
   static_assert(KeyAt(i, #key));  \
-  TLangVar& key = gTexts[i]
+  TLangVar* const key = &gTexts[i]
 
 namespace LangVars {
 
