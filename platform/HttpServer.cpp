@@ -23,6 +23,17 @@ void HttpServer::SendError(NetConnection& connection, int status) {
 }
 
 void HttpServer::Serve(NetConnection& connection) {
+  struct Disconnect {
+    HttpServer* server;
+    NetConnection& connection;
+    ~Disconnect() {
+      if (!server->OnDisconnect) return;
+      try {
+        server->OnDisconnect(connection);
+      } catch (...) {
+      }
+    }
+  } disconnect{this, connection};
   if (OnConnect && !OnConnect(connection)) return;
   HttpHeadScanner scanner(Limits);
   bool first = true;

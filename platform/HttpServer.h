@@ -26,6 +26,8 @@ class HttpServer {
   TcpListener Listener;  // bindings, TLS, thread naming
   ConnectHandler OnConnect;
   RequestHandler OnCommandGet;
+  // Runs last on every connection, also after a refusal or a failure (never throws out).
+  std::function<void(NetConnection&)> OnDisconnect;
   HttpLimits Limits;
   bool KeepAlive = true;
   int HeadTimeoutMs = 10000;   // a request's head, from its first byte (or the connection's start)
