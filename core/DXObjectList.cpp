@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "core/AsciiCase.h"
+#include "core/UnicodeText.h"
 
 namespace {
 
 // Key order: compared without regard to letter case.
-int CompareKeys(const std::string& a, const std::string& b) { return CompareTextAscii(a, b); }
+int CompareKeys(const std::string& a, const std::string& b) { return CompareText(a, b); }
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 #include "core/ExceptionLog.h"
 
-#include <cstdio>
-
+#include "core/TLogData.h"
 #include "crashreport/CallStack.h"
 
 namespace {
@@ -21,7 +20,7 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
-void WriteError(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+void WriteError(const std::string& line) { LogError(line); }
 
 }  // namespace
 

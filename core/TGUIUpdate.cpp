@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "core/AsciiCase.h"
+#include "core/UnicodeText.h"
 
 void TGUIUpdate::QueueAdd(const std::string& command, const std::string& key) {
   std::string notice = command + "=" + key;
   TWriteGuard guard(Lock);
   if (command == "Ref") {
     for (const auto& waiting : Queue)
-      if (SameTextAscii(waiting, notice)) return;
+      if (SameText(waiting, notice)) return;
   }
   Queue.push_back(std::move(notice));
 }

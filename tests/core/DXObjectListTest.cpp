@@ -182,3 +182,15 @@ TEST(DXHoldTest, MoveKeepsOneHold) {
 }
 
 }  // namespace
+
+namespace {
+TEST(DXObjectListKeys, KeysOutsideAsciiMatchWithoutRegardToCase) {
+  DXObjectList list;
+  ASSERT_TRUE(list.AddKeyObject("Ørjan", new DXObject));
+  DXObject* dup = new DXObject;
+  EXPECT_FALSE(list.AddKeyObject("øRJAN", dup));
+  delete dup;
+  EXPECT_TRUE(list.IsObject("ØRJAN"));
+  list.Clear(true);
+}
+}  // namespace

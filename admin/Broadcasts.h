@@ -1,0 +1,8 @@
+#pragma once
+// Live-view broadcasts of the administration console that the server core calls.
+#include <string>
+
+// Offer a new event-log / error-log line to every console session with a logged-in
+// administrator. Called by the log after its lock is released.
+void BroadcastEventLogAddPacket(const std::string& line);
+void BroadcastErrorLogAddPacket(const std::string& line);

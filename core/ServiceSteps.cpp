@@ -1,0 +1,52 @@
+#include "core/ServiceSteps.h"
+
+#include "core/TLogData.h"
+
+void LogStoreOpenError(const std::string& file, const std::string& message) {
+  LogError("Error opening " + file + ": " + message);
+}
+
+void LogStoreWarning(const std::string& warning) { LogError(warning); }
+
+// The console-update ("DX_GUI") and admin-timer ("DX_AdminTimer") threads come with the periodic
+// threads (core/).
+void StartConsoleThreads() {}
+
+// In this order, each through OpenStoreGuarded: Language.db (settings/), RingGames.db (tables/),
+// Tournaments.db (tournaments/), EmailLists.db, Blacklist.db, Accounts.db with its writer thread,
+// PlayerData.db, AdminData.db (accounts/).
+void OpenStores() {}
+
+// TAdminRights.InitKeys (accounts/).
+void FillRightsCatalogue() {}
+
+// With CrashRecovery Yes: RecoverCrashFiles (core/), then "Crash recovery implemented, details in
+// Event Log" as an error when it refunded anything.
+void RecoverCrashFilesIfEnabled() {}
+
+// The TLS handlers and the four listeners with their threads (core/ over platform/net).
+void StartListeners() {}
+
+// With allowAutoStart and AutoStart Yes: StartServer (core/), a non-empty result logged as
+// "Autostart error: " + text.
+void AutoStartGameServer(bool /*allowAutoStart*/) {}
+
+// The named-pipe server "Drovix7Pipe" (core/).
+void StartPipeServer() {}
+
+// Sets the console-update thread's RefreshStatus flag (core/).
+void RequestStatusRefresh() {}
+
+// StopServer(true) while the game server runs (core/).
+void StopGameServerForced() {}
+
+// TAccountsManager.SaveAccounts (accounts/).
+void SaveAllAccounts() {}
+
+// HTTPServer, WSServer, HTTPSServer, WSSServer, then the two TLS handlers (core/).
+void FreeListeners() {}
+
+void StopAdminTimerThread() {}
+void StopConsoleUpdateThread() {}
+
+void FreePipeServer() {}

@@ -1,0 +1,68 @@
+#pragma once
+// The real server binary under test: "cardhall --foreground" (or any other command line) started
+// with CARDHALL_ROOT set to a machine root of the test's own, its standard output and error
+// collected.
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ServerProcess {
+ public:
+  // machineRoot: the folder for CARDHALL_ROOT (a TempMachineRoot's path).
+  explicit ServerProcess(std::string machineRoot);
+  // Kills a server still running (SIGKILL) and reaps it.
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Registry values written to the server's key before the start.
+  void SetRegistryValue(const std::string& name, const std::string& value);
+  // Extra environment for the process (CARDHALL_CLOCK_OFFSET and the like).
+  void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
+  // Makes the system random source (getrandom) fail in the server with ENOSYS, through a seccomp
+  // filter installed before exec. Where seccomp is unavailable the child exits with
+  // kNoSeccompExit.
+  void DenyGetrandom() { denyGetrandom_ = true; }
+  static constexpr int kNoSeccompExit = 126;
+
+  // Starts "cardhall --foreground ARGS" and waits (up to timeoutMs) for its readiness line.
+  // False when it exited or did not get ready; Stderr() tells why.
+  bool Start(const std::vector<std::string>& args = {}, int timeoutMs = 60000);
+  // Starts the binary with any arguments and does not wait for readiness.
+  void Launch(const std::vector<std::string>& argv);
+
+  // Sends the signal and waits for the exit; returns the exit code (128 + signal when killed by
+  // one, -1 when it did not end within timeoutMs).
+  int Stop(int signal = 15, int timeoutMs = 60000);
+  // Waits for the exit without signalling; -1 on time-out.
+  int WaitExit(int timeoutMs = 60000);
+
+  pid_t pid() const { return pid_; }
+  std::string Stdout();
+  std::string Stderr();
+  // The data folder the server uses by default under the machine root (with a trailing "/").
+  std::string DefaultDataFolder() const;
+
+ private:
+  void Reader(int fd, std::string* sink);
+
+  std::string root_;
+  std::map<std::string, std::string> env_;
+  bool denyGetrandom_ = false;
+  pid_t pid_ = -1;
+  int exitCode_ = -1;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::string out_, err_;
+  std::vector<std::thread> readers_;
+};
+
+// Runs the server binary to completion with CARDHALL_ROOT = machineRoot; returns the exit code and
+// fills stdout and stderr.
+int RunServerCommand(const std::string& machineRoot, const std::vector<std::string>& args, std::string* out = nullptr,
+                     std::string* err = nullptr);
