@@ -46,4 +46,8 @@ class HttpServer {
   void SendError(NetConnection& connection, int status);
 };
 
+// A short HTML error answer ("Connection: close") written to the connection, which is then closed
+// lingering (waiting at most lingerMs for the peer to close first). Never throws.
+void WriteHttpError(NetConnection& connection, int status, int writeStallMs, int lingerMs);
+
 }  // namespace platform
