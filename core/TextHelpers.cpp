@@ -105,11 +105,15 @@ std::string StripBrackets(std::string_view text) {
   return out;
 }
 
-std::string HexCodeText(int32_t value) {
+std::string Hex8Text(uint32_t value) {
   static const char kHex[] = "0123456789ABCDEF";
-  uint32_t u = static_cast<uint32_t>(value);
   std::string digits(8, '0');
-  for (int i = 7; i >= 0; --i, u >>= 4) digits[static_cast<size_t>(i)] = kHex[u & 0xF];
+  for (int i = 7; i >= 0; --i, value >>= 4) digits[static_cast<size_t>(i)] = kHex[value & 0xF];
+  return digits;
+}
+
+std::string HexCodeText(int32_t value) {
+  std::string digits = Hex8Text(static_cast<uint32_t>(value));
   return value < 0 ? "(" + digits + ")" : digits;
 }
 

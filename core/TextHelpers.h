@@ -33,6 +33,8 @@ std::string StripBrackets(std::string_view text);
 // The 32-bit value as 8 upper-case hexadecimal digits (two's complement), in parentheses when
 // negative: "0000001F", "(FFFFFFFF)".
 std::string HexCodeText(int32_t value);
+// Exactly 8 upper-case hexadecimal digits.
+std::string Hex8Text(uint32_t value);
 // Upper-case hexadecimal digits of the bytes, two per byte.
 std::string HexText(std::string_view bytes);
 // True for the empty text, or up to 15 Unicode letters and decimal digits, or (allowMinus) a
