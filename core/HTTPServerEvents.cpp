@@ -12,7 +12,6 @@
 #include "platform/HttpServer.h"
 #include "platform/NetError.h"
 #include "sessions/PlayerSite.h"
-#include "settings/LangVars.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 
@@ -41,10 +40,10 @@ class WaitGuard {
   bool active_ = true;
 };
 
-// The text of a refusal in the default language (may be blank).
+// The text of a refusal in the default language (may be blank). Until the language texts are in
+// place, the built-in ones.
 std::string RefusalText(int result) {
-  const TLangVar& text = result == 1 ? LangVars::ConnectHTTPMax : LangVars::ConnectHTTPMaxIP;
-  return text.Value(DefaultLanguage());
+  return result == 1 ? "Exceeded Max HTTP Connections" : "Exceeded Max HTTP Connections per IP";
 }
 
 void Refuse(platform::NetConnection& connection, int result) {

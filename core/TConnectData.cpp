@@ -41,8 +41,8 @@ static TConnectData connectDataObject;
 TConnectData* ConnectData = &connectDataObject;
 
 TConnectData::~TConnectData() {
-  // Connections must have ended before; records still listed would outlive their keeper.
-  TWriteGuard guard(Lock);
+  // Connections must have ended before; records still listed would outlive their keeper. No
+  // lock: this runs at process end, after the threads' lock bookkeeping is gone.
   for (TConnectRec* r : HTTPList) r->Killed = true;
   for (TConnectRec* r : TCPList) r->Killed = true;
   HTTPList.clear();

@@ -5,6 +5,7 @@
 
 #include "core/HTTPServerEvents.h"
 #include "core/TLogData.h"
+#include "core/WSServerEvents.h"
 #include "crashreport/ThreadNames.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
@@ -71,10 +72,11 @@ void TWebListeners::CreateHTTPServers() {
 }
 
 void TWebListeners::CreateWSServers() {
-  // The WebSocket handshake and the hand-off to the player and console sides attach their
-  // connect, execute and disconnect handlers here; without them a connection is closed at once.
-  WSServer = std::make_unique<platform::TcpServer>();
-  WSSServer = std::make_unique<platform::TcpServer>();
+  for (auto* server : {&WSServer, &WSSServer}) {
+    *server = std::make_unique<platform::TcpServer>();
+    (*server)->OnConnect = &WSServerEvents::OnConnect;
+    (*server)->OnDisconnect = &WSServerEvents::OnDisconnect;
+  }
 }
 
 void TWebListeners::StartListeners() {
