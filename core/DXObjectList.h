@@ -64,3 +64,20 @@ class DXObjectList {
   std::recursive_mutex CS;
   std::vector<DXKeyEntry> KeyList;
 };
+
+// Owns one of the global lists for the life of the program: creates it when the program loads and,
+// when it ends, clears it with force and frees it.
+class DXGlobalList {
+ public:
+  explicit DXGlobalList(DXObjectList*& global) : global_(global) { global_ = new DXObjectList; }
+  ~DXGlobalList() {
+    global_->Clear(true);
+    delete global_;
+    global_ = nullptr;
+  }
+  DXGlobalList(const DXGlobalList&) = delete;
+  DXGlobalList& operator=(const DXGlobalList&) = delete;
+
+ private:
+  DXObjectList*& global_;
+};

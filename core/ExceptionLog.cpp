@@ -5,21 +5,6 @@
 
 namespace {
 
-std::string OneLine(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      out += " - ";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 void WriteError(const std::string& line) { LogError(line); }
 
 }  // namespace
@@ -30,7 +15,7 @@ void LogExceptionLines(const std::string& place, const std::string& message) {
 
 void LogExceptionLines(const std::string& place, const std::string& stackPlace, const std::string& message) {
   WriteError(place + " error: " + message);
-  WriteError(stackPlace + " stack trace 7.33: " + OneLine(CurrentCallstackText()));
+  WriteError(stackPlace + " stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
 }
 
 std::string CurrentExceptionMessage() {

@@ -179,17 +179,15 @@ void RunStartup(bool allowAutoStart) {
     start = end + 1;
   }
   // 7.
-  OpenStoreGuarded("System.db", LoadSystemSettings);
-  if (!SysVars::AutoStart) {
-    // The load refused the file (its warning is logged): the service goes on with the defaults in
-    // memory rather than with no settings at all.
-    CreateSysVars();
-    BuildSysVarList();
-  }
+  // A System.db the store refuses (another version, or none) ends the start with its message: the
+  // service never runs on settings it cannot store, and the file stays as it is for the operator.
+  std::string refusal;
+  OpenStoreGuarded("System.db", [&refusal] { return refusal = LoadSystemSettings(); });
+  if (!refusal.empty()) throw EServiceStart(refusal);
   // 8.
-  // Each through the setting's text setter, which stores it in System.db at once.
-  for (const RegistryValue& v : kManagerValues)
-    if (*v.Setting) (*v.Setting)->SetsValue((*ManagerSettings).*v.Field);
+  // Each through the setting's text setter, which stores it in System.db at once (a write that
+  // fails is logged by the setting; the value holds in memory for this run).
+  for (const RegistryValue& v : kManagerValues) (*v.Setting)->SetsValue((*ManagerSettings).*v.Field);
   // 9.
   ManagerSettings.reset();
   // 10.

@@ -56,8 +56,9 @@ const Category kCategories[] = {
     {"Table", &SysVars::LogTable},
 };
 
-// Every CR LF, lone CR and lone LF becomes " - ".
-std::string OneLine(const std::string& text) {
+}  // namespace
+
+std::string LineBreaksToDashes(const std::string& text) {
   if (text.find_first_of("\r\n") == std::string::npos) return text;
   std::string out;
   out.reserve(text.size() + 8);
@@ -72,6 +73,8 @@ std::string OneLine(const std::string& text) {
   }
   return out;
 }
+
+namespace {
 
 std::string ReplaceCRLF(const std::string& text) {
   std::string out;
@@ -171,7 +174,7 @@ TLogData::~TLogData() {
 }
 
 void TLogData::Echo(const std::string& kind, const std::string& line) {
-  if (echo_.load()) Complain(kind + ": " + OneLine(line));
+  if (echo_.load()) Complain(kind + ": " + LineBreaksToDashes(line));
 }
 
 void TLogData::AppendLogLine(DailyLog& log, const std::string& path, const std::string& line) {
@@ -261,34 +264,21 @@ void TLogData::Flush(DailyLog& log) {
   FlushLocked(log);
 }
 
-void TLogData::FlushEventLog(bool lockit) {
+void TLogData::FlushGuarded(DailyLog& log, bool lockit) {
   try {
-    if (lockit) Flush(Event); else FlushLocked(Event);
+    if (lockit)
+      Flush(log);
+    else
+      FlushLocked(log);
   } catch (...) {
-    Complain("Event log flush failed: " + CurrentExceptionMessage());
+    Complain(std::string(log.Kind) + " flush failed: " + CurrentExceptionMessage());
   }
 }
-void TLogData::FlushErrorLog(bool lockit) {
-  try {
-    if (lockit) Flush(Error); else FlushLocked(Error);
-  } catch (...) {
-    Complain("Error log flush failed: " + CurrentExceptionMessage());
-  }
-}
-void TLogData::FlushChatLog(bool lockit) {
-  try {
-    if (lockit) Flush(Chat); else FlushLocked(Chat);
-  } catch (...) {
-    Complain("Lobby chat log flush failed: " + CurrentExceptionMessage());
-  }
-}
-void TLogData::FlushCallbackLog(bool lockit) {
-  try {
-    if (lockit) Flush(Callback); else FlushLocked(Callback);
-  } catch (...) {
-    Complain("Callback log flush failed: " + CurrentExceptionMessage());
-  }
-}
+
+void TLogData::FlushEventLog(bool lockit) { FlushGuarded(Event, lockit); }
+void TLogData::FlushErrorLog(bool lockit) { FlushGuarded(Error, lockit); }
+void TLogData::FlushChatLog(bool lockit) { FlushGuarded(Chat, lockit); }
+void TLogData::FlushCallbackLog(bool lockit) { FlushGuarded(Callback, lockit); }
 
 void TLogData::CloseLogFiles() {
   try {
@@ -327,11 +317,11 @@ void TLogData::AddEvent(const std::string& event, const std::string& description
       while (static_cast<int64_t>(EventList.size()) > std::max(maxItems, 0)) EventList.pop_front();
       if (save) {
         std::string folder = LogsFolder();
-        AppendLogLine(Event, folder + "EventLog" + time.substr(0, 10) + ".txt", OneLine(line));
+        AppendLogLine(Event, folder + "EventLog" + time.substr(0, 10) + ".txt", LineBreaksToDashes(line));
       }
     }
   } catch (...) {
-    Complain("Event log failed: " + CurrentExceptionMessage() + " (" + OneLine(event + "|" + description) + ")");
+    Complain("Event log failed: " + CurrentExceptionMessage() + " (" + LineBreaksToDashes(event + "|" + description) + ")");
     return;
   }
   Echo("Event", line);
@@ -366,10 +356,10 @@ void TLogData::AddError(const std::string& description) {
       if (windowMs > 0) ErrorDupes.emplace_back(tick, text);
       ErrorList.push_back(line);
       while (static_cast<int64_t>(ErrorList.size()) > std::max(maxItems, 0)) ErrorList.pop_front();
-      AppendLogLine(Error, LogsFolder() + "ErrorLog" + time.substr(0, 10) + ".txt", OneLine(line));
+      AppendLogLine(Error, LogsFolder() + "ErrorLog" + time.substr(0, 10) + ".txt", LineBreaksToDashes(line));
     }
   } catch (...) {
-    Complain("Error log failed: " + CurrentExceptionMessage() + " (" + OneLine(description) + ")");
+    Complain("Error log failed: " + CurrentExceptionMessage() + " (" + LineBreaksToDashes(description) + ")");
     return;
   }
   Echo("Error", line);
@@ -385,7 +375,7 @@ void TLogData::AddChat(const std::string& title, const std::string& player, cons
     std::string time = DateTimeText(19, Now());
     std::string line = time + " " + (title.empty() ? std::string() : "[" + title + "] ") + player + ": " + chat;
     TWriteGuard guard(Lock);
-    AppendLogLine(Chat, LogsFolder() + "LobbyChat" + time.substr(0, 10) + ".txt", OneLine(line));
+    AppendLogLine(Chat, LogsFolder() + "LobbyChat" + time.substr(0, 10) + ".txt", LineBreaksToDashes(line));
   } catch (...) {
     AddError("Error saving lobby chat (" + CurrentExceptionMessage() + ")");
   }
@@ -491,12 +481,12 @@ void LogEvent(const std::string& event, const std::string& description) {
   if (LogData)
     LogData->AddEvent(event, description);
   else
-    Complain(event + "|" + OneLine(description));
+    Complain(event + "|" + LineBreaksToDashes(description));
 }
 
 void LogError(const std::string& description) {
   if (LogData)
     LogData->AddError(description);
   else
-    Complain("Error: " + OneLine(description));
+    Complain("Error: " + LineBreaksToDashes(description));
 }

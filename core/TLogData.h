@@ -83,6 +83,7 @@ class TLogData {
   void AppendLogLine(DailyLog& log, const std::string& path, const std::string& line);
   void Flush(DailyLog& log);
   void FlushLocked(DailyLog& log);
+  void FlushGuarded(DailyLog& log, bool lockit);
   void DeleteExpired(const char* kind, int days);
   void Echo(const std::string& kind, const std::string& line);
 
@@ -103,3 +104,6 @@ extern TLogData* LogData;
 // unit tests, command-line switches).
 void LogEvent(const std::string& event, const std::string& description);
 void LogError(const std::string& description);
+
+// Every CR LF, lone CR and lone LF of the text replaced by " - " (a file line never splits).
+std::string LineBreaksToDashes(const std::string& text);

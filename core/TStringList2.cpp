@@ -1,32 +1,14 @@
 #include "core/TStringList2.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/ReadFile.h"
+
 void TStringList2::LoadFromFile(const std::string& fileName) {
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    int err = errno;
-    throw std::runtime_error("Cannot open file \"" + fileName + "\". " + std::strerror(err));
-  }
   std::string data;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      throw std::runtime_error("Cannot read file \"" + fileName + "\". " + std::strerror(err));
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
+  if (int err = platform::ReadWholeFile(fileName, data))
+    throw std::runtime_error("Cannot open file \"" + fileName + "\". " + std::strerror(err));
   if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) data.erase(0, 3);
   SetText(data);
 }

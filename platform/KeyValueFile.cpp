@@ -1,5 +1,7 @@
 #include "platform/KeyValueFile.h"
 
+#include "platform/ReadFile.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -166,30 +168,11 @@ KeyValues KeyValueFile::Read() const {
 }
 
 KeyValues KeyValueFile::ReadUnlocked(bool missingOk) const {
-  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (missingOk && errno == ENOENT) return {};
-    throw KeyValueFileError(Reason("Cannot read", path_, errno));
-  }
+  // A key file is a handful of short values; anything huge is not one of ours.
   std::string data;
-  char buf[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      throw KeyValueFileError(Reason("Cannot read", path_, err));
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
-    // A key file is a handful of short values; anything huge is not one of ours.
-    if (data.size() > (16u << 20)) {
-      ::close(fd);
-      throw KeyValueFileError("Cannot read \"" + path_ + "\": file too large");
-    }
-  }
-  ::close(fd);
+  int err = ReadWholeFile(path_, data, 16u << 20);
+  if (err == ENOENT && missingOk) return {};
+  if (err) throw KeyValueFileError(Reason("Cannot read", path_, err));
   return ParseKeyValues(data);
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/Money.h"
+#include "core/TLogData.h"
 #include "core/TextHelpers.h"
 #include "core/UnicodeText.h"
 #include "settings/TSystemDB.h"
@@ -50,11 +51,12 @@ std::string TSysVar::SetcValue(TMoney value) { return SetsValue(MoneyText(value)
 std::string TSysVar::SetsValue(const std::string& value) {
   std::string error;
   {
-    // The setting's lock before the store's lock; the store logs nothing itself, so no log line is
-    // written while a setting lock is held (the log reads settings).
+    // The setting's lock before the store's lock.
     std::unique_lock g(lock_);
     value_ = value;
     if (editType_ != etNone) error = SystemDB->SaveSetting(key_, value);
   }
+  // Logged only once the lock is free: the log reads settings.
+  if (!error.empty()) LogError(error);
   return error;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/TLogData.h"
 #include "core/TSQLite3Statement.h"
 #include "core/TextHelpers.h"
 #include "core/UnicodeText.h"
@@ -113,7 +114,8 @@ std::string TSystemDB::ReadSetting(const std::string& key, const std::string& de
                                [](const RawSetting& r, const std::string& k) { return r.Fold < k; });
     if (it != rawSettings_.end() && it->Fold == fold) return it->Value;
   }
-  SaveSetting(key, defaultValue);
+  const std::string error = SaveSetting(key, defaultValue);
+  if (!error.empty()) LogError(error);
   return defaultValue;
 }
 

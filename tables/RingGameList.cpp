@@ -2,14 +2,4 @@
 
 DXObjectList* RingGameList = nullptr;
 
-namespace {
-// Created when the program loads; cleared with force and freed when it ends.
-struct RingGameListUnit {
-  RingGameListUnit() { RingGameList = new DXObjectList; }
-  ~RingGameListUnit() {
-    RingGameList->Clear(true);
-    delete RingGameList;
-    RingGameList = nullptr;
-  }
-} g_unit;
-}  // namespace
+static DXGlobalList g_ringGameList(RingGameList);

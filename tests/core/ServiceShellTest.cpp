@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/ServiceShell.h"
+#include "core/TDrovix7.h"
 #include "platform/KeyValueFile.h"
 #include "platform/Service.h"
 #include "platform/ThreadName.h"
@@ -247,7 +248,7 @@ TEST(ServiceShell, SystemDbFailuresAndWarnings) {
     EXPECT_TRUE(WaitForLogLine(errors, "|Error opening System.db: ", 1000)) << server.Stderr();
   }
   {
-    // Another version: the warning is logged and the service runs on the defaults.
+    // Another version: the start ends with the store's message; the file is not touched.
     TempMachineRoot root;
     ServerProcess server(root.path());
     std::string db = server.DefaultDataFolder() + "System.db";
@@ -257,11 +258,25 @@ TEST(ServiceShell, SystemDbFailuresAndWarnings) {
     ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
                               "INSERT INTO Meta VALUES ('Version', '6.00');", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(h);
-    ASSERT_TRUE(server.Start()) << server.Stderr();
+    EXPECT_FALSE(server.Start());
+    EXPECT_EQ(server.WaitExit(), 1);
     std::string errors = LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText());
-    EXPECT_TRUE(WaitForLogLine(errors, "|Unexpected System.db version found: 6.00"));
-    EXPECT_EQ(server.Stop(), 0) << server.Stderr();
+    EXPECT_TRUE(WaitForLogLine(errors, "|Unexpected System.db version found: 6.00", 1000));
   }
+}
+
+TEST(ServiceShell, OnlyAnExactFirstManualStartArgumentHoldsBackTheGameServer) {
+  struct Case {
+    std::vector<std::string> args;
+    bool allow;
+  } cases[] = {{{}, true},
+               {{"ManualStart"}, false},
+               {{"ManualStart", "more"}, false},
+               {{"manualstart"}, true},
+               {{"ManualStart "}, true},
+               {{"other", "ManualStart"}, true}};
+  for (const Case& c : cases)
+    EXPECT_EQ(TDrovix7::AllowAutoStart(c.args), c.allow) << ::testing::PrintToString(c.args);
 }
 
 TEST(ManagerSettings, EmbeddedDefaultsDependOnTheMachineRoot) {

@@ -38,9 +38,15 @@ class Counter : public WorkerThread {
 
 TEST(WorkerThread, AnExceptionInOnePassDoesNotEndTheLoop) {
   Counter c({"DX_TestWorkerWithALongName", "TestLoop", 5, false, false}, /*throwOnPass=*/1);
+  testing::internal::CaptureStderr();  // no log exists here: the error lines go to standard error
   c.Start();
   ASSERT_TRUE(c.passDone.WaitFor(10000)) << "the loop stopped after the failing pass";
   c.Stop();
+  std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("TestLoop error: pass failed\n"), std::string::npos) << errors;
+  size_t stack = errors.find("TestLoop stack trace 7.33: ");
+  ASSERT_NE(stack, std::string::npos) << errors;
+  EXPECT_EQ(errors.find('\r', stack), std::string::npos) << "the call stack is one line";
   EXPECT_FALSE(c.Running());
   EXPECT_EQ(c.systemName, "DX_TestWorkerWi") << "system name cut to 15 bytes";
   EXPECT_EQ(c.fullName, "DX_TestWorkerWithALongName");

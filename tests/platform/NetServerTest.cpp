@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -282,7 +285,8 @@ TEST(TcpListener, APortInUseFailsWholeAndNamesTheAddress) {
     FAIL() << "bound a port in use";
   } catch (const NetError& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("127.0.0.1:" + std::to_string(taken))) << e.what();
-    EXPECT_NE(std::string::npos, std::string(e.what()).find("in use")) << e.what();
+    // The system's text for the error, in whatever language the tests run.
+    EXPECT_NE(std::string::npos, std::string(e.what()).find(std::strerror(EADDRINUSE))) << e.what();
   }
   EXPECT_FALSE(second.Active());
   // The binding that did succeed was let go.

@@ -7,11 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <thread>
 
+#include "core/TLogData.h"
 #include "core/TSQLite3Database.h"
 #include "core/TSQLite3Statement.h"
 #include "settings/SysVarTable.h"
@@ -179,12 +181,18 @@ TEST_F(SystemDBFile, EmptyFileIsMadeAfresh) {
 
 TEST_F(SystemDBFile, FailedWriteIsReportedWithTheKeyAndKeptInMemory) {
   ASSERT_EQ(LoadSystemSettings(), "");
+  std::filesystem::create_directories(dir_.Path("Logs"));
+  LogData = new TLogData;
   TSQLite3Database other;
   other.Open(path_);
   other.Execute("BEGIN IMMEDIATE");  // another writer holds the file
   const std::string error = SysVars::SiteName->SetsValue("new name");
   other.Execute("ROLLBACK");
+  const std::string logged = LogData->GetAllErrors();
+  delete LogData;
+  LogData = nullptr;
   EXPECT_EQ(error, "System.db step error, code 5 (SiteName): database is locked");
+  EXPECT_NE(logged.find("|" + error), std::string::npos) << logged;
   EXPECT_EQ(SysVars::SiteName->sValue(), "new name");
   EXPECT_EQ(ReadRows(path_, "SELECT Property, Value FROM Settings").at("SiteName"), "");
   EXPECT_EQ(SysVars::SiteName->SetsValue("new name"), "");  // the next write goes through
