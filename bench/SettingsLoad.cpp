@@ -21,14 +21,16 @@ void RemoveFiles(const std::string& folder) {
   for (const char* suffix : {"", "-wal", "-shm"}) std::remove((folder + "System.db" + suffix).c_str());
 }
 
-void BM_FirstLoadCreatesSystemDB(benchmark::State& state) {
+// Times LoadSystemSettings; between runs the settings are freed and, unless warm, the file removed.
+void MeasureLoads(benchmark::State& state, bool warm) {
   const std::string folder = MakeFolder();
   GlobalVar->SetDataFolder(folder);
+  if (warm) LoadSystemSettings();
   for (auto _ : state) {
     state.PauseTiming();
     FreeSysVars();
     CloseSystemSettings();
-    RemoveFiles(folder);
+    if (!warm) RemoveFiles(folder);
     state.ResumeTiming();
     if (!LoadSystemSettings().empty()) state.SkipWithError("load failed");
   }
@@ -37,24 +39,11 @@ void BM_FirstLoadCreatesSystemDB(benchmark::State& state) {
   RemoveFiles(folder);
   rmdir(folder.c_str());
 }
+
+void BM_FirstLoadCreatesSystemDB(benchmark::State& state) { MeasureLoads(state, false); }
 BENCHMARK(BM_FirstLoadCreatesSystemDB)->Unit(benchmark::kMillisecond);
 
-void BM_WarmLoad(benchmark::State& state) {
-  const std::string folder = MakeFolder();
-  GlobalVar->SetDataFolder(folder);
-  LoadSystemSettings();
-  for (auto _ : state) {
-    state.PauseTiming();
-    FreeSysVars();
-    CloseSystemSettings();
-    state.ResumeTiming();
-    if (!LoadSystemSettings().empty()) state.SkipWithError("load failed");
-  }
-  FreeSysVars();
-  CloseSystemSettings();
-  RemoveFiles(folder);
-  rmdir(folder.c_str());
-}
+void BM_WarmLoad(benchmark::State& state) { MeasureLoads(state, true); }
 BENCHMARK(BM_WarmLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-
 #include "core/TSQLite3Database.h"
 
 TSQLite3BlobHandler::TSQLite3BlobHandler(TSQLite3Database& owner, const std::string& table, const std::string& column,
@@ -21,10 +19,7 @@ TSQLite3BlobHandler::TSQLite3BlobHandler(TSQLite3Database& owner, const std::str
 }
 
 TSQLite3BlobHandler::~TSQLite3BlobHandler() {
-  if (owner_) {
-    auto& list = owner_->blobs_;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  }
+  if (owner_) TSQLite3Database::Forget(owner_->blobs_, this);
   sqlite3_blob_close(handle_);
 }
 

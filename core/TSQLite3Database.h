@@ -6,6 +6,7 @@
 //
 // Every open sets synchronous FULL and the WAL journal: these files hold money. A missing file is
 // created readable by its owner only. The object holds no lock; each store serialises its own use.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,6 +61,10 @@ class TSQLite3Database {
   void OpenConnection(const std::string& fileName, int flags);
   void CheckConnected() const;
   [[noreturn]] void Raise(int code) const;
+  template <class T>
+  static void Forget(std::vector<T*>& list, T* item) {
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+  }
 
   sqlite3* handle_ = nullptr;
   std::vector<TSQLite3Statement*> statements_;

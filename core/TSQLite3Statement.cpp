@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-
 #include "core/TSQLite3Database.h"
 #include "core/UnicodeText.h"
 
@@ -20,10 +18,7 @@ TSQLite3Statement::TSQLite3Statement(TSQLite3Database& owner, const std::string&
 }
 
 TSQLite3Statement::~TSQLite3Statement() {
-  if (owner_) {
-    auto& list = owner_->statements_;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  }
+  if (owner_) TSQLite3Database::Forget(owner_->statements_, this);
   sqlite3_finalize(handle_);
 }
 

@@ -8,8 +8,7 @@
 #include <map>
 #include <string>
 
-#include "core/TSQLite3Database.h"
-#include "core/TSQLite3Statement.h"
+#include "support/DbFiles.h"
 #include "support/LogFiles.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
@@ -19,21 +18,6 @@ namespace {
 
 using Rows = std::map<std::string, std::string>;
 
-Rows ReadRows(const std::string& path, const std::string& sql) {
-  TSQLite3Database db;
-  db.OpenUnchanged(path);
-  auto st = db.Prepare(sql);
-  Rows rows;
-  while (st->Step() == 100) rows[st->ColumnText(0)] = st->ColumnText(1);
-  return rows;
-}
-
-void Execute(const std::string& path, const std::string& sql) {
-  TSQLite3Database db;
-  db.Open(path);
-  db.Execute(sql);
-}
-
 TEST(SettingsInService, FirstStartCreatesSystemDbAndLaterStartsRepairIt) {
   TempMachineRoot root;
   ServerProcess server(root.path());
@@ -41,8 +25,8 @@ TEST(SettingsInService, FirstStartCreatesSystemDbAndLaterStartsRepairIt) {
   ASSERT_TRUE(server.Start()) << server.Stderr();
   ASSERT_EQ(server.Stop(), 0) << server.Stderr();
 
-  EXPECT_EQ(ReadRows(db, "SELECT Name, Value FROM Meta"), (Rows{{"Version", "7.00"}}));
-  Rows rows = ReadRows(db, "SELECT Property, Value FROM Settings");
+  EXPECT_EQ(ReadTextPairs(db, "SELECT Name, Value FROM Meta"), (Rows{{"Version", "7.00"}}));
+  Rows rows = ReadTextPairs(db, "SELECT Property, Value FROM Settings");
   EXPECT_EQ(rows.size(), 266u);
   EXPECT_EQ(rows.at("MaxSessions"), "500");
   EXPECT_EQ(rows.at("SiteNewsDate"), "");
@@ -50,12 +34,12 @@ TEST(SettingsInService, FirstStartCreatesSystemDbAndLaterStartsRepairIt) {
   ASSERT_EQ(stat(db.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-  Execute(db, "DELETE FROM Settings WHERE Property = 'MaxSessions'");
-  Execute(db, "UPDATE Settings SET Value = 'Changed Hall' WHERE Property = 'SiteName'");
+  ExecuteSql(db, "DELETE FROM Settings WHERE Property = 'MaxSessions'");
+  ExecuteSql(db, "UPDATE Settings SET Value = 'Changed Hall' WHERE Property = 'SiteName'");
   ServerProcess again(root.path());
   ASSERT_TRUE(again.Start()) << again.Stderr();
   ASSERT_EQ(again.Stop(), 0) << again.Stderr();
-  rows = ReadRows(db, "SELECT Property, Value FROM Settings");
+  rows = ReadTextPairs(db, "SELECT Property, Value FROM Settings");
   EXPECT_EQ(rows.size(), 266u);
   EXPECT_EQ(rows.at("MaxSessions"), "500");
   EXPECT_EQ(rows.at("SiteName"), "Changed Hall");
@@ -70,14 +54,14 @@ TEST(SettingsInService, EveryStartCopiesTheManagersRegistryValues) {
     ASSERT_EQ(server.Stop(), 0);
   }
   // A value edited in the file gives way to the registry at the next start.
-  Execute(db, "UPDATE Settings SET Value = '9999' WHERE Property = 'HTTPPort'");
-  Execute(db, "UPDATE Settings SET Value = 'elsewhere' WHERE Property = 'AdminPath'");
+  ExecuteSql(db, "UPDATE Settings SET Value = '9999' WHERE Property = 'HTTPPort'");
+  ExecuteSql(db, "UPDATE Settings SET Value = 'elsewhere' WHERE Property = 'AdminPath'");
   ServerProcess server(root.path());
   server.SetRegistryValue("HTTPPort", "8081");
   server.SetRegistryValue("AdminWhitelist", "10.0.0.*");
   ASSERT_TRUE(server.Start()) << server.Stderr();
   ASSERT_EQ(server.Stop(), 0);
-  Rows rows = ReadRows(db, "SELECT Property, Value FROM Settings");
+  Rows rows = ReadTextPairs(db, "SELECT Property, Value FROM Settings");
   EXPECT_EQ(rows.at("HTTPPort"), "8081");
   EXPECT_EQ(rows.at("AdminWhitelist"), "10.0.0.*");
   EXPECT_NE(rows.at("AdminPath"), "elsewhere");  // the registry's value (or its default) again
@@ -111,10 +95,10 @@ TEST(SettingsInService, AFileTheStoreRefusesEndsTheStartAndStaysUnchanged) {
     if (std::string(c.name) == "random") {
       WriteFileBytes(db, random);
     } else {
-      Execute(db, "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)");
-      Execute(db, "CREATE TABLE Settings (Property TEXT PRIMARY KEY, Value TEXT)");
-      Execute(db, "INSERT INTO Settings VALUES ('SiteName', 'Old Hall')");
-      if (std::string(c.name) == "7.01") Execute(db, "INSERT INTO Meta VALUES ('Version', '7.01')");
+      ExecuteSql(db, "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)");
+      ExecuteSql(db, "CREATE TABLE Settings (Property TEXT PRIMARY KEY, Value TEXT)");
+      ExecuteSql(db, "INSERT INTO Settings VALUES ('SiteName', 'Old Hall')");
+      if (std::string(c.name) == "7.01") ExecuteSql(db, "INSERT INTO Meta VALUES ('Version', '7.01')");
     }
     const std::string before = ReadFileBytes(db);
 

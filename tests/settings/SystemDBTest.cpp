@@ -18,21 +18,12 @@
 #include "core/TSQLite3Statement.h"
 #include "settings/SysVarTable.h"
 #include "settings/SystemSettings.h"
+#include "support/DbFiles.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using Rows = std::map<std::string, std::string>;
-
-// Reads a table of two text columns through a connection of its own.
-Rows ReadRows(const std::string& path, const std::string& sql) {
-  TSQLite3Database db;
-  db.OpenUnchanged(path);
-  auto st = db.Prepare(sql);
-  Rows rows;
-  while (st->Step() == SQLITE_ROW) rows[st->ColumnText(0)] = st->ColumnText(1);
-  return rows;
-}
 
 // Writes a System.db of our own making: Meta rows and Settings rows as given.
 void MakeFile(const std::string& path, const Rows& meta, const Rows& settings, bool withMeta = true) {
@@ -81,8 +72,8 @@ TEST_F(SystemDBFile, FirstLoadCreatesEveryRowWithItsDefault) {
   ASSERT_EQ(stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);  // it holds passwords
 
-  EXPECT_EQ(ReadRows(path_, "SELECT Name, Value FROM Meta"), (Rows{{"Version", "7.00"}}));
-  Rows rows = ReadRows(path_, "SELECT Property, Value FROM Settings");
+  EXPECT_EQ(ReadTextPairs(path_, "SELECT Name, Value FROM Meta"), (Rows{{"Version", "7.00"}}));
+  Rows rows = ReadTextPairs(path_, "SELECT Property, Value FROM Settings");
   ASSERT_EQ(rows.size(), 266u);
   for (const TSysVarDef& d : SysVarDefs) EXPECT_EQ(rows.at(d.Key), d.Default) << d.Key;
   EXPECT_EQ(rows.count(""), 0u);  // no header row
@@ -108,7 +99,7 @@ TEST_F(SystemDBFile, ReloadKeepsValuesAddsMissingRowsAndLeavesForeignRowsAlone) 
   EXPECT_EQ(SysVars::SiteName->sValue(), "Gr\xC3\xBCn Hall");
   EXPECT_EQ(SysVars::LogDays->iValue(), 30);
   EXPECT_EQ(SysVars::AdminPath->sValue(), "admin");
-  Rows rows = ReadRows(path_, "SELECT Property, Value FROM Settings");
+  Rows rows = ReadTextPairs(path_, "SELECT Property, Value FROM Settings");
   EXPECT_EQ(rows.size(), 267u);
   EXPECT_EQ(rows.at("AdminPath"), "admin");
   EXPECT_EQ(rows.at("MaxSessions"), "500");
@@ -127,7 +118,7 @@ TEST_F(SystemDBFile, KeysMatchWithoutCaseAndGarbageValuesReadAsTypedDefaults) {
   EXPECT_EQ(SysVars::BalanceStarting->cValue(), TMoney());
   EXPECT_FALSE(SysVars::AllowDupeIPs->bValue());
   EXPECT_EQ(SysVars::SeatOpacity->sValue(), "\xEF\xBF\xBD\xEF\xBF\xBD");
-  Rows rows = ReadRows(path_, "SELECT Property, Value FROM Settings");
+  Rows rows = ReadTextPairs(path_, "SELECT Property, Value FROM Settings");
   EXPECT_EQ(rows.count("AdminPath"), 0u);  // served by "adminpath", not added again
   EXPECT_EQ(rows.size(), 266u);
 }
@@ -176,7 +167,7 @@ TEST_F(SystemDBFile, ForeignVersionsAndDamagedFilesStopTheLoadAndStayUntouched) 
 TEST_F(SystemDBFile, EmptyFileIsMadeAfresh) {
   WriteFileBytes(path_, "");
   ASSERT_EQ(LoadSystemSettings(), "");
-  EXPECT_EQ(ReadRows(path_, "SELECT Property, Value FROM Settings").size(), 266u);
+  EXPECT_EQ(ReadTextPairs(path_, "SELECT Property, Value FROM Settings").size(), 266u);
 }
 
 TEST_F(SystemDBFile, FailedWriteIsReportedWithTheKeyAndKeptInMemory) {
@@ -194,9 +185,9 @@ TEST_F(SystemDBFile, FailedWriteIsReportedWithTheKeyAndKeptInMemory) {
   EXPECT_EQ(error, "System.db step error, code 5 (SiteName): database is locked");
   EXPECT_NE(logged.find("|" + error), std::string::npos) << logged;
   EXPECT_EQ(SysVars::SiteName->sValue(), "new name");
-  EXPECT_EQ(ReadRows(path_, "SELECT Property, Value FROM Settings").at("SiteName"), "");
+  EXPECT_EQ(ReadTextPairs(path_, "SELECT Property, Value FROM Settings").at("SiteName"), "");
   EXPECT_EQ(SysVars::SiteName->SetsValue("new name"), "");  // the next write goes through
-  EXPECT_EQ(ReadRows(path_, "SELECT Property, Value FROM Settings").at("SiteName"), "new name");
+  EXPECT_EQ(ReadTextPairs(path_, "SELECT Property, Value FROM Settings").at("SiteName"), "new name");
 }
 
 TEST_F(SystemDBFile, WritesWaitWhileTheConsoleHoldsTheFile) {
@@ -212,11 +203,11 @@ TEST_F(SystemDBFile, WritesWaitWhileTheConsoleHoldsTheFile) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(done.load());
-  EXPECT_EQ(ReadRows(path_, "SELECT Property, Value FROM Settings").at("SiteName"), "");
+  EXPECT_EQ(ReadTextPairs(path_, "SELECT Property, Value FROM Settings").at("SiteName"), "");
   std::thread releaser([] { SystemDB->LockDatabase(false); });  // released from another thread
   releaser.join();
   writer.join();
-  EXPECT_EQ(ReadRows(path_, "SELECT Property, Value FROM Settings").at("SiteName"), "after hold");
+  EXPECT_EQ(ReadTextPairs(path_, "SELECT Property, Value FROM Settings").at("SiteName"), "after hold");
   EXPECT_EQ(SystemDB->Vacuum(), "");
 }
 

@@ -1,0 +1,10 @@
+#pragma once
+// Reading and changing a store's SQLite file from a test, through a connection of the test's own.
+#include <map>
+#include <string>
+
+// The rows of a query of two columns, first column to second (as text). Opens without changing
+// the file's journal mode.
+std::map<std::string, std::string> ReadTextPairs(const std::string& dbPath, const std::string& sql);
+// Runs statements on the file (created when missing).
+void ExecuteSql(const std::string& dbPath, const std::string& sql);
