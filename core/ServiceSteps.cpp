@@ -1,6 +1,7 @@
 #include "core/ServiceSteps.h"
 
 #include "core/TLogData.h"
+#include "core/TWebListeners.h"
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {
   LogError("Error opening " + file + ": " + message);
@@ -25,7 +26,13 @@ void FillRightsCatalogue() {}
 void RecoverCrashFilesIfEnabled() {}
 
 // The TLS handlers and the four listeners with their threads (core/ over platform/net).
-void StartListeners() {}
+void StartListeners() {
+  WebListeners.CreateSSLHandlers();
+  WebListeners.CreateHTTPServers();
+  WebListeners.CreateWSServers();
+  WebListeners.StartListeners();
+  WebListeners.NameListenerThreads();
+}
 
 // With allowAutoStart and AutoStart Yes: StartServer (core/), a non-empty result logged as
 // "Autostart error: " + text.
@@ -44,7 +51,10 @@ void StopGameServerForced() {}
 void SaveAllAccounts() {}
 
 // HTTPServer, WSServer, HTTPSServer, WSSServer, then the two TLS handlers (core/).
-void FreeListeners() {}
+void FreeListeners() {
+  WebListeners.FreeListeners();
+  WebListeners.FreeSSLHandlers();
+}
 
 void StopAdminTimerThread() {}
 void StopConsoleUpdateThread() {}

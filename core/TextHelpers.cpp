@@ -1,5 +1,6 @@
 #include "core/TextHelpers.h"
 
+#include <iterator>
 #include <limits>
 
 #include "core/UnicodeText.h"
@@ -175,4 +176,14 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view separ
     out.emplace_back(text.substr(from, p - from));
     from = p + separator.size();
   }
+}
+
+std::string StreamText(std::istream& stream) {
+  std::istream::pos_type where = stream.tellg();
+  stream.clear();
+  stream.seekg(0, std::ios::beg);
+  std::string out((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  stream.clear();
+  if (where != std::istream::pos_type(-1)) stream.seekg(where);
+  return out;
 }

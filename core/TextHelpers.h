@@ -2,6 +2,7 @@
 // Small text routines shared by the whole server: trimming, numbers without the C locale,
 // yes/no values.
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,3 +47,5 @@ int CommaItemCount(std::string_view text);
 std::string ReplaceFirst(std::string_view text, std::string_view what, std::string_view with);
 // Splits at every occurrence of the separator (an empty text gives one empty item).
 std::vector<std::string> SplitText(std::string_view text, std::string_view separator);
+// The whole content of a stream as bytes; the stream's read position is put back afterwards.
+std::string StreamText(std::istream& stream);

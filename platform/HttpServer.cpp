@@ -9,20 +9,35 @@ void HttpServer::Start() {
   Listener.Start();
 }
 
-void HttpServer::SendError(NetConnection& connection, int status) {
+void WriteHttpError(NetConnection& connection, int status, int writeStallMs, int lingerMs) {
   std::string reason = HttpReasonPhrase(status);
   std::string body = "<html><body><h1>" + std::to_string(status) + " " + reason + "</h1></body></html>";
   std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason +
                      "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
                      "\r\nConnection: close\r\n\r\n" + body;
   try {
-    connection.Write(text, WriteStallMs);
+    connection.Write(text, writeStallMs);
   } catch (const NetError&) {
   }
-  connection.LingeringClose(LingerMs);
+  connection.LingeringClose(lingerMs);
+}
+
+void HttpServer::SendError(NetConnection& connection, int status) {
+  WriteHttpError(connection, status, WriteStallMs, LingerMs);
 }
 
 void HttpServer::Serve(NetConnection& connection) {
+  struct Disconnect {
+    HttpServer* server;
+    NetConnection& connection;
+    ~Disconnect() {
+      if (!server->OnDisconnect) return;
+      try {
+        server->OnDisconnect(connection);
+      } catch (...) {
+      }
+    }
+  } disconnect{this, connection};
   if (OnConnect && !OnConnect(connection)) return;
   HttpHeadScanner scanner(Limits);
   bool first = true;

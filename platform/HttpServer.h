@@ -26,6 +26,8 @@ class HttpServer {
   TcpListener Listener;  // bindings, TLS, thread naming
   ConnectHandler OnConnect;
   RequestHandler OnCommandGet;
+  // Runs last on every connection, also after a refusal or a failure (never throws out).
+  std::function<void(NetConnection&)> OnDisconnect;
   HttpLimits Limits;
   bool KeepAlive = true;
   int HeadTimeoutMs = 10000;   // a request's head, from its first byte (or the connection's start)
@@ -43,5 +45,9 @@ class HttpServer {
   // Writes a short error answer with "Connection: close" and closes the connection lingering.
   void SendError(NetConnection& connection, int status);
 };
+
+// A short HTML error answer ("Connection: close") written to the connection, which is then closed
+// lingering (waiting at most lingerMs for the peer to close first). Never throws.
+void WriteHttpError(NetConnection& connection, int status, int writeStallMs, int lingerMs);
 
 }  // namespace platform

@@ -7,20 +7,24 @@
 
 namespace platform {
 
-std::string MachineRoot() {
-  std::string root;
-  if (const char* env = std::getenv("CARDHALL_ROOT"); env && *env) {
-    root = env;
-  } else if (geteuid() == 0) {
-    root = "/";
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      if (passwd* pw = getpwuid(geteuid())) home = pw->pw_dir;
-    }
-    root = std::string(home ? home : ".") + "/.cardhall/";
+namespace {
+
+// The root without its guaranteed trailing slash.
+std::string RootSetting() {
+  if (const char* env = std::getenv("CARDHALL_ROOT"); env && *env) return std::string(env);
+  if (geteuid() == 0) return std::string("/");
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    if (passwd* pw = getpwuid(geteuid())) home = pw->pw_dir;
   }
-  if (root.empty() || root.back() != '/') root += '/';
+  return std::string(home ? home : ".").append("/.cardhall/");
+}
+
+}  // namespace
+
+std::string MachineRoot() {
+  std::string root = RootSetting();
+  if (root.empty() || root.back() != '/') root.push_back('/');
   return root;
 }
 

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "platform/NetError.h"
+#include "platform/ThreadName.h"
 
 namespace platform {
 
@@ -169,11 +170,27 @@ void TcpListener::Start() {
   ports_ = std::move(ports);
   wakeFd_ = wake;
   active_ = true;
-  for (size_t i = 0; i < listenFds_.size(); ++i) acceptThreads_.emplace_back([this, i] { AcceptLoop(i); });
+  // Each accept thread reports its id before Start returns, so that the caller can name it.
+  acceptThreadIds_.assign(listenFds_.size(), 0);
+  std::mutex idLock;
+  std::condition_variable idsReady;
+  size_t reported = 0;
+  for (size_t i = 0; i < listenFds_.size(); ++i) {
+    acceptThreads_.emplace_back([this, i, &idLock, &idsReady, &reported] {
+      {
+        std::lock_guard<std::mutex> lock(idLock);
+        acceptThreadIds_[i] = CurrentThreadId();
+        ++reported;
+        idsReady.notify_all();
+      }
+      AcceptLoop(i);
+    });
+  }
+  std::unique_lock<std::mutex> lock(idLock);
+  idsReady.wait(lock, [&] { return reported == listenFds_.size(); });
 }
 
 void TcpListener::AcceptLoop(size_t index) {
-  if (OnListenThreadStart) OnListenThreadStart(index + 1);
   const int listenFd = listenFds_[index];
   size_t stackSize = ConnectionStackSize;
 #ifdef CARDHALL_SANITIZED
@@ -228,6 +245,7 @@ void TcpListener::Stop() {
   [[maybe_unused]] ssize_t w = ::write(wakeFd_, &one, sizeof one);
   for (std::thread& t : acceptThreads_) t.join();
   acceptThreads_.clear();
+  acceptThreadIds_.clear();
   for (int fd : listenFds_) ::close(fd);
   listenFds_.clear();
   ::close(wakeFd_);

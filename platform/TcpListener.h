@@ -37,8 +37,6 @@ class TcpListener {
   // Connections are TLS when set (the handshake runs at the handler's StartTls or first read).
   std::shared_ptr<TlsContext> Tls;
   Handler OnConnection;
-  // Runs first in each accept thread, n counting from 1 in binding order (names the thread).
-  std::function<void(size_t n)> OnListenThreadStart;
   size_t ConnectionStackSize = 256 * 1024;
 
   // Binds every binding and starts accepting. Throws NetError naming the address that failed;
@@ -51,6 +49,8 @@ class TcpListener {
   std::vector<uint16_t> Ports() const { return ports_; }
   // Connection threads alive now.
   size_t ConnectionCount() const;
+  // The system ids of the accept threads, in binding order (for naming them).
+  std::vector<uint32_t> AcceptThreadIds() const { return acceptThreadIds_; }
 
   struct Shared;
 
@@ -62,6 +62,7 @@ class TcpListener {
   std::vector<uint16_t> ports_;
   int wakeFd_ = -1;
   std::vector<std::thread> acceptThreads_;
+  std::vector<uint32_t> acceptThreadIds_;
   std::shared_ptr<Shared> shared_;
 };
 

@@ -5,10 +5,10 @@
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 
-int64_t TGlobalVar::BytesIn() const { return Get(bytesIn_); }
-void TGlobalVar::SetBytesIn(int64_t v) { Put(bytesIn_, v); }
-int64_t TGlobalVar::BytesOut() const { return Get(bytesOut_); }
-void TGlobalVar::SetBytesOut(int64_t v) { Put(bytesOut_, v); }
+int64_t TGlobalVar::BytesIn() const { return bytesIn_.load(std::memory_order_relaxed); }
+void TGlobalVar::SetBytesIn(int64_t v) { bytesIn_.store(v, std::memory_order_relaxed); }
+int64_t TGlobalVar::BytesOut() const { return bytesOut_.load(std::memory_order_relaxed); }
+void TGlobalVar::SetBytesOut(int64_t v) { bytesOut_.store(v, std::memory_order_relaxed); }
 double TGlobalVar::CPUPercent() const { return Get(cpuPercent_); }
 void TGlobalVar::SetCPUPercent(double v) { Put(cpuPercent_, v); }
 std::string TGlobalVar::DataFolder() const { return Get(dataFolder_); }
@@ -68,29 +68,13 @@ void TGlobalVar::ResetSessionID() { Put(nextSessionID_, int32_t{0}); }
 std::string TGlobalVar::NextAdminID() { return NextID(nextAdminID_, "A-"); }
 std::string TGlobalVar::NextBlackListKey() { return NextID(nextBlacklistKey_, ""); }
 
-void TGlobalVar::SumBytesIn(int64_t count) {
-  std::unique_lock g(lock_);
-  bytesIn_ += count;
-}
+void TGlobalVar::SumBytesIn(int64_t count) { bytesIn_.fetch_add(count, std::memory_order_relaxed); }
 
-void TGlobalVar::SumBytesOut(int64_t count) {
-  std::unique_lock g(lock_);
-  bytesOut_ += count;
-}
+void TGlobalVar::SumBytesOut(int64_t count) { bytesOut_.fetch_add(count, std::memory_order_relaxed); }
 
-int64_t TGlobalVar::ResetBytesIn() {
-  std::unique_lock g(lock_);
-  int64_t v = bytesIn_;
-  bytesIn_ = 0;
-  return v;
-}
+int64_t TGlobalVar::ResetBytesIn() { return bytesIn_.exchange(0, std::memory_order_relaxed); }
 
-int64_t TGlobalVar::ResetBytesOut() {
-  std::unique_lock g(lock_);
-  int64_t v = bytesOut_;
-  bytesOut_ = 0;
-  return v;
-}
+int64_t TGlobalVar::ResetBytesOut() { return bytesOut_.exchange(0, std::memory_order_relaxed); }
 
 std::string TGlobalVar::FontFamily(int lang) const {
   TSysVar* const slots[] = {SysVars::FontFamily,  SysVars::FontFamily1, SysVars::FontFamily2,

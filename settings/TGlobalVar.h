@@ -101,8 +101,9 @@ class TGlobalVar {
   mutable std::shared_mutex lock_;
   std::atomic<int> avatarCount_{0};
   std::atomic<uint32_t> audioCheckSum_{0};
-  int64_t bytesIn_ = 0;
-  int64_t bytesOut_ = 0;
+  // Added to on every read and write of every web connection: atomics, not the object's lock.
+  std::atomic<int64_t> bytesIn_{0};
+  std::atomic<int64_t> bytesOut_{0};
   double cpuPercent_ = 0;
   std::string dataFolder_;
   int filledSeats_ = 0;

@@ -35,17 +35,6 @@ std::string KeyValue(const TempMachineRoot& root, const std::string& name) {
   return i < 0 ? std::string("<missing>") : values[i].second;
 }
 
-std::set<std::string> ThreadNamesOf(pid_t pid) {
-  std::set<std::string> names;
-  std::string task = "/proc/" + std::to_string(pid) + "/task/";
-  for (const auto& entry : std::filesystem::directory_iterator(task)) {
-    std::string comm = ReadFileBytes(entry.path().string() + "/comm");
-    while (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    names.insert(comm);
-  }
-  return names;
-}
-
 bool WaitForState(platform::ServiceState state, int timeoutMs = 60000) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (platform::QueryService("Drovix7").State != state) {

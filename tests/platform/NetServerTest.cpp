@@ -12,6 +12,7 @@
 #include "platform/HttpServer.h"
 #include "platform/NetError.h"
 #include "platform/TcpServer.h"
+#include "platform/ThreadName.h"
 #include "support/TestNetClient.h"
 
 using namespace platform;
@@ -199,6 +200,8 @@ TEST_F(HttpServerTest, ConnectHandlerPeeksWithoutConsumingAndMayRefuse) {
     }
     return true;
   };
+  std::atomic<int> disconnects{0};
+  server.OnDisconnect = [&](NetConnection&) { ++disconnects; };
   Start();
   TestNetClient a;
   ASSERT_TRUE(a.Connect(port));
@@ -216,6 +219,10 @@ TEST_F(HttpServerTest, ConnectHandlerPeeksWithoutConsumingAndMayRefuse) {
   ASSERT_TRUE(b.ReadResponse(&r, 2000));
   EXPECT_EQ(429, r.Status);
   EXPECT_TRUE(b.WaitClosed(2000));
+  a.Close();
+  // Both ends ran the disconnect handler: the served one and the refused one.
+  for (int i = 0; i < 300 && disconnects.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(2, disconnects.load());
   std::lock_guard<std::mutex> lock(m);
   EXPECT_EQ((std::vector<std::string>{"GET /yes HTTP/1.1\r", "GET /no HTTP/1.1\r"}), peeked);
 }
@@ -249,20 +256,19 @@ TEST(TcpListener, DualStackPeerAddressesAndBindingThreads) {
   // Two bindings: one accept thread each, numbered in binding order.
   TcpListener two;
   two.Bindings = {{"127.0.0.1", 0}, {"127.0.0.2", 0}};
-  std::set<size_t> numbers;
-  two.OnListenThreadStart = [&](size_t n) {
-    std::lock_guard<std::mutex> lock(m);
-    numbers.insert(n);
-  };
   two.OnConnection = [](NetConnection& c) { c.Write(c.LocalIP(), 1000); };
   two.Start();
+  std::vector<uint32_t> ids = two.AcceptThreadIds();
+  ASSERT_EQ(2u, ids.size());
+  EXPECT_NE(ids[0], ids[1]);
+  EXPECT_TRUE(platform::ThreadExists(ids[0]) && platform::ThreadExists(ids[1]));
   TestNetClient a, b;
   ASSERT_TRUE(a.Connect(two.Ports()[0], "", "127.0.0.1"));
   ASSERT_TRUE(b.Connect(two.Ports()[1], "", "127.0.0.2"));
   EXPECT_EQ("127.0.0.1", a.ReadFor(2000));
   EXPECT_EQ("127.0.0.2", b.ReadFor(2000));
   two.Stop();
-  EXPECT_EQ((std::set<size_t>{1, 2}), numbers);
+  EXPECT_TRUE(two.AcceptThreadIds().empty());
 }
 
 TEST(TcpListener, APortInUseFailsWholeAndNamesTheAddress) {

@@ -13,9 +13,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <stdexcept>
 
 #include "platform/KeyValueFile.h"
+#include "support/TempDir.h"
+#include "support/TestNetClient.h"
 
 extern char** environ;
 
@@ -65,6 +69,7 @@ ServerProcess::~ServerProcess() {
 std::string ServerProcess::DefaultDataFolder() const { return root_ + "/var/lib/Quellby/Drovix 7/"; }
 
 void ServerProcess::SetRegistryValue(const std::string& name, const std::string& value) {
+  registry_[name] = value;
   platform::KeyValueFile key(root_ + "/etc/cardhall/registry/HKLM/Software/Quellby/Drovix 7.reg");
   key.Update([&](platform::KeyValues& values) {
     int i = platform::FindValue(values, name);
@@ -133,7 +138,24 @@ void ServerProcess::Launch(const std::vector<std::string>& argvIn) {
   readers_.emplace_back(&ServerProcess::Reader, this, errPipe[0], &err_);
 }
 
+uint16_t ServerProcess::Port(const std::string& name) const {
+  auto it = registry_.find(name);
+  return it == registry_.end() ? 0 : static_cast<uint16_t>(std::atoi(it->second.c_str()));
+}
+
 bool ServerProcess::Start(const std::vector<std::string>& args, int timeoutMs) {
+  std::set<uint16_t> taken;
+  for (const char* name : {"HTTPPort", "WSPort", "HTTPSPort", "WSSPort"}) {
+    if (registry_.count(name)) continue;
+    uint16_t port;
+    do port = FreeLoopbackPort();
+    while (!taken.insert(port).second);
+    try {
+      SetRegistryValue(name, std::to_string(port));
+    } catch (const std::exception&) {
+      break;  // a test that broke the key on purpose: the server will say so itself
+    }
+  }
   std::vector<std::string> argv{"--foreground"};
   argv.insert(argv.end(), args.begin(), args.end());
   Launch(argv);
@@ -196,4 +218,15 @@ int RunServerCommand(const std::string& machineRoot, const std::vector<std::stri
   if (out) *out = p.Stdout();
   if (err) *err = p.Stderr();
   return code;
+}
+
+std::set<std::string> ThreadNamesOf(pid_t pid) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task/", ec)) {
+    std::string comm = ReadFileBytes(entry.path().string() + "/comm");
+    while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    names.insert(comm);
+  }
+  return names;
 }

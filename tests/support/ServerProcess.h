@@ -5,8 +5,10 @@
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,10 @@ class ServerProcess {
 
   // Registry values written to the server's key before the start.
   void SetRegistryValue(const std::string& name, const std::string& value);
+  // The four listener ports (HTTPPort, WSPort, HTTPSPort, WSSPort): Start() gives each one the
+  // test did not set a free loopback port, so servers of parallel tests never fight over ports.
+  // The port in force for one of them (0 before Start for one not set).
+  uint16_t Port(const std::string& name) const;
   // Extra environment for the process (CARDHALL_CLOCK_OFFSET and the like).
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
   // Makes the system random source (getrandom) fail in the server with ENOSYS, through a seccomp
@@ -53,6 +59,7 @@ class ServerProcess {
 
   std::string root_;
   std::map<std::string, std::string> env_;
+  std::map<std::string, std::string> registry_;  // values set through SetRegistryValue
   bool denyGetrandom_ = false;
   pid_t pid_ = -1;
   int exitCode_ = -1;
@@ -61,6 +68,9 @@ class ServerProcess {
   std::string out_, err_;
   std::vector<std::thread> readers_;
 };
+
+// The system names (at most 15 bytes) of the threads of a process.
+std::set<std::string> ThreadNamesOf(pid_t pid);
 
 // Runs the server binary to completion with CARDHALL_ROOT = machineRoot; returns the exit code and
 // fills stdout and stderr.

@@ -1,0 +1,329 @@
+// The four web listeners, the connection gate and the router of the real server binary, from the
+// outside on loopback.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "support/LogFiles.h"
+#include "support/ServerProcess.h"
+#include "support/SystemSettingsFile.h"
+#include "support/TempDir.h"
+#include "support/TempMachineRoot.h"
+#include "support/TestCertificate.h"
+#include "support/TestNetClient.h"
+
+namespace {
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
+// A literal with its NUL bytes.
+template <size_t N>
+std::string Bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+bool HasThreadStarting(const std::set<std::string>& names, const std::string& prefix) {
+  for (const std::string& n : names)
+    if (n.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// "openssl s_client" against a port with one protocol version; true when the handshake succeeded.
+bool OpensslHandshake(uint16_t port, const std::string& versionFlag) {
+  std::string cmd = "timeout 20 openssl s_client -connect 127.0.0.1:" + std::to_string(port) + " " + versionFlag +
+                    " -cipher DEFAULT@SECLEVEL=0 </dev/null >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// The process's open sockets (connections and listeners; the log files open as they please).
+size_t SocketCount(pid_t pid) {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+    if (std::filesystem::read_symlink(e.path(), ec).string().rfind("socket:", 0) == 0) ++n;
+  return n;
+}
+
+class WebServer : public ::testing::Test {
+ protected:
+  // Starts the server with registry values and System.db settings.
+  void Start(const Values& registry = {}, const Values& settings = {}) {
+    for (const auto& [k, v] : registry) server.SetRegistryValue(k, v);
+    if (!settings.empty()) PresetSystemSettings(server.DefaultDataFolder(), settings);
+    ASSERT_TRUE(server.Start()) << server.Stderr();
+  }
+  void UseCertificate(const std::string& password = "") {
+    cert = TestCertificate::SelfSigned(certs.path(), password);
+    server.SetRegistryValue("SSL", "Yes");
+    server.SetRegistryValue("SSLKey", cert.KeyFile);
+    server.SetRegistryValue("SSLCert", cert.CertFile);
+    server.SetRegistryValue("SSLPassword", password);
+  }
+  std::string ErrorLog() { return LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText()); }
+  TestHttpResponse Get(uint16_t port, const std::string& request, const std::string& source = "") {
+    TestNetClient c;
+    TestHttpResponse r;
+    EXPECT_TRUE(c.Connect(port, source));
+    c.Send(request);
+    EXPECT_TRUE(c.ReadResponse(&r, 10000)) << request;
+    return r;
+  }
+
+  TempMachineRoot root;
+  TempDir certs;
+  TestCertificate cert;
+  ServerProcess server{root.path()};
+};
+
+}  // namespace
+
+TEST_F(WebServer, WithoutTlsOnlyThePlainPairListens) {
+  Start();
+  const uint16_t http = server.Port("HTTPPort"), ws = server.Port("WSPort");
+  TestHttpResponse r = Get(http, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  EXPECT_EQ(503, r.Status);  // the game server is stopped
+  r = Get(http, "GET /admin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  EXPECT_EQ(404, r.Status);
+  EXPECT_EQ("Invalid admin command: \\admin", r.Body);
+  TestNetClient wsClient;
+  EXPECT_TRUE(wsClient.Connect(ws));
+  TestNetClient none;
+  EXPECT_FALSE(none.Connect(server.Port("HTTPSPort")));
+  EXPECT_FALSE(none.Connect(server.Port("WSSPort")));
+
+  std::set<std::string> threads = ThreadNamesOf(server.pid());
+  EXPECT_TRUE(threads.count("HTTP Listening "));  // "HTTP Listening #1" cut to the system's 15 bytes
+  EXPECT_TRUE(threads.count("WS Listening #1"));
+  EXPECT_FALSE(HasThreadStarting(threads, "HTTPS Listening"));
+  EXPECT_FALSE(HasThreadStarting(threads, "WSS Listening"));
+  EXPECT_EQ(0, server.Stop());
+}
+
+TEST_F(WebServer, WithTlsAllFourListenAndOnlyCurrentVersionsShakeHands) {
+  UseCertificate("key pass");
+  Start({{"LocalIP", "127.0.0.1, 127.0.0.2"}});
+  const uint16_t https = server.Port("HTTPSPort"), wss = server.Port("WSSPort");
+  for (uint16_t port : {https, wss}) {
+    EXPECT_FALSE(OpensslHandshake(port, "-tls1_1")) << port;
+    EXPECT_TRUE(OpensslHandshake(port, "-tls1_2")) << port;
+    EXPECT_TRUE(OpensslHandshake(port, "-tls1_3")) << port;
+  }
+  // Both bindings of the TLS HTTP listener serve.
+  for (const char* address : {"127.0.0.1", "127.0.0.2"}) {
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(https, "", address));
+    ASSERT_TRUE(c.StartTls());
+    c.Send("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    TestHttpResponse r;
+    ASSERT_TRUE(c.ReadResponse(&r, 10000));
+    EXPECT_EQ(503, r.Status) << address;
+  }
+  TestHttpResponse plain = Get(server.Port("HTTPPort"), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "");
+  EXPECT_EQ(503, plain.Status);
+
+  std::set<std::string> threads = ThreadNamesOf(server.pid());
+  for (const char* name : {"HTTPS Listening", "WS Listening #1", "WS Listening #2", "WSS Listening #"})
+    EXPECT_TRUE(HasThreadStarting(threads, name)) << name;
+  EXPECT_EQ(0, server.Stop());
+}
+
+TEST_F(WebServer, StartFailuresAreLoggedAndTheServiceRuns) {
+  // The HTTP port is taken: nothing listens (HTTP fails first), the error is logged.
+  int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in in{};
+  in.sin_family = AF_INET;
+  in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof in;
+  ASSERT_EQ(0, ::bind(blocker, reinterpret_cast<sockaddr*>(&in), sizeof in));
+  ASSERT_EQ(0, ::listen(blocker, 1));
+  getsockname(blocker, reinterpret_cast<sockaddr*>(&in), &len);
+  const uint16_t taken = ntohs(in.sin_port);
+  Start({{"HTTPPort", std::to_string(taken)}});
+  EXPECT_TRUE(WaitForLogLine(ErrorLog(), "|Error starting game server: ")) << server.Stderr();
+  EXPECT_TRUE(WaitForLogLine(ErrorLog(), std::to_string(taken)));
+  TestNetClient c;
+  EXPECT_FALSE(c.Connect(server.Port("WSPort")));
+  EXPECT_EQ(0, server.Stop()) << server.Stderr();
+  ::close(blocker);
+}
+
+TEST_F(WebServer, AMissingCertificateStopsOnlyTheTlsPair) {
+  server.SetRegistryValue("SSL", "Yes");
+  server.SetRegistryValue("SSLKey", certs.Path("none.key"));
+  server.SetRegistryValue("SSLCert", certs.Path("none.crt"));
+  Start();
+  EXPECT_TRUE(WaitForLogLine(ErrorLog(), "|Error starting game server: ")) << server.Stderr();
+  EXPECT_TRUE(WaitForLogLine(ErrorLog(), "none.crt"));
+  EXPECT_EQ(503, Get(server.Port("HTTPPort"), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").Status);
+  TestNetClient c;
+  EXPECT_FALSE(c.Connect(server.Port("HTTPSPort")));
+  EXPECT_EQ(0, server.Stop());
+}
+
+TEST_F(WebServer, PerAddressLimitRefusesWith429AndExemptsTheConsole) {
+  Start({{"AdminPath", "Secret"}}, {{"MaxHTTPConnectionsIP", "2"}});
+  const uint16_t http = server.Port("HTTPPort");
+  const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  TestNetClient a, b;
+  TestHttpResponse r;
+  for (TestNetClient* c : {&a, &b}) {
+    ASSERT_TRUE(c->Connect(http));
+    c->Send(request);
+    ASSERT_TRUE(c->ReadResponse(&r, 10000));
+    EXPECT_EQ(503, r.Status);
+  }
+  // The third from 127.0.0.1: refused with its page, then closed.
+  TestNetClient third;
+  ASSERT_TRUE(third.Connect(http));
+  third.Send(request);
+  ASSERT_TRUE(third.ReadResponse(&r, 10000));
+  EXPECT_EQ("HTTP/1.1 429 Too Many Requests", r.StatusLine);
+  EXPECT_EQ("text/html", r.Header("Content-Type"));
+  EXPECT_EQ("<html><body><h1>Exceeded Max HTTP Connections per IP</h1></body></html>", r.Body);
+  EXPECT_TRUE(third.WaitClosed(5000));
+  // A POST to a console path is counted like any other request.
+  r = Get(http, "POST /admin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(429, r.Status);
+  // Another address is served; console first lines are never refused.
+  EXPECT_EQ(503, Get(http, request, "127.0.0.2").Status);
+  r = Get(http, "GET /ADMIN/x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  EXPECT_EQ(404, r.Status);
+  EXPECT_EQ("Invalid admin command: \\ADMIN\\x", r.Body);
+  EXPECT_EQ(404, Get(http, "GET /secret HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").Status);
+
+  // Connections that have not sent their first line yet hold their address's places too.
+  a.Close();
+  b.Close();
+  TestNetClient silent1, silent2;
+  ASSERT_TRUE(silent1.Connect(http, "127.0.0.3"));
+  ASSERT_TRUE(silent2.Connect(http, "127.0.0.3"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(429, Get(http, request, "127.0.0.3").Status);
+  // A silent client is let go after the first line's few seconds, with no answer.
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(silent1.WaitClosed(15000));
+  EXPECT_EQ("", silent1.Leftover());
+  EXPECT_LT(ElapsedMs(t0), 12000);
+  EXPECT_EQ(0, server.Stop());
+}
+
+TEST_F(WebServer, HttpsRedirectForDomainHostsOnly) {
+  UseCertificate();
+  Start({{"SSLRedirect", "Yes"}});
+  const uint16_t http = server.Port("HTTPPort"), https = server.Port("HTTPSPort");
+  const std::string target = "/a%20b/C.png?x=1&y=%41";
+  TestHttpResponse r = Get(http, "GET " + target + " HTTP/1.1\r\nHost: games.example.com:" + std::to_string(http) + "\r\n\r\n");
+  EXPECT_EQ(302, r.Status);
+  EXPECT_EQ("https://games.example.com:" + std::to_string(https) + "/a%20b/C.png?x=1&y=%41", r.Header("Location"));
+  for (const std::string& host : std::vector<std::string>{"127.0.0.1", "localhost", "127.0.0.1:" + std::to_string(http), "[::1]"}) {
+    r = Get(http, "GET /x HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    EXPECT_EQ(503, r.Status) << host;
+  }
+  // On the TLS port itself there is nothing to redirect.
+  TestNetClient c;
+  ASSERT_TRUE(c.Connect(https));
+  ASSERT_TRUE(c.StartTls());
+  c.Send("GET /x HTTP/1.1\r\nHost: games.example.com\r\n\r\n");
+  ASSERT_TRUE(c.ReadResponse(&r, 10000));
+  EXPECT_EQ(503, r.Status);
+  EXPECT_EQ(0, server.Stop());
+
+  // With HTTPSPort 443 the port is left out (the TLS listener itself cannot start unprivileged).
+  ServerProcess second(root.path());
+  second.SetRegistryValue("SSLRedirect", "Yes");
+  second.SetRegistryValue("HTTPSPort", "443");
+  ASSERT_TRUE(second.Start()) << second.Stderr();
+  r = Get(second.Port("HTTPPort"), "GET /p?q HTTP/1.1\r\nHost: games.example.com\r\n\r\n");
+  EXPECT_EQ("https://games.example.com/p?q", r.Header("Location"));
+  EXPECT_EQ(0, second.Stop());
+}
+
+TEST_F(WebServer, MalformedRequestsGetAClearAnswerAndLeakNothing) {
+  UseCertificate();
+  Start();
+  const uint16_t http = server.Port("HTTPPort"), https = server.Port("HTTPSPort");
+  EXPECT_EQ(503, Get(http, "GET / HTTP/1.1\r\nHost: x\r\n\r\n").Status);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const size_t threads = CountThreads(server.pid());
+  const size_t sockets = SocketCount(server.pid());
+
+  std::string flood = "GET / HTTP/1.1\r\nHost: x\r\n";
+  for (int i = 0; i < 1000; ++i) flood += "X-" + std::to_string(i) + ": y\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int status;  // 0: closed without an answer
+  } cases[] = {
+      {"over-long request line", "GET /" + std::string(70000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", 414},
+      {"over-long first line without a line end", "GET /" + std::string(20000, 'a'), 414},
+      {"over-long header line", "GET / HTTP/1.1\r\nHost: x\r\nX: " + std::string(20000, 'a') + "\r\n\r\n", 431},
+      {"missing CR", "GET / HTTP/1.1\nHost: x\n\n", 400},
+      {"header flood", flood + "\r\n", 431},
+      {"NUL in the request line", Bytes("GET /\0 HTTP/1.1\r\nHost: x\r\n\r\n"), 400},
+      {"NUL in a header", Bytes("GET / HTTP/1.1\r\nHost: x\r\nA: \0\r\n\r\n"), 400},
+      {"invalid UTF-8 path", "GET /%FF%FE HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+      {"invalid UTF-8 header", "GET / HTTP/1.1\r\nHost: x\r\nA: \xC0\xAF\r\n\r\n", 400},
+      {"percent-encoded traversal", "GET /..%2F..%2Fetc%2Fpasswd HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+      {"absurd Content-Length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999\r\n\r\n", 413},
+      {"TLS hello on the plain port", std::string("\x16\x03\x01\x00\xf8\x01\x00\x00\xf4\x03\x03", 11) + std::string(64, 'R') + "\n", 400},
+  };
+  for (const Case& k : cases) {
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(http)) << k.what;
+    c.Send(k.bytes);
+    TestHttpResponse r;
+    ASSERT_TRUE(c.ReadResponse(&r, 10000)) << k.what;
+    EXPECT_EQ(k.status, r.Status) << k.what;
+    EXPECT_TRUE(c.WaitClosed(10000)) << k.what;
+  }
+  // Plain bytes on the TLS port: closed, nothing served.
+  {
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(https));
+    c.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_TRUE(c.WaitClosed(10000));
+    EXPECT_EQ(std::string::npos, c.Leftover().find("HTTP/1.1"));
+  }
+  // A slow sender whose first line never completes: 408 after the first line's whole wait.
+  {
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(http));
+    auto t0 = std::chrono::steady_clock::now();
+    bool closed = false;
+    for (char ch : std::string("GET /slowly-but-surely HTTP/1.1")) {
+      if (!c.Send(std::string(1, ch)) || c.WaitClosed(400)) {
+        closed = true;
+        break;
+      }
+    }
+    EXPECT_TRUE(closed || c.WaitClosed(10000));
+    EXPECT_NE(std::string::npos, c.Leftover().find("HTTP/1.1 408 Request Timeout"));
+    EXPECT_LT(ElapsedMs(t0), 12000);
+  }
+  // A TLS client that never shakes hands is let go too.
+  {
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(https));
+    EXPECT_TRUE(c.WaitClosed(15000));
+  }
+  // The server still serves, and every connection's thread and descriptor is gone.
+  EXPECT_EQ(503, Get(http, "GET / HTTP/1.1\r\nHost: x\r\n\r\n").Status);
+  EXPECT_TRUE(WaitForThreadCount(threads, 10000, server.pid())) << CountThreads(server.pid()) << " > " << threads;
+  for (int i = 0; i < 100 && SocketCount(server.pid()) > sockets; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(sockets, SocketCount(server.pid()));
+  EXPECT_EQ(0, server.Stop()) << server.Stderr();
+}
