@@ -2,61 +2,22 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "tables/HandRules.h"
-#include "tables/TRankHash.h"
+
+using namespace HandLookup;
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// Card entries
-
-// Rank weights (deuce first): every multiset of at most seven ranks, none more than four times,
-// has its own sum (found by a greedy search, smallest weight first).
-constexpr uint32_t kRankWeight[13] = {1,      5,      24,     112,     521,     2247,   9244,
-                                      30823,  103066, 250154, 667453, 1526359, 3453520};
-// Odd, so multiplying keeps the sums distinct; chosen so that both perfect hashes below build.
-constexpr uint32_t kMix = 0x96881E89u;
-using TSevenHash = TRankHash<76924, 14>;  // 76,155 multisets of up to seven ranks
-using TFiveHash = TRankHash<6300, 11>;    // 6,175 multisets of exactly five ranks
-
-// Low lane: bits 0..31 the multiset key (carries of the sum land in bits 32..34), bits 40..47
-// the card count, bits 48..63 four suit counters. High lane: bit 16 * suit + rank index.
-constexpr int kCountShift = 40;
-constexpr int kSuitShift = 48;
-constexpr uint64_t kSuitFlags = 0x8888ull << kSuitShift;
-constexpr uint64_t kFiveOfASuitBias = 0x3333ull << kSuitShift;   // a counter reaches 8 at five
-constexpr uint64_t kThreeOfASuitBias = 0x5555ull << kSuitShift;  // ... at three (Omaha board)
-
-constexpr uint32_t MixedWeight(int rankIndex) { return kRankWeight[rankIndex] * kMix; }
-
-struct CardLanes {
-  std::array<uint64_t, 64> lo{}, hi{};
-};
-constexpr CardLanes MakeCardLanes() {
-  CardLanes t;
-  for (int code = 1; code <= 52; code++) {
-    int r = (code - 1) / 4, s = (code - 1) % 4;
-    t.lo[code] = uint64_t{MixedWeight(r)} | 1ull << kCountShift | 1ull << (kSuitShift + 4 * s);
-    t.hi[code] = 1ull << (16 * s + r);
-  }
-  return t;
-}
-// Codes 53..63 index empty entries; anything else leaves the fast path.
-alignas(64) constexpr CardLanes kCards = MakeCardLanes();
-inline bool AllInTable(int orOfCodes) { return (orOfCodes & ~63) == 0; }
 
 inline uint32_t RankMask(uint64_t hi) {
   return static_cast<uint32_t>((hi | hi >> 16 | hi >> 32 | hi >> 48) & 0x1FFF);
 }
-inline int FlaggedSuit(uint64_t flags) { return (__builtin_ctzll(flags) - kSuitShift - 3) >> 2; }
-inline uint32_t SuitMask(uint64_t hi, int suit) { return (hi >> (16 * suit)) & 0x1FFF; }
 // Ace-low mask of the ranks ace..eight: bit 0 = ace, bit k = rank k + 1.
 inline uint32_t LowMask(uint32_t rankMask) { return ((rankMask << 1) | (rankMask >> 12)) & 0xFF; }
 // Rank mask with the ace also below the deuce: bit 0 = ace low, bit k = rank k + 1.
@@ -230,86 +191,6 @@ void CopyInto(const std::vector<T>& from, T (&to)[N], const char* what) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Seven-card tables: high, 6+ flushes and razz share the multiset hash. Static storage, filled
-// once; lookups address them directly.
-
-struct SevenTables {
-  TSevenHash hash;
-  uint16_t highClass[TSevenHash::kSlots];
-  uint16_t razzClass[TSevenHash::kSlots];
-  uint16_t flushClass[8192];  // per suit mask with five or more ranks
-  uint32_t highValue[12288];  // per class
-  uint32_t razzValue[12288];
-  uint32_t sixPlusFlush[512];  // per mask of the ranks six to ace
-  size_t highClasses, razzClasses;
-  double buildMs;
-
-  void Build() {
-    auto start = std::chrono::steady_clock::now();
-    std::vector<Multiset> sets;
-    sets.reserve(76155);
-    EnumerateMultisets(7, -1, sets);
-    std::vector<uint32_t> keys;
-    keys.reserve(sets.size());
-    for (const Multiset& m : sets) keys.push_back(m.key);
-    if (!hash.Build(keys)) throw std::logic_error("hand tables: the seven-card hash constants do not build");
-
-    // Values by slot (empty slots 0), then the flush values by suit mask; numbered together.
-    std::vector<uint32_t> high(TSevenHash::kSlots + 8192, 0), razz(TSevenHash::kSlots, 0);
-    for (const Multiset& m : sets) {
-      int counts[15] = {}, low[14] = {};
-      for (int r = 0; r < 13; r++) {
-        counts[r + 2] = PackedCount(m.packed, r);
-        low[r == 12 ? 1 : r + 2] = counts[r + 2];
-      }
-      uint32_t slot = hash.Index(m.key);
-      high[slot] = HighFromCounts(counts);
-      razz[slot] = RazzFromCounts(low);
-    }
-    for (uint32_t mask = 0; mask < 8192; mask++) {
-      if (__builtin_popcount(mask) < 5) continue;
-      high[TSevenHash::kSlots + mask] = FlushFromMask(mask, false);
-      if (mask < 512) sixPlusFlush[mask] = FlushFromMask(mask << 4, true);
-    }
-    std::vector<uint16_t> classOf;
-    std::vector<uint32_t> values = NumberClasses(high, classOf);
-    highClasses = values.size();
-    CopyInto(values, highValue, "high values");
-    std::copy(classOf.begin(), classOf.begin() + TSevenHash::kSlots, highClass);
-    std::copy(classOf.begin() + TSevenHash::kSlots, classOf.end(), flushClass);
-    values = NumberClasses(razz, classOf);
-    razzClasses = values.size();
-    CopyInto(values, razzValue, "razz values");
-    std::copy(classOf.begin(), classOf.end(), razzClass);
-    buildMs = MsSince(start);
-  }
-
-  int High(uint64_t lo) const { return static_cast<int>(highValue[highClass[hash.Index(static_cast<uint32_t>(lo))]]); }
-  int Flush(uint32_t suitMask) const { return static_cast<int>(highValue[flushClass[suitMask]]); }
-  int Razz(uint64_t lo) const { return static_cast<int>(razzValue[razzClass[hash.Index(static_cast<uint32_t>(lo))]]); }
-
-  size_t HighBytes() const {
-    return sizeof(kCards) + TSevenHash::MemoryBytes() + sizeof(highClass) + sizeof(flushClass) +
-           highClasses * sizeof(uint32_t);
-  }
-  size_t RazzBytes() const { return sizeof(razzClass) + razzClasses * sizeof(uint32_t); }
-};
-
-alignas(64) SevenTables gSeven;
-std::atomic<bool> gSevenReady{false};
-
-// Out of line, so the lookups' fast paths keep no frame for it.
-__attribute__((noinline, cold)) void BuildSeven() {
-  static const bool built = (gSeven.Build(), gSevenReady.store(true, std::memory_order_release), true);
-  (void)built;
-}
-
-inline const SevenTables& Seven() {
-  if (!gSevenReady.load(std::memory_order_acquire)) BuildSeven();
-  return gSeven;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Omaha tables: per board rank pattern (a slot of the five-card hash) and per pair of hole
 // ranks, the class of the best hand of those two ranks and three of the board's, 13 bits each.
 
@@ -443,7 +324,7 @@ int OmahaHighN(const int* hole, const int* board5) {
   for (int i = 0; i < 5; i++) blo += kCards.lo[board5[i]], bhi += kCards.hi[board5[i]];
   for (int i = 0; i < N; i++) hlo += kCards.lo[hole[i]], hhi += kCards.hi[hole[i]];
   if (((blo >> kCountShift) & 0xFF) != 5 || ((hlo >> kCountShift) & 0xFF) != N) return -1;  // a place still empty
-  uint32_t row = t.board.Index(static_cast<uint32_t>(blo)) * kRowBits;
+  uint32_t row = t.board.Index(MultisetKey(blo)) * kRowBits;
   int rank[N];
   for (int i = 0; i < N; i++) rank[i] = (hole[i] - 1) >> 2;
   uint32_t best = 0;
@@ -502,23 +383,72 @@ __attribute__((noinline, cold)) int RazzByRules(const int* c) {
 
 }  // namespace
 
-namespace {
+// ---------------------------------------------------------------------------------------------
+// The seven-card tables
+
+namespace HandLookup {
+
+alignas(64) TSevenTables gSeven;
+std::atomic<bool> gSevenReady{false};
+
+void TSevenTables::Build() {
+  auto start = std::chrono::steady_clock::now();
+  std::vector<Multiset> sets;
+  sets.reserve(76155);
+  EnumerateMultisets(7, -1, sets);
+  std::vector<uint32_t> keys;
+  keys.reserve(sets.size());
+  for (const Multiset& m : sets) keys.push_back(m.key);
+  if (!hash.Build(keys)) throw std::logic_error("hand tables: the seven-card hash constants do not build");
+
+  // Values by slot (empty slots 0), then the flush values by suit mask; numbered together.
+  std::vector<uint32_t> high(TSevenHash::kSlots + 8192, 0), razz(TSevenHash::kSlots, 0);
+  for (const Multiset& m : sets) {
+    int counts[15] = {}, low[14] = {};
+    for (int r = 0; r < 13; r++) {
+      counts[r + 2] = PackedCount(m.packed, r);
+      low[r == 12 ? 1 : r + 2] = counts[r + 2];
+    }
+    uint32_t slot = hash.Index(m.key);
+    high[slot] = HighFromCounts(counts);
+    razz[slot] = RazzFromCounts(low);
+  }
+  for (uint32_t mask = 0; mask < 8192; mask++) {
+    if (__builtin_popcount(mask) < 5) continue;
+    high[TSevenHash::kSlots + mask] = FlushFromMask(mask, false);
+    if (mask < 512) sixPlusFlush[mask] = FlushFromMask(mask << 4, true);
+  }
+  std::vector<uint16_t> classOf;
+  std::vector<uint32_t> values = NumberClasses(high, classOf);
+  highClasses = values.size();
+  CopyInto(values, highValue, "high values");
+  std::copy(classOf.begin(), classOf.begin() + TSevenHash::kSlots, highClass);
+  std::copy(classOf.begin() + TSevenHash::kSlots, classOf.end(), flushClass);
+  values = NumberClasses(razz, classOf);
+  razzClasses = values.size();
+  CopyInto(values, razzValue, "razz values");
+  std::copy(classOf.begin(), classOf.end(), razzClass);
+  buildMs = MsSince(start);
+}
+
+__attribute__((noinline, cold)) void BuildSeven() {
+  static const bool built = (gSeven.Build(), gSevenReady.store(true, std::memory_order_release), true);
+  (void)built;
+}
+
 // Five or more of one suit (about one hand in thirty): that suit's ranks decide.
-__attribute__((noinline)) int SevenFlush(const int* c, uint64_t flags) {
+int SevenFlush(const int* c, uint64_t lo) {
   const uint64_t* hi = kCards.hi.data();
   uint64_t suits = hi[c[0]] + hi[c[1]] + hi[c[2]] + hi[c[3]] + hi[c[4]] + hi[c[5]] + hi[c[6]];
-  return gSeven.Flush(SuitMask(suits, FlaggedSuit(flags)));
+  return gSeven.Flush(SuitMask(suits, FlaggedSuit(lo & kSuitFlags)));
 }
-}  // namespace
 
-int EvalSevenHigh(const int* c) {
-  if (!AllInTable(c[0] | c[1] | c[2] | c[3] | c[4] | c[5] | c[6])) return SevenByRules(c, false);
-  const SevenTables& t = Seven();
-  const uint64_t* lo = kCards.lo.data();
-  uint64_t sum = kFiveOfASuitBias + lo[c[0]] + lo[c[1]] + lo[c[2]] + lo[c[3]] + lo[c[4]] + lo[c[5]] + lo[c[6]];
-  if (uint64_t flags = sum & kSuitFlags) return SevenFlush(c, flags);
-  return t.High(sum);
-}
+int SevenOffTable(const int* c, bool sixPlus) { return SevenByRules(c, sixPlus); }
+
+}  // namespace HandLookup
+
+// ---------------------------------------------------------------------------------------------
+// The evaluators
 
 int EvalSixPlusHigh(const int* c) {
   if (!AllInTable(c[0] | c[1] | c[2] | c[3] | c[4] | c[5] | c[6])) return SevenByRules(c, true);
@@ -527,7 +457,7 @@ int EvalSixPlusHigh(const int* c) {
   uint32_t ranks = RankMask(hi);
   // Below the six the 6+ straights read differently; the 36-card deck never gets here.
   if (ranks & 0xF) return SevenByRules(c, true);
-  const SevenTables& t = Seven();
+  const TSevenTables& t = Seven();
   if (uint64_t flags = lo & kSuitFlags) return static_cast<int>(t.sixPlusFlush[SuitMask(hi, FlaggedSuit(flags)) >> 4]);
   int value = t.High(lo);
   int category = HandValueCategory(value);
@@ -566,19 +496,20 @@ int EvalStudLow(const int* c) {
 
 int EvalRazz(const int* c) {
   if (!AllInTable(OrOf(c, 7))) return RazzByRules(c);
-  const SevenTables& t = Seven();
+  const TSevenTables& t = Seven();
   uint64_t lo = 0;
   for (int i = 0; i < 7; i++) lo += kCards.lo[c[i]];
   return t.Razz(lo);
 }
 
 THandTablesInfo PrepareHandTables() {
-  const SevenTables& seven = Seven();
+  const TSevenTables& seven = Seven();
   const OmahaTables& omaha = Omaha();
   THandTablesInfo info;
-  info.sevenBytes = seven.HighBytes();
+  info.sevenBytes = sizeof(kCards) + TSevenHash::MemoryBytes() + sizeof(seven.highClass) +
+                    sizeof(seven.flushClass) + seven.highClasses * sizeof(uint32_t);
   info.sixPlusBytes = sizeof(seven.sixPlusFlush);
-  info.razzBytes = seven.RazzBytes();
+  info.razzBytes = sizeof(seven.razzClass) + seven.razzClasses * sizeof(uint32_t);
   info.omahaBytes = omaha.Bytes();
   info.lowBytes = sizeof(kLowByMask);
   info.sevenBuildMs = seven.buildMs;

@@ -2,12 +2,10 @@
 // The fast hand evaluators the tables use. Each returns exactly the value of the matching
 // step-by-step routine in tables/HandRules.h, for every input; only the method differs.
 //
-// Method. Every card code indexes a 16-byte entry. Summing the entries of a hand gives, in one
-// 64-bit lane, a 32-bit key of the hand's rank multiset (each rank's weight premultiplied so the
-// sum is already well mixed), a card count and four biased suit counters whose top bits flag a
-// flush; in the other lane, one 13-bit rank mask per suit. The key goes through a minimal
-// perfect hash (tables/TRankHash.h) to a 16-bit class, and the class to its value. A flagged
-// flush reads the flush suit's rank mask in a 8192-entry table instead.
+// Method (tables/HandLookup.h). Summing one 16-byte entry per card gives a 32-bit key of the
+// hand's rank multiset, its card count, suit counters that flag a flush, and a rank mask per
+// suit. The key goes through a minimal perfect hash to a class and the class to its value; a
+// flush reads the flush suit's rank mask in a table instead.
 // Omaha and Courchevel read, for the board's rank pattern and each pair of hole ranks, the best
 // two-plus-three hand of those ranks from one packed table (13 bits an entry), take the best
 // pair, and compare it with the flush (or straight flush) the board's suit allows.
@@ -19,9 +17,20 @@
 #include <cstddef>
 
 #include "tables/Cards.h"
+#include "tables/HandLookup.h"
 
 // High value of up to seven cards (0 = empty place), normal ranking.
-int EvalSevenHigh(const int* cards7);
+// Inline: showdowns and the hand helper call it in loops over the seats.
+inline int EvalSevenHigh(const int* c) {
+  namespace L = HandLookup;
+  int c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3], c4 = c[4], c5 = c[5], c6 = c[6];
+  if (!L::AllInTable(c0 | c1 | c2 | c3 | c4 | c5 | c6)) return L::SevenOffTable(c, false);
+  const L::TSevenTables& t = L::Seven();
+  const uint64_t* lo = L::kCards.lo.data();
+  uint64_t sum = L::kFiveOfASuitBias + lo[c0] + lo[c1] + lo[c2] + lo[c3] + lo[c4] + lo[c5] + lo[c6];
+  if (sum & L::kSuitFlags) return L::SevenFlush(c, sum);
+  return t.High(sum);
+}
 inline int EvalSevenHigh(const THoleCards& cards) { return EvalSevenHigh(cards.data()); }
 // The same under the 6+ Hold'em ranking.
 int EvalSixPlusHigh(const int* cards7);
