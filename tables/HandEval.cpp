@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tables/HandRules.h"
@@ -38,17 +40,13 @@ struct TopRanks {
 };
 constexpr uint32_t RankBit(int rank) { return rank >= 2 ? 1u << (rank - 2) : 0; }
 
-// counts[2..14]; at most seven cards. The categories of the seven-card rules on rank masks:
-// present, twice or more, three times or more, four times.
-int HighFromCounts(const int* counts) {
+// The categories of the seven-card rules on rank masks (bit i = rank index i, deuce first):
+// ranks present, held twice or more, three times or more, four times; at most seven cards.
+struct TRankMasks {
   uint32_t m1 = 0, m2 = 0, m3 = 0, m4 = 0;
-  for (int r = 2; r <= 14; r++) {
-    int c = counts[r];
-    m1 |= c >= 1 ? RankBit(r) : 0;
-    m2 |= c >= 2 ? RankBit(r) : 0;
-    m3 |= c >= 3 ? RankBit(r) : 0;
-    m4 |= c == 4 ? RankBit(r) : 0;
-  }
+};
+int HighFromMasks(const TRankMasks& m) {
+  auto [m1, m2, m3, m4] = m;
   if (m4 != 0) {
     int q = TopRanks{m4}.Next();
     return MakeHandValue(hcFourOfAKind, q, q, q, q, TopRanks{m1 & ~RankBit(q)}.Next());
@@ -80,13 +78,12 @@ int HighFromCounts(const int* counts) {
   return MakeHandValue(hcHighCard, r1, r2, r3, r4, k.Next());
 }
 
-// Razz from ace-low counts[1..13]. exactly[k] holds the ranks held exactly k times (bit r - 1).
+// Razz from rank masks. exactly[k] holds the ace-low ranks held exactly k times (bit r - 1).
 // Dropping the first card of the group order moves the highest rank of the biggest group down
 // one group; two drops from seven cards, one from six. Then the first five places are read.
-int RazzFromCounts(const int* counts) {
-  uint32_t exactly[5] = {};
-  int c = 0;
-  for (int r = 1; r <= 13; r++) exactly[counts[r]] |= 1u << (r - 1), c += counts[r];
+int RazzFromMasks(const TRankMasks& m, int c) {
+  auto aceLow = [](uint32_t mask) { return ((mask << 1) | (mask >> 12)) & 0x1FFF; };
+  uint32_t exactly[5] = {0, aceLow(m.m1 & ~m.m2), aceLow(m.m2 & ~m.m3), aceLow(m.m3 & ~m.m4), aceLow(m.m4)};
   for (int drops = c == 7 ? 2 : c == 6 ? 1 : 0; drops > 0; drops--, c--) {
     int g = 4;
     while (exactly[g] == 0) g--;
@@ -97,9 +94,9 @@ int RazzFromCounts(const int* counts) {
   if (c == 0) return 0;
   int i[5] = {}, k = 0;
   for (int g = 4; g >= 1 && k < 5; g--)
-    for (uint32_t m = exactly[g]; m != 0 && k < 5;) {
-      int index = 31 - __builtin_clz(m);
-      m &= ~(1u << index);
+    for (uint32_t left = exactly[g]; left != 0 && k < 5;) {
+      int index = 31 - __builtin_clz(left);
+      left &= ~(1u << index);
       for (int j = 0; j < g && k < 5; j++) i[k++] = index + 1;
     }
   int category = 1;
@@ -135,28 +132,55 @@ int FlushFromMask(uint32_t mask, bool sixPlus) {
   return MakeHandValue(category, r[0], r[1], r[2], r[3], r[4]);
 }
 
-// Every rank multiset of at most maxCards cards (each rank at most four times), or of exactly
-// `exactly` cards: its mixed key and its counts (three bits a rank, deuce lowest).
-struct Multiset {
-  uint32_t key;
-  uint64_t packed;
-};
-void EnumerateMultisets(int maxCards, int exactly, std::vector<Multiset>& out) {
-  struct Walk {
-    int maxCards, exactly;
-    std::vector<Multiset>& out;
-    void Go(int rank, int size, uint32_t key, uint64_t packed) {
-      if (rank == 13) {
-        if (exactly < 0 || size == exactly) out.push_back({key, packed});
-        return;
-      }
-      for (int c = 0; c <= 4 && size + c <= maxCards; c++)
-        Go(rank + 1, size + c, key + c * MixedWeight(rank), packed | uint64_t(c) << (3 * rank));
+// Visits every rank multiset of at most maxCards cards (each rank at most four times) as
+// visit(key, counts[0..12], masks, size), key being its mixed key.
+template <typename Visit>
+void WalkMultisets(int maxCards, Visit&& visit) {
+  int counts[13];
+  auto walk = [&](auto& self, int rank, int size, uint32_t key, TRankMasks m) -> void {
+    if (rank == 13) {
+      visit(key, static_cast<const int*>(counts), m, size);
+      return;
+    }
+    for (int c = 0; c <= 4 && size + c <= maxCards; c++) {
+      counts[rank] = c;
+      TRankMasks next = m;
+      uint32_t bit = 1u << rank;
+      next.m1 |= c >= 1 ? bit : 0;
+      next.m2 |= c >= 2 ? bit : 0;
+      next.m3 |= c >= 3 ? bit : 0;
+      next.m4 |= c == 4 ? bit : 0;
+      self(self, rank + 1, size + c, key + c * MixedWeight(rank), next);
     }
   };
-  Walk{maxCards, exactly, out}.Go(0, 0, 0, 0);
+  walk(walk, 0, 0, 0u, TRankMasks{});
 }
-inline int PackedCount(uint64_t packed, int rankIndex) { return (packed >> (3 * rankIndex)) & 7; }
+
+// Numbers values in order of first appearance (the seven-card and razz classes need no order):
+// a small open-addressing map from value to class.
+class TValueNumbering {
+ public:
+  uint16_t ClassOf(uint32_t value) {
+    for (uint32_t i = (value * 0x9E3779B1u) >> (32 - kBits);; i = (i + 1) & (kSize - 1)) {
+      if (stored_[i] == value + 1) return classes_[i];
+      if (stored_[i] == 0) {
+        if (values_.size() >= kSize / 2) throw std::logic_error("hand tables: too many values");
+        stored_[i] = value + 1;
+        classes_[i] = static_cast<uint16_t>(values_.size());
+        values_.push_back(value);
+        return classes_[i];
+      }
+    }
+  }
+  const std::vector<uint32_t>& Values() const { return values_; }
+
+ private:
+  static constexpr int kBits = 15;
+  static constexpr uint32_t kSize = 1u << kBits;
+  std::vector<uint32_t> stored_ = std::vector<uint32_t>(kSize, 0);  // value + 1, 0 = free
+  std::vector<uint16_t> classes_ = std::vector<uint16_t>(kSize, 0);
+  std::vector<uint32_t> values_;
+};
 
 // Class numbers follow value order, so comparing classes compares values. Numbers the values
 // (each below 2^24) with a three-pass radix sort: classOf[i] is the class of values[i], and the
@@ -227,31 +251,28 @@ struct OmahaTables {
 
   void Build() {
     auto start = std::chrono::steady_clock::now();
-    std::vector<Multiset> sets;
-    sets.reserve(6175);
-    EnumerateMultisets(5, 5, sets);
     std::vector<uint32_t> keys;
-    for (const Multiset& m : sets) keys.push_back(m.key);
+    keys.reserve(6175);
+    WalkMultisets(5, [&](uint32_t key, const int*, const TRankMasks&, int size) {
+      if (size == 5) keys.push_back(key);
+    });
     if (!board.Build(keys)) throw std::logic_error("hand tables: the five-card hash constants do not build");
 
     std::vector<uint32_t> values(TFiveHash::kSlots, 0);
-    for (const Multiset& m : sets) {
-      int counts[15] = {};
-      for (int r = 0; r < 13; r++) counts[r + 2] = PackedCount(m.packed, r);
-      values[board.Index(m.key)] = HighFromCounts(counts);
-    }
+    WalkMultisets(5, [&](uint32_t key, const int*, const TRankMasks& masks, int size) {
+      if (size == 5) values[board.Index(key)] = HighFromMasks(masks);
+    });
     std::vector<uint16_t> slotClass;
     std::vector<uint32_t> distinct = NumberClasses(values, slotClass);
     classes = distinct.size();
     CopyInto(distinct, value, "five-card values");
 
     std::memset(packed, 0, sizeof packed);
-    for (const Multiset& m : sets) {
-      int ranks[5], k = 0, counts[13];
-      for (int r = 0; r < 13; r++) {
-        counts[r] = PackedCount(m.packed, r);
+    WalkMultisets(5, [&](uint32_t boardKey, const int* counts, const TRankMasks&, int size) {
+      if (size != 5) return;
+      int ranks[5], k = 0;
+      for (int r = 0; r < 13; r++)
         for (int i = 0; i < counts[r]; i++) ranks[k++] = r;
-      }
       uint32_t triples[10];
       int t = 0;
       for (int x = 0; x < 5; x++)
@@ -260,7 +281,7 @@ struct OmahaTables {
             uint32_t key = MixedWeight(ranks[x]) + MixedWeight(ranks[y]) + MixedWeight(ranks[z]);
             if (std::find(triples, triples + t, key) == triples + t) triples[t++] = key;  // a paired board repeats some
           }
-      uint32_t rowBit = board.Index(m.key) * kRowBits;
+      uint32_t rowBit = board.Index(boardKey) * kRowBits;
       for (int a = 0; a < 13; a++) {
         for (int b = 0; b <= a; b++) {
           bool possible = a == b ? counts[a] <= 2 : counts[a] <= 3 && counts[b] <= 3;
@@ -275,7 +296,7 @@ struct OmahaTables {
           std::memcpy(&packed[bit >> 3], &word, sizeof word);
         }
       }
-    }
+    });
     buildMs = MsSince(start);
   }
 
@@ -393,41 +414,25 @@ std::atomic<bool> gSevenReady{false};
 
 void TSevenTables::Build() {
   auto start = std::chrono::steady_clock::now();
-  std::vector<Multiset> sets;
-  sets.reserve(76155);
-  EnumerateMultisets(7, -1, sets);
   std::vector<uint32_t> keys;
-  keys.reserve(sets.size());
-  for (const Multiset& m : sets) keys.push_back(m.key);
+  keys.reserve(76155);
+  WalkMultisets(7, [&](uint32_t key, const int*, const TRankMasks&, int) { keys.push_back(key); });
   if (!hash.Build(keys)) throw std::logic_error("hand tables: the seven-card hash constants do not build");
 
-  // Values by slot (empty slots 0), then the flush values by suit mask; numbered together.
-  std::vector<uint32_t> high(TSevenHash::kSlots + 8192, 0), razz(TSevenHash::kSlots, 0);
-  for (const Multiset& m : sets) {
-    int counts[15] = {}, low[14] = {};
-    for (int r = 0; r < 13; r++) {
-      counts[r + 2] = PackedCount(m.packed, r);
-      low[r == 12 ? 1 : r + 2] = counts[r + 2];
-    }
-    uint32_t slot = hash.Index(m.key);
-    high[slot] = HighFromCounts(counts);
-    razz[slot] = RazzFromCounts(low);
-  }
+  // Classes straight into the tables; the flush values share their numbering.
+  TValueNumbering numbering;
+  numbering.ClassOf(0);  // empty slots and short suit masks read value 0
+  std::fill(std::begin(highClass), std::end(highClass), 0);
+  WalkMultisets(7, [&](uint32_t key, const int*, const TRankMasks& masks, int) {
+    highClass[hash.Index(key)] = numbering.ClassOf(HighFromMasks(masks));
+  });
   for (uint32_t mask = 0; mask < 8192; mask++) {
-    if (__builtin_popcount(mask) < 5) continue;
-    high[TSevenHash::kSlots + mask] = FlushFromMask(mask, false);
-    if (mask < 512) sixPlusFlush[mask] = FlushFromMask(mask << 4, true);
+    bool five = __builtin_popcount(mask) >= 5;
+    flushClass[mask] = five ? numbering.ClassOf(FlushFromMask(mask, false)) : 0;
+    if (mask < 512) sixPlusFlush[mask] = five ? FlushFromMask(mask << 4, true) : 0;
   }
-  std::vector<uint16_t> classOf;
-  std::vector<uint32_t> values = NumberClasses(high, classOf);
-  highClasses = values.size();
-  CopyInto(values, highValue, "high values");
-  std::copy(classOf.begin(), classOf.begin() + TSevenHash::kSlots, highClass);
-  std::copy(classOf.begin() + TSevenHash::kSlots, classOf.end(), flushClass);
-  values = NumberClasses(razz, classOf);
-  razzClasses = values.size();
-  CopyInto(values, razzValue, "razz values");
-  std::copy(classOf.begin(), classOf.end(), razzClass);
+  highClasses = numbering.Values().size();
+  CopyInto(numbering.Values(), highValue, "high values");
   buildMs = MsSince(start);
 }
 
@@ -446,6 +451,47 @@ int SevenFlush(const int* c, uint64_t lo) {
 int SevenOffTable(const int* c, bool sixPlus) { return SevenByRules(c, sixPlus); }
 
 }  // namespace HandLookup
+
+namespace {
+
+// Razz values by the slots of the seven-card multiset hash; only razz tables need them.
+struct RazzTables {
+  uint16_t razzClass[TSevenHash::kSlots];
+  uint32_t razzValue[12288];
+  size_t classes;
+  double buildMs;
+
+  void Build(const TSevenHash& hash) {
+    auto start = std::chrono::steady_clock::now();
+    TValueNumbering numbering;
+    numbering.ClassOf(0);
+    std::fill(std::begin(razzClass), std::end(razzClass), 0);
+    WalkMultisets(7, [&](uint32_t key, const int*, const TRankMasks& masks, int size) {
+      razzClass[hash.Index(key)] = numbering.ClassOf(RazzFromMasks(masks, size));
+    });
+    classes = numbering.Values().size();
+    CopyInto(numbering.Values(), razzValue, "razz values");
+    buildMs = MsSince(start);
+  }
+  int Value(const TSevenHash& hash, uint64_t lo) const {
+    return static_cast<int>(razzValue[razzClass[hash.Index(MultisetKey(lo))]]);
+  }
+};
+
+alignas(64) RazzTables gRazz;
+std::atomic<bool> gRazzReady{false};
+
+__attribute__((noinline, cold)) void BuildRazz() {
+  static const bool built = (gRazz.Build(Seven().hash), gRazzReady.store(true, std::memory_order_release), true);
+  (void)built;
+}
+
+inline const RazzTables& Razz() {
+  if (!gRazzReady.load(std::memory_order_acquire)) BuildRazz();
+  return gRazz;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The evaluators
@@ -496,23 +542,36 @@ int EvalStudLow(const int* c) {
 
 int EvalRazz(const int* c) {
   if (!AllInTable(OrOf(c, 7))) return RazzByRules(c);
-  const TSevenTables& t = Seven();
+  const RazzTables& r = Razz();
   uint64_t lo = 0;
   for (int i = 0; i < 7; i++) lo += kCards.lo[c[i]];
-  return t.Razz(lo);
+  return r.Value(gSeven.hash, lo);
 }
 
 THandTablesInfo PrepareHandTables() {
+  // The Omaha tables build beside the seven-card ones.
+  std::exception_ptr omahaFailure;
+  std::thread omahaBuild([&omahaFailure] {
+    try {
+      Omaha();
+    } catch (...) {
+      omahaFailure = std::current_exception();
+    }
+  });
   const TSevenTables& seven = Seven();
+  const RazzTables& razz = Razz();
+  omahaBuild.join();
+  if (omahaFailure) std::rethrow_exception(omahaFailure);
   const OmahaTables& omaha = Omaha();
   THandTablesInfo info;
   info.sevenBytes = sizeof(kCards) + TSevenHash::MemoryBytes() + sizeof(seven.highClass) +
                     sizeof(seven.flushClass) + seven.highClasses * sizeof(uint32_t);
   info.sixPlusBytes = sizeof(seven.sixPlusFlush);
-  info.razzBytes = sizeof(seven.razzClass) + seven.razzClasses * sizeof(uint32_t);
+  info.razzBytes = sizeof(razz.razzClass) + razz.classes * sizeof(uint32_t);
   info.omahaBytes = omaha.Bytes();
   info.lowBytes = sizeof(kLowByMask);
   info.sevenBuildMs = seven.buildMs;
+  info.razzBuildMs = razz.buildMs;
   info.omahaBuildMs = omaha.buildMs;
   return info;
 }

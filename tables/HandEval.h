@@ -50,8 +50,9 @@ struct THandTablesInfo {
   size_t razzBytes = 0;   // beyond the shared hash
   size_t omahaBytes = 0;  // board hash, pair table, packed pattern table, values
   size_t lowBytes = 0;
-  double sevenBuildMs = 0;  // hash, classes and razz
-  double omahaBuildMs = 0;
+  double sevenBuildMs = 0;  // hash and classes
+  double razzBuildMs = 0;
+  double omahaBuildMs = 0;  // built on a second thread beside the others
 };
 // Builds every table now (the server calls it at start) and reports their sizes and build times.
 THandTablesInfo PrepareHandTables();

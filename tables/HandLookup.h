@@ -54,23 +54,20 @@ inline uint32_t SuitMask(uint64_t hi, int suit) { return (hi >> (16 * suit)) & 0
 using TSevenHash = TRankHash<76924, 512, 14>;  // 76,155 multisets of up to seven ranks
 using TFiveHash = TRankHash<6300, 128, 11>;     // 6,175 multisets of exactly five ranks
 
-// Seven-card high, the 6+ flushes and razz, sharing the multiset hash. Static storage, filled
+// Seven-card high and the 6+ flushes; razz shares the multiset hash. Static storage, filled
 // once; lookups address it directly.
 struct TSevenTables {
   TSevenHash hash;
   uint16_t highClass[TSevenHash::kSlots];
   uint16_t flushClass[8192];  // per suit mask with five or more ranks
   uint32_t highValue[12288];  // per class, ascending
-  uint16_t razzClass[TSevenHash::kSlots];
-  uint32_t razzValue[12288];
   uint32_t sixPlusFlush[512];  // per mask of the ranks six to ace
-  size_t highClasses, razzClasses;
+  size_t highClasses;
   double buildMs;
 
   void Build();
   int High(uint64_t lo) const { return static_cast<int>(highValue[highClass[hash.Index(MultisetKey(lo))]]); }
   int Flush(uint32_t suitMask) const { return static_cast<int>(highValue[flushClass[suitMask]]); }
-  int Razz(uint64_t lo) const { return static_cast<int>(razzValue[razzClass[hash.Index(MultisetKey(lo))]]); }
 };
 extern TSevenTables gSeven;
 extern std::atomic<bool> gSevenReady;

@@ -1,6 +1,7 @@
 #include "tables/TRankHash.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -47,15 +48,16 @@ bool BuildRankHash(const std::vector<uint32_t>& keys, uint32_t positions, uint32
 
   // Biggest buckets first, among equals the one reaching highest (it has the fewest places to
   // go); each at the smallest displacement whose slots are all free.
-  auto size = [&](uint32_t b) { return start[b + 1] - start[b]; };
-  auto highest = [&](uint32_t b) { return size(b) ? pos[start[b + 1] - 1] : 0; };
-  std::vector<uint32_t> order(buckets);
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    return size(a) != size(b) ? size(a) > size(b) : highest(a) > highest(b);
-  });
+  std::vector<uint64_t> order(buckets);  // size, highest position, bucket: sorted descending
+  for (uint32_t b = 0; b < buckets; b++) {
+    uint64_t size = start[b + 1] - start[b];
+    uint64_t highest = size ? pos[start[b + 1] - 1] : 0;
+    order[b] = size << 52 | highest << 20 | (buckets - 1 - b);  // ties: the lower bucket first
+  }
+  std::sort(order.begin(), order.end(), std::greater<uint64_t>());
   FreeSlots freeSlots(static_cast<uint32_t>(slots));
-  for (uint32_t b : order) {
+  for (uint64_t entry : order) {
+    uint32_t b = buckets - 1 - static_cast<uint32_t>(entry & 0xFFFFF);
     uint32_t first = start[b], last = start[b + 1];
     if (first == last) break;
     uint64_t limit = std::min<uint64_t>(65536, slots - pos[last - 1]);  // the highest must still fit
