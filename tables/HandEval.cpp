@@ -338,25 +338,44 @@ int OmahaFlushValue(uint32_t hs, uint32_t bs) {
   return MakeHandValue(hcFlush, r[0], r[1], r[2], r[3], r[4]);
 }
 
+// Rank index (deuce 0 .. ace 12) by a code's low byte; 16 for an empty place or anything not a
+// card.
+constexpr std::array<uint8_t, 256> MakeRankIndex() {
+  std::array<uint8_t, 256> t{};
+  for (int code = 0; code < 256; code++) t[code] = code >= 1 && code <= 52 ? static_cast<uint8_t>((code - 1) / 4) : 16;
+  return t;
+}
+alignas(64) constexpr std::array<uint8_t, 256> kRankIndex = MakeRankIndex();
+
+// The board has three or more of a suit: the flush (or straight flush) of that suit, when the
+// hand holds two of it, against the best rank hand.
+__attribute__((noinline)) int OmahaWithFlush(const int* hole, int n, const int* board5, uint64_t blo, int value) {
+  int suit = FlaggedSuit(blo & kSuitFlags);
+  uint64_t bhi = 0, hhi = 0;
+  for (int i = 0; i < 5; i++) bhi += kCards.hi[Lane(board5[i])];
+  for (int i = 0; i < n; i++) hhi += kCards.hi[Lane(hole[i])];
+  uint32_t hs = SuitMask(hhi, suit);
+  if ((hs & (hs - 1)) == 0) return value;
+  return std::max(value, OmahaFlushValue(hs, SuitMask(bhi, suit)));
+}
+
+// -1 when a place is empty (the board not yet complete): the rules decide then.
 template <int N>
 int OmahaHighN(const int* hole, const int* board5) {
   const OmahaTables& t = Omaha();
-  uint64_t blo = kThreeOfASuitBias, bhi = 0, hlo = 0, hhi = 0;
-  for (int i = 0; i < 5; i++) blo += kCards.lo[board5[i]], bhi += kCards.hi[board5[i]];
-  for (int i = 0; i < N; i++) hlo += kCards.lo[hole[i]], hhi += kCards.hi[hole[i]];
-  if (((blo >> kCountShift) & 0xFF) != 5 || ((hlo >> kCountShift) & 0xFF) != N) return -1;  // a place still empty
-  uint32_t row = t.board.Index(MultisetKey(blo)) * kRowBits;
-  int rank[N];
-  for (int i = 0; i < N; i++) rank[i] = (hole[i] - 1) >> 2;
+  const uint64_t* lo = kCards.lo.data();
+  uint64_t blo = kThreeOfASuitBias + lo[Lane(board5[0])] + lo[Lane(board5[1])] + lo[Lane(board5[2])] +
+                 lo[Lane(board5[3])] + lo[Lane(board5[4])];
+  uint32_t rank[N], notCards = 0;
+  for (int i = 0; i < N; i++) rank[i] = kRankIndex[Lane(hole[i])], notCards |= rank[i];
+  if ((notCards & 16) || ((blo >> kCountShift) & 0xFF) != 5) return -1;
+  const uint8_t* row = t.packed;
+  uint32_t rowBit = t.board.Index(MultisetKey(blo)) * kRowBits;
   uint32_t best = 0;
   for (int i = 0; i < N; i++)
-    for (int j = i + 1; j < N; j++) best = std::max(best, ReadPacked(t.packed, row + kPairBits.at[rank[i] << 4 | rank[j]]));
+    for (int j = i + 1; j < N; j++) best = std::max(best, ReadPacked(row, rowBit + kPairBits.at[rank[i] << 4 | rank[j]]));
   int value = static_cast<int>(t.value[best]);
-  if (uint64_t flags = blo & kSuitFlags) {
-    int suit = FlaggedSuit(flags);
-    uint32_t hs = SuitMask(hhi, suit);
-    if (hs & (hs - 1)) value = std::max(value, OmahaFlushValue(hs, SuitMask(bhi, suit)));
-  }
+  if (blo & kSuitFlags) return OmahaWithFlush(hole, N, board5, blo, value);
   return value;
 }
 
@@ -377,12 +396,6 @@ inline uint32_t WithoutLowest(uint32_t x) { return x & (x - 1); }
 inline uint32_t Lowest2(uint32_t x) { return x ^ WithoutLowest(WithoutLowest(x)); }
 inline uint32_t Lowest3(uint32_t x) { return x ^ WithoutLowest(WithoutLowest(WithoutLowest(x))); }
 
-inline int OrOf(const int* codes, int n) {
-  int any = 0;
-  for (int i = 0; i < n; i++) any |= codes[i];
-  return any;
-}
-
 // The step-by-step routes, out of line so the fast paths need no stack frame.
 __attribute__((noinline, cold)) int SevenByRules(const int* c, bool sixPlus) {
   return HandRules::SevenCardValue({c[0], c[1], c[2], c[3], c[4], c[5], c[6]}, sixPlus);
@@ -392,14 +405,6 @@ __attribute__((noinline, cold)) int OmahaByRules(const int* hole, int n, const i
 }
 __attribute__((noinline, cold)) int OmahaLowByRules(const int* hole, int n, const int* b) {
   return HandRules::OmahaLowHandValue(hole, n, {b[0], b[1], b[2], b[3], b[4]});
-}
-__attribute__((noinline, cold)) int StudLowByRules(const int* c) {
-  return HandRules::StudLowValue({c[0], c[1], c[2], c[3], c[4], c[5], c[6]});
-}
-__attribute__((noinline, cold)) int RazzByRules(const int* c) {
-  std::array<int, 7> ranks{};
-  for (int i = 0; i < 7; i++) ranks[i] = HandRules::AceLowRank(c[i]);
-  return HandRules::RazzLowValue(ranks);
 }
 
 }  // namespace
@@ -444,11 +449,10 @@ __attribute__((noinline, cold)) void BuildSeven() {
 // Five or more of one suit (about one hand in thirty): that suit's ranks decide.
 int SevenFlush(const int* c, uint64_t lo) {
   const uint64_t* hi = kCards.hi.data();
-  uint64_t suits = hi[c[0]] + hi[c[1]] + hi[c[2]] + hi[c[3]] + hi[c[4]] + hi[c[5]] + hi[c[6]];
+  uint64_t suits = hi[Lane(c[0])] + hi[Lane(c[1])] + hi[Lane(c[2])] + hi[Lane(c[3])] + hi[Lane(c[4])] +
+                   hi[Lane(c[5])] + hi[Lane(c[6])];
   return gSeven.Flush(SuitMask(suits, FlaggedSuit(lo & kSuitFlags)));
 }
-
-int SevenOffTable(const int* c, bool sixPlus) { return SevenByRules(c, sixPlus); }
 
 }  // namespace HandLookup
 
@@ -497,9 +501,8 @@ inline const RazzTables& Razz() {
 // The evaluators
 
 int EvalSixPlusHigh(const int* c) {
-  if (!AllInTable(c[0] | c[1] | c[2] | c[3] | c[4] | c[5] | c[6])) return SevenByRules(c, true);
   uint64_t lo = kFiveOfASuitBias, hi = 0;
-  for (int i = 0; i < 7; i++) lo += kCards.lo[c[i]], hi += kCards.hi[c[i]];
+  for (int i = 0; i < 7; i++) lo += kCards.lo[Lane(c[i])], hi += kCards.hi[Lane(c[i])];
   uint32_t ranks = RankMask(hi);
   // Below the six the 6+ straights read differently; the 36-card deck never gets here.
   if (ranks & 0xF) return SevenByRules(c, true);
@@ -514,7 +517,7 @@ int EvalSixPlusHigh(const int* c) {
 }
 
 int EvalOmahaHigh(const int* hole, int n, const int* board5) {
-  if (n >= 4 && n <= 6 && AllInTable(OrOf(hole, n) | OrOf(board5, 5))) {
+  if (n >= 4 && n <= 6) {
     int value = n == 4 ? OmahaHighN<4>(hole, board5) : n == 5 ? OmahaHighN<5>(hole, board5) : OmahaHighN<6>(hole, board5);
     if (value >= 0) return value;
   }
@@ -522,10 +525,10 @@ int EvalOmahaHigh(const int* hole, int n, const int* board5) {
 }
 
 int EvalOmahaLow(const int* hole, int n, const int* board5) {
-  if (n < 0 || n > 6 || !AllInTable(OrOf(hole, n) | OrOf(board5, 5))) return OmahaLowByRules(hole, n, board5);
+  if (n < 0 || n > 6) return OmahaLowByRules(hole, n, board5);
   uint64_t hhi = 0, bhi = 0;
-  for (int i = 0; i < n; i++) hhi |= kCards.hi[hole[i]];
-  for (int i = 0; i < 5; i++) bhi |= kCards.hi[board5[i]];
+  for (int i = 0; i < n; i++) hhi |= kCards.hi[Lane(hole[i])];
+  for (int i = 0; i < 5; i++) bhi |= kCards.hi[Lane(board5[i])];
   uint32_t h = LowMask(RankMask(hhi)), b = LowMask(RankMask(bhi));
   // Lowest first: a rank on both sides always fits; at most two only in the hand, three only
   // on the board.
@@ -534,17 +537,15 @@ int EvalOmahaLow(const int* hole, int n, const int* board5) {
 }
 
 int EvalStudLow(const int* c) {
-  if (!AllInTable(OrOf(c, 7))) return StudLowByRules(c);
   uint64_t hi = 0;
-  for (int i = 0; i < 7; i++) hi |= kCards.hi[c[i]];
+  for (int i = 0; i < 7; i++) hi |= kCards.hi[Lane(c[i])];
   return kLowByMask[LowMask(RankMask(hi))];
 }
 
 int EvalRazz(const int* c) {
-  if (!AllInTable(OrOf(c, 7))) return RazzByRules(c);
   const RazzTables& r = Razz();
   uint64_t lo = 0;
-  for (int i = 0; i < 7; i++) lo += kCards.lo[c[i]];
+  for (int i = 0; i < 7; i++) lo += kCards.lo[Lane(c[i])];
   return r.Value(gSeven.hash, lo);
 }
 

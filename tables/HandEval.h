@@ -12,8 +12,9 @@
 // Lows use rank masks and a few bit operations.
 //
 // Tables are built on first use (thread-safe); PrepareHandTables builds them all up front.
-// Card codes are 0 (empty) or 1..52, all distinct within a hand; any other code is handled by
-// the step-by-step routines, so even then the answer is the same.
+// Cards within a hand are distinct. A code is read through its low byte: 1..52 there is a card,
+// anything else (0, the hidden 53, garbage) an empty place, exactly as the step-by-step rules
+// read it. Incomplete Omaha hands and 6+ hands holding cards below the six go to those rules.
 #include <cstddef>
 
 #include "tables/Cards.h"
@@ -23,11 +24,10 @@
 // Inline: showdowns and the hand helper call it in loops over the seats.
 inline int EvalSevenHigh(const int* c) {
   namespace L = HandLookup;
-  int c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3], c4 = c[4], c5 = c[5], c6 = c[6];
-  if (!L::AllInTable(c0 | c1 | c2 | c3 | c4 | c5 | c6)) return L::SevenOffTable(c, false);
   const L::TSevenTables& t = L::Seven();
   const uint64_t* lo = L::kCards.lo.data();
-  uint64_t sum = L::kFiveOfASuitBias + lo[c0] + lo[c1] + lo[c2] + lo[c3] + lo[c4] + lo[c5] + lo[c6];
+  uint64_t sum = L::kFiveOfASuitBias + lo[L::Lane(c[0])] + lo[L::Lane(c[1])] + lo[L::Lane(c[2])] +
+                 lo[L::Lane(c[3])] + lo[L::Lane(c[4])] + lo[L::Lane(c[5])] + lo[L::Lane(c[6])];
   if (sum & L::kSuitFlags) return L::SevenFlush(c, sum);
   return t.High(sum);
 }

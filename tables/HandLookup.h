@@ -33,7 +33,7 @@ constexpr uint64_t kFiveOfASuitBias = 0x3333;   // a counter reaches 8 at five c
 constexpr uint64_t kThreeOfASuitBias = 0x5555;  // ... at three (an Omaha board)
 
 struct TCardLanes {
-  std::array<uint64_t, 64> lo{}, hi{};
+  std::array<uint64_t, 256> lo{}, hi{};
 };
 constexpr TCardLanes MakeCardLanes() {
   TCardLanes t;
@@ -44,9 +44,10 @@ constexpr TCardLanes MakeCardLanes() {
   }
   return t;
 }
-// Codes 53..63 index empty entries; codes beyond leave the fast paths.
+// A code is read through its low byte (so any int stays inside the lanes); only 1..52 there
+// are cards, every other entry is empty. The step-by-step rules read codes the same way.
 alignas(64) inline constexpr TCardLanes kCards = MakeCardLanes();
-inline bool AllInTable(int orOfCodes) { return (orOfCodes & ~63) == 0; }
+inline uint8_t Lane(int code) { return static_cast<uint8_t>(code); }
 inline uint32_t MultisetKey(uint64_t lo) { return static_cast<uint32_t>(lo >> kKeyShift); }
 inline int FlaggedSuit(uint64_t flags) { return (__builtin_ctzll(flags) - 3) >> 2; }
 inline uint32_t SuitMask(uint64_t hi, int suit) { return (hi >> (16 * suit)) & 0x1FFF; }
@@ -78,9 +79,7 @@ inline const TSevenTables& Seven() {
   return gSeven;
 }
 
-// The seven-card paths kept out of line: five or more of a suit, and codes the lanes do not
-// cover (the step-by-step rules).
+// Five or more of a suit: kept out of line.
 int SevenFlush(const int* cards7, uint64_t lo);
-int SevenOffTable(const int* cards7, bool sixPlus);
 
 }  // namespace HandLookup
