@@ -94,6 +94,25 @@ TEST(Service, StartRunsTheBinaryDetachedAndStopEndsIt) {
   EXPECT_EQ(::kill(status.Pid, 0) == 0 && QueryService("Drovix7").Pid == status.Pid, false);
 }
 
+TEST(Service, AServiceStartedFromARelativeRootFindsTheSameRoot) {
+  TempDir base;
+  char old[4096];
+  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(::chdir(base.path().c_str()), 0);
+  {
+    // The service runs in "/", so the relative name alone would point it elsewhere.
+    EnvGuard root("CARDHALL_ROOT", "machine");
+    EnvGuard fake("CARDHALL_TEST_FAKE_SERVICE", "Drovix7");
+    std::string error;
+    ASSERT_TRUE(InstallService(Config(ExecutablePath()), error)) << error;
+    ASSERT_TRUE(StartService("Drovix7", {}, error)) << error;
+    EXPECT_TRUE(WaitFor(ServiceState::Running, 10000)) << "the service reported its state under another root";
+    EXPECT_TRUE(StopService("Drovix7", 20000, error)) << error;
+    EXPECT_TRUE(PathExists(base.Path("machine/run/cardhall/Drovix7.state")));
+  }
+  ASSERT_EQ(::chdir(old), 0);
+}
+
 TEST(Service, ForceCloseKillsAndMarksStopped) {
   TempMachineRoot root;
   EnvGuard fake("CARDHALL_TEST_FAKE_SERVICE", "Drovix7");
