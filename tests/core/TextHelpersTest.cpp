@@ -115,3 +115,17 @@ TEST(TextHelpers, IsTokenText) {
 }
 
 }  // namespace
+
+#include <sstream>
+
+namespace {
+
+TEST(TextHelpers, StreamTextRestoresThePosition) {
+  std::istringstream in(std::string("ab\0c\xC3\xA9", 6));
+  in.seekg(3);
+  EXPECT_EQ(StreamText(in), std::string("ab\0c\xC3\xA9", 6));
+  EXPECT_EQ(in.tellg(), 3);
+  EXPECT_EQ(in.get(), 'c');
+}
+
+}  // namespace
