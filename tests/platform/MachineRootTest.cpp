@@ -1,8 +1,16 @@
 #include "platform/MachineRoot.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include <cstdlib>
+
+#include "platform/ShellFolders.h"
+#include "support/EnvGuard.h"
+#include "support/TempDir.h"
+#include "support/TempMachineRoot.h"
+#include "support/WorkingFolder.h"
 
 TEST(MachineRoot, EnvironmentWinsAndGetsTrailingSlash) {
   const char* old = std::getenv("CARDHALL_ROOT");
@@ -14,26 +22,18 @@ TEST(MachineRoot, EnvironmentWinsAndGetsTrailingSlash) {
   if (old) setenv("CARDHALL_ROOT", saved.c_str(), 1); else unsetenv("CARDHALL_ROOT");
 }
 
-#include <unistd.h>
-
-#include "support/EnvGuard.h"
-#include "support/TempDir.h"
-
 TEST(MachineRoot, ARelativeRootIsTakenFromTheWorkingFolder) {
   TempDir dir;
-  char old[4096];
-  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-  EnvGuard env("CARDHALL_ROOT", "sub/root");
-  std::string root = platform::MachineRoot();
-  ASSERT_EQ(::chdir(old), 0);
-  char real[4096];
+  std::string root;
+  {
+    WorkingFolder here(dir.path());
+    EnvGuard env("CARDHALL_ROOT", "sub/root");
+    root = platform::MachineRoot();
+  }
+  char real[PATH_MAX];
   ASSERT_NE(::realpath(dir.path().c_str(), real), nullptr);
   EXPECT_TRUE(root == dir.path() + "/sub/root/" || root == std::string(real) + "/sub/root/") << root;
 }
-
-#include "platform/ShellFolders.h"
-#include "support/TempMachineRoot.h"
 
 TEST(ShellFolders, AllUsersDocumentsAreVarLibUnderTheRoot) {
   TempMachineRoot root;

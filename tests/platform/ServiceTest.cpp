@@ -12,6 +12,7 @@
 #include "platform/ShellFolders.h"
 #include "support/EnvGuard.h"
 #include "support/TempMachineRoot.h"
+#include "support/WorkingFolder.h"
 
 using namespace platform;
 
@@ -96,21 +97,16 @@ TEST(Service, StartRunsTheBinaryDetachedAndStopEndsIt) {
 
 TEST(Service, AServiceStartedFromARelativeRootFindsTheSameRoot) {
   TempDir base;
-  char old[4096];
-  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(::chdir(base.path().c_str()), 0);
-  {
-    // The service runs in "/", so the relative name alone would point it elsewhere.
-    EnvGuard root("CARDHALL_ROOT", "machine");
-    EnvGuard fake("CARDHALL_TEST_FAKE_SERVICE", "Drovix7");
-    std::string error;
-    ASSERT_TRUE(InstallService(Config(ExecutablePath()), error)) << error;
-    ASSERT_TRUE(StartService("Drovix7", {}, error)) << error;
-    EXPECT_TRUE(WaitFor(ServiceState::Running, 10000)) << "the service reported its state under another root";
-    EXPECT_TRUE(StopService("Drovix7", 20000, error)) << error;
-    EXPECT_TRUE(PathExists(base.Path("machine/run/cardhall/Drovix7.state")));
-  }
-  ASSERT_EQ(::chdir(old), 0);
+  WorkingFolder here(base.path());
+  // The service runs in "/", so the relative name alone would point it elsewhere.
+  EnvGuard root("CARDHALL_ROOT", "machine");
+  EnvGuard fake("CARDHALL_TEST_FAKE_SERVICE", "Drovix7");
+  std::string error;
+  ASSERT_TRUE(InstallService(Config(ExecutablePath()), error)) << error;
+  ASSERT_TRUE(StartService("Drovix7", {}, error)) << error;
+  EXPECT_TRUE(WaitFor(ServiceState::Running, 10000)) << "the service reported its state under another root";
+  EXPECT_TRUE(StopService("Drovix7", 20000, error)) << error;
+  EXPECT_TRUE(PathExists(base.Path("machine/run/cardhall/Drovix7.state")));
 }
 
 TEST(Service, ForceCloseKillsAndMarksStopped) {
