@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/UnicodeText.h"
+#include "settings/LangVars.h"
 
 namespace {
 
@@ -73,6 +74,10 @@ int TextToInt(std::string_view text, int def) {
 }
 
 std::string IntText(int64_t v) { return std::to_string(v); }
+
+std::string LangYesNoText(bool value, int lang) {
+  return (value ? LangVars::GameYes : LangVars::GameNo)->Value(lang);
+}
 
 bool YesNoToBool(std::string_view text, bool def) {
   if (SameText(text, "yes")) return true;

@@ -25,6 +25,8 @@ std::string IntText(int64_t v);
 
 // "Yes" or "No".
 inline std::string YesNoText(bool value) { return value ? "Yes" : "No"; }
+// The language texts "GameYes" or "GameNo" in language slot lang.
+std::string LangYesNoText(bool value, int lang);
 // "yes" in any case gives true, "no" in any case false, anything else def.
 bool YesNoToBool(std::string_view text, bool def);
 
