@@ -2,16 +2,11 @@
 
 #include <mutex>
 
+#include "core/TextHelpers.h"
+
 namespace {
 
 bool IsSlot(int i) { return i >= 0 && i <= 5; }
-
-std::string_view TrimControl(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-  return s.substr(b, e - b);
-}
 
 }  // namespace
 
@@ -37,7 +32,7 @@ std::string TLangVar::Value(int i, bool Exact) const {
   if (i < 1 || i > 5) return FValue[0];
   const std::string& v = FValue[i];
   if (Exact) return v;
-  std::string_view t = TrimControl(v);
+  const std::string t = Trim(v);
   if (t.empty()) return FValue[0];
   if (t == "%blank%") return {};
   return v;

@@ -1,24 +1,13 @@
 #include "settings/LangVarList.h"
 
+#include "core/UnicodeText.h"
+#include "settings/TLanguageDB.h"
+
 TLangVarList LangVarList;
-
-namespace {
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Keys are ASCII letters and digits; a key given with any other character matches nothing.
-bool SameKey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
-
-}  // namespace
 
 int TLangVarList::IndexOf(std::string_view key) const {
   for (size_t i = 0; i < FItems.size(); ++i)
-    if (SameKey(FItems[i]->Key(), key)) return static_cast<int>(i);
+    if (SameText(FItems[i]->Key(), key)) return static_cast<int>(i);
   return -1;
 }
 
@@ -49,6 +38,7 @@ void CreateLangVars() {
 
 void AddLangVar(TLangVar& v) {
   LangVarList.Add(v);
+  if (!v.Key().empty()) LanguageDB->ReadSettings(&v);
 }
 
 void BuildLangVarList() {
@@ -60,12 +50,17 @@ void BuildLangVarList() {
 }
 
 std::string LoadLanguageTexts() {
+  std::string error = LanguageDB->LoadSettings();
   CreateLangVars();
+  // The rows a new file gains go in as one transaction rather than 1036 synchronous ones.
+  LanguageDB->PauseUpdates();
   BuildLangVarList();
-  return {};
+  LanguageDB->ResumeUpdates();
+  return error;
 }
 
 void FreeLanguageTexts() {
   LangVarList.Clear();
+  LanguageDB->Close();
   CreateLangVars();
 }

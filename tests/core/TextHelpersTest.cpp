@@ -129,3 +129,19 @@ TEST(TextHelpers, StreamTextRestoresThePosition) {
 }
 
 }  // namespace
+
+#include "settings/LangVars.h"
+
+namespace {
+
+TEST(TextHelpers, LangYesNoTextFollowsTheLanguageSlot) {
+  const std::string yes = LangVars::GameYes->Value(0), no = LangVars::GameNo->Value(0);
+  EXPECT_EQ(LangYesNoText(true, 0), yes);
+  EXPECT_EQ(LangYesNoText(false, 0), no);
+  LangVars::GameYes->SetValue(2, "Ja");
+  EXPECT_EQ(LangYesNoText(true, 2), "Ja");
+  EXPECT_EQ(LangYesNoText(false, 2), no);  // a blank custom text reads the default
+  LangVars::GameYes->Reset();
+}
+
+}  // namespace

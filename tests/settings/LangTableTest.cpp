@@ -9,13 +9,19 @@
 
 #include "settings/LangVarList.h"
 #include "settings/LangVars.h"
+#include "settings/TGlobalVar.h"
+#include "support/TempDir.h"
 
 namespace {
 
 class LangTableTest : public ::testing::Test {
  protected:
-  void SetUp() override { LoadLanguageTexts(); }
+  void SetUp() override {
+    GlobalVar->SetDataFolder(dir_.path() + "/");
+    ASSERT_EQ(LoadLanguageTexts(), "");
+  }
   void TearDown() override { FreeLanguageTexts(); }
+  TempDir dir_;
 };
 
 std::vector<TLangVar*> AllTexts() {
