@@ -91,7 +91,6 @@ int RazzFromMasks(const TRankMasks& m, int c) {
     exactly[g] &= ~top;
     exactly[g - 1] |= top;
   }
-  if (c == 0) return 0;
   int i[5] = {}, k = 0;
   for (int g = 4; g >= 1 && k < 5; g--)
     for (uint32_t left = exactly[g]; left != 0 && k < 5;) {
@@ -99,18 +98,7 @@ int RazzFromMasks(const TRankMasks& m, int c) {
       left &= ~(1u << index);
       for (int j = 0; j < g && k < 5; j++) i[k++] = index + 1;
     }
-  int category = 1;
-  if (c > 3 && i[0] == i[3])
-    category = 8;
-  else if (c > 4 && i[0] == i[2] && i[3] == i[4])
-    category = 7;
-  else if (c > 2 && i[0] == i[2])
-    category = 4;
-  else if (c > 3 && i[0] == i[1] && i[2] == i[3])
-    category = 3;
-  else if (c > 1 && i[0] == i[1])
-    category = 2;
-  return MakeHandValue(category, i[0], i[1], i[2], i[3], i[4]);
+  return HandRules::RazzValueOfGroupOrder(i, c);
 }
 
 // Best five of one suit's ranks (five or more): the straight flush, else the five highest.
