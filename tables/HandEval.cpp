@@ -15,7 +15,6 @@
 
 using namespace HandLookup;
 
-
 namespace {
 
 inline uint32_t RankMask(uint64_t hi) {
@@ -27,7 +26,7 @@ inline uint32_t LowMask(uint32_t rankMask) { return ((rankMask << 1) | (rankMask
 inline uint32_t StraightMask(uint32_t rankMask) { return (rankMask << 1) | (rankMask >> 12); }
 
 // ---------------------------------------------------------------------------------------------
-// Values from rank counts, used to fill the tables
+// Values from rank masks, used to fill the tables
 
 // Ranks of the highest bits of a rank mask (bit i = rank i + 2), 0 once the mask runs out.
 struct TopRanks {
@@ -171,8 +170,8 @@ class TValueNumbering {
   std::vector<uint32_t> values_;
 };
 
-// Class numbers follow value order, so comparing classes compares values. Numbers the values
-// (each below 2^24) with a three-pass radix sort: classOf[i] is the class of values[i], and the
+// Numbers values so that class order follows value order (the Omaha rows take the greatest class
+// of several), with a three-pass radix sort over the 24-bit values: classOf[i] is the class of values[i], and the
 // result lists the distinct values in class order.
 std::vector<uint32_t> NumberClasses(const std::vector<uint32_t>& values, std::vector<uint16_t>& classOf) {
   std::vector<uint32_t> order(values.size()), next(values.size());
@@ -204,8 +203,7 @@ void CopyInto(const std::vector<T>& from, T (&to)[N], const char* what) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Omaha tables: per board rank pattern (a slot of the five-card hash) and per pair of hole
-// ranks, the class of the best hand of those two ranks and three of the board's, 13 bits each.
+// Omaha lookups
 
 constexpr int PairIndex(int a, int b) { return a >= b ? a * (a + 1) / 2 + b : b * (b + 1) / 2 + a; }
 
@@ -336,7 +334,6 @@ namespace HandLookup {
 
 THandTables gTables;
 std::atomic<bool> gSevenReady{false};
-
 
 void TSevenTables::Build() {
   auto start = std::chrono::steady_clock::now();
