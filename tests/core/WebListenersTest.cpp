@@ -77,8 +77,7 @@ class WebServer : public ::testing::Test {
     TestNetClient c;
     TestHttpResponse r;
     EXPECT_TRUE(c.Connect(port, source));
-    c.Send(request);
-    EXPECT_TRUE(c.ReadResponse(&r, 10000)) << request;
+    EXPECT_TRUE(c.Exchange(request, &r, 10000)) << request;
     return r;
   }
 
@@ -126,9 +125,8 @@ TEST_F(WebServer, WithTlsAllFourListenAndOnlyCurrentVersionsShakeHands) {
     TestNetClient c;
     ASSERT_TRUE(c.Connect(https, "", address));
     ASSERT_TRUE(c.StartTls());
-    c.Send("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     TestHttpResponse r;
-    ASSERT_TRUE(c.ReadResponse(&r, 10000));
+    ASSERT_TRUE(c.Exchange("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &r, 10000));
     EXPECT_EQ(503, r.Status) << address;
   }
   TestHttpResponse plain = Get(server.Port("HTTPPort"), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "");
@@ -236,8 +234,7 @@ TEST_F(WebServer, HttpsRedirectForDomainHostsOnly) {
   TestNetClient c;
   ASSERT_TRUE(c.Connect(https));
   ASSERT_TRUE(c.StartTls());
-  c.Send("GET /x HTTP/1.1\r\nHost: games.example.com\r\n\r\n");
-  ASSERT_TRUE(c.ReadResponse(&r, 10000));
+  ASSERT_TRUE(c.Exchange("GET /x HTTP/1.1\r\nHost: games.example.com\r\n\r\n", &r, 10000));
   EXPECT_EQ(503, r.Status);
   EXPECT_EQ(0, server.Stop());
 
@@ -283,9 +280,8 @@ TEST_F(WebServer, MalformedRequestsGetAClearAnswerAndLeakNothing) {
   for (const Case& k : cases) {
     TestNetClient c;
     ASSERT_TRUE(c.Connect(http)) << k.what;
-    c.Send(k.bytes);
     TestHttpResponse r;
-    ASSERT_TRUE(c.ReadResponse(&r, 10000)) << k.what;
+    ASSERT_TRUE(c.Exchange(k.bytes, &r, 10000)) << k.what;
     EXPECT_EQ(k.status, r.Status) << k.what;
     EXPECT_TRUE(c.WaitClosed(10000)) << k.what;
   }
