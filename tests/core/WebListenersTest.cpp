@@ -172,22 +172,22 @@ TEST_F(WebServer, AMissingCertificateStopsOnlyTheTlsPair) {
 }
 
 TEST_F(WebServer, PerAddressLimitRefusesWith429AndExemptsTheConsole) {
-  Start({{"AdminPath", "Secret"}}, {{"MaxHTTPConnectionsIP", "2"}});
+  // Kept-alive connections stay counted while they are open.
+  Start({{"AdminPath", "Secret"}}, {{"MaxHTTPConnectionsIP", "2"}, {"KeepAlive", "Yes"}});
   const uint16_t http = server.Port("HTTPPort");
   const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   TestNetClient a, b;
   TestHttpResponse r;
   for (TestNetClient* c : {&a, &b}) {
     ASSERT_TRUE(c->Connect(http));
-    c->Send(request);
-    ASSERT_TRUE(c->ReadResponse(&r, 10000));
+    ASSERT_TRUE(c->Exchange(request, &r, 10000));
     EXPECT_EQ(503, r.Status);
+    EXPECT_EQ("keep-alive", r.Header("Connection"));
   }
   // The third from 127.0.0.1: refused with its page, then closed.
   TestNetClient third;
   ASSERT_TRUE(third.Connect(http));
-  third.Send(request);
-  ASSERT_TRUE(third.ReadResponse(&r, 10000));
+  ASSERT_TRUE(third.Exchange(request, &r, 10000));
   EXPECT_EQ("HTTP/1.1 429 Too Many Requests", r.StatusLine);
   EXPECT_EQ("text/html", r.Header("Content-Type"));
   EXPECT_EQ("<html><body><h1>Exceeded Max HTTP Connections per IP</h1></body></html>", r.Body);
