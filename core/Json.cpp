@@ -1,22 +1,16 @@
 #include "core/Json.h"
 
+#include "core/TextHelpers.h"
 #include "core/UnicodeText.h"
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The four hexadecimal digits at text[i..i+3] as a UTF-16 unit, or -1.
 int Hex4(std::string_view text, size_t i) {
   if (i + 4 > text.size()) return -1;
   int v = 0;
   for (size_t k = i; k < i + 4; ++k) {
-    int d = HexDigit(text[k]);
+    int d = HexDigitValue(text[k]);
     if (d < 0) return -1;
     v = v * 16 + d;
   }
@@ -57,6 +51,23 @@ size_t DecodeEscape(std::string_view text, size_t i, std::string& out) {
   }
   out.push_back(c);  // any other escaped character stands for itself
   return i + 1;
+}
+
+enum class StringStep { More, Closed, Truncated };
+
+// Reads one character (or escape) of a string value into out, advancing i: Closed after the
+// closing double quote, Truncated when the text ends inside an escape.
+StringStep ReadStringChar(std::string_view text, size_t& i, std::string& out) {
+  char c = text[i];
+  if (c == '\\') {
+    if (i + 1 >= text.size()) return StringStep::Truncated;
+    i = DecodeEscape(text, i + 1, out);
+    return StringStep::More;
+  }
+  ++i;
+  if (c == '"') return StringStep::Closed;
+  out.push_back(c);
+  return StringStep::More;
 }
 
 enum class ObjState { BeforeObject, BeforeName, InName, AfterName, BeforeValue, InString, AfterValue, InNested };
@@ -298,16 +309,12 @@ TPacket ParseJsonObject(std::string_view text, bool quoteStrings) {
           state = ObjState::AfterValue;
         }
         break;
-      case ObjState::InString:
-        if (c == '\\') {
-          if (i + 1 >= text.size()) return list;  // the string never ends
-          i = DecodeEscape(text, i + 1, value);
-        } else {
-          if (c == '"') state = ObjState::AfterValue;
-          else value.push_back(c);
-          ++i;
-        }
+      case ObjState::InString: {
+        StringStep step = ReadStringChar(text, i, value);
+        if (step == StringStep::Truncated) return list;  // the string never ends
+        if (step == StringStep::Closed) state = ObjState::AfterValue;
         break;
+      }
       case ObjState::AfterValue:
         ++i;
         if (c == ',' || c == '}') {
@@ -367,16 +374,12 @@ std::vector<std::string> ParseJsonArray(std::string_view text) {
           state = ArrState::AfterItem;
         }
         break;
-      case ArrState::InString:
-        if (c == '\\') {
-          if (i + 1 >= text.size()) return items;
-          i = DecodeEscape(text, i + 1, item);
-        } else {
-          if (c == '"') state = ArrState::AfterItem;
-          else item.push_back(c);
-          ++i;
-        }
+      case ArrState::InString: {
+        StringStep step = ReadStringChar(text, i, item);
+        if (step == StringStep::Truncated) return items;
+        if (step == StringStep::Closed) state = ArrState::AfterItem;
         break;
+      }
       case ArrState::AfterItem:
         ++i;
         if (c == ',' || c == ']') {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/TextHelpers.h"
+
 namespace {
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
@@ -116,10 +118,7 @@ std::string ShortMoneyText(TMoney amount) {
 }
 
 TMoney TextToMoney(std::string_view text, TMoney def) {
-  size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  text = text.substr(b, e - b);
+  text = TrimView(text);
   bool negative = false;
   size_t i = 0;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';

@@ -13,6 +13,7 @@
 
 #include "core/Crc32.h"
 #include "core/Random.h"
+#include "core/TLogData.h"
 #include "core/TSHAObject.h"
 #include "core/TextHelpers.h"
 #include "core/UnicodeText.h"
@@ -150,9 +151,9 @@ void BuildInternetURL() {
   std::string url = Setting(SysVars::InternetURL);
   const bool ssl = SettingBool(SysVars::SSL);
   const bool appendPort = SettingBool(SysVars::AppendPort);
-  if (!StartsText("http", url)) url = (ssl ? "https://" : "http://") + url;
+  if (!StartsText("http", url)) url.insert(0, ssl ? "https://" : "http://");
   const int port = ssl ? SettingInt(SysVars::HTTPSPort, 443) : SettingInt(SysVars::HTTPPort, 80);
-  if (appendPort && port != (ssl ? 443 : 80)) url += ":" + std::to_string(port);
+  if (appendPort && port != (ssl ? 443 : 80)) url.append(":").append(std::to_string(port));
   const std::string password = Setting(SysVars::SitePassword);
   std::string crc, salt, enc;
   if (!password.empty()) {
@@ -222,6 +223,17 @@ TPublicIPResult LookupPublicIPResult() {
 std::string LookupPublicIP() {
   TPublicIPResult r = LookupPublicIPResult();
   return r.Ok ? r.Address : r.Error;
+}
+
+std::string LookupAndStoreInternetURL() {
+  TPublicIPResult r = LookupPublicIPResult();
+  if (r.Ok) {
+    if (SysVars::InternetURL) SysVars::InternetURL->SetsValue(r.Address);
+    return std::string();
+  }
+  std::string error = "Public address lookup failed: " + r.Error;
+  if (LogData) LogData->AddError(error);
+  return error;
 }
 
 uint64_t ProcessWorkingSet() {

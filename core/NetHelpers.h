@@ -46,6 +46,11 @@ TPublicIPResult LookupPublicIPResult();
 // The address on success, else the failure text (for display only: never store it).
 std::string LookupPublicIP();
 
+// The game server's start (AutoLookup) and the console's "*Lookup*": looks the address up and,
+// only on success, stores it as the setting InternetURL. A failure is logged as an error and
+// returned; the previous InternetURL stays. Returns "" on success.
+std::string LookupAndStoreInternetURL();
+
 // Working-set (resident) size of this process in bytes; 0 when unreadable.
 uint64_t ProcessWorkingSet();
 // Threads of this process; 0 on failure.

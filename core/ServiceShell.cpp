@@ -15,6 +15,7 @@
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "settings/SystemSettings.h"
+#include "settings/TLanguageDB.h"
 
 const char* const kRegistryKey = "Software\\Quellby\\Drovix 7";
 const char* const kDataSubfolders[9] = {"Audio",       "CrashProtect", "Export", "Graphics",      "HandHistory",
@@ -219,6 +220,8 @@ void RunShutdown() {
   StopConsoleUpdateThread();
   FreePipeServer();
   CloseSystemSettings();
+  // The texts stay readable in memory; only the file is let go.
+  LanguageDB->Close();
   if (LogData) {
     LogData->AddEvent("System", "Service stopped");
     delete LogData;  // writes what is buffered and ends the writer thread

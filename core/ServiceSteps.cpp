@@ -2,6 +2,7 @@
 
 #include "core/TLogData.h"
 #include "core/TWebListeners.h"
+#include "settings/LangVarList.h"
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {
   LogError("Error opening " + file + ": " + message);
@@ -16,7 +17,10 @@ void StartConsoleThreads() {}
 // In this order, each through OpenStoreGuarded: Language.db (settings/), RingGames.db (tables/),
 // Tournaments.db (tournaments/), EmailLists.db, Blacklist.db, Accounts.db with its writer thread,
 // PlayerData.db, AdminData.db (accounts/).
-void OpenStores() {}
+void OpenStores() {
+  // 11.1: the language texts; a refused file leaves every text at its default and the start goes on.
+  OpenStoreGuarded("Language.db", [] { return LoadLanguageTexts(); });
+}
 
 // TAdminRights.InitKeys (accounts/).
 void FillRightsCatalogue() {}

@@ -117,6 +117,30 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// Whether an open handle still is the file its path names. A day's file deleted or moved away while
+// the log holds it open (by the console's file tools or the operator) must not swallow the lines
+// that follow: they belong in a new file under that name.
+bool HandleNamesFile(int fd, const std::string& path) {
+  struct stat open{}, named{};
+  if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// Lines waiting in memory for one file.
+int PendingLines(const TLogData::DailyLog& log, const std::string& path) {
+  int count = 0;
+  for (const auto& [file, bytes] : log.Pending)
+    if (file == path)
+      for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++count;
+  return count;
+}
+
+void CloseHandle(TLogData::DailyLog& log) {
+  if (log.Handle >= 0) ::close(log.Handle);
+  log.Handle = -1;
+  log.HandleFile.clear();
+}
+
 // Opens a daily file for appending, creating the folder and, for a new file, its byte-order mark.
 // -1 with errno set on failure.
 int OpenDailyFile(const std::string& path) {
@@ -183,6 +207,11 @@ void TLogData::AppendLogLine(DailyLog& log, const std::string& path, const std::
     if (&log == &Callback) CBIndex = FileExists(path) ? CountLogLines(path) : 0;
     if (log.Handle >= 0 && log.HandleFile != path) FlushLocked(log);
     log.CurrentFile = path;
+  } else if (&log == &Callback && log.Handle >= 0 && log.HandleFile == path && !HandleNamesFile(log.Handle, path)) {
+    // The day's callback file went away under the open handle: the lines still in memory and this
+    // one start the file again, and the numbers count from there.
+    CloseHandle(log);
+    CBIndex = (FileExists(path) ? CountLogLines(path) : 0) + PendingLines(log, path);
   }
   std::string bytes = line + "\r\n";
   if (!log.Pending.empty() && log.Pending.back().first == path)
@@ -207,11 +236,7 @@ void TLogData::AppendLogLine(DailyLog& log, const std::string& path, const std::
 void TLogData::FlushLocked(DailyLog& log) {
   while (!log.Pending.empty()) {
     auto& [path, bytes] = log.Pending.front();
-    if (log.Handle >= 0 && log.HandleFile != path) {
-      ::close(log.Handle);
-      log.Handle = -1;
-      log.HandleFile.clear();
-    }
+    if (log.Handle >= 0 && (log.HandleFile != path || !HandleNamesFile(log.Handle, path))) CloseHandle(log);
     if (log.Handle < 0) {
       log.Handle = OpenDailyFile(path);
       if (log.Handle < 0) {
@@ -241,9 +266,7 @@ void TLogData::FlushLocked(DailyLog& log) {
         log.Failing = true;
       }
       // Reopen at the next pass: the handle may be the reason.
-      ::close(log.Handle);
-      log.Handle = -1;
-      log.HandleFile.clear();
+      CloseHandle(log);
       break;
     }
     if (log.Failing) {
@@ -285,9 +308,7 @@ void TLogData::CloseLogFiles() {
     TWriteGuard guard(Lock);
     for (DailyLog* log : {&Event, &Error, &Chat, &Callback}) {
       FlushLocked(*log);
-      if (log->Handle >= 0) ::close(log->Handle);
-      log->Handle = -1;
-      log->HandleFile.clear();
+      CloseHandle(*log);
       // Lines that could not be written stay pending; the next line recounts the callback file.
       log->CurrentFile.clear();
     }

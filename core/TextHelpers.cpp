@@ -1,28 +1,32 @@
 #include "core/TextHelpers.h"
 
+#include <iterator>
 #include <limits>
 
 #include "core/UnicodeText.h"
+#include "settings/LangVars.h"
 
 namespace {
 
 inline bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-int HexValue(char c) {
+}  // namespace
+
+int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-}  // namespace
-
-std::string Trim(std::string_view s) {
+std::string_view TrimView(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && IsTrimmed(s[b])) ++b;
   while (e > b && IsTrimmed(s[e - 1])) --e;
-  return std::string(s.substr(b, e - b));
+  return s.substr(b, e - b);
 }
+
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 std::string TrimLeft(std::string_view s) {
   size_t b = 0;
@@ -37,10 +41,7 @@ std::string TrimRight(std::string_view s) {
 }
 
 int64_t TextToInt64(std::string_view text, int64_t def) {
-  size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  text = text.substr(b, e - b);
+  text = TrimView(text);
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
@@ -57,7 +58,7 @@ int64_t TextToInt64(std::string_view text, int64_t def) {
   const uint64_t limit = negative ? uint64_t(1) << 63 : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   uint64_t v = 0;
   for (; i < text.size(); ++i) {
-    int d = HexValue(text[i]);
+    int d = HexDigitValue(text[i]);
     if (d < 0 || static_cast<unsigned>(d) >= base) return def;
     if (v > (limit - static_cast<unsigned>(d)) / base) return def;
     v = v * base + static_cast<unsigned>(d);
@@ -73,6 +74,10 @@ int TextToInt(std::string_view text, int def) {
 }
 
 std::string IntText(int64_t v) { return std::to_string(v); }
+
+std::string LangYesNoText(bool value, int lang) {
+  return (value ? LangVars::GameYes : LangVars::GameNo)->Value(lang);
+}
 
 bool YesNoToBool(std::string_view text, bool def) {
   if (SameText(text, "yes")) return true;
@@ -175,4 +180,14 @@ std::vector<std::string> SplitText(std::string_view text, std::string_view separ
     out.emplace_back(text.substr(from, p - from));
     from = p + separator.size();
   }
+}
+
+std::string StreamText(std::istream& stream) {
+  std::istream::pos_type where = stream.tellg();
+  stream.clear();
+  stream.seekg(0, std::ios::beg);
+  std::string out((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  stream.clear();
+  if (where != std::istream::pos_type(-1)) stream.seekg(where);
+  return out;
 }

@@ -2,6 +2,7 @@
 // Small text routines shared by the whole server: trimming, numbers without the C locale,
 // yes/no values.
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,16 +11,22 @@
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
+// Trim without a copy: a view of s.
+std::string_view TrimView(std::string_view s);
 
 // Reads a whole decimal integer: optional blanks around it, an optional sign, digits; or a
 // hexadecimal one written "$1F" or "0x1F". Anything else, or a value out of range, gives def.
 int64_t TextToInt64(std::string_view text, int64_t def);
 int TextToInt(std::string_view text, int def);
+// The value of one hexadecimal digit (either case), or -1.
+int HexDigitValue(char c);
 // Decimal digits of v, never locale-dependent.
 std::string IntText(int64_t v);
 
 // "Yes" or "No".
 inline std::string YesNoText(bool value) { return value ? "Yes" : "No"; }
+// The language texts "GameYes" or "GameNo" in language slot lang.
+std::string LangYesNoText(bool value, int lang);
 // "yes" in any case gives true, "no" in any case false, anything else def.
 bool YesNoToBool(std::string_view text, bool def);
 
@@ -46,3 +53,5 @@ int CommaItemCount(std::string_view text);
 std::string ReplaceFirst(std::string_view text, std::string_view what, std::string_view with);
 // Splits at every occurrence of the separator (an empty text gives one empty item).
 std::vector<std::string> SplitText(std::string_view text, std::string_view separator);
+// The whole content of a stream as bytes; the stream's read position is put back afterwards.
+std::string StreamText(std::istream& stream);

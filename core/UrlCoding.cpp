@@ -1,16 +1,17 @@
 #include "core/UrlCoding.h"
 
+#include "core/TextHelpers.h"
 #include "core/UnicodeText.h"
 
 namespace {
 
 const char kHexUpper[] = "0123456789ABCDEF";
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// The byte written as two hexadecimal digits at text[i], or -1 (also past the end).
+int HexPair(std::string_view text, size_t i) {
+  if (i + 1 >= text.size()) return -1;
+  int hi = HexDigitValue(text[i]), lo = HexDigitValue(text[i + 1]);
+  return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 
 void AppendPercent(std::string& out, unsigned char b) {
@@ -56,10 +57,9 @@ std::string URLDecode(std::string_view text) {
       continue;
     }
     ++i;
-    int hi = i < text.size() ? HexDigit(text[i]) : -1;
-    int lo = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
-    if (hi >= 0 && lo >= 0) {
-      AppendUtf8(out, static_cast<char32_t>(hi * 16 + lo));
+    int byte = HexPair(text, i);
+    if (byte >= 0) {
+      AppendUtf8(out, static_cast<char32_t>(byte));
       i += 2;
     } else {
       out.push_back('%');
@@ -79,9 +79,8 @@ std::string FormDecode(std::string_view text) {
       bytes.push_back(' ');
       ++i;
     } else if (c == '%') {
-      int hi = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
-      int lo = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
-      bytes.push_back(hi >= 0 && lo >= 0 ? static_cast<char>(hi * 16 + lo) : '?');
+      int byte = HexPair(text, i + 1);
+      bytes.push_back(byte >= 0 ? static_cast<char>(byte) : '?');
       i = std::min(i + 3, text.size());
     } else {
       bytes.push_back(c);

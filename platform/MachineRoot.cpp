@@ -7,20 +7,33 @@
 
 namespace platform {
 
-std::string MachineRoot() {
-  std::string root;
+namespace {
+
+// The root without its guaranteed trailing slash.
+std::string RootSetting() {
   if (const char* env = std::getenv("CARDHALL_ROOT"); env && *env) {
-    root = env;
-  } else if (geteuid() == 0) {
-    root = "/";
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      if (passwd* pw = getpwuid(geteuid())) home = pw->pw_dir;
-    }
-    root = std::string(home ? home : ".") + "/.cardhall/";
+    // A relative root is taken from the working folder of the one who set it, once made absolute
+    // here, so every path under it stays right whatever folder the program runs in later.
+    if (env[0] == '/') return std::string(env);
+    char cwd[4096];
+    if (!::getcwd(cwd, sizeof cwd)) return std::string(env);
+    std::string folder = cwd;
+    if (folder.back() != '/') folder.push_back('/');
+    return folder + env;
   }
-  if (root.empty() || root.back() != '/') root += '/';
+  if (geteuid() == 0) return std::string("/");
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    if (passwd* pw = getpwuid(geteuid())) home = pw->pw_dir;
+  }
+  return std::string(home ? home : ".").append("/.cardhall/");
+}
+
+}  // namespace
+
+std::string MachineRoot() {
+  std::string root = RootSetting();
+  if (root.empty() || root.back() != '/') root.push_back('/');
   return root;
 }
 

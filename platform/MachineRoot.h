@@ -1,7 +1,8 @@
 #pragma once
 // The machine root: the one folder under which everything Windows keeps machine-wide lives
 // (registry, service database, pipe sockets, the all-users documents folder).
-//   CARDHALL_ROOT when set, else "/" when running as root, else $HOME/.cardhall/.
+//   CARDHALL_ROOT when set (relative to the working folder when it is not absolute), else "/" when
+//   running as root, else $HOME/.cardhall/.
 #include <string>
 
 namespace platform {

@@ -275,6 +275,15 @@ bool StartService(const std::string& name, const std::vector<std::string>& args,
   std::vector<char*> argv;
   for (auto& a : argStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The service starts in "/": a machine root given relative to this process's folder goes to it
+  // as the absolute path it stands for here.
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "CARDHALL_ROOT=", 14) != 0) envStrings.emplace_back(*e);
+  if (std::getenv("CARDHALL_ROOT")) envStrings.push_back("CARDHALL_ROOT=" + MachineRoot());
+  std::vector<char*> envp;
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   int pidPipe[2], goPipe[2], errPipe[2];
   if (::pipe2(pidPipe, O_CLOEXEC) != 0) {
@@ -329,7 +338,7 @@ bool StartService(const std::string& name, const std::vector<std::string>& args,
     if (::chdir("/") != 0) {
       // Not fatal: the service uses absolute paths only.
     }
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     int err = errno;
     ssize_t ignored = ::write(3, &err, sizeof err);
     (void)ignored;

@@ -14,6 +14,10 @@
 namespace {
 const char* const kVersion = "7.00";
 const char* const kReplace = "REPLACE INTO Settings (Property, Value) VALUES(?, ?)";
+// A key is found in the file without regard to case, so it is written the same way: a row stored
+// as "sitename" takes SiteName's new value in place, rather than a second row "SiteName" beside
+// it, of which the next load might serve the old one.
+const char* const kUpdate = "UPDATE Settings SET Value = ?2 WHERE Property = ?1 COLLATE NOCASE";
 }  // namespace
 
 TSystemDB::TSystemDB() = default;
@@ -73,8 +77,10 @@ std::string TSystemDB::LoadSettings() {
       db_.Commit();
     }
     replace_ = db_.Prepare(kReplace);
+    update_ = db_.Prepare(kUpdate);
   } catch (...) {
     replace_.reset();
+    update_.reset();
     rawSettings_.clear();
     db_.Close();
     throw;
@@ -127,12 +133,17 @@ std::string TSystemDB::SaveSetting(const std::string& key, const std::string& va
   if (key.empty()) return "";
   std::unique_lock g(mutex_);
   WaitUnlocked(g);
-  if (!dbReady_ || !replace_) return "";
+  if (!dbReady_ || !replace_ || !update_) return "";
   int rc;
   try {
-    replace_->BindText(1, key);
-    replace_->BindText(2, value);
-    rc = replace_->StepAndReset();
+    update_->BindText(1, key);
+    update_->BindText(2, value);
+    rc = update_->StepAndReset();
+    if (rc == SQLITE_DONE && sqlite3_changes(db_.Handle()) == 0) {
+      replace_->BindText(1, key);
+      replace_->BindText(2, value);
+      rc = replace_->StepAndReset();
+    }
   } catch (const ESQLite3Error& e) {
     return std::string("System.db write error (") + key + "): " + e.what();
   }
@@ -172,6 +183,7 @@ std::string TSystemDB::Vacuum() {
 void TSystemDB::Close() {
   std::unique_lock g(mutex_);
   replace_.reset();
+  update_.reset();
   rawSettings_.clear();
   db_.Close();
   dbReady_ = false;

@@ -35,8 +35,8 @@ class TSystemDB {
   // The stored value of key (matched without regard to case); when the file lacks it, stores the
   // default and returns it.
   std::string ReadSetting(const std::string& key, const std::string& defaultValue);
-  // Writes one row at once. Returns "" when stored (or when no file is open), otherwise the error
-  // text, which names the key.
+  // Writes the key's row at once (a row found under another letter case keeps its spelling).
+  // Returns "" when stored (or when no file is open), otherwise the error text, which names the key.
   std::string SaveSetting(const std::string& key, const std::string& value);
 
   // True holds every write (and Vacuum) back until a matching False; for the console's transfers
@@ -60,6 +60,7 @@ class TSystemDB {
   int holds_ = 0;                  // LockDatabase(true) not yet released
   TSQLite3Database db_;
   std::unique_ptr<TSQLite3Statement> replace_;
+  std::unique_ptr<TSQLite3Statement> update_;
   std::vector<RawSetting> rawSettings_;  // sorted by Fold; read at load only
   bool dbReady_ = false;
 };

@@ -85,3 +85,29 @@ TEST(Money, ArithmeticSaturatesAndRoundsHalfEven) {
 }
 
 }  // namespace
+
+#include <clocale>
+#include <locale>
+
+#include "core/TextHelpers.h"
+
+namespace {
+
+// Numbers never go through the C or C++ locale: under a German one ("," decimal, "." thousands)
+// every text keeps "." and ",".
+TEST(Money, TextsIgnoreTheMachineLocale) {
+  std::string old = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale on this machine";
+  std::locale oldGlobal = std::locale::global(std::locale("de_DE.UTF-8"));
+  EXPECT_EQ(MoneyText(TMoney::FromRaw(125000)), "12.50");
+  EXPECT_EQ(GroupedMoneyText(TMoney::FromRaw(12345000)), "1,234.50");
+  EXPECT_EQ(ShortMoneyText(TMoney::FromRaw(125000000)), "12.50K");
+  EXPECT_EQ(TextToMoney("7.375", TMoney()).Raw(), 73800);
+  EXPECT_EQ(TextToMoney("7,375", TMoney::FromRaw(-1)).Raw(), -1);
+  EXPECT_EQ(FixedDecimalText(1, 12.5), "12.5");
+  EXPECT_EQ(IntText(1234567), "1234567");
+  std::locale::global(oldGlobal);
+  std::setlocale(LC_ALL, old.c_str());
+}
+
+}  // namespace

@@ -11,10 +11,12 @@
 #include <thread>
 
 #include "core/Crc32.h"
+#include "core/TLogData.h"
 #include "core/TSHAObject.h"
 #include "core/TextHelpers.h"
 #include "settings/SystemSettings.h"
 #include "support/EnvGuard.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -211,7 +213,6 @@ TEST(PublicIP, LookupSuccessAndEveryKindOfFailure) {
     EXPECT_TRUE(r.Address.empty());
     EXPECT_FALSE(r.Error.empty());
     EXPECT_NE(r.Error.find(f.errorPart), std::string::npos) << r.Error;
-    EXPECT_EQ(LookupPublicIP().empty(), false);
   }
   // Nothing listening.
   int port;
@@ -221,6 +222,32 @@ TEST(PublicIP, LookupSuccessAndEveryKindOfFailure) {
   }
   EnvGuard env("CARDHALL_DIRECTORY_URL", "http://127.0.0.1:" + std::to_string(port));
   EXPECT_FALSE(LookupPublicIPResult().Ok);
+  EXPECT_FALSE(LookupPublicIP().empty());
+}
+
+TEST(PublicIP, OnlyASuccessfulLookupReplacesInternetURL) {
+  TempDir dir;
+  GlobalVar->SetDataFolder(dir.path() + "/");
+  CreateSysVars();
+  LogData = new TLogData;
+  SysVars::InternetURL->SetsValue("old.example.com");
+  {
+    OneShotServer server(Reply(200, "<html>Bad Gateway</html>"));
+    EnvGuard env("CARDHALL_DIRECTORY_URL", server.Url());
+    std::string error = LookupAndStoreInternetURL();
+    EXPECT_NE(error.find("Public address lookup failed: Unexpected reply: <html>"), std::string::npos) << error;
+  }
+  EXPECT_EQ(SysVars::InternetURL->sValue(), "old.example.com");
+  EXPECT_NE(LogData->GetAllErrors().find("Public address lookup failed"), std::string::npos);
+  {
+    OneShotServer server(Reply(200, "IP=198.51.100.23"));
+    EnvGuard env("CARDHALL_DIRECTORY_URL", server.Url());
+    EXPECT_EQ(LookupAndStoreInternetURL(), "");
+  }
+  EXPECT_EQ(SysVars::InternetURL->sValue(), "198.51.100.23");
+  delete LogData;
+  LogData = nullptr;
+  FreeSysVars();
 }
 
 TEST(NetHelpers, ProcessFigures) {

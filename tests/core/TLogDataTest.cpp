@@ -187,6 +187,39 @@ TEST_F(TLogDataTest, CallbackLinesAreJsonObjectsNumberedAcrossRestarts) {
   EXPECT_NE(log->GetAllErrors().find("Error saving callback log ("), std::string::npos);
 }
 
+TEST_F(TLogDataTest, ADaysFileRemovedWhileOpenStartsAgainWithItsLines) {
+  std::string today = TodayText();
+  log->AddError("before the removal");
+  EXPECT_EQ(log->AddCallback(today, "Event=One"), 0);
+  EXPECT_EQ(log->AddCallback(today, "Event=Two"), 1);
+  log->FlushErrorLog(true);
+  log->FlushCallbackLog(true);
+  ASSERT_TRUE(PathExists(File("ErrorLog")));
+  ASSERT_EQ(::unlink(File("ErrorLog").c_str()), 0);
+  ASSERT_EQ(::rename(File("Callback").c_str(), dir.Path("moved-away.txt").c_str()), 0);
+
+  log->AddError("after the removal");
+  EXPECT_EQ(log->AddCallback(today, "Event=Three"), 0) << "numbered in the new file";
+  EXPECT_EQ(log->AddCallback(today, "Event=Four"), 1);
+  log->CloseLogFiles();
+  LogFileContents errors = ReadLogFile(File("ErrorLog"));
+  EXPECT_TRUE(errors.HasBOM);
+  ASSERT_EQ(errors.Lines.size(), 1u);
+  EXPECT_NE(errors.Lines[0].find("after the removal"), std::string::npos);
+  LogFileContents callbacks = ReadLogFile(File("Callback"));
+  EXPECT_TRUE(callbacks.HasBOM);
+  EXPECT_EQ(callbacks.Lines, (std::vector<std::string>{R"({"Event":"Three"})", R"({"Event":"Four"})"}));
+  EXPECT_EQ(ReadLogFile(dir.Path("moved-away.txt")).Lines.size(), 2u) << "the old file keeps its own lines";
+
+  // Lines still in memory when the file goes go to the new file, not into the removed one.
+  log->AddError("first in the new file");
+  log->FlushErrorLog(true);
+  log->AddError("buffered when it went");
+  ASSERT_EQ(::unlink(File("ErrorLog").c_str()), 0);
+  EXPECT_EQ(Written("ErrorLog").size(), 1u);
+  EXPECT_NE(ReadLogFile(File("ErrorLog")).Lines[0].find("buffered when it went"), std::string::npos);
+}
+
 TEST_F(TLogDataTest, RetentionSweepsKeepTodayAndTheDaysAsked) {
   TDateTime today;
   ASSERT_TRUE(TryEncodeDateTime(2026, 5, 10, 12, 0, 0, 0, today));

@@ -115,3 +115,33 @@ TEST(TextHelpers, IsTokenText) {
 }
 
 }  // namespace
+
+#include <sstream>
+
+namespace {
+
+TEST(TextHelpers, StreamTextRestoresThePosition) {
+  std::istringstream in(std::string("ab\0c\xC3\xA9", 6));
+  in.seekg(3);
+  EXPECT_EQ(StreamText(in), std::string("ab\0c\xC3\xA9", 6));
+  EXPECT_EQ(in.tellg(), 3);
+  EXPECT_EQ(in.get(), 'c');
+}
+
+}  // namespace
+
+#include "settings/LangVars.h"
+
+namespace {
+
+TEST(TextHelpers, LangYesNoTextFollowsTheLanguageSlot) {
+  const std::string yes = LangVars::GameYes->Value(0), no = LangVars::GameNo->Value(0);
+  EXPECT_EQ(LangYesNoText(true, 0), yes);
+  EXPECT_EQ(LangYesNoText(false, 0), no);
+  LangVars::GameYes->SetValue(2, "Ja");
+  EXPECT_EQ(LangYesNoText(true, 2), "Ja");
+  EXPECT_EQ(LangYesNoText(false, 2), no);  // a blank custom text reads the default
+  LangVars::GameYes->Reset();
+}
+
+}  // namespace

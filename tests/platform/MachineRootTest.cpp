@@ -1,8 +1,16 @@
 #include "platform/MachineRoot.h"
 
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
 
 #include <cstdlib>
+
+#include "platform/ShellFolders.h"
+#include "support/EnvGuard.h"
+#include "support/TempDir.h"
+#include "support/TempMachineRoot.h"
+#include "support/WorkingFolder.h"
 
 TEST(MachineRoot, EnvironmentWinsAndGetsTrailingSlash) {
   const char* old = std::getenv("CARDHALL_ROOT");
@@ -14,8 +22,18 @@ TEST(MachineRoot, EnvironmentWinsAndGetsTrailingSlash) {
   if (old) setenv("CARDHALL_ROOT", saved.c_str(), 1); else unsetenv("CARDHALL_ROOT");
 }
 
-#include "platform/ShellFolders.h"
-#include "support/TempMachineRoot.h"
+TEST(MachineRoot, ARelativeRootIsTakenFromTheWorkingFolder) {
+  TempDir dir;
+  std::string root;
+  {
+    WorkingFolder here(dir.path());
+    EnvGuard env("CARDHALL_ROOT", "sub/root");
+    root = platform::MachineRoot();
+  }
+  char real[PATH_MAX];
+  ASSERT_NE(::realpath(dir.path().c_str(), real), nullptr);
+  EXPECT_TRUE(root == dir.path() + "/sub/root/" || root == std::string(real) + "/sub/root/") << root;
+}
 
 TEST(ShellFolders, AllUsersDocumentsAreVarLibUnderTheRoot) {
   TempMachineRoot root;

@@ -12,6 +12,7 @@
 #include "platform/ShellFolders.h"
 #include "support/EnvGuard.h"
 #include "support/TempMachineRoot.h"
+#include "support/WorkingFolder.h"
 
 using namespace platform;
 
@@ -92,6 +93,20 @@ TEST(Service, StartRunsTheBinaryDetachedAndStopEndsIt) {
   ASSERT_TRUE(StopService("Drovix7", 20000, error)) << error;
   EXPECT_EQ(QueryService("Drovix7").State, ServiceState::Stopped);
   EXPECT_EQ(::kill(status.Pid, 0) == 0 && QueryService("Drovix7").Pid == status.Pid, false);
+}
+
+TEST(Service, AServiceStartedFromARelativeRootFindsTheSameRoot) {
+  TempDir base;
+  WorkingFolder here(base.path());
+  // The service runs in "/", so the relative name alone would point it elsewhere.
+  EnvGuard root("CARDHALL_ROOT", "machine");
+  EnvGuard fake("CARDHALL_TEST_FAKE_SERVICE", "Drovix7");
+  std::string error;
+  ASSERT_TRUE(InstallService(Config(ExecutablePath()), error)) << error;
+  ASSERT_TRUE(StartService("Drovix7", {}, error)) << error;
+  EXPECT_TRUE(WaitFor(ServiceState::Running, 10000)) << "the service reported its state under another root";
+  EXPECT_TRUE(StopService("Drovix7", 20000, error)) << error;
+  EXPECT_TRUE(PathExists(base.Path("machine/run/cardhall/Drovix7.state")));
 }
 
 TEST(Service, ForceCloseKillsAndMarksStopped) {

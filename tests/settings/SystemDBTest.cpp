@@ -123,6 +123,22 @@ TEST_F(SystemDBFile, KeysMatchWithoutCaseAndGarbageValuesReadAsTypedDefaults) {
   EXPECT_EQ(rows.size(), 266u);
 }
 
+TEST_F(SystemDBFile, AChangeToASettingStoredUnderAnotherCaseSurvivesARestart) {
+  MakeFile(path_, {{"Version", "7.00"}}, {{"sitename", "Old Hall"}, {"LOGDAYS", "3"}});
+  ASSERT_EQ(LoadSystemSettings(), "");
+  EXPECT_EQ(SysVars::SiteName->sValue(), "Old Hall");
+  EXPECT_EQ(SysVars::SiteName->SetsValue("New Hall"), "");
+  EXPECT_EQ(SysVars::LogDays->SetiValue(9), "");
+  ASSERT_EQ(Restart(), "");
+  EXPECT_EQ(SysVars::SiteName->sValue(), "New Hall");
+  EXPECT_EQ(SysVars::LogDays->iValue(), 9);
+  ASSERT_EQ(Restart(), "");
+  EXPECT_EQ(SysVars::SiteName->sValue(), "New Hall");
+  Rows rows = ReadTextPairs(path_, "SELECT Property, Value FROM Settings");
+  EXPECT_EQ(rows.size(), 266u) << "the row keeps the spelling it was found under";
+  EXPECT_EQ(rows.at("sitename"), "New Hall");
+}
+
 TEST_F(SystemDBFile, ForeignVersionsAndDamagedFilesStopTheLoadAndStayUntouched) {
   struct Case {
     const char* name;

@@ -1,0 +1,79 @@
+#include "settings/LangVar.h"
+
+#include <mutex>
+
+#include "core/TextHelpers.h"
+
+namespace {
+
+bool IsSlot(int i) { return i >= 0 && i <= 5; }
+
+}  // namespace
+
+TLangVar::TLangVar(std::string_view AKey, std::string_view ADefault, std::string_view ADesc, std::string_view AHelp,
+                   bool ASend) {
+  Define(AKey, ADefault, ADesc, AHelp, ASend);
+}
+
+void TLangVar::Define(std::string_view AKey, std::string_view ADefault, std::string_view ADesc, std::string_view AHelp,
+                      bool ASend) {
+  std::unique_lock lock(FLock);
+  FKey = AKey;
+  FDefault = ADefault;
+  FDesc = ADesc;
+  FHelp = AHelp;
+  FSend = ASend;
+  FValue[0] = FDefault;
+  for (int i = 1; i <= 5; ++i) FValue[i].clear();
+}
+
+std::string TLangVar::Value(int i, bool Exact) const {
+  std::shared_lock lock(FLock);
+  if (i < 1 || i > 5) return FValue[0];
+  const std::string& v = FValue[i];
+  if (Exact) return v;
+  const std::string t = Trim(v);
+  if (t.empty()) return FValue[0];
+  if (t == "%blank%") return {};
+  return v;
+}
+
+void TLangVar::SetValue(int i, std::string v) {
+  if (!IsSlot(i) || IsHeader()) return;
+  std::unique_lock lock(FLock);
+  FValue[i] = std::move(v);
+}
+
+std::string TLangVar::Fill(int i, std::initializer_list<std::string_view> values) const {
+  return FillPlaceholders(Value(i, false), values);
+}
+
+void TLangVar::Reset() {
+  std::unique_lock lock(FLock);
+  FValue[0] = FDefault;
+  for (int i = 1; i <= 5; ++i) FValue[i].clear();
+}
+
+std::string FillPlaceholders(std::string_view text, std::span<const std::string_view> values) {
+  const size_t n = values.size() < 9 ? values.size() : 9;
+  size_t extra = 0;
+  for (std::string_view v : values) extra += v.size();
+  std::string out;
+  out.reserve(text.size() + extra);
+  bool filled[9] = {};
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '%' && i + 2 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' && text[i + 2] == '%') {
+      const size_t k = static_cast<size_t>(text[i + 1] - '1');
+      if (k < n && !filled[k]) {
+        out.append(values[k]);
+        filled[k] = true;
+        i += 3;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+    ++i;
+  }
+  return out;
+}

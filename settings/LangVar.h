@@ -1,0 +1,81 @@
+#pragma once
+// One user-visible text in six language slots.
+//
+// Slot 0 holds the built-in default, slots 1 to 5 the operator's translations (custom languages 1
+// to 5, switched on by the settings Language1 to Language5). Every text the server shows a player
+// is one TLangVar; the table of all of them is settings/LangVars.h, the ordered list with the
+// section header entries settings/LangVarList.h, the translations on disk settings/LanguageDB.h.
+//
+// Key, label (Desc), note (Help) and the send flag are set once, when the text is made (the table's
+// texts at program start, before main), and never change afterwards, so their getters return
+// references without locking. The six slots are guarded by the text's own
+// reader/writer lock, a leaf lock: nothing else is taken while it is held.
+#include <array>
+#include <initializer_list>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <string_view>
+
+class TLangVar {
+ public:
+  // Slot 0 := ADefault, slots 1 to 5 empty.
+  TLangVar(std::string_view AKey, std::string_view ADefault, std::string_view ADesc, std::string_view AHelp,
+           bool ASend);
+  // An empty entry; the text table defines its rows this way in one loop at program start.
+  TLangVar() = default;
+  TLangVar(const TLangVar&) = delete;
+  TLangVar& operator=(const TLangVar&) = delete;
+
+  // The key (capitalised words run together, "AccountBanned"); empty for a section header entry.
+  const std::string& Key() const { return FKey; }
+  // Console label; for a header entry the section's title.
+  const std::string& Desc() const { return FDesc; }
+  // Console note (which placeholders the text carries); for a header entry the section's description.
+  const std::string& Help() const { return FHelp; }
+  // Sent to the player client in the "Language" packet at session start.
+  bool Send() const { return FSend; }
+  // The compiled-in default, whatever slot 0 holds now.
+  const std::string& BuiltIn() const { return FDefault; }
+  bool IsHeader() const { return FKey.empty(); }
+
+  // The text for language index i:
+  //  - i outside 1 to 5: slot 0 as stored;
+  //  - Exact: slot i as stored (may be empty);
+  //  - otherwise slot i, unless after trimming characters <= ' ' it is empty (then slot 0) or
+  //    exactly "%blank%" (then the empty text).
+  std::string Value(int i, bool Exact = false) const;
+  // Stores v into slot i for 0 <= i <= 5; memory only (TLanguageDB saves slots 1 to 5). Any other
+  // i, and any slot of a header entry, is left alone.
+  void SetValue(int i, std::string v);
+
+  // Value(i, false) with "%1%", "%2%", ... filled from values in one pass (FillPlaceholders):
+  // a placeholder that appears inside a supplied value stays literal.
+  std::string Fill(int i, std::initializer_list<std::string_view> values) const;
+
+  // Back to the state of a fresh start: slot 0 the built-in default, slots 1 to 5 empty.
+  void Reset();
+
+  // Gives an empty entry its fixed fields, as the constructor does. Only the text table calls it,
+  // once per entry, before anything reads the texts.
+  void Define(std::string_view AKey, std::string_view ADefault, std::string_view ADesc, std::string_view AHelp,
+              bool ASend);
+
+ private:
+  std::string FKey;
+  std::string FDefault;
+  std::string FDesc;
+  std::string FHelp;
+  bool FSend = false;
+  mutable std::shared_mutex FLock;
+  std::array<std::string, 6> FValue;
+};
+
+// Replaces the first occurrence of each placeholder "%1%" to "%9%" by values[0] to values[8], in
+// one left-to-right pass over text: the inserted values are never scanned again, so a player's name
+// holding "%2%" stays as written. A placeholder without a supplied value, and every later occurrence
+// of one already filled, is left as it stands.
+std::string FillPlaceholders(std::string_view text, std::span<const std::string_view> values);
+inline std::string FillPlaceholders(std::string_view text, std::initializer_list<std::string_view> values) {
+  return FillPlaceholders(text, std::span<const std::string_view>(values.begin(), values.size()));
+}

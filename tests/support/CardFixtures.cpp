@@ -1,0 +1,48 @@
+#include "support/CardFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+std::vector<int> CardCodes(std::string_view text) {
+  std::vector<int> codes;
+  std::istringstream in{std::string(text)};
+  std::string item;
+  while (in >> item) {
+    if (item == "-") {
+      codes.push_back(kNoCard);
+      continue;
+    }
+    if (item == "??") {
+      codes.push_back(kHiddenCard);
+      continue;
+    }
+    std::string_view ranks = "23456789TJQKA", suits = "cdhs";
+    size_t rank = item.size() == 2 ? ranks.find(item[0]) : std::string_view::npos;
+    size_t suit = item.size() == 2 ? suits.find(item[1]) : std::string_view::npos;
+    if (rank == std::string_view::npos || suit == std::string_view::npos) {
+      ADD_FAILURE() << "not a card: " << item;
+      codes.push_back(kNoCard);
+      continue;
+    }
+    codes.push_back(CardCode(static_cast<int>(rank) + 2, static_cast<int>(suit) + 1));
+  }
+  return codes;
+}
+
+THoleCards Seat(std::string_view text) {
+  std::vector<int> codes = CardCodes(text);
+  EXPECT_LE(codes.size(), 7u) << text;
+  THoleCards cards{};
+  for (size_t i = 0; i < codes.size() && i < cards.size(); i++) cards[i] = codes[i];
+  return cards;
+}
+
+TBoardCards Board(std::string_view text) {
+  std::vector<int> codes = CardCodes(text);
+  EXPECT_LE(codes.size(), 5u) << text;
+  TBoardCards cards{};
+  for (size_t i = 0; i < codes.size() && i < cards.size(); i++) cards[i] = codes[i];
+  return cards;
+}

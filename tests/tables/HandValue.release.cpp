@@ -1,0 +1,110 @@
+// The fast evaluators against the step-by-step rules over every 5-, 6- and 7-card hand (every
+// 6+ hand of the 36-card deck) and millions of random hands of the other games, in parallel.
+// The Release build runs them whole (CARDHALL_EXHAUSTIVE); the sanitizer builds take a sample.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "support/HandSamples.h"
+#include "tables/HandEval.h"
+#include "tables/HandRules.h"
+
+namespace {
+
+#ifdef CARDHALL_EXHAUSTIVE
+constexpr long kStride = 1;
+constexpr long kRandomHands = 3000000;
+constexpr long kOmahaChoiceHands = 1000000;
+#else
+constexpr long kStride = 997;
+constexpr long kRandomHands = 20000;
+constexpr long kOmahaChoiceHands = 5000;
+#endif
+
+struct Tally {
+  std::atomic<long> mismatches{0};
+  std::mutex lock;
+  std::string first;
+  void Mismatch(const THoleCards& cards, int fast, int rules) {
+    if (mismatches++ > 0) return;
+    std::lock_guard<std::mutex> hold(lock);
+    first = HandText(cards.data(), 7) + ": fast " + std::to_string(fast) + ", rules " + std::to_string(rules);
+  }
+};
+
+std::vector<int> Deck(int lowestCode) {
+  std::vector<int> deck;
+  for (int code = lowestCode; code <= 52; code++) deck.push_back(code);
+  return deck;
+}
+
+TEST(HandValueEveryHand, SevenCardHighAndCategoryCounts) {
+  PrepareHandTables();
+  std::vector<int> deck = Deck(1);
+  for (int k : {5, 6, 7}) {
+    Tally tally;
+    std::array<std::atomic<long>, 10> categories{};
+    long visited = ForEachHandParallel(deck.data(), 52, k, kStride, [&](const THoleCards& cards) {
+      int fast = EvalSevenHigh(cards);
+      int rules = HandRules::SevenCardValue(cards, false);
+      if (fast != rules) tally.Mismatch(cards, fast, rules);
+      categories[HandValueCategory(fast)].fetch_add(1, std::memory_order_relaxed);
+    });
+    EXPECT_EQ(tally.mismatches, 0) << k << " cards, first: " << tally.first;
+    if (kStride != 1) continue;
+    EXPECT_EQ(visited, k == 5 ? 2598960 : k == 6 ? 20358520 : 133784560);
+    if (k == 7) {
+      const long expected[10] = {0,       23294460, 58627800, 31433400, 6461620,
+                                 6180020, 4047644,  3473184,  224848,   41584};
+      for (int c = 1; c <= 9; c++) EXPECT_EQ(categories[c], expected[c]) << "category " << c;
+    }
+  }
+}
+
+TEST(HandValueEveryHand, SixPlusHighOverTheShortDeck) {
+  std::vector<int> deck = Deck(17);
+  for (int k : {5, 6, 7}) {
+    Tally tally;
+    long visited = ForEachHandParallel(deck.data(), 36, k, kStride, [&](const THoleCards& cards) {
+      int fast = EvalSixPlusHigh(cards);
+      int rules = HandRules::SevenCardValue(cards, true);
+      if (fast != rules) tally.Mismatch(cards, fast, rules);
+    });
+    EXPECT_EQ(tally.mismatches, 0) << k << " cards, first: " << tally.first;
+    if (kStride == 1) {
+      EXPECT_EQ(visited, k == 5 ? 376992 : k == 6 ? 1947792 : 8347680);
+    }
+  }
+}
+
+// Runs compare(seed, hands) on several threads with their own seeds and adds up the reports.
+HandSampleReport InParallel(HandSampleReport (*compare)(unsigned, long), unsigned seed, long hands) {
+  constexpr int kThreads = 8;
+  std::vector<HandSampleReport> reports(kThreads);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < kThreads; t++)
+    pool.emplace_back([&, t] { reports[t] = compare(seed + t, hands / kThreads); });
+  for (std::thread& thread : pool) thread.join();
+  HandSampleReport total;
+  for (const HandSampleReport& r : reports) {
+    total.compared += r.compared;
+    for (long i = 0; i < r.mismatches; i++) total.Mismatch(r.firstMismatch);
+  }
+  return total;
+}
+
+TEST(HandValueEveryHand, RandomHandsOfEveryGame) {
+  HandSampleReport report = InParallel(CompareRandomHands, /*seed=*/2026, kRandomHands);
+  EXPECT_EQ(report.mismatches, 0) << report.firstMismatch;
+  EXPECT_GE(report.compared, kRandomHands);
+}
+
+TEST(HandValueEveryHand, OmahaRulesAreTheBestTwoPlusThree) {
+  HandSampleReport report = InParallel(CompareOmahaWithEveryChoice, /*seed=*/77, kOmahaChoiceHands);
+  EXPECT_EQ(report.mismatches, 0) << report.firstMismatch;
+}
+
+}  // namespace

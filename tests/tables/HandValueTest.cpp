@@ -1,0 +1,234 @@
+// Hand values: the edge cases of the hand rules as one table, each row checked against both the
+// step-by-step rules and the fast evaluators; then comparisons of the two that reach every entry
+// of the fast tables (every rank multiset, every flush suit mask) and random hands of each game.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "support/CardFixtures.h"
+#include "support/HandSamples.h"
+#include "tables/HandEval.h"
+#include "tables/HandRules.h"
+#include "tables/SeatRules.h"
+
+namespace {
+
+enum class Kind { Seven, Holdem, Showing, SixPlus, Omaha, OmahaLow, StudLow, Razz, RazzShowing };
+
+struct ValueCase {
+  const char* what;
+  Kind kind;
+  const char* cards;  // seat places, or the hole cards
+  const char* board;
+  int expected;
+};
+
+// Both implementations' value of a row; they must agree before either is compared with the row.
+std::pair<int, int> Evaluate(const ValueCase& c) {
+  THoleCards seat = Seat(c.cards);
+  std::vector<int> hole = CardCodes(c.cards);
+  TBoardCards board = Board(c.board);
+  int n = static_cast<int>(hole.size());
+  std::array<int, 7> lowRanks{};
+  switch (c.kind) {
+    case Kind::Seven:
+      return {EvalSevenHigh(seat), HandRules::SevenCardValue(seat, false)};
+    case Kind::Holdem: {
+      THoleCards seven{board[0], board[1], board[2], board[3], board[4], seat[0], seat[1]};
+      return {SeatRules::HoldemHandValue(board, seat[0], seat[1], false), HandRules::SevenCardValue(seven, false)};
+    }
+    case Kind::Showing:
+      return {SeatRules::SevenCardHandValue(seat, false),
+              HandRules::SevenCardValue(SeatRules::ShowingCards(seat), false)};
+    case Kind::SixPlus:
+      return {EvalSixPlusHigh(seat), HandRules::SevenCardValue(seat, true)};
+    case Kind::Omaha:
+      return {EvalOmahaHigh(hole.data(), n, board.data()), HandRules::OmahaValue(hole.data(), n, board)};
+    case Kind::OmahaLow:
+      return {EvalOmahaLow(hole.data(), n, board.data()), HandRules::OmahaLowHandValue(hole.data(), n, board)};
+    case Kind::StudLow:
+      return {EvalStudLow(seat.data()), HandRules::StudLowValue(seat)};
+    case Kind::Razz:
+    case Kind::RazzShowing: {
+      THoleCards places = c.kind == Kind::Razz ? seat : SeatRules::ShowingCards(seat);
+      for (int i = 0; i < 7; i++) lowRanks[i] = HandRules::AceLowRank(places[i]);
+      return {SeatRules::RazzLowHand(seat, c.kind == Kind::Razz), HandRules::RazzLowValue(lowRanks)};
+    }
+  }
+  return {-1, -2};
+}
+
+const ValueCase kValueCases[] = {
+    // The value layout
+    {"royal flush", Kind::Seven, "As Ks Qs Js Ts", "", kRoyalFlush},
+    {"nine-high straight flush", Kind::Seven, "9d 8d 7d 6d 5d 2c Kh", "", 0x998765},
+    {"wheel straight flush", Kind::Seven, "Ah 2h 3h 4h 5h Kh Kd", "", 0x954321},
+    {"wheel", Kind::Seven, "5c 4d 3h 2s Ac", "", 0x554321},
+    {"six-high straight", Kind::Seven, "6c 5d 4h 3s 2c", "", 0x565432},
+    {"two aces alone", Kind::Seven, "Ah Ad", "", 0x2EE000},
+    {"no cards at all", Kind::Seven, "", "", 0x100000},
+    // Seven-card evaluation
+    {"board trips and pair, hole aces", Kind::Holdem, "Ah As", "Kc Kd Kh 5c 5d", 0x7DDDEE},
+    {"board trips and pair, hole 5-2", Kind::Holdem, "5h 2s", "Kc Kd Kh 5c 5d", 0x7DDD55},
+    {"three pairs: two best and the third as kicker", Kind::Seven, "Ac Ad Kc Kd Qh Qs 2c", "", 0x3EEDDC},
+    {"seven-card flush: five highest", Kind::Seven, "Ah Kh Qh 9h 7h 4h 2h", "", 0x6EDC97},
+    {"six-card flush with a pair", Kind::Seven, "Js 9s 8s 5s 3s 2s 2d", "", 0x6B9853},
+    {"quads on top: next rank kicks", Kind::Seven, "Ac Ad Ah As Kc 2d 3h", "", 0x8EEEED},
+    {"quads and trips", Kind::Seven, "9c 9d 9h 9s Kc Kd Kh", "", 0x89999D},
+    {"two trips: higher full of lower", Kind::Seven, "Kc Kd Kh 7c 7d 7h 2s", "", 0x7DDD77},
+    {"straight over trips", Kind::Seven, "8c 8d 8h 9s Tc Jd Qh", "", 0x5CBA98},
+    {"straight with a pair inside", Kind::Seven, "Ac Kd Qh Js Tc Td 2h", "", 0x5EDCBA},
+    {"trips kickers", Kind::Seven, "7c 7d 7h As Qc 5d 2h", "", 0x4777EC},
+    {"pair kickers", Kind::Seven, "Jc Jd 9h 8s 5c 4d 2h", "", 0x2BB985},
+    // Stud showing cards (places 3 to 6 face up)
+    {"showing 7-7-A-K", Kind::Showing, "2c 3d 7h 7s Ac Kd 4h", "", 0x277ED0},
+    {"showing one card", Kind::Showing, "2c 3d Qh - - - -", "", 0x1C0000},
+    {"showing quads", Kind::Showing, "2c 3d 9h 9s 9c 9d 4h", "", 0x899990},
+    // 6+ Hold'em
+    {"6+ ace-to-nine straight", Kind::SixPlus, "Ah 6c 7d 8s 9h Kd Kc", "", 0x598765},
+    {"6+ king-high straight", Kind::SixPlus, "Kh Qc Jd Ts 9h 6d 6c", "", 0x5DCBA9},
+    {"6+ flush", Kind::SixPlus, "Ah Kh 9h 7h 6h Kd Ks", "", 0x7ED976},
+    {"6+ full house", Kind::SixPlus, "Kh Kd Ks 7c 7d 9h 6s", "", 0x6DDD77},
+    {"6+ ace-to-nine straight flush", Kind::SixPlus, "Ah 6h 7h 8h 9h Kd Kc", "", 0x998765},
+    {"6+ straight beats trips", Kind::SixPlus, "Ah 6c 7d 8s 9h 9d 9c", "", 0x598765},
+    {"6+ with a card below the six", Kind::SixPlus, "Ah 2c 3d 4s 5h Kd Qc", "", 0x1EDC54},
+    // Omaha: two hole cards and three board cards
+    {"Omaha aces full of deuces, not of kings", Kind::Omaha, "Ac Ad Kc Kd", "Ah Kh 7s 2c 2d", 0x7EEE22},
+    {"Omaha four board hearts and one in hand: no flush", Kind::Omaha, "Ah Kc Qd Js", "9h 7h 4h 2h Tc",
+     0x1EDA97},
+    {"Omaha three straight ranks in hand only", Kind::Omaha, "9c 8d 7h 2s", "6c 5d Kh Qs 3c", 0x1DC986},
+    {"Omaha flush", Kind::Omaha, "Ah 3h Kc Kd", "Qh 9h 2h 7c 4s", 0x6EC932},
+    {"Omaha straight flush", Kind::Omaha, "9h 8h Kc Kd", "7h 6h 5h Ac As", 0x998765},
+    {"Omaha board flush and straight: the flush needs two suited", Kind::Omaha, "9c 8d 2s 3s",
+     "7h 6h 5h Th 4c", 0x5A9876},
+    {"Omaha quads, one in hand", Kind::Omaha, "Qc Ks 2d 3d", "Qd Qh Qs 7c 8d", 0x8CCCCD},
+    {"Omaha quads, two in hand", Kind::Omaha, "Qc Qd 2d 3d", "Qh Qs 9c 8d 7h", 0x8CCCC9},
+    {"Omaha board quads: trips with two hole kickers", Kind::Omaha, "Ac Kd 5s 4h", "9c 9d 9h 9s 2c",
+     0x4999ED},
+    {"Omaha two pair with a hole pair", Kind::Omaha, "Jc Jd 5s 4h", "9c 9d Ah Ks 2c", 0x3BB99E},
+    {"Omaha pair from the board", Kind::Omaha, "Ac Kd 5s 4h", "9c 9d Qh 3s 2c", 0x299EDC},
+    {"Omaha high card", Kind::Omaha, "Ac Kd 5s 4h", "9c 8d Qh 3s 2c", 0x1EDC98},
+    {"Omaha-5", Kind::Omaha, "Ac Ad Kc Kd 7s", "Ah Kh 7h 2c 2d", 0x7EEE22},
+    {"Omaha-6: the fifth and sixth cards count", Kind::Omaha, "Kc Qd 4s 5s 7c 7d", "7h 9h 2c 2d Ts", 0x777722},
+    {"Omaha on the flop", Kind::Omaha, "Ac Ad Kh Qs", "Ah 7c 2d", 0x4EEE72},
+    {"Omaha before the flop", Kind::Omaha, "Ac Ad Kh Qs", "", 0x2EE000},
+    // Lows (ace = 1, smaller is better)
+    {"Omaha low from A-2 and 3-4-5", Kind::OmahaLow, "As 2d Kc Kd", "3h 4c 5s Qd Jc", 0x54321},
+    {"Omaha low needs three board ranks", Kind::OmahaLow, "As 2d 3c 4h", "5s 6d Kc Qd Jh", kNoLow},
+    {"Omaha low needs two low hole cards", Kind::OmahaLow, "Kc Kd Qc Qd", "As 2d 3c 4h 5s", kNoLow},
+    {"Omaha low A-3 with 2-5-8", Kind::OmahaLow, "Ac 3d Kc Qd", "2h 3c 5s 8d 9c", 0x85321},
+    {"Omaha-6 low picks the two best hole ranks", Kind::OmahaLow, "8c 7d 6h 2c Ah Ks", "3h 4c 9s Td 5d",
+     0x54321},
+    {"stud low: four low ranks are not enough", Kind::StudLow, "Ac 2d 2h 3s 9c Kd 7h", "", kNoLow},
+    {"stud low: the five lowest", Kind::StudLow, "8c 7d 6h 5s 4c 3d 2h", "", 0x65432},
+    {"stud low with an ace", Kind::StudLow, "Ac 8d 6h 4s 2c Kd Kh", "", 0x86421},
+    {"razz: the pair drops out", Kind::Razz, "Ac 2d 3h 4s 5c Kd Kh", "", 0x154321},
+    {"razz: pairs everywhere", Kind::Razz, "2c 2d 3h 3s 4c 4d 5h", "", 0x222543},
+    {"razz: trips and a pair", Kind::Razz, "2c 2d 2h 3s 3c 3d 4h", "", 0x333224},
+    {"razz: four of a kind with three others", Kind::Razz, "Kc Kd Kh Ks Qc Qd Jh", "", 0x3DDCCB},
+    {"razz showing on fourth street", Kind::RazzShowing, "Ac 2d 7h 3s - - -", "", 0x173000},
+    {"razz showing a pair", Kind::RazzShowing, "Ac 2d 7h 7s 5c - -", "", 0x277500},
+};
+
+TEST(HandValue, EdgeCasesTable) {
+  for (const ValueCase& c : kValueCases) {
+    auto [fast, rules] = Evaluate(c);
+    EXPECT_EQ(fast, rules) << c.what;
+    EXPECT_EQ(rules, c.expected) << c.what << ": got " << std::hex << rules << ", expected " << c.expected;
+  }
+}
+
+TEST(HandValue, RankingOrder) {
+  // A greater value is a better hand (lows: smaller is better).
+  EXPECT_LT(EvalSevenHigh(Seat("5c 4d 3h 2s Ac")), EvalSevenHigh(Seat("6c 5d 4h 3s 2c")));
+  EXPECT_GT(EvalSixPlusHigh(Seat("Kh Qc Jd Ts 9h")), EvalSixPlusHigh(Seat("Ah 6c 7d 8s 9h")));
+  EXPECT_GT(EvalSixPlusHigh(Seat("Ah Kh 9h 7h 6h")), EvalSixPlusHigh(Seat("Ac Ad As Kc Kd")));
+  EXPECT_LT(EvalSevenHigh(Seat("Ah Kh 9h 7h 6h")), EvalSevenHigh(Seat("6c 6d 6s 7c 7d")));
+  EXPECT_LT(EvalRazz(Seat("Kc Qd Jh 9s 8c").data()), EvalRazz(Seat("Ac Ad 2h 3s 4c").data()));
+}
+
+// Every rank multiset of up to seven cards, with suits spread so that no flush forms: every
+// entry of the rank tables.
+TEST(HandValue, EveryRankMultisetMatchesTheRules) {
+  int checked = 0, mismatches = 0;
+  ForEachRankMultiset([&](const THoleCards& cards) {
+    checked++;
+    std::array<int, 7> lowRanks{};
+    for (int i = 0; i < 7; i++) lowRanks[i] = HandRules::AceLowRank(cards[i]);
+    bool same = EvalSevenHigh(cards) == HandRules::SevenCardValue(cards, false) &&
+                EvalSixPlusHigh(cards) == HandRules::SevenCardValue(cards, true) &&
+                EvalRazz(cards.data()) == HandRules::RazzLowValue(lowRanks) &&
+                EvalStudLow(cards.data()) == HandRules::StudLowValue(cards);
+    if (!same && mismatches++ < 5) ADD_FAILURE() << "mismatch for " << CardListText(cards);
+  });
+  EXPECT_EQ(checked, 76155);
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Every set of five to seven ranks of one suit, beside off-suit cards: every flush table entry.
+TEST(HandValue, EveryFlushMaskMatchesTheRules) {
+  int checked = 0, mismatches = 0;
+  for (int suit = 1; suit <= 4; suit++) {
+    ForEachFlushHand(suit, [&](const THoleCards& cards, bool sixPlusDeck) {
+      checked++;
+      bool same = EvalSevenHigh(cards) == HandRules::SevenCardValue(cards, false);
+      if (sixPlusDeck) same = same && EvalSixPlusHigh(cards) == HandRules::SevenCardValue(cards, true);
+      if (!same && mismatches++ < 5) ADD_FAILURE() << "mismatch for " << CardListText(cards);
+    });
+  }
+  EXPECT_EQ(checked, 4 * (1287 + 1716 + 1716));
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(HandValue, CodesOutsideTheDeckCountAsEmpty) {
+  // 53 (hidden), 60 (in the lookup range, no card) and codes beyond it take other routes; all
+  // must give the rules' answer, which treats them as empty places.
+  for (int odd : {53, 60, 64, 1000, -1, -52}) {
+    THoleCards cards = Seat("Ah Ad Kh Ks 7c 2d 3h");
+    cards[2] = odd;
+    EXPECT_EQ(EvalSevenHigh(cards), HandRules::SevenCardValue(cards, false)) << odd;
+    EXPECT_EQ(EvalSevenHigh(cards), EvalSevenHigh(Seat("Ah Ad - Ks 7c 2d 3h"))) << odd;
+    EXPECT_EQ(EvalSixPlusHigh(cards), HandRules::SevenCardValue(cards, true)) << odd;
+    EXPECT_EQ(EvalStudLow(cards.data()), HandRules::StudLowValue(cards)) << odd;
+    std::array<int, 7> lowRanks{};
+    for (int i = 0; i < 7; i++) lowRanks[i] = HandRules::AceLowRank(cards[i]);
+    EXPECT_EQ(EvalRazz(cards.data()), HandRules::RazzLowValue(lowRanks)) << odd;
+    std::vector<int> hole = CardCodes("Ac Ad Kc Kd");
+    hole[1] = odd;
+    TBoardCards board = Board("Ah Kh 7s 2c 3d");
+    EXPECT_EQ(EvalOmahaHigh(hole.data(), 4, board.data()), HandRules::OmahaValue(hole.data(), 4, board)) << odd;
+    EXPECT_EQ(EvalOmahaLow(hole.data(), 4, board.data()), HandRules::OmahaLowHandValue(hole.data(), 4, board));
+    board[4] = odd;
+    hole[1] = CardCode(14, 2);
+    EXPECT_EQ(EvalOmahaHigh(hole.data(), 4, board.data()), HandRules::OmahaValue(hole.data(), 4, board)) << odd;
+  }
+  // A hole-card count outside 4..6 is the rules' business too.
+  std::vector<int> hole = CardCodes("Ac Ad Kc");
+  TBoardCards board = Board("Ah Kh 7s 2c 3d");
+  EXPECT_EQ(EvalOmahaHigh(hole.data(), 3, board.data()), HandRules::OmahaValue(hole.data(), 3, board));
+}
+
+// Random hands of every game, sampled here (the release tests run millions).
+TEST(HandValue, RandomHandsMatchTheRules) {
+  HandSampleReport report = CompareRandomHands(/*seed=*/11, /*hands=*/4000);
+  EXPECT_EQ(report.mismatches, 0) << report.firstMismatch;
+  EXPECT_GT(report.compared, 0);
+}
+
+// The two-plus-three rules themselves against their definition: the best of every choice of two
+// hole cards and three board cards.
+TEST(HandValue, OmahaRulesAreTheBestTwoPlusThree) {
+  HandSampleReport report = CompareOmahaWithEveryChoice(/*seed=*/5, /*hands=*/3000);
+  EXPECT_EQ(report.mismatches, 0) << report.firstMismatch;
+}
+
+TEST(HandValue, TablesReportTheirSizes) {
+  THandTablesInfo info = PrepareHandTables();
+  EXPECT_GT(info.sevenBytes, 100000u);
+  EXPECT_GT(info.omahaBytes, info.sevenBytes);
+  EXPECT_GT(info.razzBytes, 0u);
+  EXPECT_GT(info.sevenBuildMs, 0.0);
+}
+
+}  // namespace
