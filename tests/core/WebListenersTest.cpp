@@ -2,6 +2,7 @@
 // outside on loopback.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
@@ -215,6 +216,45 @@ TEST_F(WebServer, PerAddressLimitRefusesWith429AndExemptsTheConsole) {
   EXPECT_TRUE(silent1.WaitClosed(15000));
   EXPECT_EQ("", silent1.Leftover());
   EXPECT_LT(ElapsedMs(t0), 12000);
+  EXPECT_EQ(0, server.Stop());
+}
+
+TEST_F(WebServer, RefusalTextsComeFromTheDefaultLanguageAndABlankOneStillRefuses) {
+  // Language 1 is the default language: its ConnectHTTPMax is translated, its ConnectHTTPMaxIP blanked.
+  std::filesystem::create_directories(server.DefaultDataFolder());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open((server.DefaultDataFolder() + "Language.db").c_str(), &db));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                    "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+                                    "INSERT INTO Meta VALUES('Version', '7.00');"
+                                    "CREATE TABLE Language (Property TEXT PRIMARY KEY, Lang1 TEXT, Lang2 TEXT, Lang3 TEXT,"
+                                    " Lang4 TEXT, Lang5 TEXT);"
+                                    "INSERT INTO Language VALUES('ConnectHTTPMax', 'Zu viele Verbindungen', '', '', '', '');"
+                                    "INSERT INTO Language VALUES('ConnectHTTPMaxIP', '%blank%', '', '', '', '');",
+                                    nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  Start({}, {{"Language1", "Yes"}, {"MaxHTTPConnections", "2"}, {"MaxHTTPConnectionsIP", "1"}, {"KeepAlive", "Yes"}});
+  const uint16_t http = server.Port("HTTPPort");
+  const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  TestNetClient first, second;
+  TestHttpResponse r;
+  ASSERT_TRUE(first.Connect(http, "127.0.0.1"));
+  ASSERT_TRUE(first.Exchange(request, &r, 10000));
+  EXPECT_EQ(503, r.Status);
+  // Per-address refusal with a blank text: still the 429 status, no page, and the close.
+  TestNetClient blank;
+  ASSERT_TRUE(blank.Connect(http, "127.0.0.1"));
+  ASSERT_TRUE(blank.Exchange(request, &r, 10000));
+  EXPECT_EQ("HTTP/1.1 429 Too Many Requests", r.StatusLine);
+  EXPECT_EQ("", r.Body);
+  EXPECT_TRUE(blank.WaitClosed(5000));
+  // The total limit, in the translated text.
+  ASSERT_TRUE(second.Connect(http, "127.0.0.2"));
+  ASSERT_TRUE(second.Exchange(request, &r, 10000));
+  EXPECT_EQ(503, r.Status);
+  r = Get(http, request, "127.0.0.3");
+  EXPECT_EQ(429, r.Status);
+  EXPECT_EQ("<html><body><h1>Zu viele Verbindungen</h1></body></html>", r.Body);
   EXPECT_EQ(0, server.Stop());
 }
 
