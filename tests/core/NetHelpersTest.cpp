@@ -213,7 +213,6 @@ TEST(PublicIP, LookupSuccessAndEveryKindOfFailure) {
     EXPECT_TRUE(r.Address.empty());
     EXPECT_FALSE(r.Error.empty());
     EXPECT_NE(r.Error.find(f.errorPart), std::string::npos) << r.Error;
-    EXPECT_EQ(LookupPublicIP().empty(), false);
   }
   // Nothing listening.
   int port;
@@ -223,6 +222,7 @@ TEST(PublicIP, LookupSuccessAndEveryKindOfFailure) {
   }
   EnvGuard env("CARDHALL_DIRECTORY_URL", "http://127.0.0.1:" + std::to_string(port));
   EXPECT_FALSE(LookupPublicIPResult().Ok);
+  EXPECT_FALSE(LookupPublicIP().empty());
 }
 
 TEST(PublicIP, OnlyASuccessfulLookupReplacesInternetURL) {
