@@ -78,8 +78,8 @@ void BM_StudLow(benchmark::State& state) {
 }
 BENCHMARK(BM_StudLow);
 
-// Table sizes in bytes and build times in milliseconds, as counters. Run it first
-// (--benchmark_filter=Tables) in a fresh process for the start-up build time.
+// Table sizes in bytes and build times in milliseconds, as counters, and the wall time of
+// PrepareHandTables. Run it alone (--benchmark_filter=Tables) so that it builds the tables.
 void BM_Tables(benchmark::State& state) {
   THandTablesInfo info;
   for (auto _ : state) info = PrepareHandTables();
@@ -89,6 +89,7 @@ void BM_Tables(benchmark::State& state) {
   state.counters["omaha_bytes"] = static_cast<double>(info.omahaBytes);
   state.counters["low_bytes"] = static_cast<double>(info.lowBytes);
   state.counters["seven_build_ms"] = info.sevenBuildMs;
+  state.counters["razz_build_ms"] = info.razzBuildMs;
   state.counters["omaha_build_ms"] = info.omahaBuildMs;
 }
 BENCHMARK(BM_Tables)->Iterations(1);

@@ -156,17 +156,29 @@ void TLanguageDB::ResumeUpdates() {
   {
     std::lock_guard g(mutex_);
     if (!dbReady_ || !db_.TransactionOpen()) return;
+    error = CommitOrRollback();
+  }
+  LogIfError(error);
+}
+
+// Commits the open transaction; when that fails, or when failed is not empty, nothing of it stays.
+// Returns failed, or the commit's error text.
+std::string TLanguageDB::CommitOrRollback(const std::string& failed) {
+  std::string error = failed;
+  if (error.empty()) {
     try {
       db_.Commit();
     } catch (const ESQLite3Error&) {
       error = "Language.db commit error, SQLite code " + IntText(db_.ErrorCode()) + " (" + db_.ErrorMessage() + ")";
-      try {
-        db_.Rollback();
-      } catch (const ESQLite3Error&) {
-      }
     }
   }
-  LogIfError(error);
+  if (db_.TransactionOpen()) {
+    try {
+      db_.Rollback();
+    } catch (const ESQLite3Error&) {
+    }
+  }
+  return error;
 }
 
 void TLanguageDB::WaitUnlocked(std::unique_lock<std::mutex>& g) {
@@ -213,23 +225,11 @@ std::string TLanguageDB::SaveSettingsList(std::span<TLangVar* const> DataList) {
         error = WriteRow(*v, "Language.db write error, code ");
         if (!error.empty()) break;
       }
-      if (error.empty()) {
-        try {
-          db_.Commit();
-        } catch (const ESQLite3Error&) {
-          error = "Language.db commit error, SQLite code " + IntText(db_.ErrorCode()) + " (" + db_.ErrorMessage() + ")";
-        }
-      }
     } catch (const ESQLite3Error& e) {
       error = std::string("Language.db write error: ") + e.what();
     }
     // Every row of the list, or none: a failure takes back what the list wrote before it.
-    if (db_.TransactionOpen()) {
-      try {
-        db_.Rollback();
-      } catch (const ESQLite3Error&) {
-      }
-    }
+    error = CommitOrRollback(error);
   }
   LogIfError(error);
   return error;

@@ -70,6 +70,7 @@ class TLanguageDB {
   void WaitUnlocked(std::unique_lock<std::mutex>& g);
   std::string ReadRows();
   std::string WriteRow(TLangVar& v, const char* stepError);
+  std::string CommitOrRollback(const std::string& failed = "");
 
   mutable std::mutex mutex_;
   std::condition_variable unlocked_;

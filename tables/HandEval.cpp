@@ -2,61 +2,24 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "tables/HandRules.h"
-#include "tables/TRankHash.h"
+
+using namespace HandLookup;
 
 namespace {
-
-// ---------------------------------------------------------------------------------------------
-// Card entries
-
-// Rank weights (deuce first): every multiset of at most seven ranks, none more than four times,
-// has its own sum (found by a greedy search, smallest weight first).
-constexpr uint32_t kRankWeight[13] = {1,      5,      24,     112,     521,     2247,   9244,
-                                      30823,  103066, 250154, 667453, 1526359, 3453520};
-// Odd, so multiplying keeps the sums distinct; chosen so that both perfect hashes below build.
-constexpr uint32_t kMix = 0x96881E89u;
-using TSevenHash = TRankHash<76924, 14>;  // 76,155 multisets of up to seven ranks
-using TFiveHash = TRankHash<6300, 11>;    // 6,175 multisets of exactly five ranks
-
-// Low lane: bits 0..31 the multiset key (carries of the sum land in bits 32..34), bits 40..47
-// the card count, bits 48..63 four suit counters. High lane: bit 16 * suit + rank index.
-constexpr int kCountShift = 40;
-constexpr int kSuitShift = 48;
-constexpr uint64_t kSuitFlags = 0x8888ull << kSuitShift;
-constexpr uint64_t kFiveOfASuitBias = 0x3333ull << kSuitShift;   // a counter reaches 8 at five
-constexpr uint64_t kThreeOfASuitBias = 0x5555ull << kSuitShift;  // ... at three (Omaha board)
-
-constexpr uint32_t MixedWeight(int rankIndex) { return kRankWeight[rankIndex] * kMix; }
-
-struct CardLanes {
-  std::array<uint64_t, 64> lo{}, hi{};
-};
-constexpr CardLanes MakeCardLanes() {
-  CardLanes t;
-  for (int code = 1; code <= 52; code++) {
-    int r = (code - 1) / 4, s = (code - 1) % 4;
-    t.lo[code] = uint64_t{MixedWeight(r)} | 1ull << kCountShift | 1ull << (kSuitShift + 4 * s);
-    t.hi[code] = 1ull << (16 * s + r);
-  }
-  return t;
-}
-// Codes 53..63 index empty entries; anything else leaves the fast path.
-alignas(64) constexpr CardLanes kCards = MakeCardLanes();
-inline bool AllInTable(int orOfCodes) { return (orOfCodes & ~63) == 0; }
 
 inline uint32_t RankMask(uint64_t hi) {
   return static_cast<uint32_t>((hi | hi >> 16 | hi >> 32 | hi >> 48) & 0x1FFF);
 }
-inline int FlaggedSuit(uint64_t flags) { return (__builtin_ctzll(flags) - kSuitShift - 3) >> 2; }
-inline uint32_t SuitMask(uint64_t hi, int suit) { return (hi >> (16 * suit)) & 0x1FFF; }
 // Ace-low mask of the ranks ace..eight: bit 0 = ace, bit k = rank k + 1.
 inline uint32_t LowMask(uint32_t rankMask) { return ((rankMask << 1) | (rankMask >> 12)) & 0xFF; }
 // Rank mask with the ace also below the deuce: bit 0 = ace low, bit k = rank k + 1.
@@ -77,17 +40,13 @@ struct TopRanks {
 };
 constexpr uint32_t RankBit(int rank) { return rank >= 2 ? 1u << (rank - 2) : 0; }
 
-// counts[2..14]; at most seven cards. The categories of the seven-card rules on rank masks:
-// present, twice or more, three times or more, four times.
-int HighFromCounts(const int* counts) {
+// The categories of the seven-card rules on rank masks (bit i = rank index i, deuce first):
+// ranks present, held twice or more, three times or more, four times; at most seven cards.
+struct TRankMasks {
   uint32_t m1 = 0, m2 = 0, m3 = 0, m4 = 0;
-  for (int r = 2; r <= 14; r++) {
-    int c = counts[r];
-    m1 |= c >= 1 ? RankBit(r) : 0;
-    m2 |= c >= 2 ? RankBit(r) : 0;
-    m3 |= c >= 3 ? RankBit(r) : 0;
-    m4 |= c == 4 ? RankBit(r) : 0;
-  }
+};
+int HighFromMasks(const TRankMasks& m) {
+  auto [m1, m2, m3, m4] = m;
   if (m4 != 0) {
     int q = TopRanks{m4}.Next();
     return MakeHandValue(hcFourOfAKind, q, q, q, q, TopRanks{m1 & ~RankBit(q)}.Next());
@@ -119,13 +78,12 @@ int HighFromCounts(const int* counts) {
   return MakeHandValue(hcHighCard, r1, r2, r3, r4, k.Next());
 }
 
-// Razz from ace-low counts[1..13]. exactly[k] holds the ranks held exactly k times (bit r - 1).
+// Razz from rank masks. exactly[k] holds the ace-low ranks held exactly k times (bit r - 1).
 // Dropping the first card of the group order moves the highest rank of the biggest group down
 // one group; two drops from seven cards, one from six. Then the first five places are read.
-int RazzFromCounts(const int* counts) {
-  uint32_t exactly[5] = {};
-  int c = 0;
-  for (int r = 1; r <= 13; r++) exactly[counts[r]] |= 1u << (r - 1), c += counts[r];
+int RazzFromMasks(const TRankMasks& m, int c) {
+  auto aceLow = [](uint32_t mask) { return ((mask << 1) | (mask >> 12)) & 0x1FFF; };
+  uint32_t exactly[5] = {0, aceLow(m.m1 & ~m.m2), aceLow(m.m2 & ~m.m3), aceLow(m.m3 & ~m.m4), aceLow(m.m4)};
   for (int drops = c == 7 ? 2 : c == 6 ? 1 : 0; drops > 0; drops--, c--) {
     int g = 4;
     while (exactly[g] == 0) g--;
@@ -136,9 +94,9 @@ int RazzFromCounts(const int* counts) {
   if (c == 0) return 0;
   int i[5] = {}, k = 0;
   for (int g = 4; g >= 1 && k < 5; g--)
-    for (uint32_t m = exactly[g]; m != 0 && k < 5;) {
-      int index = 31 - __builtin_clz(m);
-      m &= ~(1u << index);
+    for (uint32_t left = exactly[g]; left != 0 && k < 5;) {
+      int index = 31 - __builtin_clz(left);
+      left &= ~(1u << index);
       for (int j = 0; j < g && k < 5; j++) i[k++] = index + 1;
     }
   int category = 1;
@@ -174,28 +132,55 @@ int FlushFromMask(uint32_t mask, bool sixPlus) {
   return MakeHandValue(category, r[0], r[1], r[2], r[3], r[4]);
 }
 
-// Every rank multiset of at most maxCards cards (each rank at most four times), or of exactly
-// `exactly` cards: its mixed key and its counts (three bits a rank, deuce lowest).
-struct Multiset {
-  uint32_t key;
-  uint64_t packed;
-};
-void EnumerateMultisets(int maxCards, int exactly, std::vector<Multiset>& out) {
-  struct Walk {
-    int maxCards, exactly;
-    std::vector<Multiset>& out;
-    void Go(int rank, int size, uint32_t key, uint64_t packed) {
-      if (rank == 13) {
-        if (exactly < 0 || size == exactly) out.push_back({key, packed});
-        return;
-      }
-      for (int c = 0; c <= 4 && size + c <= maxCards; c++)
-        Go(rank + 1, size + c, key + c * MixedWeight(rank), packed | uint64_t(c) << (3 * rank));
+// Visits every rank multiset of at most maxCards cards (each rank at most four times) as
+// visit(key, counts[0..12], masks, size), key being its mixed key.
+template <typename Visit>
+void WalkMultisets(int maxCards, Visit&& visit) {
+  int counts[13];
+  auto walk = [&](auto& self, int rank, int size, uint32_t key, TRankMasks m) -> void {
+    if (rank == 13) {
+      visit(key, static_cast<const int*>(counts), m, size);
+      return;
+    }
+    for (int c = 0; c <= 4 && size + c <= maxCards; c++) {
+      counts[rank] = c;
+      TRankMasks next = m;
+      uint32_t bit = 1u << rank;
+      next.m1 |= c >= 1 ? bit : 0;
+      next.m2 |= c >= 2 ? bit : 0;
+      next.m3 |= c >= 3 ? bit : 0;
+      next.m4 |= c == 4 ? bit : 0;
+      self(self, rank + 1, size + c, key + c * MixedWeight(rank), next);
     }
   };
-  Walk{maxCards, exactly, out}.Go(0, 0, 0, 0);
+  walk(walk, 0, 0, 0u, TRankMasks{});
 }
-inline int PackedCount(uint64_t packed, int rankIndex) { return (packed >> (3 * rankIndex)) & 7; }
+
+// Numbers values in order of first appearance (the seven-card and razz classes need no order):
+// a small open-addressing map from value to class.
+class TValueNumbering {
+ public:
+  uint16_t ClassOf(uint32_t value) {
+    for (uint32_t i = (value * 0x9E3779B1u) >> (32 - kBits);; i = (i + 1) & (kSize - 1)) {
+      if (stored_[i] == value + 1) return classes_[i];
+      if (stored_[i] == 0) {
+        if (values_.size() >= kSize / 2) throw std::logic_error("hand tables: too many values");
+        stored_[i] = value + 1;
+        classes_[i] = static_cast<uint16_t>(values_.size());
+        values_.push_back(value);
+        return classes_[i];
+      }
+    }
+  }
+  const std::vector<uint32_t>& Values() const { return values_; }
+
+ private:
+  static constexpr int kBits = 15;
+  static constexpr uint32_t kSize = 1u << kBits;
+  std::vector<uint32_t> stored_ = std::vector<uint32_t>(kSize, 0);  // value + 1, 0 = free
+  std::vector<uint16_t> classes_ = std::vector<uint16_t>(kSize, 0);
+  std::vector<uint32_t> values_;
+};
 
 // Class numbers follow value order, so comparing classes compares values. Numbers the values
 // (each below 2^24) with a three-pass radix sort: classOf[i] is the class of values[i], and the
@@ -227,86 +212,6 @@ template <typename T, size_t N>
 void CopyInto(const std::vector<T>& from, T (&to)[N], const char* what) {
   if (from.size() > N) throw std::logic_error(std::string("hand tables: too many ") + what);
   std::copy(from.begin(), from.end(), to);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Seven-card tables: high, 6+ flushes and razz share the multiset hash. Static storage, filled
-// once; lookups address them directly.
-
-struct SevenTables {
-  TSevenHash hash;
-  uint16_t highClass[TSevenHash::kSlots];
-  uint16_t razzClass[TSevenHash::kSlots];
-  uint16_t flushClass[8192];  // per suit mask with five or more ranks
-  uint32_t highValue[12288];  // per class
-  uint32_t razzValue[12288];
-  uint32_t sixPlusFlush[512];  // per mask of the ranks six to ace
-  size_t highClasses, razzClasses;
-  double buildMs;
-
-  void Build() {
-    auto start = std::chrono::steady_clock::now();
-    std::vector<Multiset> sets;
-    sets.reserve(76155);
-    EnumerateMultisets(7, -1, sets);
-    std::vector<uint32_t> keys;
-    keys.reserve(sets.size());
-    for (const Multiset& m : sets) keys.push_back(m.key);
-    if (!hash.Build(keys)) throw std::logic_error("hand tables: the seven-card hash constants do not build");
-
-    // Values by slot (empty slots 0), then the flush values by suit mask; numbered together.
-    std::vector<uint32_t> high(TSevenHash::kSlots + 8192, 0), razz(TSevenHash::kSlots, 0);
-    for (const Multiset& m : sets) {
-      int counts[15] = {}, low[14] = {};
-      for (int r = 0; r < 13; r++) {
-        counts[r + 2] = PackedCount(m.packed, r);
-        low[r == 12 ? 1 : r + 2] = counts[r + 2];
-      }
-      uint32_t slot = hash.Index(m.key);
-      high[slot] = HighFromCounts(counts);
-      razz[slot] = RazzFromCounts(low);
-    }
-    for (uint32_t mask = 0; mask < 8192; mask++) {
-      if (__builtin_popcount(mask) < 5) continue;
-      high[TSevenHash::kSlots + mask] = FlushFromMask(mask, false);
-      if (mask < 512) sixPlusFlush[mask] = FlushFromMask(mask << 4, true);
-    }
-    std::vector<uint16_t> classOf;
-    std::vector<uint32_t> values = NumberClasses(high, classOf);
-    highClasses = values.size();
-    CopyInto(values, highValue, "high values");
-    std::copy(classOf.begin(), classOf.begin() + TSevenHash::kSlots, highClass);
-    std::copy(classOf.begin() + TSevenHash::kSlots, classOf.end(), flushClass);
-    values = NumberClasses(razz, classOf);
-    razzClasses = values.size();
-    CopyInto(values, razzValue, "razz values");
-    std::copy(classOf.begin(), classOf.end(), razzClass);
-    buildMs = MsSince(start);
-  }
-
-  int High(uint64_t lo) const { return static_cast<int>(highValue[highClass[hash.Index(static_cast<uint32_t>(lo))]]); }
-  int Flush(uint32_t suitMask) const { return static_cast<int>(highValue[flushClass[suitMask]]); }
-  int Razz(uint64_t lo) const { return static_cast<int>(razzValue[razzClass[hash.Index(static_cast<uint32_t>(lo))]]); }
-
-  size_t HighBytes() const {
-    return sizeof(kCards) + TSevenHash::MemoryBytes() + sizeof(highClass) + sizeof(flushClass) +
-           highClasses * sizeof(uint32_t);
-  }
-  size_t RazzBytes() const { return sizeof(razzClass) + razzClasses * sizeof(uint32_t); }
-};
-
-alignas(64) SevenTables gSeven;
-std::atomic<bool> gSevenReady{false};
-
-// Out of line, so the lookups' fast paths keep no frame for it.
-__attribute__((noinline, cold)) void BuildSeven() {
-  static const bool built = (gSeven.Build(), gSevenReady.store(true, std::memory_order_release), true);
-  (void)built;
-}
-
-inline const SevenTables& Seven() {
-  if (!gSevenReady.load(std::memory_order_acquire)) BuildSeven();
-  return gSeven;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -346,31 +251,28 @@ struct OmahaTables {
 
   void Build() {
     auto start = std::chrono::steady_clock::now();
-    std::vector<Multiset> sets;
-    sets.reserve(6175);
-    EnumerateMultisets(5, 5, sets);
     std::vector<uint32_t> keys;
-    for (const Multiset& m : sets) keys.push_back(m.key);
+    keys.reserve(6175);
+    WalkMultisets(5, [&](uint32_t key, const int*, const TRankMasks&, int size) {
+      if (size == 5) keys.push_back(key);
+    });
     if (!board.Build(keys)) throw std::logic_error("hand tables: the five-card hash constants do not build");
 
     std::vector<uint32_t> values(TFiveHash::kSlots, 0);
-    for (const Multiset& m : sets) {
-      int counts[15] = {};
-      for (int r = 0; r < 13; r++) counts[r + 2] = PackedCount(m.packed, r);
-      values[board.Index(m.key)] = HighFromCounts(counts);
-    }
+    WalkMultisets(5, [&](uint32_t key, const int*, const TRankMasks& masks, int size) {
+      if (size == 5) values[board.Index(key)] = HighFromMasks(masks);
+    });
     std::vector<uint16_t> slotClass;
     std::vector<uint32_t> distinct = NumberClasses(values, slotClass);
     classes = distinct.size();
     CopyInto(distinct, value, "five-card values");
 
     std::memset(packed, 0, sizeof packed);
-    for (const Multiset& m : sets) {
-      int ranks[5], k = 0, counts[13];
-      for (int r = 0; r < 13; r++) {
-        counts[r] = PackedCount(m.packed, r);
+    WalkMultisets(5, [&](uint32_t boardKey, const int* counts, const TRankMasks&, int size) {
+      if (size != 5) return;
+      int ranks[5], k = 0;
+      for (int r = 0; r < 13; r++)
         for (int i = 0; i < counts[r]; i++) ranks[k++] = r;
-      }
       uint32_t triples[10];
       int t = 0;
       for (int x = 0; x < 5; x++)
@@ -379,7 +281,7 @@ struct OmahaTables {
             uint32_t key = MixedWeight(ranks[x]) + MixedWeight(ranks[y]) + MixedWeight(ranks[z]);
             if (std::find(triples, triples + t, key) == triples + t) triples[t++] = key;  // a paired board repeats some
           }
-      uint32_t rowBit = board.Index(m.key) * kRowBits;
+      uint32_t rowBit = board.Index(boardKey) * kRowBits;
       for (int a = 0; a < 13; a++) {
         for (int b = 0; b <= a; b++) {
           bool possible = a == b ? counts[a] <= 2 : counts[a] <= 3 && counts[b] <= 3;
@@ -394,7 +296,7 @@ struct OmahaTables {
           std::memcpy(&packed[bit >> 3], &word, sizeof word);
         }
       }
-    }
+    });
     buildMs = MsSince(start);
   }
 
@@ -436,25 +338,44 @@ int OmahaFlushValue(uint32_t hs, uint32_t bs) {
   return MakeHandValue(hcFlush, r[0], r[1], r[2], r[3], r[4]);
 }
 
+// Rank index (deuce 0 .. ace 12) by a code's low byte; 16 for an empty place or anything not a
+// card.
+constexpr std::array<uint8_t, 256> MakeRankIndex() {
+  std::array<uint8_t, 256> t{};
+  for (int code = 0; code < 256; code++) t[code] = code >= 1 && code <= 52 ? static_cast<uint8_t>((code - 1) / 4) : 16;
+  return t;
+}
+alignas(64) constexpr std::array<uint8_t, 256> kRankIndex = MakeRankIndex();
+
+// The board has three or more of a suit: the flush (or straight flush) of that suit, when the
+// hand holds two of it, against the best rank hand.
+__attribute__((noinline)) int OmahaWithFlush(const int* hole, int n, const int* board5, uint64_t blo, int value) {
+  int suit = FlaggedSuit(blo & kSuitFlags);
+  uint64_t bhi = 0, hhi = 0;
+  for (int i = 0; i < 5; i++) bhi += kCards.hi[Lane(board5[i])];
+  for (int i = 0; i < n; i++) hhi += kCards.hi[Lane(hole[i])];
+  uint32_t hs = SuitMask(hhi, suit);
+  if ((hs & (hs - 1)) == 0) return value;
+  return std::max(value, OmahaFlushValue(hs, SuitMask(bhi, suit)));
+}
+
+// -1 when a place is empty (the board not yet complete): the rules decide then.
 template <int N>
 int OmahaHighN(const int* hole, const int* board5) {
   const OmahaTables& t = Omaha();
-  uint64_t blo = kThreeOfASuitBias, bhi = 0, hlo = 0, hhi = 0;
-  for (int i = 0; i < 5; i++) blo += kCards.lo[board5[i]], bhi += kCards.hi[board5[i]];
-  for (int i = 0; i < N; i++) hlo += kCards.lo[hole[i]], hhi += kCards.hi[hole[i]];
-  if (((blo >> kCountShift) & 0xFF) != 5 || ((hlo >> kCountShift) & 0xFF) != N) return -1;  // a place still empty
-  uint32_t row = t.board.Index(static_cast<uint32_t>(blo)) * kRowBits;
-  int rank[N];
-  for (int i = 0; i < N; i++) rank[i] = (hole[i] - 1) >> 2;
+  const uint64_t* lo = kCards.lo.data();
+  uint64_t blo = kThreeOfASuitBias + lo[Lane(board5[0])] + lo[Lane(board5[1])] + lo[Lane(board5[2])] +
+                 lo[Lane(board5[3])] + lo[Lane(board5[4])];
+  uint32_t rank[N], notCards = 0;
+  for (int i = 0; i < N; i++) rank[i] = kRankIndex[Lane(hole[i])], notCards |= rank[i];
+  if ((notCards & 16) || ((blo >> kCountShift) & 0xFF) != 5) return -1;
+  const uint8_t* row = t.packed;
+  uint32_t rowBit = t.board.Index(MultisetKey(blo)) * kRowBits;
   uint32_t best = 0;
   for (int i = 0; i < N; i++)
-    for (int j = i + 1; j < N; j++) best = std::max(best, ReadPacked(t.packed, row + kPairBits.at[rank[i] << 4 | rank[j]]));
+    for (int j = i + 1; j < N; j++) best = std::max(best, ReadPacked(row, rowBit + kPairBits.at[rank[i] << 4 | rank[j]]));
   int value = static_cast<int>(t.value[best]);
-  if (uint64_t flags = blo & kSuitFlags) {
-    int suit = FlaggedSuit(flags);
-    uint32_t hs = SuitMask(hhi, suit);
-    if (hs & (hs - 1)) value = std::max(value, OmahaFlushValue(hs, SuitMask(bhi, suit)));
-  }
+  if (blo & kSuitFlags) return OmahaWithFlush(hole, N, board5, blo, value);
   return value;
 }
 
@@ -475,12 +396,6 @@ inline uint32_t WithoutLowest(uint32_t x) { return x & (x - 1); }
 inline uint32_t Lowest2(uint32_t x) { return x ^ WithoutLowest(WithoutLowest(x)); }
 inline uint32_t Lowest3(uint32_t x) { return x ^ WithoutLowest(WithoutLowest(WithoutLowest(x))); }
 
-inline int OrOf(const int* codes, int n) {
-  int any = 0;
-  for (int i = 0; i < n; i++) any |= codes[i];
-  return any;
-}
-
 // The step-by-step routes, out of line so the fast paths need no stack frame.
 __attribute__((noinline, cold)) int SevenByRules(const int* c, bool sixPlus) {
   return HandRules::SevenCardValue({c[0], c[1], c[2], c[3], c[4], c[5], c[6]}, sixPlus);
@@ -491,43 +406,107 @@ __attribute__((noinline, cold)) int OmahaByRules(const int* hole, int n, const i
 __attribute__((noinline, cold)) int OmahaLowByRules(const int* hole, int n, const int* b) {
   return HandRules::OmahaLowHandValue(hole, n, {b[0], b[1], b[2], b[3], b[4]});
 }
-__attribute__((noinline, cold)) int StudLowByRules(const int* c) {
-  return HandRules::StudLowValue({c[0], c[1], c[2], c[3], c[4], c[5], c[6]});
-}
-__attribute__((noinline, cold)) int RazzByRules(const int* c) {
-  std::array<int, 7> ranks{};
-  for (int i = 0; i < 7; i++) ranks[i] = HandRules::AceLowRank(c[i]);
-  return HandRules::RazzLowValue(ranks);
-}
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The seven-card tables
+
+namespace HandLookup {
+
+alignas(64) TSevenTables gSeven;
+std::atomic<bool> gSevenReady{false};
+
+void TSevenTables::Build() {
+  auto start = std::chrono::steady_clock::now();
+  std::vector<uint32_t> keys;
+  keys.reserve(76155);
+  WalkMultisets(7, [&](uint32_t key, const int*, const TRankMasks&, int) { keys.push_back(key); });
+  if (!hash.Build(keys)) throw std::logic_error("hand tables: the seven-card hash constants do not build");
+
+  // Classes straight into the tables; the flush values share their numbering.
+  TValueNumbering numbering;
+  numbering.ClassOf(0);  // empty slots and short suit masks read value 0
+  std::fill(std::begin(highClass), std::end(highClass), 0);
+  WalkMultisets(7, [&](uint32_t key, const int*, const TRankMasks& masks, int) {
+    highClass[hash.Index(key)] = numbering.ClassOf(HighFromMasks(masks));
+  });
+  for (uint32_t mask = 0; mask < 8192; mask++) {
+    bool five = __builtin_popcount(mask) >= 5;
+    flushClass[mask] = five ? numbering.ClassOf(FlushFromMask(mask, false)) : 0;
+    if (mask < 512) sixPlusFlush[mask] = five ? FlushFromMask(mask << 4, true) : 0;
+  }
+  highClasses = numbering.Values().size();
+  CopyInto(numbering.Values(), highValue, "high values");
+  buildMs = MsSince(start);
+}
+
+__attribute__((noinline, cold)) void BuildSeven() {
+  static const bool built = (gSeven.Build(), gSevenReady.store(true, std::memory_order_release), true);
+  (void)built;
+}
+
+// Five or more of one suit (about one hand in thirty): that suit's ranks decide.
+int SevenFlush(const int* c, uint64_t lo) {
+  const uint64_t* hi = kCards.hi.data();
+  uint64_t suits = hi[Lane(c[0])] + hi[Lane(c[1])] + hi[Lane(c[2])] + hi[Lane(c[3])] + hi[Lane(c[4])] +
+                   hi[Lane(c[5])] + hi[Lane(c[6])];
+  return gSeven.Flush(SuitMask(suits, FlaggedSuit(lo & kSuitFlags)));
+}
+
+}  // namespace HandLookup
 
 namespace {
-// Five or more of one suit (about one hand in thirty): that suit's ranks decide.
-__attribute__((noinline)) int SevenFlush(const int* c, uint64_t flags) {
-  const uint64_t* hi = kCards.hi.data();
-  uint64_t suits = hi[c[0]] + hi[c[1]] + hi[c[2]] + hi[c[3]] + hi[c[4]] + hi[c[5]] + hi[c[6]];
-  return gSeven.Flush(SuitMask(suits, FlaggedSuit(flags)));
+
+// Razz values by the slots of the seven-card multiset hash; only razz tables need them.
+struct RazzTables {
+  uint16_t razzClass[TSevenHash::kSlots];
+  uint32_t razzValue[12288];
+  size_t classes;
+  double buildMs;
+
+  void Build(const TSevenHash& hash) {
+    auto start = std::chrono::steady_clock::now();
+    TValueNumbering numbering;
+    numbering.ClassOf(0);
+    std::fill(std::begin(razzClass), std::end(razzClass), 0);
+    WalkMultisets(7, [&](uint32_t key, const int*, const TRankMasks& masks, int size) {
+      razzClass[hash.Index(key)] = numbering.ClassOf(RazzFromMasks(masks, size));
+    });
+    classes = numbering.Values().size();
+    CopyInto(numbering.Values(), razzValue, "razz values");
+    buildMs = MsSince(start);
+  }
+  int Value(const TSevenHash& hash, uint64_t lo) const {
+    return static_cast<int>(razzValue[razzClass[hash.Index(MultisetKey(lo))]]);
+  }
+};
+
+alignas(64) RazzTables gRazz;
+std::atomic<bool> gRazzReady{false};
+
+__attribute__((noinline, cold)) void BuildRazz() {
+  static const bool built = (gRazz.Build(Seven().hash), gRazzReady.store(true, std::memory_order_release), true);
+  (void)built;
 }
+
+inline const RazzTables& Razz() {
+  if (!gRazzReady.load(std::memory_order_acquire)) BuildRazz();
+  return gRazz;
+}
+
 }  // namespace
 
-int EvalSevenHigh(const int* c) {
-  if (!AllInTable(c[0] | c[1] | c[2] | c[3] | c[4] | c[5] | c[6])) return SevenByRules(c, false);
-  const SevenTables& t = Seven();
-  const uint64_t* lo = kCards.lo.data();
-  uint64_t sum = kFiveOfASuitBias + lo[c[0]] + lo[c[1]] + lo[c[2]] + lo[c[3]] + lo[c[4]] + lo[c[5]] + lo[c[6]];
-  if (uint64_t flags = sum & kSuitFlags) return SevenFlush(c, flags);
-  return t.High(sum);
-}
+// ---------------------------------------------------------------------------------------------
+// The evaluators
 
 int EvalSixPlusHigh(const int* c) {
-  if (!AllInTable(c[0] | c[1] | c[2] | c[3] | c[4] | c[5] | c[6])) return SevenByRules(c, true);
   uint64_t lo = kFiveOfASuitBias, hi = 0;
-  for (int i = 0; i < 7; i++) lo += kCards.lo[c[i]], hi += kCards.hi[c[i]];
+  for (int i = 0; i < 7; i++) lo += kCards.lo[Lane(c[i])], hi += kCards.hi[Lane(c[i])];
   uint32_t ranks = RankMask(hi);
   // Below the six the 6+ straights read differently; the 36-card deck never gets here.
   if (ranks & 0xF) return SevenByRules(c, true);
-  const SevenTables& t = Seven();
+  const TSevenTables& t = Seven();
   if (uint64_t flags = lo & kSuitFlags) return static_cast<int>(t.sixPlusFlush[SuitMask(hi, FlaggedSuit(flags)) >> 4]);
   int value = t.High(lo);
   int category = HandValueCategory(value);
@@ -538,7 +517,7 @@ int EvalSixPlusHigh(const int* c) {
 }
 
 int EvalOmahaHigh(const int* hole, int n, const int* board5) {
-  if (n >= 4 && n <= 6 && AllInTable(OrOf(hole, n) | OrOf(board5, 5))) {
+  if (n >= 4 && n <= 6) {
     int value = n == 4 ? OmahaHighN<4>(hole, board5) : n == 5 ? OmahaHighN<5>(hole, board5) : OmahaHighN<6>(hole, board5);
     if (value >= 0) return value;
   }
@@ -546,10 +525,10 @@ int EvalOmahaHigh(const int* hole, int n, const int* board5) {
 }
 
 int EvalOmahaLow(const int* hole, int n, const int* board5) {
-  if (n < 0 || n > 6 || !AllInTable(OrOf(hole, n) | OrOf(board5, 5))) return OmahaLowByRules(hole, n, board5);
+  if (n < 0 || n > 6) return OmahaLowByRules(hole, n, board5);
   uint64_t hhi = 0, bhi = 0;
-  for (int i = 0; i < n; i++) hhi |= kCards.hi[hole[i]];
-  for (int i = 0; i < 5; i++) bhi |= kCards.hi[board5[i]];
+  for (int i = 0; i < n; i++) hhi |= kCards.hi[Lane(hole[i])];
+  for (int i = 0; i < 5; i++) bhi |= kCards.hi[Lane(board5[i])];
   uint32_t h = LowMask(RankMask(hhi)), b = LowMask(RankMask(bhi));
   // Lowest first: a rank on both sides always fits; at most two only in the hand, three only
   // on the board.
@@ -558,30 +537,42 @@ int EvalOmahaLow(const int* hole, int n, const int* board5) {
 }
 
 int EvalStudLow(const int* c) {
-  if (!AllInTable(OrOf(c, 7))) return StudLowByRules(c);
   uint64_t hi = 0;
-  for (int i = 0; i < 7; i++) hi |= kCards.hi[c[i]];
+  for (int i = 0; i < 7; i++) hi |= kCards.hi[Lane(c[i])];
   return kLowByMask[LowMask(RankMask(hi))];
 }
 
 int EvalRazz(const int* c) {
-  if (!AllInTable(OrOf(c, 7))) return RazzByRules(c);
-  const SevenTables& t = Seven();
+  const RazzTables& r = Razz();
   uint64_t lo = 0;
-  for (int i = 0; i < 7; i++) lo += kCards.lo[c[i]];
-  return t.Razz(lo);
+  for (int i = 0; i < 7; i++) lo += kCards.lo[Lane(c[i])];
+  return r.Value(gSeven.hash, lo);
 }
 
 THandTablesInfo PrepareHandTables() {
-  const SevenTables& seven = Seven();
+  // The Omaha tables build beside the seven-card ones.
+  std::exception_ptr omahaFailure;
+  std::thread omahaBuild([&omahaFailure] {
+    try {
+      Omaha();
+    } catch (...) {
+      omahaFailure = std::current_exception();
+    }
+  });
+  const TSevenTables& seven = Seven();
+  const RazzTables& razz = Razz();
+  omahaBuild.join();
+  if (omahaFailure) std::rethrow_exception(omahaFailure);
   const OmahaTables& omaha = Omaha();
   THandTablesInfo info;
-  info.sevenBytes = seven.HighBytes();
+  info.sevenBytes = sizeof(kCards) + TSevenHash::MemoryBytes() + sizeof(seven.highClass) +
+                    sizeof(seven.flushClass) + seven.highClasses * sizeof(uint32_t);
   info.sixPlusBytes = sizeof(seven.sixPlusFlush);
-  info.razzBytes = seven.RazzBytes();
+  info.razzBytes = sizeof(razz.razzClass) + razz.classes * sizeof(uint32_t);
   info.omahaBytes = omaha.Bytes();
   info.lowBytes = sizeof(kLowByMask);
   info.sevenBuildMs = seven.buildMs;
+  info.razzBuildMs = razz.buildMs;
   info.omahaBuildMs = omaha.buildMs;
   return info;
 }

@@ -5,9 +5,12 @@
 
 namespace HandRules {
 
-namespace {
+int CardOf(int code) {
+  int low = code & 0xFF;
+  return IsCardCode(low) ? low : kNoCard;
+}
 
-int CleanCode(int code) { return IsCardCode(code) ? code : kNoCard; }
+namespace {
 
 // The straight test shared by the seven-card and the flush-filtered cases: for top = ace down to
 // five (nine in 6+), every rank top..top-4 present, the lowest looked for as the ace when it is
@@ -34,7 +37,7 @@ bool StraightFrom(Present present, bool sixPlus, Ranks5& r) {
 
 SortedCards SortCards(const THoleCards& cards) {
   SortedCards s;
-  for (int i = 0; i < 7; i++) s.codes[i] = CleanCode(cards[i]);
+  for (int i = 0; i < 7; i++) s.codes[i] = CardOf(cards[i]);
   std::sort(s.codes.begin(), s.codes.end(), std::greater<int>());
   for (int i = 0; i < 7; i++) {
     s.ranks[i] = CardRank(s.codes[i]);
@@ -216,8 +219,8 @@ bool OmahaStraightFrom(InHand inHand, OnBoard onBoard, Ranks5& r) {
 OmahaCards SortOmaha(const int* hole, int n, const TBoardCards& board) {
   OmahaCards c;
   c.n = std::clamp(n, 0, 6);
-  for (int i = 0; i < c.n; i++) c.hole[i] = CleanCode(hole[i]);
-  for (int i = 0; i < 5; i++) c.board[i] = CleanCode(board[i]);
+  for (int i = 0; i < c.n; i++) c.hole[i] = CardOf(hole[i]);
+  for (int i = 0; i < 5; i++) c.board[i] = CardOf(board[i]);
   std::sort(c.hole.begin(), c.hole.begin() + c.n, std::greater<int>());
   std::sort(c.board.begin(), c.board.end(), std::greater<int>());
   for (int i = 0; i < c.n; i++)
@@ -395,7 +398,7 @@ int OmahaValue(const int* hole, int n, const TBoardCards& board) {
 // Lows
 
 int AceLowRank(int code) {
-  int rank = CardRank(code);
+  int rank = CardRank(CardOf(code));
   return rank == 14 ? 1 : rank;
 }
 
@@ -405,8 +408,8 @@ Ranks5 OmahaLowValue(const int* hole, const TBoardCards& board, int n) {
   int taken = 0, handOnly = 0, boardOnly = 0;
   for (int v = 1; v <= 8 && taken < 5; v++) {
     bool inHand = false, onBoard = false;
-    for (int i = 0; i < n; i++) inHand |= IsCardCode(hole[i]) && AceLowRank(hole[i]) == v;
-    for (int code : board) onBoard |= IsCardCode(code) && AceLowRank(code) == v;
+    for (int i = 0; i < n; i++) inHand |= AceLowRank(hole[i]) == v;
+    for (int code : board) onBoard |= AceLowRank(code) == v;
     if (inHand && onBoard) {
       low[taken++] = v;
     } else if (inHand) {
@@ -430,7 +433,7 @@ int StudLowValue(const THoleCards& cards) {
   int found = 0;
   for (int v = 1; v <= 8 && found < 5; v++) {
     for (int code : cards) {
-      if (IsCardCode(code) && AceLowRank(code) == v) {
+      if (AceLowRank(code) == v) {
         low[found++] = v;
         break;
       }

@@ -5,12 +5,15 @@
 // The fast evaluators (tables/HandEval.h) must return the same value for every input; the tests
 // compare the two over every 5-, 6- and 7-card hand and millions of Omaha and stud hands. The
 // server itself uses these only where speed does not matter (an Omaha board not yet complete).
-// Card codes outside 1..52 count as empty places.
+// A card code is read through its low byte: 1..52 there is a card, anything else an empty place.
 #include <array>
 
 #include "tables/Cards.h"
 
 namespace HandRules {
+
+// The card a code stands for in a hand: its low byte when that is 1..52, else 0 (no card).
+int CardOf(int code);
 
 using Ranks5 = std::array<int, 5>;
 
@@ -77,7 +80,7 @@ int StudLowValue(const THoleCards& cards);
 int RazzGroupOrder(std::array<int, 7>& ranks);
 // The razz value of seven ace-low ranks; 0 when all are empty.
 int RazzLowValue(std::array<int, 7> ranks);
-// Ace-low rank of a card code (ace = 1), 0 for no card.
+// Ace-low rank of a card code (ace = 1), 0 for no card (the code read as CardOf reads it).
 int AceLowRank(int code);
 
 }  // namespace HandRules

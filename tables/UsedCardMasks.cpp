@@ -18,7 +18,9 @@ std::string StudLayout(const std::string& seven, int com7) {
 
 }  // namespace
 
-std::string UsedCardMask(const THoleCards& cards, int value, bool sixPlus) {
+std::string UsedCardMask(const THoleCards& codes, int value, bool sixPlus) {
+  THoleCards cards{};  // as the evaluators read them
+  for (int i = 0; i < 7; i++) cards[i] = HandRules::CardOf(codes[i]);
   std::string mask(7, '0');
   if (value < MakeHandValue(hcHighCard, 0, 0, 0, 0, 0)) return mask;
   int r[5];
@@ -86,7 +88,7 @@ std::string RazzUsedCardMask(const THoleCards& cards, int com7, int razzValue) {
     int rank = HandValueRank(razzValue, i);
     if (rank == 0) continue;
     for (int p = 0; p < 7; p++) {
-      if (seven[p] == '0' && IsCardCode(cards[p]) && HandRules::AceLowRank(cards[p]) == rank) {
+      if (seven[p] == '0' && HandRules::AceLowRank(cards[p]) == rank) {
         seven[p] = '1';
         break;
       }
@@ -106,7 +108,7 @@ std::string OmahaUsedCardMask(const TBoardCards& board, const int* hole, int n, 
         for (int i = 0; i < n; i++)
           for (int j = i + 1; j < n; j++) {
             THoleCards five{board[x], board[y], board[z], hole[i], hole[j], kNoCard, kNoCard};
-            if (std::find_if(five.begin(), five.begin() + 5, [](int c) { return !IsCardCode(c); }) != five.begin() + 5)
+            if (std::any_of(five.begin(), five.begin() + 5, [](int c) { return HandRules::CardOf(c) == kNoCard; }))
               continue;
             if (EvalSevenHigh(five) != value) continue;
             for (int p : {x, y, z, 5 + i, 5 + j}) mask[p] = '1';

@@ -181,14 +181,17 @@ TEST(HandValue, EveryFlushMaskMatchesTheRules) {
   EXPECT_EQ(mismatches, 0);
 }
 
-TEST(HandValue, CodesOutsideTheDeckCountAsEmpty) {
-  // 53 (hidden), 60 (in the lookup range, no card) and codes beyond it take other routes; all
-  // must give the rules' answer, which treats them as empty places.
-  for (int odd : {53, 60, 64, 1000, -1, -52}) {
+TEST(HandValue, CodesAreReadThroughTheirLowByte) {
+  // Both implementations read a code through its low byte: 1..52 there is a card, anything
+  // else (0, the hidden 53, 60, 255, 1000, -1) an empty place; 257 and -255 read as the 2c.
+  for (int odd : {53, 60, 64, 255, 1000, -1, -52, 257, -255}) {
+    int read = HandRules::CardOf(odd);
     THoleCards cards = Seat("Ah Ad Kh Ks 7c 2d 3h");
     cards[2] = odd;
+    THoleCards asRead = cards;
+    asRead[2] = read;
     EXPECT_EQ(EvalSevenHigh(cards), HandRules::SevenCardValue(cards, false)) << odd;
-    EXPECT_EQ(EvalSevenHigh(cards), EvalSevenHigh(Seat("Ah Ad - Ks 7c 2d 3h"))) << odd;
+    EXPECT_EQ(EvalSevenHigh(cards), EvalSevenHigh(asRead)) << odd;
     EXPECT_EQ(EvalSixPlusHigh(cards), HandRules::SevenCardValue(cards, true)) << odd;
     EXPECT_EQ(EvalStudLow(cards.data()), HandRules::StudLowValue(cards)) << odd;
     std::array<int, 7> lowRanks{};
@@ -196,13 +199,17 @@ TEST(HandValue, CodesOutsideTheDeckCountAsEmpty) {
     EXPECT_EQ(EvalRazz(cards.data()), HandRules::RazzLowValue(lowRanks)) << odd;
     std::vector<int> hole = CardCodes("Ac Ad Kc Kd");
     hole[1] = odd;
-    TBoardCards board = Board("Ah Kh 7s 2c 3d");
+    TBoardCards board = Board("Ah Kh 7s 3c 4d");
     EXPECT_EQ(EvalOmahaHigh(hole.data(), 4, board.data()), HandRules::OmahaValue(hole.data(), 4, board)) << odd;
     EXPECT_EQ(EvalOmahaLow(hole.data(), 4, board.data()), HandRules::OmahaLowHandValue(hole.data(), 4, board));
     board[4] = odd;
     hole[1] = CardCode(14, 2);
     EXPECT_EQ(EvalOmahaHigh(hole.data(), 4, board.data()), HandRules::OmahaValue(hole.data(), 4, board)) << odd;
+    EXPECT_EQ(EvalOmahaLow(hole.data(), 4, board.data()), HandRules::OmahaLowHandValue(hole.data(), 4, board));
   }
+  EXPECT_EQ(HandRules::CardOf(257), 1);
+  EXPECT_EQ(HandRules::CardOf(53), kNoCard);
+  EXPECT_EQ(HandRules::CardOf(-1), kNoCard);
   // A hole-card count outside 4..6 is the rules' business too.
   std::vector<int> hole = CardCodes("Ac Ad Kc");
   TBoardCards board = Board("Ah Kh 7s 2c 3d");
