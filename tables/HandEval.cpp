@@ -529,20 +529,22 @@ int EvalRazz(const int* c) {
 }
 
 THandTablesInfo PrepareHandTables() {
-  // The Omaha tables build beside the seven-card ones.
-  std::exception_ptr omahaFailure;
-  std::thread omahaBuild([&omahaFailure] {
+  // The Omaha tables, then razz (which reads the seven-card hash), build beside the seven-card
+  // tables.
+  std::exception_ptr failure;
+  std::thread beside([&failure] {
     try {
       Omaha();
+      Razz();
     } catch (...) {
-      omahaFailure = std::current_exception();
+      failure = std::current_exception();
     }
   });
   const TSevenTables& seven = Seven();
-  const TRazzTables& razz = Razz();
-  omahaBuild.join();
-  if (omahaFailure) std::rethrow_exception(omahaFailure);
+  beside.join();
+  if (failure) std::rethrow_exception(failure);
   const TOmahaTables& omaha = Omaha();
+  const TRazzTables& razz = Razz();
   THandTablesInfo info;
   info.sevenBytes = sizeof(kCards) + TSevenHash::MemoryBytes() + sizeof(seven.highClass) +
                     sizeof(seven.flushClass) + seven.highClasses * sizeof(uint32_t);
