@@ -2,6 +2,7 @@
 
 #include "admin/AdminSite.h"
 #include "core/InterceptEvents.h"
+#include "core/LanguageSlots.h"
 #include "core/NetHelpers.h"
 #include "core/TConnectData.h"
 #include "core/TConnectRec.h"
@@ -12,6 +13,7 @@
 #include "platform/HttpServer.h"
 #include "platform/NetError.h"
 #include "sessions/PlayerSite.h"
+#include "settings/LangVars.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 
@@ -40,10 +42,10 @@ class WaitGuard {
   bool active_ = true;
 };
 
-// The text of a refusal in the default language (may be blank). Until the language texts are in
-// place, the built-in ones.
+// The text of a refusal in the default language (may be blank).
 std::string RefusalText(int result) {
-  return result == 1 ? "Exceeded Max HTTP Connections" : "Exceeded Max HTTP Connections per IP";
+  const TLangVar* text = result == 1 ? LangVars::ConnectHTTPMax : LangVars::ConnectHTTPMaxIP;
+  return text->Value(DefaultLanguage());
 }
 
 void Refuse(platform::NetConnection& connection, int result) {

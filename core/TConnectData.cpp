@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/NetHelpers.h"
 #include "core/TConnectRec.h"
+#include "core/TextHelpers.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 
@@ -16,22 +17,9 @@ int SettingInt(const TSysVar* setting) { return setting ? setting->iValue() : 0;
 // The entries of an access list: one a line, or joined by ", "; blanks and CRs around them dropped.
 std::vector<std::string> ListEntries(const std::string& text) {
   std::vector<std::string> entries;
-  std::string current;
-  auto flush = [&] {
-    size_t b = current.find_first_not_of(" \t\r");
-    size_t e = current.find_last_not_of(" \t\r");
-    if (b != std::string::npos) entries.push_back(current.substr(b, e - b + 1));
-    current.clear();
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || (text[i] == ',' && i + 1 < text.size() && text[i + 1] == ' ')) {
-      flush();
-      if (text[i] == ',') ++i;
-    } else {
-      current += text[i];
-    }
-  }
-  flush();
+  for (const std::string& line : SplitText(text, "\n"))
+    for (const std::string& item : SplitText(line, ", "))
+      if (std::string entry = Trim(item); !entry.empty()) entries.push_back(entry);
   return entries;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/HTTPServerEvents.h"
 #include "core/TLogData.h"
+#include "core/TextHelpers.h"
 #include "core/WSServerEvents.h"
 #include "crashreport/ThreadNames.h"
 #include "settings/SysVars.h"
@@ -27,16 +28,8 @@ uint16_t PortSetting(const TSysVar* setting, const char* name) {
 // LocalIP: "All", or addresses joined by ", " (blanks around an entry and empty entries ignored).
 std::vector<std::string> LocalAddresses(const std::string& text) {
   std::vector<std::string> out;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t comma = text.find(',', start);
-    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    size_t b = item.find_first_not_of(" \t\r\n");
-    size_t e = item.find_last_not_of(" \t\r\n");
-    if (b != std::string::npos) out.push_back(item.substr(b, e - b + 1));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
+  for (const std::string& item : SplitText(text, ","))
+    if (std::string address = Trim(item); !address.empty()) out.push_back(address);
   return out;
 }
 

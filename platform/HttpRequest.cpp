@@ -21,15 +21,8 @@ bool IsToken(std::string_view s) {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
 bool StartsNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
+  return s.size() >= prefix.size() && SameAsciiText(s.substr(0, prefix.size()), prefix);
 }
 
 std::string_view TrimOws(std::string_view s) {
@@ -102,6 +95,13 @@ bool IsFieldValue(std::string_view v) {
 
 }  // namespace
 
+bool SameAsciiText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
 bool IsValidUtf8(std::string_view text) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   size_t n = text.size(), i = 0;
@@ -173,7 +173,7 @@ const char* HttpReasonPhrase(int status) {
 
 const std::string* HttpRequest::FindHeader(std::string_view name) const {
   for (const auto& h : Headers)
-    if (EqualsNoCase(h.first, name)) return &h.second;
+    if (SameAsciiText(h.first, name)) return &h.second;
   return nullptr;
 }
 
@@ -317,9 +317,9 @@ int ParseHttpRequestHead(std::string_view head, const HttpLimits& limits, HttpRe
     if (req.Headers.size() >= limits.MaxHeaderCount) return 431;
     req.Headers.emplace_back(std::string(name), std::string(value));
 
-    if (EqualsNoCase(name, "Host")) {
+    if (SameAsciiText(name, "Host")) {
       if (++hosts > 1 || !IsValidHost(value)) return 400;
-    } else if (EqualsNoCase(name, "Content-Length")) {
+    } else if (SameAsciiText(name, "Content-Length")) {
       // A list of equal values is one length; anything else is a smuggling attempt.
       size_t start = 0;
       do {
@@ -337,18 +337,18 @@ int ParseHttpRequestHead(std::string_view head, const HttpLimits& limits, HttpRe
         haveLength = true;
         start = comma == std::string_view::npos ? value.size() + 1 : comma + 1;
       } while (start <= value.size());
-    } else if (EqualsNoCase(name, "Transfer-Encoding")) {
+    } else if (SameAsciiText(name, "Transfer-Encoding")) {
       chunked = true;
-    } else if (EqualsNoCase(name, "Expect")) {
-      if (!EqualsNoCase(value, "100-continue")) return 417;
+    } else if (SameAsciiText(name, "Expect")) {
+      if (!SameAsciiText(value, "100-continue")) return 417;
       req.ExpectContinue = req.VersionMinor >= 1;
-    } else if (EqualsNoCase(name, "Connection")) {
+    } else if (SameAsciiText(name, "Connection")) {
       size_t start = 0;
       while (start <= value.size()) {
         size_t comma = value.find(',', start);
         std::string_view item = TrimOws(value.substr(start, comma == std::string_view::npos ? comma : comma - start));
-        if (EqualsNoCase(item, "close")) close = true;
-        if (EqualsNoCase(item, "keep-alive")) keepAlive = true;
+        if (SameAsciiText(item, "close")) close = true;
+        if (SameAsciiText(item, "keep-alive")) keepAlive = true;
         if (comma == std::string_view::npos) break;
         start = comma + 1;
       }

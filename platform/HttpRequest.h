@@ -80,6 +80,8 @@ int ParseHttpRequestHead(std::string_view head, const HttpLimits& limits, HttpRe
 // from a connection. Returns 0 with *consumed set, -1 when more bytes are needed, or a status.
 int ParseHttpRequest(std::string_view data, const HttpLimits& limits, HttpRequest& req, size_t* consumed);
 
+// ASCII letters compared without regard to case (header names, tokens).
+bool SameAsciiText(std::string_view a, std::string_view b);
 // Whether text is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view text);
 // The standard reason phrase of a status ("Not Found"), or "Unknown".

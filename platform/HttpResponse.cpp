@@ -10,17 +10,6 @@ namespace platform {
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool HasNoBody(int status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
 
 }  // namespace
@@ -33,7 +22,7 @@ void HttpResponse::SetHeader(const std::string& name, const std::string& value) 
   for (char& c : clean)
     if (c == '\r' || c == '\n' || c == '\0') c = ' ';
   for (auto& h : headers_) {
-    if (EqualsNoCase(h.first, name)) {
+    if (SameAsciiText(h.first, name)) {
       h.second = clean;
       return;
     }
@@ -43,7 +32,7 @@ void HttpResponse::SetHeader(const std::string& name, const std::string& value) 
 
 const std::string* HttpResponse::FindHeader(std::string_view name) const {
   for (const auto& h : headers_)
-    if (EqualsNoCase(h.first, name)) return &h.second;
+    if (SameAsciiText(h.first, name)) return &h.second;
   return nullptr;
 }
 

@@ -27,17 +27,16 @@ void HttpServer::SendError(NetConnection& connection, int status) {
 }
 
 void HttpServer::Serve(NetConnection& connection) {
-  struct Disconnect {
-    HttpServer* server;
-    NetConnection& connection;
-    ~Disconnect() {
-      if (!server->OnDisconnect) return;
-      try {
-        server->OnDisconnect(connection);
-      } catch (...) {
-      }
-    }
-  } disconnect{this, connection};
+  try {
+    ServeRequests(connection);
+  } catch (...) {
+    RunDisconnect(OnDisconnect, connection);
+    throw;
+  }
+  RunDisconnect(OnDisconnect, connection);
+}
+
+void HttpServer::ServeRequests(NetConnection& connection) {
   if (OnConnect && !OnConnect(connection)) return;
   HttpHeadScanner scanner(Limits);
   bool first = true;

@@ -44,6 +44,9 @@ class HttpServer {
   void Serve(NetConnection& connection);
   // Writes a short error answer with "Connection: close" and closes the connection lingering.
   void SendError(NetConnection& connection, int status);
+
+ private:
+  void ServeRequests(NetConnection& connection);
 };
 
 // A short HTML error answer ("Connection: close") written to the connection, which is then closed

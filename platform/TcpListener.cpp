@@ -132,6 +132,14 @@ int OpenListenSocket(const std::string& address, uint16_t port, std::string* err
 
 }  // namespace
 
+void RunDisconnect(const std::function<void(NetConnection&)>& handler, NetConnection& connection) noexcept {
+  if (!handler) return;
+  try {
+    handler(connection);
+  } catch (...) {
+  }
+}
+
 TcpListener::~TcpListener() { Stop(); }
 
 size_t TcpListener::ConnectionCount() const {

@@ -66,4 +66,8 @@ class TcpListener {
   std::shared_ptr<Shared> shared_;
 };
 
+// Runs a connection's disconnect handler when there is one; what it throws is dropped (the
+// connection is ending either way).
+void RunDisconnect(const std::function<void(NetConnection&)>& handler, NetConnection& connection) noexcept;
+
 }  // namespace platform

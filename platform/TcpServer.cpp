@@ -8,20 +8,14 @@ void TcpServer::Start() {
 }
 
 void TcpServer::Serve(NetConnection& connection) {
-  struct Disconnect {
-    TcpServer* server;
-    NetConnection& connection;
-    ~Disconnect() {
-      if (!server->OnDisconnect) return;
-      try {
-        server->OnDisconnect(connection);
-      } catch (...) {
-      }
-    }
-  } disconnect{this, connection};
-  if (OnConnect) OnConnect(connection);
-  if (!OnExecute) return;
-  while (connection.Connected()) OnExecute(connection);
+  try {
+    if (OnConnect) OnConnect(connection);
+    while (OnExecute && connection.Connected()) OnExecute(connection);
+  } catch (...) {
+    RunDisconnect(OnDisconnect, connection);
+    throw;
+  }
+  RunDisconnect(OnDisconnect, connection);
 }
 
 }  // namespace platform

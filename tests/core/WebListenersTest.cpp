@@ -2,6 +2,7 @@
 // outside on loopback.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
@@ -77,8 +78,7 @@ class WebServer : public ::testing::Test {
     TestNetClient c;
     TestHttpResponse r;
     EXPECT_TRUE(c.Connect(port, source));
-    c.Send(request);
-    EXPECT_TRUE(c.ReadResponse(&r, 10000)) << request;
+    EXPECT_TRUE(c.Exchange(request, &r, 10000)) << request;
     return r;
   }
 
@@ -126,9 +126,8 @@ TEST_F(WebServer, WithTlsAllFourListenAndOnlyCurrentVersionsShakeHands) {
     TestNetClient c;
     ASSERT_TRUE(c.Connect(https, "", address));
     ASSERT_TRUE(c.StartTls());
-    c.Send("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     TestHttpResponse r;
-    ASSERT_TRUE(c.ReadResponse(&r, 10000));
+    ASSERT_TRUE(c.Exchange("GET /x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &r, 10000));
     EXPECT_EQ(503, r.Status) << address;
   }
   TestHttpResponse plain = Get(server.Port("HTTPPort"), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "");
@@ -174,22 +173,22 @@ TEST_F(WebServer, AMissingCertificateStopsOnlyTheTlsPair) {
 }
 
 TEST_F(WebServer, PerAddressLimitRefusesWith429AndExemptsTheConsole) {
-  Start({{"AdminPath", "Secret"}}, {{"MaxHTTPConnectionsIP", "2"}});
+  // Kept-alive connections stay counted while they are open.
+  Start({{"AdminPath", "Secret"}}, {{"MaxHTTPConnectionsIP", "2"}, {"KeepAlive", "Yes"}});
   const uint16_t http = server.Port("HTTPPort");
   const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   TestNetClient a, b;
   TestHttpResponse r;
   for (TestNetClient* c : {&a, &b}) {
     ASSERT_TRUE(c->Connect(http));
-    c->Send(request);
-    ASSERT_TRUE(c->ReadResponse(&r, 10000));
+    ASSERT_TRUE(c->Exchange(request, &r, 10000));
     EXPECT_EQ(503, r.Status);
+    EXPECT_EQ("keep-alive", r.Header("Connection"));
   }
   // The third from 127.0.0.1: refused with its page, then closed.
   TestNetClient third;
   ASSERT_TRUE(third.Connect(http));
-  third.Send(request);
-  ASSERT_TRUE(third.ReadResponse(&r, 10000));
+  ASSERT_TRUE(third.Exchange(request, &r, 10000));
   EXPECT_EQ("HTTP/1.1 429 Too Many Requests", r.StatusLine);
   EXPECT_EQ("text/html", r.Header("Content-Type"));
   EXPECT_EQ("<html><body><h1>Exceeded Max HTTP Connections per IP</h1></body></html>", r.Body);
@@ -220,6 +219,45 @@ TEST_F(WebServer, PerAddressLimitRefusesWith429AndExemptsTheConsole) {
   EXPECT_EQ(0, server.Stop());
 }
 
+TEST_F(WebServer, RefusalTextsComeFromTheDefaultLanguageAndABlankOneStillRefuses) {
+  // Language 1 is the default language: its ConnectHTTPMax is translated, its ConnectHTTPMaxIP blanked.
+  std::filesystem::create_directories(server.DefaultDataFolder());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open((server.DefaultDataFolder() + "Language.db").c_str(), &db));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                    "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+                                    "INSERT INTO Meta VALUES('Version', '7.00');"
+                                    "CREATE TABLE Language (Property TEXT PRIMARY KEY, Lang1 TEXT, Lang2 TEXT, Lang3 TEXT,"
+                                    " Lang4 TEXT, Lang5 TEXT);"
+                                    "INSERT INTO Language VALUES('ConnectHTTPMax', 'Zu viele Verbindungen', '', '', '', '');"
+                                    "INSERT INTO Language VALUES('ConnectHTTPMaxIP', '%blank%', '', '', '', '');",
+                                    nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  Start({}, {{"Language1", "Yes"}, {"MaxHTTPConnections", "2"}, {"MaxHTTPConnectionsIP", "1"}, {"KeepAlive", "Yes"}});
+  const uint16_t http = server.Port("HTTPPort");
+  const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  TestNetClient first, second;
+  TestHttpResponse r;
+  ASSERT_TRUE(first.Connect(http, "127.0.0.1"));
+  ASSERT_TRUE(first.Exchange(request, &r, 10000));
+  EXPECT_EQ(503, r.Status);
+  // Per-address refusal with a blank text: still the 429 status, no page, and the close.
+  TestNetClient blank;
+  ASSERT_TRUE(blank.Connect(http, "127.0.0.1"));
+  ASSERT_TRUE(blank.Exchange(request, &r, 10000));
+  EXPECT_EQ("HTTP/1.1 429 Too Many Requests", r.StatusLine);
+  EXPECT_EQ("", r.Body);
+  EXPECT_TRUE(blank.WaitClosed(5000));
+  // The total limit, in the translated text.
+  ASSERT_TRUE(second.Connect(http, "127.0.0.2"));
+  ASSERT_TRUE(second.Exchange(request, &r, 10000));
+  EXPECT_EQ(503, r.Status);
+  r = Get(http, request, "127.0.0.3");
+  EXPECT_EQ(429, r.Status);
+  EXPECT_EQ("<html><body><h1>Zu viele Verbindungen</h1></body></html>", r.Body);
+  EXPECT_EQ(0, server.Stop());
+}
+
 TEST_F(WebServer, HttpsRedirectForDomainHostsOnly) {
   UseCertificate();
   Start({{"SSLRedirect", "Yes"}});
@@ -236,8 +274,7 @@ TEST_F(WebServer, HttpsRedirectForDomainHostsOnly) {
   TestNetClient c;
   ASSERT_TRUE(c.Connect(https));
   ASSERT_TRUE(c.StartTls());
-  c.Send("GET /x HTTP/1.1\r\nHost: games.example.com\r\n\r\n");
-  ASSERT_TRUE(c.ReadResponse(&r, 10000));
+  ASSERT_TRUE(c.Exchange("GET /x HTTP/1.1\r\nHost: games.example.com\r\n\r\n", &r, 10000));
   EXPECT_EQ(503, r.Status);
   EXPECT_EQ(0, server.Stop());
 
@@ -283,9 +320,8 @@ TEST_F(WebServer, MalformedRequestsGetAClearAnswerAndLeakNothing) {
   for (const Case& k : cases) {
     TestNetClient c;
     ASSERT_TRUE(c.Connect(http)) << k.what;
-    c.Send(k.bytes);
     TestHttpResponse r;
-    ASSERT_TRUE(c.ReadResponse(&r, 10000)) << k.what;
+    ASSERT_TRUE(c.Exchange(k.bytes, &r, 10000)) << k.what;
     EXPECT_EQ(k.status, r.Status) << k.what;
     EXPECT_TRUE(c.WaitClosed(10000)) << k.what;
   }

@@ -64,8 +64,7 @@ TEST_F(HttpServerTest, KeepAliveHeadPostAndPipelining) {
   TestNetClient c;
   ASSERT_TRUE(c.Connect(port));
   TestHttpResponse r;
-  ASSERT_TRUE(c.Send("GET /a?b=1 HTTP/1.1\r\nHost: x\r\n\r\n"));
-  ASSERT_TRUE(c.ReadResponse(&r, 2000));
+  ASSERT_TRUE(c.Exchange("GET /a?b=1 HTTP/1.1\r\nHost: x\r\n\r\n", &r, 2000));
   EXPECT_EQ(200, r.Status);
   EXPECT_EQ("GET /a b=1  127.0.0.1", r.Body);
   EXPECT_EQ("keep-alive", r.Header("Connection"));
@@ -73,18 +72,15 @@ TEST_F(HttpServerTest, KeepAliveHeadPostAndPipelining) {
   EXPECT_FALSE(r.Header("Date").empty());
 
   // HEAD on the same connection: the length of the body, no body.
-  ASSERT_TRUE(c.Send("HEAD /a HTTP/1.1\r\nHost: x\r\n\r\n"));
-  ASSERT_TRUE(c.ReadResponse(&r, 2000, true));
+  ASSERT_TRUE(c.Exchange("HEAD /a HTTP/1.1\r\nHost: x\r\n\r\n", &r, 2000));
   EXPECT_EQ(std::to_string(std::string("HEAD /a   127.0.0.1").size()), r.Header("Content-Length"));
 
   // A POST whose client waits for "100 Continue", then two pipelined requests in one write.
   ASSERT_TRUE(c.Send("POST /p HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 5\r\n\r\n"));
   EXPECT_EQ("HTTP/1.1 100 Continue\r\n\r\n", c.ReadFor(300));
-  ASSERT_TRUE(c.Send("hello"));
-  ASSERT_TRUE(c.ReadResponse(&r, 2000));
+  ASSERT_TRUE(c.Exchange("hello", &r, 2000));
   EXPECT_EQ("POST /p  hello 127.0.0.1", r.Body);
-  ASSERT_TRUE(c.Send("GET /1 HTTP/1.1\r\nHost: x\r\n\r\nGET /2 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
-  ASSERT_TRUE(c.ReadResponse(&r, 2000));
+  ASSERT_TRUE(c.Exchange("GET /1 HTTP/1.1\r\nHost: x\r\n\r\nGET /2 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", &r, 2000));
   EXPECT_EQ("GET /1   127.0.0.1", r.Body);
   ASSERT_TRUE(c.ReadResponse(&r, 2000));
   EXPECT_EQ("GET /2   127.0.0.1", r.Body);
@@ -98,9 +94,8 @@ TEST_F(HttpServerTest, KeepAliveOffClosesAfterEachAnswer) {
   Start();
   TestNetClient c;
   ASSERT_TRUE(c.Connect(port));
-  ASSERT_TRUE(c.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
   TestHttpResponse r;
-  ASSERT_TRUE(c.ReadResponse(&r, 2000));
+  ASSERT_TRUE(c.Exchange("GET / HTTP/1.1\r\nHost: x\r\n\r\n", &r, 2000));
   EXPECT_EQ("close", r.Header("Connection"));
   EXPECT_TRUE(c.WaitClosed(2000));
 }
@@ -127,9 +122,8 @@ TEST_F(HttpServerTest, MalformedInputGetsItsErrorAndTheConnectionEnds) {
   for (const Case& k : cases) {
     TestNetClient c;
     ASSERT_TRUE(c.Connect(port)) << k.what;
-    c.Send(k.raw);
     TestHttpResponse r;
-    ASSERT_TRUE(c.ReadResponse(&r, 3000)) << k.what;
+    ASSERT_TRUE(c.Exchange(k.raw, &r, 3000)) << k.what;
     EXPECT_EQ(k.status, r.Status) << k.what;
     EXPECT_EQ("close", r.Header("Connection")) << k.what;
     EXPECT_TRUE(c.WaitClosed(3000)) << k.what;
@@ -178,9 +172,8 @@ TEST_F(HttpServerTest, HandOffGivesTheHandlerTheRawConnection) {
   TestNetClient c;
   ASSERT_TRUE(c.Connect(port));
   // The bytes after the request arrive in the same write: they must reach the new owner.
-  ASSERT_TRUE(c.Send("GET /upgrade HTTP/1.1\r\nHost: x\r\n\r\nraw bytes\n"));
   TestHttpResponse r;
-  ASSERT_TRUE(c.ReadResponse(&r, 2000));
+  ASSERT_TRUE(c.Exchange("GET /upgrade HTTP/1.1\r\nHost: x\r\n\r\nraw bytes\n", &r, 2000));
   EXPECT_EQ(101, r.Status);
   EXPECT_EQ("RAW BYTES\n", c.ReadFor(2000));
   EXPECT_TRUE(c.WaitClosed(2000));

@@ -79,9 +79,8 @@ TEST_F(TlsServerTest, VersionsAndCiphersOfTheProfile) {
       std::string cipher = c.TlsCipher();
       EXPECT_EQ(0u, cipher.rfind("ECDHE-", 0)) << cipher;
     }
-    c.Send("GET /x HTTP/1.1\r\nHost: localhost\r\n\r\n");
     TestHttpResponse r;
-    ASSERT_TRUE(c.ReadResponse(&r, 2000));
+    ASSERT_TRUE(c.Exchange("GET /x HTTP/1.1\r\nHost: localhost\r\n\r\n", &r, 2000));
     EXPECT_EQ("/x tls", r.Body);
   }
 }
@@ -105,9 +104,8 @@ TEST_F(TlsServerTest, GarbageAndSilenceOnATlsPortEndTheConnection) {
   TestNetClient good;
   ASSERT_TRUE(good.Connect(port));
   ASSERT_TRUE(good.StartTls());
-  good.Send("GET /ok HTTP/1.1\r\nHost: x\r\n\r\n");
   TestHttpResponse r;
-  ASSERT_TRUE(good.ReadResponse(&r, 2000));
+  ASSERT_TRUE(good.Exchange("GET /ok HTTP/1.1\r\nHost: x\r\n\r\n", &r, 2000));
   EXPECT_EQ("/ok tls", r.Body);
 }
 

@@ -15,16 +15,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/HttpRequest.h"
+
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -45,13 +38,13 @@ size_t CountDir(const std::string& path) {
 
 std::string TestHttpResponse::Header(std::string_view name) const {
   for (const auto& h : Headers)
-    if (SameNoCase(h.first, name)) return h.second;
+    if (platform::SameAsciiText(h.first, name)) return h.second;
   return {};
 }
 
 bool TestHttpResponse::HasHeader(std::string_view name) const {
   for (const auto& h : Headers)
-    if (SameNoCase(h.first, name)) return true;
+    if (platform::SameAsciiText(h.first, name)) return true;
   return false;
 }
 
@@ -220,6 +213,10 @@ bool TestNetClient::ReadResponse(TestHttpResponse* out, int timeoutMs, bool head
     out->Body.swap(pending_);
   }
   return true;
+}
+
+bool TestNetClient::Exchange(std::string_view request, TestHttpResponse* out, int timeoutMs) {
+  return Send(request) && ReadResponse(out, timeoutMs, request.rfind("HEAD ", 0) == 0);
 }
 
 bool TestNetClient::WaitClosed(int timeoutMs) {

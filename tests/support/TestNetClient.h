@@ -50,6 +50,8 @@ class TestNetClient {
   std::string ReadFor(int timeoutMs, size_t maxBytes = 1 << 20);
   // Reads one response; head: the request was HEAD (no body whatever Content-Length says).
   bool ReadResponse(TestHttpResponse* out, int timeoutMs, bool head = false);
+  // Sends a request and reads its response.
+  bool Exchange(std::string_view request, TestHttpResponse* out, int timeoutMs);
   // Waits until the peer closes (end of stream or reset); false when still open after timeoutMs.
   // Data arriving meanwhile is collected in Leftover().
   bool WaitClosed(int timeoutMs);
