@@ -68,14 +68,21 @@ TEST(HandValueEveryHand, SixPlusHighOverTheShortDeck) {
   std::vector<int> deck = Deck(17);
   for (int k : {5, 6, 7}) {
     Tally tally;
+    std::array<std::atomic<long>, 10> categories{};
     long visited = ForEachHandParallel(deck.data(), 36, k, kStride, [&](const THoleCards& cards) {
       int fast = EvalSixPlusHigh(cards);
       int rules = HandRules::SevenCardValue(cards, true);
       if (fast != rules) tally.Mismatch(cards, fast, rules);
+      categories[HandValueCategory(rules)].fetch_add(1, std::memory_order_relaxed);
     });
     EXPECT_EQ(tally.mismatches, 0) << k << " cards, first: " << tally.first;
-    if (kStride == 1) {
-      EXPECT_EQ(visited, k == 5 ? 376992 : k == 6 ? 1947792 : 8347680);
+    if (kStride != 1) continue;
+    EXPECT_EQ(visited, k == 5 ? 376992 : k == 6 ? 1947792 : 8347680);
+    if (k == 5) {
+      // Counted by hand over the nine ranks six to ace, with six straights (A-6-7-8-9 the
+      // lowest): the flush (7) is rarer than the full house (6), hence ranks above it.
+      const long expected[10] = {0, 122400, 193536, 36288, 16128, 6120, 1728, 480, 288, 24};
+      for (int c = 1; c <= 9; c++) EXPECT_EQ(categories[c], expected[c]) << "category " << c;
     }
   }
 }

@@ -3,6 +3,7 @@
 // of the fast tables (every rank multiset, every flush suit mask) and random hands of each game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -228,6 +229,49 @@ TEST(HandValue, RandomHandsMatchTheRules) {
 TEST(HandValue, OmahaRulesAreTheBestTwoPlusThree) {
   HandSampleReport report = CompareOmahaWithEveryChoice(/*seed=*/5, /*hands=*/3000);
   EXPECT_EQ(report.mismatches, 0) << report.firstMismatch;
+}
+
+// The seven-card rules against their definition: the best high (normal and 6+ ranking) and the
+// smallest razz value of any five of the cards, over every rank multiset and every flush hand.
+TEST(HandValue, SevenCardRulesAreTheBestFive) {
+  auto fives = [](const THoleCards& cards, auto&& visit) {
+    int places[7], k = 0;
+    for (int i = 0; i < 7; i++)
+      if (cards[i] != kNoCard) places[k++] = i;
+    if (k <= 5) return visit(cards);
+    for (int a = 0; a < k; a++)
+      for (int b = a + 1; b < k; b++)
+        for (int c = b + 1; c < k; c++)
+          for (int d = c + 1; d < k; d++)
+            for (int e = d + 1; e < k; e++)
+              visit(THoleCards{cards[places[a]], cards[places[b]], cards[places[c]], cards[places[d]],
+                               cards[places[e]], kNoCard, kNoCard});
+  };
+  auto aceLow = [](const THoleCards& cards) {
+    std::array<int, 7> ranks{};
+    for (int i = 0; i < 7; i++) ranks[i] = HandRules::AceLowRank(cards[i]);
+    return ranks;
+  };
+  int mismatches = 0;
+  auto check = [&](const THoleCards& cards, bool sixPlusDeck, bool razz) {
+    int high = 0, sixPlus = 0, lowest = 0x7FFFFFFF;
+    fives(cards, [&](const THoleCards& five) {
+      high = std::max(high, HandRules::SevenCardValue(five, false));
+      if (sixPlusDeck) sixPlus = std::max(sixPlus, HandRules::SevenCardValue(five, true));
+      if (razz) lowest = std::min(lowest, HandRules::RazzLowValue(aceLow(five)));
+    });
+    bool same = HandRules::SevenCardValue(cards, false) == high &&
+                (!sixPlusDeck || HandRules::SevenCardValue(cards, true) == sixPlus) &&
+                (!razz || HandRules::RazzLowValue(aceLow(cards)) == lowest);
+    if (!same && mismatches++ < 5) ADD_FAILURE() << "not the best five of " << CardListText(cards);
+  };
+  auto inShortDeck = [](const THoleCards& cards) {
+    return std::all_of(cards.begin(), cards.end(), [](int code) { return code == kNoCard || code >= 17; });
+  };
+  ForEachRankMultiset([&](const THoleCards& cards) { check(cards, inShortDeck(cards), true); });
+  for (int suit = 1; suit <= 4; suit++)
+    ForEachFlushHand(suit, [&](const THoleCards& cards, bool sixPlusDeck) { check(cards, sixPlusDeck, false); });
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(HandValue, TablesReportTheirSizes) {

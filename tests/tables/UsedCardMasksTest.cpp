@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "support/CardFixtures.h"
+#include "support/HandSamples.h"
 #include "tables/HandEval.h"
+#include "tables/HandRules.h"
 
 namespace {
 
@@ -82,6 +88,64 @@ TEST(UsedCardMasks, OmahaMarksThreeBoardAndTwoHoleCards) {
     EXPECT_EQ(OmahaUsedCardMask(Board(row.board), hole.data(), static_cast<int>(hole.size()), row.value), row.mask)
         << row.what;
   }
+}
+
+// Over random deals: every mask marks exactly five cards, and those five alone are worth the
+// value they were asked for (the three board and two hole cards of Omaha, the group-ordered
+// ranks of razz).
+TEST(UsedCardMasks, MarkedCardsMakeTheValue) {
+  std::mt19937 rng(3);
+  auto deal = [&rng](int lowestCode, int count) {
+    std::vector<int> deck;
+    for (int code = lowestCode; code <= 52; code++) deck.push_back(code);
+    for (int i = 0; i < count; i++) std::swap(deck[i], deck[i + rng() % (deck.size() - i)]);
+    deck.resize(count);
+    return deck;
+  };
+  // The cards of the marked places, padded to seven.
+  auto marked = [](const std::string& mask, const std::vector<int>& cards) {
+    THoleCards five{};
+    int k = 0;
+    for (size_t i = 0; i < mask.size(); i++)
+      if (mask[i] == '1' && k < 7) five[k++] = cards[i];
+    return std::pair{five, k};
+  };
+  int failures = 0;
+  auto expect = [&](bool ok, const char* what, const std::vector<int>& cards, const std::string& mask) {
+    if (!ok && failures++ < 5)
+      ADD_FAILURE() << what << " [" << HandText(cards.data(), static_cast<int>(cards.size())) << "] mask " << mask;
+  };
+  for (int h = 0; h < 20000; h++) {
+    bool sixPlus = h % 4 == 1;
+    std::vector<int> cards = deal(sixPlus ? 17 : 1, 7);
+    THoleCards seven{cards[0], cards[1], cards[2], cards[3], cards[4], cards[5], cards[6]};
+    int value = sixPlus ? EvalSixPlusHigh(seven) : EvalSevenHigh(seven);
+    std::string mask = UsedCardMask(seven, value, sixPlus);
+    auto [five, k] = marked(mask, cards);
+    expect(k == 5 && HandRules::SevenCardValue(five, sixPlus) == value, "seven", cards, mask);
+
+    std::array<int, 7> ranks{};
+    for (int i = 0; i < 7; i++) ranks[i] = HandRules::AceLowRank(seven[i]);
+    int razz = HandRules::RazzLowValue(ranks);
+    std::string razzMask = RazzUsedCardMask(seven, kNoCard, razz);
+    std::string razzSeven = razzMask.substr(5, 6) + razzMask.substr(11, 1);
+    auto [low, lowCount] = marked(razzSeven, cards);
+    std::array<int, 7> lowRanks{};
+    for (int i = 0; i < 7; i++) lowRanks[i] = HandRules::AceLowRank(low[i]);
+    expect(lowCount == 5 && HandRules::RazzLowValue(lowRanks) == razz, "razz", cards, razzMask);
+
+    int n = 4 + h % 3;
+    std::vector<int> omaha = deal(1, n + 5);  // hole cards, then the board
+    TBoardCards board{omaha[n], omaha[n + 1], omaha[n + 2], omaha[n + 3], omaha[n + 4]};
+    int high = EvalOmahaHigh(omaha.data(), n, board.data());
+    std::string omahaMask = OmahaUsedCardMask(board, omaha.data(), n, high);
+    std::vector<int> places(board.begin(), board.end());
+    places.insert(places.end(), omaha.begin(), omaha.begin() + n);
+    auto [chosen, count] = marked(omahaMask, places);
+    int onBoard = static_cast<int>(std::count(omahaMask.begin(), omahaMask.begin() + 5, '1'));
+    expect(count == 5 && onBoard == 3 && HandRules::SevenCardValue(chosen, false) == high, "omaha", omaha, omahaMask);
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
