@@ -167,6 +167,23 @@ TEST_F(HttpServerTest, SilentAndSlowClientsAreBoundedByWholeWaits) {
   EXPECT_EQ(0, requests.load());
 }
 
+TEST_F(HttpServerTest, AnAnnouncedBodyLengthCostsNothingBeforeItsBytesCome) {
+  // A limit far above any memory: a reader that set the body's room aside up front would fail
+  // here (or take the machine's memory with a few such clients); the stalled body gets its 408.
+  server.Limits.MaxBody = uint64_t{1} << 40;
+  Start();
+  for (int i = 0; i < 3; ++i) {
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(port));
+    c.Send("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(uint64_t{1} << 40) + "\r\n\r\nabc");
+    TestHttpResponse r;
+    ASSERT_TRUE(c.ReadResponse(&r, 3000));
+    EXPECT_EQ(408, r.Status);
+    EXPECT_TRUE(c.WaitClosed(3000));
+  }
+  EXPECT_EQ(0, requests.load());
+}
+
 TEST_F(HttpServerTest, HandOffGivesTheHandlerTheRawConnection) {
   Start();
   TestNetClient c;
