@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -341,6 +345,57 @@ TEST(TcpListener, StopEndsBlockedConnectionsAndLeavesNoThreadOrDescriptor) {
   EXPECT_EQ(fdsBefore, CountOpenFds());
   // Every handler has returned; the threads themselves may take a moment to leave the system.
   EXPECT_TRUE(WaitForThreadCount(threadsBefore, 5000)) << CountThreads();
+}
+
+TEST(TcpListener, AConnectionThreadThatCannotStartClosesItsSocketOnly) {
+  size_t fdsBefore = CountOpenFds();
+  std::atomic<int> served{0};
+  TcpListener listener;
+  listener.Bindings = {{"127.0.0.1", 0}};
+  // No system gives a thread a stack this large: every connection thread fails to start.
+  listener.ConnectionStackSize = size_t{1} << 45;
+  listener.OnConnection = [&](NetConnection&) { ++served; };
+  listener.Start();
+  for (int i = 0; i < 20; ++i) {
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(listener.Ports()[0])) << i;
+    EXPECT_TRUE(c.WaitClosed(2000)) << i;
+  }
+  EXPECT_EQ(0u, listener.ConnectionCount());
+  auto t0 = std::chrono::steady_clock::now();
+  listener.Stop();
+  EXPECT_LT(ElapsedMs(t0), 2000);
+  EXPECT_EQ(0, served.load());
+  EXPECT_EQ(fdsBefore, CountOpenFds());
+}
+
+TEST(TcpListener, AnAcceptThreadThatCannotStartLetsEveryBindingGo) {
+  // The system refuses a second thread to a user allowed two tasks: run that as a child process
+  // under an otherwise unused user id (root is never held to the task limit).
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to take another user id";
+  const uint16_t first = FreeLoopbackPort();
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit two{2, 2};
+    if (::setrlimit(RLIMIT_NPROC, &two) != 0 || ::setgid(54321) != 0 || ::setuid(54321) != 0) ::_exit(10);
+    TcpListener listener;
+    listener.Bindings = {{"127.0.0.1", first}, {"127.0.0.1", 0}};
+    try {
+      listener.Start();
+      ::_exit(11);  // both accept threads started: the limit did not hold
+    } catch (const NetError&) {
+    } catch (...) {
+      ::_exit(12);
+    }
+    if (listener.Active()) ::_exit(13);
+    TestNetClient c;
+    ::_exit(c.Connect(first) ? 14 : 0);  // the first binding was let go
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 TEST(NetConnection, ShutdownFromAnotherThreadWakesTheOwnerAndCountsBytes) {
