@@ -361,6 +361,8 @@ TEST(TcpListener, AConnectionThreadThatCannotStartClosesItsSocketOnly) {
     ASSERT_TRUE(c.Connect(listener.Ports()[0])) << i;
     EXPECT_TRUE(c.WaitClosed(2000)) << i;
   }
+  // The socket closes just before the count drops.
+  for (int i = 0; i < 200 && listener.ConnectionCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(0u, listener.ConnectionCount());
   auto t0 = std::chrono::steady_clock::now();
   listener.Stop();
