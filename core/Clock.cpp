@@ -1,6 +1,8 @@
 #include "core/Clock.h"
 
 #include <atomic>
+#include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -19,9 +21,11 @@ std::once_flag g_envOnce;
 void ReadEnvironmentOffset() {
   std::call_once(g_envOnce, [] {
     if (const char* text = std::getenv("CARDHALL_CLOCK_OFFSET")) {
-      char* end = nullptr;
-      double v = std::strtod(text, &end);
-      if (end != text && std::isfinite(v)) g_offsetSeconds.store(v);
+      // from_chars, not strtod: the offset must not depend on the process locale.
+      double v = 0;
+      const char* end = text + std::strlen(text);
+      auto [ptr, ec] = std::from_chars(text, end, v);
+      if (ec == std::errc() && ptr == end && std::isfinite(v)) g_offsetSeconds.store(v);
     }
   });
 }

@@ -81,9 +81,9 @@ bool DecodeDateTime(TDateTime value, TDateParts& out) {
   double day = std::trunc(value);
   int64_t ms = std::llround(std::fabs(value - day) * kMsPerDay);
   int64_t days = static_cast<int64_t>(day);
-  if (ms >= 86400000) {  // rounded up into the next day
-    ms -= 86400000;
-    days += value >= 0 ? 1 : -1;
+  if (ms >= 86400000) {  // rounded up into the next calendar day (before day 0 too: the
+    ms -= 86400000;       // fraction counts forward from midnight of the integer day)
+    days += 1;
   }
   int y, m, d;
   CivilFromDays(days - kUnixEpochDays, y, m, d);

@@ -3,6 +3,7 @@
 #include "core/TLogData.h"
 #include "core/TWebListeners.h"
 #include "settings/LangVarList.h"
+#include "tables/HandEval.h"
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {
   LogError("Error opening " + file + ": " + message);
@@ -20,6 +21,9 @@ void StartConsoleThreads() {}
 void OpenStores() {
   // 11.1: the language texts; a refused file leaves every text at its default and the start goes on.
   OpenStoreGuarded("Language.db", [] { return LoadLanguageTexts(); });
+  // The hand evaluators' lookup tables, built here (some tens of milliseconds) so that the first
+  // hand dealt does not pay for them.
+  PrepareHandTables();
 }
 
 // TAdminRights.InitKeys (accounts/).

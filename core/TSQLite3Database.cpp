@@ -108,20 +108,30 @@ std::unique_ptr<TSQLite3BlobHandler> TSQLite3Database::BlobOpen(const std::strin
   return std::make_unique<TSQLite3BlobHandler>(*this, table, column, rowID, writeAccess);
 }
 
+bool TSQLite3Database::TransactionOpen() const {
+  return transactionOpen_ && handle_ && sqlite3_get_autocommit(handle_) == 0;
+}
+
 void TSQLite3Database::BeginTransaction() {
-  if (transactionOpen_) throw ESQLite3Error("Transaction is already opened.");
+  if (TransactionOpen()) throw ESQLite3Error("Transaction is already opened.");
   Execute("BEGIN TRANSACTION;");
   transactionOpen_ = true;
 }
 
 void TSQLite3Database::Commit() {
-  if (!transactionOpen_) throw ESQLite3Error("No transaction is open");
+  if (!TransactionOpen()) {
+    transactionOpen_ = false;
+    throw ESQLite3Error("No transaction is open");
+  }
   Execute("COMMIT;");
   transactionOpen_ = false;
 }
 
 void TSQLite3Database::Rollback() {
-  if (!transactionOpen_) throw ESQLite3Error("No transaction is open");
+  if (!TransactionOpen()) {
+    transactionOpen_ = false;
+    throw ESQLite3Error("No transaction is open");
+  }
   Execute("ROLLBACK;");
   transactionOpen_ = false;
 }

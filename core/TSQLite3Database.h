@@ -26,7 +26,9 @@ class TSQLite3Database {
   TSQLite3Database& operator=(const TSQLite3Database&) = delete;
 
   sqlite3* Handle() const { return handle_; }
-  bool TransactionOpen() const { return transactionOpen_; }
+  // A transaction begun here and still open in the library: a failure that makes SQLite roll back
+  // by itself (a full disk, an I/O error, RAISE(ROLLBACK)) ends it too.
+  bool TransactionOpen() const;
 
   // Closes any open connection first. Flags 0: read and write, created when missing; otherwise the
   // library's open flags. Then synchronous FULL and journal mode WAL.
@@ -46,6 +48,7 @@ class TSQLite3Database {
                                                 bool writeAccess);
 
   // "BEGIN TRANSACTION;", "COMMIT;", "ROLLBACK;"; the flag changes only after the statement succeeded.
+  // Commit and Rollback of a transaction the library already rolled back raise "No transaction is open".
   void BeginTransaction();
   void Commit();
   void Rollback();

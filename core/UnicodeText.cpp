@@ -87,8 +87,9 @@ inline char32_t Decode(std::string_view s, size_t& pos, bool& ok) {
   return cp;
 }
 
-// Comparison key of one position: the folded code point, or for a malformed byte a value above
-// every code point that still tells different bytes apart.
+// Comparison key of one position: the folded code point, or for a malformed sequence a value
+// above every code point made of its first byte alone; the rest of the sequence gets keys of
+// its own, so that two different malformed texts never compare equal.
 inline uint32_t FoldKey(std::string_view s, size_t& pos) {
   const auto b0 = static_cast<unsigned char>(s[pos]);
   if (b0 < 0x80) {
@@ -98,7 +99,10 @@ inline uint32_t FoldKey(std::string_view s, size_t& pos) {
   size_t start = pos;
   bool ok;
   char32_t cp = Decode(s, pos, ok);
-  if (!ok) return 0x110000u + static_cast<unsigned char>(s[start]);
+  if (!ok) {
+    pos = start + 1;
+    return 0x110000u + b0;
+  }
   return FoldCase(cp);
 }
 

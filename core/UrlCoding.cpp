@@ -79,9 +79,16 @@ std::string FormDecode(std::string_view text) {
       bytes.push_back(' ');
       ++i;
     } else if (c == '%') {
-      int byte = HexPair(text, i + 1);
-      bytes.push_back(byte >= 0 ? static_cast<char>(byte) : '?');
-      i = std::min(i + 3, text.size());
+      int byte = HexPair(text, ++i);
+      if (byte >= 0) {
+        bytes.push_back(static_cast<char>(byte));
+        i += 2;
+      } else {
+        // The two characters that should have been digits go, whole: a cut inside a UTF-8
+        // sequence would leave a stray byte behind.
+        bytes.push_back('?');
+        for (int k = 0; k < 2 && i < text.size(); ++k) Utf8Next(text, i);
+      }
     } else {
       bytes.push_back(c);
       ++i;

@@ -11,8 +11,9 @@ std::string URLEncode(std::string_view text);
 // characters after it are dropped; "+" stays "+". Other characters are copied. The inverse of
 // FileNameEncode.
 std::string URLDecode(std::string_view text);
-// A query-string or form value: "+" is a blank, "%XX" that byte ("?" for invalid digits), other
-// bytes themselves; the bytes are then read as UTF-8, malformed sequences becoming U+FFFD.
+// A query-string or form value: "+" is a blank, "%XX" that byte ("?" for invalid digits, which
+// replaces the "%" and the two characters after it), other bytes themselves; the bytes are then
+// read as UTF-8, malformed sequences becoming U+FFFD.
 std::string FormDecode(std::string_view text);
 // Each of / \ ? * : | " < > % becomes "%" + two upper-case hexadecimal digits.
 std::string FileNameEncode(std::string_view text);

@@ -154,7 +154,7 @@ constexpr TLangRow kRows[] = {
     {"MouseOverChips", "Chips", "Chips mouseover label", "", true},
     {"MouseOverTimeBank", "Time bank", "Time bank mouseover label", "", true},
     {"MouseOverAway", "Away", "Away mouseover label", "", true},
-    {"MouseOverTitle", "Title", "Dialog caption", "", true},
+    {"MouseOverTitle", "Title", "Title mouseover label", "", true},
     {"MouseOverLevel", "Level", "Level mouseover label", "", true},
     {"MouseOverBounty", "Bounty", "Bounty mouseover label", "", true},
     // 10. Buy-In Dialog

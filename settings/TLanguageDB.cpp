@@ -1,7 +1,6 @@
 #include "settings/TLanguageDB.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include "core/TLogData.h"
 #include "core/TSQLite3Statement.h"
@@ -14,7 +13,6 @@ TLanguageDB* LanguageDB = new TLanguageDB;
 
 namespace {
 
-const char* const kVersion = "7.00";
 const char* const kReplace =
     "REPLACE INTO Language (Property, Lang1, Lang2, Lang3, Lang4, Lang5) VALUES(?, ?, ?, ?, ?, ?)";
 
@@ -26,83 +24,33 @@ void LogIfError(const std::string& error) {
 
 }  // namespace
 
-TLanguageDB::TLanguageDB() = default;
+TLanguageDB::TLanguageDB()
+    : file_({.FileName = "Language.db",
+             .CreateTables = {"CREATE TABLE Language (Property TEXT PRIMARY KEY, Lang1 TEXT, Lang2 TEXT, Lang3 TEXT, "
+                              "Lang4 TEXT, Lang5 TEXT)"},
+             .NotOpenText = "Langauge.db not open"}) {}
 TLanguageDB::~TLanguageDB() { Close(); }
 
-bool TLanguageDB::DBReady() const {
-  std::lock_guard g(mutex_);
-  return dbReady_;
-}
+bool TLanguageDB::DBReady() const { return file_.Ready(); }
 
 std::string TLanguageDB::LoadSettings() {
-  std::unique_lock g(mutex_);
-  if (dbReady_) return "";
-  const std::string path = GlobalVar->DataFolder() + "Language.db";
-  struct stat st {};
-  // An empty file holds nothing: it is what a start that died while creating the file leaves.
-  const bool exists = ::stat(path.c_str(), &st) == 0 && !(S_ISREG(st.st_mode) && st.st_size == 0);
-  try {
-    if (exists) {
-      // Read before changing anything: a file of another version stays as it is.
-      db_.OpenUnchanged(path);
-      std::string version;
-      bool found = false;
-      {
-        auto meta = db_.Prepare("SELECT Name, Value FROM Meta");
-        int rc;
-        while ((rc = meta->Step()) == SQLITE_ROW) {
-          if (!found && SameText(meta->ColumnText(0), "Version")) {
-            version = meta->ColumnText(1);
-            found = true;
-          }
-        }
-        if (rc != SQLITE_DONE) {
-          const std::string error = "Language.db read error, SQLite code " + IntText(rc) + " (" + db_.ErrorMessage() + ")";
-          meta.reset();
-          db_.Close();
-          return error;
-        }
-      }
-      if (version.empty()) {
-        db_.Close();
-        return "Unknown Language.db format found";
-      }
-      if (version != kVersion) {
-        db_.Close();
-        return "Unexpected Language.db version found: " + version;
-      }
-      db_.UseWAL();
-      const std::string error = ReadRows();
-      if (!error.empty()) {
-        db_.Close();
-        return error;
-      }
-    } else {
-      // Made in one transaction, so a start that dies half-way never leaves a file without its version.
-      db_.Open(path);
-      db_.BeginTransaction();
-      db_.Execute("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)");
-      db_.Execute("INSERT INTO Meta (Name, Value) VALUES('Version', '7.00')");
-      db_.Execute("CREATE TABLE Language (Property TEXT PRIMARY KEY, Lang1 TEXT, Lang2 TEXT, Lang3 TEXT, Lang4 TEXT, Lang5 TEXT)");
-      db_.Commit();
+  return file_.Load(GlobalVar->DataFolder(), [this](TSQLite3Database& db, bool created) {
+    if (!created) {
+      const std::string error = ReadRows(db);
+      if (!error.empty()) return error;
     }
-    replace_ = db_.Prepare(kReplace);
-  } catch (...) {
-    replace_.reset();
-    keyList_.clear();
-    for (auto& l : langList_) l.clear();
-    keyIndex_.clear();
-    db_.Close();
-    throw;
-  }
-  dbReady_ = true;
-  return "";
+    replace_ = db.Prepare(kReplace);
+    return std::string();
+  });
 }
 
 // Reads the Language table into the snapshot. A read that fails part-way uses nothing of it; rows
 // without a key can belong to no text and are left out, with one line in the error log.
-std::string TLanguageDB::ReadRows() {
-  auto rows = db_.Prepare("SELECT Property, Lang1, Lang2, Lang3, Lang4, Lang5 FROM Language");
+std::string TLanguageDB::ReadRows(TSQLite3Database& db) {
+  std::vector<std::string> keys;
+  std::array<std::vector<std::string>, 5> langs;
+  std::unordered_map<std::string, size_t> index;
+  auto rows = db.Prepare("SELECT Property, Lang1, Lang2, Lang3, Lang4, Lang5 FROM Language");
   int rc;
   int keyless = 0;
   while ((rc = rows->Step()) == SQLITE_ROW) {
@@ -111,17 +59,16 @@ std::string TLanguageDB::ReadRows() {
       ++keyless;
       continue;
     }
-    keyIndex_.emplace(FoldCaseText(key), keyList_.size());
-    keyList_.push_back(std::move(key));
-    for (int n = 0; n < 5; ++n) langList_[static_cast<size_t>(n)].push_back(rows->ColumnText(n + 1));
+    index.emplace(FoldCaseText(key), keys.size());
+    keys.push_back(std::move(key));
+    for (int n = 0; n < 5; ++n) langs[static_cast<size_t>(n)].push_back(rows->ColumnText(n + 1));
   }
-  if (rc != SQLITE_DONE) {
-    keyList_.clear();
-    for (auto& l : langList_) l.clear();
-    keyIndex_.clear();
-    return "Language.db read error, SQLite code " + IntText(rc) + " (" + db_.ErrorMessage() + ")";
-  }
+  if (rc != SQLITE_DONE)
+    return "Language.db read error, SQLite code " + IntText(rc) + " (" + db.ErrorMessage() + ")";
   if (keyless > 0) LogError("Language.db: " + IntText(keyless) + " row(s) without a key ignored");
+  keyList_ = std::move(keys);
+  langList_ = std::move(langs);
+  keyIndex_ = std::move(index);
   return "";
 }
 
@@ -129,7 +76,7 @@ void TLanguageDB::ReadSettings(TLangVar* Data) {
   if (!Data || Data->Key().empty()) return;
   bool found = false;
   {
-    std::lock_guard g(mutex_);
+    auto g = file_.Guard();
     auto it = keyIndex_.find(FoldCaseText(Data->Key()));
     if (it != keyIndex_.end()) {
       for (int n = 1; n <= 5; ++n) Data->SetValue(n, langList_[static_cast<size_t>(n - 1)][it->second]);
@@ -142,10 +89,10 @@ void TLanguageDB::ReadSettings(TLangVar* Data) {
 }
 
 void TLanguageDB::PauseUpdates() {
-  std::lock_guard g(mutex_);
-  if (!dbReady_ || db_.TransactionOpen()) return;
+  auto g = file_.Guard();
+  if (!file_.Ready() || file_.DB(g).TransactionOpen()) return;
   try {
-    db_.BeginTransaction();
+    file_.DB(g).BeginTransaction();
   } catch (const ESQLite3Error& e) {
     LogError(std::string("Language.db write error: ") + e.what());
   }
@@ -154,35 +101,11 @@ void TLanguageDB::PauseUpdates() {
 void TLanguageDB::ResumeUpdates() {
   std::string error;
   {
-    std::lock_guard g(mutex_);
-    if (!dbReady_ || !db_.TransactionOpen()) return;
-    error = CommitOrRollback();
+    auto g = file_.Guard();
+    if (!file_.Ready() || !file_.DB(g).TransactionOpen()) return;
+    error = file_.CommitOrRollback(g);
   }
   LogIfError(error);
-}
-
-// Commits the open transaction; when that fails, or when failed is not empty, nothing of it stays.
-// Returns failed, or the commit's error text.
-std::string TLanguageDB::CommitOrRollback(const std::string& failed) {
-  std::string error = failed;
-  if (error.empty()) {
-    try {
-      db_.Commit();
-    } catch (const ESQLite3Error&) {
-      error = "Language.db commit error, SQLite code " + IntText(db_.ErrorCode()) + " (" + db_.ErrorMessage() + ")";
-    }
-  }
-  if (db_.TransactionOpen()) {
-    try {
-      db_.Rollback();
-    } catch (const ESQLite3Error&) {
-    }
-  }
-  return error;
-}
-
-void TLanguageDB::WaitUnlocked(std::unique_lock<std::mutex>& g) {
-  unlocked_.wait(g, [this] { return holds_ == 0; });
 }
 
 // Binds and steps the REPLACE for one text; "" or the error text. The statement is reset either way.
@@ -198,9 +121,8 @@ std::string TLanguageDB::SaveSettings(TLangVar* Data) {
   if (!Data || Data->Key().empty()) return "";
   std::string error;
   {
-    std::unique_lock g(mutex_);
-    WaitUnlocked(g);
-    if (!dbReady_ || !replace_) return "";
+    auto g = file_.WriteGuard();
+    if (!file_.Ready() || !replace_) return "";
     try {
       error = WriteRow(*Data, "Language.db step error, code ");
     } catch (const ESQLite3Error& e) {
@@ -215,11 +137,10 @@ std::string TLanguageDB::SaveSettingsList(std::span<TLangVar* const> DataList) {
   if (DataList.empty()) return "";
   std::string error;
   {
-    std::unique_lock g(mutex_);
-    WaitUnlocked(g);
-    if (!dbReady_ || !replace_) return "";
+    auto g = file_.WriteGuard();
+    if (!file_.Ready() || !replace_) return "";
     try {
-      db_.BeginTransaction();
+      file_.DB(g).BeginTransaction();
       for (TLangVar* v : DataList) {
         if (!v || v->Key().empty()) continue;  // a header entry never gets a row
         error = WriteRow(*v, "Language.db write error, code ");
@@ -229,48 +150,21 @@ std::string TLanguageDB::SaveSettingsList(std::span<TLangVar* const> DataList) {
       error = std::string("Language.db write error: ") + e.what();
     }
     // Every row of the list, or none: a failure takes back what the list wrote before it.
-    error = CommitOrRollback(error);
+    error = file_.CommitOrRollback(g, error);
   }
   LogIfError(error);
   return error;
 }
 
-std::string TLanguageDB::Vacuum() {
-  std::unique_lock g(mutex_);
-  if (!dbReady_) return "Langauge.db not open";
-  WaitUnlocked(g);
-  try {
-    db_.Execute("VACUUM");
-  } catch (const ESQLite3Error& e) {
-    if (e.Code() != 0)
-      return "Language.db vacuum error, SQLite code " + IntText(e.Code()) + " (" + db_.ErrorMessage() + ")";
-    return std::string("Language.db vacuum error: ") + e.what();
-  }
-  return "";
-}
+std::string TLanguageDB::Vacuum() { return file_.Vacuum(); }
 
-void TLanguageDB::LockDatabase(bool DBLock) {
-  std::unique_lock g(mutex_);
-  if (DBLock) {
-    // The file alone must hold every change while it is copied: fold the WAL journal back into it.
-    if (holds_++ == 0 && dbReady_) {
-      try {
-        db_.Execute("PRAGMA wal_checkpoint(TRUNCATE);");
-      } catch (const ESQLite3Error&) {
-        // A checkpoint that cannot run now leaves the journal beside the file; the hold still stands.
-      }
-    }
-  } else if (holds_ > 0) {
-    if (--holds_ == 0) unlocked_.notify_all();
-  }
-}
+void TLanguageDB::LockDatabase(bool DBLock) { file_.LockDatabase(DBLock); }
 
 void TLanguageDB::Close() {
-  std::unique_lock g(mutex_);
+  auto g = file_.Guard();
   replace_.reset();
   keyList_.clear();
   for (auto& l : langList_) l.clear();
   keyIndex_.clear();
-  db_.Close();
-  dbReady_ = false;
+  file_.Close(g);
 }

@@ -9,15 +9,13 @@
 // empty text where a language has no translation. Rows are never deleted; a row whose key is no
 // text of the table stays untouched.
 #include <array>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "core/TSQLite3Database.h"
+#include "core/TStoreFile.h"
 
 class TLangVar;
 class TSQLite3Statement;
@@ -67,22 +65,17 @@ class TLanguageDB {
   void Close();
 
  private:
-  void WaitUnlocked(std::unique_lock<std::mutex>& g);
-  std::string ReadRows();
+  std::string ReadRows(TSQLite3Database& db);
   std::string WriteRow(TLangVar& v, const char* stepError);
-  std::string CommitOrRollback(const std::string& failed = "");
 
-  mutable std::mutex mutex_;
-  std::condition_variable unlocked_;
-  int holds_ = 0;
-  TSQLite3Database db_;
+  // The file, its lock, its holds and the ready flag; what follows is under its lock.
+  TStoreFile file_;
   std::unique_ptr<TSQLite3Statement> replace_;
   // The snapshot of the Language table taken at load: keys in row order, the five languages' texts
   // of the same rows, and the first row of each case-folded key.
   std::vector<std::string> keyList_;
   std::array<std::vector<std::string>, 5> langList_;
   std::unordered_map<std::string, size_t> keyIndex_;
-  bool dbReady_ = false;
 };
 
 extern TLanguageDB* LanguageDB;

@@ -3,13 +3,11 @@
 // start; afterwards each setting keeps its value in memory and writes every change through to the
 // file at once. The console can hold the file still (LockDatabase) while it transfers it, and can
 // compact it (Vacuum).
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "core/TSQLite3Database.h"
+#include "core/TStoreFile.h"
 
 class TSQLite3Statement;
 
@@ -53,16 +51,11 @@ class TSystemDB {
     std::string Fold;  // the key case-folded, for the lookup
     std::string Value;
   };
-  void WaitUnlocked(std::unique_lock<std::mutex>& g);
-
-  mutable std::mutex mutex_;       // every file access
-  std::condition_variable unlocked_;
-  int holds_ = 0;                  // LockDatabase(true) not yet released
-  TSQLite3Database db_;
+  // The file, its lock, its holds and the ready flag; what follows is under its lock.
+  TStoreFile file_;
   std::unique_ptr<TSQLite3Statement> replace_;
   std::unique_ptr<TSQLite3Statement> update_;
   std::vector<RawSetting> rawSettings_;  // sorted by Fold; read at load only
-  bool dbReady_ = false;
 };
 
 extern TSystemDB* SystemDB;

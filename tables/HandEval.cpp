@@ -26,7 +26,7 @@ inline uint32_t LowMask(uint32_t rankMask) { return ((rankMask << 1) | (rankMask
 inline uint32_t StraightMask(uint32_t rankMask) { return (rankMask << 1) | (rankMask >> 12); }
 
 // ---------------------------------------------------------------------------------------------
-// Values from rank counts, used to fill the tables
+// Values from rank masks, used to fill the tables
 
 // Ranks of the highest bits of a rank mask (bit i = rank i + 2), 0 once the mask runs out.
 struct TopRanks {
@@ -91,7 +91,6 @@ int RazzFromMasks(const TRankMasks& m, int c) {
     exactly[g] &= ~top;
     exactly[g - 1] |= top;
   }
-  if (c == 0) return 0;
   int i[5] = {}, k = 0;
   for (int g = 4; g >= 1 && k < 5; g--)
     for (uint32_t left = exactly[g]; left != 0 && k < 5;) {
@@ -99,18 +98,7 @@ int RazzFromMasks(const TRankMasks& m, int c) {
       left &= ~(1u << index);
       for (int j = 0; j < g && k < 5; j++) i[k++] = index + 1;
     }
-  int category = 1;
-  if (c > 3 && i[0] == i[3])
-    category = 8;
-  else if (c > 4 && i[0] == i[2] && i[3] == i[4])
-    category = 7;
-  else if (c > 2 && i[0] == i[2])
-    category = 4;
-  else if (c > 3 && i[0] == i[1] && i[2] == i[3])
-    category = 3;
-  else if (c > 1 && i[0] == i[1])
-    category = 2;
-  return MakeHandValue(category, i[0], i[1], i[2], i[3], i[4]);
+  return HandRules::RazzValueOfGroupOrder(i, c);
 }
 
 // Best five of one suit's ranks (five or more): the straight flush, else the five highest.
@@ -182,8 +170,8 @@ class TValueNumbering {
   std::vector<uint32_t> values_;
 };
 
-// Class numbers follow value order, so comparing classes compares values. Numbers the values
-// (each below 2^24) with a three-pass radix sort: classOf[i] is the class of values[i], and the
+// Numbers values so that class order follows value order (the Omaha rows take the greatest class
+// of several), with a three-pass radix sort over the 24-bit values: classOf[i] is the class of values[i], and the
 // result lists the distinct values in class order.
 std::vector<uint32_t> NumberClasses(const std::vector<uint32_t>& values, std::vector<uint16_t>& classOf) {
   std::vector<uint32_t> order(values.size()), next(values.size());
@@ -215,13 +203,7 @@ void CopyInto(const std::vector<T>& from, T (&to)[N], const char* what) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Omaha tables: per board rank pattern (a slot of the five-card hash) and per pair of hole
-// ranks, the class of the best hand of those two ranks and three of the board's, 13 bits each.
-
-constexpr int kPairs = 91;  // pairs of ranks a >= b
-constexpr uint32_t kEntryBits = 13;
-constexpr uint32_t kRowBits = kPairs * kEntryBits;
-constexpr size_t kPackedBytes = (size_t{TFiveHash::kSlots} * kRowBits + 7) / 8 + 8;
+// Omaha lookups
 
 constexpr int PairIndex(int a, int b) { return a >= b ? a * (a + 1) / 2 + b : b * (b + 1) / 2 + a; }
 
@@ -242,80 +224,16 @@ inline uint32_t ReadPacked(const uint8_t* bytes, uint32_t bit) {
   return (word >> (bit & 7)) & ((1u << kEntryBits) - 1);
 }
 
-struct OmahaTables {
-  TFiveHash board;
-  uint8_t packed[kPackedBytes];
-  uint32_t value[1u << kEntryBits];  // per class: the non-flush five-card values in order
-  size_t classes;
-  double buildMs;
-
-  void Build() {
-    auto start = std::chrono::steady_clock::now();
-    std::vector<uint32_t> keys;
-    keys.reserve(6175);
-    WalkMultisets(5, [&](uint32_t key, const int*, const TRankMasks&, int size) {
-      if (size == 5) keys.push_back(key);
-    });
-    if (!board.Build(keys)) throw std::logic_error("hand tables: the five-card hash constants do not build");
-
-    std::vector<uint32_t> values(TFiveHash::kSlots, 0);
-    WalkMultisets(5, [&](uint32_t key, const int*, const TRankMasks& masks, int size) {
-      if (size == 5) values[board.Index(key)] = HighFromMasks(masks);
-    });
-    std::vector<uint16_t> slotClass;
-    std::vector<uint32_t> distinct = NumberClasses(values, slotClass);
-    classes = distinct.size();
-    CopyInto(distinct, value, "five-card values");
-
-    std::memset(packed, 0, sizeof packed);
-    WalkMultisets(5, [&](uint32_t boardKey, const int* counts, const TRankMasks&, int size) {
-      if (size != 5) return;
-      int ranks[5], k = 0;
-      for (int r = 0; r < 13; r++)
-        for (int i = 0; i < counts[r]; i++) ranks[k++] = r;
-      uint32_t triples[10];
-      int t = 0;
-      for (int x = 0; x < 5; x++)
-        for (int y = x + 1; y < 5; y++)
-          for (int z = y + 1; z < 5; z++) {
-            uint32_t key = MixedWeight(ranks[x]) + MixedWeight(ranks[y]) + MixedWeight(ranks[z]);
-            if (std::find(triples, triples + t, key) == triples + t) triples[t++] = key;  // a paired board repeats some
-          }
-      uint32_t rowBit = board.Index(boardKey) * kRowBits;
-      for (int a = 0; a < 13; a++) {
-        for (int b = 0; b <= a; b++) {
-          bool possible = a == b ? counts[a] <= 2 : counts[a] <= 3 && counts[b] <= 3;
-          if (!possible) continue;
-          uint32_t pairKey = MixedWeight(a) + MixedWeight(b);
-          uint32_t best = 0;
-          for (int i = 0; i < t; i++) best = std::max<uint32_t>(best, slotClass[board.Index(triples[i] + pairKey)]);
-          uint32_t bit = rowBit + PairIndex(a, b) * kEntryBits;
-          uint32_t word;
-          std::memcpy(&word, &packed[bit >> 3], sizeof word);
-          word |= best << (bit & 7);
-          std::memcpy(&packed[bit >> 3], &word, sizeof word);
-        }
-      }
-    });
-    buildMs = MsSince(start);
-  }
-
-  size_t Bytes() const {
-    return sizeof(kCards) + TFiveHash::MemoryBytes() + sizeof(packed) + classes * sizeof(uint32_t) + sizeof(kPairBits);
-  }
-};
-
-alignas(64) OmahaTables gOmaha;
 std::atomic<bool> gOmahaReady{false};
 
 __attribute__((noinline, cold)) void BuildOmaha() {
-  static const bool built = (gOmaha.Build(), gOmahaReady.store(true, std::memory_order_release), true);
+  static const bool built = (gTables.omaha.Build(), gOmahaReady.store(true, std::memory_order_release), true);
   (void)built;
 }
 
-inline const OmahaTables& Omaha() {
+inline const TOmahaTables& Omaha() {
   if (!gOmahaReady.load(std::memory_order_acquire)) BuildOmaha();
-  return gOmaha;
+  return gTables.omaha;
 }
 
 // Best two-plus-three flush of one suit: hole ranks hs (two or more), board ranks bs (three or
@@ -362,7 +280,7 @@ __attribute__((noinline)) int OmahaWithFlush(const int* hole, int n, const int* 
 // -1 when a place is empty (the board not yet complete): the rules decide then.
 template <int N>
 int OmahaHighN(const int* hole, const int* board5) {
-  const OmahaTables& t = Omaha();
+  const TOmahaTables& t = Omaha();
   const uint64_t* lo = kCards.lo.data();
   uint64_t blo = kThreeOfASuitBias + lo[Lane(board5[0])] + lo[Lane(board5[1])] + lo[Lane(board5[2])] +
                  lo[Lane(board5[3])] + lo[Lane(board5[4])];
@@ -414,7 +332,7 @@ __attribute__((noinline, cold)) int OmahaLowByRules(const int* hole, int n, cons
 
 namespace HandLookup {
 
-alignas(64) TSevenTables gSeven;
+THandTables gTables;
 std::atomic<bool> gSevenReady{false};
 
 void TSevenTables::Build() {
@@ -442,7 +360,7 @@ void TSevenTables::Build() {
 }
 
 __attribute__((noinline, cold)) void BuildSeven() {
-  static const bool built = (gSeven.Build(), gSevenReady.store(true, std::memory_order_release), true);
+  static const bool built = (gTables.seven.Build(), gSevenReady.store(true, std::memory_order_release), true);
   (void)built;
 }
 
@@ -451,48 +369,109 @@ int SevenFlush(const int* c, uint64_t lo) {
   const uint64_t* hi = kCards.hi.data();
   uint64_t suits = hi[Lane(c[0])] + hi[Lane(c[1])] + hi[Lane(c[2])] + hi[Lane(c[3])] + hi[Lane(c[4])] +
                    hi[Lane(c[5])] + hi[Lane(c[6])];
-  return gSeven.Flush(SuitMask(suits, FlaggedSuit(lo & kSuitFlags)));
+  return gTables.seven.Flush(SuitMask(suits, FlaggedSuit(lo & kSuitFlags)));
+}
+
+void TRazzTables::Build(const TSevenHash& hash) {
+  auto start = std::chrono::steady_clock::now();
+  TValueNumbering numbering;
+  numbering.ClassOf(0);
+  std::fill(std::begin(razzClass), std::end(razzClass), 0);
+  WalkMultisets(7, [&](uint32_t key, const int*, const TRankMasks& masks, int size) {
+    razzClass[hash.Index(key)] = numbering.ClassOf(RazzFromMasks(masks, size));
+  });
+  classes = numbering.Values().size();
+  CopyInto(numbering.Values(), razzValue, "razz values");
+  buildMs = MsSince(start);
+}
+
+void TOmahaTables::Build() {
+  auto start = std::chrono::steady_clock::now();
+  std::vector<uint32_t> keys;
+  keys.reserve(6175);
+  WalkMultisets(5, [&](uint32_t key, const int*, const TRankMasks&, int size) {
+    if (size == 5) keys.push_back(key);
+  });
+  if (!board.Build(keys)) throw std::logic_error("hand tables: the five-card hash constants do not build");
+
+  std::vector<uint32_t> values(TFiveHash::kSlots, 0);
+  WalkMultisets(5, [&](uint32_t key, const int*, const TRankMasks& masks, int size) {
+    if (size == 5) values[board.Index(key)] = HighFromMasks(masks);
+  });
+  std::vector<uint16_t> slotClass;
+  std::vector<uint32_t> distinct = NumberClasses(values, slotClass);
+  classes = distinct.size();
+  CopyInto(distinct, value, "five-card values");
+
+  // The class of every three board ranks with every pair of hole ranks (0 where together they
+  // would hold five of a rank); a board row is then the best of its triples' rows.
+  constexpr int kTriples = 455;  // multisets of three ranks
+  std::vector<std::array<int16_t, kPairs>> withPair(kTriples);
+  std::array<int16_t, 13 * 13 * 13> tripleIndex{};
+  int triples = 0;
+  for (int x = 0; x < 13; x++)
+    for (int y = x; y < 13; y++)
+      for (int z = y; z < 13; z++) {
+        tripleIndex[(x * 13 + y) * 13 + z] = static_cast<int16_t>(triples);
+        uint32_t tripleKey = MixedWeight(x) + MixedWeight(y) + MixedWeight(z);
+        for (int a = 0; a < 13; a++)
+          for (int b = 0; b <= a; b++) {
+            int same[13] = {};
+            for (int r : {x, y, z, a, b}) same[r]++;
+            bool five = std::any_of(std::begin(same), std::end(same), [](int n) { return n > 4; });
+            withPair[triples][PairIndex(a, b)] =
+                five ? 0 : static_cast<int16_t>(slotClass[board.Index(tripleKey + MixedWeight(a) + MixedWeight(b))]);
+          }
+        triples++;
+      }
+
+  WalkMultisets(5, [&](uint32_t boardKey, const int* counts, const TRankMasks&, int size) {
+    if (size != 5) return;
+    int ranks[5], k = 0;
+    for (int r = 0; r < 13; r++)
+      for (int i = 0; i < counts[r]; i++) ranks[k++] = r;
+    std::array<int16_t, kPairs> best{};
+    int seen[10], distinct = 0;  // a paired board repeats some triples
+    for (int x = 0; x < 5; x++)
+      for (int y = x + 1; y < 5; y++)
+        for (int z = y + 1; z < 5; z++) {
+          int t = tripleIndex[(ranks[x] * 13 + ranks[y]) * 13 + ranks[z]];
+          if (std::find(seen, seen + distinct, t) != seen + distinct) continue;
+          seen[distinct++] = t;
+          for (int p = 0; p < kPairs; p++) best[p] = std::max(best[p], withPair[t][p]);
+        }
+    for (int a = 0; a < 13; a++)
+      for (int b = 0; b <= a; b++) {
+        bool possible = a == b ? counts[a] <= 2 : counts[a] <= 3 && counts[b] <= 3;
+        if (!possible) best[PairIndex(a, b)] = 0;  // no hand holds these ranks beside this board
+      }
+    // Packed in order, a byte at a time.
+    uint8_t* out = packed + board.Index(boardKey) * (kRowBits / 8);
+    uint64_t bits = 0;
+    int held = 0;
+    for (int p = 0; p < kPairs; p++) {
+      bits |= static_cast<uint64_t>(best[p]) << held;
+      for (held += kEntryBits; held >= 8; held -= 8, bits >>= 8) *out++ = static_cast<uint8_t>(bits);
+    }
+    if (held > 0) *out = static_cast<uint8_t>(bits);
+  });
+  buildMs = MsSince(start);
 }
 
 }  // namespace HandLookup
 
 namespace {
 
-// Razz values by the slots of the seven-card multiset hash; only razz tables need them.
-struct RazzTables {
-  uint16_t razzClass[TSevenHash::kSlots];
-  uint32_t razzValue[12288];
-  size_t classes;
-  double buildMs;
-
-  void Build(const TSevenHash& hash) {
-    auto start = std::chrono::steady_clock::now();
-    TValueNumbering numbering;
-    numbering.ClassOf(0);
-    std::fill(std::begin(razzClass), std::end(razzClass), 0);
-    WalkMultisets(7, [&](uint32_t key, const int*, const TRankMasks& masks, int size) {
-      razzClass[hash.Index(key)] = numbering.ClassOf(RazzFromMasks(masks, size));
-    });
-    classes = numbering.Values().size();
-    CopyInto(numbering.Values(), razzValue, "razz values");
-    buildMs = MsSince(start);
-  }
-  int Value(const TSevenHash& hash, uint64_t lo) const {
-    return static_cast<int>(razzValue[razzClass[hash.Index(MultisetKey(lo))]]);
-  }
-};
-
-alignas(64) RazzTables gRazz;
 std::atomic<bool> gRazzReady{false};
 
 __attribute__((noinline, cold)) void BuildRazz() {
-  static const bool built = (gRazz.Build(Seven().hash), gRazzReady.store(true, std::memory_order_release), true);
+  static const bool built = (gTables.razz.Build(Seven().hash), gRazzReady.store(true, std::memory_order_release), true);
   (void)built;
 }
 
-inline const RazzTables& Razz() {
+inline const TRazzTables& Razz() {
   if (!gRazzReady.load(std::memory_order_acquire)) BuildRazz();
-  return gRazz;
+  return gTables.razz;
 }
 
 }  // namespace
@@ -543,33 +522,36 @@ int EvalStudLow(const int* c) {
 }
 
 int EvalRazz(const int* c) {
-  const RazzTables& r = Razz();
+  const TRazzTables& r = Razz();
   uint64_t lo = 0;
   for (int i = 0; i < 7; i++) lo += kCards.lo[Lane(c[i])];
-  return r.Value(gSeven.hash, lo);
+  return r.Value(gTables.seven.hash, lo);
 }
 
 THandTablesInfo PrepareHandTables() {
-  // The Omaha tables build beside the seven-card ones.
-  std::exception_ptr omahaFailure;
-  std::thread omahaBuild([&omahaFailure] {
+  // The Omaha tables, then razz (which reads the seven-card hash), build beside the seven-card
+  // tables.
+  std::exception_ptr failure;
+  std::thread beside([&failure] {
     try {
       Omaha();
+      Razz();
     } catch (...) {
-      omahaFailure = std::current_exception();
+      failure = std::current_exception();
     }
   });
   const TSevenTables& seven = Seven();
-  const RazzTables& razz = Razz();
-  omahaBuild.join();
-  if (omahaFailure) std::rethrow_exception(omahaFailure);
-  const OmahaTables& omaha = Omaha();
+  beside.join();
+  if (failure) std::rethrow_exception(failure);
+  const TOmahaTables& omaha = Omaha();
+  const TRazzTables& razz = Razz();
   THandTablesInfo info;
   info.sevenBytes = sizeof(kCards) + TSevenHash::MemoryBytes() + sizeof(seven.highClass) +
                     sizeof(seven.flushClass) + seven.highClasses * sizeof(uint32_t);
   info.sixPlusBytes = sizeof(seven.sixPlusFlush);
   info.razzBytes = sizeof(razz.razzClass) + razz.classes * sizeof(uint32_t);
-  info.omahaBytes = omaha.Bytes();
+  info.omahaBytes = sizeof(kCards) + TFiveHash::MemoryBytes() + sizeof(omaha.packed) +
+                    omaha.classes * sizeof(uint32_t) + sizeof(kPairBits) + sizeof(kRankIndex);
   info.lowBytes = sizeof(kLowByMask);
   info.sevenBuildMs = seven.buildMs;
   info.razzBuildMs = razz.buildMs;

@@ -52,7 +52,7 @@ struct THandTablesInfo {
   size_t lowBytes = 0;
   double sevenBuildMs = 0;  // hash and classes
   double razzBuildMs = 0;
-  double omahaBuildMs = 0;  // built on a second thread beside the others
+  double omahaBuildMs = 0;  // built with razz on a second thread beside the seven-card tables
 };
 // Builds every table now (the server calls it at start) and reports their sizes and build times.
 THandTablesInfo PrepareHandTables();

@@ -70,13 +70,50 @@ struct TSevenTables {
   int High(uint64_t lo) const { return static_cast<int>(highValue[highClass[hash.Index(MultisetKey(lo))]]); }
   int Flush(uint32_t suitMask) const { return static_cast<int>(highValue[flushClass[suitMask]]); }
 };
-extern TSevenTables gSeven;
+// Razz values by the slots of the seven-card multiset hash; only razz tables need them.
+struct TRazzTables {
+  uint16_t razzClass[TSevenHash::kSlots];
+  uint32_t razzValue[12288];
+  size_t classes;
+  double buildMs;
+
+  void Build(const TSevenHash& hash);
+  int Value(const TSevenHash& hash, uint64_t lo) const {
+    return static_cast<int>(razzValue[razzClass[hash.Index(MultisetKey(lo))]]);
+  }
+};
+
+// Omaha: per board rank pattern (a slot of the five-card hash) and per pair of hole ranks, the
+// class of the best hand of those two ranks and three of the board's, 13 bits each.
+constexpr int kPairs = 91;  // pairs of ranks a >= b
+constexpr uint32_t kEntryBits = 13;
+constexpr uint32_t kRowBits = (kPairs * kEntryBits + 7) / 8 * 8;  // a row starts on a byte
+constexpr size_t kPackedBytes = (size_t{TFiveHash::kSlots} * kRowBits + 7) / 8 + 8;
+
+struct TOmahaTables {
+  TFiveHash board;
+  uint8_t packed[kPackedBytes];
+  uint32_t value[1u << kEntryBits];  // per class: the non-flush five-card values in order
+  size_t classes;
+  double buildMs;
+
+  void Build();
+};
+
+// Every evaluator table, in static storage; each part is built on its first use.
+struct alignas(64) THandTables {
+  TSevenTables seven;
+  TRazzTables razz;
+  TOmahaTables omaha;
+};
+extern THandTables gTables;
+
 extern std::atomic<bool> gSevenReady;
 void BuildSeven();  // once, whichever thread gets there first
 
 inline const TSevenTables& Seven() {
   if (!gSevenReady.load(std::memory_order_acquire)) BuildSeven();
-  return gSeven;
+  return gTables.seven;
 }
 
 // Five or more of a suit: kept out of line.

@@ -468,8 +468,11 @@ int RazzLowValue(std::array<int, 7> ranks) {
     ranks[0] = 0;
     c = RazzGroupOrder(ranks);
   }
+  return RazzValueOfGroupOrder(ranks.data(), c);
+}
+
+int RazzValueOfGroupOrder(const int* i, int c) {
   if (c == 0) return 0;
-  const auto& i = ranks;
   int category = 1;
   if (c > 3 && i[0] == i[3])
     category = 8;

@@ -80,6 +80,9 @@ int StudLowValue(const THoleCards& cards);
 int RazzGroupOrder(std::array<int, 7>& ranks);
 // The razz value of seven ace-low ranks; 0 when all are empty.
 int RazzLowValue(std::array<int, 7> ranks);
+// Its last steps: the value of the first five places i[0..4] of a group order with c non-empty
+// places (c at most 5); 0 when c is 0.
+int RazzValueOfGroupOrder(const int* i, int c);
 // Ace-low rank of a card code (ace = 1), 0 for no card (the code read as CardOf reads it).
 int AceLowRank(int code);
 

@@ -22,6 +22,35 @@ int FirstWithChips(std::span<const THoleCards> seats, int chosen, const std::fun
 
 }  // namespace
 
+TGameRules GameRulesOf(std::string_view name) {
+  auto has = [name](std::string_view part) { return name.find(part) != std::string_view::npos; };
+  TGameRules game;
+  game.holdem = has("Hold'em");
+  game.sixPlus = has("6+");
+  game.omaha = has("Omaha") || has("Courchevel");
+  game.razz = has("Razz");
+  game.stud = has("Stud");
+  game.hiLo = has("Hi-Lo");
+  game.omahaCards = has("Omaha-6") ? 6 : has("Omaha-5") || has("Courchevel") ? 5 : 4;
+  return game;
+}
+
+int HighHandValue(const TGameRules& game, const THoleCards& cards, const TBoardCards& board) {
+  if (!HasCards(cards)) return 0;
+  if (game.holdem) return HoldemHandValue(board, cards[0], cards[1], game.sixPlus);
+  if (game.omaha) return OmahaHandValue(cards, game.omahaCards, board);
+  if (game.razz) return 0;
+  return SevenCardHandValue(cards, true);
+}
+
+int LowHandValue(const TGameRules& game, const THoleCards& cards, const TBoardCards& board) {
+  if (!HasCards(cards)) return kNoLow;
+  if (game.razz) return RazzLowHand(cards, true);
+  if (!game.hiLo) return kNoLow;
+  if (game.stud) return StudLowHand(cards);
+  return OmahaLowHand(cards, game.omahaCards, board);
+}
+
 THoleCards ShowingCards(const THoleCards& cards) {
   THoleCards showing = cards;
   showing[0] = showing[1] = showing[6] = kNoCard;

@@ -7,10 +7,29 @@
 // tables; everything here is pure and may be called from any thread.
 #include <functional>
 #include <span>
+#include <string_view>
 
 #include "tables/Cards.h"
 
 namespace SeatRules {
+
+// What hand evaluation needs to know of a game, read from its name: Hold'em family ("Hold'em"),
+// 6+ Hold'em ("6+"), Omaha family ("Omaha" or "Courchevel") with 6 hole cards for "Omaha-6", 5
+// for "Omaha-5" or "Courchevel", else 4; razz ("Razz"), stud ("Stud"), Hi-Lo ("Hi-Lo").
+struct TGameRules {
+  bool holdem = false, sixPlus = false, omaha = false, razz = false, stud = false, hiLo = false;
+  int omahaCards = 4;
+  bool SevenCardGame() const { return razz || stud; }
+};
+TGameRules GameRulesOf(std::string_view gameName);
+
+// A seat's high value in its game: 0 without cards (first card 0) and in razz; Hold'em: the
+// board and hole cards 1 and 2; Omaha: the first omahaCards cards and the board; stud: all seven.
+int HighHandValue(const TGameRules& game, const THoleCards& cards, const TBoardCards& board);
+// A seat's low (razz) value: kNoLow without cards; razz: the razz value of all its cards; stud:
+// the eight-or-better low in Hi-Lo, else kNoLow; every other game: the two-plus-three low of its
+// first omahaCards cards in Hi-Lo, else kNoLow.
+int LowHandValue(const TGameRules& game, const THoleCards& cards, const TBoardCards& board);
 
 // Places 1, 2 and 7 (elements 0, 1, 6) are face down in stud and razz.
 THoleCards ShowingCards(const THoleCards& cards);

@@ -10,10 +10,11 @@ TEST(Clock, UnixEpochIsDay25569) {
 }
 
 TEST(Clock, OffsetAndFreezeMoveNow) {
+  const double base = ClockOffset();  // CARDHALL_CLOCK_OFFSET may have set one
   TDateTime before = Now();
-  SetClockOffset(86400.0);
+  SetClockOffset(base + 86400.0);
   TDateTime shifted = Now();
-  SetClockOffset(0);
+  SetClockOffset(base);
   EXPECT_NEAR(shifted - before, 1.0, 0.01);
 
   FreezeClock(46000.25);

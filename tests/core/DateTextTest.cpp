@@ -39,6 +39,12 @@ TEST(DateText, DateTimeTextCuts) {
   EXPECT_EQ(DateTimeText(23, DT(33, 1, 2)), "33-01-02 00:00:00.000");  // year not padded
   // A value a hair below midnight rounds to the next day, not to "24:00".
   EXPECT_EQ(DateTimeText(23, DT(2026, 1, 1) - 1e-10), "2026-01-01 00:00:00.000");
+  // Before day 0 the time still runs forward from the integer day's midnight: 23:59:59.9999 of
+  // 1899-12-29 (-1.99999...) rounds to the 30th, and half a day before day 0 reads 12:00.
+  EXPECT_EQ(DateTimeText(23, -2 + 1e-10), "1899-12-30 00:00:00.000");
+  EXPECT_EQ(DateTimeText(23, -1 + 1e-10), "1899-12-31 00:00:00.000");  // 23:59:59.9999 of day 0
+  EXPECT_EQ(DateTimeText(23, -1.5), "1899-12-29 12:00:00.000");
+  EXPECT_EQ(DateTimeText(19, DT(1850, 6, 1, 18, 30)), "1850-06-01 18:30:00");
   for (double bad : {std::nan(""), 1e300, -1e300, std::numeric_limits<double>::infinity()})
     EXPECT_EQ(DateTimeText(19, bad), "0000-00-00 00:00:00");
 }

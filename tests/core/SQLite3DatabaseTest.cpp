@@ -130,6 +130,22 @@ TEST_F(SQLite3Database, TransactionStateAndItsErrors) {
   EXPECT_EQ(QueryText(db_, "SELECT group_concat(K) FROM T"), "a");
 }
 
+TEST_F(SQLite3Database, ATransactionTheLibraryRolledBackIsNoLongerOpen) {
+  db_.Execute("CREATE TRIGGER Refuse BEFORE INSERT ON T WHEN NEW.K = 'x' BEGIN SELECT RAISE(ROLLBACK, 'refused'); END");
+  db_.BeginTransaction();
+  db_.Execute("INSERT INTO T VALUES ('a', '1')");
+  EXPECT_THROW(db_.Execute("INSERT INTO T VALUES ('x', '2')"), ESQLite3Error);
+  // SQLite ended the transaction itself: committing it would report lost rows as written.
+  EXPECT_FALSE(db_.TransactionOpen());
+  EXPECT_EQ(RaisedMessage([&] { db_.Commit(); }), "No transaction is open");
+  EXPECT_EQ(RaisedMessage([&] { db_.Rollback(); }), "No transaction is open");
+  // The next transaction starts normally.
+  db_.BeginTransaction();
+  db_.Execute("INSERT INTO T VALUES ('b', '3')");
+  db_.Commit();
+  EXPECT_EQ(QueryText(db_, "SELECT group_concat(K) FROM T"), "b");
+}
+
 TEST_F(SQLite3Database, TextRoundTripsExactly) {
   auto ins = db_.Prepare("INSERT INTO T (K, V) VALUES (?, ?)");
   struct Case {

@@ -85,6 +85,9 @@ TEST(UnicodeText, SimpleCaseFoldCoversMoreThanAscii) {
       {"abc", "abd", false},
       {"abc", "ab", false},
       {"\xFF", "\xFE", false},                                       // distinct malformed bytes differ
+      {"\xE2\x82", "\xE2\x83", false},                               // ...also after the same lead byte
+      {"A\xF0\x9F\x82", "a\xF0\x9F\x83", false},
+      {"A\xF0\x9F\x82", "a\xF0\x9F\x82", true},                     // equal bytes still compare equal
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SameText(c.a, c.b), c.same) << c.a << " / " << c.b;

@@ -43,6 +43,8 @@ TEST(UrlCoding, FormDecode) {
       {"a+b%C3%A9", "a b\xC3\xA9"},
       {"%E2%82%AC", "\xE2\x82\xAC"},
       {"x%zzy", "x?y"},
+      {"%z\xC3\xA9x", "?x"},                   // the two skipped characters go whole
+      {"%\xE2\x82\xAC\xC3\xA9!", "?!"},
       {"%", "?"},
       {"%4", "?"},
       {"%C3", "\xEF\xBF\xBD"},                 // a lone lead byte

@@ -189,6 +189,25 @@ TEST_F(LanguageDBTest, AListSaveIsOneTransaction) {
   EXPECT_EQ(LanguageDB->SaveSettingsList({}), "");
 }
 
+TEST_F(LanguageDBTest, AListSaveTheFileRolledBackLeavesTheStoreUsable) {
+  // Some failures (a full disk, an I/O error, a trigger's RAISE(ROLLBACK)) end the transaction inside
+  // SQLite itself; the store must notice and take the next list as a new transaction.
+  ASSERT_EQ(LoadLanguageTexts(), "");
+  Sql("CREATE TRIGGER Refuse BEFORE INSERT ON Language WHEN NEW.Property = 'HHBets' "
+      "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END");
+  LangVars::HHFolds->SetValue(1, "%1% passt");
+  LangVars::HHBets->SetValue(1, "%1% setzt %2%");
+  TLangVar* list[] = {LangVars::HHFolds, LangVars::HHBets};
+  EXPECT_EQ(LanguageDB->SaveSettingsList(list), "Language.db write error, code 19");
+  EXPECT_EQ(Row("HHFolds"), kEmptyRow);
+
+  Sql("DROP TRIGGER Refuse");
+  EXPECT_EQ(LanguageDB->SaveSettingsList(list), "");
+  EXPECT_EQ(Row("HHFolds")[0], "%1% passt");
+  EXPECT_EQ(Row("HHBets")[0], "%1% setzt %2%");
+  EXPECT_EQ(LanguageDB->Vacuum(), "");
+}
+
 TEST_F(LanguageDBTest, HeaderEntriesNeverGetARow) {
   ASSERT_EQ(LoadLanguageTexts(), "");
   TLangVar* header = &LangVarList.Item(0);

@@ -31,18 +31,20 @@ std::vector<int> CardCodes(std::string_view text) {
   return codes;
 }
 
-THoleCards Seat(std::string_view text) {
+namespace {
+
+// The codes of the text in the first places of an array, the rest empty.
+template <size_t N>
+std::array<int, N> Places(std::string_view text) {
   std::vector<int> codes = CardCodes(text);
-  EXPECT_LE(codes.size(), 7u) << text;
-  THoleCards cards{};
-  for (size_t i = 0; i < codes.size() && i < cards.size(); i++) cards[i] = codes[i];
+  EXPECT_LE(codes.size(), N) << text;
+  std::array<int, N> cards{};
+  for (size_t i = 0; i < codes.size() && i < N; i++) cards[i] = codes[i];
   return cards;
 }
 
-TBoardCards Board(std::string_view text) {
-  std::vector<int> codes = CardCodes(text);
-  EXPECT_LE(codes.size(), 5u) << text;
-  TBoardCards cards{};
-  for (size_t i = 0; i < codes.size() && i < cards.size(); i++) cards[i] = codes[i];
-  return cards;
-}
+}  // namespace
+
+THoleCards Seat(std::string_view text) { return Places<7>(text); }
+
+TBoardCards Board(std::string_view text) { return Places<5>(text); }

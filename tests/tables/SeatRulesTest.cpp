@@ -89,6 +89,65 @@ TEST(SeatRules, BringIn) {
   EXPECT_EQ(SeatRules::StudBringInSeat(std::vector{kEmpty, kEmpty}, AllHaveChips), 0);
 }
 
+TEST(SeatRules, GameRulesFromTheName) {
+  struct Row {
+    const char* name;
+    bool holdem, sixPlus, omaha, razz, stud, hiLo;
+    int omahaCards;
+  };
+  const Row rows[] = {
+      {"No Limit Hold'em", true, false, false, false, false, false, 4},
+      {"Pot Limit 6+Hold'em", true, true, false, false, false, false, 4},
+      {"Pot Limit Omaha", false, false, true, false, false, false, 4},
+      {"Limit Omaha-5 Hi-Lo", false, false, true, false, false, true, 5},
+      {"No Limit Omaha-6", false, false, true, false, false, false, 6},
+      {"Cap Limit Courchevel Hi-Lo", false, false, true, false, false, true, 5},
+      {"Limit Razz", false, false, false, true, false, false, 4},
+      {"Limit Stud Hi-Lo", false, false, false, false, true, true, 4},
+  };
+  for (const Row& row : rows) {
+    SeatRules::TGameRules game = SeatRules::GameRulesOf(row.name);
+    EXPECT_EQ(game.holdem, row.holdem) << row.name;
+    EXPECT_EQ(game.sixPlus, row.sixPlus) << row.name;
+    EXPECT_EQ(game.omaha, row.omaha) << row.name;
+    EXPECT_EQ(game.razz, row.razz) << row.name;
+    EXPECT_EQ(game.stud, row.stud) << row.name;
+    EXPECT_EQ(game.hiLo, row.hiLo) << row.name;
+    EXPECT_EQ(game.omahaCards, row.omahaCards) << row.name;
+  }
+}
+
+TEST(SeatRules, HighAndLowValueByGame) {
+  // Hold'em plays the first two cards, Omaha the first four or six, stud and razz all seven.
+  THoleCards seat = Seat("Ac 2d Kc Kd 7s 7d 3h");
+  TBoardCards board = Board("3c 4c 5s Kh 9d");
+  struct Row {
+    const char* game;
+    int high, low;
+  };
+  const Row rows[] = {
+      {"No Limit Hold'em", 0x554321, kNoLow},      // A-2 and 3-4-5: the wheel; no low outside Hi-Lo
+      {"Pot Limit Omaha", 0x554321, kNoLow},       // A-2 with 3-4-5 beats the kings
+      {"Limit Omaha Hi-Lo", 0x554321, 0x54321},
+      {"No Limit Omaha-6", 0x554321, kNoLow},
+      {"Pot Limit Omaha-6 Hi-Lo", 0x554321, 0x54321},
+      {"Limit Stud", 0x3DD77E, kNoLow},            // kings and sevens, ace kicker
+      {"Limit Stud Hi-Lo", 0x3DD77E, kNoLow},      // only A, 2, 3 and 7 are low
+      {"Limit Razz", 0, 0x1D7321},                 // the pairs drop out: K-7-3-2-A
+  };
+  for (const Row& row : rows) {
+    SeatRules::TGameRules game = SeatRules::GameRulesOf(row.game);
+    EXPECT_EQ(SeatRules::HighHandValue(game, seat, board), row.high) << row.game;
+    EXPECT_EQ(SeatRules::LowHandValue(game, seat, board), row.low) << row.game;
+    // A seat without cards has no hand and no low, whatever the game.
+    EXPECT_EQ(SeatRules::HighHandValue(game, kEmpty, board), 0) << row.game;
+    EXPECT_EQ(SeatRules::LowHandValue(game, kEmpty, board), kNoLow) << row.game;
+  }
+  // The stud Hi-Lo low counts all seven places.
+  SeatRules::TGameRules studHiLo = SeatRules::GameRulesOf("Limit Stud Hi-Lo");
+  EXPECT_EQ(SeatRules::LowHandValue(studHiLo, Seat("Kc Kd 8h 2s 3c 5d Ah"), board), 0x85321);
+}
+
 TEST(SeatRules, HandValuesOfOneSeat) {
   TBoardCards board = Board("Kc Kd Kh 5c 5d");
   EXPECT_EQ(SeatRules::HoldemHandValue(board, CardCodes("Ah")[0], CardCodes("As")[0], false), 0x7DDDEE);
