@@ -71,8 +71,7 @@ void HttpServer::ServeRequests(NetConnection& connection) {
       try {
         if (request.ExpectContinue && connection.Buffered().empty())
           connection.Write("HTTP/1.1 100 Continue\r\n\r\n", WriteStallMs);
-        request.Body.resize(static_cast<size_t>(request.ContentLength));
-        connection.ReadExact(request.Body.data(), request.Body.size(), DeadlineAfter(BodyTimeoutMs));
+        connection.ReadAppend(request.Body, static_cast<size_t>(request.ContentLength), DeadlineAfter(BodyTimeoutMs));
       } catch (const NetError& e) {
         if (e.kind() == NetError::Kind::Timeout) SendError(connection, 408);
         return;

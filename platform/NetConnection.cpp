@@ -302,6 +302,19 @@ void NetConnection::ReadExact(void* dest, size_t n, Deadline deadline) {
   }
 }
 
+void NetConnection::ReadAppend(std::string& dest, size_t n, Deadline deadline) {
+  while (n > 0) {
+    if (inEnd_ == inBegin_) {
+      IoResult r = Fill(deadline);
+      if (r != IoResult::Ok) Throw(r, "Reading");
+    }
+    size_t take = std::min(n, inEnd_ - inBegin_);
+    dest.append(in_.data() + inBegin_, take);
+    Consume(take);
+    n -= take;
+  }
+}
+
 void NetConnection::Write(std::string_view data, int stallMs) {
   const char* p = data.data();
   size_t left = data.size();

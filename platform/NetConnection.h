@@ -84,6 +84,9 @@ class NetConnection {
   // Reads up to n bytes (at least one), throws NetError on time-out or close.
   size_t ReadSome(void* dest, size_t n, Deadline deadline);
   void ReadExact(void* dest, size_t n, Deadline deadline);
+  // Appends n bytes to dest, which grows only as they arrive (a length the peer announced costs
+  // nothing before its bytes come). Throws NetError on time-out or close; what came stays in dest.
+  void ReadAppend(std::string& dest, size_t n, Deadline deadline);
 
   // Writes everything; fails (NetError) when the peer takes nothing for stallMs at a stretch.
   void Write(std::string_view data, int stallMs);

@@ -183,16 +183,27 @@ void TcpListener::Start() {
   std::mutex idLock;
   std::condition_variable idsReady;
   size_t reported = 0;
-  for (size_t i = 0; i < listenFds_.size(); ++i) {
-    acceptThreads_.emplace_back([this, i, &idLock, &idsReady, &reported] {
-      {
-        std::lock_guard<std::mutex> lock(idLock);
-        acceptThreadIds_[i] = CurrentThreadId();
-        ++reported;
-        idsReady.notify_all();
-      }
-      AcceptLoop(i);
-    });
+  try {
+    for (size_t i = 0; i < listenFds_.size(); ++i) {
+      acceptThreads_.emplace_back([this, i, &idLock, &idsReady, &reported] {
+        {
+          std::lock_guard<std::mutex> lock(idLock);
+          acceptThreadIds_[i] = CurrentThreadId();
+          ++reported;
+          idsReady.notify_all();
+        }
+        AcceptLoop(i);
+      });
+    }
+  } catch (const std::exception& e) {
+    // A thread the system would not give: the ones started still use this frame's lock, so wait
+    // for them before it goes, then let every binding go again.
+    {
+      std::unique_lock<std::mutex> lock(idLock);
+      idsReady.wait(lock, [&] { return reported == acceptThreads_.size(); });
+    }
+    Stop();
+    throw NetError(NetError::Kind::Failed, std::string("Cannot start listening: ") + e.what());
   }
   std::unique_lock<std::mutex> lock(idLock);
   idsReady.wait(lock, [&] { return reported == listenFds_.size(); });

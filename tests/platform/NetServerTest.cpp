@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -167,6 +171,23 @@ TEST_F(HttpServerTest, SilentAndSlowClientsAreBoundedByWholeWaits) {
   EXPECT_EQ(0, requests.load());
 }
 
+TEST_F(HttpServerTest, AnAnnouncedBodyLengthCostsNothingBeforeItsBytesCome) {
+  // A limit far above any memory: a reader that set the body's room aside up front would fail
+  // here (or take the machine's memory with a few such clients); the stalled body gets its 408.
+  server.Limits.MaxBody = uint64_t{1} << 40;
+  Start();
+  for (int i = 0; i < 3; ++i) {
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(port));
+    c.Send("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(uint64_t{1} << 40) + "\r\n\r\nabc");
+    TestHttpResponse r;
+    ASSERT_TRUE(c.ReadResponse(&r, 3000));
+    EXPECT_EQ(408, r.Status);
+    EXPECT_TRUE(c.WaitClosed(3000));
+  }
+  EXPECT_EQ(0, requests.load());
+}
+
 TEST_F(HttpServerTest, HandOffGivesTheHandlerTheRawConnection) {
   Start();
   TestNetClient c;
@@ -324,6 +345,59 @@ TEST(TcpListener, StopEndsBlockedConnectionsAndLeavesNoThreadOrDescriptor) {
   EXPECT_EQ(fdsBefore, CountOpenFds());
   // Every handler has returned; the threads themselves may take a moment to leave the system.
   EXPECT_TRUE(WaitForThreadCount(threadsBefore, 5000)) << CountThreads();
+}
+
+TEST(TcpListener, AConnectionThreadThatCannotStartClosesItsSocketOnly) {
+  size_t fdsBefore = CountOpenFds();
+  std::atomic<int> served{0};
+  TcpListener listener;
+  listener.Bindings = {{"127.0.0.1", 0}};
+  // No system gives a thread a stack this large: every connection thread fails to start.
+  listener.ConnectionStackSize = size_t{1} << 45;
+  listener.OnConnection = [&](NetConnection&) { ++served; };
+  listener.Start();
+  for (int i = 0; i < 20; ++i) {
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(listener.Ports()[0])) << i;
+    EXPECT_TRUE(c.WaitClosed(2000)) << i;
+  }
+  // The socket closes just before the count drops.
+  for (int i = 0; i < 200 && listener.ConnectionCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(0u, listener.ConnectionCount());
+  auto t0 = std::chrono::steady_clock::now();
+  listener.Stop();
+  EXPECT_LT(ElapsedMs(t0), 2000);
+  EXPECT_EQ(0, served.load());
+  EXPECT_EQ(fdsBefore, CountOpenFds());
+}
+
+TEST(TcpListener, AnAcceptThreadThatCannotStartLetsEveryBindingGo) {
+  // The system refuses a second thread to a user allowed two tasks: run that as a child process
+  // under an otherwise unused user id (root is never held to the task limit).
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to take another user id";
+  const uint16_t first = FreeLoopbackPort();
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit two{2, 2};
+    if (::setrlimit(RLIMIT_NPROC, &two) != 0 || ::setgid(54321) != 0 || ::setuid(54321) != 0) ::_exit(10);
+    TcpListener listener;
+    listener.Bindings = {{"127.0.0.1", first}, {"127.0.0.1", 0}};
+    try {
+      listener.Start();
+      ::_exit(11);  // both accept threads started: the limit did not hold
+    } catch (const NetError&) {
+    } catch (...) {
+      ::_exit(12);
+    }
+    if (listener.Active()) ::_exit(13);
+    TestNetClient c;
+    ::_exit(c.Connect(first) ? 14 : 0);  // the first binding was let go
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 TEST(NetConnection, ShutdownFromAnotherThreadWakesTheOwnerAndCountsBytes) {
