@@ -12,12 +12,6 @@
 
 namespace {
 
-std::array<int, 7> AceLowRanks(const THoleCards& cards) {
-  std::array<int, 7> ranks{};
-  for (int i = 0; i < 7; i++) ranks[i] = HandRules::AceLowRank(cards[i]);
-  return ranks;
-}
-
 // The first `count` cards of a freshly shuffled deck.
 std::vector<int> Deal(std::mt19937& rng, const std::vector<int>& deck, int count) {
   std::vector<int> cards = deck;
@@ -33,6 +27,14 @@ std::vector<int> DeckOf(int lowestCode) {
 }
 
 }  // namespace
+
+std::array<int, 7> AceLowRanks(const THoleCards& cards) {
+  std::array<int, 7> ranks{};
+  for (int i = 0; i < 7; i++) ranks[i] = HandRules::AceLowRank(cards[i]);
+  return ranks;
+}
+
+std::vector<int> DealCards(std::mt19937& rng, int lowestCode, int count) { return Deal(rng, DeckOf(lowestCode), count); }
 
 std::string HandText(const int* codes, int count) {
   std::ostringstream text;

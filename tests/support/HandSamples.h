@@ -1,9 +1,12 @@
 #pragma once
 // Hands for comparing the fast evaluators with the step-by-step rules: every rank multiset, every
 // flush suit mask, random hands of each game, and a parallel walk over every k-card hand.
+#include <array>
 #include <atomic>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "tables/Cards.h"
 
@@ -37,6 +40,12 @@ HandSampleReport CompareOmahaWithEveryChoice(unsigned seed, long hands);
 // With stride > 1 only one hand in `stride` (in enumeration order) is visited.
 long ForEachHandParallel(const int* deck, int deckSize, int k, long stride,
                          const std::function<void(const THoleCards&)>& visit);
+
+// The ace-low ranks of seven places (0 for an empty one), as the razz rules take them.
+std::array<int, 7> AceLowRanks(const THoleCards& cards);
+
+// The first `count` cards of a freshly shuffled deck of the codes lowestCode..52.
+std::vector<int> DealCards(std::mt19937& rng, int lowestCode, int count);
 
 // The text of a hand for failure messages.
 std::string HandText(const int* codes, int count);

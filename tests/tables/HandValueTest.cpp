@@ -247,22 +247,17 @@ TEST(HandValue, SevenCardRulesAreTheBestFive) {
               visit(THoleCards{cards[places[a]], cards[places[b]], cards[places[c]], cards[places[d]],
                                cards[places[e]], kNoCard, kNoCard});
   };
-  auto aceLow = [](const THoleCards& cards) {
-    std::array<int, 7> ranks{};
-    for (int i = 0; i < 7; i++) ranks[i] = HandRules::AceLowRank(cards[i]);
-    return ranks;
-  };
   int mismatches = 0;
   auto check = [&](const THoleCards& cards, bool sixPlusDeck, bool razz) {
     int high = 0, sixPlus = 0, lowest = 0x7FFFFFFF;
     fives(cards, [&](const THoleCards& five) {
       high = std::max(high, HandRules::SevenCardValue(five, false));
       if (sixPlusDeck) sixPlus = std::max(sixPlus, HandRules::SevenCardValue(five, true));
-      if (razz) lowest = std::min(lowest, HandRules::RazzLowValue(aceLow(five)));
+      if (razz) lowest = std::min(lowest, HandRules::RazzLowValue(AceLowRanks(five)));
     });
     bool same = HandRules::SevenCardValue(cards, false) == high &&
                 (!sixPlusDeck || HandRules::SevenCardValue(cards, true) == sixPlus) &&
-                (!razz || HandRules::RazzLowValue(aceLow(cards)) == lowest);
+                (!razz || HandRules::RazzLowValue(AceLowRanks(cards)) == lowest);
     if (!same && mismatches++ < 5) ADD_FAILURE() << "not the best five of " << CardListText(cards);
   };
   auto inShortDeck = [](const THoleCards& cards) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
 #include "support/CardFixtures.h"
@@ -95,13 +94,6 @@ TEST(UsedCardMasks, OmahaMarksThreeBoardAndTwoHoleCards) {
 // ranks of razz).
 TEST(UsedCardMasks, MarkedCardsMakeTheValue) {
   std::mt19937 rng(3);
-  auto deal = [&rng](int lowestCode, int count) {
-    std::vector<int> deck;
-    for (int code = lowestCode; code <= 52; code++) deck.push_back(code);
-    for (int i = 0; i < count; i++) std::swap(deck[i], deck[i + rng() % (deck.size() - i)]);
-    deck.resize(count);
-    return deck;
-  };
   // The cards of the marked places, padded to seven.
   auto marked = [](const std::string& mask, const std::vector<int>& cards) {
     THoleCards five{};
@@ -117,25 +109,21 @@ TEST(UsedCardMasks, MarkedCardsMakeTheValue) {
   };
   for (int h = 0; h < 20000; h++) {
     bool sixPlus = h % 4 == 1;
-    std::vector<int> cards = deal(sixPlus ? 17 : 1, 7);
+    std::vector<int> cards = DealCards(rng, sixPlus ? 17 : 1, 7);
     THoleCards seven{cards[0], cards[1], cards[2], cards[3], cards[4], cards[5], cards[6]};
     int value = sixPlus ? EvalSixPlusHigh(seven) : EvalSevenHigh(seven);
     std::string mask = UsedCardMask(seven, value, sixPlus);
     auto [five, k] = marked(mask, cards);
     expect(k == 5 && HandRules::SevenCardValue(five, sixPlus) == value, "seven", cards, mask);
 
-    std::array<int, 7> ranks{};
-    for (int i = 0; i < 7; i++) ranks[i] = HandRules::AceLowRank(seven[i]);
-    int razz = HandRules::RazzLowValue(ranks);
+    int razz = HandRules::RazzLowValue(AceLowRanks(seven));
     std::string razzMask = RazzUsedCardMask(seven, kNoCard, razz);
     std::string razzSeven = razzMask.substr(5, 6) + razzMask.substr(11, 1);
     auto [low, lowCount] = marked(razzSeven, cards);
-    std::array<int, 7> lowRanks{};
-    for (int i = 0; i < 7; i++) lowRanks[i] = HandRules::AceLowRank(low[i]);
-    expect(lowCount == 5 && HandRules::RazzLowValue(lowRanks) == razz, "razz", cards, razzMask);
+    expect(lowCount == 5 && HandRules::RazzLowValue(AceLowRanks(low)) == razz, "razz", cards, razzMask);
 
     int n = 4 + h % 3;
-    std::vector<int> omaha = deal(1, n + 5);  // hole cards, then the board
+    std::vector<int> omaha = DealCards(rng, 1, n + 5);  // hole cards, then the board
     TBoardCards board{omaha[n], omaha[n + 1], omaha[n + 2], omaha[n + 3], omaha[n + 4]};
     int high = EvalOmahaHigh(omaha.data(), n, board.data());
     std::string omahaMask = OmahaUsedCardMask(board, omaha.data(), n, high);
