@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Utf8.h"
+
 namespace {
 
 struct CaseRun {
@@ -157,19 +159,7 @@ std::string Utf8Char(char32_t cp) {
   return s;
 }
 
-bool IsValidUtf8(std::string_view s) {
-  size_t pos = 0;
-  while (pos < s.size()) {
-    if (static_cast<unsigned char>(s[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
-    bool ok;
-    Decode(s, pos, ok);
-    if (!ok) return false;
-  }
-  return true;
-}
+bool IsValidUtf8(std::string_view s) { return platform::IsValidUtf8(s); }
 
 std::string ToValidUtf8(std::string_view s) {
   if (IsValidUtf8(s)) return std::string(s);

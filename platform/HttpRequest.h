@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Utf8.h"
+
 namespace platform {
 
 struct HttpLimits {
@@ -82,8 +84,6 @@ int ParseHttpRequest(std::string_view data, const HttpLimits& limits, HttpReques
 
 // ASCII letters compared without regard to case (header names, tokens).
 bool SameAsciiText(std::string_view a, std::string_view b);
-// Whether text is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
-bool IsValidUtf8(std::string_view text);
 // The standard reason phrase of a status ("Not Found"), or "Unknown".
 const char* HttpReasonPhrase(int status);
 
