@@ -1,6 +1,6 @@
 #include "admin/AdminSite.h"
 
-#include "core/XmlText.h"
+#include "base/XmlText.h"
 
 // The console page, its files and downloads are not served yet: every console path is an unknown
 // console command.

@@ -1,5 +1,6 @@
 #pragma once
-// Live-view broadcasts of the administration console that the server core calls.
+// Live-view broadcasts of the administration console; the lower layers reach them through hooks
+// that the service installs at start.
 #include <string>
 
 // Offer a new event-log / error-log line to every console session with a logged-in

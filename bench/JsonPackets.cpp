@@ -2,7 +2,7 @@
 // action, and a client response.
 #include <benchmark/benchmark.h>
 
-#include "core/Json.h"
+#include "base/Json.h"
 
 namespace {
 

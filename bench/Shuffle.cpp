@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "core/Random.h"
+#include "base/Random.h"
 
 namespace {
 

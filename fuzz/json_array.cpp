@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Json.h"
-#include "core/UnicodeText.h"
+#include "base/Json.h"
+#include "base/UnicodeText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

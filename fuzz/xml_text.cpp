@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/XmlFile.h"
+#include "base/XmlFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> lines;

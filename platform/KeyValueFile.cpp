@@ -1,6 +1,8 @@
 #include "platform/KeyValueFile.h"
 
+#include "platform/Folders.h"
 #include "platform/ReadFile.h"
+#include "platform/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -117,44 +119,36 @@ std::string FormatKeyValues(const KeyValues& values) {
   return text;
 }
 
-void MakeFolders(const std::string& folder) {
+namespace {
+
+// Key files and their folders are the operator's alone.
+void MakeKeyFolders(const std::string& folder) {
   if (folder.empty()) return;
-  std::string partial;
-  size_t pos = 0;
-  while (pos <= folder.size()) {
-    size_t slash = folder.find('/', pos);
-    if (slash == std::string::npos) slash = folder.size();
-    partial = folder.substr(0, slash);
-    pos = slash + 1;
-    if (partial.empty()) continue;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-      throw KeyValueFileError(Reason("Cannot create folder", partial, errno));
-  }
-  struct stat st{};
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    throw KeyValueFileError(Reason("Cannot create folder", folder, errno ? errno : ENOTDIR));
+  std::string error = MakeFolders(folder, 0700);
+  if (!error.empty()) throw KeyValueFileError("Cannot create folder " + error);
 }
+
+}  // namespace
 
 KeyValueFile::Locked::Locked(const KeyValueFile& file, bool exclusive) {
   std::string lockPath = file.LockPath();
-  if (exclusive) MakeFolders(ParentOf(lockPath));
-  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0 && !exclusive && (errno == ENOENT || errno == EACCES || errno == EROFS)) {
+  if (exclusive) MakeKeyFolders(ParentOf(lockPath));
+  fd_.Reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd_ && !exclusive && (errno == ENOENT || errno == EACCES || errno == EROFS)) {
     // A reader that cannot make the lock file (no folder yet, or read-only place) reads unlocked.
     return;
   }
-  if (fd_ < 0) throw KeyValueFileError(Reason("Cannot open", lockPath, errno));
-  while (::flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0) {
+  if (!fd_) throw KeyValueFileError(Reason("Cannot open", lockPath, errno));
+  while (::flock(fd_.Get(), exclusive ? LOCK_EX : LOCK_SH) != 0) {
     if (errno == EINTR) continue;
     int err = errno;
-    ::close(fd_);
-    fd_ = -1;
+    fd_.Reset();
     throw KeyValueFileError(Reason("Cannot lock", lockPath, err));
   }
 }
 
 KeyValueFile::Locked::~Locked() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the flock
+  // Closing the descriptor (fd_ going) releases the flock.
 }
 
 bool KeyValueFile::Exists() const {
@@ -179,20 +173,20 @@ KeyValues KeyValueFile::ReadUnlocked(bool missingOk) const {
 void KeyValueFile::WriteUnlocked(const KeyValues& values) const {
   for (const auto& entry : values)
     if (!ValidValueName(entry.first)) throw KeyValueFileError("Invalid value name \"" + entry.first + "\"");
-  MakeFolders(ParentOf(path_));
+  MakeKeyFolders(ParentOf(path_));
   std::string tmp = path_ + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw KeyValueFileError(Reason("Cannot write", tmp, errno));
-  try {
-    ::fchmod(fd, 0600);
-    WriteAll(fd, FormatKeyValues(values), tmp);
-    if (::fsync(fd) != 0) throw KeyValueFileError(Reason("Cannot write", tmp, errno));
-  } catch (...) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw;
+  {
+    UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd) throw KeyValueFileError(Reason("Cannot write", tmp, errno));
+    try {
+      ::fchmod(fd.Get(), 0600);
+      WriteAll(fd.Get(), FormatKeyValues(values), tmp);
+      if (::fsync(fd.Get()) != 0) throw KeyValueFileError(Reason("Cannot write", tmp, errno));
+    } catch (...) {
+      ::unlink(tmp.c_str());
+      throw;
+    }
   }
-  ::close(fd);
   if (::rename(tmp.c_str(), path_.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());

@@ -7,6 +7,7 @@
 // outside input). Every rewrite goes to a temporary file that is then renamed over the old one,
 // under an exclusive flock on a lock file beside it; reads take the shared lock. Files and lock
 // files are created owner-only (0600), missing folders 0700.
+#include "platform/UniqueFd.h"
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -32,8 +33,6 @@ bool ValidValueName(const std::string& name);
 // Index of `name` in `values` compared without regard to ASCII case, or -1.
 int FindValue(const KeyValues& values, const std::string& name);
 
-// Creates the folder and its missing parents (new ones 0700). Throws KeyValueFileError.
-void MakeFolders(const std::string& folder);
 
 class KeyValueFile {
  public:
@@ -66,7 +65,7 @@ class KeyValueFile {
     Locked& operator=(const Locked&) = delete;
 
    private:
-    int fd_ = -1;
+    UniqueFd fd_;
   };
   KeyValues ReadUnlocked(bool missingOk) const;
   void WriteUnlocked(const KeyValues& values) const;

@@ -5,16 +5,18 @@
 
 #include <cerrno>
 
+#include "platform/UniqueFd.h"
+
 namespace platform {
 
 int ReadWholeFile(const std::string& path, std::string& data, size_t maxBytes) {
   data.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return errno;
   char buf[65536];
   int result = 0;
   for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd.Get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       result = errno;
@@ -27,7 +29,6 @@ int ReadWholeFile(const std::string& path, std::string& data, size_t maxBytes) {
     }
     data.append(buf, static_cast<size_t>(n));
   }
-  ::close(fd);
   return result;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/KeyValueFile.h"
 #include "platform/MachineRoot.h"
+#include "platform/UniqueFd.h"
 
 namespace platform {
 
@@ -56,11 +57,13 @@ std::string RealPath(const std::string& path) {
 bool IsServiceProcess(int pid, const std::string& binary) {
   if (pid <= 1) return false;
   std::string proc = "/proc/" + std::to_string(pid);
-  int fd = ::open((proc + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
   char buf[512];
-  ssize_t n = ::read(fd, buf, sizeof buf - 1);
-  ::close(fd);
+  ssize_t n;
+  {
+    UniqueFd fd(::open((proc + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return false;
+    n = ::read(fd.Get(), buf, sizeof buf - 1);
+  }
   if (n <= 0) return false;
   buf[n] = '\0';
   const char* close = std::strrchr(buf, ')');
@@ -285,46 +288,41 @@ bool StartService(const std::string& name, const std::vector<std::string>& args,
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  int pidPipe[2], goPipe[2], errPipe[2];
-  if (::pipe2(pidPipe, O_CLOEXEC) != 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  if (::pipe2(goPipe, O_CLOEXEC) != 0) {
-    error = std::strerror(errno);
-    ::close(pidPipe[0]);
-    ::close(pidPipe[1]);
-    return false;
-  }
-  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-    error = std::strerror(errno);
-    for (int fd : {pidPipe[0], pidPipe[1], goPipe[0], goPipe[1]}) ::close(fd);
-    return false;
+  // [0] the read end, [1] the write end; the parent's ends close when they go.
+  UniqueFd pidPipe[2], goPipe[2], errPipe[2];
+  for (UniqueFd* ends : {pidPipe, goPipe, errPipe}) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    ends[0].Reset(fds[0]);
+    ends[1].Reset(fds[1]);
   }
 
   pid_t child = ::fork();
   if (child < 0) {
     error = std::strerror(errno);
-    for (int fd : {pidPipe[0], pidPipe[1], goPipe[0], goPipe[1], errPipe[0], errPipe[1]}) ::close(fd);
     return false;
   }
   if (child == 0) {
-    ::close(pidPipe[0]);
-    ::close(goPipe[1]);
-    ::close(errPipe[0]);
+    // The child only makes plain system calls and leaves through _exit or exec; no destructor runs.
+    ::close(pidPipe[0].Get());
+    ::close(goPipe[1].Get());
+    ::close(errPipe[0].Get());
     ::setsid();
     pid_t grandchild = ::fork();
     if (grandchild != 0) {
       int value = static_cast<int>(grandchild);  // -1 tells the parent the fork failed
-      ssize_t ignored = ::write(pidPipe[1], &value, sizeof value);
+      ssize_t ignored = ::write(pidPipe[1].Get(), &value, sizeof value);
       (void)ignored;
       ::_exit(0);
     }
     // The service process: wait until the parent has recorded it, then become the binary.
-    ::close(pidPipe[1]);
+    ::close(pidPipe[1].Get());
     char go;
-    if (::read(goPipe[0], &go, 1) != 1) ::_exit(127);
-    int errFd = ::fcntl(errPipe[1], F_DUPFD_CLOEXEC, 10);
+    if (::read(goPipe[0].Get(), &go, 1) != 1) ::_exit(127);
+    int errFd = ::fcntl(errPipe[1].Get(), F_DUPFD_CLOEXEC, 10);
     if (errFd < 0) ::_exit(127);
     int devnull = ::open("/dev/null", O_RDWR);
     if (devnull >= 0) {
@@ -345,19 +343,17 @@ bool StartService(const std::string& name, const std::vector<std::string>& args,
     ::_exit(127);
   }
 
-  ::close(pidPipe[1]);
-  ::close(goPipe[0]);
-  ::close(errPipe[1]);
+  pidPipe[1].Reset();
+  goPipe[0].Reset();
+  errPipe[1].Reset();
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   int servicePid = -1;
-  bool gotPid = ReadFull(pidPipe[0], &servicePid, sizeof servicePid);
-  ::close(pidPipe[0]);
+  bool gotPid = ReadFull(pidPipe[0].Get(), &servicePid, sizeof servicePid);
+  pidPipe[0].Reset();
   if (!gotPid || servicePid <= 0) {
     error = "Cannot create the service process.";
-    ::close(goPipe[1]);
-    ::close(errPipe[0]);
     return false;
   }
   bool ok = true;
@@ -368,12 +364,12 @@ bool StartService(const std::string& name, const std::vector<std::string>& args,
     ok = false;
   }
   if (ok) {
-    ssize_t ignored = ::write(goPipe[1], "g", 1);
+    ssize_t ignored = ::write(goPipe[1].Get(), "g", 1);
     (void)ignored;
   }
-  ::close(goPipe[1]);  // without the go byte the process ends at once
+  goPipe[1].Reset();  // without the go byte the process ends at once
   int execErr = 0;
-  if (ok && ReadFull(errPipe[0], &execErr, sizeof execErr)) {
+  if (ok && ReadFull(errPipe[0].Get(), &execErr, sizeof execErr)) {
     error = config.BinaryPath + ": " + std::strerror(execErr);
     ok = false;
     try {
@@ -381,7 +377,6 @@ bool StartService(const std::string& name, const std::vector<std::string>& args,
     } catch (const KeyValueFileError&) {
     }
   }
-  ::close(errPipe[0]);
   return ok;
 }
 

@@ -75,8 +75,8 @@ std::string BindingText(const std::string& address, uint16_t port) {
   return address + ":" + std::to_string(port);
 }
 
-// A listening socket for one binding, or -1 with the reason in *error.
-int OpenListenSocket(const std::string& address, uint16_t port, std::string* error, uint16_t* boundPort) {
+// A listening socket for one binding, or none with the reason in *error.
+UniqueFd OpenListenSocket(const std::string& address, uint16_t port, std::string* error, uint16_t* boundPort) {
   sockaddr_storage ss{};
   socklen_t len = 0;
   int family;
@@ -92,17 +92,18 @@ int OpenListenSocket(const std::string& address, uint16_t port, std::string* err
     family = AF_INET6;
   } else {
     *error = "not an IP address";
-    return -1;
+    return UniqueFd();
   }
-  int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0 && addr.empty() && (errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT)) {
+  UniqueFd sock(::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!sock && addr.empty() && (errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT)) {
     family = AF_INET;  // a machine without IPv6
-    fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sock.Reset(::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   }
-  if (fd < 0) {
+  if (!sock) {
     *error = std::strerror(errno);
-    return -1;
+    return UniqueFd();
   }
+  const int fd = sock.Get();
   int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   if (family == AF_INET6) {
@@ -122,12 +123,11 @@ int OpenListenSocket(const std::string& address, uint16_t port, std::string* err
   }
   if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(fd, SOMAXCONN) != 0) {
     *error = std::strerror(errno);
-    ::close(fd);
-    return -1;
+    return UniqueFd();
   }
   len = sizeof ss;
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) == 0) SocketAddressText(&ss, boundPort);
-  return fd;
+  return sock;
 }
 
 }  // namespace
@@ -152,31 +152,24 @@ void TcpListener::Start() {
   if (active_) return;
   std::vector<ListenBinding> bindings = Bindings;
   if (bindings.empty()) bindings.push_back({"", DefaultPort});
-  std::vector<int> fds;
+  std::vector<UniqueFd> fds;
   std::vector<uint16_t> ports;
   for (const ListenBinding& b : bindings) {
     std::string error;
     uint16_t bound = 0;
-    int fd = OpenListenSocket(b.Address, b.Port, &error, &bound);
-    if (fd < 0) {
-      for (int f : fds) ::close(f);
-      throw NetError(NetError::Kind::Failed, "Cannot listen on " + BindingText(b.Address, b.Port) + ": " + error);
-    }
-    fds.push_back(fd);
+    UniqueFd fd = OpenListenSocket(b.Address, b.Port, &error, &bound);
+    if (!fd) throw NetError(NetError::Kind::Failed, "Cannot listen on " + BindingText(b.Address, b.Port) + ": " + error);
+    fds.push_back(std::move(fd));
     ports.push_back(bound);
   }
-  int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake < 0) {
-    std::string error = std::strerror(errno);
-    for (int f : fds) ::close(f);
-    throw NetError(NetError::Kind::Failed, "Cannot start listening: " + error);
-  }
+  UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake) throw NetError(NetError::Kind::Failed, std::string("Cannot start listening: ") + std::strerror(errno));
   shared_ = std::make_shared<Shared>();
   shared_->handler = OnConnection;
   shared_->tls = Tls;
   listenFds_ = std::move(fds);
   ports_ = std::move(ports);
-  wakeFd_ = wake;
+  wakeFd_ = std::move(wake);
   active_ = true;
   // Each accept thread reports its id before Start returns, so that the caller can name it.
   acceptThreadIds_.assign(listenFds_.size(), 0);
@@ -210,38 +203,35 @@ void TcpListener::Start() {
 }
 
 void TcpListener::AcceptLoop(size_t index) {
-  const int listenFd = listenFds_[index];
+  const int listenFd = listenFds_[index].Get();
   size_t stackSize = ConnectionStackSize;
 #ifdef CARDHALL_SANITIZED
   stackSize *= 4;  // the sanitizers' own frames need room
 #endif
   if (stackSize < static_cast<size_t>(PTHREAD_STACK_MIN)) stackSize = PTHREAD_STACK_MIN;
   for (;;) {
-    pollfd p[2] = {{listenFd, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    pollfd p[2] = {{listenFd, POLLIN, 0}, {wakeFd_.Get(), POLLIN, 0}};
     int r = ::poll(p, 2, -1);
     if (r < 0 && errno != EINTR) return;
     if (p[1].revents) return;
     if (!(p[0].revents & POLLIN)) continue;
-    int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!fd) {
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
         // Out of descriptors or memory: pause instead of spinning on a connection we cannot take.
-        pollfd w{wakeFd_, POLLIN, 0};
+        pollfd w{wakeFd_.Get(), POLLIN, 0};
         if (::poll(&w, 1, 100) > 0) return;
       }
       continue;
     }
     int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     {
       std::lock_guard<std::mutex> lock(shared_->lock);
-      if (shared_->stopping) {
-        ::close(fd);
-        continue;
-      }
+      if (shared_->stopping) continue;
       ++shared_->threads;
     }
-    auto* start = new ConnStart{shared_, fd};
+    auto* start = new ConnStart{shared_, fd.Get()};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -251,9 +241,10 @@ void TcpListener::AcceptLoop(size_t index) {
     pthread_attr_destroy(&attr);
     if (rc != 0) {
       delete start;
-      ::close(fd);
       std::lock_guard<std::mutex> lock(shared_->lock);
       if (--shared_->threads == 0) shared_->idle.notify_all();
+    } else {
+      fd.Release();  // the connection thread owns it now
     }
   }
 }
@@ -261,14 +252,12 @@ void TcpListener::AcceptLoop(size_t index) {
 void TcpListener::Stop() {
   if (!active_) return;
   uint64_t one = 1;
-  [[maybe_unused]] ssize_t w = ::write(wakeFd_, &one, sizeof one);
+  [[maybe_unused]] ssize_t w = ::write(wakeFd_.Get(), &one, sizeof one);
   for (std::thread& t : acceptThreads_) t.join();
   acceptThreads_.clear();
   acceptThreadIds_.clear();
-  for (int fd : listenFds_) ::close(fd);
   listenFds_.clear();
-  ::close(wakeFd_);
-  wakeFd_ = -1;
+  wakeFd_.Reset();
   {
     std::unique_lock<std::mutex> lock(shared_->lock);
     shared_->stopping = true;

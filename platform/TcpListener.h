@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/NetConnection.h"
+#include "platform/UniqueFd.h"
 
 namespace platform {
 
@@ -58,9 +59,9 @@ class TcpListener {
   void AcceptLoop(size_t index);
 
   bool active_ = false;
-  std::vector<int> listenFds_;
+  std::vector<UniqueFd> listenFds_;
   std::vector<uint16_t> ports_;
-  int wakeFd_ = -1;
+  UniqueFd wakeFd_;
   std::vector<std::thread> acceptThreads_;
   std::vector<uint32_t> acceptThreadIds_;
   std::shared_ptr<Shared> shared_;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/UniqueFd.h"
+
 namespace platform {
 
 uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
@@ -37,19 +39,17 @@ void SetThreadName(uint32_t threadId, const std::string& name) {
     pthread_setname_np(pthread_self(), cut.c_str());
     return;
   }
-  int fd = ::open(CommPath(threadId).c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ssize_t ignored = ::write(fd, cut.data(), cut.size());
+  UniqueFd fd(::open(CommPath(threadId).c_str(), O_WRONLY | O_CLOEXEC));
+  if (!fd) return;
+  ssize_t ignored = ::write(fd.Get(), cut.data(), cut.size());
   (void)ignored;
-  ::close(fd);
 }
 
 std::string ReadThreadName(uint32_t threadId) {
-  int fd = ::open(CommPath(threadId).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string();
+  UniqueFd fd(::open(CommPath(threadId).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::string();
   char buf[64];
-  ssize_t n = ::read(fd, buf, sizeof buf);
-  ::close(fd);
+  ssize_t n = ::read(fd.Get(), buf, sizeof buf);
   if (n <= 0) return std::string();
   std::string name(buf, static_cast<size_t>(n));
   while (!name.empty() && (name.back() == '\n' || name.back() == '\0')) name.pop_back();

@@ -1,5 +1,5 @@
 #pragma once
-// The one UTF-8 validity check of both the platform layers and the server (core's text routines
+// The one UTF-8 validity check of both the platform layers and the server (base's text routines
 // call it too), so that the HTTP reader and the rest of the server agree on what is well-formed.
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #include "sessions/PlayerSite.h"
 
-#include "core/XmlText.h"
+#include "base/XmlText.h"
 #include "settings/TGlobalVar.h"
 
 // The client page, the API, the media routes and the web folder are not served yet: while the game

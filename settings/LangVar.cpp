@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/TextHelpers.h"
+#include "base/TextHelpers.h"
 
 namespace {
 

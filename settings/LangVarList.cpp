@@ -1,6 +1,6 @@
 #include "settings/LangVarList.h"
 
-#include "core/UnicodeText.h"
+#include "base/UnicodeText.h"
 #include "settings/TLanguageDB.h"
 
 TLangVarList LangVarList;

@@ -19,10 +19,12 @@ struct TSysVarDef {
   const char* Default;
   const char* Desc;
   const char* Help;
-  TSysVar** Global;  // the SysVars:: global that holds the object
+  TSysVar* const* Global;  // the SysVars:: global that points at the object
   int Section;       // index into SysVarSections; -1 for SiteNewsDate
 };
 
 extern const TSysVarSection SysVarSections[kSysVarSectionCount];
 // In console order, section by section; SiteNewsDate last.
 extern const TSysVarDef SysVarDefs[kSysVarCount];
+// The objects, in the order of SysVarDefs.
+extern TSysVar SysVarStore[kSysVarCount];

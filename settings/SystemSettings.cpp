@@ -29,9 +29,7 @@ std::string LoadSystemSettings() {
 void CloseSystemSettings() { SystemDB->Close(); }
 
 void CreateSysVars() {
-  FreeSysVars();
-  for (const TSysVarDef& d : SysVarDefs)
-    *d.Global = new TSysVar(d.VarType, d.EditType, d.Key, d.Default, d.Desc, d.Help);
+  for (TSysVar& setting : SysVarStore) setting.Load();
 }
 
 void BuildSysVarList() {
@@ -40,16 +38,13 @@ void BuildSysVarList() {
     SysVarList->AddHeader(std::make_unique<TSysVar>(vtHeader, etNone, "", "", SysVarSections[s].Name,
                                                     SysVarSections[s].Help));
     for (const TSysVarDef& d : SysVarDefs)
-      if (d.Section == s && *d.Global) SysVarList->AddSetting(*d.Global);
+      if (d.Section == s) SysVarList->AddSetting(*d.Global);
   }
 }
 
 void FreeSysVars() {
   SysVarList->Clear();
-  for (const TSysVarDef& d : SysVarDefs) {
-    delete *d.Global;
-    *d.Global = nullptr;
-  }
+  for (TSysVar& setting : SysVarStore) setting.SetDefault();
 }
 
 bool BalanceNegativeFor(bool primary) {

@@ -11,18 +11,18 @@
 
 // The start-up entry of the settings: opens System.db (TSystemDB::LoadSettings) and, when it is
 // ready, creates every setting inside one transaction (a new or older file gains its missing rows)
-// and builds the console list. Returns "" or the store's message, in which case no setting exists;
+// and builds the console list. Returns "" or the store's message, in which case every setting keeps its default;
 // a file the library cannot read raises ESQLite3Error.
 std::string LoadSystemSettings();
 // Closes System.db at the end of the service stop; settings written afterwards stay in memory.
 void CloseSystemSettings();
 
-// Creates the 266 settings into their SysVars:: globals, each reading its value from System.db (or
-// its default when no store is open). Settings that exist already are freed first.
+// Gives the 266 settings their values from System.db (their defaults when no store is open); a key
+// the file lacks is stored with its default.
 void CreateSysVars();
 // Fills SysVarList: each section's header entry, then its settings.
 void BuildSysVarList();
-// Empties SysVarList and frees every setting; the SysVars:: globals become null.
+// Empties SysVarList and puts every setting back to its default (the objects stay).
 void FreeSysVars();
 
 // The settings of the two currencies come in pairs; Primary picks the first member.

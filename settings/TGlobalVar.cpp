@@ -79,8 +79,7 @@ int64_t TGlobalVar::ResetBytesOut() { return bytesOut_.exchange(0, std::memory_o
 std::string TGlobalVar::FontFamily(int lang) const {
   TSysVar* const slots[] = {SysVars::FontFamily,  SysVars::FontFamily1, SysVars::FontFamily2,
                             SysVars::FontFamily3, SysVars::FontFamily4, SysVars::FontFamily5};
-  if (!SysVars::FontFamily) return "";
-  std::string v = (lang >= 0 && lang <= 5 && slots[lang]) ? slots[lang]->sValue() : "";
+  std::string v = (lang >= 0 && lang <= 5) ? slots[lang]->sValue() : "";
   for (unsigned char c : v)
     if (c > ' ') return v;  // kept untrimmed
   return SysVars::FontFamily->sValue();

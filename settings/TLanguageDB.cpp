@@ -2,10 +2,10 @@
 
 #include <sqlite3.h>
 
-#include "core/TLogData.h"
-#include "core/TSQLite3Statement.h"
-#include "core/TextHelpers.h"
-#include "core/UnicodeText.h"
+#include "base/LogSink.h"
+#include "base/TSQLite3Statement.h"
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
 #include "settings/LangVar.h"
 #include "settings/TGlobalVar.h"
 

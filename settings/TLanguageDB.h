@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/TStoreFile.h"
+#include "base/TStoreFile.h"
 
 class TLangVar;
 class TSQLite3Statement;

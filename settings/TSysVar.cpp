@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "core/Money.h"
-#include "core/TLogData.h"
-#include "core/TextHelpers.h"
-#include "core/UnicodeText.h"
+#include "base/LogSink.h"
+#include "base/Money.h"
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
 #include "settings/TSystemDB.h"
 
 TSysVar::TSysVar(TVarType varType, TEditType editType, std::string key, std::string defaultValue,
@@ -15,8 +15,24 @@ TSysVar::TSysVar(TVarType varType, TEditType editType, std::string key, std::str
       key_(std::move(key)),
       default_(std::move(defaultValue)),
       desc_(std::move(desc)),
-      help_(std::move(help)) {
-  value_ = editType_ == etNone ? default_ : SystemDB->ReadSetting(key_, default_);
+      help_(std::move(help)),
+      value_(default_) {}
+
+void TSysVar::Define(TVarType varType, TEditType editType, std::string key, std::string defaultValue,
+                     std::string desc, std::string help) {
+  varType_ = varType;
+  editType_ = editType;
+  key_ = std::move(key);
+  default_ = std::move(defaultValue);
+  desc_ = std::move(desc);
+  help_ = std::move(help);
+  value_ = default_;
+}
+
+void TSysVar::Load() {
+  std::string value = editType_ == etNone ? default_ : SystemDB->ReadSetting(key_, default_);
+  std::unique_lock g(lock_);
+  value_ = std::move(value);
 }
 
 void TSysVar::SetDefault() {

@@ -7,7 +7,7 @@
 #include <shared_mutex>
 #include <string>
 
-#include "core/Money.h"
+#include "base/Money.h"
 #include "settings/TVarType.h"
 
 // The editor with which the administration console edits a setting.
@@ -28,10 +28,14 @@ enum TEditType : int {
 
 class TSysVar {
  public:
-  // A setting other than a header takes its value from System.db, which stores the default when the
-  // key is missing; a header (etNone) takes its default and never touches the store.
+  // Starts with its default; Load reads the stored value.
   TSysVar(TVarType varType, TEditType editType, std::string key, std::string defaultValue,
           std::string desc, std::string help);
+  // The objects of the settings table (settings/SysVarTable.cpp), defined once when the program
+  // loads; nothing else uses these two.
+  TSysVar() = default;
+  void Define(TVarType varType, TEditType editType, std::string key, std::string defaultValue,
+              std::string desc, std::string help);
   TSysVar(const TSysVar&) = delete;
   TSysVar& operator=(const TSysVar&) = delete;
 
@@ -45,6 +49,9 @@ class TSysVar {
 
   // Value := default, in memory only.
   void SetDefault();
+  // A setting other than a header takes its value from System.db, which stores the default when the
+  // key is missing (with no store open: the default); a header (etNone) never touches the store.
+  void Load();
 
   // Typed reads; none of them throws on garbage.
   // True exactly when the value in lower case is "yes".
@@ -64,12 +71,13 @@ class TSysVar {
   std::string SetsValue(const std::string& value);
 
  private:
-  const TVarType varType_;
-  const TEditType editType_;
-  const std::string key_;
-  const std::string default_;
-  const std::string desc_;
-  const std::string help_;
+  // Fixed once defined.
+  TVarType varType_ = vtHeader;
+  TEditType editType_ = etNone;
+  std::string key_;
+  std::string default_;
+  std::string desc_;
+  std::string help_;
 
   mutable std::shared_mutex lock_;
   std::string value_;

@@ -1,6 +1,6 @@
 #include "settings/TSysVarList.h"
 
-#include "core/UnicodeText.h"
+#include "base/UnicodeText.h"
 
 #include "settings/TSysVar.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TStoreFile.h"
+#include "base/TStoreFile.h"
 
 class TSQLite3Statement;
 

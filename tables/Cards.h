@@ -1,7 +1,7 @@
 #pragma once
 // Cards and hand values: the few integers every table engine speaks in.
 //
-// Card code (core/Cards.h): 0 = no card, 1..52 = (rank - 2) * 4 + suit with rank 2..14 (14 = ace)
+// Card code (base/Cards.h): 0 = no card, 1..52 = (rank - 2) * 4 + suit with rank 2..14 (14 = ace)
 // and suit 1 = clubs, 2 = diamonds, 3 = hearts, 4 = spades; 53 = a card hidden from this viewer.
 // Card arrays are 0-based: element 0 is place 1.
 //
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Cards.h"  // kNoCard, kHiddenCard and the card arrays
+#include "base/Cards.h"  // kNoCard, kHiddenCard and the card arrays
 
 constexpr int kNoLow = 0xFFFFFF;
 constexpr int kRoyalFlush = 0x9EDCBA;

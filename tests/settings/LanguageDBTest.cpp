@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/ESQLite3Error.h"
-#include "core/TSQLite3Database.h"
-#include "core/TSQLite3Statement.h"
+#include "base/ESQLite3Error.h"
+#include "base/TSQLite3Database.h"
+#include "base/TSQLite3Statement.h"
 #include "settings/LangVarList.h"
 #include "settings/LangVars.h"
 #include "settings/TGlobalVar.h"

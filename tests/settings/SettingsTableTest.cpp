@@ -199,16 +199,19 @@ TEST_F(SettingsTable, FindIgnoresCaseAndNeverFindsHiddenOrHeaders) {
   EXPECT_EQ(SysVarList->Find("AdminPat"), nullptr);
 }
 
-TEST_F(SettingsTable, RecreatingReplacesTheObjectsAndFreeNullsTheGlobals) {
+TEST_F(SettingsTable, SettingsExistFromLoadAndFreeingPutsTheDefaultsBack) {
+  TSysVar* const siteName = SysVars::SiteName;
   SysVars::SiteName->SetsValue("changed");
-  CreateSysVars();
+  FreeSysVars();
+  EXPECT_EQ(SysVars::SiteName, siteName);  // the same object, never null
+  EXPECT_EQ(SysVars::SiteName->sValue(), "");
+  EXPECT_EQ(SysVars::MaxHTTPConnectionsIP->sValue(), SysVars::MaxHTTPConnectionsIP->Default());
+  EXPECT_EQ(SysVarList->Count(), 0);
+  SysVars::SiteName->SetsValue("changed");
+  CreateSysVars();  // no store open: the defaults
   BuildSysVarList();
   EXPECT_EQ(SysVars::SiteName->sValue(), "");
   EXPECT_EQ(SysVarList->Count(), 279);
-  FreeSysVars();
-  EXPECT_EQ(SysVars::SiteName, nullptr);
-  EXPECT_EQ(SysVars::SiteNewsDate, nullptr);
-  EXPECT_EQ(SysVarList->Count(), 0);
 }
 
 }  // namespace

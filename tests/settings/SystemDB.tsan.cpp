@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/TSQLite3Database.h"
-#include "core/TSQLite3Statement.h"
+#include "base/TSQLite3Database.h"
+#include "base/TSQLite3Statement.h"
 #include "settings/SystemSettings.h"
 #include "support/TempDir.h"
 

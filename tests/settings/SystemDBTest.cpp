@@ -13,11 +13,11 @@
 #include <string>
 #include <thread>
 
-#include "core/TLogData.h"
-#include "core/TSQLite3Database.h"
-#include "core/TSQLite3Statement.h"
+#include "base/TSQLite3Database.h"
+#include "base/TSQLite3Statement.h"
 #include "settings/SysVarTable.h"
 #include "settings/SystemSettings.h"
+#include "support/CapturedLog.h"
 #include "support/DbFiles.h"
 #include "support/TempDir.h"
 
@@ -173,7 +173,9 @@ TEST_F(SystemDBFile, ForeignVersionsAndDamagedFilesStopTheLoadAndStayUntouched) 
     }
     EXPECT_EQ(got, c.message);
     EXPECT_FALSE(SystemDB->DBReady());
-    EXPECT_EQ(SysVars::SiteName, nullptr);  // no setting runs on unstored defaults
+    // Nothing was loaded: the list is empty and every setting holds its default.
+    EXPECT_EQ(SysVarList->Count(), 0);
+    EXPECT_EQ(SysVars::SiteName->sValue(), SysVars::SiteName->Default());
     CloseSystemSettings();
     EXPECT_EQ(ReadFileBytes(path_), before);
     EXPECT_EQ(SystemDB->Vacuum(), "System.db not open");
@@ -188,18 +190,14 @@ TEST_F(SystemDBFile, EmptyFileIsMadeAfresh) {
 
 TEST_F(SystemDBFile, FailedWriteIsReportedWithTheKeyAndKeptInMemory) {
   ASSERT_EQ(LoadSystemSettings(), "");
-  std::filesystem::create_directories(dir_.Path("Logs"));
-  LogData = new TLogData;
+  CapturedLog log;
   TSQLite3Database other;
   other.Open(path_);
   other.Execute("BEGIN IMMEDIATE");  // another writer holds the file
   const std::string error = SysVars::SiteName->SetsValue("new name");
   other.Execute("ROLLBACK");
-  const std::string logged = LogData->GetAllErrors();
-  delete LogData;
-  LogData = nullptr;
   EXPECT_EQ(error, "System.db step error, code 5 (SiteName): database is locked");
-  EXPECT_NE(logged.find("|" + error), std::string::npos) << logged;
+  EXPECT_TRUE(log.HasError(error));
   EXPECT_EQ(SysVars::SiteName->sValue(), "new name");
   EXPECT_EQ(ReadTextPairs(path_, "SELECT Property, Value FROM Settings").at("SiteName"), "");
   EXPECT_EQ(SysVars::SiteName->SetsValue("new name"), "");  // the next write goes through

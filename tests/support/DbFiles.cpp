@@ -1,7 +1,7 @@
 #include "support/DbFiles.h"
 
-#include "core/TSQLite3Database.h"
-#include "core/TSQLite3Statement.h"
+#include "base/TSQLite3Database.h"
+#include "base/TSQLite3Statement.h"
 
 std::map<std::string, std::string> ReadTextPairs(const std::string& dbPath, const std::string& sql) {
   TSQLite3Database db;

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "core/Clock.h"
-#include "core/DateText.h"
+#include "base/Clock.h"
+#include "base/DateText.h"
 #include "support/TempDir.h"
 
 std::string LogFilePath(const std::string& dataFolder, const std::string& kind, const std::string& date) {

@@ -1,0 +1,169 @@
+#include "base/Money.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "base/TextHelpers.h"
+
+namespace {
+
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+
+int64_t Saturate(__int128 v) {
+  if (v > kMax) return kMax;
+  if (v < kMin) return kMin;
+  return static_cast<int64_t>(v);
+}
+
+int64_t DivRound128(__int128 num, __int128 den) {
+  if (den == 0) return 0;
+  if (den < 0) {
+    num = -num;
+    den = -den;
+  }
+  __int128 q = num / den;  // toward zero
+  __int128 r = num % den;
+  __int128 twice = (r < 0 ? -r : r) * 2;
+  if (twice > den || (twice == den && (q % 2 != 0))) q += (num < 0) ? -1 : 1;
+  return Saturate(q);
+}
+
+// Writes |units| digits with optional "," grouping.
+void AppendDigits(std::string& out, uint64_t v, bool grouped) {
+  char buf[32];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  std::string_view digits(buf, static_cast<size_t>(res.ptr - buf));
+  if (!grouped) {
+    out.append(digits);
+    return;
+  }
+  size_t lead = digits.size() % 3;
+  if (lead == 0) lead = 3;
+  out.append(digits.substr(0, lead));
+  for (size_t i = lead; i < digits.size(); i += 3) {
+    out.push_back(',');
+    out.append(digits.substr(i, 3));
+  }
+}
+
+// The amount in cents (already rounded) as text with exactly two decimals, or with none.
+std::string CentsText(int64_t cents, bool decimals, bool grouped) {
+  std::string out;
+  bool negative = cents < 0;
+  uint64_t mag = negative ? uint64_t(0) - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+  if (negative && mag != 0) out.push_back('-');
+  if (!decimals) {
+    AppendDigits(out, mag / 100, grouped);
+    return out;
+  }
+  AppendDigits(out, mag / 100, grouped);
+  out.push_back('.');
+  unsigned frac = static_cast<unsigned>(mag % 100);
+  out.push_back(static_cast<char>('0' + frac / 10));
+  out.push_back(static_cast<char>('0' + frac % 10));
+  return out;
+}
+
+std::string PlainMoneyText(int64_t raw) {
+  if (raw % kMoneyScale == 0) return CentsText(raw / 100, false, false);
+  return CentsText(DivRound128(raw, 100), true, false);
+}
+
+}  // namespace
+
+int64_t DivRoundHalfEven(int64_t num, int64_t den) { return DivRound128(num, den); }
+
+TMoney TMoney::FromUnits(int64_t units) { return TMoney(Saturate(static_cast<__int128>(units) * kMoneyScale)); }
+
+TMoney TMoney::operator-() const { return TMoney(Saturate(-static_cast<__int128>(raw_))); }
+
+TMoney& TMoney::operator+=(TMoney o) {
+  raw_ = Saturate(static_cast<__int128>(raw_) + o.raw_);
+  return *this;
+}
+
+TMoney& TMoney::operator-=(TMoney o) {
+  raw_ = Saturate(static_cast<__int128>(raw_) - o.raw_);
+  return *this;
+}
+
+TMoney operator*(TMoney a, int64_t n) { return TMoney(Saturate(static_cast<__int128>(a.raw_) * n)); }
+
+TMoney TMoney::ScaledBy(int64_t num, int64_t den) const {
+  return TMoney(DivRound128(static_cast<__int128>(raw_) * num, den));
+}
+
+TMoney TMoney::RoundedToCents() const { return TMoney(Saturate(static_cast<__int128>(DivRound128(raw_, 100)) * 100)); }
+
+std::string MoneyText(TMoney amount) { return PlainMoneyText(amount.Raw()); }
+
+std::string GroupedMoneyText(TMoney amount) { return CentsText(DivRound128(amount.Raw(), 100), true, true); }
+
+std::string ShortMoneyText(TMoney amount) {
+  int64_t r = amount.Raw();
+  const char* suffix = "";
+  if (r >= 10'000'000'000'000) {
+    suffix = "B";
+    r = DivRound128(r, 1'000'000'000);
+  } else if (r >= 10'000'000'000) {
+    suffix = "M";
+    r = DivRound128(r, 1'000'000);
+  } else if (r >= 100'000'000) {
+    suffix = "K";
+    r = DivRound128(r, 1'000);
+  }
+  return PlainMoneyText(r) + suffix;
+}
+
+TMoney TextToMoney(std::string_view text, TMoney def) {
+  text = TrimView(text);
+  bool negative = false;
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  __int128 whole = 0;
+  size_t intDigits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    whole = whole * 10 + (text[i++] - '0');
+    if (whole > kMax) return def;
+    ++intDigits;
+  }
+  int cents = 0;        // first two fraction digits
+  int fracDigits = 0;
+  bool restNonZero = false;  // any non-zero digit after the third
+  int third = 0;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      int d = text[i++] - '0';
+      if (fracDigits < 2) cents = cents * 10 + d;
+      else if (fracDigits == 2) third = d;
+      else if (d != 0) restNonZero = true;
+      ++fracDigits;
+    }
+  }
+  if (i != text.size() || (intDigits == 0 && fracDigits == 0)) return def;
+  if (fracDigits == 1) cents *= 10;
+  // Round the fraction to cents: above half up, below down, an exact half to the even cent.
+  __int128 totalCents = whole * 100 + cents;
+  if (third > 5 || (third == 5 && (restNonZero || (totalCents % 2 != 0)))) ++totalCents;
+  __int128 raw = totalCents * 100;
+  if (negative) raw = -raw;
+  if (raw > kMax || raw < kMin) return def;
+  return TMoney::FromRaw(static_cast<int64_t>(raw));
+}
+
+std::string FixedDecimalText(int count, double value) {
+  if (count < 0) count = 0;
+  if (count > 17) count = 17;
+  if (!std::isfinite(value)) return count == 0 ? "0" : "0." + std::string(static_cast<size_t>(count), '0');
+  // to_chars rounds the exact binary value correctly and never consults the locale.
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, count);
+  if (res.ec != std::errc()) return "0";
+  std::string out(buf, res.ptr);
+  // No "-0" or "-0.00" for a value that rounds to zero.
+  if (!out.empty() && out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
+  return out;
+}

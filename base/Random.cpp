@@ -1,0 +1,197 @@
+#include "base/Random.h"
+
+#include <openssl/evp.h>
+#include <sys/random.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "base/Clock.h"
+#include "base/TSHAObject.h"
+#include "base/TextHelpers.h"
+
+namespace {
+
+class Generator {
+ public:
+  Generator() { SeedFromSystem(); }
+  ~Generator() {
+    EVP_CIPHER_CTX_free(ctx_);
+    std::memset(buf_, 0, sizeof buf_);
+  }
+
+  std::mutex lock;  // RandomLock
+  THandNumberSource handNumbers;
+  int64_t ownHandNumber = 0;
+
+  void SeedFromSystem() {
+    uint8_t seed[32] = {};
+    failed_ = !FillFromSystem(seed, sizeof seed);
+    if (failed_) {
+      // No system source: XOR in the monotonic clock's low byte at each of 32 steps with a
+      // sleep of 1 to 3 ms between them, so that the readings carry scheduling jitter.
+      for (uint8_t& b : seed) {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        b ^= static_cast<uint8_t>(ts.tv_nsec);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + (ts.tv_nsec >> 8) % 3));
+      }
+    }
+    std::array<uint8_t, 32> key = Sha256Digest(std::string_view(reinterpret_cast<const char*>(seed), sizeof seed));
+    Key(key);
+    std::memset(seed, 0, sizeof seed);
+    std::memset(key.data(), 0, key.size());
+  }
+
+  void Key(const std::array<uint8_t, 32>& key) {
+    if (!ctx_) ctx_ = EVP_CIPHER_CTX_new();
+    uint8_t iv[16] = {};  // block counter 0, nonce 0: each key is used for one stream only
+    if (!ctx_ || EVP_EncryptInit_ex(ctx_, EVP_chacha20(), nullptr, key.data(), iv) != 1)
+      throw std::runtime_error("random generator: ChaCha20 is not available");
+    pos_ = sizeof buf_;
+    injected_.clear();
+    for (int i = 0; i < 256; ++i) Byte();  // the first 256 bytes are thrown away
+  }
+
+  bool Failed() const { return failed_; }
+
+  uint8_t Byte() {
+    if (!injected_.empty()) {
+      uint8_t b = injected_.front();
+      injected_.pop_front();
+      return b;
+    }
+    if (pos_ == sizeof buf_) Refill();
+    return buf_[pos_++];
+  }
+
+  void Inject(const std::vector<uint8_t>& bytes) { injected_.assign(bytes.begin(), bytes.end()); }
+
+ private:
+  static bool FillFromSystem(uint8_t* out, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+      ssize_t r = getrandom(out + got, n - got, 0);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        std::memset(out, 0, n);
+        return false;
+      }
+      got += static_cast<size_t>(r);
+    }
+    return true;
+  }
+
+  void Refill() {
+    static const uint8_t kZeros[sizeof buf_] = {};
+    int outLen = 0;
+    if (EVP_EncryptUpdate(ctx_, buf_, &outLen, kZeros, sizeof kZeros) != 1 || outLen != static_cast<int>(sizeof buf_))
+      throw std::runtime_error("random generator: keystream failure");
+    pos_ = 0;
+  }
+
+  EVP_CIPHER_CTX* ctx_ = nullptr;
+  uint8_t buf_[4096];
+  size_t pos_ = sizeof buf_;
+  bool failed_ = false;
+  std::deque<uint8_t> injected_;
+};
+
+Generator& Gen() {
+  static Generator g;
+  return g;
+}
+
+// Seed when the program loads, before any service thread runs.
+[[maybe_unused]] const bool g_seededAtLoad = (Gen(), true);
+
+int64_t NextHandNumberLocked(Generator& g) {
+  if (g.handNumbers) return g.handNumbers();
+  return ++g.ownHandNumber;
+}
+
+template <typename Deck>
+int64_t Shuffle(Deck& deck) {
+  Generator& g = Gen();
+  std::lock_guard<std::mutex> guard(g.lock);
+  for (int k = static_cast<int>(deck.size()); k >= 2; --k) {
+    int r = RandomBelow(k);
+    std::swap(deck[static_cast<size_t>(r)], deck[static_cast<size_t>(k - 1)]);
+  }
+  return NextHandNumberLocked(g);
+}
+
+}  // namespace
+
+void SeedRandom() {
+  Generator& g = Gen();
+  std::lock_guard<std::mutex> guard(g.lock);
+  g.SeedFromSystem();
+}
+
+bool RandomSeedFailed() {
+  Generator& g = Gen();
+  std::lock_guard<std::mutex> guard(g.lock);
+  return g.Failed();
+}
+
+uint8_t RandomByte() { return Gen().Byte(); }
+
+int RandomBelow(int n) {
+  if (n < 1 || n > 65535) throw std::out_of_range("RandomBelow: " + std::to_string(n) + " is outside 1 to 65535");
+  const uint32_t un = static_cast<uint32_t>(n);
+  const uint32_t limit = (65536u / un) * un;
+  Generator& g = Gen();
+  uint32_t v;
+  do {
+    v = static_cast<uint32_t>(g.Byte()) << 8;
+    v |= g.Byte();
+  } while (v >= limit);
+  return static_cast<int>(v * un / limit);
+}
+
+int RandomInt(int n) {
+  Generator& g = Gen();
+  std::lock_guard<std::mutex> guard(g.lock);
+  return RandomBelow(n);
+}
+
+std::string RandomHex(int count) {
+  if (count <= 0) return std::string();
+  std::string bytes(static_cast<size_t>(count), '\0');
+  RandomBytes(bytes.data(), bytes.size());
+  return HexText(bytes);
+}
+
+void RandomBytes(void* buffer, size_t count) {
+  Generator& g = Gen();
+  std::lock_guard<std::mutex> guard(g.lock);
+  auto* p = static_cast<uint8_t*>(buffer);
+  for (size_t i = 0; i < count; ++i) p[i] = g.Byte();
+}
+
+int64_t ShuffleDeck(TCardDeck& deck) { return Shuffle(deck); }
+int64_t ShuffleDeck6(TCardDeck6& deck) { return Shuffle(deck); }
+
+void SetHandNumberSource(THandNumberSource source) {
+  Generator& g = Gen();
+  std::lock_guard<std::mutex> guard(g.lock);
+  g.handNumbers = std::move(source);
+}
+
+void SeedRandomWithKey(const std::array<uint8_t, 32>& key) {
+  Generator& g = Gen();
+  std::lock_guard<std::mutex> guard(g.lock);
+  g.Key(key);
+}
+
+void InjectRandomBytesForTest(const std::vector<uint8_t>& bytes) {
+  Generator& g = Gen();
+  std::lock_guard<std::mutex> guard(g.lock);
+  g.Inject(bytes);
+}

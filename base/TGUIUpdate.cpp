@@ -1,0 +1,66 @@
+#include "base/TGUIUpdate.h"
+
+#include <memory>
+
+#include "base/UnicodeText.h"
+
+void TGUIUpdate::QueueAdd(const std::string& command, const std::string& key) {
+  std::string notice = command + "=" + key;
+  TWriteGuard guard(Lock);
+  if (command == "Ref") {
+    for (const auto& waiting : Queue)
+      if (SameText(waiting, notice)) return;
+  }
+  Queue.push_back(std::move(notice));
+}
+
+int TGUIUpdate::QueueCount() {
+  TReadGuard guard(Lock);
+  return static_cast<int>(Queue.size());
+}
+
+bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
+  TWriteGuard guard(Lock);
+  if (Queue.empty()) {
+    command.clear();
+    key.clear();
+    return false;
+  }
+  std::string notice = std::move(Queue.front());
+  Queue.pop_front();
+  size_t eq = notice.find('=');
+  if (eq == std::string::npos) {
+    command = notice;
+    key.clear();
+  } else {
+    command = notice.substr(0, eq);
+    key = notice.substr(eq + 1);
+  }
+  return true;
+}
+
+namespace {
+// Created when the program loads, freed when it ends.
+struct LiveViewQueues {
+  std::unique_ptr<TGUIUpdate> accounts{new TGUIUpdate}, sessions{new TGUIUpdate}, admins{new TGUIUpdate},
+      rings{new TGUIUpdate}, tourneys{new TGUIUpdate};
+  LiveViewQueues() {
+    AccountUpdates = accounts.get();
+    SessionUpdates = sessions.get();
+    AdminSessionUpdates = admins.get();
+    RingGameUpdates = rings.get();
+    TournamentUpdates = tourneys.get();
+  }
+  ~LiveViewQueues() {
+    AccountUpdates = SessionUpdates = AdminSessionUpdates = RingGameUpdates = TournamentUpdates = nullptr;
+  }
+};
+}  // namespace
+
+TGUIUpdate* AccountUpdates = nullptr;
+TGUIUpdate* SessionUpdates = nullptr;
+TGUIUpdate* AdminSessionUpdates = nullptr;
+TGUIUpdate* RingGameUpdates = nullptr;
+TGUIUpdate* TournamentUpdates = nullptr;
+
+static LiveViewQueues g_liveViewQueues;

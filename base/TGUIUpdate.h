@@ -1,0 +1,29 @@
+#pragma once
+// A queue of live-view change notices ("Add", "Ref", "Del", "Pause", "Resume" with a key) that the
+// console-update thread drains into console broadcasts. Any thread adds; one thread drains.
+#include <deque>
+#include <string>
+
+#include "base/TMREWLock.h"
+
+class TGUIUpdate {
+ public:
+  // Appends Command + "=" + Key, except that a "Ref" already waiting for the key (any case)
+  // absorbs a new "Ref". Other commands are always appended.
+  void QueueAdd(const std::string& command, const std::string& key);
+  int QueueCount();
+  // Takes the oldest notice, split at its first "="; false with both outputs empty when none.
+  bool QueueNext(std::string& command, std::string& key);
+
+ private:
+  TMREWLock Lock;
+  std::deque<std::string> Queue;
+};
+
+// The five live-view queues: accounts (player names), player sessions (session IDs), console
+// sessions (console session IDs), cash tables and tournaments (game IDs).
+extern TGUIUpdate* AccountUpdates;
+extern TGUIUpdate* SessionUpdates;
+extern TGUIUpdate* AdminSessionUpdates;
+extern TGUIUpdate* RingGameUpdates;
+extern TGUIUpdate* TournamentUpdates;

@@ -1,0 +1,5 @@
+#include "games/RingGameList.h"
+
+DXObjectList* RingGameList = nullptr;
+
+static DXGlobalList g_ringGameList(RingGameList);

@@ -1,0 +1,498 @@
+#include "log/TLogData.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "base/Clock.h"
+#include "base/DateText.h"
+#include "base/ExceptionLog.h"
+#include "base/Json.h"
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
+#include "base/WorkerThread.h"
+#include "platform/Folders.h"
+#include "settings/SysVars.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
+
+TLogData* LogData = nullptr;
+
+namespace {
+
+const char kBOM[] = "\xEF\xBB\xBF";
+
+std::atomic<LogLineHook> eventBroadcast{nullptr};
+std::atomic<LogLineHook> errorBroadcast{nullptr};
+
+void EventToLogData(const std::string& event, const std::string& description);
+void ErrorToLogData(const std::string& description);
+
+
+struct Category {
+  const char* Name;
+  TSysVar* const* Switch;  // null: always on
+};
+const Category kCategories[] = {
+    {"Account", &SysVars::LogAccount}, {"Admin", &SysVars::LogAdmin},   {"API", &SysVars::LogAPI},
+    {"Audit", nullptr},                {"Connect", &SysVars::LogConnect}, {"File", &SysVars::LogFile},
+    {"Listing", &SysVars::LogListing}, {"Login", &SysVars::LogLogin},   {"Logout", &SysVars::LogLogout},
+    {"House", &SysVars::LogHouse},     {"Resource", &SysVars::LogResource}, {"System", &SysVars::LogSystem},
+    {"Table", &SysVars::LogTable},
+};
+
+}  // namespace
+
+namespace {
+
+std::string ReplaceCRLF(const std::string& text) {
+  std::string out;
+  size_t pos = 0, hit;
+  while ((hit = text.find("\r\n", pos)) != std::string::npos) {
+    out.append(text, pos, hit - pos);
+    out += " - ";
+    pos = hit + 2;
+  }
+  out.append(text, pos, std::string::npos);
+  return out;
+}
+
+std::string LogsFolder() {
+  std::string folder = GlobalVar ? GlobalVar->DataFolder() : std::string();
+  if (folder.empty()) return std::string();
+  if (folder.back() != '/') folder += '/';
+  return folder + "Logs/";
+}
+
+// Number of CR bytes in a file; 0 when it cannot be read.
+int CountLogLines(const std::string& path) {
+  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return 0;
+  int count = 0;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd.Get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i)
+      if (buf[i] == '\r') ++count;
+  }
+  return count;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Whether an open handle still is the file its path names. A day's file deleted or moved away while
+// the log holds it open (by the console's file tools or the operator) must not swallow the lines
+// that follow: they belong in a new file under that name.
+bool HandleNamesFile(int fd, const std::string& path) {
+  struct stat open{}, named{};
+  if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// Lines waiting in memory for one file.
+int PendingLines(const TLogData::DailyLog& log, const std::string& path) {
+  int count = 0;
+  for (const auto& [file, bytes] : log.Pending)
+    if (file == path)
+      for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++count;
+  return count;
+}
+
+void CloseHandle(TLogData::DailyLog& log) {
+  log.Handle.Reset();
+  log.HandleFile.clear();
+}
+
+// Opens a daily file for appending, creating the folder and, for a new file, its byte-order mark.
+// None, with errno set, on failure.
+platform::UniqueFd OpenDailyFile(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos) {
+    if (!platform::MakeFolders(path.substr(0, slash), 0755).empty()) return platform::UniqueFd();
+  }
+  platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  if (fd || errno != ENOENT) return fd;
+  fd.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!fd && errno == EEXIST) return platform::UniqueFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  if (!fd) return fd;
+  if (::write(fd.Get(), kBOM, 3) != 3) {
+    int err = errno ? errno : EIO;
+    fd.Reset();
+    ::unlink(path.c_str());
+    errno = err;
+  }
+  return fd;
+}
+
+void Complain(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+// The writer thread: every second (or when woken) it flushes the four buffers.
+class TLogThread : public WorkerThread {
+ public:
+  explicit TLogThread(TLogData& log) : WorkerThread(Options{"DX_Log", "LogThread", 1000, false, false}), log_(log) {}
+  ~TLogThread() override { Stop(); }
+
+ protected:
+  void Execute() override {
+    log_.FlushEventLog(true);
+    log_.FlushErrorLog(true);
+    log_.FlushChatLog(true);
+    log_.FlushCallbackLog(true);
+  }
+
+ private:
+  TLogData& log_;
+};
+
+}  // namespace
+
+TLogData::TLogData() {
+  thread_ = std::make_unique<TLogThread>(*this);
+  thread_->Start();
+  // The layers below the log write through the sink; it reaches LogData once that is set.
+  SetLogSink(&EventToLogData, &ErrorToLogData);
+}
+
+TLogData::~TLogData() {
+  thread_.reset();  // stops and joins the writer
+  CloseLogFiles();
+}
+
+void TLogData::Echo(const std::string& kind, const std::string& line) {
+  if (echo_.load()) Complain(kind + ": " + LineBreaksToDashes(line));
+}
+
+void TLogData::AppendLogLine(DailyLog& log, const std::string& path, const std::string& line) {
+  if (path != log.CurrentFile) {
+    // A new day's file (or the first line since the files were closed).
+    if (&log == &Callback) CBIndex = FileExists(path) ? CountLogLines(path) : 0;
+    if (log.Handle && log.HandleFile != path) FlushLocked(log);
+    log.CurrentFile = path;
+  } else if (&log == &Callback && log.Handle && log.HandleFile == path && !HandleNamesFile(log.Handle.Get(), path)) {
+    // The day's callback file went away under the open handle: the lines still in memory and this
+    // one start the file again, and the numbers count from there.
+    CloseHandle(log);
+    CBIndex = (FileExists(path) ? CountLogLines(path) : 0) + PendingLines(log, path);
+  }
+  std::string bytes = line + "\r\n";
+  if (!log.Pending.empty() && log.Pending.back().first == path)
+    log.Pending.back().second += bytes;
+  else
+    log.Pending.emplace_back(path, bytes);
+  log.PendingBytes += bytes.size();
+  if (&log == &Callback) ++CBIndex;
+
+  // Bounded: while a file cannot be written, its oldest lines give way, counted.
+  while (log.PendingBytes > kMaxPendingBytes && !log.Pending.empty()) {
+    std::string& oldest = log.Pending.front().second;
+    size_t cut = oldest.find("\r\n");
+    cut = cut == std::string::npos ? oldest.size() : cut + 2;
+    oldest.erase(0, cut);
+    log.PendingBytes -= cut;
+    ++log.Dropped;
+    if (oldest.empty()) log.Pending.pop_front();
+  }
+}
+
+void TLogData::FlushLocked(DailyLog& log) {
+  while (!log.Pending.empty()) {
+    auto& [path, bytes] = log.Pending.front();
+    if (log.Handle && (log.HandleFile != path || !HandleNamesFile(log.Handle.Get(), path))) CloseHandle(log);
+    if (!log.Handle) {
+      log.Handle = OpenDailyFile(path);
+      if (!log.Handle) {
+        if (!log.Failing) {
+          Complain("Log file \"" + path + "\" cannot be opened: " + std::strerror(errno) +
+                   "; its lines are kept and written when it can be opened");
+          log.Failing = true;
+        }
+        break;
+      }
+      log.HandleFile = path;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(log.Handle.Get(), bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    int err = errno;
+    bytes.erase(0, done);
+    log.PendingBytes -= done;
+    if (!bytes.empty()) {
+      if (!log.Failing) {
+        Complain("Log file \"" + path + "\" cannot be written: " + std::strerror(err ? err : EIO) +
+                 "; its lines are kept and written again at the next pass");
+        log.Failing = true;
+      }
+      // Reopen at the next pass: the handle may be the reason.
+      CloseHandle(log);
+      break;
+    }
+    if (log.Failing) {
+      Complain("Log file \"" + path + "\" is written again");
+      log.Failing = false;
+    }
+    log.Pending.pop_front();
+  }
+  if (log.Dropped > 0) {
+    Complain(std::to_string(log.Dropped) + " " + log.Kind +
+             " lines were dropped: they could not be written and the unwritten lines exceeded the limit");
+    log.Dropped = 0;
+  }
+}
+
+void TLogData::Flush(DailyLog& log) {
+  TWriteGuard guard(Lock);
+  FlushLocked(log);
+}
+
+void TLogData::FlushGuarded(DailyLog& log, bool lockit) {
+  try {
+    if (lockit)
+      Flush(log);
+    else
+      FlushLocked(log);
+  } catch (...) {
+    Complain(std::string(log.Kind) + " flush failed: " + CurrentExceptionMessage());
+  }
+}
+
+void TLogData::FlushEventLog(bool lockit) { FlushGuarded(Event, lockit); }
+void TLogData::FlushErrorLog(bool lockit) { FlushGuarded(Error, lockit); }
+void TLogData::FlushChatLog(bool lockit) { FlushGuarded(Chat, lockit); }
+void TLogData::FlushCallbackLog(bool lockit) { FlushGuarded(Callback, lockit); }
+
+void TLogData::CloseLogFiles() {
+  try {
+    TWriteGuard guard(Lock);
+    for (DailyLog* log : {&Event, &Error, &Chat, &Callback}) {
+      FlushLocked(*log);
+      CloseHandle(*log);
+      // Lines that could not be written stay pending; the next line recounts the callback file.
+      log->CurrentFile.clear();
+    }
+  } catch (...) {
+    Complain("Closing the log files failed: " + CurrentExceptionMessage());
+  }
+}
+
+void TLogData::AddEvent(const std::string& event, const std::string& description) {
+  std::string line;
+  try {
+    int maxItems = SysVars::LogMaxItems->iValue();
+    bool save = SysVars::LogSave->bValue();
+    if (maxItems <= 0 && !save) return;
+    const Category* category = nullptr;
+    for (const Category& c : kCategories)
+      if (SameText(c.Name, event)) category = &c;
+    if (!category) return;
+    if (category->Switch && !(*category->Switch)->bValue()) return;
+
+    TDateTime now = Now();
+    std::string time = DateTimeText(19, now);
+    line = time + "|" + event + "|" + description;
+    {
+      TWriteGuard guard(Lock);
+      EventList.push_back(line);
+      while (static_cast<int64_t>(EventList.size()) > std::max(maxItems, 0)) EventList.pop_front();
+      if (save) {
+        std::string folder = LogsFolder();
+        AppendLogLine(Event, folder + "EventLog" + time.substr(0, 10) + ".txt", LineBreaksToDashes(line));
+      }
+    }
+  } catch (...) {
+    Complain("Event log failed: " + CurrentExceptionMessage() + " (" + LineBreaksToDashes(event + "|" + description) + ")");
+    return;
+  }
+  Echo("Event", line);
+  try {
+    if (LogLineHook hook = eventBroadcast.load()) hook(line);
+  } catch (...) {
+    Complain("Event log broadcast failed: " + CurrentExceptionMessage());
+  }
+}
+
+void TLogData::AddError(const std::string& description) {
+  std::string line;
+  try {
+    std::string text = ReplaceCRLF(description);
+    int maxItems = SysVars::LogMaxItems->iValue();
+    int64_t windowMs = static_cast<int64_t>(std::max(SysVars::LogErrorDupes->iValue(), 0)) * 1000;
+    TDateTime now = Now();
+    std::string time = DateTimeText(19, now);
+    line = time + "|" + text;
+    {
+      TWriteGuard guard(Lock);
+      uint32_t tick = TickCount32();
+      bool duplicate = false;
+      for (size_t i = ErrorDupes.size(); i-- > 0;) {
+        uint32_t age = tick - ErrorDupes[i].first;
+        if (static_cast<int64_t>(age) >= windowMs)
+          ErrorDupes.erase(ErrorDupes.begin() + static_cast<long>(i));
+        else if (ErrorDupes[i].second == text)
+          duplicate = true;
+      }
+      if (duplicate) return;
+      if (windowMs > 0) ErrorDupes.emplace_back(tick, text);
+      ErrorList.push_back(line);
+      while (static_cast<int64_t>(ErrorList.size()) > std::max(maxItems, 0)) ErrorList.pop_front();
+      AppendLogLine(Error, LogsFolder() + "ErrorLog" + time.substr(0, 10) + ".txt", LineBreaksToDashes(line));
+    }
+  } catch (...) {
+    Complain("Error log failed: " + CurrentExceptionMessage() + " (" + LineBreaksToDashes(description) + ")");
+    return;
+  }
+  Echo("Error", line);
+  try {
+    if (LogLineHook hook = errorBroadcast.load()) hook(line);
+  } catch (...) {
+    Complain("Error log broadcast failed: " + CurrentExceptionMessage());
+  }
+}
+
+void TLogData::AddChat(const std::string& title, const std::string& player, const std::string& chat) {
+  try {
+    std::string time = DateTimeText(19, Now());
+    std::string line = time + " " + (title.empty() ? std::string() : "[" + title + "] ") + player + ": " + chat;
+    TWriteGuard guard(Lock);
+    AppendLogLine(Chat, LogsFolder() + "LobbyChat" + time.substr(0, 10) + ".txt", LineBreaksToDashes(line));
+  } catch (...) {
+    AddError("Error saving lobby chat (" + CurrentExceptionMessage() + ")");
+  }
+}
+
+int TLogData::AddCallback(const std::string& cdate, const std::string& event) {
+  try {
+    // The date names a file: anything but a plain date is refused rather than used as a path.
+    TDateTime parsed = TextToDateTime(cdate);
+    if (cdate.size() != 10 || parsed == 0 || DateTimeText(10, parsed) != cdate)
+      throw std::runtime_error("invalid callback date \"" + cdate + "\"");
+    std::string json = "{";
+    bool first = true;
+    size_t pos = 0;
+    while (pos <= event.size()) {
+      size_t end = event.find_first_of("\r\n", pos);
+      if (end == std::string::npos) end = event.size();
+      std::string entry = event.substr(pos, end - pos);
+      pos = end + 1;
+      if (end < event.size() && event[end] == '\r' && pos < event.size() && event[pos] == '\n') ++pos;
+      if (entry.empty()) continue;
+      size_t eq = entry.find('=');
+      std::string name = eq == std::string::npos ? entry : entry.substr(0, eq);
+      std::string value = eq == std::string::npos ? std::string() : entry.substr(eq + 1);
+      if (!first) json += ",";
+      first = false;
+      json += JsonQuote(name) + ":" + JsonQuote(value);
+    }
+    json += "}";
+    TWriteGuard guard(Lock);
+    AppendLogLine(Callback, LogsFolder() + "Callback" + cdate + ".txt", json);
+    return CBIndex - 1;
+  } catch (...) {
+    AddError("Error saving callback log (" + CurrentExceptionMessage() + ")");
+    return 0;
+  }
+}
+
+std::string TLogData::GetAllEvents() {
+  TReadGuard guard(Lock);
+  std::string text;
+  for (const auto& line : EventList) text += line + "\r\n";
+  return text;
+}
+
+std::string TLogData::GetAllErrors() {
+  TReadGuard guard(Lock);
+  std::string text;
+  for (const auto& line : ErrorList) text += line + "\r\n";
+  return text;
+}
+
+void TLogData::DeleteExpired(const char* kind, int days) {
+  // Only a positive count: a negative one would put the cut-off in the future and delete today.
+  if (days <= 0) return;
+  std::string folder = LogsFolder();
+  if (folder.empty()) return;
+  TWriteGuard guard(Lock);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::string cutoff = std::string(kind) + DateTimeText(10, Today() - days) + ".txt";
+  const size_t kindLen = std::strlen(kind);
+  std::vector<std::string> doomed;
+  while (dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    // kind + "????-??-??" + ".txt"
+    if (name.size() != kindLen + 14 || name.compare(0, kindLen, kind) != 0 ||
+        name.compare(kindLen + 10, 4, ".txt") != 0)
+      continue;
+    if (name <= cutoff) doomed.push_back(name);
+  }
+  ::closedir(dir);
+  for (const auto& name : doomed) ::unlink((folder + name).c_str());  // a failed delete is ignored
+}
+
+void TLogData::DeleteExpiredLogs() {
+  try {
+    int days = SysVars::LogDays->iValue();
+    DeleteExpired("EventLog", days);
+    DeleteExpired("ErrorLog", days);
+  } catch (...) {
+    Complain("Log sweep failed: " + CurrentExceptionMessage());
+  }
+}
+
+void TLogData::DeleteExpiredChat() {
+  try {
+    DeleteExpired("LobbyChat", SysVars::LobbyChatDays->iValue());
+  } catch (...) {
+    Complain("Lobby chat sweep failed: " + CurrentExceptionMessage());
+  }
+}
+
+void TLogData::DeleteExpiredCallbacks() {
+  try {
+    DeleteExpired("Callback", SysVars::CallbackFileDays->iValue());
+  } catch (...) {
+    Complain("Callback log sweep failed: " + CurrentExceptionMessage());
+  }
+}
+
+void SetLogBroadcast(LogLineHook eventLine, LogLineHook errorLine) {
+  eventBroadcast.store(eventLine);
+  errorBroadcast.store(errorLine);
+}
+
+namespace {
+
+void EventToLogData(const std::string& event, const std::string& description) {
+  if (TLogData* log = LogData)
+    log->AddEvent(event, description);
+  else
+    Complain(event + "|" + LineBreaksToDashes(description));
+}
+
+void ErrorToLogData(const std::string& description) {
+  if (TLogData* log = LogData)
+    log->AddError(description);
+  else
+    Complain("Error: " + LineBreaksToDashes(description));
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#pragma once
+// The server's four logs: events (13 categories), errors, lobby chat and callbacks.
+//
+// Recent event and error lines are kept in memory for the console; every line goes to a daily file
+// in DataFolder + "Logs/" ("EventLog2026-12-12.txt", "ErrorLog...", "LobbyChat...", "Callback..."),
+// UTF-8 with a byte-order mark, CR LF line ends. Callers only append to memory under the lock; the
+// writer thread "DX_Log" puts the buffered bytes on disk once a second.
+//
+// The log never throws to its caller. A file that cannot be opened or written is reported on
+// standard error and its lines are kept (up to a bound, beyond which the oldest are dropped and
+// counted on standard error) and retried at the next pass. Line breaks inside a text never reach a
+// file line (they become " - "), so nothing a player types can forge a line for the readers that
+// go through the files line by line; the memory lists keep event texts unchanged.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "base/TMREWLock.h"
+#include "platform/UniqueFd.h"
+
+class WorkerThread;
+
+class TLogData {
+ public:
+  // Starts the writer thread.
+  TLogData();
+  // Stops the writer thread, then writes what is buffered and closes the files.
+  ~TLogData();
+  TLogData(const TLogData&) = delete;
+  TLogData& operator=(const TLogData&) = delete;
+
+  // An event of one of the categories "Account", "Admin", "API", "Audit", "Connect", "File",
+  // "Listing", "Login", "Logout", "House", "Resource", "System", "Table" (any case); each but
+  // "Audit" is switched by its setting. Unknown categories are dropped.
+  void AddEvent(const std::string& event, const std::string& description);
+  // An error; the same text again within LogErrorDupes seconds of its first showing is dropped.
+  void AddError(const std::string& description);
+  void AddChat(const std::string& title, const std::string& player, const std::string& chat);
+  // Appends the record (Name=Value lines) as one JSON object to "Callback" + cdate + ".txt";
+  // returns its 0-based line number in that file (0 after a failure).
+  int AddCallback(const std::string& cdate, const std::string& event);
+
+  // The memory lists, each line followed by CR LF.
+  std::string GetAllEvents();
+  std::string GetAllErrors();
+
+  // Write a log's buffer to its file now; lockit false when the caller holds the write lock.
+  void FlushEventLog(bool lockit);
+  void FlushErrorLog(bool lockit);
+  void FlushChatLog(bool lockit);
+  void FlushCallbackLog(bool lockit);
+  // Flushes and closes every open file; the next line reopens the day's file.
+  void CloseLogFiles();
+
+  // Retention sweeps: with N = LogDays, LobbyChatDays or CallbackFileDays above 0, delete the
+  // kind's daily files dated N or more days before today.
+  void DeleteExpiredLogs();
+  void DeleteExpiredChat();
+  void DeleteExpiredCallbacks();
+
+  // Echo every event and error line to standard error (the foreground run).
+  void SetEcho(bool echo) { echo_ = echo; }
+
+  // Lines kept per file for retry while it cannot be written (bytes); beyond it the oldest go.
+  static constexpr size_t kMaxPendingBytes = 8u << 20;
+
+  // One daily file's state; public only for the implementation's helpers.
+  struct DailyLog {
+    explicit DailyLog(const char* kind) : Kind(kind) {}
+    const char* Kind;
+    platform::UniqueFd Handle;
+    std::string HandleFile;   // path of the open handle
+    std::string CurrentFile;  // path the latest line was meant for
+    std::deque<std::pair<std::string, std::string>> Pending;  // (path, bytes) in arrival order
+    size_t PendingBytes = 0;
+    bool Failing = false;
+    uint64_t Dropped = 0;
+  };
+
+ private:
+  void AppendLogLine(DailyLog& log, const std::string& path, const std::string& line);
+  void Flush(DailyLog& log);
+  void FlushLocked(DailyLog& log);
+  void FlushGuarded(DailyLog& log, bool lockit);
+  void DeleteExpired(const char* kind, int days);
+  void Echo(const std::string& kind, const std::string& line);
+
+  TMREWLock Lock;
+  std::deque<std::string> EventList;
+  std::deque<std::string> ErrorList;
+  std::deque<std::pair<uint32_t, std::string>> ErrorDupes;
+  int CBIndex = 0;
+  DailyLog Event{"EventLog"}, Error{"ErrorLog"}, Chat{"LobbyChat"}, Callback{"Callback"};
+  std::atomic<bool> echo_{false};
+  std::unique_ptr<WorkerThread> thread_;
+};
+
+// Created by the service start before anything else can log; freed last at its stop.
+extern TLogData* LogData;
+
+// The console's live view of the logs: the console lies above the log, so the service installs
+// these at start (null: no live view). Called after the log's lock is released.
+using LogLineHook = void (*)(const std::string& line);
+void SetLogBroadcast(LogLineHook eventLine, LogLineHook errorLine);
+
+// LogEvent and LogError (base/LogSink.h) reach LogData while it exists, else standard error.
+#include "base/LogSink.h"

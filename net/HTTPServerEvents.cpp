@@ -1,0 +1,149 @@
+#include "net/HTTPServerEvents.h"
+
+#include "base/NetHelpers.h"
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
+#include "base/UrlCoding.h"
+#include "crashreport/ThreadNames.h"
+#include "net/InterceptEvents.h"
+#include "net/TConnectData.h"
+#include "net/TConnectRec.h"
+#include "platform/HttpServer.h"
+#include "platform/NetError.h"
+#include "settings/LangVars.h"
+#include "settings/LanguageSlots.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
+
+namespace {
+
+// Counts a connection against its address while it waits for its first line; the wait ends when
+// the gate decides, or when the peek throws.
+class WaitGuard {
+ public:
+  explicit WaitGuard(const std::string& address) : address_(address) { ConnectData->BeginHTTPWait(address_); }
+  ~WaitGuard() {
+    if (active_) ConnectData->EndHTTPWait(address_);
+  }
+  void End() {
+    if (active_) ConnectData->EndHTTPWait(address_);
+    active_ = false;
+  }
+  // The wait ends inside AddHTTP, in the same step as the admission.
+  void Handed() { active_ = false; }
+
+ private:
+  std::string address_;
+  bool active_ = true;
+};
+
+// The text of a refusal in the default language (may be blank).
+std::string RefusalText(int result) {
+  const TLangVar* text = result == 1 ? LangVars::ConnectHTTPMax : LangVars::ConnectHTTPMaxIP;
+  return text->Value(DefaultLanguage());
+}
+
+void Refuse(platform::NetConnection& connection, int result) {
+  const std::string text = RefusalText(result);
+  const std::string body = text.empty() ? std::string() : "<html><body><h1>" + text + "</h1></body></html>";
+  std::string answer = "HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/html\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  try {
+    connection.Write(answer, HTTPServerEvents::kRefusalWaitMs);
+  } catch (const platform::NetError&) {
+  }
+  connection.LingeringClose(HTTPServerEvents::kRefusalWaitMs);
+}
+
+// The path percent-encoded segment by segment ("/" kept).
+std::string EncodePath(const std::string& path) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = path.find('/', start);
+    out += URLEncode(std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) break;
+    out += '/';
+    start = slash + 1;
+  }
+  return out;
+}
+
+// The host of a Host header without its port ("[::1]:8080" gives "[::1]").
+std::string HostWithoutPort(const std::string& host) {
+  if (!host.empty() && host[0] == '[') {
+    size_t close = host.find(']');
+    return close == std::string::npos ? host : host.substr(0, close + 1);
+  }
+  return host.substr(0, host.find(':'));
+}
+
+}  // namespace
+
+bool HTTPServerEvents::IsConsoleLine(const std::string& line) {
+  const std::string lower = LowerCase(Trim(line));
+  if (lower.rfind("get /admin", 0) == 0) return true;
+  const std::string adminPath = LowerCase(SysVars::AdminPath->sValue());
+  // An empty AdminPath would make every GET a console request and lift every limit.
+  return !adminPath.empty() && lower.rfind("get /" + adminPath, 0) == 0;
+}
+
+bool HTTPServerEvents::OnConnect(platform::NetConnection& connection) {
+  const std::string address = connection.PeerIP();
+  AssignThreadName(CurrentThreadId(), "HTTP (" + address + ")");
+  connection.Intercept = &TrafficIntercept;
+
+  WaitGuard wait(address);
+  if (connection.IsTls()) connection.StartTls(platform::DeadlineAfter(kHandshakeMs));
+  std::optional<std::string> line = connection.PeekLine(platform::DeadlineAfter(kFirstLineMs), kFirstLineMax);
+
+  if (line && IsConsoleLine(*line)) {
+    wait.End();
+    TConnectRec::Create(ConnectData, &connection, "", address, "", true, true);
+    return true;
+  }
+  wait.Handed();
+  const int result = ConnectData->AddHTTP(&connection, address, true);
+  if (result != 0) {
+    Refuse(connection, result);
+    return false;
+  }
+  if (line || connection.Buffered().size() >= kFirstLineMax) return true;  // the reader answers an over-long line
+  // No first line within its time: counted as a player-site connection, then ended; the part
+  // of a line that came gets 408, a silent client nothing.
+  if (!connection.Buffered().empty()) {
+    platform::WriteHttpError(connection, 408, kRefusalWaitMs, kRefusalWaitMs);
+  }
+  return false;
+}
+
+std::string HTTPServerEvents::HttpsRedirectTarget(const platform::HttpRequest& request, uint16_t localPort) {
+  if (!SysVars::SSL->bValue() || !SysVars::SSLRedirect->bValue()) return {};
+  const std::string host = request.Host();
+  if (!IsDomainName(host)) return {};
+  const int httpsPort = SysVars::HTTPSPort->iValue();
+  if (localPort == httpsPort) return {};
+  std::string target = "https://" + HostWithoutPort(host);
+  if (httpsPort != 443) target += ":" + std::to_string(httpsPort);
+  target += EncodePath(request.Document);
+  if (!request.Query.empty()) target += "?" + request.Query;
+  return target;
+}
+
+HTTPServerEvents::RouteHandler HTTPServerEvents::Router = nullptr;
+
+void HTTPServerEvents::OnCommandGet(platform::NetConnection& connection, const platform::HttpRequest& request,
+                                    platform::HttpResponse& response) {
+  const std::string redirect = HttpsRedirectTarget(request, connection.LocalPort());
+  if (!redirect.empty()) {
+    response.Redirect(redirect);
+    response.ContentText.clear();
+    return;
+  }
+  if (Router)
+    Router(connection, request, response);
+  else
+    response.ResponseNo = 503;  // a listener without a router serves nothing
+}
+
+void HTTPServerEvents::OnDisconnect(platform::NetConnection&) { AssignThreadName(CurrentThreadId(), ""); }

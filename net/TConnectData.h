@@ -1,0 +1,75 @@
+#pragma once
+// Tracking of the player side's raw connections: the HTTP and WebSocket connection limits (in
+// total and per address, with the MaxWhitelist exemption), the refusal counters, the last
+// activity of every connection and the idle sweeps.
+//
+// A connection that waits for its first request line is counted against its address's HTTP limit
+// while it waits (BeginHTTPWait), so silent connections cannot pile up beside the admitted ones.
+// A sweep only shuts an idle connection's socket down; the connection's own thread closes it.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/TMREWLock.h"
+#include "platform/NetConnection.h"
+
+class TConnectRec;
+
+class TConnectData {
+ public:
+  using TTickSource = uint32_t (*)();
+
+  TConnectData() = default;
+  ~TConnectData();
+  TConnectData(const TConnectData&) = delete;
+  TConnectData& operator=(const TConnectData&) = delete;
+
+  // 0 admitted (a record is made, listed and attached to the connection), 1 refused by
+  // MaxHTTPConnections, 2 refused by MaxHTTPConnectionsIP. endsWait: the connection had been
+  // counted by BeginHTTPWait; its wait ends here, in the same step.
+  int AddHTTP(platform::NetConnection* connection, const std::string& address, bool endsWait = false);
+  // The same for a player WebSocket connection with MaxWSConnections and MaxWSConnectionsIP.
+  int AddTCP(platform::NetConnection* connection, const std::string& ID, const std::string& address,
+             const std::string& proxy);
+  void BeginHTTPWait(const std::string& address);
+  void EndHTTPWait(const std::string& address);
+
+  // Whether the address matches an entry of MaxWhitelist (entries one a line or joined by ", ").
+  bool IsWhitelisted(const std::string& address);
+  void RemoveConn(TConnectRec* record);
+  // Stamp the connection's record as active, when it is in the HTTP or the WebSocket list.
+  void TickHTTP(platform::NetConnection* connection);
+  void TickTCP(platform::NetConnection* connection);
+  // Shut down the connections idle ConnectionSweep minutes or longer; the number shut down.
+  int KillIdleHTTP();
+  int KillIdleTCP();
+  // The refusal counter since the last call, set back to 0.
+  int ClearHTTPRejects();
+  int ClearTCPRejects();
+
+  size_t HTTPCount();
+  size_t TCPCount();
+  // Tests set the tick source (TickCount32 otherwise).
+  void SetTickSource(TTickSource source) { tick_ = source; }
+  uint32_t Tick() const;
+
+ private:
+  friend class TConnectRec;
+  int Add(std::vector<TConnectRec*>& list, int& rejects, int maxAll, int maxIP, platform::NetConnection* connection,
+          const std::string& ID, const std::string& address, const std::string& proxy, bool isHTTP, bool endsWait);
+  int KillIdle(std::vector<TConnectRec*>& list);
+  void Tick(std::vector<TConnectRec*>& list, platform::NetConnection* connection);
+  void RemoveLocked(TConnectRec* record);
+
+  TMREWLock Lock;  // every operation takes the write side
+  std::vector<TConnectRec*> HTTPList;
+  std::vector<TConnectRec*> TCPList;
+  int HTTPRejects = 0;
+  int TCPRejects = 0;
+  std::map<std::string, int> httpWaiting_;  // address -> connections waiting for their first line
+  TTickSource tick_ = nullptr;
+};
+
+// The process's connection data, made before the service runs.
+extern TConnectData* ConnectData;

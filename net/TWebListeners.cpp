@@ -1,0 +1,129 @@
+#include "net/TWebListeners.h"
+
+#include <exception>
+#include <vector>
+
+#include "base/TextHelpers.h"
+#include "crashreport/ThreadNames.h"
+#include "log/TLogData.h"
+#include "net/HTTPServerEvents.h"
+#include "net/WSServerEvents.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
+
+TWebListeners WebListeners;
+
+namespace {
+
+uint16_t PortSetting(const TSysVar* setting, const char* name) {
+  int port = setting->iValue();
+  if (port < 1 || port > 65535)
+    throw std::runtime_error(std::string("Invalid ") + name + " " + setting->sValue());
+  return static_cast<uint16_t>(port);
+}
+
+// LocalIP: "All", or addresses joined by ", " (blanks around an entry and empty entries ignored).
+std::vector<std::string> LocalAddresses(const std::string& text) {
+  std::vector<std::string> out;
+  for (const std::string& item : SplitText(text, ","))
+    if (std::string address = Trim(item); !address.empty()) out.push_back(address);
+  return out;
+}
+
+void ConfigureTls(platform::TlsContext& tls) {
+  tls.KeyFile = SysVars::SSLKey->sValue();
+  tls.CertFile = SysVars::SSLCert->sValue();
+  tls.RootCertFile = SysVars::SSLRoot->sValue();
+  tls.OnGetPassword = &TWebListeners::OnGetPassword;
+}
+
+void NameThreads(const platform::TcpListener& listener, const std::string& prefix) {
+  if (!listener.Active()) return;
+  std::vector<uint32_t> ids = listener.AcceptThreadIds();
+  for (size_t i = 0; i < ids.size(); ++i) AssignThreadName(ids[i], prefix + std::to_string(i + 1));
+}
+
+}  // namespace
+
+std::string TWebListeners::OnGetPassword() { return SysVars::SSLPassword->sValue(); }
+
+void TWebListeners::CreateSSLHandlers() {
+  HTTPSHandler = std::make_shared<platform::TlsContext>();
+  WSSHandler = std::make_shared<platform::TlsContext>();
+}
+
+void TWebListeners::CreateHTTPServers() {
+  for (auto* server : {&HTTPServer, &HTTPSServer}) {
+    *server = std::make_unique<platform::HttpServer>();
+    (*server)->OnConnect = &HTTPServerEvents::OnConnect;
+    (*server)->OnCommandGet = &HTTPServerEvents::OnCommandGet;
+    (*server)->OnDisconnect = &HTTPServerEvents::OnDisconnect;
+  }
+}
+
+void TWebListeners::CreateWSServers() {
+  for (auto* server : {&WSServer, &WSSServer}) {
+    *server = std::make_unique<platform::TcpServer>();
+    (*server)->OnConnect = &WSServerEvents::OnConnect;
+    (*server)->OnDisconnect = &WSServerEvents::OnDisconnect;
+  }
+}
+
+void TWebListeners::StartListeners() {
+  if (!HTTPServer || !HTTPSServer || !WSServer || !WSSServer) return;
+  try {
+    const bool ssl = SysVars::SSL->bValue();
+    if (ssl && HTTPSHandler && WSSHandler) {
+      ConfigureTls(*HTTPSHandler);
+      ConfigureTls(*WSSHandler);
+      HTTPSServer->Listener.Tls = HTTPSHandler;
+      WSSServer->Listener.Tls = WSSHandler;
+    }
+    platform::TcpListener* listeners[] = {&HTTPServer->Listener, &WSServer->Listener, &HTTPSServer->Listener,
+                                          &WSSServer->Listener};
+    const uint16_t ports[] = {PortSetting(SysVars::HTTPPort, "HTTPPort"), PortSetting(SysVars::WSPort, "WSPort"),
+                              PortSetting(SysVars::HTTPSPort, "HTTPSPort"), PortSetting(SysVars::WSSPort, "WSSPort")};
+    const std::string localIP = SysVars::LocalIP->sValue();
+    for (int i = 0; i < 4; ++i) {
+      listeners[i]->Bindings.clear();
+      listeners[i]->DefaultPort = ports[i];
+    }
+    if (localIP != "All") {
+      for (const std::string& address : LocalAddresses(localIP))
+        for (int i = 0; i < 4; ++i) listeners[i]->Bindings.push_back({address, ports[i]});
+    }
+    const bool keepAlive = SysVars::KeepAlive->bValue();
+    HTTPServer->KeepAlive = keepAlive;
+    HTTPSServer->KeepAlive = keepAlive;
+
+    HTTPServer->Start();
+    WSServer->Start();
+    if (ssl) {
+      HTTPSHandler->Load();
+      HTTPSServer->Start();
+      WSSHandler->Load();
+      WSSServer->Start();
+    }
+  } catch (const std::exception& e) {
+    LogError(std::string("Error starting game server: ") + e.what());
+  }
+}
+
+void TWebListeners::NameListenerThreads() {
+  if (HTTPServer) NameThreads(HTTPServer->Listener, "HTTP Listening #");
+  if (HTTPSServer) NameThreads(HTTPSServer->Listener, "HTTPS Listening #");
+  if (WSServer) NameThreads(WSServer->Listener, "WS Listening #");
+  if (WSSServer) NameThreads(WSSServer->Listener, "WSS Listening #");
+}
+
+void TWebListeners::FreeListeners() {
+  HTTPServer.reset();
+  WSServer.reset();
+  HTTPSServer.reset();
+  WSSServer.reset();
+}
+
+void TWebListeners::FreeSSLHandlers() {
+  HTTPSHandler.reset();
+  WSSHandler.reset();
+}

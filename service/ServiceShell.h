@@ -1,0 +1,44 @@
+#pragma once
+// The service shell's start-up and shutdown orders, run in the service thread.
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "base/Clock.h"
+#include "service/TManagerSettings.h"
+
+// A failure that ends the service start; its message is what the operator reads.
+class EServiceStart : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The registry key the server shares with the manager (HKEY_LOCAL_MACHINE).
+extern const char* const kRegistryKey;  // "Software\Quellby\Drovix 7"
+// The nine subfolders of the data folder, in their creation order.
+extern const char* const kDataSubfolders[9];
+
+// Serialises outgoing mail; exists from start-up step 2 to shutdown step 5.
+extern std::mutex* MailLock;
+// The date (no time) of the last daily expiry.
+extern TDateTime LastExpiryDate;
+
+// Echo the log to standard error (set by the foreground run before the start).
+extern bool EchoLogToStandardError;
+
+// Reads the key into `settings` (writing "ProgramPath", and "DataFolder" when missing), sets the
+// data folder and creates it with its subfolders. Registry values are operator text: a port that
+// is not a number from 1 to 65535, a data folder that is not an absolute path or cannot be
+// created, and a key that cannot be read throw EServiceStart. Values that are wrong but harmless
+// are returned in `warnings`, one line each, for the log once it exists.
+void ReadManagerSettings(TManagerSettings& settings, std::string& warnings);
+
+// The embedded default of each of the 15 values: the Windows-like ones on a real machine (root
+// "/"), loopback and unprivileged ports under a per-user or test root.
+TManagerSettings DefaultManagerSettings();
+
+// The start-up order. Returns when the service is up; an exception ends the start (whatever was
+// started is left for RunShutdown / process end).
+void RunStartup(bool allowAutoStart);
+// The shutdown order; safe after a start that failed part way.
+void RunShutdown();

@@ -1,0 +1,78 @@
+#include "service/ServiceSteps.h"
+
+#include "admin/Broadcasts.h"
+#include "log/TLogData.h"
+#include "net/HTTPServerEvents.h"
+#include "net/TWebListeners.h"
+#include "service/RequestRouter.h"
+#include "settings/LangVarList.h"
+#include "tables/HandEval.h"
+
+void InstallHooks() {
+  SetLogBroadcast(&BroadcastEventLogAddPacket, &BroadcastErrorLogAddPacket);
+  HTTPServerEvents::Router = &RouteRequest;
+}
+
+void LogStoreOpenError(const std::string& file, const std::string& message) {
+  LogError("Error opening " + file + ": " + message);
+}
+
+void LogStoreWarning(const std::string& warning) { LogError(warning); }
+
+// The console-update ("DX_GUI") and admin-timer ("DX_AdminTimer") threads come with the periodic
+// threads (service/).
+void StartConsoleThreads() {}
+
+// In this order, each through OpenStoreGuarded: Language.db (settings/), RingGames.db (tables/),
+// Tournaments.db (tournaments/), EmailLists.db, Blacklist.db, Accounts.db with its writer thread,
+// PlayerData.db, AdminData.db (accounts/).
+void OpenStores() {
+  // 11.1: the language texts; a refused file leaves every text at its default and the start goes on.
+  OpenStoreGuarded("Language.db", [] { return LoadLanguageTexts(); });
+  // The hand evaluators' lookup tables, built here (some tens of milliseconds) so that the first
+  // hand dealt does not pay for them.
+  PrepareHandTables();
+}
+
+// TAdminRights.InitKeys (accounts/).
+void FillRightsCatalogue() {}
+
+// With CrashRecovery Yes: RecoverCrashFiles (service/), then "Crash recovery implemented, details in
+// Event Log" as an error when it refunded anything.
+void RecoverCrashFilesIfEnabled() {}
+
+// The TLS handlers and the four listeners with their threads (net/ over platform/).
+void StartListeners() {
+  WebListeners.CreateSSLHandlers();
+  WebListeners.CreateHTTPServers();
+  WebListeners.CreateWSServers();
+  WebListeners.StartListeners();
+  WebListeners.NameListenerThreads();
+}
+
+// With allowAutoStart and AutoStart Yes: StartServer (service/), a non-empty result logged as
+// "Autostart error: " + text.
+void AutoStartGameServer(bool /*allowAutoStart*/) {}
+
+// The named-pipe server "Drovix7Pipe" (service/).
+void StartPipeServer() {}
+
+// Sets the console-update thread's RefreshStatus flag (service/).
+void RequestStatusRefresh() {}
+
+// StopServer(true) while the game server runs (service/).
+void StopGameServerForced() {}
+
+// TAccountsManager.SaveAccounts (accounts/).
+void SaveAllAccounts() {}
+
+// HTTPServer, WSServer, HTTPSServer, WSSServer, then the two TLS handlers (net/).
+void FreeListeners() {
+  WebListeners.FreeListeners();
+  WebListeners.FreeSSLHandlers();
+}
+
+void StopAdminTimerThread() {}
+void StopConsoleUpdateThread() {}
+
+void FreePipeServer() {}

@@ -1,0 +1,135 @@
+#include "service/TDrovix7.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "base/UnicodeText.h"
+#include "log/TLogData.h"
+#include "platform/MessageQueue.h"
+#include "platform/Service.h"
+#include "platform/ShellFolders.h"
+#include "platform/StopSignals.h"
+#include "service/ServiceShell.h"
+
+namespace {
+
+bool IsSwitch(const char* arg, const char* name) {
+  return (arg[0] == '/' || arg[0] == '-') && SameText(arg + 1, name);
+}
+
+}  // namespace
+
+const char* TDrovix7::UsageText() {
+  return "usage: cardhall /INSTALL [/SILENT]       register the service \"Drovix7\"\n"
+         "       cardhall /UNINSTALL [/SILENT]     remove it\n"
+         "       cardhall --service [ARGS...]      run as the service (what the service layer starts)\n"
+         "       cardhall --foreground [ARGS...]   run the service in this terminal, the log echoed to\n"
+         "                                         standard error, until Ctrl-C or SIGTERM\n"
+         "ARGS: ManualStart keeps the game server from starting by itself.\n";
+}
+
+bool TDrovix7::AllowAutoStart(const std::vector<std::string>& args) {
+  return args.empty() || args[0] != ManualStart;
+}
+
+int TDrovix7::Main(int argc, char** argv) {
+  // Before any thread exists, so that only the watcher thread ever receives the stop signals.
+  platform::BlockStopSignals();
+  if (argc >= 2 && (std::strcmp(argv[1], "--service") == 0 || std::strcmp(argv[1], "--foreground") == 0)) {
+    std::vector<std::string> args(argv + 2, argv + argc);
+    return Run(args, std::strcmp(argv[1], "--foreground") == 0);
+  }
+  bool install = false, uninstall = false, silent = false, unknown = argc < 2;
+  for (int i = 1; i < argc; ++i) {
+    if (IsSwitch(argv[i], "INSTALL"))
+      install = true;
+    else if (IsSwitch(argv[i], "UNINSTALL"))
+      uninstall = true;
+    else if (IsSwitch(argv[i], "SILENT"))
+      silent = true;
+    else
+      unknown = true;
+  }
+  if (unknown || install == uninstall) {
+    std::fputs(UsageText(), stderr);
+    return 2;
+  }
+  return install ? Install(silent) : Uninstall(silent);
+}
+
+int TDrovix7::Install(bool silent) {
+  platform::ServiceConfig config;
+  config.Name = Name;
+  config.DisplayName = DisplayName;
+  config.BinaryPath = platform::ExecutablePath();
+  config.StartType = "auto";
+  std::string error;
+  if (!platform::InstallService(config, error)) {
+    std::fprintf(stderr, "Service \"%s\" failed to install with error: \"%s\"\n", DisplayName, error.c_str());
+    return 1;
+  }
+  if (!silent) std::puts("Service installed successfully");
+  return 0;
+}
+
+int TDrovix7::Uninstall(bool silent) {
+  std::string error;
+  if (!platform::UninstallService(Name, error)) {
+    std::fprintf(stderr, "Service \"%s\" failed to uninstall with error: \"%s\"\n", DisplayName, error.c_str());
+    return 1;
+  }
+  if (!silent) std::puts("Service uninstalled successfully");
+  return 0;
+}
+
+int TDrovix7::Run(const std::vector<std::string>& args, bool foreground) {
+  using platform::ServiceState;
+  if (!foreground) {
+    if (int other = platform::RunningServicePid(Name)) {
+      std::fprintf(stderr, "The service already runs as process %d\n", other);
+      return 1;
+    }
+    platform::ReportServiceState(Name, ServiceState::StartPending);
+  }
+
+  // The service thread's message queue: after the start it only pumps; a stop signal ends it.
+  // A second signal while stopping is ignored (a hung stop is the operator's SIGKILL).
+  platform::MessageQueue queue;
+  queue.SetErrorHandler([](const std::string& message) { LogError("Service message error: " + message); });
+  std::atomic<bool> stopping{false};
+  platform::StopSignalWatcher watcher;
+  watcher.Start([&](int) {
+    if (!stopping.exchange(true)) queue.PostQuit(0);
+  });
+
+  EchoLogToStandardError = foreground;
+  try {
+    RunStartup(AllowAutoStart(args));
+  } catch (const std::exception& e) {
+    std::string message = std::string("Service failed on start: ") + e.what();
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (LogData && !dynamic_cast<const EServiceStart*>(&e)) LogData->AddError(message);
+    // What was started goes down in order; the log last, so the reason reaches its file.
+    RunShutdown();
+    watcher.Stop();
+    if (!foreground) platform::ReportServiceState(Name, ServiceState::Stopped, message);
+    return 1;
+  }
+
+  if (!foreground) platform::ReportServiceState(Name, ServiceState::Running);
+  // The readiness line that scripts and tests wait for.
+  std::printf("%s running (process %d)\n", DisplayName, static_cast<int>(::getpid()));
+  std::fflush(stdout);
+
+  queue.Run();
+
+  if (!foreground) platform::ReportServiceState(Name, ServiceState::StopPending);
+  RunShutdown();
+  watcher.Stop();
+  if (!foreground) platform::ReportServiceState(Name, ServiceState::Stopped);
+  return 0;
+}

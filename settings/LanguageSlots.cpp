@@ -1,0 +1,47 @@
+#include "settings/LanguageSlots.h"
+
+#include "settings/LangVar.h"
+#include "settings/LangVars.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
+
+namespace {
+
+// Slots 1 to 5 only.
+bool Enabled(int slot) {
+  TSysVar* const settings[] = {SysVars::Language1, SysVars::Language2, SysVars::Language3, SysVars::Language4,
+                               SysVars::Language5};
+  return settings[slot - 1]->bValue();
+}
+
+}  // namespace
+
+int EnabledLanguageCount() {
+  int n = 0;
+  for (int slot = 1; slot <= 5; ++slot)
+    if (Enabled(slot)) ++n;
+  return n;
+}
+
+bool LanguageEnabled(int slot) {
+  if (slot == 0) return EnabledLanguageCount() == 0;
+  if (slot < 1 || slot > 5) return false;
+  return Enabled(slot);
+}
+
+int DefaultLanguage() { return Enabled(1) ? 1 : 0; }
+
+std::string LangYesNoText(bool value, int lang) {
+  return (value ? LangVars::GameYes : LangVars::GameNo)->Value(lang);
+}
+
+void FillLanguageSlots(TLangSlots& slots, const std::string& text) { slots.fill(text); }
+
+void LoadLanguageSlots(TLangSlots& slots, const TLangVar* LangVar) {
+  for (int i = 0; i < kLanguageSlotCount; ++i) slots[static_cast<size_t>(i)] = LangVar ? LangVar->Value(i, false) : std::string();
+}
+
+void LoadLanguageSlots(TLangSlots& slots, const TLangVar* LangVar, std::initializer_list<std::string_view> values) {
+  for (int i = 0; i < kLanguageSlotCount; ++i)
+    slots[static_cast<size_t>(i)] = LangVar ? LangVar->Fill(i, values) : std::string();
+}

@@ -1,5 +1,0 @@
-#include "tables/RingGameList.h"
-
-DXObjectList* RingGameList = nullptr;
-
-static DXGlobalList g_ringGameList(RingGameList);

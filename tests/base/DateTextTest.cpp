@@ -1,0 +1,133 @@
+#include "base/DateText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+
+namespace {
+
+TDateTime DT(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+  TDateTime v = 0;
+  EXPECT_TRUE(TryEncodeDateTime(y, mo, d, h, mi, s, ms, v));
+  return v;
+}
+
+TEST(DateText, EncodesKnownDayCounts) {
+  EXPECT_DOUBLE_EQ(DT(1899, 12, 30), 0.0);
+  EXPECT_DOUBLE_EQ(DT(1970, 1, 1), 25569.0);
+  EXPECT_DOUBLE_EQ(DT(2000, 2, 29), 36585.0);
+  EXPECT_DOUBLE_EQ(DT(2026, 12, 12, 18), 46368.75);
+  TDateTime v;
+  EXPECT_FALSE(TryEncodeDate(2023, 2, 29, v));
+  EXPECT_FALSE(TryEncodeDate(1900, 2, 29, v));
+  EXPECT_FALSE(TryEncodeDate(0, 1, 1, v));
+  EXPECT_FALSE(TryEncodeTime(24, 0, 0, 0, v));
+}
+
+TEST(DateText, DateTimeTextCuts) {
+  TDateTime v = DT(2026, 3, 7, 9, 5, 4, 7);
+  struct {
+    int len;
+    const char* text;
+  } cases[] = {{10, "2026-03-07"}, {16, "2026-03-07 09:05"}, {19, "2026-03-07 09:05:04"},
+               {23, "2026-03-07 09:05:04.007"}, {99, "2026-03-07 09:05:04.007"}, {0, ""}};
+  for (const auto& c : cases) EXPECT_EQ(DateTimeText(c.len, v), c.text);
+  EXPECT_EQ(DateTimeText(19, DT(2026, 12, 31)), "2026-12-31 00:00:00");
+  EXPECT_EQ(DateTimeText(23, DT(33, 1, 2)), "33-01-02 00:00:00.000");  // year not padded
+  // A value a hair below midnight rounds to the next day, not to "24:00".
+  EXPECT_EQ(DateTimeText(23, DT(2026, 1, 1) - 1e-10), "2026-01-01 00:00:00.000");
+  // Before day 0 the time still runs forward from the integer day's midnight: 23:59:59.9999 of
+  // 1899-12-29 (-1.99999...) rounds to the 30th, and half a day before day 0 reads 12:00.
+  EXPECT_EQ(DateTimeText(23, -2 + 1e-10), "1899-12-30 00:00:00.000");
+  EXPECT_EQ(DateTimeText(23, -1 + 1e-10), "1899-12-31 00:00:00.000");  // 23:59:59.9999 of day 0
+  EXPECT_EQ(DateTimeText(23, -1.5), "1899-12-29 12:00:00.000");
+  EXPECT_EQ(DateTimeText(19, DT(1850, 6, 1, 18, 30)), "1850-06-01 18:30:00");
+  for (double bad : {std::nan(""), 1e300, -1e300, std::numeric_limits<double>::infinity()})
+    EXPECT_EQ(DateTimeText(19, bad), "0000-00-00 00:00:00");
+}
+
+TEST(DateText, TextToDateTime) {
+  struct {
+    const char* text;
+    TDateTime v;
+  } cases[] = {
+      {"2026-03-07 09:05:04", DT(2026, 3, 7, 9, 5, 4)},
+      {"2026-03-07 09:05", DT(2026, 3, 7, 9, 5)},
+      {"2026-03-07", DT(2026, 3, 7)},
+      {"2026-02-30 10:00:00", 0},
+      {"2026-13-01", 0},
+      {"2026-00-10", 0},
+      {"2026-01-01 24:00", 0},
+      {"2026-01-01 xx:30", DT(2026, 1, 1, 0, 30)},  // a non-numeric field counts 0
+      {"", 0},
+      {"garbage", 0},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(TextToDateTime(c.text), c.v) << c.text;
+  // Round trip through the text at every cut.
+  TDateTime v = DT(2024, 2, 29, 23, 59, 58);
+  EXPECT_DOUBLE_EQ(TextToDateTime(DateTimeText(19, v)), v);
+}
+
+TEST(DateText, IsValidDateTimeText) {
+  struct {
+    const char* text;
+    bool ok;
+  } cases[] = {{"2026-12-12 18:30", true},  {"2026-00-00 00:59", true},  {"2026-02-31 23:59", true},
+               {"2026-12-12 24:00", false}, {"2026-12-12 8:30", false},  {"2026-12-12 18:60", false},
+               {"2026-13-12 18:30", false}, {"2026-12-32 18:30", false}, {"2026/12/12 18:30", false},
+               {"2026-12-12 18:30:00", false}, {"-026-12-12 18:30", false}, {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsValidDateTimeText(c.text), c.ok) << c.text;
+}
+
+TEST(DateText, SmallTimeTexts) {
+  EXPECT_EQ(TwoDigitText(7), "07");
+  EXPECT_EQ(TwoDigitText(12), "12");
+  EXPECT_EQ(ThreeDigitText(7), "007");
+  EXPECT_EQ(ThreeDigitText(42), "042");
+  EXPECT_EQ(ThreeDigitText(420), "420");
+  EXPECT_EQ(MinutesSecondsText(125), "2:05");
+  EXPECT_EQ(MinutesSecondsText(0), "0:00");
+  EXPECT_EQ(MinutesSecondsText(3600), "60:00");
+  EXPECT_EQ(MillisecondsText(5), "0.005");
+  EXPECT_EQ(MillisecondsText(12345), "12.345");
+  EXPECT_EQ(MillisecondsText(1000), "1.000");
+}
+
+TEST(DateText, DayOfWeek) {
+  TDateParts p;
+  ASSERT_TRUE(DecodeDateTime(DT(2026, 12, 12), p));
+  EXPECT_EQ(p.DayOfWeek, 7);  // a Saturday
+  ASSERT_TRUE(DecodeDateTime(DT(2026, 12, 13), p));
+  EXPECT_EQ(p.DayOfWeek, 1);
+}
+
+class LocalToUtc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (had_) setenv("TZ", old_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST_F(LocalToUtc, AppliesTheOffsetInForceAtThatMoment) {
+  EXPECT_EQ(LocalToUTCText("2026-01-15 12:00:00", 19), "2026-01-15 11:00:00");  // winter: +1
+  EXPECT_EQ(LocalToUTCText("2026-07-15 12:00", 16), "2026-07-15 10:00");        // summer: +2
+  EXPECT_EQ(LocalToUTCText("2026-01-01 00:30", 10), "2025-12-31");
+  EXPECT_EQ(LocalToUTCText("not a date", 19), "0000-00-00 00:00:00");
+  EXPECT_EQ(LocalToUTCText("2026-02-30", 10), "0000-00-00");
+}
+
+}  // namespace

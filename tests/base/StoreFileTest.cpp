@@ -1,0 +1,345 @@
+// The shared store file over real SQLite files in a temporary data folder: creation, refusals that
+// leave the file byte-for-byte alone, damaged files, the store's own load, holds and commits.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/TSQLite3Statement.h"
+#include "base/TStoreFile.h"
+#include "support/DbFiles.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Rows = std::map<std::string, std::string>;
+
+TStoreFile::TFormat Format(bool emptyVersionIsUnexpected = false) {
+  return {.FileName = "Test.db",
+          .CreateTables = {"CREATE TABLE Items (Name TEXT PRIMARY KEY, Value TEXT)",
+                           "CREATE TABLE Notes (Line TEXT)"},
+          .EmptyVersionIsUnexpected = emptyVersionIsUnexpected};
+}
+
+// Runs fn, which must raise ESQLite3Error; returns its message.
+template <class F>
+std::string Raised(F&& fn) {
+  try {
+    fn();
+  } catch (const ESQLite3Error& e) {
+    return e.what();
+  }
+  return "(nothing raised)";
+}
+
+class StoreFileTest : public ::testing::Test {
+ protected:
+  std::string Folder() const { return dir_.path() + "/"; }
+
+  // A file of our own making in the rollback journal (as an older or foreign program leaves it),
+  // with the given Meta rows, so that any switch to WAL would show in its bytes.
+  void MakeFile(const std::vector<std::pair<std::string, std::string>>& meta, bool withMeta = true) {
+    TSQLite3Database db;
+    db.OpenUnchanged(path_);
+    if (withMeta) db.Execute("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)");
+    db.Execute("CREATE TABLE Items (Name TEXT PRIMARY KEY, Value TEXT)");
+    db.Execute("INSERT INTO Items VALUES ('kept', 'as it was')");
+    db.BeginTransaction();
+    for (const auto& [name, value] : meta) {
+      auto st = db.Prepare("INSERT INTO Meta VALUES (?, ?)");
+      st->BindText(1, name);
+      st->BindText(2, value);
+      ASSERT_EQ(st->Step(), SQLITE_DONE);
+    }
+    db.Commit();
+  }
+
+  // Loads through store, noting whether the store's own load ran and what it was told.
+  std::string Load(TStoreFile& store) {
+    loadCalls_ = 0;
+    return store.Load(Folder(), [this](TSQLite3Database& db, bool created) {
+      ++loadCalls_;
+      created_ = created;
+      auto st = db.Prepare("SELECT count(*) FROM Items");  // the store's tables are there
+      EXPECT_EQ(st->Step(), SQLITE_ROW);
+      return std::string();
+    });
+  }
+
+  TempDir dir_;
+  std::string path_ = dir_.Path("Test.db");
+  int loadCalls_ = 0;
+  std::optional<bool> created_;
+};
+
+TEST_F(StoreFileTest, AMissingFileIsCreatedWithMetaAndTheStoreTables) {
+  TStoreFile store(Format());
+  ASSERT_EQ(Load(store), "");
+  EXPECT_TRUE(store.Ready());
+  EXPECT_EQ(loadCalls_, 1);
+  EXPECT_EQ(created_, true);
+  EXPECT_EQ(ReadTextPairs(path_, "SELECT Name, Value FROM Meta"), (Rows{{"Version", "7.00"}}));
+  EXPECT_EQ(ReadTextPairs(path_, "SELECT name, type FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"),
+            (Rows{{"Meta", "table"}, {"Items", "table"}, {"Notes", "table"}}));
+  struct stat st {};
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  {
+    auto g = store.Guard();
+    auto mode = store.DB(g).Prepare("PRAGMA journal_mode");
+    ASSERT_EQ(mode->Step(), SQLITE_ROW);
+    EXPECT_EQ(mode->ColumnText(0), "wal");
+  }
+  // Once ready, a second load does nothing; after a close the file is found and accepted.
+  EXPECT_EQ(Load(store), "");
+  EXPECT_EQ(loadCalls_, 0);
+  store.Close(store.Guard());
+  EXPECT_FALSE(store.Ready());
+  ASSERT_EQ(Load(store), "");
+  EXPECT_EQ(created_, false);
+}
+
+TEST_F(StoreFileTest, AnEmptyFileIsTreatedAsMissing) {
+  WriteFileBytes(path_, "");
+  TStoreFile store(Format());
+  ASSERT_EQ(Load(store), "");
+  EXPECT_EQ(created_, true);
+  EXPECT_EQ(ReadTextPairs(path_, "SELECT Name, Value FROM Meta"), (Rows{{"Version", "7.00"}}));
+}
+
+TEST_F(StoreFileTest, ACreationThatFailsLeavesNoHalfMadeFile) {
+  TStoreFile broken({.FileName = "Test.db", .CreateTables = {"CREATE TABLE Items (Name TEXT)", "CREATE TABLE ("}});
+  EXPECT_EQ(Raised([&] { Load(broken); }), "SQLite3 error: near \"(\": syntax error");
+  EXPECT_FALSE(broken.Ready());
+  EXPECT_EQ(ReadFileBytes(path_).size(), 0u) << "the version row and the first table went back with the rest";
+  TStoreFile store(Format());
+  ASSERT_EQ(Load(store), "");
+  EXPECT_EQ(created_, true);
+}
+
+TEST_F(StoreFileTest, VersionsAreCheckedBeforeAByteChanges) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> meta;
+    bool emptyVersionIsUnexpected;
+    std::string expected;  // "" accepted
+  };
+  const Case cases[] = {
+      {"current", {{"Version", "7.00"}}, false, ""},
+      {"name in another case, other rows beside it", {{"Owner", "x"}, {"VERSION", "7.00"}}, false, ""},
+      {"older", {{"Version", "6.00"}}, false, "Unexpected Test.db version found: 6.00"},
+      {"trailing space", {{"Version", "7.00 "}}, false, "Unexpected Test.db version found: 7.00 "},
+      {"no version row", {{"Other", "7.00"}}, false, "Unknown Test.db format found"},
+      {"empty Meta", {}, true, "Unknown Test.db format found"},
+      {"empty version", {{"Version", ""}}, false, "Unknown Test.db format found"},
+      {"empty version, reported as a version", {{"Version", ""}}, true, "Unexpected Test.db version found: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(path_.c_str());
+    MakeFile(c.meta);
+    const std::string before = ReadFileBytes(path_);
+    TStoreFile store(Format(c.emptyVersionIsUnexpected));
+    EXPECT_EQ(Load(store), c.expected);
+    EXPECT_EQ(store.Ready(), c.expected.empty());
+    if (c.expected.empty()) {
+      EXPECT_EQ(created_, false);
+      EXPECT_EQ(ReadTextPairs(path_, "SELECT Name, Value FROM Items"), (Rows{{"kept", "as it was"}}));
+      continue;
+    }
+    EXPECT_EQ(loadCalls_, 0);
+    EXPECT_EQ(store.Vacuum(), "Test.db not open");
+    store.LockDatabase(true);
+    store.LockDatabase(false);
+    EXPECT_TRUE(ReadFileBytes(path_) == before) << "the refused file changed";
+    EXPECT_FALSE(PathExists(path_ + "-wal"));
+  }
+}
+
+TEST_F(StoreFileTest, FilesTheLibraryCannotReadRaiseAndStayUntouched) {
+  std::string random(8192, '\0');
+  uint32_t x = 2024;
+  for (char& c : random) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  // Meta spread over several pages, the Version row last, its last page overwritten: the query
+  // compiles and yields its first rows, then fails before it reaches the version.
+  auto damagedMeta = [&] {
+    std::vector<std::pair<std::string, std::string>> meta;
+    for (int i = 0; i < 200; ++i) meta.emplace_back("Row" + std::to_string(1000 + i), std::string(100, 'x'));
+    meta.emplace_back("Version", "7.00");
+    MakeFile(meta);
+    std::string bytes = ReadFileBytes(path_);
+    ASSERT_GT(bytes.size(), 4u * 4096);
+    bytes.replace(bytes.size() - 4096, 4096, std::string(4096, '\xAB'));
+    WriteFileBytes(path_, bytes);
+    TSQLite3Database db;
+    db.OpenUnchanged(path_);
+    auto st = db.Prepare("SELECT Name, Value FROM Meta");
+    EXPECT_EQ(st->Step(), SQLITE_ROW);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string raised;
+  };
+  const Case cases[] = {
+      {"random bytes", [&] { WriteFileBytes(path_, random); }, "SQLite3 error: file is not a database"},
+      {"text", [&] { WriteFileBytes(path_, "Version=7.00\r\n"); }, "SQLite3 error: file is not a database"},
+      {"no Meta table", [&] { MakeFile({}, false); }, "SQLite3 error: no such table: Meta"},
+      {"damaged Meta", damagedMeta, "SQLite3 error: database disk image is malformed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(path_.c_str());
+    c.make();
+    const std::string before = ReadFileBytes(path_);
+    TStoreFile store(Format());
+    EXPECT_EQ(Raised([&] { Load(store); }), c.raised);
+    EXPECT_FALSE(store.Ready());
+    EXPECT_EQ(loadCalls_, 0);
+    EXPECT_TRUE(ReadFileBytes(path_) == before) << "the unreadable file changed";
+    // The store is not stuck: once the operator removes the file, the next load makes a new one.
+    std::remove(path_.c_str());
+    ASSERT_EQ(Load(store), "");
+    EXPECT_TRUE(store.Ready());
+  }
+}
+
+TEST_F(StoreFileTest, TheStoreLoadDecidesWhetherTheFileIsReady) {
+  struct Case {
+    const char* name;
+    TStoreFile::TLoad load;
+    std::string result;  // the returned text, or "raises: " + the message
+  };
+  const Case cases[] = {
+      {"returns an error", [](TSQLite3Database&, bool) { return std::string("Test.db read error"); },
+       "Test.db read error"},
+      {"raises", [](TSQLite3Database& db, bool) -> std::string {
+         db.Prepare("SELECT Missing FROM Items");
+         return "";
+       }, "raises: SQLite3 error: no such column: Missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TStoreFile store(Format());
+    std::string got;
+    try {
+      got = store.Load(Folder(), c.load);
+    } catch (const ESQLite3Error& e) {
+      got = std::string("raises: ") + e.what();
+    }
+    EXPECT_EQ(got, c.result);
+    EXPECT_FALSE(store.Ready());
+    EXPECT_EQ(store.Vacuum(), "Test.db not open");
+    {
+      auto g = store.Guard();
+      EXPECT_EQ(store.DB(g).Handle(), nullptr) << "closed again";
+    }
+    ASSERT_EQ(Load(store), "");  // a later load of the same file succeeds
+    EXPECT_EQ(created_, false);
+  }
+}
+
+TEST_F(StoreFileTest, HoldsKeepWritesAndVacuumOutUntilTheLastRelease) {
+  TStoreFile store(
+      {.FileName = "Test.db", .CreateTables = {"CREATE TABLE Items (Name TEXT)"}, .NotOpenText = "closed"});
+  EXPECT_EQ(store.Vacuum(), "closed");
+  ASSERT_EQ(Load(store), "");
+  {
+    auto g = store.WriteGuard();
+    store.DB(g).Execute("INSERT INTO Items VALUES ('before')");
+  }
+  store.LockDatabase(true);
+  store.LockDatabase(true);
+  // While held, the file alone carries every change: the journal was folded back into it.
+  struct stat st {};
+  EXPECT_TRUE(stat((path_ + "-wal").c_str(), &st) != 0 || st.st_size == 0);
+  std::atomic<int> done{0};
+  std::thread writer([&] {
+    auto g = store.WriteGuard();
+    store.DB(g).Execute("INSERT INTO Items VALUES ('after')");
+    ++done;
+  });
+  std::thread vacuum([&] {
+    EXPECT_EQ(store.Vacuum(), "");
+    ++done;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(done.load(), 0);
+  {
+    auto g = store.Guard();  // reads go on meanwhile
+    auto count = store.DB(g).Prepare("SELECT count(*) FROM Items");
+    ASSERT_EQ(count->Step(), SQLITE_ROW);
+    EXPECT_EQ(count->ColumnInt(0), 1);
+  }
+  store.LockDatabase(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(done.load(), 0) << "holds count";
+  std::thread([&] { store.LockDatabase(false); }).join();  // released from another thread
+  writer.join();
+  vacuum.join();
+  EXPECT_EQ(done.load(), 2);
+  store.LockDatabase(false);  // unpaired: does nothing
+  auto g = store.WriteGuard();
+  EXPECT_TRUE(g.owns_lock());
+}
+
+TEST_F(StoreFileTest, CommitOrRollbackKeepsAllOrNothing) {
+  TStoreFile store({.FileName = "Test.db",
+                    .CreateTables = {"CREATE TABLE Parent (Id INTEGER PRIMARY KEY)",
+                                     "CREATE TABLE Child (ParentId INTEGER REFERENCES Parent(Id) "
+                                     "DEFERRABLE INITIALLY DEFERRED)"}});
+  ASSERT_EQ(store.Load(Folder()), "");
+  auto g = store.Guard();
+  TSQLite3Database& db = store.DB(g);
+  db.Execute("PRAGMA foreign_keys = ON");
+  auto count = [&](const char* table) {
+    auto st = db.Prepare(std::string("SELECT count(*) FROM ") + table);
+    st->Step();
+    return st->ColumnInt(0);
+  };
+
+  db.BeginTransaction();
+  db.Execute("INSERT INTO Parent VALUES (1)");
+  EXPECT_EQ(store.CommitOrRollback(g), "");
+  EXPECT_EQ(count("Parent"), 1);
+
+  db.BeginTransaction();
+  db.Execute("INSERT INTO Parent VALUES (2)");
+  EXPECT_EQ(store.CommitOrRollback(g, "Test.db write error, code 19"), "Test.db write error, code 19");
+  EXPECT_EQ(count("Parent"), 1);
+
+  // The commit itself fails (a deferred reference to no row): rolled back, the code reported.
+  db.BeginTransaction();
+  db.Execute("INSERT INTO Parent VALUES (3)");
+  db.Execute("INSERT INTO Child VALUES (99)");
+  int code = 0;
+  EXPECT_EQ(store.CommitOrRollback(g, "", &code),
+            "Test.db commit error, SQLite code 19 (FOREIGN KEY constraint failed)");
+  EXPECT_EQ(code, 19);
+  EXPECT_FALSE(db.TransactionOpen());
+  EXPECT_EQ(count("Parent"), 1);
+  EXPECT_EQ(count("Child"), 0);
+}
+
+TEST_F(StoreFileTest, TheConnectionIsRefusedWithoutTheStoreLock) {
+  TStoreFile store(Format());
+  TStoreFile other(Format());
+  auto otherGuard = other.Guard();
+  EXPECT_THROW(store.DB(otherGuard), std::logic_error);
+  TStoreFile::TGuard released = store.Guard();
+  released.unlock();
+  EXPECT_THROW(store.Close(released), std::logic_error);
+}
+
+}  // namespace

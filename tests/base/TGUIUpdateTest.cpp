@@ -1,0 +1,50 @@
+#include "base/TGUIUpdate.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<std::string> Drain(TGUIUpdate& q) {
+  std::vector<std::string> out;
+  std::string command, key;
+  while (q.QueueNext(command, key)) out.push_back(command + "|" + key);
+  return out;
+}
+
+TEST(TGUIUpdate, RefIsAbsorbedByAWaitingRefOfTheSameKeyInAnyCase) {
+  TGUIUpdate q;
+  q.QueueAdd("Ref", "Alice");
+  q.QueueAdd("Ref", "alice");
+  q.QueueAdd("Add", "Bob");
+  q.QueueAdd("Add", "Bob");
+  q.QueueAdd("Ref", "Bob");  // a waiting "Add" does not absorb a "Ref"
+  q.QueueAdd("Del", "Alice");
+  q.QueueAdd("Del", "Alice");
+  EXPECT_EQ(q.QueueCount(), 6);
+  EXPECT_EQ(Drain(q), (std::vector<std::string>{"Ref|Alice", "Add|Bob", "Add|Bob", "Ref|Bob", "Del|Alice", "Del|Alice"}));
+  // Once taken, a new "Ref" for the key is queued again.
+  q.QueueAdd("Ref", "Alice");
+  EXPECT_EQ(q.QueueCount(), 1);
+}
+
+TEST(TGUIUpdate, NextSplitsAtTheFirstEqualsAndEmptiesOutputsWhenNothingWaits) {
+  TGUIUpdate q;
+  std::string command = "x", key = "y";
+  EXPECT_FALSE(q.QueueNext(command, key));
+  EXPECT_EQ(command, "");
+  EXPECT_EQ(key, "");
+  q.QueueAdd("Ref", "a=b");
+  ASSERT_TRUE(q.QueueNext(command, key));
+  EXPECT_EQ(command, "Ref");
+  EXPECT_EQ(key, "a=b");
+}
+
+TEST(TGUIUpdate, TheFiveGlobalQueuesExist) {
+  for (TGUIUpdate* q : {AccountUpdates, SessionUpdates, AdminSessionUpdates, RingGameUpdates, TournamentUpdates})
+    ASSERT_NE(q, nullptr);
+  EXPECT_NE(AccountUpdates, SessionUpdates);
+}
+
+}  // namespace

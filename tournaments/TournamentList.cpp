@@ -1,5 +1,0 @@
-#include "tournaments/TournamentList.h"
-
-DXObjectList* TournamentList = nullptr;
-
-static DXGlobalList g_tournamentList(TournamentList);
