@@ -1,0 +1,81 @@
+#pragma once
+// What the player sessions, the lobby and the service know of a cash table. The tables (tables/)
+// lie above the sessions, which must still read them and queue commands into them, so the sessions
+// see a table only through this base; `TRingGame` implements it. Every member is called by a
+// thread that holds the table opened through `RingGameList`.
+#include <string>
+
+#include "base/DXObject.h"
+#include "base/Money.h"
+#include "games/RingGameList.h"
+
+class RingGameBase : public DXObject {
+ public:
+  // Property reads (under the table's shared lock). Perm*: a permission name, empty for everyone.
+  virtual std::string GameID() = 0;
+  virtual TRingStatus GameStatus() = 0;
+  virtual bool AutoStart() = 0;
+  virtual std::string Password() = 0;
+  virtual bool PrivateGame() = 0;
+  virtual std::string PermPlay() = 0;
+  virtual std::string PermObserve() = 0;
+  virtual std::string PermPlayerChat() = 0;
+  virtual std::string PermObserverChat() = 0;
+  virtual std::string PermVisible() = 0;
+  virtual bool PrimaryCurrency() = 0;
+  virtual TMoney SmallestChip() = 0;
+  virtual int StartCode() = 0;  // 0: no start code
+  virtual int StartMin() = 0;   // players needed to start a hand
+  virtual std::string TableColorOn() = 0;
+  virtual std::string TableColorOff() = 0;
+  virtual std::string GraphicID() = 0;
+  virtual bool AllowDupeIPs() = 0;
+  virtual TMoney CapLimit() = 0;
+
+  // Stores the status under the exclusive lock and wakes the table's thread.
+  virtual void SetGameStatus(TRingStatus status) = 0;
+  // Opens the table for play (status rsRunning, its thread); the game server uses "*Auto*".
+  virtual void StartGame(const std::string& source) = 0;
+  // Closes the table at once (status rsCloseNow); the game server uses "*System*".
+  virtual void StopGameNow(const std::string& source) = 0;
+  // Appends a command record ("Command=" + name, then "|" + key + "=" + value pairs) and wakes the
+  // table's thread, which runs it between its own steps.
+  virtual void QueueAdd(const std::string& command) = 0;
+
+  // 1-based seat of the player (names without regard to case; empty and reserved seats excluded), 0.
+  virtual int PlayerToSeat(const std::string& name) = 0;
+  // 1-based place in the waiting list, 0 when absent; the language slot stored with the entry.
+  virtual int WaitPosition(const std::string& name) = 0;
+  virtual int WaitLanguage(const std::string& name) = 0;
+  // A seated player came from the same address (never for the loopback addresses).
+  virtual bool IsDupeIP(const std::string& ip) = 0;
+  virtual bool IsPlayerStraddled(const std::string& name) = 0;
+  virtual bool StraddleOk() = 0;
+  virtual bool FullTable() = 0;
+  virtual int Players() = 0;  // seats that are not empty (reserved ones count)
+  virtual bool IsCapGame() = 0;
+  virtual std::string CurrentGame() = 0;
+  // "holdem", "omaha", "omaha5", "omaha6", "razz", "stud" ("error" for an unknown game).
+  virtual std::string ShortType() = 0;
+  // "fixed", "pot", "no" or "cap"; empty otherwise.
+  virtual std::string ShortLimit() = 0;
+  // One letter per game of a mixed rotation ("h", "o", "r", "s"), else empty.
+  virtual std::string ShortMix() = 0;
+  virtual std::string GetHandNumber() = 0;
+  virtual std::string GetStakesBanner() = 0;
+
+  // Prepared packets and rows: the table-state lines of the "Table" packet (no Command line), the
+  // "TableInfo" packet in one language slot, the lobby row (Name=Value lines of JSON values), the
+  // "PlayerInfo" and "Waiting" packets, and one Name=Value line of chips per seated player.
+  virtual std::string GetTablePacket() = 0;
+  virtual std::string GetInfoPacket(int lang) = 0;
+  virtual std::string GetLobbyPacket(int lang) = 0;
+  virtual void SetLobbyPacket() = 0;
+  virtual std::string GetPlayerPacket() = 0;
+  virtual void SetPlayerPacket() = 0;
+  virtual std::string GetWaitPacket() = 0;
+  virtual void SetWaitPacket() = 0;
+  virtual std::string GetBalancePacket() = 0;
+  // Appends one line to the hand being recorded.
+  virtual void HandHistory(const std::string& line) = 0;
+};
