@@ -2,16 +2,27 @@
 
 #include <memory>
 
+#include "base/LogSink.h"
 #include "base/UnicodeText.h"
 
 void TGUIUpdate::QueueAdd(const std::string& command, const std::string& key) {
-  std::string notice = command + "=" + key;
-  TWriteGuard guard(Lock);
-  if (command == "Ref") {
-    for (const auto& waiting : Queue)
-      if (SameText(waiting, notice)) return;
+  const bool ref = command == "Ref";
+  std::string folded = ref ? FoldCaseText(key) : std::string();
+  bool firstDrop = false;
+  {
+    TWriteGuard guard(Lock);
+    if (ref && WaitingRefs.count(folded)) return;
+    if (Queue.size() >= kMaxNotices) {
+      ++dropped_;
+      firstDrop = !dropping_;
+      dropping_ = true;
+    } else {
+      Queue.push_back(command + "=" + key);
+      if (ref) WaitingRefs.insert(std::move(folded));
+    }
   }
-  Queue.push_back(std::move(notice));
+  if (firstDrop)
+    LogError("Live view queue full (" + std::to_string(kMaxNotices) + " limit); notices are being dropped");
 }
 
 int TGUIUpdate::QueueCount() {
@@ -28,6 +39,7 @@ bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
   }
   std::string notice = std::move(Queue.front());
   Queue.pop_front();
+  dropping_ = false;
   size_t eq = notice.find('=');
   if (eq == std::string::npos) {
     command = notice;
@@ -36,7 +48,13 @@ bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
     command = notice.substr(0, eq);
     key = notice.substr(eq + 1);
   }
+  if (command == "Ref") WaitingRefs.erase(FoldCaseText(key));
   return true;
+}
+
+uint64_t TGUIUpdate::Dropped() {
+  TReadGuard guard(Lock);
+  return dropped_;
 }
 
 namespace {

@@ -1,6 +1,10 @@
 #include "service/ServiceSteps.h"
 
+#include "accounts/Accounts.h"
+#include "accounts/TAccountsManager.h"
+#include "accounts/THouseAccounts.h"
 #include "admin/Broadcasts.h"
+#include "base/Random.h"
 #include "log/TLogData.h"
 #include "net/HTTPServerEvents.h"
 #include "net/TWebListeners.h"
@@ -11,6 +15,8 @@
 void InstallHooks() {
   SetLogBroadcast(&BroadcastEventLogAddPacket, &BroadcastErrorLogAddPacket);
   HTTPServerEvents::Router = &RouteRequest;
+  // Every shuffled deck takes its hand number from the house counters, inside the generator's lock.
+  SetHandNumberSource([] { return HouseAccounts->NextHandNumber(); });
 }
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {
@@ -29,6 +35,14 @@ void StartConsoleThreads() {}
 void OpenStores() {
   // 11.1: the language texts; a refused file leaves every text at its default and the start goes on.
   OpenStoreGuarded("Language.db", [] { return LoadLanguageTexts(); });
+  // 11.6: the rights profiles, the house rows and every account, then the writer "DX_Accounts". A file
+  // the store refuses (another version, or none) is logged by the store itself and the service goes
+  // on without accounts, its console reachable; the game server then refuses to start
+  // (AccountsStartError).
+  OpenStoreGuarded("Accounts.db", [] {
+    AccountsManager->LoadAccounts();
+    return std::string();
+  });
   // The hand evaluators' lookup tables, built here (some tens of milliseconds) so that the first
   // hand dealt does not pay for them.
   PrepareHandTables();
@@ -63,8 +77,8 @@ void RequestStatusRefresh() {}
 // StopServer(true) while the game server runs (service/).
 void StopGameServerForced() {}
 
-// TAccountsManager.SaveAccounts (accounts/).
-void SaveAllAccounts() {}
+// The modified accounts are queued and written, the writer ends and Accounts.db is closed.
+void SaveAllAccounts() { SaveAndCloseAccounts(); }
 
 // HTTPServer, WSServer, HTTPSServer, WSSServer, then the two TLS handlers (net/).
 void FreeListeners() {
