@@ -75,7 +75,11 @@ TMoney Take(TMoney balance, TMoney chips, TAllowNegative allowNeg, TMoney& after
   return taken;
 }
 
-std::string Signed(TMoney amount) { return (amount > TMoney() ? "+" : "") + MoneyText(amount); }
+std::string Signed(TMoney amount) {
+  std::string text = amount > TMoney() ? "+" : "";
+  text += MoneyText(amount);
+  return text;
+}
 
 // Sorted insert; false when unique and already there.
 bool InsertToken(std::vector<std::string>& list, const std::string& token, bool keepDupes) {

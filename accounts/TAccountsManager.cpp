@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <unordered_set>
 
 #include "accounts/AccountsBatch.h"
@@ -27,6 +29,8 @@ namespace {
 const char kFileName[] = "Accounts.db";
 // Garbage values of single players logged one by one up to this many, then counted.
 constexpr size_t kMaxPlayerWarnings = 100;
+// Tables of at least this many players are read by several threads.
+constexpr int64_t kParallelLoadRows = 50000;
 // SaveAccounts waits for the writer above this many queued records.
 constexpr size_t kSaveBackpressure = 100000;
 
@@ -77,6 +81,7 @@ bool TAccountsManager::LoadAccounts() {
     if (state_ == State::Loaded || state_ == State::Closed) return state_ == State::Loaded;
   }
   const std::string folder = GlobalVar->DataFolder();
+  path_ = folder + kFileName;
   recovery_ = std::make_unique<RecoveryFile>(folder + RecoveryFile::kFileName);
   auto refuse = [this](const std::string& reason) {
     LogError(reason);
@@ -198,13 +203,38 @@ void TAccountsManager::ApplyRecovery(TSQLite3Database& db) {
            (contents.CutShort ? " (the last group, cut short when the process ended, was left out)" : ""));
 }
 
-void TAccountsManager::LoadPlayers(TSQLite3Database& db, std::vector<std::string>& warnings) {
-  auto stmt = db.Prepare("SELECT * FROM Players");
-  const int columnCount = stmt->ColumnCount();
+namespace {
+
+// What one reader made of its rows, in their order.
+struct PlayerRows {
+  std::vector<DXKeyEntry> Entries;
+  std::vector<std::string> Warnings;  // the first kMaxPlayerWarnings
+  size_t MoreWarnings = 0;
+  std::string Error;  // a failure of the library: message and code
+  int Code = 0;
+  PlayerRows() = default;
+  PlayerRows(PlayerRows&&) = default;
+  ~PlayerRows() {
+    for (DXKeyEntry& e : Entries) delete e.Obj;
+  }
+  void Warn(std::vector<std::string>& lines) {
+    for (std::string& line : lines) {
+      if (Warnings.size() < kMaxPlayerWarnings)
+        Warnings.push_back(std::move(line));
+      else
+        ++MoreWarnings;
+    }
+    lines.clear();
+  }
+};
+
+// Where each result column of "SELECT * FROM Players" goes (an index of kPlayersColumns, or -1).
+std::vector<int> MapColumns(TSQLite3Statement& stmt) {
+  const int columnCount = stmt.ColumnCount();
   std::vector<int> target(static_cast<size_t>(columnCount), -1);
   bool taken[kPlayersColumnCount] = {};
   for (int c = 0; c < columnCount; ++c) {
-    const std::string name = stmt->ColumnName(c);
+    const std::string name = stmt.ColumnName(c);
     for (int k = 0; k < kPlayersColumnCount; ++k)
       if (!taken[k] && SameText(name, kPlayersColumns[k])) {
         target[static_cast<size_t>(c)] = k;
@@ -213,40 +243,28 @@ void TAccountsManager::LoadPlayers(TSQLite3Database& db, std::vector<std::string
       }
   }
   if (!taken[0]) throw ESQLite3Error("SQLite3 error: table Players has no column Player");
+  return target;
+}
 
-  struct Loaded {
-    std::vector<DXKeyEntry> Entries;
-    ~Loaded() {
-      for (DXKeyEntry& e : Entries) delete e.Obj;
-    }
-  } loaded;
-  size_t skipped = 0;
-  auto warn = [&](std::vector<std::string>& lines) {
-    for (std::string& line : lines) {
-      if (warnings.size() < kMaxPlayerWarnings)
-        warnings.push_back(std::move(line));
-      else
-        ++skipped;
-    }
-    lines.clear();
-  };
+// Makes an account of every row the statement gives.
+void ReadPlayerRows(TSQLite3Statement& stmt, PlayerRows& out) {
+  const std::vector<int> target = MapColumns(stmt);
+  const int columnCount = static_cast<int>(target.size());
   std::vector<std::string> rowWarnings;
   std::string fixed[kPlayersColumnCount];
   std::string_view views[kPlayersColumnCount];
   const std::string_view* values[kPlayersColumnCount];
-  sqlite3_stmt* h = stmt->Handle();
-  TMoney sum, sum2;
+  sqlite3_stmt* h = stmt.Handle();
   int rc;
-  while ((rc = stmt->Step()) == SQLITE_ROW) {
+  while ((rc = stmt.Step()) == SQLITE_ROW) {
     for (auto& v : values) v = nullptr;
     for (int c = 0; c < columnCount; ++c) {
       const int k = target[static_cast<size_t>(c)];
+      if (k < 0) continue;
       // A NULL is no value: the field keeps its default, as for a column the file lacks.
-      if (k < 0 || sqlite3_column_type(h, c) == SQLITE_NULL) continue;
       const unsigned char* text = sqlite3_column_text(h, c);
-      std::string_view v = text ? std::string_view(reinterpret_cast<const char*>(text),
-                                                   static_cast<size_t>(sqlite3_column_bytes(h, c)))
-                                : std::string_view();
+      if (!text) continue;
+      std::string_view v(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(h, c)));
       if (!IsValidUtf8(v)) {
         fixed[k] = ToValidUtf8(v);
         v = fixed[k];
@@ -256,7 +274,7 @@ void TAccountsManager::LoadPlayers(TSQLite3Database& db, std::vector<std::string
     }
     if (!values[0] || views[0].empty()) {
       rowWarnings.push_back("Accounts.db: a Players row without a player name was not loaded");
-      warn(rowWarnings);
+      out.Warn(rowWarnings);
       continue;
     }
     auto account = std::make_unique<TAccountData>(std::string(views[0]));
@@ -270,27 +288,102 @@ void TAccountsManager::LoadPlayers(TSQLite3Database& db, std::vector<std::string
     account->LoadRow(values, rowWarnings);
     account->LoadBalance(balances[0]);
     account->LoadBalance2(balances[1]);
-    sum += balances[0];
-    sum2 += balances[1];
-    warn(rowWarnings);
-    loaded.Entries.push_back(DXKeyEntry{std::string(views[0]), account.release()});
+    if (!rowWarnings.empty()) out.Warn(rowWarnings);
+    out.Entries.push_back(DXKeyEntry{std::string(views[0]), account.release()});
   }
-  if (rc != SQLITE_DONE) throw ESQLite3Error("SQLite3 error: " + db.ErrorMessage(), rc);
+  if (rc != SQLITE_DONE) {
+    out.Code = rc;
+    out.Error = "SQLite3 error: " + std::string(sqlite3_errmsg(sqlite3_db_handle(h)));
+  }
+}
 
-  std::vector<DXKeyEntry> refused = AccountList->AddKeyObjects(std::move(loaded.Entries));
-  loaded.Entries.clear();
+}  // namespace
+
+void TAccountsManager::LoadPlayers(TSQLite3Database& db, std::vector<std::string>& warnings) {
+  // A large table is read by several threads, each over its own range of rows through a read-only
+  // connection of its own; the ranges are joined in row order, so the result is the one of a
+  // single reader.
+  int64_t rows = 0, first = 0, last = 0;
+  {
+    auto count = db.Prepare("SELECT count(*), min(rowid), max(rowid) FROM Players");
+    if (count->Step() == SQLITE_ROW) {
+      rows = count->ColumnInt64(0);
+      first = count->ColumnInt64(1);
+      last = count->ColumnInt64(2);
+    }
+  }
+  const int readers =
+      rows < kParallelLoadRows ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+  std::vector<PlayerRows> parts(static_cast<size_t>(readers));
+  if (readers == 1) {
+    auto stmt = db.Prepare("SELECT * FROM Players");
+    ReadPlayerRows(*stmt, parts[0]);
+  } else {
+    const int64_t span = (last - first) / readers + 1;
+    std::vector<std::thread> threads;
+    for (int r = 0; r < readers; ++r)
+      threads.emplace_back([this, r, span, first, &parts] {
+        PlayerRows& part = parts[static_cast<size_t>(r)];
+        try {
+          TSQLite3Database conn;
+          conn.OpenUnchanged(path_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+          auto stmt = conn.Prepare("SELECT * FROM Players WHERE rowid >= ?1 AND rowid < ?2");
+          stmt->BindInt64(1, first + r * span);
+          stmt->BindInt64(2, first + (r + 1) * span);
+          ReadPlayerRows(*stmt, part);
+        } catch (const ESQLite3Error& e) {
+          part.Error = e.what();
+          part.Code = e.Code();
+        } catch (const std::exception& e) {
+          part.Error = e.what();
+        }
+      });
+    for (auto& t : threads) t.join();
+  }
+
+  std::vector<DXKeyEntry> entries;
+  size_t skipped = 0;
+  for (PlayerRows& part : parts) {
+    if (!part.Error.empty()) throw ESQLite3Error(part.Error, part.Code);
+    for (std::string& w : part.Warnings) {
+      if (warnings.size() < kMaxPlayerWarnings)
+        warnings.push_back(std::move(w));
+      else
+        ++skipped;
+    }
+    skipped += part.MoreWarnings;
+  }
+  size_t total = 0;
+  for (PlayerRows& part : parts) total += part.Entries.size();
+  entries.reserve(total);
+  for (PlayerRows& part : parts) {
+    for (DXKeyEntry& e : part.Entries) entries.push_back(std::move(e));
+    part.Entries.clear();
+  }
+
+  std::vector<DXKeyEntry> refused = AccountList->AddKeyObjects(std::move(entries));
+  std::vector<std::string> lines;
   for (DXKeyEntry& e : refused) {
-    TAccountData* account = static_cast<TAccountData*>(e.Obj);
-    sum -= account->Balance();
-    sum2 -= account->Balance2();
-    rowWarnings.push_back("Accounts.db: player " + e.Key +
-                          " was not loaded: a player of that name in other letter case came first");
-    warn(rowWarnings);
-    delete account;
+    lines.push_back("Accounts.db: player " + e.Key + " was not loaded: a player of that name in other letter case came first");
+    delete e.Obj;
+  }
+  for (std::string& line : lines) {
+    if (warnings.size() < kMaxPlayerWarnings)
+      warnings.push_back(std::move(line));
+    else
+      ++skipped;
   }
   if (skipped)
     warnings.push_back("Accounts.db: " + IntText(static_cast<int64_t>(skipped)) +
                        " more values of players could not be loaded as they were");
+  // The house's player sums, from the accounts that were loaded.
+  TMoney sum, sum2;
+  for (int i = 0; i < AccountList->Count(); ++i) {
+    DXHold<TAccountData> account(AccountList->GetIndexObject(i));
+    if (!account) continue;
+    sum += account->Balance();
+    sum2 += account->Balance2();
+  }
   HouseAccounts->IncPlayerBalance(sum);
   HouseAccounts->IncPlayerBalance2(sum2);
 }

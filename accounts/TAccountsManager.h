@@ -111,6 +111,7 @@ class TAccountsManager {
   bool SaveToRecovery();
 
   TStoreFile file_;
+  std::string path_;  // of the file last loaded
   std::unique_ptr<Statements> statements_;  // under file_'s lock
   std::unique_ptr<RecoveryFile> recovery_;
   std::unique_ptr<TAccountsThread> thread_;

@@ -48,7 +48,11 @@ bool CheckedSub(TMoney a, TMoney b, TMoney& out) {
   return true;
 }
 
-std::string Signed(TMoney amount) { return (amount >= TMoney() ? "+" : "") + MoneyText(amount); }
+std::string Signed(TMoney amount) {
+  std::string text = amount >= TMoney() ? "+" : "";
+  text += MoneyText(amount);
+  return text;
+}
 
 AccountsRecord HouseRecord(const char* row, std::string value) {
   return AccountsRecord{AccountsRecordKind::HouseUpdate, {row, std::move(value)}};

@@ -223,6 +223,42 @@ TEST_F(AccountsStore, AnOlderPlayersTableGainsTheColumnsItLacks) {
   EXPECT_EQ(StoredPairs(DbPath(), "SELECT Player, TFees2 FROM Players")["Ann"], "0");
 }
 
+TEST_F(AccountsStore, ALargeTableLoadsAsASingleReaderWouldLoadIt) {
+  // Large enough to be read by several threads, each over a range of rows.
+  UnloadAccounts();
+  constexpr int kRows = 60000;
+  TMoney expected;
+  {
+    TSQLite3Database db;
+    db.Open(DbPath());
+    db.BeginTransaction();
+    auto insert = db.Prepare("INSERT INTO Players (Player, Balance, Note) VALUES(?, ?, ?)");
+    for (int i = 0; i < kRows; ++i) {
+      const std::string name = i == 0 ? "Zed" : i == kRows - 1 ? "ZED" : "P" + std::to_string(i);
+      const std::string balance = i == kRows / 2 ? "junk" : std::to_string(i % 100) + ".25";
+      insert->BindText(1, name);
+      insert->BindText(2, balance);
+      insert->BindText(3, "row " + std::to_string(i));
+      ASSERT_EQ(insert->StepAndReset(), 101);
+      if (i != kRows / 2 && i != kRows - 1) expected += TMoney::FromRaw((i % 100) * 10000 + 2500);
+    }
+    insert.reset();
+    db.Commit();
+  }
+  ASSERT_TRUE(AccountsManager->LoadAccounts());
+  EXPECT_EQ(AccountList->Count(), kRows - 1);
+  DXHold<TAccountData> zed(AccountList->GetKeyObject("zed"));
+  ASSERT_TRUE(zed);
+  EXPECT_EQ(zed->Note(), "row 0") << "the first of two case twins in row order";
+  DXHold<TAccountData> last(AccountList->GetKeyObject("P59998"));
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->Note(), "row 59998");
+  EXPECT_EQ(last->Balance(), TMoney::FromRaw(982500));
+  EXPECT_EQ(HouseAccounts->PlayerBalance(), expected);
+  EXPECT_TRUE(log_.HasError("Accounts.db: player P30000: Balance \"junk\" is not valid; loaded as 0"));
+  EXPECT_TRUE(log_.HasError("Accounts.db: player ZED was not loaded"));
+}
+
 TEST(AccountsStoreFiles, FilesOfAnotherVersionOrNoneAreRefusedAndLeftAsTheyAre) {
   struct Case {
     const char* Meta;

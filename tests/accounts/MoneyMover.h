@@ -66,7 +66,8 @@ class MoneyMover {
         break;
       }
       case 17: {
-        // A new account with nothing on it.
+        // Now and then a new account with nothing on it.
+        if (Pick(25) != 0) break;
         const std::string name = newPrefix_ + std::to_string(created_++);
         auto* a = new TAccountData(name);
         if (AccountList->AddKeyObject(name, a)) {
