@@ -595,9 +595,10 @@ void TAccountData::DeleteRecord(TMoney& bal, TMoney& bal2) {
     TWriteGuard guard(Lock);
     bal = FBalance;
     bal2 = FBalance2;
+    if (deleted_) return;  // once only: the balances went with the first deletion
     FBalance = FBalance2 = TMoney();
     player = std::string(TextAt(tfPlayer));
-    if (!deleted_) AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::PlayerDelete, {player}});
+    AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::PlayerDelete, {player}});
     deleted_ = true;
     FModified = false;
   }

@@ -29,6 +29,9 @@ namespace {
 const char kFileName[] = "Accounts.db";
 // Garbage values of single players logged one by one up to this many, then counted.
 constexpr size_t kMaxPlayerWarnings = 100;
+const std::string kMissingWithRecovery =
+    std::string("Accounts.db is missing while ") + RecoveryFile::kFileName +
+    " holds changes that were never written to it; restore Accounts.db (or move the recovery file away) and restart";
 // Tables of at least this many players are read by several threads.
 constexpr int64_t kParallelLoadRows = 50000;
 // SaveAccounts waits for the writer above this many queued records.
@@ -90,15 +93,14 @@ bool TAccountsManager::LoadAccounts() {
     loadFailure_ = reason;
     return false;
   };
-  if (recovery_->Exists() && !HoldsSomething(folder + kFileName))
-    return refuse(std::string("Accounts.db is missing while ") + RecoveryFile::kFileName +
-                  " holds changes that were never written to it; restore Accounts.db (or move the recovery "
-                  "file away) and restart");
+  if (recovery_->Exists() && !HoldsSomething(folder + kFileName)) return refuse(kMissingWithRecovery);
 
   std::vector<std::string> warnings, playerWarnings;
   std::string refusal;
   try {
     refusal = file_.Load(folder, [&](TSQLite3Database& db, bool created) {
+      // A file made afresh has nothing the recovery file's changes could belong to.
+      if (created && recovery_->Exists()) return kMissingWithRecovery;
       LoadFile(db, created, warnings, playerWarnings);
       return std::string();
     });
