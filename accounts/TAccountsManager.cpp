@@ -98,14 +98,25 @@ bool TAccountsManager::LoadAccounts() {
   std::vector<std::string> warnings, playerWarnings;
   std::string refusal;
   try {
-    refusal = file_.Load(folder, [&](TSQLite3Database& db, bool created) {
+    // The store file checks the file and makes a new one; what follows runs on the accepted file,
+    // which is the only one ever written to: missing columns, the recovery file, then the load.
+    bool created = false;
+    refusal = file_.Load(folder, [&](TSQLite3Database&, bool isNew) {
       // A file made afresh has nothing the recovery file's changes could belong to.
-      if (created && recovery_->Exists()) return kMissingWithRecovery;
-      LoadFile(db, created, warnings, playerWarnings);
+      if (isNew && recovery_->Exists()) return kMissingWithRecovery;
+      created = isNew;
       return std::string();
     });
+    if (refusal.empty()) {
+      TStoreFile::TGuard g = file_.Guard();
+      LoadFile(file_.DB(g), created, warnings, playerWarnings);
+    }
   } catch (const std::exception& e) {
-    statements_.reset();
+    {
+      TStoreFile::TGuard g = file_.Guard();
+      statements_.reset();
+      file_.Close(g);
+    }
     AccountList->Clear(true);
     HouseAccounts->Reset();
     for (const std::string& w : warnings) LogError(w);
