@@ -11,7 +11,9 @@
 //
 // A batch also holds the money lock, which every balance change of an account or the house takes,
 // so that no save of another thread catches one side of a move without the other. The lock is the
-// first one taken: open a batch before touching any account or house lock, never while holding one.
+// first one taken: open a batch before touching any account or house lock, never while holding one,
+// and inside it call only account and house operations (which themselves take only the log's, the
+// queues' and the settings' locks), never wait for a lock of a table, a tournament or a session.
 // Batches nest on one thread; the outermost one queues the group.
 #include <vector>
 

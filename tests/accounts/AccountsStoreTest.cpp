@@ -87,10 +87,15 @@ TEST_F(AccountsStore, EveryColumnRoundTripsThroughTheFileWithNonAsciiNames) {
   a->SetBalance2(TMoney::FromUnits(-3), "T");
   a->SaveAccount();
   TAccountData* b = AddAccount("Борис");
+  // A name no check would let through still cannot shift a column or split a row.
+  AddAccount("odd\tname\r\nEvent=x")->IncBalance(TMoney::FromUnits(1), "odd\rsource");
   const std::vector<std::string> before = a->RowValues();
   const std::vector<std::string> beforeB = b->RowValues();
   Restart();
-  EXPECT_EQ(AccountList->Count(), 2);
+  EXPECT_EQ(AccountList->Count(), 3);
+  DXHold<TAccountData> odd(AccountList->GetKeyObject("odd\tname\r\nEvent=x"));
+  ASSERT_TRUE(odd);
+  EXPECT_EQ(odd->Balance(), TMoney::FromUnits(1));
   DXHold<TAccountData> again(AccountList->GetKeyObject("ZOË"));
   ASSERT_TRUE(again);
   EXPECT_EQ(again->RowValues(), before);
@@ -105,7 +110,7 @@ TEST_F(AccountsStore, EveryColumnRoundTripsThroughTheFileWithNonAsciiNames) {
   EXPECT_EQ(boris->Chat(), "0000-00-00 00:00");
   EXPECT_TRUE(boris->ChipsAccept2());
   // The house's player sums are built from the loaded balances.
-  EXPECT_EQ(HouseAccounts->PlayerBalance(), TMoney::FromRaw(10000055));
+  EXPECT_EQ(HouseAccounts->PlayerBalance(), TMoney::FromRaw(10000055) + TMoney::FromUnits(1));
   EXPECT_EQ(HouseAccounts->PlayerBalance2(), TMoney::FromUnits(-3));
 
   Rows stored = StoredPairs(DbPath(), "SELECT Player, Custom3 FROM Players");
