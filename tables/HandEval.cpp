@@ -280,19 +280,12 @@ int OmahaHighN(const int* hole, const int* board5) {
   for (int i = 0; i < N; i++) entry[i] = kHoleEntries[Lane(hole[i])], suits += entry[i], notCards |= entry[i];
   if ((notCards & 16) || (blo & kCountFlag)) return -1;
   const uint8_t* row = &t.packed[t.board.Index(blo) * (kRowBits / 8)];
-  // Every pair's entry, then their maximum as a tree (a short chain of dependent steps).
-  constexpr int kN = N * (N - 1) / 2;
-  uint32_t e[kN];
-  int k = 0;
+  uint32_t best = 0;
 #pragma GCC unroll 6
   for (int i = 0; i < N; i++)
 #pragma GCC unroll 6
-    for (int j = i + 1; j < N; j++) e[k++] = ReadEntry(row, (entry[i] & 0xF) << 4 | (entry[j] & 0xF));
-#pragma GCC unroll 4
-  for (int width = 1; width < kN; width *= 2)
-#pragma GCC unroll 16
-    for (int i = 0; i + width < kN; i += 2 * width) e[i] = std::max(e[i], e[i + width]);
-  int value = static_cast<int>(t.value[e[0]]);
+    for (int j = i + 1; j < N; j++) best = std::max(best, ReadEntry(row, (entry[i] & 0xF) << 4 | (entry[j] & 0xF)));
+  int value = static_cast<int>(t.value[best]);
   // A flush needs three of a suit on the board and two of it in the hand (one board in
   // twelve-odd with Omaha-4): test both without a branch, then branch once.
   uint64_t flags = blo & kSuitFlags;
