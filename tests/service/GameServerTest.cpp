@@ -28,6 +28,9 @@
 #include "support/TempMachineRoot.h"
 #include "support/TestNetClient.h"
 #include "support/TestRingGame.h"
+#include "support/TestTournament.h"
+#include "games/TournamentList.h"
+#include "base/DateText.h"
 
 namespace {
 
@@ -138,6 +141,42 @@ TEST(GameServer, AutoStartGamesStartAndAStopWithoutForceEndsAtTheFirstSeatedTabl
   EXPECT_FALSE(Online());
   EXPECT_EQ(second->Status, rsCloseNow);
   EXPECT_EQ(third->Status, rsCloseNow);
+}
+
+TEST(GameServer, AnExpiredTournamentStartWarnsAndStillStartsAndSeatedTournamentsRefuseAPlainStop) {
+  struct Tournaments {
+    ~Tournaments() { TournamentList->Clear(true); }
+    TestTournament* Add(const std::string& id, bool autoStart, const std::string& start) {
+      auto* t = new TestTournament(id);
+      t->AutoStartFlag = autoStart;
+      t->Start = start;
+      t->Status = tsClosed;
+      TournamentList->AddKeyObject(id, t);
+      return t;
+    }
+  } tournaments;
+  const std::string past = DateTimeText(16, Now() - 1.0 / 24);
+  const std::string future = DateTimeText(16, Now() + 1);
+  TestTournament* late = tournaments.Add("Late", true, past);
+  TestTournament* later = tournaments.Add("Later", true, future);
+  TestTournament* unset = tournaments.Add("Unset", true, "0000-00-00 00:00");
+  tournaments.Add("Manual", false, past);
+  EXPECT_EQ(HasExpiredStartTime(), 1) << "only auto-start tournaments whose time has passed";
+  EXPECT_EQ(AutoStartTournaments(false), 3);
+
+  EXPECT_EQ(StartServer(), kExpiredStartTimeWarning);
+  EXPECT_TRUE(Online()) << "a warning, not a refusal";
+  EXPECT_EQ(late->Status, tsRegistering);
+  EXPECT_EQ(later->Status, tsRegistering);
+  EXPECT_EQ(unset->Status, tsRegistering);
+
+  later->Registered = {"ann"};
+  EXPECT_EQ(StopServer(false), "Later has seated players. You must close it manually before stopping the game server.");
+  EXPECT_EQ(late->Status, tsClosing);
+  EXPECT_EQ(later->Status, tsRegistering);
+  EXPECT_TRUE(Online());
+  EXPECT_EQ(StopServer(true), "");
+  EXPECT_EQ(later->Status, tsClosing);
 }
 
 TEST(GameServer, AStartThatFailsHalfWayIsUndone) {
