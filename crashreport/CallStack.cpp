@@ -213,7 +213,8 @@ void AppendFrames(uintptr_t returnAddress, std::string& text, bool& rebuilt) {
 // Every throw passes here first: it notes the thread's return addresses, then hands the exception
 // to the C++ runtime's own throw (or to whatever stood in front of it, a sanitizer's hook).
 namespace __cxxabiv1 {
-extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type, void (*destructor)(void*)) {
+extern "C" __attribute__((__noreturn__)) void __cxa_throw(void* object, std::type_info* type,
+                                                     void (*destructor)(void*)) {
   using ThrowFunction = void (*)(void*, std::type_info*, void (*)(void*));
   static const ThrowFunction next = reinterpret_cast<ThrowFunction>(dlsym(RTLD_NEXT, "__cxa_throw"));
   ThrownStacks& all = t_thrown;

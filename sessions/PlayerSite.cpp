@@ -130,7 +130,8 @@ void APIRoute(platform::HttpResponse& response, const TRequestParams& params, co
     throw;
   } catch (...) {
     // The caller learns that its request failed, never an empty success.
-    LogExceptionLines("ProcessAPI (" + params.Value("Command") + ")", "ProcessAPI", CurrentExceptionMessage());
+    LogExceptionLines("ProcessAPI (" + LineBreaksToDashes(params.Value("Command")) + ")", "ProcessAPI",
+                      CurrentExceptionMessage());
     response.ResponseNo = 500;
     response.ContentText = APIErrorReply(params, "Internal error; see the server's error log");
   }
@@ -146,7 +147,7 @@ bool AvatarRoute(const platform::HttpRequest& request, platform::HttpResponse& r
   }
   std::string setting;
   if (!AvatarFileLookup || !AvatarFileLookup(player, setting)) {
-    LogError("Custom avatar error: account not found for " + player);
+    LogError("Custom avatar error: account not found for " + LineBreaksToDashes(player));
     NotFound(response);
     return false;
   }

@@ -18,6 +18,8 @@
 
 #include "games/RingGameList.h"
 #include "service/ServiceShell.h"
+#include "sessions/PlayerSite.h"
+#include "support/LogFiles.h"
 #include "sessions/ClientFiles.h"
 #include "sessions/MediaFiles.h"
 #include "settings/SysVars.h"
@@ -292,6 +294,57 @@ TEST(GameServer, AStartStopStartCycleLeavesNoThreadOrDescriptorBehind) {
     EXPECT_TRUE(settles(ThreadNames, threadsBefore)) << ::testing::PrintToString(ThreadNames());
     EXPECT_TRUE(settles(OpenFds, fdsBefore)) << ::testing::PrintToString(OpenFds());
   }
+  RunShutdown();
+}
+
+__attribute__((noinline)) void FailingAPI(const std::vector<std::string>&, const std::string&, const std::string&,
+                                          std::string& reply) {
+  reply = "Result=Ok";
+  throw std::runtime_error("the API broke");
+}
+
+void EchoAPI(const std::vector<std::string>& params, const std::string& clientIP, const std::string& proxyIP,
+             std::string& reply) {
+  reply = "Result=Ok\r\nClient=" + clientIP + "\r\nProxy=" + proxyIP;
+  for (const std::string& p : params) reply += "\r\n" + p;
+}
+
+// The API entry as the site calls it: its reply as plain text, and a failure inside it logged with
+// its stack and answered as an error, never as an empty success.
+TEST(GameServer, TheApiPathAnswersTheEntrysReplyAndItsFailures) {
+  TempMachineRoot root;
+  ServerProcess registry(root.path());
+  for (const char* port : {"HTTPPort", "WSPort", "HTTPSPort", "WSSPort"})
+    registry.SetRegistryValue(port, std::to_string(FreeLoopbackPort()));
+  RunStartup(false);
+  SysVars::ProxyIPHeader->SetsValue("X-Forwarded-For");
+  ASSERT_EQ(StartServer(), "");
+  auto get = [&registry](const std::string& target, const std::string& headers = "") {
+    TestNetClient c;
+    TestHttpResponse r;
+    if (c.Connect(registry.Port("HTTPPort")))
+      c.Exchange("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n", &r, 30000);
+    return r;
+  };
+
+  ProcessAPIHook = &EchoAPI;
+  TestHttpResponse echo = get("/Api?Command=AccountsGet&Player=J%C3%BCrgen", "X-Forwarded-For: 203.0.113.9\r\n");
+  EXPECT_EQ(echo.Status, 200);
+  EXPECT_EQ(echo.Header("Content-Type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(echo.Body, "Result=Ok\r\nClient=203.0.113.9\r\nProxy=127.0.0.1\r\nCommand=AccountsGet\r\nPlayer=Jürgen");
+
+  ProcessAPIHook = &FailingAPI;
+  TestHttpResponse failed = get("/api?Command=SystemStats");
+  EXPECT_EQ(failed.Status, 500);
+  EXPECT_EQ(failed.Body, "Result=Error\r\nError=Internal error; see the server's error log");
+  EXPECT_EQ(get("/api?Command=SystemStats&JSON=Yes").Body,
+            "{\"Result\":\"Error\",\"Error\":\"Internal error; see the server's error log\"}");
+  ProcessAPIHook = nullptr;
+
+  const std::string errors = LogFilePath(GlobalVar->DataFolder(), "ErrorLog", TodayText());
+  EXPECT_TRUE(WaitForLogLine(errors, "|ProcessAPI (SystemStats) error: the API broke"));
+  EXPECT_TRUE(WaitForLogLine(errors, "|ProcessAPI stack trace 7.33: (anonymous namespace)::FailingAPI("));
+  StopServer(true);
   RunShutdown();
 }
 
