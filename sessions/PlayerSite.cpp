@@ -151,12 +151,11 @@ bool AvatarRoute(const platform::HttpRequest& request, platform::HttpResponse& r
     NotFound(response);
     return false;
   }
-  std::string bytes, mime, name;
-  if (!ReadAvatarFile(AvatarFolder(), Trim(setting), bytes, mime)) {
+  std::string bytes, mime, path;
+  if (!ReadAvatarFile(AvatarFolder(), Trim(setting), bytes, mime, &path)) {
     NotFound(response);
     return false;
   }
-  const std::string path = AvatarFolder() + Trim(setting);
   TMemFile file(path.substr(path.find_last_of('/') + 1), std::move(bytes), FileDateTime(path), mime);
   ServeMemFile(file, request, response, client.Text());
   return true;
@@ -247,7 +246,8 @@ std::string ResolveWebFile(const std::string& webRoot, const std::string& path) 
 
 std::string AvatarFolder() { return GlobalVar->DataFolder() + "Graphics/Avatars/"; }
 
-bool ReadAvatarFile(const std::string& folder, const std::string& setting, std::string& bytes, std::string& mime) {
+bool ReadAvatarFile(const std::string& folder, const std::string& setting, std::string& bytes, std::string& mime,
+                    std::string* realPath) {
   if (setting.empty() || setting[0] == '/' || setting[0] == '\\' || !IsSafeWebPath(setting)) return false;
   std::string folderNoSlash = folder;
   while (!folderNoSlash.empty() && folderNoSlash.back() == '/') folderNoSlash.pop_back();
@@ -262,6 +262,7 @@ bool ReadAvatarFile(const std::string& folder, const std::string& setting, std::
     mime = "image/gif";
   else
     return false;
+  if (realPath) *realPath = file;
   return true;
 }
 

@@ -49,8 +49,9 @@ std::string AvatarFolder();
 constexpr size_t kMaxAvatarBytes = 512 * 1024;
 // The image an account's avatar setting names inside folder: a relative path without ".."
 // whose file is a PNG, JPEG or GIF (by its first bytes) of at most kMaxAvatarBytes. Fills the
-// bytes and the MIME type; false otherwise.
-bool ReadAvatarFile(const std::string& folder, const std::string& setting, std::string& bytes, std::string& mime);
+// bytes, the MIME type and the file's real path; false otherwise.
+bool ReadAvatarFile(const std::string& folder, const std::string& setting, std::string& bytes, std::string& mime,
+                    std::string* realPath = nullptr);
 
 // Seconds since 1970 of a file date, as Last-Modified carries it and If-Modified-Since is
 // compared with it.

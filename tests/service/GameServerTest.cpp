@@ -309,9 +309,16 @@ void EchoAPI(const std::vector<std::string>& params, const std::string& clientIP
   for (const std::string& p : params) reply += "\r\n" + p;
 }
 
+bool AvatarOf(const std::string& player, std::string& file) {
+  if (player == "Ann") file = " ann.png ";
+  else if (player == "Eve") file = "../../System.db";
+  else return false;
+  return true;
+}
+
 // The API entry as the site calls it: its reply as plain text, and a failure inside it logged with
 // its stack and answered as an error, never as an empty success.
-TEST(GameServer, TheApiPathAnswersTheEntrysReplyAndItsFailures) {
+TEST(GameServer, TheApiPathAndTheAvatarRouteThroughTheirEntries) {
   TempMachineRoot root;
   ServerProcess registry(root.path());
   for (const char* port : {"HTTPPort", "WSPort", "HTTPSPort", "WSSPort"})
@@ -341,9 +348,23 @@ TEST(GameServer, TheApiPathAnswersTheEntrysReplyAndItsFailures) {
             "{\"Result\":\"Error\",\"Error\":\"Internal error; see the server's error log\"}");
   ProcessAPIHook = nullptr;
 
+  // A player's own avatar: the image his account names inside the avatar folder, nothing else.
+  const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + "avatar bytes";
+  std::filesystem::create_directories(GlobalVar->DataFolder() + "Graphics/Avatars");
+  WriteFileBytes(GlobalVar->DataFolder() + "Graphics/Avatars/ann.png", png);
+  AvatarFileLookup = &AvatarOf;
+  TestHttpResponse avatar = get("/Avatar?Player=Ann&Crc=1");
+  EXPECT_EQ(avatar.Status, 200);
+  EXPECT_EQ(avatar.Header("Content-Type"), "image/png");
+  EXPECT_EQ(avatar.Body, png);
+  EXPECT_EQ(get("/Avatar?Player=Eve").Status, 404);
+  EXPECT_EQ(get("/Avatar?Player=Bob").Status, 404);
+  AvatarFileLookup = nullptr;
+
   const std::string errors = LogFilePath(GlobalVar->DataFolder(), "ErrorLog", TodayText());
   EXPECT_TRUE(WaitForLogLine(errors, "|ProcessAPI (SystemStats) error: the API broke"));
   EXPECT_TRUE(WaitForLogLine(errors, "|ProcessAPI stack trace 7.33: (anonymous namespace)::FailingAPI("));
+  EXPECT_TRUE(WaitForLogLine(errors, "|Custom avatar error: account not found for Bob"));
   StopServer(true);
   RunShutdown();
 }
