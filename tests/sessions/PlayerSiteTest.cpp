@@ -1,4 +1,4 @@
-// The player site's pieces in this process: the client page text, the request parameters, the
+// The player site's parts in this process: the client page text, the request parameters, the
 // built-in client files and media, and the checks that keep the web folder and the avatar
 // files inside their folders.
 #include "sessions/PlayerSite.h"
