@@ -1,6 +1,7 @@
 #include "service/ServiceSteps.h"
 
 #include "accounts/Accounts.h"
+#include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
 #include "accounts/THouseAccounts.h"
 #include "admin/Broadcasts.h"
@@ -8,8 +9,13 @@
 #include "log/TLogData.h"
 #include "net/HTTPServerEvents.h"
 #include "net/TWebListeners.h"
+#include "service/GameServer.h"
+#include "sessions/PlayerSite.h"
 #include "service/RequestRouter.h"
 #include "settings/LangVarList.h"
+#include "settings/SysVars.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
 #include "tables/HandEval.h"
 
 void InstallHooks() {
@@ -17,6 +23,13 @@ void InstallHooks() {
   HTTPServerEvents::Router = &RouteRequest;
   // Every shuffled deck takes its hand number from the house counters, inside the generator's lock.
   SetHandNumberSource([] { return HouseAccounts->NextHandNumber(); });
+  // The avatar route reads the avatar file the player's account names.
+  AvatarFileLookup = [](const std::string& player, std::string& avatarFile) {
+    DXHold<TAccountData> account(AccountList->GetKeyObject(player));
+    if (!account) return false;
+    avatarFile = account->AvatarFile();
+    return true;
+  };
 }
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {
@@ -64,9 +77,13 @@ void StartListeners() {
   WebListeners.NameListenerThreads();
 }
 
-// With allowAutoStart and AutoStart Yes: StartServer (service/), a non-empty result logged as
-// "Autostart error: " + text.
-void AutoStartGameServer(bool /*allowAutoStart*/) {}
+// A refusal or warning is logged and the service runs on (offline after a refusal); an exception
+// ends the service start, the game server's half-done start undone.
+void AutoStartGameServer(bool allowAutoStart) {
+  if (!allowAutoStart || !SysVars::AutoStart->bValue()) return;
+  const std::string result = StartServer();
+  if (!result.empty()) LogError("Autostart error: " + result);
+}
 
 // The named-pipe server "Drovix7Pipe" (service/).
 void StartPipeServer() {}
@@ -74,8 +91,10 @@ void StartPipeServer() {}
 // Sets the console-update thread's RefreshStatus flag (service/).
 void RequestStatusRefresh() {}
 
-// StopServer(true) while the game server runs (service/).
-void StopGameServerForced() {}
+// Its result text is not used: a forced stop refuses nothing, and a failure is in the error log.
+void StopGameServerForced() {
+  if (GlobalVar->Running()) StopServer(true);
+}
 
 // The modified accounts are queued and written, the writer ends and Accounts.db is closed.
 void SaveAllAccounts() { SaveAndCloseAccounts(); }

@@ -10,6 +10,7 @@
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
 #include "support/TempMachineRoot.h"
+#include "support/TestNetClient.h"
 
 namespace {
 
@@ -32,18 +33,34 @@ TEST(AccountsInService, TheFirstStartCreatesAccountsDbAndTheWriterRunsUntilTheSt
   EXPECT_FALSE(std::filesystem::exists(db + "-recovery"));
 }
 
-TEST(AccountsInService, AFileOfAnotherVersionIsLoggedAndLeftAloneWhileTheServiceRuns) {
+TEST(AccountsInService, AFileOfAnotherVersionIsLeftAloneAndTheGameServerStaysOffline) {
   TempMachineRoot root;
-  ServerProcess server(root.path());
-  const std::string folder = server.DefaultDataFolder();
-  std::filesystem::create_directories(folder);
+  const std::string folder = ServerProcess(root.path()).DefaultDataFolder();
   const std::string db = folder + "Accounts.db";
+  {
+    ServerProcess first(root.path());
+    ASSERT_TRUE(first.Start()) << first.Stderr();
+    ASSERT_EQ(first.Stop(), 0);
+  }
+  ExecuteSql(folder + "System.db", "UPDATE Settings SET Value = 'Yes' WHERE Property = 'AutoStart'");
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db + suffix);
   ExecuteSql(db, "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES ('Version', '6.00');"
                  "CREATE TABLE Players (Player TEXT PRIMARY KEY, Balance TEXT); INSERT INTO Players VALUES ('Ann', '5')");
   const std::string before = ReadFileBytes(db);
+
+  ServerProcess server(root.path());
   ASSERT_TRUE(server.Start()) << server.Stderr();
   EXPECT_FALSE(ThreadNamesOf(server.pid()).count("DX_Accounts"));
-  EXPECT_TRUE(WaitForLogLine(LogFilePath(folder, "ErrorLog", TodayText()), "Unexpected Accounts.db version found: 6.00"));
+  const std::string errors = LogFilePath(folder, "ErrorLog", TodayText());
+  EXPECT_TRUE(WaitForLogLine(errors, "Unexpected Accounts.db version found: 6.00"));
+  // The service runs on (its console stays reachable), but the game server does not start.
+  EXPECT_TRUE(WaitForLogLine(errors, "Autostart error: Accounts are not loaded (Unexpected Accounts.db version found: "
+                                     "6.00); the game server does not start without them"));
+  TestNetClient client;
+  TestHttpResponse response;
+  ASSERT_TRUE(client.Connect(server.Port("HTTPPort")));
+  ASSERT_TRUE(client.Exchange("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", &response, 30000));
+  EXPECT_EQ(response.Status, 503);
   ASSERT_EQ(server.Stop(), 0) << server.Stderr();
   EXPECT_EQ(ReadFileBytes(db), before);
   EXPECT_FALSE(std::filesystem::exists(db + "-wal"));
