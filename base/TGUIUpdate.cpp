@@ -7,10 +7,7 @@
 void TGUIUpdate::QueueAdd(const std::string& command, const std::string& key) {
   std::string notice = command + "=" + key;
   TWriteGuard guard(Lock);
-  if (command == "Ref") {
-    for (const auto& waiting : Queue)
-      if (SameText(waiting, notice)) return;
-  }
+  if (command == "Ref" && !pendingRefs_.insert(key).second) return;
   Queue.push_back(std::move(notice));
 }
 
@@ -36,6 +33,7 @@ bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
     command = notice.substr(0, eq);
     key = notice.substr(eq + 1);
   }
+  if (command == "Ref") pendingRefs_.erase(key);
   return true;
 }
 

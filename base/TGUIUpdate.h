@@ -3,8 +3,10 @@
 // console-update thread drains into console broadcasts. Any thread adds; one thread drains.
 #include <deque>
 #include <string>
+#include <unordered_set>
 
 #include "base/TMREWLock.h"
+#include "base/UnicodeText.h"
 
 class TGUIUpdate {
  public:
@@ -18,6 +20,9 @@ class TGUIUpdate {
  private:
   TMREWLock Lock;
   std::deque<std::string> Queue;
+  // The keys with a "Ref" waiting, so that a new "Ref" is absorbed without a walk of the queue
+  // (every player packet in and out adds one).
+  std::unordered_set<std::string, TextHash, TextEqual> pendingRefs_;
 };
 
 // The five live-view queues: accounts (player names), player sessions (session IDs), console

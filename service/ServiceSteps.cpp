@@ -1,16 +1,21 @@
 #include "service/ServiceSteps.h"
 
+#include "admin/AdminConnection.h"
 #include "admin/Broadcasts.h"
 #include "log/TLogData.h"
 #include "net/HTTPServerEvents.h"
 #include "net/TWebListeners.h"
+#include "net/WSServerEvents.h"
 #include "service/RequestRouter.h"
+#include "sessions/PlayerTransport.h"
 #include "settings/LangVarList.h"
 #include "tables/HandEval.h"
 
 void InstallHooks() {
   SetLogBroadcast(&BroadcastEventLogAddPacket, &BroadcastErrorLogAddPacket);
   HTTPServerEvents::Router = &RouteRequest;
+  WSServerEvents::Player = {&PlayerConnect, &PlayerExecute, &PlayerDisconnect};
+  WSServerEvents::Admin = {&AdminConnect, &AdminExecute, &AdminDisconnect};
 }
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {
