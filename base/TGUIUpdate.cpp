@@ -6,18 +6,18 @@
 
 void TGUIUpdate::QueueAdd(const std::string& command, const std::string& key) {
   std::string notice = command + "=" + key;
-  TWriteGuard guard(Lock);
+  std::lock_guard<std::mutex> guard(Lock);
   if (command == "Ref" && !pendingRefs_.insert(key).second) return;
   Queue.push_back(std::move(notice));
 }
 
 int TGUIUpdate::QueueCount() {
-  TReadGuard guard(Lock);
+  std::lock_guard<std::mutex> guard(Lock);
   return static_cast<int>(Queue.size());
 }
 
 bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
-  TWriteGuard guard(Lock);
+  std::lock_guard<std::mutex> guard(Lock);
   if (Queue.empty()) {
     command.clear();
     key.clear();

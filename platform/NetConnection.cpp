@@ -207,7 +207,9 @@ bool NetConnection::InputReady() {
 }
 
 WaitResult NetConnection::WaitInput(Deadline deadline) {
-  if (InputReady()) return WaitResult::Input;
+  // Input already taken in (here or by TLS) is never seen by the poll below; a readable socket is.
+  if (inEnd_ > inBegin_ || fd_ < 0 || peerClosed_.load()) return WaitResult::Input;
+  if (ssl_ && handshakeDone_ && SSL_pending(ssl_) > 0) return WaitResult::Input;
   const bool owned = waitMaskSet && IsOwnerThread();
   for (;;) {
     // Either this sees the waker's flag or the waker sees this one and signals (both seq_cst);

@@ -219,7 +219,10 @@ bool TPlayerSession::QueueSend(platform::NetConnection& Conn) {
   }
   std::string text = QueueNext();
   const uint32_t now = Tick();
-  if (text.empty() && static_cast<uint32_t>(now - FPing.load()) > kPingMs) text = PacketBuilder("Ping").Json();
+  if (text.empty() && static_cast<uint32_t>(now - FPing.load()) > kPingMs) {
+    static const std::string ping = PacketBuilder("Ping").Json();
+    text = ping;
+  }
   if (text.empty()) return false;
   FPing.store(now);
   bool ok = WriteFrame(Conn, text);
