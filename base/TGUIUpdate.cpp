@@ -5,10 +5,9 @@
 #include "base/UnicodeText.h"
 
 void TGUIUpdate::QueueAdd(const std::string& command, const std::string& key) {
-  std::string notice = command + "=" + key;
   std::lock_guard<std::mutex> guard(Lock);
   if (command == "Ref" && !pendingRefs_.insert(key).second) return;
-  Queue.push_back(std::move(notice));
+  Queue.push_back(command + "=" + key);
 }
 
 int TGUIUpdate::QueueCount() {

@@ -4,7 +4,8 @@
 //
 //   bench_ws_sessions idle [SESSIONS=10000] [SECONDS=60]
 //     SESSIONS connected idle sessions: the server's CPU over the window (percent of one core,
-//     all threads together) and its resident memory per session.
+//     all threads together) and its resident memory per session. The sessions get their
+//     keep-alive pings meanwhile (one each 20 s); the client reads them after the window.
 //   bench_ws_sessions load [SESSIONS=1000] [RATE=10] [SECONDS=30]
 //     Each session receives RATE packets a second, queued by a driver thread of the server; the
 //     client measures each packet's delivery time (queued -> read) and reports p50, p99, max.
@@ -144,7 +145,12 @@ void TakeFrames(std::string& buf, OnText onText) {
 
 // Opens the sessions, then reads until the parent says stop (a byte on ctl). Writes its report
 // (one line) to out.
-int RunClient(uint16_t port, int sessions, int ctl, int out) {
+//
+// quiet: once every session has its answer, the client stops reading until the parent says stop,
+// then takes what waited in its sockets. On loopback the receiver's side of every frame (its TCP
+// receive path and the wake-up of a reader blocked in epoll) runs inside the server's send; a
+// remote browser's does not, so a quiet client keeps the server's figure to the server's own work.
+int RunClient(uint16_t port, int sessions, int ctl, int out, bool quiet) {
   std::vector<ClientConn> conns(static_cast<size_t>(sessions));
   const std::string upgrade =
       "GET / HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
@@ -196,7 +202,27 @@ int RunClient(uint16_t port, int sessions, int ctl, int out) {
   std::vector<epoll_event> events(1024);
   char buf[65536];
   bool stop = false;
+  auto drainAll = [&] {
+    for (ClientConn& cc : conns) {
+      if (cc.fd < 0) continue;
+      for (;;) {
+        ssize_t got = ::recv(cc.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (got <= 0) break;
+        cc.in.append(buf, static_cast<size_t>(got));
+      }
+      TakeFrames(cc.in, [&](std::string_view text) {
+        ++frames;
+        if (text.find("\"Command\":\"Ping\"") != std::string_view::npos) ++pings;
+      });
+    }
+  };
   while (!stop) {
+    if (quiet && sessionsAnswered >= opened) {
+      char c;
+      [[maybe_unused]] ssize_t r = ::read(ctl, &c, 1);
+      drainAll();
+      break;
+    }
     int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), 1000);
     for (int k = 0; k < n; ++k) {
       if (events[k].data.u32 == UINT32_MAX) {
@@ -264,14 +290,14 @@ struct Bench {
     server.OnDisconnect = &WSServerEvents::OnDisconnect;
     server.Start();
   }
-  void Launch(int sessions) {
+  void Launch(int sessions, bool quiet) {
     if (pipe(ctl) != 0 || pipe(out) != 0) std::exit(1);
     const uint16_t port = server.Listener.Ports()[0];
     child = fork();
     if (child == 0) {
       ::close(ctl[1]);
       ::close(out[0]);
-      _exit(RunClient(port, sessions, ctl[0], out[1]));
+      _exit(RunClient(port, sessions, ctl[0], out[1], quiet));
     }
     ::close(ctl[0]);
     ::close(out[1]);
@@ -316,7 +342,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long rssBefore = ResidentKb();
     const auto t0 = std::chrono::steady_clock::now();
-    bench.Launch(sessions);
+    bench.Launch(sessions, true);
     if (!bench.WaitSessions(sessions, 600)) {
       std::printf("only %d sessions came\n", PlayerSessions->Count());
     }
@@ -343,7 +369,7 @@ int main(int argc, char** argv) {
     const int sessions = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int rate = argc > 3 ? std::atoi(argv[3]) : 10;
     const int seconds = argc > 4 ? std::atoi(argv[4]) : 30;
-    bench.Launch(sessions);
+    bench.Launch(sessions, false);
     if (!bench.WaitSessions(sessions, 600)) std::printf("only %d sessions came\n", PlayerSessions->Count());
     std::this_thread::sleep_for(std::chrono::seconds(2));
     std::vector<std::string> ids = SessionIDs();

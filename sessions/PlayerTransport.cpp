@@ -116,8 +116,13 @@ int PlayerExecute(platform::NetConnection& Context) {
     Context.Close();
     return 0;
   }
+  // The session the record names is the one bound to the connection: opened through the binding
+  // (the object's own counter) rather than through the list's lock, which every connection's
+  // every pass would otherwise queue on. A session removed from the list no longer opens.
   DXHold<TPlayerSession> session;
-  if (!record->ID.empty()) session = DXHold<TPlayerSession>(PlayerSessions->GetKeyObject(record->ID));
+  if (auto* binding = dynamic_cast<SessionBinding*>(record->Attachment.get());
+      binding && binding->Session() && !record->ID.empty() && binding->Session()->OpenObj())
+    session = DXHold<TPlayerSession>(binding->Session());
   bool reconnecting = false;
   try {
     if (session && session->Connection() == &Context) {
