@@ -9,6 +9,10 @@
 #include "base/TGUIUpdate.h"
 #include "base/TSHAObject.h"
 #include "base/TextHelpers.h"
+#include "games/RingGameBase.h"
+#include "games/RingGameList.h"
+#include "games/TournamentBase.h"
+#include "games/TournamentList.h"
 #include "net/TConnectData.h"
 #include "net/WebSocketFrames.h"
 #include "platform/NetError.h"
@@ -169,6 +173,31 @@ std::string TPlayerSession::GetSitting() {
 std::string TPlayerSession::GetWaiting() {
   TReadGuard guard(Lock);
   return JsonList(FWaiting);
+}
+
+void TPlayerSession::InitSitWait() {
+  const std::string player = Player();
+  {
+    TWriteGuard guard(Lock);
+    FSitting.clear();
+    FWaiting.clear();
+  }
+  if (RingGameList) {
+    for (const std::string& key : RingGameList->GetKeys()) {
+      DXHold<RingGameBase> game(RingGameList->GetKeyObject(key));
+      if (!game) continue;
+      if (game->WaitPosition(player) > 0) AddWaiting(game->GameID(), "R");
+      if (game->PlayerToSeat(player) > 0) AddSitting(game->GameID(), "R");
+    }
+  }
+  if (TournamentList) {
+    for (const std::string& key : TournamentList->GetKeys()) {
+      DXHold<TournamentBase> tournament(TournamentList->GetKeyObject(key));
+      if (!tournament) continue;
+      if (tournament->WaitPosition(player) > 0) AddWaiting(tournament->GameID(), "T");
+      if (!tournament->SeatedTable(player).empty()) AddSitting(tournament->GameID(), "T");
+    }
+  }
 }
 
 // ---------------------------------------------------------------- queue

@@ -96,6 +96,9 @@ class TPlayerSession : public DXObject {
   // The list as a JSON array of strings in sorted order; "[]" when empty.
   std::string GetSitting();
   std::string GetWaiting();
+  // Rebuilds both lists from the games: every ring game where the player sits or waits ("R" +
+  // game ID), every tournament where the player is seated at a table or registered ("T" + ID).
+  void InitSitWait();
 
   // Outgoing queue. QueueAdd drops the text when kQueueMax are waiting (one error line per
   // overflow, until the queue has drained empty again) and wakes the connection.

@@ -18,6 +18,8 @@
 #include "net/TConnectData.h"
 #include "net/WSServerEvents.h"
 #include "platform/TcpServer.h"
+#include "games/RingGameList.h"
+#include "games/TournamentList.h"
 #include "sessions/PlayerTransport.h"
 #include "sessions/TPlayerSession.h"
 #include "settings/LangVars.h"
@@ -26,6 +28,8 @@
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
 #include "support/CapturedLog.h"
+#include "support/TestRingGame.h"
+#include "support/TestTournament.h"
 #include "support/TestWsClient.h"
 
 namespace {
@@ -478,6 +482,33 @@ TEST(PlayerSessionLists, SittingAndWaitingAreSortedJsonArrays) {
   EXPECT_FALSE(s.IsTableOpen("Ring 1", "R"));
   s.AddWaiting("Ring/2", "R");
   EXPECT_EQ("[\"RRing\\/2\"]", s.GetWaiting());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerSessionLists, SitAndWaitAreRebuiltFromTheGames) {
+  auto* ring = new TestRingGame("Ring 1");
+  ring->Seats[3].Player = "alice";
+  auto* waitRing = new TestRingGame("Ring 2");
+  waitRing->Waiting = {"Bob", "ALICE"};
+  auto* other = new TestRingGame("Ring 3");
+  other->Seats[0].Player = "Carol";
+  auto* trny = new TestTournament("T7");
+  trny->Registered = {"Alice"};
+  ASSERT_TRUE(RingGameList->AddKeyObject("Ring 1", ring));
+  ASSERT_TRUE(RingGameList->AddKeyObject("Ring 2", waitRing));
+  ASSERT_TRUE(RingGameList->AddKeyObject("Ring 3", other));
+  ASSERT_TRUE(TournamentList->AddKeyObject("T7", trny));
+  TPlayerSession s(nullptr, "00000009", "10.0.0.1", "");
+  s.AddSitting("Old", "R");
+  s.SetPlayer("Alice");
+  s.InitSitWait();
+  EXPECT_EQ("[\"RRing 1\"]", s.GetSitting());
+  EXPECT_EQ("[\"RRing 2\",\"TT7\"]", s.GetWaiting());
+  RingGameList->Clear(true);
+  TournamentList->Clear(true);
 }
 
 }  // namespace
