@@ -28,6 +28,9 @@
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
 #include "support/CapturedLog.h"
+#include "platform/TlsContext.h"
+#include "support/TempDir.h"
+#include "support/TestCertificate.h"
 #include "support/TestRingGame.h"
 #include "support/TestTournament.h"
 #include "support/TestWsClient.h"
@@ -233,6 +236,15 @@ TEST_F(PlayerServer, PacketNumbersMustRise) {
   ASSERT_TRUE(WaitFor([&] { return session->LastPNum() == (int64_t(1) << 40); }));
   EXPECT_EQ(6, session->PacketsIn());
   EXPECT_EQ(std::vector<std::string>{"Out of sequence packet (9) received from , IP 127.0.0.1"}, log_.Errors());
+  // A missing, huge or non-numeric number counts as 0: out of sequence, and the session stays.
+  c->SendText("{\"Response\":\"Pong\",\"ID\":\"" + id + "\"}");
+  c->SendText("{\"Response\":\"Pong\",\"ID\":\"" + id + "\",\"PNum\":99999999999999999999}");
+  c->SendText("{\"Response\":\"Pong\",\"ID\":\"" + id + "\",\"PNum\":\"x\"}");
+  ASSERT_TRUE(WaitFor([&] { return session->PacketsIn() == 9; }));
+  EXPECT_EQ(4u, log_.Errors().size());
+  EXPECT_EQ("Out of sequence packet (0) received from , IP 127.0.0.1", log_.Errors().back());
+  EXPECT_EQ(int64_t(1) << 40, session->LastPNum());
+  EXPECT_EQ(1, PlayerSessions->Count());
 }
 
 TEST_F(PlayerServer, AWrongFirstPacketNumberFreesTheSessionAtOnce) {
@@ -351,6 +363,46 @@ TEST_F(PlayerServer, QueuedPacketsWakeTheConnectionAndAKillFromAnotherThreadIsDe
   ASSERT_EQ(1u, c->Received().size());
   EXPECT_EQ("{\"Command\":\"Message\",\"Text\":\"Bye\",\"Disconnect\":\"Yes\"}", c->Received()[0].Payload);
   EXPECT_EQ(0, PlayerSessions->Count());
+}
+
+TEST_F(PlayerServer, OverTlsBytesAlreadyDecryptedAreNotLeftWaiting) {
+  server_.Stop();
+  TempDir certs;
+  TestCertificate cert = TestCertificate::SelfSigned(certs.path());
+  auto tls = std::make_shared<platform::TlsContext>();
+  tls->KeyFile = cert.KeyFile;
+  tls->CertFile = cert.CertFile;
+  tls->Load();
+  platform::TcpServer secure;
+  secure.Listener.Bindings = {{"127.0.0.1", 0}};
+  secure.Listener.Tls = tls;
+  secure.OnConnect = &WSServerEvents::OnConnect;
+  secure.OnExecute = &WSServerEvents::OnExecute;
+  secure.OnDisconnect = &WSServerEvents::OnDisconnect;
+  secure.Start();
+  TestWsClient c;
+  ASSERT_TRUE(c.Connect(secure.Listener.Ports()[0], true));
+  // One write, one TLS record: a large frame and the "Session" behind it. The reader takes the
+  // first frame in pieces; the second is then held by TLS, not by the socket, and must still be
+  // read without waiting for more traffic.
+  std::string both;
+  {
+    auto frame = [](const std::string& payload) {
+      std::string f = "\x81";
+      f += static_cast<char>(0x80 | 126);
+      f += static_cast<char>(payload.size() >> 8);
+      f += static_cast<char>(payload.size() & 0xFF);
+      f += std::string(4, '\0');
+      return f + payload;
+    };
+    // 8192 bytes in all: the reader's buffer takes exactly this frame in two reads of 4096.
+    both = frame(std::string(8192 - 8, ' ')) + frame(SessionRequest() + std::string(200, ' '));
+  }
+  ASSERT_TRUE(c.SendRaw(both));
+  TPacket reply = ParseJsonObject(c.ReadText(5000));
+  EXPECT_EQ("Session", reply.Value("Command"));
+  c.Net().Close();
+  secure.Stop();
 }
 
 // One connection driven pass by pass from the test's thread, over a socket pair.
