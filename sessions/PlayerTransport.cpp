@@ -100,6 +100,19 @@ void BindConnection(platform::NetConnection& Context, TPlayerSession* session) {
   record->Attachment = std::make_unique<SessionBinding>(&Context, session);
 }
 
+void DropAllSessions() {
+  for (const std::string& id : PlayerSessions->GetKeys()) {
+    DXHold<TPlayerSession> session(PlayerSessions->GetKeyObject(id));
+    if (!session) continue;
+    {
+      TReadGuard guard(session->Lock);
+      if (platform::NetConnection* conn = session->Connection()) conn->Shutdown();
+    }
+    PlayerSessions->RemoveObject(session.get());
+  }
+  PlayerSessions->Clear(false);
+}
+
 void PlayerConnect(platform::NetConnection& Context, const std::string& IP, const std::string& ProxyIP) {
   const int result = ConnectData->AddTCP(&Context, "", IP, ProxyIP);
   if (result == 0) {

@@ -33,5 +33,9 @@ std::string DisconnectNoticeJson(const std::string& text);
 // connection holds it until it ends, so the session's disconnect always finds it. Context's own
 // thread.
 void BindConnection(platform::NetConnection& Context, TPlayerSession* session);
+// Takes every session out of PlayerSessions and ends the connections bound to them (the game
+// server's start and stop). Sessions still held (by a connection's pass or a game) are freed by
+// their last holder, never under it.
+void DropAllSessions();
 // The connection's client address as the handshake found it (with its proxy, when any).
 std::string ConnectionAddressText(platform::NetConnection& Context);

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -54,10 +53,6 @@ int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
 class PlayerSocketOnline : public ::testing::Test {
  protected:
   void Start(Values settings = {}, const Values& registry = {}) {
-    // The game server switch comes with the player site's branch; until it is merged the server
-    // never goes online.
-    if (!std::filesystem::exists(std::string(CARDHALL_SOURCE_DIR) + "/service/GameServer.cpp"))
-      GTEST_SKIP() << "no game server switch in this tree yet";
     settings.emplace_back("AutoStart", "Yes");
     PresetSystemSettings(server.DefaultDataFolder(), settings);
     for (const auto& [k, v] : registry) server.SetRegistryValue(k, v);
@@ -96,7 +91,6 @@ class PlayerSocketOnline : public ::testing::Test {
 
 TEST_F(PlayerSocketOnline, ASessionAnswersAndSilenceBringsThePing) {
   Start();
-  if (IsSkipped()) return;
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::string> lines = Probe({url, "--origin", "http://127.0.0.1", "--send", kSession, "--read", "2",
                                           "--timeout", "40"});
@@ -110,7 +104,6 @@ TEST_F(PlayerSocketOnline, ASessionAnswersAndSilenceBringsThePing) {
 
 TEST_F(PlayerSocketOnline, LimitsAnswerWithTheirCloseFrames) {
   Start({{"MaxSessions", "0"}, {"MaxWSConnectionsIP", "1"}});
-  if (IsSkipped()) return;
   auto first = Raw();
   // "WebSocket Player (127.0.0.1)" cut to the system's 15 bytes; named just after the answer.
   const auto named = std::chrono::steady_clock::now();
@@ -138,7 +131,6 @@ TEST_F(PlayerSocketOnline, LimitsAnswerWithTheirCloseFrames) {
 
 TEST_F(PlayerSocketOnline, BadFramesCloseAboutASecondLater) {
   Start();
-  if (IsSkipped()) return;
   auto frame65537 = [] {
     std::string f = std::string("\x81\xFF\x00\x00\x00\x00\x00\x01\x00\x01", 10) + std::string(4, '\0');
     return f + std::string(65537, ' ');
@@ -158,7 +150,6 @@ TEST_F(PlayerSocketOnline, BadFramesCloseAboutASecondLater) {
 TEST_F(PlayerSocketOnline, AForeignOriginIsRefusedAndTlsWorks) {
   TestCertificate cert = TestCertificate::SelfSigned(certs.path());
   Start({}, {{"SSL", "Yes"}, {"SSLKey", cert.KeyFile}, {"SSLCert", cert.CertFile}});
-  if (IsSkipped()) return;
   EXPECT_EQ((std::vector<std::string>{"OPEN", "CLOSE 4000"}),
             Probe({url, "--origin", "http://evil.example", "--send", kSession}));
   const std::string wss = "wss://127.0.0.1:" + std::to_string(server.Port("WSSPort")) + "/";
@@ -171,7 +162,6 @@ TEST_F(PlayerSocketOnline, AForeignOriginIsRefusedAndTlsWorks) {
 
 TEST_F(PlayerSocketOnline, ARepeatedPacketNumberIsLogged) {
   Start();
-  if (IsSkipped()) return;
   std::vector<std::string> lines =
       Probe({url, "--origin", "http://127.0.0.1", "--send", kSession, "--send",
              R"({"Response":"Pong","ID":"x","PNum":9})", "--send", R"({"Response":"Pong","ID":"x","PNum":9})",

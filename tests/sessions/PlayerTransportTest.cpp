@@ -405,6 +405,25 @@ TEST_F(PlayerServer, OverTlsBytesAlreadyDecryptedAreNotLeftWaiting) {
   secure.Stop();
 }
 
+TEST_F(PlayerServer, DroppingAllSessionsEndsTheirConnections) {
+  auto a = Open();
+  auto b = Open();
+  StartSession(*a);
+  StartSession(*b);
+  auto held = OpenSession("00000001");  // a holder elsewhere keeps its object alive, unlisted
+  ASSERT_TRUE(held);
+  DropAllSessions();
+  EXPECT_EQ(0, PlayerSessions->Count());
+  ASSERT_TRUE(a->WaitClosed());
+  ASSERT_TRUE(b->WaitClosed());
+  EXPECT_EQ("00000001", held->ID());
+  held.reset();
+  // The connections are gone and new sessions start afresh.
+  EXPECT_TRUE(WaitFor([] { return ConnectData->TCPCount() == 0; }));
+  auto c = Open();
+  EXPECT_EQ("Session", StartSession(*c).Value("Command"));
+}
+
 // One connection driven pass by pass from the test's thread, over a socket pair.
 class PlayerPass : public ::testing::Test {
  protected:
