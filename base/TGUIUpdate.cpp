@@ -7,18 +7,17 @@
 
 void TGUIUpdate::QueueAdd(const std::string& command, const std::string& key) {
   const bool ref = command == "Ref";
-  std::string folded = ref ? FoldCaseText(key) : std::string();
   bool firstDrop = false;
   {
-    TWriteGuard guard(Lock);
-    if (ref && WaitingRefs.count(folded)) return;
+    std::lock_guard<std::mutex> guard(Lock);
+    if (ref && pendingRefs_.count(key)) return;
     if (Queue.size() >= kMaxNotices) {
       ++dropped_;
       firstDrop = !dropping_;
       dropping_ = true;
     } else {
       Queue.push_back(command + "=" + key);
-      if (ref) WaitingRefs.insert(std::move(folded));
+      if (ref) pendingRefs_.insert(key);
     }
   }
   if (firstDrop)
@@ -26,12 +25,12 @@ void TGUIUpdate::QueueAdd(const std::string& command, const std::string& key) {
 }
 
 int TGUIUpdate::QueueCount() {
-  TReadGuard guard(Lock);
+  std::lock_guard<std::mutex> guard(Lock);
   return static_cast<int>(Queue.size());
 }
 
 bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
-  TWriteGuard guard(Lock);
+  std::lock_guard<std::mutex> guard(Lock);
   if (Queue.empty()) {
     command.clear();
     key.clear();
@@ -48,12 +47,12 @@ bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
     command = notice.substr(0, eq);
     key = notice.substr(eq + 1);
   }
-  if (command == "Ref") WaitingRefs.erase(FoldCaseText(key));
+  if (command == "Ref") pendingRefs_.erase(key);
   return true;
 }
 
 uint64_t TGUIUpdate::Dropped() {
-  TReadGuard guard(Lock);
+  std::lock_guard<std::mutex> guard(Lock);
   return dropped_;
 }
 

@@ -9,10 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 
-#include "base/TMREWLock.h"
+#include "base/UnicodeText.h"
 
 class TGUIUpdate {
  public:
@@ -28,11 +29,13 @@ class TGUIUpdate {
   uint64_t Dropped();
 
  private:
-  TMREWLock Lock;
+  // A plain mutex: every player packet in and out passes here, from thousands of connection
+  // threads, for a few instructions each.
+  std::mutex Lock;
   std::deque<std::string> Queue;
-  // The keys, case-folded, of the "Ref" notices waiting in Queue: the absorption test without a
-  // walk of the queue.
-  std::unordered_set<std::string> WaitingRefs;
+  // The keys with a "Ref" waiting, so that a new "Ref" is absorbed without a walk of the queue
+  // (every player packet in and out adds one).
+  std::unordered_set<std::string, TextHash, TextEqual> pendingRefs_;
   uint64_t dropped_ = 0;
   bool dropping_ = false;
 };

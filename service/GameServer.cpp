@@ -18,6 +18,7 @@
 #include "service/ServiceSteps.h"
 #include "sessions/ClientFiles.h"
 #include "sessions/MediaFiles.h"
+#include "sessions/PlayerTransport.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
@@ -81,7 +82,8 @@ void UndoStart(const StartProgress& done) {
   // The game threads of a later start step (logins, callback, timer, lobby lists) are stopped here
   // as they come, each only when its step ran.
   if (done.running) guarded([] { GlobalVar->SetRunning(false); });
-  // The player sessions made meanwhile are dropped here (PlayerSessions, sessions/).
+  // The player sessions made meanwhile are dropped here.
+  if (done.running) guarded(DropAllSessions);
   if (done.clientFiles) guarded(FreeClientFiles);
   if (done.audio) guarded(FreeAudioFiles);
   if (done.images) guarded(FreeImageFiles);
@@ -196,7 +198,8 @@ std::string StartServer() {
     done.audio = true;
     // 8.
     g_startTime.store(UtcNowDateTime());
-    // 9. Sessions left from before are dropped with force (PlayerSessions.Clear, sessions/).
+    // 9. Sessions left from before are dropped (never freed under a connection that holds one).
+    DropAllSessions();
     GlobalVar->ResetSessionID();
     // 10. The callback queue (CallbackManager, log/: it exists for the life of the process, its
     // poster comes with the API) and the logged-in players list (LoginsManager,
@@ -268,7 +271,8 @@ std::string StopServer(bool Force) {
   step([] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); });
   // 10. CallbackThread (api/) through the callback queue's pause event, then LoginsThread
   // (sessions/) through the logins manager's.
-  // 11. PlayerSessions.Clear with force (sessions/).
+  // 11. Every session dropped, its connection ended (never freed under a connection that holds one).
+  step(DropAllSessions);
   // 12.
   step(FreeClientFiles);
   step(FreeAudioFiles);

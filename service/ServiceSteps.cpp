@@ -4,14 +4,17 @@
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
 #include "accounts/THouseAccounts.h"
+#include "admin/AdminConnection.h"
 #include "admin/Broadcasts.h"
 #include "base/Random.h"
 #include "log/TLogData.h"
 #include "net/HTTPServerEvents.h"
 #include "net/TWebListeners.h"
+#include "net/WSServerEvents.h"
 #include "service/GameServer.h"
 #include "sessions/PlayerSite.h"
 #include "service/RequestRouter.h"
+#include "sessions/PlayerTransport.h"
 #include "settings/LangVarList.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
@@ -21,6 +24,8 @@
 void InstallHooks() {
   SetLogBroadcast(&BroadcastEventLogAddPacket, &BroadcastErrorLogAddPacket);
   HTTPServerEvents::Router = &RouteRequest;
+  WSServerEvents::Player = {&PlayerConnect, &PlayerExecute, &PlayerDisconnect};
+  WSServerEvents::Admin = {&AdminConnect, &AdminExecute, &AdminDisconnect};
   // Every shuffled deck takes its hand number from the house counters, inside the generator's lock.
   SetHandNumberSource([] { return HouseAccounts->NextHandNumber(); });
   // The avatar route reads the avatar file the player's account names.
