@@ -122,6 +122,14 @@ void NetConnection::LingeringClose(int waitMs) {
     std::lock_guard<std::mutex> lock(fdLock_);
     fd = fd_;
   }
+  // A plain connection with nothing unread, here or in the socket, can close at once: a close
+  // resets the connection (and may destroy the answer in flight) only over unread input.
+  char probe;
+  if (fd >= 0 && !shut_.load() && !tls_ && inEnd_ == inBegin_ &&
+      ::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    Close();
+    return;
+  }
   if (fd >= 0 && !shut_.load()) {
     ::shutdown(fd, SHUT_WR);
     Deadline deadline = DeadlineAfter(waitMs);

@@ -16,20 +16,43 @@
 #include <limits.h>
 #include <mutex>
 #include <set>
+#include <utility>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 
 #include "platform/NetError.h"
 #include "platform/ThreadName.h"
 
 namespace platform {
 
-struct TcpListener::Shared {
+// One connection thread. Its own lock guards what it serves and what it is given, so that the
+// threads of a busy listener do not queue on one lock for every connection.
+struct Worker {
   std::mutex lock;
+  std::condition_variable wake;
+  NetConnection* current = nullptr;  // the connection being served (for Stop's shutdown)
+  int fd = -1;                       // a socket handed over while parked
+  bool quit = false;
+};
+
+struct TcpListener::Shared {
+  // The listening sockets, in binding order; they close when the last thread is gone, so that no
+  // thread ever accepts on a descriptor number that was reused.
+  std::vector<UniqueFd> listenFds;
+  // The threads: registered while they live (for Stop), counted, and waited for.
+  std::mutex threadsLock;
   std::condition_variable idle;
-  std::set<NetConnection*> live;
+  std::set<Worker*> workers;
   size_t threads = 0;
-  bool stopping = false;
+  // The parked threads, most recently parked last (it is the one most likely still in the caches).
+  std::mutex parkedLock;
+  std::vector<Worker*> parked;
+  std::atomic<size_t> serving{0};  // connections handed to a thread and not ended yet
+  std::atomic<bool> stopping{false};
   Handler handler;
   std::shared_ptr<TlsContext> tls;
+  int idleThreadMs = 30000;
 };
 
 namespace {
@@ -37,34 +60,88 @@ namespace {
 struct ConnStart {
   std::shared_ptr<TcpListener::Shared> shared;
   int fd;
+  int listenFd;
 };
+
+// A connection that waits on the listening socket now, or -1. A thread that has just ended its
+// connection takes the next one itself: no hand-over, no sleep and wake-up.
+int AcceptWaiting(int listenFd) {
+  int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) return -1;
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+void ServeOne(TcpListener::Shared& shared, Worker& self, int fd) {
+  NetConnection conn(fd, shared.tls);
+  bool run;
+  {
+    std::lock_guard<std::mutex> lock(self.lock);
+    run = !shared.stopping.load();
+    if (run) self.current = &conn;
+  }
+  if (run) {
+    try {
+      shared.handler(conn);
+    } catch (...) {
+      // The handler's layer reports what it must; here the connection just ends.
+    }
+  }
+  conn.Data.reset();
+  conn.Close();  // a Shutdown from Stop meanwhile finds the socket closed and does nothing
+  std::lock_guard<std::mutex> lock(self.lock);
+  self.current = nullptr;
+}
+
+// Parks the thread until a socket comes (its descriptor), the listener stops or the thread has
+// been idle too long (-1 for both).
+int Park(TcpListener::Shared& shared, Worker& self) {
+  {
+    std::lock_guard<std::mutex> lock(shared.parkedLock);
+    shared.parked.push_back(&self);
+  }
+  std::unique_lock<std::mutex> lock(self.lock);
+  if (self.wake.wait_for(lock, std::chrono::milliseconds(shared.idleThreadMs),
+                         [&self] { return self.fd >= 0 || self.quit; })) {
+    return self.quit ? -1 : std::exchange(self.fd, -1);
+  }
+  lock.unlock();
+  {
+    // Idle too long: leave the stack, unless an accept thread took this thread meanwhile.
+    std::lock_guard<std::mutex> parkedLock(shared.parkedLock);
+    auto& p = shared.parked;
+    auto it = std::find(p.begin(), p.end(), &self);
+    if (it != p.end()) {
+      p.erase(it);
+      return -1;
+    }
+  }
+  lock.lock();
+  self.wake.wait(lock, [&self] { return self.fd >= 0 || self.quit; });
+  return self.quit ? -1 : std::exchange(self.fd, -1);
+}
 
 void* ConnectionMain(void* arg) {
   std::unique_ptr<ConnStart> start(static_cast<ConnStart*>(arg));
   std::shared_ptr<TcpListener::Shared> shared = std::move(start->shared);
+  int fd = start->fd;
+  const int listenFd = start->listenFd;
+  start.reset();
+  Worker self;
   {
-    NetConnection conn(start->fd, shared->tls);
-    bool run;
-    {
-      std::lock_guard<std::mutex> lock(shared->lock);
-      run = !shared->stopping;
-      if (run) shared->live.insert(&conn);
-    }
-    if (run) {
-      try {
-        shared->handler(conn);
-      } catch (...) {
-        // The handler's layer reports what it must; here the connection just ends.
-      }
-    }
-    conn.Data.reset();
-    {
-      std::lock_guard<std::mutex> lock(shared->lock);
-      shared->live.erase(&conn);
-    }
-    conn.Close();
+    std::lock_guard<std::mutex> lock(shared->threadsLock);
+    shared->workers.insert(&self);
   }
-  std::lock_guard<std::mutex> lock(shared->lock);
+  while (fd >= 0) {
+    ServeOne(*shared, self, fd);
+    fd = -1;
+    if (!shared->stopping.load() && (fd = AcceptWaiting(listenFd)) >= 0) continue;
+    --shared->serving;
+    if (!shared->stopping.load()) fd = Park(*shared, self);
+  }
+  std::lock_guard<std::mutex> lock(shared->threadsLock);
+  shared->workers.erase(&self);
   if (--shared->threads == 0) shared->idle.notify_all();
   return nullptr;
 }
@@ -143,8 +220,12 @@ void RunDisconnect(const std::function<void(NetConnection&)>& handler, NetConnec
 TcpListener::~TcpListener() { Stop(); }
 
 size_t TcpListener::ConnectionCount() const {
+  return shared_ ? shared_->serving.load() : 0;
+}
+
+size_t TcpListener::ThreadCount() const {
   if (!shared_) return 0;
-  std::lock_guard<std::mutex> lock(shared_->lock);
+  std::lock_guard<std::mutex> lock(shared_->threadsLock);
   return shared_->threads;
 }
 
@@ -167,25 +248,28 @@ void TcpListener::Start() {
   shared_ = std::make_shared<Shared>();
   shared_->handler = OnConnection;
   shared_->tls = Tls;
-  listenFds_ = std::move(fds);
+  shared_->idleThreadMs = IdleThreadMs > 0 ? IdleThreadMs : 1;
+  shared_->listenFds = std::move(fds);
   ports_ = std::move(ports);
   wakeFd_ = std::move(wake);
   active_ = true;
   // Each accept thread reports its id before Start returns, so that the caller can name it.
-  acceptThreadIds_.assign(listenFds_.size(), 0);
+  const size_t perBinding = AcceptThreadsPerBinding > 0 ? AcceptThreadsPerBinding : 1;
+  const size_t total = shared_->listenFds.size() * perBinding;
+  acceptThreadIds_.assign(total, 0);
   std::mutex idLock;
   std::condition_variable idsReady;
   size_t reported = 0;
   try {
-    for (size_t i = 0; i < listenFds_.size(); ++i) {
-      acceptThreads_.emplace_back([this, i, &idLock, &idsReady, &reported] {
+    for (size_t i = 0; i < total; ++i) {
+      acceptThreads_.emplace_back([this, i, perBinding, &idLock, &idsReady, &reported] {
         {
           std::lock_guard<std::mutex> lock(idLock);
           acceptThreadIds_[i] = CurrentThreadId();
           ++reported;
           idsReady.notify_all();
         }
-        AcceptLoop(i);
+        AcceptLoop(i / perBinding);
       });
     }
   } catch (const std::exception& e) {
@@ -199,54 +283,82 @@ void TcpListener::Start() {
     throw NetError(NetError::Kind::Failed, std::string("Cannot start listening: ") + e.what());
   }
   std::unique_lock<std::mutex> lock(idLock);
-  idsReady.wait(lock, [&] { return reported == listenFds_.size(); });
+  idsReady.wait(lock, [&] { return reported == total; });
 }
 
-void TcpListener::AcceptLoop(size_t index) {
-  const int listenFd = listenFds_[index].Get();
-  size_t stackSize = ConnectionStackSize;
-#ifdef CARDHALL_SANITIZED
-  stackSize *= 4;  // the sanitizers' own frames need room
-#endif
-  if (stackSize < static_cast<size_t>(PTHREAD_STACK_MIN)) stackSize = PTHREAD_STACK_MIN;
+void TcpListener::AcceptLoop(size_t binding) {
+  const int listenFd = shared_->listenFds[binding].Get();
   for (;;) {
     pollfd p[2] = {{listenFd, POLLIN, 0}, {wakeFd_.Get(), POLLIN, 0}};
     int r = ::poll(p, 2, -1);
     if (r < 0 && errno != EINTR) return;
     if (p[1].revents) return;
     if (!(p[0].revents & POLLIN)) continue;
-    UniqueFd fd(::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-    if (!fd) {
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        // Out of descriptors or memory: pause instead of spinning on a connection we cannot take.
-        pollfd w{wakeFd_.Get(), POLLIN, 0};
-        if (::poll(&w, 1, 100) > 0) return;
+    // Take every connection that waits before polling again (another accept thread of the same
+    // binding may have taken it first: EAGAIN ends the round).
+    for (;;) {
+      UniqueFd fd(::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+      if (!fd) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          // Out of descriptors or memory: pause instead of spinning on a connection we cannot take.
+          pollfd w{wakeFd_.Get(), POLLIN, 0};
+          if (::poll(&w, 1, 100) > 0) return;
+        }
+        break;
       }
-      continue;
-    }
-    int one = 1;
-    setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    {
-      std::lock_guard<std::mutex> lock(shared_->lock);
-      if (shared_->stopping) continue;
-      ++shared_->threads;
-    }
-    auto* start = new ConnStart{shared_, fd.Get()};
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attr, stackSize);
-    pthread_t thread;
-    int rc = pthread_create(&thread, &attr, ConnectionMain, start);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) {
-      delete start;
-      std::lock_guard<std::mutex> lock(shared_->lock);
-      if (--shared_->threads == 0) shared_->idle.notify_all();
-    } else {
-      fd.Release();  // the connection thread owns it now
+      int one = 1;
+      setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      HandOff(fd.Release(), listenFd);
     }
   }
+}
+
+// Gives an accepted socket to a parked connection thread, or to a new one; closes it when neither
+// can be had.
+void TcpListener::HandOff(int fd, int listenFd) {
+  UniqueFd owned(fd);
+  if (shared_->stopping.load()) return;
+  ++shared_->serving;
+  Worker* worker = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(shared_->parkedLock);
+    if (!shared_->parked.empty()) {
+      worker = shared_->parked.back();
+      shared_->parked.pop_back();
+    }
+  }
+  if (worker) {
+    // Under the thread's lock: once it is released the thread may serve, end and take its state along.
+    std::lock_guard<std::mutex> lock(worker->lock);
+    worker->fd = owned.Release();
+    worker->wake.notify_one();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(shared_->threadsLock);
+    ++shared_->threads;
+  }
+  size_t stackSize = ConnectionStackSize;
+#ifdef CARDHALL_SANITIZED
+  stackSize *= 4;  // the sanitizers' own frames need room
+#endif
+  if (stackSize < static_cast<size_t>(PTHREAD_STACK_MIN)) stackSize = PTHREAD_STACK_MIN;
+  auto* start = new ConnStart{shared_, owned.Get(), listenFd};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attr, stackSize);
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, ConnectionMain, start);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    delete start;
+    --shared_->serving;
+    std::lock_guard<std::mutex> lock(shared_->threadsLock);
+    if (--shared_->threads == 0) shared_->idle.notify_all();
+    return;  // the socket closes here
+  }
+  owned.Release();  // the connection thread owns it now
 }
 
 void TcpListener::Stop() {
@@ -256,14 +368,25 @@ void TcpListener::Stop() {
   for (std::thread& t : acceptThreads_) t.join();
   acceptThreads_.clear();
   acceptThreadIds_.clear();
-  listenFds_.clear();
   wakeFd_.Reset();
+  shared_->stopping = true;
   {
-    std::unique_lock<std::mutex> lock(shared_->lock);
-    shared_->stopping = true;
-    for (NetConnection* c : shared_->live) c->Shutdown();
+    // No accept thread is left to take a parked thread; they all go.
+    std::lock_guard<std::mutex> lock(shared_->parkedLock);
+    shared_->parked.clear();
+  }
+  {
+    std::unique_lock<std::mutex> lock(shared_->threadsLock);
+    for (Worker* worker : shared_->workers) {
+      std::lock_guard<std::mutex> workerLock(worker->lock);
+      if (worker->current) worker->current->Shutdown();
+      worker->quit = true;
+      worker->wake.notify_one();
+    }
     shared_->idle.wait(lock, [this] { return shared_->threads == 0; });
   }
+  // No thread accepts any more: the ports are free when Stop returns.
+  shared_->listenFds.clear();
   shared_.reset();
   active_ = false;
 }

@@ -11,6 +11,7 @@
 void InstallHooks() {
   SetLogBroadcast(&BroadcastEventLogAddPacket, &BroadcastErrorLogAddPacket);
   HTTPServerEvents::Router = &RouteRequest;
+  HTTPServerEvents::BodyLimitHook = &RequestBodyLimit;
 }
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {

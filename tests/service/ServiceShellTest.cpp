@@ -167,7 +167,7 @@ TEST(ServiceShell, BadRegistryValuesEndTheStartWithAClearMessage) {
     EXPECT_NE(server.Stderr().find(c.message), std::string::npos) << server.Stderr();
     if (c.inErrorLog) {
       std::string errors = LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText());
-      EXPECT_TRUE(WaitForLogLine(errors, c.message, 1000));
+      EXPECT_TRUE(WaitForLogLine(errors, c.message));
     }
   }
 }
@@ -232,7 +232,7 @@ TEST(ServiceShell, AFailingSystemRandomSourceEndsTheStart) {
   if (code == ServerProcess::kNoSeccompExit) GTEST_SKIP() << "seccomp filters are not available here";
   EXPECT_EQ(code, 1) << server.Stderr();
   std::string errors = LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText());
-  EXPECT_TRUE(WaitForLogLine(errors, "BCryptGenRandom failed during PRNG init; QPC-only seed used", 1000));
+  EXPECT_TRUE(WaitForLogLine(errors, "BCryptGenRandom failed during PRNG init; QPC-only seed used"));
   EXPECT_NE(server.Stderr().find("random source failed"), std::string::npos) << server.Stderr();
 }
 
@@ -245,7 +245,7 @@ TEST(ServiceShell, SystemDbFailuresAndWarnings) {
     EXPECT_FALSE(server.Start());
     EXPECT_EQ(server.WaitExit(), 1);
     std::string errors = LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText());
-    EXPECT_TRUE(WaitForLogLine(errors, "|Error opening System.db: ", 1000)) << server.Stderr();
+    EXPECT_TRUE(WaitForLogLine(errors, "|Error opening System.db: ")) << server.Stderr();
   }
   {
     // Another version: the start ends with the store's message; the file is not touched.
@@ -261,7 +261,7 @@ TEST(ServiceShell, SystemDbFailuresAndWarnings) {
     EXPECT_FALSE(server.Start());
     EXPECT_EQ(server.WaitExit(), 1);
     std::string errors = LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText());
-    EXPECT_TRUE(WaitForLogLine(errors, "|Unexpected System.db version found: 6.00", 1000));
+    EXPECT_TRUE(WaitForLogLine(errors, "|Unexpected System.db version found: 6.00"));
   }
 }
 
