@@ -94,13 +94,17 @@ void ServeOne(TcpListener::Shared& shared, Worker& self, int fd) {
   self.current = nullptr;
 }
 
-// Parks the thread until a socket comes (its descriptor), the listener stops or the thread has
-// been idle too long (-1 for both).
+// Parks the thread after its connection ended, until a socket comes (its descriptor), the
+// listener stops or the thread has been idle too long (-1 for both).
 int Park(TcpListener::Shared& shared, Worker& self) {
+  // The name of the connection it served would mislead whoever lists the threads.
+  SetThreadName(CurrentThreadId(), TcpListener::kParkedThreadName);
   {
     std::lock_guard<std::mutex> lock(shared.parkedLock);
     shared.parked.push_back(&self);
   }
+  // The connection counts as ended once the thread can be given the next one.
+  --shared.serving;
   std::unique_lock<std::mutex> lock(self.lock);
   if (self.wake.wait_for(lock, std::chrono::milliseconds(shared.idleThreadMs),
                          [&self] { return self.fd >= 0 || self.quit; })) {
@@ -137,8 +141,11 @@ void* ConnectionMain(void* arg) {
     ServeOne(*shared, self, fd);
     fd = -1;
     if (!shared->stopping.load() && (fd = AcceptWaiting(listenFd)) >= 0) continue;
-    --shared->serving;
-    if (!shared->stopping.load()) fd = Park(*shared, self);
+    if (shared->stopping.load()) {
+      --shared->serving;
+      break;
+    }
+    fd = Park(*shared, self);
   }
   std::lock_guard<std::mutex> lock(shared->threadsLock);
   shared->workers.erase(&self);

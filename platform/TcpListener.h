@@ -32,6 +32,8 @@ struct ListenBinding {
 class TcpListener {
  public:
   using Handler = std::function<void(NetConnection&)>;
+  // The system name of a parked connection thread (it kept its last connection's name before).
+  static constexpr const char* kParkedThreadName = "Parked";
 
   TcpListener() = default;
   ~TcpListener();
