@@ -1,0 +1,117 @@
+#pragma once
+// A small tournament for the tests of the layers below the tournaments: it answers every member
+// the sessions and the service use from plain fields the test sets, and records the commands
+// queued into it. Tests use it only where a real tournament cannot easily be brought into the
+// state they need.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/UnicodeText.h"
+#include "games/TournamentBase.h"
+
+class TestTournament : public TournamentBase {
+ public:
+  explicit TestTournament(std::string id) : id_(std::move(id)) {}
+
+  std::string GameID() override { return id_; }
+  TTrnyStatus GameStatus() override { return Status; }
+  bool AutoStart() override { return AutoStartFlag; }
+  std::string StartTime() override { return Start; }
+  bool StartTimeHold() override { return false; }
+  int RegMinutes() override { return 0; }
+  int MinPlayers() override { return 2; }
+  int RecurMinutes() override { return 0; }
+  bool PreRegPeriod() override { return PreReg; }
+  std::string Password() override { return PasswordText; }
+  bool PrivateGame() override { return Private; }
+  std::string PermRegister() override { return Perm; }
+  std::string PermUnregister() override { return Perm; }
+  std::string PermObserve() override { return Perm; }
+  std::string PermPlayerChat() override { return Perm; }
+  std::string PermObserverChat() override { return Perm; }
+  std::string PermVisible() override { return Perm; }
+  bool PrimaryCurrency() override { return Primary; }
+  TMoney BuyIn() override { return TMoney::FromUnits(10); }
+  TMoney EntryFee() override { return TMoney::FromUnits(1); }
+  TMoney RebuyCost() override { return TMoney(); }
+  TMoney RebuyFee() override { return TMoney(); }
+  int RebuyLevels() override { return 0; }
+  bool RebuyPeriod() override { return false; }
+  bool AddOnPeriod() override { return false; }
+  bool CanResign() override { return true; }
+  std::string Ticket() override { return ""; }
+  bool TicketRequired() override { return false; }
+  bool TicketFunded() override { return false; }
+  int StartCode() override { return 0; }
+  std::string TableColorOn() override { return ""; }
+  std::string TableColorOff() override { return ""; }
+  bool UnregLogout() override { return false; }
+
+  void SetPreRegPeriod(bool value) override { PreReg = value; }
+  int StartMinutes() override { return Minutes; }
+  void SetStartMinutes(int minutes) override { Minutes = minutes; }
+  void SetStopReset(bool) override {}
+  void SetStartReason(TStartReason reason) override { Reason = reason; }
+
+  void StartGame(const std::string&) override { Status = tsRegistering; }
+  void StopGame(const std::string&) override { Status = tsClosing; }
+  void UnregisterPlayers() override { Registered.clear(); }
+  void SetNextStartTime() override {}
+  void TimerCallback(const std::string&, int) override {}
+  void QueueAdd(const std::string& command) override {
+    std::lock_guard g(queueLock_);
+    Queued.push_back(command);
+  }
+
+  int WaitPosition(const std::string& name) override {
+    for (size_t i = 0; i < Registered.size(); ++i)
+      if (SameText(Registered[i], name)) return static_cast<int>(i) + 1;
+    return 0;
+  }
+  int WaitLanguage(const std::string&) override { return 0; }
+  int WaitCount() override { return static_cast<int>(Registered.size()); }
+  bool PlayerPaid(const std::string& name) override { return WaitPosition(name) > 0; }
+  int IsSeated(const std::string&, int) override { return 0; }
+  std::string SeatedTable(const std::string&) override { return ""; }
+  TourneyTableBase* GetTable(int) override { return nullptr; }
+  int GetTableCount() override { return 0; }
+  int TablesRemaining() override { return 0; }
+  int PlayersRemaining() override { return WaitCount(); }
+  std::string PlayerCounts() override { return "[]"; }
+  bool IsSitnGo() override { return false; }
+  bool PreRegistration() override { return false; }
+  std::string ShortMix() override { return ""; }
+
+  std::string GetInfoPacket(const std::string&, int) override { return InfoPacket; }
+  std::string GetLobbyPacket(int) override { return LobbyPacket; }
+  void SetLobbyPacket() override {}
+  std::string GetPlayerPacket() override { return PlayerPacket; }
+  std::string GetWaitPacket() override { return WaitPacket; }
+  void SetPlayerPacket() override {}
+  void SetWaitPacket() override {}
+
+  std::vector<std::string> QueuedCommands() {
+    std::lock_guard g(queueLock_);
+    return Queued;
+  }
+
+  // Set by the test.
+  TTrnyStatus Status = tsRegistering;
+  bool AutoStartFlag = false;
+  std::string Start = "0000-00-00 00:00";
+  bool PreReg = false;
+  std::string PasswordText;
+  bool Private = false;
+  std::string Perm;
+  bool Primary = true;
+  int Minutes = 0;
+  TStartReason Reason = srNone;
+  std::vector<std::string> Registered;
+  std::string InfoPacket, LobbyPacket, PlayerPacket, WaitPacket;
+
+ private:
+  std::string id_;
+  std::mutex queueLock_;
+  std::vector<std::string> Queued;
+};
