@@ -99,17 +99,19 @@ rate() {  # rate PORT: requests per second of one wrk run
 }
 
 echo "nproc $(nproc); load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "wrk: $threads threads, $connections connections, ${duration}s per round, a new connection per request"
-all_n=(); all_s=()
-for r in $(seq 1 "$rounds"); do
-  n=$(rate "$nginx_port"); s=$(rate "$server_port")
-  printf 'round %d: nginx %10.0f/s   cardhall %10.0f/s\n' "$r" "${n:-0}" "${s:-0}"
-  all_n+=("${n:-0}"); all_s+=("${s:-0}")
-done
-awk -v n="${all_n[*]}" -v s="${all_s[*]}" 'BEGIN {
-  k = split(n, a, " "); split(s, b, " "); for (i = 1; i <= k; i++) { sn += a[i]; ss += b[i] }
-  printf "mean:    nginx %10.0f/s   cardhall %10.0f/s   ratio %.2f\n", sn / k, ss / k, (sn > 0 ? ss / sn : 0) }'
-echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ "$rounds" -gt 0 ]; then
+  echo "wrk: $threads threads, $connections connections, ${duration}s per round, a new connection per request"
+  all_n=(); all_s=()
+  for r in $(seq 1 "$rounds"); do
+    n=$(rate "$nginx_port"); s=$(rate "$server_port")
+    printf 'round %d: nginx %10.0f/s   cardhall %10.0f/s\n' "$r" "${n:-0}" "${s:-0}"
+    all_n+=("${n:-0}"); all_s+=("${s:-0}")
+  done
+  awk -v n="${all_n[*]}" -v s="${all_s[*]}" 'BEGIN {
+    k = split(n, a, " "); split(s, b, " "); for (i = 1; i <= k; i++) { sn += a[i]; ss += b[i] }
+    printf "mean:    nginx %10.0f/s   cardhall %10.0f/s   ratio %.2f\n", sn / k, ss / k, (sn > 0 ? ss / sn : 0) }'
+  echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+fi
 
 if [ "${FIRST_ANSWER:-1}" != 0 ]; then
   echo "first answer, $clients clients at once:"

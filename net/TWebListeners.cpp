@@ -15,6 +15,8 @@
 TWebListeners WebListeners;
 
 namespace {
+// Accept threads per binding: a flood of new connections (thousands at once) is taken in faster by
+// two, and each arrival wakes only one of them.
 const size_t kAcceptThreads = 2;
 }  // namespace
 
@@ -100,7 +102,6 @@ void TWebListeners::StartListeners() {
       for (const std::string& address : LocalAddresses(localIP))
         for (int i = 0; i < 4; ++i) listeners[i]->Bindings.push_back({address, ports[i]});
     }
-    // A flood of short connections is taken in faster by more than one accept thread.
     for (platform::TcpListener* listener : listeners) listener->AcceptThreadsPerBinding = kAcceptThreads;
     const bool keepAlive = SysVars::KeepAlive->bValue();
     HTTPServer->KeepAlive = keepAlive;

@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -293,14 +294,52 @@ void TcpListener::Start() {
   idsReady.wait(lock, [&] { return reported == total; });
 }
 
+namespace {
+
+// Waits until a connection may be waiting on listenFd (true) or the listener stops (false). The
+// accept threads of one binding wait exclusively: an arrival wakes one of them, not all.
+bool WaitForArrival(int epollFd, int listenFd, int wakeFd) {
+  for (;;) {
+    if (epollFd >= 0) {
+      epoll_event events[2];
+      int n = ::epoll_wait(epollFd, events, 2, -1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      bool arrival = false;
+      for (int i = 0; i < n; ++i) {
+        if (events[i].data.fd == wakeFd) return false;
+        arrival = true;
+      }
+      if (arrival) return true;
+      continue;
+    }
+    pollfd p[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    int r = ::poll(p, 2, -1);
+    if (r < 0 && errno != EINTR) return false;
+    if (p[1].revents) return false;
+    if (p[0].revents & POLLIN) return true;
+  }
+}
+
+}  // namespace
+
 void TcpListener::AcceptLoop(size_t binding) {
   const int listenFd = shared_->listenFds[binding].Get();
+  // Without epoll (or its exclusive wake-up) the plain poll below serves as well, only less thriftily.
+  UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
+  if (epoll) {
+    epoll_event listenEvent{};
+    listenEvent.events = EPOLLIN | EPOLLEXCLUSIVE;
+    listenEvent.data.fd = listenFd;
+    epoll_event wakeEvent{};
+    wakeEvent.events = EPOLLIN;
+    wakeEvent.data.fd = wakeFd_.Get();
+    if (::epoll_ctl(epoll.Get(), EPOLL_CTL_ADD, listenFd, &listenEvent) != 0 ||
+        ::epoll_ctl(epoll.Get(), EPOLL_CTL_ADD, wakeFd_.Get(), &wakeEvent) != 0)
+      epoll.Reset();
+  }
   for (;;) {
-    pollfd p[2] = {{listenFd, POLLIN, 0}, {wakeFd_.Get(), POLLIN, 0}};
-    int r = ::poll(p, 2, -1);
-    if (r < 0 && errno != EINTR) return;
-    if (p[1].revents) return;
-    if (!(p[0].revents & POLLIN)) continue;
+    if (!WaitForArrival(epoll.Get(), listenFd, wakeFd_.Get())) return;
     // Take every connection that waits before polling again (another accept thread of the same
     // binding may have taken it first: EAGAIN ends the round).
     for (;;) {
