@@ -1,5 +1,7 @@
 #include "net/HTTPServerEvents.h"
 
+#include <utility>
+
 #include "base/NetHelpers.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
@@ -19,9 +21,14 @@ namespace {
 
 // Counts a connection against its address while it waits for its first line; the wait ends when
 // the gate decides, or when the peek throws.
+// Only a per-address limit counts the waiting connections: without one the count is not kept (one
+// step less on the connection data's lock for every connection).
 class WaitGuard {
  public:
-  explicit WaitGuard(const std::string& address) : address_(address) { ConnectData->BeginHTTPWait(address_); }
+  explicit WaitGuard(const std::string& address)
+      : address_(address), active_(SysVars::MaxHTTPConnectionsIP->iValue() > 0) {
+    if (active_) ConnectData->BeginHTTPWait(address_);
+  }
   ~WaitGuard() {
     if (active_) ConnectData->EndHTTPWait(address_);
   }
@@ -29,12 +36,12 @@ class WaitGuard {
     if (active_) ConnectData->EndHTTPWait(address_);
     active_ = false;
   }
-  // The wait ends inside AddHTTP, in the same step as the admission.
-  void Handed() { active_ = false; }
+  // The wait ends inside AddHTTP, in the same step as the admission; whether there was one.
+  bool Handed() { return std::exchange(active_, false); }
 
  private:
   std::string address_;
-  bool active_ = true;
+  bool active_;
 };
 
 // The text of a refusal in the default language (may be blank).
@@ -138,8 +145,8 @@ bool HTTPServerEvents::OnConnect(platform::NetConnection& connection) {
     TConnectRec::Create(ConnectData, &connection, "", address, "", true, true);
     return true;
   }
-  wait.Handed();
-  const int result = ConnectData->AddHTTP(&connection, address, true);
+  const bool waited = wait.Handed();
+  const int result = ConnectData->AddHTTP(&connection, address, waited);
   if (result != 0) {
     Refuse(connection, result);
     return false;

@@ -68,13 +68,13 @@ struct ConnStart {
 // connection takes the next one itself: no hand-over, no sleep and wake-up.
 int AcceptWaiting(int listenFd) {
   int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  if (fd < 0) return -1;
-  int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return fd;
+  return fd < 0 ? -1 : fd;
 }
 
 void ServeOne(TcpListener::Shared& shared, Worker& self, int fd) {
+  // Here rather than in the accept thread, which has only to take connections in.
+  int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   NetConnection conn(fd, shared.tls);
   bool run;
   {
@@ -352,8 +352,6 @@ void TcpListener::AcceptLoop(size_t binding) {
         }
         break;
       }
-      int one = 1;
-      setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
       HandOff(fd.Release(), listenFd);
     }
   }
