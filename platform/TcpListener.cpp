@@ -95,6 +95,10 @@ void ServeOne(TcpListener::Shared& shared, Worker& self, int fd) {
   self.current = nullptr;
 }
 
+// A socket handed over goes before a stop: the thread serves it (a stopping listener closes it at
+// once), so that it is neither lost nor left open.
+int TakeGiven(Worker& self) { return self.fd >= 0 ? std::exchange(self.fd, -1) : -1; }
+
 // Parks the thread after its connection ended, until a socket comes (its descriptor), the
 // listener stops or the thread has been idle too long (-1 for both).
 int Park(TcpListener::Shared& shared, Worker& self) {
@@ -109,7 +113,7 @@ int Park(TcpListener::Shared& shared, Worker& self) {
   std::unique_lock<std::mutex> lock(self.lock);
   if (self.wake.wait_for(lock, std::chrono::milliseconds(shared.idleThreadMs),
                          [&self] { return self.fd >= 0 || self.quit; })) {
-    return self.quit ? -1 : std::exchange(self.fd, -1);
+    return TakeGiven(self);
   }
   lock.unlock();
   {
@@ -124,7 +128,7 @@ int Park(TcpListener::Shared& shared, Worker& self) {
   }
   lock.lock();
   self.wake.wait(lock, [&self] { return self.fd >= 0 || self.quit; });
-  return self.quit ? -1 : std::exchange(self.fd, -1);
+  return TakeGiven(self);
 }
 
 void* ConnectionMain(void* arg) {
