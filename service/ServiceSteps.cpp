@@ -4,8 +4,12 @@
 #include "log/TLogData.h"
 #include "net/HTTPServerEvents.h"
 #include "net/TWebListeners.h"
+#include "service/GameServer.h"
 #include "service/RequestRouter.h"
 #include "settings/LangVarList.h"
+#include "settings/SysVars.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
 #include "tables/HandEval.h"
 
 void InstallHooks() {
@@ -51,9 +55,13 @@ void StartListeners() {
   WebListeners.NameListenerThreads();
 }
 
-// With allowAutoStart and AutoStart Yes: StartServer (service/), a non-empty result logged as
-// "Autostart error: " + text.
-void AutoStartGameServer(bool /*allowAutoStart*/) {}
+// A refusal or warning is logged and the service runs on (offline after a refusal); an exception
+// ends the service start, the game server's half-done start undone.
+void AutoStartGameServer(bool allowAutoStart) {
+  if (!allowAutoStart || !SysVars::AutoStart->bValue()) return;
+  const std::string result = StartServer();
+  if (!result.empty()) LogError("Autostart error: " + result);
+}
 
 // The named-pipe server "Drovix7Pipe" (service/).
 void StartPipeServer() {}
@@ -61,8 +69,10 @@ void StartPipeServer() {}
 // Sets the console-update thread's RefreshStatus flag (service/).
 void RequestStatusRefresh() {}
 
-// StopServer(true) while the game server runs (service/).
-void StopGameServerForced() {}
+// Its result text is not used: a forced stop refuses nothing, and a failure is in the error log.
+void StopGameServerForced() {
+  if (GlobalVar->Running()) StopServer(true);
+}
 
 // TAccountsManager.SaveAccounts (accounts/).
 void SaveAllAccounts() {}
