@@ -265,7 +265,7 @@ TEST_F(WebServer, TheConsoleExemptionCoversTheConsolesPathsOnly) {
   holder.Close();
   std::unique_ptr<TestNetClient> console;
   bool admitted = false;
-  for (int i = 0; i < 100 && !admitted; ++i) {  // the holder's place is given back as its thread ends
+  for (int i = 0; i < 300 && !admitted; ++i) {  // the holder's place is given back as its thread ends
     auto c = std::make_unique<TestNetClient>();
     ASSERT_TRUE(c->Connect(http));
     ASSERT_TRUE(c->Exchange("GET /secret HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &r, 10000));

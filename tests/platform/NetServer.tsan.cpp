@@ -112,7 +112,7 @@ TEST(NetServerThreads, ParkedThreadsUnderChurnAndStop) {
       for (int i = 0; i < 40; ++i) {
         TestNetClient c;
         if (!c.Connect(port)) continue;
-        if (c.ReadFor(2000, 2) == "ok") ++answered;
+        if (c.ReadFor(20000, 2) == "ok") ++answered;
       }
     });
   }

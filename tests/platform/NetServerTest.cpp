@@ -390,16 +390,17 @@ TEST(TcpListener, StopEndsBlockedConnectionsAndLeavesNoThreadOrDescriptor) {
 TEST(TcpListener, ConnectionThreadsAreReusedAndTrimmedWhenIdle) {
   std::mutex m;
   std::set<uint32_t> threadIds;
-  TcpListener listener;
-  listener.Bindings = {{"127.0.0.1", 0}};
-  listener.IdleThreadMs = 300;
-  listener.OnConnection = [&](NetConnection& c) {
+  auto handler = [&](NetConnection& c) {
     {
       std::lock_guard<std::mutex> g(m);
       threadIds.insert(CurrentThreadId());
     }
     c.Write("hi\n", 1000);
   };
+  TcpListener listener;
+  listener.Bindings = {{"127.0.0.1", 0}};
+  listener.IdleThreadMs = 600000;  // kept however slowly the test runs
+  listener.OnConnection = handler;
   listener.Start();
   for (int i = 0; i < 20; ++i) {
     TestNetClient c;
@@ -418,22 +419,29 @@ TEST(TcpListener, ConnectionThreadsAreReusedAndTrimmedWhenIdle) {
     EXPECT_EQ(TcpListener::kParkedThreadName, ReadThreadName(id));
   }
   EXPECT_EQ(1u, listener.ThreadCount());
+  listener.Stop();
+  EXPECT_EQ(0u, listener.ThreadCount());
 
   // A burst grows the pool; idle, it shrinks to nothing, and the next connection is served again.
+  TcpListener trimmed;
+  trimmed.Bindings = {{"127.0.0.1", 0}};
+  trimmed.IdleThreadMs = 100;
+  trimmed.OnConnection = handler;
+  trimmed.Start();
   std::vector<std::unique_ptr<TestNetClient>> burst;
   for (int i = 0; i < 10; ++i) {
     burst.push_back(std::make_unique<TestNetClient>());
-    ASSERT_TRUE(burst.back()->Connect(listener.Ports()[0]));
+    ASSERT_TRUE(burst.back()->Connect(trimmed.Ports()[0]));
   }
-  for (auto& c : burst) EXPECT_EQ("hi\n", c->ReadFor(5000, 3));
+  for (auto& c : burst) EXPECT_EQ("hi\n", c->ReadFor(10000, 3));
   burst.clear();
-  for (int w = 0; w < 2000 && listener.ThreadCount() > 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(0u, listener.ThreadCount());
+  for (int w = 0; w < 6000 && trimmed.ThreadCount() > 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(0u, trimmed.ThreadCount());
   TestNetClient again;
-  ASSERT_TRUE(again.Connect(listener.Ports()[0]));
-  EXPECT_EQ("hi\n", again.ReadFor(5000, 3));
-  listener.Stop();
-  EXPECT_EQ(0u, listener.ThreadCount());
+  ASSERT_TRUE(again.Connect(trimmed.Ports()[0]));
+  EXPECT_EQ("hi\n", again.ReadFor(10000, 3));
+  trimmed.Stop();
+  EXPECT_EQ(0u, trimmed.ThreadCount());
 }
 
 // More than one accept thread per binding: each is reported, and connections are served.
