@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ThreadName.h"

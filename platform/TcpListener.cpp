@@ -11,16 +11,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <limits.h>
 #include <mutex>
 #include <set>
 #include <utility>
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 
 #include "platform/NetError.h"
 #include "platform/ThreadName.h"

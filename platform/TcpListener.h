@@ -47,7 +47,8 @@ class TcpListener {
   std::shared_ptr<TlsContext> Tls;
   Handler OnConnection;
   size_t ConnectionStackSize = 256 * 1024;
-  // Accept threads per binding: more than one lets a flood of short connections be taken in parallel.
+  // Accept threads per binding: more than one lets a flood of new connections be taken in parallel
+  // (an arrival wakes only one of them).
   size_t AcceptThreadsPerBinding = 1;
   // How long a connection thread waits parked for its next connection before it ends.
   int IdleThreadMs = 30000;
