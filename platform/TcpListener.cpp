@@ -300,6 +300,8 @@ void TcpListener::Start() {
 
 namespace {
 
+constexpr size_t kAcceptBatch = 1024;
+
 // Waits until a connection may be waiting on listenFd (true) or the listener stops (false). The
 // accept threads of one binding wait exclusively: an arrival wakes one of them, not all.
 bool WaitForArrival(int epollFd, int listenFd, int wakeFd) {
@@ -345,18 +347,27 @@ void TcpListener::AcceptLoop(size_t binding) {
   for (;;) {
     if (!WaitForArrival(epoll.Get(), listenFd, wakeFd_.Get())) return;
     // Take every connection that waits before polling again (another accept thread of the same
-    // binding may have taken it first: EAGAIN ends the round).
+    // binding may have taken it first: EAGAIN ends the round). They are taken in a batch first and
+    // handed over after: starting threads is slow, and a burst that waits in the system's short
+    // queue meanwhile would overflow it (its clients would only try again a second later).
     for (;;) {
-      UniqueFd fd(::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-      if (!fd) {
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-          // Out of descriptors or memory: pause instead of spinning on a connection we cannot take.
-          pollfd w{wakeFd_.Get(), POLLIN, 0};
-          if (::poll(&w, 1, 100) > 0) return;
+      std::vector<UniqueFd> batch;
+      bool pause = false;
+      while (batch.size() < kAcceptBatch) {
+        UniqueFd fd(::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd) {
+          pause = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
+          break;
         }
-        break;
+        batch.push_back(std::move(fd));
       }
-      HandOff(fd.Release(), listenFd);
+      for (UniqueFd& fd : batch) HandOff(fd.Release(), listenFd);
+      if (pause) {
+        // Out of descriptors or memory: pause instead of spinning on a connection we cannot take.
+        pollfd w{wakeFd_.Get(), POLLIN, 0};
+        if (::poll(&w, 1, 100) > 0) return;
+      }
+      if (batch.size() < kAcceptBatch) break;
     }
   }
 }
