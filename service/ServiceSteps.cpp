@@ -1,11 +1,14 @@
 #include "service/ServiceSteps.h"
 
+#include "admin/AdminConnection.h"
 #include "admin/Broadcasts.h"
 #include "log/TLogData.h"
 #include "net/HTTPServerEvents.h"
 #include "net/TWebListeners.h"
+#include "net/WSServerEvents.h"
 #include "service/GameServer.h"
 #include "service/RequestRouter.h"
+#include "sessions/PlayerTransport.h"
 #include "settings/LangVarList.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
@@ -16,6 +19,8 @@ void InstallHooks() {
   SetLogBroadcast(&BroadcastEventLogAddPacket, &BroadcastErrorLogAddPacket);
   HTTPServerEvents::Router = &RouteRequest;
   HTTPServerEvents::BodyLimitHook = &RequestBodyLimit;
+  WSServerEvents::Player = {&PlayerConnect, &PlayerExecute, &PlayerDisconnect};
+  WSServerEvents::Admin = {&AdminConnect, &AdminExecute, &AdminDisconnect};
 }
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {
