@@ -24,6 +24,7 @@
 void InstallHooks() {
   SetLogBroadcast(&BroadcastEventLogAddPacket, &BroadcastErrorLogAddPacket);
   HTTPServerEvents::Router = &RouteRequest;
+  HTTPServerEvents::BodyLimitHook = &RequestBodyLimit;
   WSServerEvents::Player = {&PlayerConnect, &PlayerExecute, &PlayerDisconnect};
   WSServerEvents::Admin = {&AdminConnect, &AdminExecute, &AdminDisconnect};
   // Every shuffled deck takes its hand number from the house counters, inside the generator's lock.

@@ -10,6 +10,7 @@
 #include "base/UnicodeText.h"
 #include "log/TLogData.h"
 #include "platform/MessageQueue.h"
+#include "platform/ProcessLimits.h"
 #include "platform/Service.h"
 #include "platform/ShellFolders.h"
 #include "platform/StopSignals.h"
@@ -107,6 +108,9 @@ int TDrovix7::Run(const std::vector<std::string>& args, bool foreground) {
   });
 
   EchoLogToStandardError = foreground;
+  // A service's standard error leads nowhere: what the log cannot write is told to the journal.
+  ReportLogFailuresToSystemJournal(!foreground);
+  platform::RaiseDescriptorLimit();
   try {
     RunStartup(AllowAutoStart(args));
   } catch (const std::exception& e) {
