@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -86,7 +87,7 @@ void BM_LoadAccounts(benchmark::State& state) {
       state.SkipWithError("load failed");
       break;
     }
-    rss = ResidentKb() - before;
+    rss = std::max(rss, ResidentKb() - before);  // later loads reuse the memory the first one took
     state.PauseTiming();
     UnloadAccounts();
     state.ResumeTiming();
