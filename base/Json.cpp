@@ -120,6 +120,22 @@ void TPacket::SetValue(std::string_view name, std::string_view value) {
 
 std::string TPacket::Json() const { return JsonObject(*this); }
 
+void TPacket::AddLines(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+TPacket TPacket::FromLines(std::string_view text) {
+  TPacket packet;
+  packet.AddLines(text);
+  return packet;
+}
+
 std::string_view LineName(std::string_view line) {
   size_t p = line.find('=');
   return p == std::string_view::npos ? line : line.substr(0, p);

@@ -31,6 +31,11 @@ class TPacket : public std::vector<std::string> {
 
   // The joined JSON object (JsonObject of the lines).
   std::string Json() const;
+
+  // Appends the Name=Value lines of a text (lines ended by CR LF, CR or LF; empty lines skipped),
+  // as the games hand their prepared packets and rows over.
+  void AddLines(std::string_view text);
+  static TPacket FromLines(std::string_view text);
 };
 
 // The name of a Name=Value line (before the first "="; the whole line without one) and its

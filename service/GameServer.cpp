@@ -19,6 +19,9 @@
 #include "sessions/ClientFiles.h"
 #include "sessions/MediaFiles.h"
 #include "sessions/PlayerTransport.h"
+#include "sessions/TGameListThread.h"
+#include "sessions/TLoginsManager.h"
+#include "sessions/TLoginsThread.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
@@ -61,8 +64,11 @@ struct StartProgress {
   bool clientFiles = false;
   bool images = false;
   bool audio = false;
+  bool logins = false;
   bool running = false;
+  bool gameList = false;
   bool games = false;
+  bool loginsThread = false;
 };
 
 void UndoStart(const StartProgress& done) {
@@ -79,9 +85,12 @@ void UndoStart(const StartProgress& done) {
     guarded([] { StopRingGames(true); });
     guarded([] { StopTournaments(true); });
   }
-  // The game threads of a later start step (logins, callback, timer, lobby lists) are stopped here
-  // as they come, each only when its step ran.
+  // The game threads of a later start step (callback, timer) are stopped here as they come, each
+  // only when its step ran.
+  if (done.gameList) guarded(StopGameListThread);
   if (done.running) guarded([] { GlobalVar->SetRunning(false); });
+  if (done.loginsThread) guarded(StopLoginsThread);
+  if (done.logins) guarded(FreeLoginsManager);
   // The player sessions made meanwhile are dropped here.
   if (done.running) guarded(DropAllSessions);
   if (done.clientFiles) guarded(FreeClientFiles);
@@ -202,8 +211,10 @@ std::string StartServer() {
     DropAllSessions();
     GlobalVar->ResetSessionID();
     // 10. The callback queue (CallbackManager, log/: it exists for the life of the process, its
-    // poster comes with the API) and the logged-in players list (LoginsManager,
-    // sessions/) are made ready here, before the flag that lets everyone use them.
+    // poster comes with the API) and the logged-in players list are made ready here, before the
+    // flag that lets everyone use them.
+    CreateLoginsManager();
+    done.logins = true;
     GlobalVar->SetRunning(true);
     done.running = true;
     // 11. Expired hand histories and tournament results (DeleteExpiredHistory,
@@ -216,7 +227,9 @@ std::string StartServer() {
     }
     // 12.
     LogEvent("System", "Game server started");
-    // 13. GameListThread, the lobby lists' "DX_GameList" (sessions/).
+    // 13.
+    StartGameListThread();
+    done.gameList = true;
     // 14.
     done.games = true;
     AutoStartRingGames(true);
@@ -225,8 +238,10 @@ std::string StartServer() {
     BuildInternetURL();
     GlobalVar->SetLastRefresh(0);
     // RequestListing(true): the directory listing of the timer's unit (service/).
-    // 16. LoginsThread "DX_Logins" (sessions/), CallbackThread "DX_Callback" (api/) and TimerThread
-    // "DX_Timer" (service/), in this order.
+    // 16. LoginsThread, then CallbackThread "DX_Callback" (api/) and TimerThread "DX_Timer"
+    // (service/), in this order.
+    StartLoginsThread();
+    done.loginsThread = true;
   } catch (...) {
     UndoStart(done);
     throw;
@@ -264,13 +279,15 @@ std::string StopServer(bool Force) {
     GlobalVar->ResetBytesOut();
   });
   // 6. RequestListing(false) withdraws the directory listing while still online (service/).
-  // 7. GameListThread (sessions/), woken through the lobby-list manager's pause event.
+  // 7.
+  step(StopGameListThread);
   // 8.
   step([] { GlobalVar->SetRunning(false); });
   // 9. LogoutAllSessions (sessions/), then a short wait for the logouts' packets and callbacks.
   step([] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); });
-  // 10. CallbackThread (api/) through the callback queue's pause event, then LoginsThread
-  // (sessions/) through the logins manager's.
+  // 10. CallbackThread (api/) through the callback queue's pause event, then LoginsThread; the
+  // logged-in players list goes with it.
+  step(StopLoginsThread);
   // 11. Every session dropped, its connection ended (never freed under a connection that holds one).
   step(DropAllSessions);
   // 12.

@@ -1,5 +1,6 @@
 #include "sessions/PacketCatalogue.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "base/TextHelpers.h"
@@ -14,8 +15,22 @@ PacketMember Fixed(std::string_view name, std::string_view value) { return {name
 PacketMember M(std::string_view name, PacketForm form) { return {name, form}; }
 PacketMember Optional(std::string_view name, PacketForm form) { return {name, form, {}, true}; }
 
+PacketMember Viewer(std::string_view name, PacketForm form) { return {name, form, {}, false, true}; }
+
+// Table and Type name the table of a table packet (Type "R" a cash table, "T" a tournament table).
+std::vector<PacketMember> At(std::string_view command, std::initializer_list<PacketMember> rest) {
+  std::vector<PacketMember> members{Command(command), M("Table", F::Text), M("Type", F::Text)};
+  members.insert(members.end(), rest);
+  return members;
+}
+
+std::vector<PacketMember> Arrays(std::vector<PacketMember> head, std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names) head.push_back(M(name, F::Array));
+  return head;
+}
+
 std::vector<PacketEntry> MakeCatalogue() {
-  return {
+  std::vector<PacketEntry> entries = {
       // Server to client.
       {"BadPassword", true,
        {Command("BadPassword"), M("Table", F::Text), M("Type", F::Text), M("Local", F::YesNo)},
@@ -53,6 +68,162 @@ std::vector<PacketEntry> MakeCatalogue() {
        "BackgroundGraphic: Default (built-in logo), Yes (the operator's logo) or None."},
       {"ValidateAccount", true, {Command("ValidateAccount")}, "The client opens its validation-code dialog."},
 
+      // The logged-in players list.
+      {"LoginsFull", true,
+       {Command("Logins"), Fixed("Clear", "Yes"), M("Total", F::Number), Optional("Player", F::Array),
+        Optional("RealName", F::Array), Optional("Location", F::Array), Optional("Login", F::Array)},
+       "The whole list of logged-in players: the client empties its list first. The four arrays are parallel "
+       "(element n of each is one player; Login in UTC, YYYY-MM-DD HH:MM:SS); Total is their length. Before the "
+       "first broadcast the list is Total 0 without the arrays."},
+      {"LoginsChanges", true,
+       {Command("Logins"), M("Remove", F::Array), M("Total", F::Number), M("Player", F::Array),
+        M("RealName", F::Array), M("Location", F::Array), M("Login", F::Array)},
+       "Changes since the last pass: remove the names of Remove, then add one row per element of Player. When the "
+       "client's row count then differs from Total it asks for the whole list (Logins)."},
+
+      // Lobby lists and lobby chat.
+      {"RingGameLobby", true,
+       Arrays({Command("RingGameLobby"), M("Clear", F::YesNo), M("Count", F::Number)},
+              {"ID", "Game", "GameIndex", "Primary", "Seats", "StartCode", "StakesLo", "StakesHi", "Ante", "BuyinMin",
+               "BuyinMax", "Players", "Waiting", "Password", "VisPerm"}),
+       "Cash-game rows, one array element per row (the values are the games' own JSON). Clear Yes: the rows "
+       "replace the grid; No: they replace the rows of the same ID and add new IDs. VisPerm: empty for all, a "
+       "permission name for its holders, -name for those without it."},
+      {"TournamentLobby", true,
+       Arrays({Command("TournamentLobby"), M("Clear", F::YesNo), M("Count", F::Number)},
+              {"ID", "SnG", "Shootout", "Game", "GameIndex", "Primary", "Buyin", "EntryFee", "Ticket", "Rebuy",
+               "Reentry", "TS", "PreReg", "Reg", "Max", "Starts", "StartsSort", "StartMin", "StartTime", "StartCode",
+               "Running", "Tables", "Password", "VisPerm"}),
+       "Tournament rows, as RingGameLobby."},
+      {"LobbyChat", true,
+       {Command("LobbyChat"), M("Player", F::Text), M("Text", F::Text), M("Color", F::Text), M("Title", F::Text)},
+       "A lobby chat line; the reserved senders come as the receiver's language's texts."},
+
+      // What a table shows its viewers.
+      {"ActionChips", true,
+       At("ActionChips", {M("Sound", F::Text), M("Time", F::Number), M("Chips", F::Money), M("Seat", F::Number),
+                          Viewer("Action1", F::Text), Viewer("Action2", F::Text)}),
+       "A seat's action: the client plays Sound, shows Action1 for Time ms, then Action2 (or the chips when Action2 "
+       "is empty). Chips: the seat's chips after the action."},
+      {"Bet", true, At("Bet", {M("Bet", F::Money), M("Seat", F::Number)}), "A seat's bet in front of it."},
+      {"BetCollection", true, At("BetCollection", {M("Pot", F::Number), M("Seats", F::Lines)}),
+       "The bets go to pot Pot; the table's lines Seat1, Seat2 ... give each seat's amount."},
+      {"Cards", true,
+       At("Cards", {M("Card1", F::Number), M("Card2", F::Number), M("Card3", F::Number), M("Card4", F::Number),
+                    M("Card5", F::Number), M("Card6", F::Number), M("Card7", F::Number), M("Seat", F::Number)}),
+       "A seat's cards (1 to 52, 0 none, 53 hidden); Card7 is 0 when it is the shared seventh card."},
+      {"Chat", true,
+       At("Chat", {M("Color", F::Text), M("Title", F::Text), M("Chips", F::YesNo), Viewer("Player", F::Text),
+                   Viewer("Text", F::Text)}),
+       "A table chat line in the viewer's language; Chips Yes: the line carries chip amounts."},
+      {"TournamentChat", true,
+       {Command("Chat"), Fixed("Type", "T"), M("Color", F::Text), M("Table", F::Text), Viewer("Player", F::Text),
+        Viewer("Text", F::Text)},
+       "A chat line to every table of a tournament, with the viewer's own table name."},
+      {"Deal", true, At("Deal", {M("Seats", F::Text)}),
+       "The seats dealt in, one digit each (the seat number modulo 10: seat 10 is 0)."},
+      {"Dealer", true, At("Dealer", {M("Dealer", F::Number)}), "The dealer button's seat."},
+      {"Flop", true,
+       At("Flop", {M("Stage", F::Number), M("Courchevel", F::YesNo), M("Board1", F::Number), M("Board2", F::Number),
+                   M("Board3", F::Number)}),
+       "The flop; Stage 2 is the second board of a run-it-twice, below 2 the first."},
+      {"History", true, At("History", {M("Hand", F::Text), Viewer("Text", F::Array)}),
+       "Hand-history lines of hand Hand in the viewer's language, one string each ([\"\"] for none)."},
+      {"HotSeat", true, At("HotSeat", {M("Seat", F::Number)}), "The seat to act."},
+      {"LevelTimer", true, At("LevelTimer", {M("Level", F::Number), M("Timer", F::Number), M("Pause", F::YesNo)}),
+       "The tournament level and its clock."},
+      {"PotAward", true, At("PotAward", {M("Pot", F::Number), M("Board", F::Number), M("Seats", F::Lines)}),
+       "Pot Pot of board Board (2: the second board of a run-it-twice) is paid; the table's lines give each seat's "
+       "amount (Seat1 ...) and, at a showdown, its card highlight mask (Mask1 ...)."},
+      {"PotRake", true,
+       At("PotRake", {M("Pot", F::Number), M("Value", F::Money), M("Total", F::Money), M("Rake", F::Money)}),
+       "Pot Pot holds Value; Total of all pots; the rake so far."},
+      {"PreFlop", true, At("PreFlop", {M("Board1", F::Number)}), "The card shown before the flop (Courchevel)."},
+      {"Replay", true, At("Replay", {Viewer("Data", F::Object)}), "One played hand for the replay viewer."},
+      {"Reserve", true, At("Reserve", {M("Player", F::Text), M("Seat", F::Number)}), "A seat reserved for a player."},
+      {"River", true, At("River", {M("Stage", F::Number), M("Board5", F::Number)}), "The river card."},
+      {"RunItTwice", true, At("RunItTwice", {M("Seats", F::Array)}),
+       "Per seat from seat 1, Yes or No: the seat agreed to run it twice."},
+      {"SpecialSeat", true, At("SpecialSeat", {M("Seat", F::Number)}), "A seat the client marks."},
+      {"StraddleLive", true, At("StraddleLive", {M("Live", F::YesNo)}), "A straddle is live this hand."},
+      {"Street", true, At("Street", {M("Street", F::Number), M("Cards", F::Array)}),
+       "The street and the eight cards of the street as numbers, in order."},
+      {"SuspendChat", true, At("SuspendChat", {M("Suspend", F::YesNo)}), "The table's chat is suspended or back."},
+      {"Table", true, At("Table", {M("State", F::Lines), Optional("Closed", F::YesNo)}),
+       "The whole table state (the table's own lines). Closed comes with the table's pushes, not when a view "
+       "opens."},
+      {"TableBanners", true,
+       At("TableBanners", {Viewer("Left", F::Text), Viewer("Middle", F::Text), Viewer("Right", F::Text)}),
+       "The three banners: the game, the table's state, the stakes."},
+      {"TableGame", true, At("TableGame", {M("Game", F::Text), M("Limit", F::Text), M("Straddle", F::YesNo)}),
+       "The game now played (family and limit)."},
+      {"EndBreak", true, At("EndBreak", {Viewer("Caption", F::Text)}), "The vote to end a break."},
+      {"ICMChop", true, At("ICMChop", {M("Seats", F::Array), Viewer("Caption", F::Text)}),
+       "The chop offer: per seat from seat 1, Yes or No."},
+      {"TableMessage", true, At("TableMessage", {Viewer("Text", F::Text)}),
+       "The line under the table for this viewer (how to join, the waiting place); the table's pushes leave "
+       "out viewers with no text, a view that opens gets it also empty."},
+      {"TableHeader", true, At("TableHeader", {M("Hand", F::Text)}), "The current hand number."},
+      {"TableImage", true, At("TableImage", {M("Graphic", F::Text)}), "The table's graphic."},
+      {"TimeLeft", true, At("TimeLeft", {M("Seat", F::Number), M("Time", F::Number), M("Beep", F::YesNo)}),
+       "The acting seat's clock."},
+      {"Total", true, At("Total", {M("Total", F::Money)}), "The total of the pots."},
+      {"Turn", true, At("Turn", {M("Stage", F::Number), M("Board4", F::Number)}), "The turn card."},
+
+      // Opening a table view.
+      {"OpenTable", true,
+       At("OpenTable", {M("Game", F::Text), M("Limit", F::Text), M("Mix", F::Text), M("Graphic", F::Text),
+                        M("OnColor", F::Text), M("OffColor", F::Text), M("Beep", F::YesNo), M("SnG", F::YesNo),
+                        M("Straddle", F::YesNo), M("Primary", F::YesNo), M("CanResign", F::YesNo),
+                        M("OnBreak", F::YesNo), M("RebuyFee", F::Money), M("MinChip", F::Money)}),
+       "Opens a table window: the game family, the limit, the rotation letters, the graphic and text colours."},
+      {"Straddle", true, At("Straddle", {M("Check", F::YesNo)}), "The player's straddle box: checked or not."},
+
+      // To one player.
+      {"Clear", true, At("Clear", {}), "Clears the player's table."},
+      {"Permissions", true, {Command("Permissions"), M("Perms", F::Text)},
+       "The player's permissions changed; the lobby lists follow."},
+      {"FoldCards", true, At("FoldCards", {M("Ghost", F::YesNo)}), "The player's cards are folded."},
+      {"Buttons", true,
+       At("Buttons", {M("Button1", F::Text), M("Button2", F::Text), M("Button3", F::Text), M("Button4", F::Text),
+                      M("Preflop", F::YesNo), M("BringIn", F::Money), M("Call", F::Money), M("MinRaise", F::Money),
+                      M("MaxRaise", F::Money), M("IncRaise", F::Money), M("Multiple", F::Money), M("BB", F::Money),
+                      M("Bet", F::Money), M("Pot", F::Money), M("TimeBank", F::Number)}),
+       "The player's action buttons and the amounts allowed."},
+      {"TableCapBanner", true, At("TableCapBanner", {M("Cap", F::Text)}), "The cap-limit banner."},
+      {"ECards", true,
+       At("ECards", {M("Salt", F::Text), M("Hand", F::Text), M("Card1", F::Text), M("Card2", F::Text),
+                     M("Card3", F::Text), M("Card4", F::Text), M("Card5", F::Text), M("Card6", F::Text),
+                     M("Show", F::YesNo)}),
+       "The player's hole cards, masked: Key = upper-case hex SHA-256 of the session seed + Salt (16 hex digits); "
+       "CardN = the card code XOR the byte of Key's digits 2N-1 and 2N, as two upper-case hex digits. A result "
+       "outside 0 to 53 is no card."},
+      {"HandHelper", true,
+       At("HandHelper", {M("HSalt", F::Text), M("LSalt", F::Text), M("HRank", F::Hex8), M("LRank", F::Hex8),
+                         M("SixPlus", F::YesNo)}),
+       "The player's hand values, masked: HRank = the high value XOR the first 8 hex digits of SHA-256(seed + "
+       "HSalt), LRank the same with LSalt; 0 unmasked means none. SixPlus: 6+ Hold'em hand names."},
+      {"Invite", true,
+       {Command("Invite"), M("Table", F::Text), Fixed("Type", "R"), M("Timer", F::Number), M("MinBuyIn", F::Money),
+        M("MaxBuyIn", F::Money), M("DefBuyIn", F::Money), M("Balance", F::Money), M("Primary", F::YesNo),
+        M("Rathole", F::YesNo)},
+       "A seat is offered: the buy-in range and default, the player's balance in the table's currency."},
+      {"MixedChoice", true,
+       {Command("MixedChoice"), M("Table", F::Text), Fixed("Type", "R"), M("Games", F::Array), M("Select", F::Number)},
+       "The player picks the next game of a dealer's-choice rotation."},
+      {"NextMove", true, At("NextMove", {M("Call", F::Money)}), "The amount to call on the player's next move."},
+      {"MessageAddon", true,
+       {Command("MessageAddon"), M("Title", F::Text), M("Text", F::Text), M("Table", F::Text), M("Type", F::Text)},
+       "A message box with the add-on button."},
+      {"Rules6Holdem", true, At("Rules6Holdem", {}), "The client shows the 6+ Hold'em rules."},
+      {"SitOut", true, At("SitOut", {M("Show", F::YesNo)}), "Show or hide the sit-out boxes."},
+      {"TablesSitting", true, {Command("TablesSitting"), M("Tables", F::Array)},
+       "Where the player sits: R + game ID, T + tournament ID."},
+      {"TablesWaiting", true, {Command("TablesWaiting"), M("Tables", F::Array)},
+       "Where the player waits: R + game ID, T + tournament ID."},
+      {"PingProbe", true, {Command("Ping"), Fixed("Pong", "Yes")},
+       "The table asks whether the client is there; the client answers Pong."},
+
       // Client to server. Every client packet carries ID (the session ID, empty before the session
       // exists) and PNum (increasing packet number; Session carries 1).
       {"Pong", false, {Response("Pong"), M("ID", F::Text), M("PNum", F::Number)}, "Answer to a Ping that asks one."},
@@ -66,12 +237,19 @@ std::vector<PacketEntry> MakeCatalogue() {
         M("Language", F::Number), M("SitePassword", F::Text)},
        "The first packet of a connection; ID empty, PNum 1, Version 7.33."},
   };
+  // Server packets first, each group by Id.
+  std::stable_sort(entries.begin(), entries.end(), [](const PacketEntry& a, const PacketEntry& b) {
+    if (a.FromServer != b.FromServer) return a.FromServer;
+    return a.Id < b.Id;
+  });
+  return entries;
 }
 
 void AppendMemberJson(std::string& out, const PacketMember& m) {
   out += "{\"Name\":" + JsonQuote(m.Name) + ",\"Form\":" + JsonQuote(PacketFormName(m.Form));
   if (m.Form == PacketForm::Fixed) out += ",\"Value\":" + JsonQuote(m.Fixed);
   if (m.Optional) out += ",\"Optional\":true";
+  if (m.PerViewer) out += ",\"PerViewer\":true";
   out += "}";
 }
 
@@ -97,6 +275,8 @@ std::string_view PacketFormName(PacketForm form) {
     case PacketForm::Hex8: return "hex8";
     case PacketForm::Array: return "array";
     case PacketForm::Object: return "object";
+    case PacketForm::Money: return "money";
+    case PacketForm::Lines: return "lines";
   }
   return "";
 }
@@ -125,7 +305,7 @@ std::string PacketCatalogueJson() {
 
 PacketBuilder::PacketBuilder(std::string_view id) : entry_(&CatalogueEntry(id, true)) {}
 
-PacketBuilder& PacketBuilder::Put(std::string_view name, PacketForm form, std::string json) {
+const PacketMember& PacketBuilder::Member(std::string_view name, PacketForm form) const {
   for (const PacketMember& m : entry_->Members) {
     if (m.Name != name) continue;
     const bool raw = form == PacketForm::Array || form == PacketForm::Object;
@@ -133,10 +313,15 @@ PacketBuilder& PacketBuilder::Put(std::string_view name, PacketForm form, std::s
     if (m.Form == PacketForm::Fixed || (raw ? !rawMember : m.Form != form))
       throw std::logic_error("Packet " + std::string(entry_->Id) + ": " + std::string(name) + " is " +
                              std::string(PacketFormName(m.Form)));
-    values_[std::string(name)] = std::move(json);
-    return *this;
+    return m;
   }
   throw std::logic_error("Packet " + std::string(entry_->Id) + " has no member " + std::string(name));
+}
+
+PacketBuilder& PacketBuilder::Put(std::string_view name, PacketForm form, std::string json) {
+  Member(name, form);
+  values_[std::string(name)] = std::move(json);
+  return *this;
 }
 
 PacketBuilder& PacketBuilder::Text(std::string_view name, std::string_view value) {
@@ -155,8 +340,26 @@ PacketBuilder& PacketBuilder::Hex8(std::string_view name, uint32_t value) {
   return Put(name, PacketForm::Hex8, JsonQuote(Hex8Text(value)));
 }
 
+PacketBuilder& PacketBuilder::Money(std::string_view name, TMoney value) {
+  return Put(name, PacketForm::Money, MoneyText(value));
+}
+
 PacketBuilder& PacketBuilder::Raw(std::string_view name, std::string_view json) {
   return Put(name, PacketForm::Array, std::string(json));
+}
+
+PacketBuilder& PacketBuilder::Lines(std::string_view name, std::string_view lines) {
+  return Put(name, PacketForm::Lines, std::string(lines));
+}
+
+void PacketBuilder::SetText(TPacket& packet, std::string_view name, std::string_view value) const {
+  Member(name, PacketForm::Text);
+  packet.SetValue(name, JsonQuote(value));
+}
+
+void PacketBuilder::SetRaw(TPacket& packet, std::string_view name, std::string_view json) const {
+  Member(name, PacketForm::Array);
+  packet.SetValue(name, json);
 }
 
 TPacket PacketBuilder::Packet() const {
@@ -167,10 +370,13 @@ TPacket PacketBuilder::Packet() const {
       continue;
     }
     auto it = values_.find(m.Name);
-    if (it != values_.end()) {
+    if (it == values_.end()) {
+      if (!m.Optional && !m.PerViewer)
+        throw std::logic_error("Packet " + std::string(entry_->Id) + " lacks " + std::string(m.Name));
+    } else if (m.Form == PacketForm::Lines) {
+      packet.AddLines(it->second);
+    } else {
       packet.Add(m.Name, it->second);
-    } else if (!m.Optional) {
-      throw std::logic_error("Packet " + std::string(entry_->Id) + " lacks " + std::string(m.Name));
     }
   }
   return packet;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/Json.h"
+#include "base/Money.h"
 
 enum class PacketForm {
   Fixed,   // a constant string (the packet's "Command", or a member that never varies)
@@ -23,6 +24,8 @@ enum class PacketForm {
   Hex8,    // a JSON string of 8 upper-case hexadecimal digits
   Array,   // a JSON array, passed on unchanged
   Object,  // a JSON object, passed on unchanged
+  Money,   // a bare JSON number with no or two decimals (MoneyText)
+  Lines,   // Name=Value lines that a game prepared, copied in this place unchanged
 };
 
 struct PacketMember {
@@ -30,6 +33,7 @@ struct PacketMember {
   PacketForm Form;
   std::string_view Fixed = {};  // the value of a Fixed member
   bool Optional = false;        // present only when the note says so
+  bool PerViewer = false;       // differs per receiving session (its language, its player)
 };
 
 struct PacketEntry {
@@ -52,6 +56,10 @@ std::string PacketCatalogueJson();
 // packet comes out in the catalogue's order with each value in its form. A name the entry does
 // not have, a value of the wrong form or a missing member that is not optional throws
 // std::logic_error: a packet that the client would misread never leaves.
+//
+// Per-viewer members (always the last ones of their packet) may be left out of Packet(): a
+// sender to many sessions builds the shared part once and sets them on it per receiver with
+// SetText/SetRaw, in the catalogue's order, so each name appears once and in its place.
 class PacketBuilder {
  public:
   explicit PacketBuilder(std::string_view id);
@@ -60,14 +68,22 @@ class PacketBuilder {
   PacketBuilder& Number(std::string_view name, int64_t value);
   PacketBuilder& YesNo(std::string_view name, bool value);
   PacketBuilder& Hex8(std::string_view name, uint32_t value);
+  PacketBuilder& Money(std::string_view name, TMoney value);
   // An Array or Object member, its JSON text as given.
   PacketBuilder& Raw(std::string_view name, std::string_view json);
+  // A Lines member: the Name=Value lines of the text (see TPacket::AddLines), in this place.
+  PacketBuilder& Lines(std::string_view name, std::string_view lines);
 
   TPacket Packet() const;
   std::string Json() const { return Packet().Json(); }
 
+  // Sets a per-viewer member on a packet this builder made.
+  void SetText(TPacket& packet, std::string_view name, std::string_view value) const;
+  void SetRaw(TPacket& packet, std::string_view name, std::string_view json) const;
+
  private:
   PacketBuilder& Put(std::string_view name, PacketForm form, std::string json);
+  const PacketMember& Member(std::string_view name, PacketForm form) const;
 
   const PacketEntry* entry_;
   std::map<std::string, std::string, std::less<>> values_;  // member name -> JSON text

@@ -18,6 +18,7 @@
 #include "platform/NetError.h"
 #include "sessions/PacketCatalogue.h"
 #include "sessions/PlayerTransport.h"
+#include "sessions/TablePackets.h"
 #include "settings/LangVars.h"
 #include "settings/LanguageSlots.h"
 #include "settings/SysVars.h"
@@ -118,6 +119,14 @@ SESSION_TEXT_PROPERTY(Status)
 
 std::string TPlayerSession::ID() { return FID; }
 
+std::string TPlayerSession::EndLogin() {
+  TWriteGuard guard(Lock);
+  std::string player = std::move(FPlayer);
+  FPlayer.clear();
+  FLogStage = 0;
+  return player;
+}
+
 void TPlayerSession::ReleaseConnection(platform::NetConnection* C) {
   TWriteGuard guard(Lock);
   if (FConnection == C) FConnection = nullptr;
@@ -138,6 +147,8 @@ void TPlayerSession::CloseTable(const std::string& Table, const std::string& Typ
 
 bool TPlayerSession::IsTableOpen(const std::string& Table, const std::string& Type) {
   TReadGuard guard(Lock);
+  // Every table packet asks every session: most watch nothing.
+  if (FOpen.empty()) return false;
   return FOpen.count(Type + Table) > 0;
 }
 
@@ -198,6 +209,64 @@ void TPlayerSession::InitSitWait() {
       if (!tournament->SeatedTable(player).empty()) AddSitting(tournament->GameID(), "T");
     }
   }
+}
+
+void TPlayerSession::LoadTable(const std::string& Table, const std::string& Type, const std::string& Game,
+                               const std::string& Limit, const std::string& Mix, const std::string& Graphic,
+                               const std::string& OnColor, const std::string& OffColor, bool Beep, bool SnG,
+                               bool Straddle, bool Primary, bool CanResign, bool OnBreak, TMoney RebuyFee,
+                               TMoney MinChip) {
+  OpenTable(Table, Type);
+  const int lang = Language();
+  const std::string player = Player();
+  const std::string onColor = Trim(OnColor).empty() ? SysVars::TableTextColorOn->sValue() : OnColor;
+  const std::string offColor = Trim(OffColor).empty() ? SysVars::TableTextColorOff->sValue() : OffColor;
+  SendPacket(PacketBuilder("OpenTable")
+                 .Text("Table", Table)
+                 .Text("Type", Type)
+                 .Text("Game", Game)
+                 .Text("Limit", Limit)
+                 .Text("Mix", Mix)
+                 .Text("Graphic", Graphic)
+                 .Text("OnColor", onColor)
+                 .Text("OffColor", offColor)
+                 .YesNo("Beep", Beep)
+                 .YesNo("SnG", SnG)
+                 .YesNo("Straddle", Straddle)
+                 .YesNo("Primary", Primary)
+                 .YesNo("CanResign", CanResign)
+                 .YesNo("OnBreak", OnBreak)
+                 .Money("RebuyFee", RebuyFee)
+                 .Money("MinChip", MinChip)
+                 .Packet());
+  SendPacket(TablePacketLines(Table, Type));
+  TPacket info = GetTableInfoPacket(Table, Type, lang);
+  if (!info.empty()) {
+    info.Add("Target", JsonQuote("Table"));
+    SendPacket(info);
+  }
+  const TTableBanners banners = GetTableBanners(Table, Type, lang);
+  SendPacket(PacketBuilder("TableBanners")
+                 .Text("Table", Table)
+                 .Text("Type", Type)
+                 .Text("Left", banners.Left)
+                 .Text("Middle", banners.Middle)
+                 .Text("Right", banners.Right)
+                 .Packet());
+  SendPacket(PacketBuilder("TableMessage")
+                 .Text("Table", Table)
+                 .Text("Type", Type)
+                 .Text("Text", GetTableMessageText(player, Table, Type, lang))
+                 .Packet());
+  std::string hand;
+  if (GetTableHandNumber(Table, Type, hand))
+    SendPacket(PacketBuilder("TableHeader").Text("Table", Table).Text("Type", Type).Text("Hand", hand).Packet());
+  if (Straddle)
+    SendPacket(PacketBuilder("Straddle")
+                   .Text("Table", Table)
+                   .Text("Type", Type)
+                   .YesNo("Check", IsPlayerStraddled(player, Table, Type))
+                   .Packet());
 }
 
 // ---------------------------------------------------------------- queue
@@ -291,6 +360,12 @@ void TPlayerSession::SendPacket(const TPacket& APacket) {
   if (APacket.empty()) return;
   if (Disconnected() != 0) return;
   QueueAdd(APacket.Json());
+}
+
+void TPlayerSession::SendPacketJson(const std::string& Json) {
+  if (Json.empty()) return;
+  if (Disconnected() != 0) return;
+  QueueAdd(Json);
 }
 
 void TPlayerSession::SendMessage(const std::string& Title, const std::string& Text, const std::string& Table,

@@ -19,6 +19,7 @@
 #include "base/DXObject.h"
 #include "base/DXObjectList.h"
 #include "base/Json.h"
+#include "base/Money.h"
 #include "base/UnicodeText.h"
 #include "platform/NetConnection.h"
 
@@ -73,6 +74,9 @@ class TPlayerSession : public DXObject {
   std::string ProxyIP();
   std::string RealName();
   void SetRealName(const std::string& v);
+  // Clears Player and LogStage together and returns the player it had (empty when none): the
+  // one step that ends a login, so a session is logged out once however many threads end it.
+  std::string EndLogin();
   // Forgets C wherever the session names it (as its connection or as a reconnecting one).
   void ReleaseConnection(platform::NetConnection* C);
   platform::NetConnection* Reconnection();
@@ -100,6 +104,15 @@ class TPlayerSession : public DXObject {
   // game ID), every tournament where the player is seated at a table or registered ("T" + ID).
   void InitSitWait();
 
+  // Opens a table window on the client: the table's packets reach this session from now on, and
+  // the client gets "OpenTable", the table's state, its information, banners and message, the
+  // hand number when known and, with Straddle, whether the player's straddle is live. A blank
+  // colour takes the setting TableTextColorOn or TableTextColorOff.
+  void LoadTable(const std::string& Table, const std::string& Type, const std::string& Game,
+                 const std::string& Limit, const std::string& Mix, const std::string& Graphic,
+                 const std::string& OnColor, const std::string& OffColor, bool Beep, bool SnG, bool Straddle,
+                 bool Primary, bool CanResign, bool OnBreak, TMoney RebuyFee, TMoney MinChip);
+
   // Outgoing queue. QueueAdd drops the text when kQueueMax are waiting (one error line per
   // overflow, until the queue has drained empty again) and wakes the connection.
   void QueueAdd(const std::string& Command);
@@ -117,6 +130,8 @@ class TPlayerSession : public DXObject {
   bool SendString(const std::string& Bytes);
   // Joins the packet into one JSON object and queues it, while the session is connected.
   void SendPacket(const TPacket& APacket);
+  // The same for a packet already joined (one text serves every receiver of a broadcast).
+  void SendPacketJson(const std::string& Json);
   void SendMessage(const std::string& Title, const std::string& Text, const std::string& Table,
                    const std::string& Type);
   void SendLoginError(const std::string& Error, bool Redirect);

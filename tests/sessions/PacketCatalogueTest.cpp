@@ -17,6 +17,10 @@
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
 
+// The packets whose golden texts are in the table of PacketGoldenTest.cpp (as real sessions
+// receive them).
+bool HasViewerGolden(const std::string& id);
+
 namespace {
 
 const std::string kDescriptionFile = std::string(CARDHALL_SOURCE_DIR) + "/resources/protocol/packets.json";
@@ -66,7 +70,10 @@ TEST_F(PacketCatalogueTest, EveryServerPacketMatchesItsGoldenText) {
   for (const PacketEntry& e : PacketCatalogue()) {
     if (!e.FromServer) continue;
     auto it = golden.find(std::string(e.Id));
-    ASSERT_NE(golden.end(), it) << "no golden text for " << e.Id;
+    if (it == golden.end()) {
+      EXPECT_TRUE(HasViewerGolden(std::string(e.Id))) << "no golden text for " << e.Id;
+      continue;
+    }
     EXPECT_EQ(it->second.second, it->second.first) << e.Id;
     // The members come out in the catalogue's order.
     TPacket parsed = ParseJsonObject(it->second.first);

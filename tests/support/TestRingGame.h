@@ -2,6 +2,7 @@
 // A small cash table for the tests of the layers below the tables: it answers every member the
 // sessions use from plain fields the test sets, and records the commands queued into it. Tests use
 // it only where a real table cannot easily be brought into the state they need.
+#include <array>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,12 +35,12 @@ class TestRingGame : public RingGameBase {
   bool PrimaryCurrency() override { return Primary; }
   TMoney SmallestChip() override { return TMoney::FromUnits(1); }
   int StartCode() override { return 0; }
-  int StartMin() override { return 2; }
+  int StartMin() override { return StartMinimum; }
   std::string TableColorOn() override { return ""; }
   std::string TableColorOff() override { return ""; }
   std::string GraphicID() override { return "Table00000000"; }
   bool AllowDupeIPs() override { return true; }
-  TMoney CapLimit() override { return TMoney(); }
+  TMoney CapLimit() override { return Cap; }
 
   void SetGameStatus(TRingStatus status) override { Status = status; }
   void StartGame(const std::string&) override { Status = rsRunning; }
@@ -66,7 +67,11 @@ class TestRingGame : public RingGameBase {
       if (!s.Player.empty() && s.IP == ip) return true;
     return false;
   }
-  bool IsPlayerStraddled(const std::string&) override { return false; }
+  bool IsPlayerStraddled(const std::string& name) override {
+    for (const std::string& s : Straddled)
+      if (SameText(s, name)) return true;
+    return false;
+  }
   bool StraddleOk() override { return false; }
   bool FullTable() override { return Players() == static_cast<int>(Seats.size()); }
   int Players() override {
@@ -75,7 +80,7 @@ class TestRingGame : public RingGameBase {
       if (!s.Player.empty()) ++n;
     return n;
   }
-  bool IsCapGame() override { return false; }
+  bool IsCapGame() override { return CapGame; }
   std::string CurrentGame() override { return Game; }
   std::string ShortType() override { return "holdem"; }
   std::string ShortLimit() override { return "no"; }
@@ -83,8 +88,8 @@ class TestRingGame : public RingGameBase {
   std::string GetHandNumber() override { return HandNumber; }
   std::string GetStakesBanner() override { return "10/20"; }
   std::string GetTablePacket() override { return TablePacket; }
-  std::string GetInfoPacket(int) override { return InfoPacket; }
-  std::string GetLobbyPacket(int) override { return LobbyPacket; }
+  std::string GetInfoPacket(int lang) override { return ForLanguage(InfoByLang, InfoPacket, lang); }
+  std::string GetLobbyPacket(int lang) override { return ForLanguage(LobbyByLang, LobbyPacket, lang); }
   void SetLobbyPacket() override {}
   std::string GetPlayerPacket() override { return PlayerPacket; }
   void SetPlayerPacket() override {}
@@ -116,8 +121,19 @@ class TestRingGame : public RingGameBase {
   std::vector<Seat> Seats = std::vector<Seat>(10);
   std::vector<std::string> Waiting;
   std::vector<std::string> History;
+  int StartMinimum = 2;
+  bool CapGame = false;
+  TMoney Cap;
+  std::vector<std::string> Straddled;
+  // Per language slot, when set (else the single text above).
+  std::array<std::string, 6> InfoByLang{}, LobbyByLang{};
 
  private:
+  static std::string ForLanguage(const std::array<std::string, 6>& byLang, const std::string& text, int lang) {
+    if (lang >= 0 && lang < 6 && !byLang[static_cast<size_t>(lang)].empty()) return byLang[static_cast<size_t>(lang)];
+    return text;
+  }
+
   std::string id_;
   std::mutex queueLock_;
   std::vector<std::string> Queued;

@@ -3,12 +3,16 @@
 // the sessions and the service use from plain fields the test sets, and records the commands
 // queued into it. Tests use it only where a real tournament cannot easily be brought into the
 // state they need.
+#include <array>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
 #include "games/TournamentBase.h"
+#include "support/TestTourneyTable.h"
 
 class TestTournament : public TournamentBase {
  public:
@@ -72,19 +76,40 @@ class TestTournament : public TournamentBase {
   int WaitLanguage(const std::string&) override { return 0; }
   int WaitCount() override { return static_cast<int>(Registered.size()); }
   bool PlayerPaid(const std::string& name) override { return WaitPosition(name) > 0; }
-  int IsSeated(const std::string&, int) override { return 0; }
-  std::string SeatedTable(const std::string&) override { return ""; }
-  TourneyTableBase* GetTable(int) override { return nullptr; }
-  int GetTableCount() override { return 0; }
-  int TablesRemaining() override { return 0; }
+  int IsSeated(const std::string& name, int tableNum) override {
+    if (tableNum > 0) return Tables[static_cast<size_t>(tableNum - 1)]->Sits(name) ? tableNum : 0;
+    for (size_t i = 0; i < Tables.size(); ++i)
+      if (Tables[i]->Sits(name)) return static_cast<int>(i) + 1;
+    return 0;
+  }
+  std::string SeatedTable(const std::string& name) override {
+    const int n = IsSeated(name, 0);
+    return n > 0 ? id_ + " - Table " + IntText(n) : std::string();
+  }
+  TourneyTableBase* GetTable(int tableNum) override {
+    if (tableNum < 1 || tableNum > GetTableCount()) return nullptr;
+    return Tables[static_cast<size_t>(tableNum - 1)].get();
+  }
+  int GetTableCount() override { return static_cast<int>(Tables.size()); }
+  // Tables with players.
+  int TablesRemaining() override {
+    int n = 0;
+    for (const auto& t : Tables)
+      if (!t->Seated.empty()) ++n;
+    return n;
+  }
+  TestTourneyTable& AddTable() {
+    Tables.push_back(std::make_unique<TestTourneyTable>());
+    return *Tables.back();
+  }
   int PlayersRemaining() override { return WaitCount(); }
   std::string PlayerCounts() override { return "[]"; }
   bool IsSitnGo() override { return false; }
   bool PreRegistration() override { return false; }
   std::string ShortMix() override { return ""; }
 
-  std::string GetInfoPacket(const std::string&, int) override { return InfoPacket; }
-  std::string GetLobbyPacket(int) override { return LobbyPacket; }
+  std::string GetInfoPacket(const std::string&, int lang) override { return ForLanguage(InfoByLang, InfoPacket, lang); }
+  std::string GetLobbyPacket(int lang) override { return ForLanguage(LobbyByLang, LobbyPacket, lang); }
   void SetLobbyPacket() override {}
   std::string GetPlayerPacket() override { return PlayerPacket; }
   std::string GetWaitPacket() override { return WaitPacket; }
@@ -109,8 +134,16 @@ class TestTournament : public TournamentBase {
   TStartReason Reason = srNone;
   std::vector<std::string> Registered;
   std::string InfoPacket, LobbyPacket, PlayerPacket, WaitPacket;
+  std::vector<std::unique_ptr<TestTourneyTable>> Tables;
+  // Per language slot, when set (else the single text above).
+  std::array<std::string, 6> InfoByLang{}, LobbyByLang{};
 
  private:
+  static std::string ForLanguage(const std::array<std::string, 6>& byLang, const std::string& text, int lang) {
+    if (lang >= 0 && lang < 6 && !byLang[static_cast<size_t>(lang)].empty()) return byLang[static_cast<size_t>(lang)];
+    return text;
+  }
+
   std::string id_;
   std::mutex queueLock_;
   std::vector<std::string> Queued;

@@ -1,0 +1,339 @@
+#include "sessions/PlayerPackets.h"
+
+#include "accounts/TAccountData.h"
+#include "base/Random.h"
+#include "base/TextHelpers.h"
+#include "base/XmlText.h"
+#include "games/RingGameBase.h"
+#include "games/TournamentBase.h"
+#include "sessions/CardMasking.h"
+#include "sessions/LobbyPackets.h"
+#include "sessions/PacketCatalogue.h"
+#include "sessions/SessionWalk.h"
+#include "settings/LangVars.h"
+#include "settings/TGlobalVar.h"
+
+namespace {
+
+// Builds the packet for the player's session and queues it; nothing without a session.
+template <class Build>
+void ToPlayer(const std::string& Player, Build build) {
+  DXHold<TPlayerSession> session = OpenPlayerSession(Player);
+  if (session) build(*session);
+}
+
+PacketBuilder AtTable(std::string_view id, const std::string& Table, const std::string& Type) {
+  PacketBuilder b(id);
+  b.Text("Table", Table).Text("Type", Type);
+  return b;
+}
+
+void SendAtTable(const std::string& Player, const PacketBuilder& b) {
+  ToPlayer(Player, [&](TPlayerSession& s) { s.SendPacket(b.Packet()); });
+}
+
+// What a searcher sees: every game as "Administrator", else the games whose visibility
+// permission the searcher's account holds. A searcher without an account holds no permission:
+// only the games open to all, and those closed only to the holders of a permission, count.
+class SearchVisibility {
+ public:
+  explicit SearchVisibility(const std::string& Searcher) : all_(Searcher == "Administrator") {
+    if (!all_ && AccountList) account_ = DXHold<TAccountData>(AccountList->GetKeyObject(Searcher));
+  }
+  bool Counts(const std::string& perm) {
+    if (all_) return true;
+    if (account_) return account_->HasPermission(perm);
+    const std::string trimmed = Trim(perm);
+    return trimmed.empty() || trimmed[0] == '-';
+  }
+
+ private:
+  bool all_;
+  DXHold<TAccountData> account_;
+};
+
+std::string SearchLine(const TLangVar* text, int Lang, const std::string& place) {
+  return ReplaceFirst(text->Value(Lang), "%1%", XmlEscape(place)) + "<br>";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- lookups
+
+std::string GetPlayerSessionID(const std::string& Player) {
+  DXHold<TPlayerSession> session = OpenPlayerSession(Player);
+  return session ? session->ID() : std::string();
+}
+
+int GetPlayerLanguage(const std::string& Player) {
+  DXHold<TPlayerSession> session = OpenPlayerSession(Player);
+  return session ? session->Language() : -1;
+}
+
+TDateTime SendPingPacket(const std::string& Player, bool Ping) {
+  if (Player.empty()) return 0;
+  SessionHolds sessions = OpenSessionsWhere([&](TPlayerSession& s) { return s.Player() == Player; });
+  for (DXHold<TPlayerSession>& s : sessions) {
+    const TDateTime last = s->LastAction();
+    if (Ping) s->SendPacket(PacketBuilder("PingProbe").Packet());
+    if (last != 0) return last;
+  }
+  return 0;
+}
+
+bool IsPlayerSeated(const std::string& Player) {
+  if (Player.empty()) return false;
+  if (RingGameList) {
+    for (const std::string& key : RingGameList->GetKeys()) {
+      DXHold<RingGameBase> game(RingGameList->GetKeyObject(key));
+      if (game && game->PlayerToSeat(Player) > 0) return true;
+    }
+  }
+  if (TournamentList) {
+    for (const std::string& key : TournamentList->GetKeys()) {
+      DXHold<TournamentBase> tournament(TournamentList->GetKeyObject(key));
+      if (tournament && !tournament->SeatedTable(Player).empty()) return true;
+    }
+  }
+  return false;
+}
+
+int CountLoggedInPlayers() {
+  int count = 0;
+  OpenSessionsWhere([&](TPlayerSession& s) {
+    if (!s.Player().empty()) ++count;
+    return false;
+  });
+  return count;
+}
+
+std::string GetPlayerSearchText(const std::string& Searcher, const std::string& Name, int Lang) {
+  using namespace LangVars;
+  const std::string name = Trim(Name);
+  if (name.empty()) return SearchNoName->Value(Lang);
+  SearchVisibility visible(Searcher);
+  const TLangVar* logged = GetPlayerSessionID(name).empty() ? SearchNotLogged : SearchLogged;
+  std::string text = "<b>" + ReplaceFirst(logged->Value(Lang), "%1%", XmlEscape(name)) + "</b><br><br><b>" +
+                     SearchRing->Value(Lang) + "</b><br>";
+  bool any = false;
+  if (RingGameList) {
+    for (const std::string& key : RingGameList->GetKeys()) {
+      DXHold<RingGameBase> game(RingGameList->GetKeyObject(key));
+      if (!game || !visible.Counts(game->PermVisible())) continue;
+      const std::string id = game->GameID();
+      if (game->WaitPosition(name) > 0) {
+        text += SearchLine(SearchWaiting, Lang, id);
+        any = true;
+      }
+      if (game->PlayerToSeat(name) > 0) {
+        text += SearchLine(SearchSeated, Lang, id);
+        any = true;
+      }
+    }
+  }
+  if (!any) text += "(" + SearchNone->Value(Lang) + ")<br>";
+  text += "<br><b>" + SearchTrny->Value(Lang) + "</b><br>";
+  any = false;
+  if (TournamentList) {
+    for (const std::string& key : TournamentList->GetKeys()) {
+      DXHold<TournamentBase> tournament(TournamentList->GetKeyObject(key));
+      if (!tournament || !visible.Counts(tournament->PermVisible())) continue;
+      if (tournament->WaitPosition(name) > 0) {
+        text += SearchLine(SearchWaiting, Lang, tournament->GameID());
+        any = true;
+      }
+      const std::string table = tournament->SeatedTable(name);
+      if (!table.empty()) {
+        text += SearchLine(SearchSeated, Lang, table);
+        any = true;
+      }
+    }
+  }
+  if (!any) text += "(" + SearchNone->Value(Lang) + ")<br>";
+  return text;
+}
+
+// ---------------------------------------------------------------- one-player packets
+
+void SendClearPacket(const std::string& Player, const std::string& Table, const std::string& Type) {
+  SendAtTable(Player, AtTable("Clear", Table, Type));
+}
+
+void SendPlayerTableMessagePacket(const std::string& Player, const std::string& Table, const std::string& Type,
+                                  const std::string& Text) {
+  ToPlayer(Player, [&](TPlayerSession& s) {
+    if (s.IsTableOpen(Table, Type)) s.SendPacket(AtTable("TableMessage", Table, Type).Text("Text", Text).Packet());
+  });
+}
+
+void SendPermissionsPacket(const std::string& Player, const std::string& Perms) {
+  if (!GlobalVar || !GlobalVar->Running()) return;
+  ToPlayer(Player, [&](TPlayerSession& s) {
+    s.SendPacket(PacketBuilder("Permissions").Text("Perms", Perms).Packet());
+    const int lang = s.Language();
+    s.SendPacket(BuildRingGameLobbyPacket(lang, ""));
+    s.SendPacket(BuildTournamentLobbyPacket(lang, ""));
+  });
+}
+
+void SendFoldCardsPacket(const std::string& Player, const std::string& Table, const std::string& Type, bool Ghost) {
+  SendAtTable(Player, AtTable("FoldCards", Table, Type).YesNo("Ghost", Ghost));
+}
+
+void SendButtonsPacket(const std::string& Player, const std::string& Table, const std::string& Type,
+                       const std::string& Button1, const std::string& Button2, const std::string& Button3,
+                       const std::string& Button4, bool Preflop, TMoney BringIn, TMoney Call, TMoney MinRaise,
+                       TMoney MaxRaise, TMoney IncRaise, TMoney Multiple, TMoney BB, TMoney Bet, TMoney Pot,
+                       int TimeBank) {
+  SendAtTable(Player, AtTable("Buttons", Table, Type)
+                          .Text("Button1", Button1)
+                          .Text("Button2", Button2)
+                          .Text("Button3", Button3)
+                          .Text("Button4", Button4)
+                          .YesNo("Preflop", Preflop)
+                          .Money("BringIn", BringIn)
+                          .Money("Call", Call)
+                          .Money("MinRaise", MinRaise)
+                          .Money("MaxRaise", MaxRaise)
+                          .Money("IncRaise", IncRaise)
+                          .Money("Multiple", Multiple)
+                          .Money("BB", BB)
+                          .Money("Bet", Bet)
+                          .Money("Pot", Pot)
+                          .Number("TimeBank", TimeBank));
+}
+
+void SendTableCapBannerPacket(const std::string& Player, const std::string& Table, const std::string& Type,
+                              const std::string& Cap) {
+  SendAtTable(Player, AtTable("TableCapBanner", Table, Type).Text("Cap", Cap));
+}
+
+void SendECardsPacket(const std::string& Player, const std::string& Table, const std::string& Type,
+                      const std::string& Hand, const std::array<int, 6>& Cards, bool Show) {
+  ToPlayer(Player, [&](TPlayerSession& s) {
+    const std::string salt = RandomHex(8);
+    const std::array<std::string, 6> masked = MaskCards(s.Seed(), salt, Cards);
+    PacketBuilder b = AtTable("ECards", Table, Type);
+    b.Text("Salt", salt).Text("Hand", Hand);
+    for (size_t n = 0; n < masked.size(); ++n) b.Text("Card" + IntText(static_cast<int64_t>(n) + 1), masked[n]);
+    s.SendPacket(b.YesNo("Show", Show).Packet());
+  });
+}
+
+void SendHandHelperPacket(const std::string& Player, const std::string& Table, const std::string& Type,
+                          uint32_t HighRank, uint32_t LowRank, bool SixPlus) {
+  ToPlayer(Player, [&](TPlayerSession& s) {
+    const std::string seed = s.Seed();
+    const std::string hsalt = RandomHex(8);
+    const std::string lsalt = RandomHex(8);
+    const uint32_t low = LowRank == kNoLowRank ? 0 : LowRank;
+    s.SendPacket(AtTable("HandHelper", Table, Type)
+                     .Text("HSalt", hsalt)
+                     .Text("LSalt", lsalt)
+                     .Hex8("HRank", MaskRank(seed, hsalt, HighRank))
+                     .Hex8("LRank", MaskRank(seed, lsalt, low))
+                     .YesNo("SixPlus", SixPlus)
+                     .Packet());
+  });
+}
+
+void SendInvitePacket(const std::string& Player, const std::string& Table, int Timer, TMoney MinBuyIn,
+                      TMoney MaxBuyIn, TMoney DefBuyIn, bool Primary, bool Rathole) {
+  ToPlayer(Player, [&](TPlayerSession& s) {
+    if (!AccountList) return;
+    TMoney balance;
+    {
+      DXHold<TAccountData> account(AccountList->GetKeyObject(Player));
+      if (!account) return;
+      balance = Primary ? account->Balance() : account->Balance2();
+    }
+    s.SendPacket(PacketBuilder("Invite")
+                     .Text("Table", Table)
+                     .Number("Timer", Timer)
+                     .Money("MinBuyIn", MinBuyIn)
+                     .Money("MaxBuyIn", MaxBuyIn)
+                     .Money("DefBuyIn", DefBuyIn)
+                     .Money("Balance", balance)
+                     .YesNo("Primary", Primary)
+                     .YesNo("Rathole", Rathole)
+                     .Packet());
+  });
+}
+
+void SendMixedChoicePacket(const std::string& Table, const std::string& Player, const std::string& Games, int Select) {
+  SendAtTable(Player, PacketBuilder("MixedChoice").Text("Table", Table).Raw("Games", Games).Number("Select", Select));
+}
+
+void SendNextMovePacket(const std::string& Player, const std::string& Table, const std::string& Type, TMoney Call) {
+  SendAtTable(Player, AtTable("NextMove", Table, Type).Money("Call", Call));
+}
+
+void SendMessageAddonPacket(const std::string& Player, const std::string& Text, const std::string& Table,
+                            const std::string& Type) {
+  ToPlayer(Player, [&](TPlayerSession& s) {
+    s.SendPacket(PacketBuilder("MessageAddon")
+                     .Text("Title", LangVars::DialogMessage->Value(s.Language()))
+                     .Text("Text", Text)
+                     .Text("Table", Table)
+                     .Text("Type", Type)
+                     .Packet());
+  });
+}
+
+void SendRules6HoldemPacket(const std::string& Player, const std::string& Table, const std::string& Type) {
+  SendAtTable(Player, AtTable("Rules6Holdem", Table, Type));
+}
+
+void SendSitOutPacket(const std::string& Player, const std::string& Table, const std::string& Type, bool Show) {
+  SendAtTable(Player, AtTable("SitOut", Table, Type).YesNo("Show", Show));
+}
+
+void AddTablesSitting(const std::string& Player, const std::string& Table, const std::string& Type) {
+  ToPlayer(Player, [&](TPlayerSession& s) {
+    s.AddSitting(Table, Type);
+    s.SendPacket(PacketBuilder("TablesSitting").Raw("Tables", s.GetSitting()).Packet());
+  });
+}
+
+void RemoveTablesSitting(const std::string& Player, const std::string& Table, const std::string& Type) {
+  ToPlayer(Player, [&](TPlayerSession& s) {
+    s.RemoveSitting(Table, Type);
+    s.SendPacket(PacketBuilder("TablesSitting").Raw("Tables", s.GetSitting()).Packet());
+  });
+}
+
+void AddTablesWaiting(const std::string& Player, const std::string& Table, const std::string& Type) {
+  ToPlayer(Player, [&](TPlayerSession& s) {
+    s.AddWaiting(Table, Type);
+    s.SendPacket(PacketBuilder("TablesWaiting").Raw("Tables", s.GetWaiting()).Packet());
+  });
+}
+
+void RemoveTablesWaiting(const std::string& Player, const std::string& Table, const std::string& Type) {
+  ToPlayer(Player, [&](TPlayerSession& s) {
+    s.RemoveWaiting(Table, Type);
+    s.SendPacket(PacketBuilder("TablesWaiting").Raw("Tables", s.GetWaiting()).Packet());
+  });
+}
+
+void SendPlayerMessage(const std::string& Player, const std::string& Text, const std::string& Table,
+                       const std::string& Type) {
+  ToPlayer(Player, [&](TPlayerSession& s) {
+    s.SendMessage(LangVars::DialogMessage->Value(s.Language()), Text, Table, Type);
+  });
+}
+
+void SendPacketToPlayer(const std::string& Player, const std::string& Packet) {
+  ToPlayer(Player, [&](TPlayerSession& s) { s.SendPacket(TPacket::FromLines(Packet)); });
+}
+
+void LoadTableForPlayer(const std::string& Player, const std::string& Table, const std::string& Type,
+                        const std::string& Game, const std::string& Limit, const std::string& Mix,
+                        const std::string& Graphic, const std::string& OnColor, const std::string& OffColor, bool Beep,
+                        bool SnG, bool Straddle, bool Primary, bool CanResign, bool OnBreak, TMoney RebuyFee,
+                        TMoney MinChip) {
+  ToPlayer(Player, [&](TPlayerSession& s) {
+    s.LoadTable(Table, Type, Game, Limit, Mix, Graphic, OnColor, OffColor, Beep, SnG, Straddle, Primary, CanResign,
+                OnBreak, RebuyFee, MinChip);
+  });
+}

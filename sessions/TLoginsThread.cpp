@@ -1,0 +1,43 @@
+#include "sessions/TLoginsThread.h"
+
+#include <mutex>
+
+#include "sessions/TLoginsManager.h"
+
+namespace {
+
+std::mutex g_threadLock;
+std::unique_ptr<TLoginsThread> g_thread;
+
+}  // namespace
+
+TLoginsThread::TLoginsThread(std::shared_ptr<TLoginsManager> manager)
+    : WorkerThread({"DX_Logins", "LoginsThread"}), manager_(std::move(manager)) {}
+
+TLoginsThread::~TLoginsThread() { Stop(); }
+
+void TLoginsThread::Execute() {
+  if (manager_ && manager_->QueueReady()) manager_->BroadcastLogins();
+}
+
+void StartLoginsThread() {
+  std::lock_guard<std::mutex> guard(g_threadLock);
+  if (g_thread) return;
+  std::shared_ptr<TLoginsManager> manager = LoginsManager();
+  if (!manager) {
+    CreateLoginsManager();
+    manager = LoginsManager();
+  }
+  g_thread = std::make_unique<TLoginsThread>(std::move(manager));
+  g_thread->Start();
+}
+
+void StopLoginsThread() {
+  std::unique_ptr<TLoginsThread> thread;
+  {
+    std::lock_guard<std::mutex> guard(g_threadLock);
+    thread.swap(g_thread);
+  }
+  thread.reset();  // terminate, wake, wait
+  FreeLoginsManager();
+}
