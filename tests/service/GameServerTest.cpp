@@ -22,6 +22,7 @@
 #include "games/RingGameList.h"
 #include "service/ServiceShell.h"
 #include "sessions/PlayerSite.h"
+#include "sessions/TLoginsManager.h"
 #include "support/LogFiles.h"
 #include "sessions/ClientFiles.h"
 #include "sessions/MediaFiles.h"
@@ -290,6 +291,28 @@ std::multiset<std::string> ThreadNames() {
     names.insert(comm);
   }
   return names;
+}
+
+// The logged-in players list exists exactly while the game server runs, with the threads of the
+// logins and of the lobby lists.
+TEST(GameServer, TheLoginsListAndTheLobbyThreadsLiveWhileOnline) {
+  LoadedAccounts accounts;
+  CapturedLog log;
+  auto running = [](const std::string& name) { return ThreadNames().count(name) > 0; };
+  EXPECT_EQ(LoginsManager(), nullptr);
+  ASSERT_EQ(StartServer(), "");
+  EXPECT_NE(LoginsManager(), nullptr);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((!running("DX_Logins") || !running("DX_GameList")) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(running("DX_Logins"));
+  EXPECT_TRUE(running("DX_GameList"));
+  std::shared_ptr<TLoginsManager> held = LoginsManager();
+  EXPECT_EQ(StopServer(true), "");
+  EXPECT_EQ(LoginsManager(), nullptr);
+  EXPECT_FALSE(running("DX_Logins"));
+  EXPECT_FALSE(running("DX_GameList"));
+  held->NewLogin(nullptr);  // a caller that still holds the list may finish its call
 }
 
 // The whole service in this process on loopback ports: a start, stop and start of the game server
