@@ -34,6 +34,10 @@ SessionHolds OpenSessionsWhere(Pick&& pick) {
   return picked;
 }
 
+// The sessions that have the table open (IsTableOpen), in key order, found through the index of
+// open tables rather than by asking every session.
+SessionHolds OpenTableViewers(const std::string& Table, const std::string& Type);
+
 // The session of a logged-in player: the first in key order whose Player equals the name without
 // regard to letter case (as account names are told apart); empty for an empty name or none.
 DXHold<TPlayerSession> OpenPlayerSession(const std::string& Player);

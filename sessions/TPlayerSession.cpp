@@ -18,6 +18,7 @@
 #include "platform/NetError.h"
 #include "sessions/PacketCatalogue.h"
 #include "sessions/PlayerTransport.h"
+#include "sessions/TableViewerIndex.h"
 #include "sessions/TablePackets.h"
 #include "settings/LangVars.h"
 #include "settings/LanguageSlots.h"
@@ -68,6 +69,7 @@ TPlayerSession::TPlayerSession(platform::NetConnection* C, const std::string& ID
 }
 
 TPlayerSession::~TPlayerSession() {
+  for (const std::string& key : FOpen) TableViewers().Remove(key, {FID, this});
   // A session that ends while its connection lives ends the connection too (its own thread
   // closes the socket).
   if (FDisconnected == 0 && FConnection) FConnection->Shutdown();
@@ -137,12 +139,16 @@ void TPlayerSession::ReleaseConnection(platform::NetConnection* C) {
 
 void TPlayerSession::OpenTable(const std::string& Table, const std::string& Type) {
   TWriteGuard guard(Lock);
-  FOpen.insert(Type + Table);
+  if (FOpen.insert(Type + Table).second) TableViewers().Add(Type + Table, {FID, this});
 }
 
 void TPlayerSession::CloseTable(const std::string& Table, const std::string& Type) {
   TWriteGuard guard(Lock);
-  FOpen.erase(Type + Table);
+  auto it = FOpen.find(Type + Table);
+  if (it == FOpen.end()) return;
+  // The index holds the key as this session first wrote it.
+  TableViewers().Remove(*it, {FID, this});
+  FOpen.erase(it);
 }
 
 bool TPlayerSession::IsTableOpen(const std::string& Table, const std::string& Type) {

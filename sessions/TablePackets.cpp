@@ -1,5 +1,6 @@
 #include "sessions/TablePackets.h"
 
+#include <map>
 #include <vector>
 
 #include "base/TextHelpers.h"
@@ -17,9 +18,7 @@
 
 namespace {
 
-SessionHolds Viewers(const std::string& Table, const std::string& Type) {
-  return OpenSessionsWhere([&](TPlayerSession& s) { return s.IsTableOpen(Table, Type); });
-}
+SessionHolds Viewers(const std::string& Table, const std::string& Type) { return OpenTableViewers(Table, Type); }
 
 void SendJsonTo(SessionHolds& receivers, const std::string& json) {
   for (DXHold<TPlayerSession>& s : receivers) s->SendPacketJson(json);
@@ -323,25 +322,22 @@ namespace {
 
 // Every session viewing any of the tables, with the tables it views in table order; each viewer
 // receives the tables' packets in that order.
-struct TableViewers {
+struct TournamentViewer {
   DXHold<TPlayerSession> Session;
   std::vector<size_t> Tables;
 };
 
-std::vector<TableViewers> ViewersOfTables(const std::vector<std::string>& names) {
-  std::vector<TableViewers> result;
-  SessionHolds viewers = OpenSessionsWhere([&](TPlayerSession& s) {
-    for (const std::string& name : names)
-      if (s.IsTableOpen(name, "T")) return true;
-    return false;
-  });
-  for (DXHold<TPlayerSession>& s : viewers) {
-    TableViewers v;
-    for (size_t i = 0; i < names.size(); ++i)
-      if (s->IsTableOpen(names[i], "T")) v.Tables.push_back(i);
-    v.Session = std::move(s);
-    result.push_back(std::move(v));
+std::vector<TournamentViewer> ViewersOfTables(const std::vector<std::string>& names) {
+  std::map<std::string, TournamentViewer> bySession;  // in key order
+  for (size_t i = 0; i < names.size(); ++i) {
+    for (DXHold<TPlayerSession>& s : OpenTableViewers(names[i], "T")) {
+      TournamentViewer& v = bySession[s->ID()];
+      if (!v.Session) v.Session = std::move(s);
+      v.Tables.push_back(i);
+    }
   }
+  std::vector<TournamentViewer> result;
+  for (auto& [id, v] : bySession) result.push_back(std::move(v));
   return result;
 }
 
@@ -367,7 +363,7 @@ void SendTournamentChatPacket(const std::string& Tournament, const std::string& 
   PacketBuilder b("TournamentChat");
   b.Text("Color", Color).Text("Table", "");
   const TPacket shared = b.Packet();
-  for (TableViewers& v : ViewersOfTables(names)) {
+  for (TournamentViewer& v : ViewersOfTables(names)) {
     const size_t lang = static_cast<size_t>(PerLanguage::Slot(v.Session->Language()));
     for (size_t t : v.Tables) {
       TPacket packet = shared;
@@ -391,7 +387,7 @@ void SendTournamentTableInfoPacket(const std::string& Tournament) {
     for (int lang = 0; lang < kLanguageSlotCount; ++lang)
       info[static_cast<size_t>(lang)] = TPacket::FromLines(tournament->GetInfoPacket("", lang));
   }
-  for (TableViewers& v : ViewersOfTables(names)) {
+  for (TournamentViewer& v : ViewersOfTables(names)) {
     const TPacket& base = info[static_cast<size_t>(PerLanguage::Slot(v.Session->Language()))];
     for (size_t t : v.Tables) {
       TPacket packet = base;

@@ -110,6 +110,29 @@ TEST_F(TablePackets, ATableNobodyWatchesSendsNothing) {
   EXPECT_TRUE(Drain(viewer_).empty());
 }
 
+TEST_F(TablePackets, ViewersAreFoundWhateverTheCaseAndNeverAfterTheirSessionEnded) {
+  viewer_->CloseTable("RING 1", "R");
+  viewer_->OpenTable("ring 1", "R");
+  SendHotSeatPacket("Ring 1", "R", 2);
+  EXPECT_EQ(1u, Drain(viewer_).size());
+
+  // A session that ended but is still held by someone is no viewer; a newer session that took
+  // its ID is one only for the tables it opened itself, also after the old one is freed.
+  DXHold<TPlayerSession> old(PlayerSessions->GetKeyObject("00000001"));
+  ASSERT_TRUE(PlayerSessions->RemoveKey("00000001"));
+  TPlayerSession* newer = AddSession("00000001", "Bob", 0);
+  SendHotSeatPacket("Ring 1", "R", 2);
+  EXPECT_TRUE(Drain(old.get()).empty());
+  EXPECT_TRUE(Drain(newer).empty());
+  newer->OpenTable("Ring 1", "R");
+  old.reset();  // the old session goes; its table entry with it
+  SendHotSeatPacket("Ring 1", "R", 3);
+  EXPECT_EQ(std::vector<std::string>{R"({"Command":"HotSeat","Table":"Ring 1","Type":"R","Seat":3})"}, Drain(newer));
+  newer->CloseTable("Ring 1", "R");
+  SendHotSeatPacket("Ring 1", "R", 4);
+  EXPECT_TRUE(Drain(newer).empty());
+}
+
 TEST_F(TablePackets, CashTableBannersFollowTheTablesState) {
   struct Case {
     TRingStatus status;
