@@ -26,6 +26,13 @@ extern TDateTime LastExpiryDate;
 // Echo the log to standard error (set by the foreground run before the start).
 extern bool EchoLogToStandardError;
 
+// The service thread's message queue, which it pumps once the start is done; the pipe server's
+// events run there. Set by the service run around the start and the stop.
+namespace platform {
+class MessageQueue;
+}
+extern platform::MessageQueue* ServiceQueue;
+
 // Reads the key into `settings` (writing "ProgramPath", and "DataFolder" when missing), sets the
 // data folder and creates it with its subfolders. Registry values are operator text: a port that
 // is not a number from 1 to 65535, a data folder that is not an absolute path or cannot be

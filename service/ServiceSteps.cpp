@@ -1,10 +1,21 @@
 #include "service/ServiceSteps.h"
 
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
 #include "admin/Broadcasts.h"
 #include "log/TLogData.h"
 #include "net/HTTPServerEvents.h"
 #include "net/TWebListeners.h"
+#include "platform/Pipe.h"
+#include "service/NamedPipeEvents.h"
 #include "service/RequestRouter.h"
+#include "service/ServiceShell.h"
+#include "service/StatusReport.h"
+#include "service/TAdminTimerThread.h"
+#include "service/TGUIThread.h"
 #include "settings/LangVarList.h"
 #include "tables/HandEval.h"
 
@@ -19,9 +30,29 @@ void LogStoreOpenError(const std::string& file, const std::string& message) {
 
 void LogStoreWarning(const std::string& warning) { LogError(warning); }
 
-// The console-update ("DX_GUI") and admin-timer ("DX_AdminTimer") threads come with the periodic
-// threads (service/).
-void StartConsoleThreads() {}
+namespace {
+
+// The two console threads; the lock lets any thread ask for a status refresh while the service
+// thread creates or frees them.
+std::mutex ConsoleThreadsLock;
+TGUIThread* GUIThread = nullptr;
+TAdminTimerThread* AdminTimerThread = nullptr;
+
+}  // namespace
+
+// The console-update thread ("DX_GUI"), then the admin timer ("DX_AdminTimer").
+void StartConsoleThreads() {
+  auto gui = std::make_unique<TGUIThread>();
+  auto timer = std::make_unique<TAdminTimerThread>(&RequestStatusRefresh);
+  gui->Start();
+  {
+    std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+    GUIThread = gui.release();
+  }
+  timer->Start();
+  std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+  AdminTimerThread = timer.release();
+}
 
 // In this order, each through OpenStoreGuarded: Language.db (settings/), RingGames.db (tables/),
 // Tournaments.db (tournaments/), EmailLists.db, Blacklist.db, Accounts.db with its writer thread,
@@ -54,11 +85,35 @@ void StartListeners() {
 // "Autostart error: " + text.
 void AutoStartGameServer(bool /*allowAutoStart*/) {}
 
-// The named-pipe server "Drovix7Pipe" (service/).
-void StartPipeServer() {}
+// The named-pipe server "Drovix7Pipe", its events run by the service thread's queue. A server that
+// cannot start is logged with its reason and the service runs without the manager connection.
+void StartPipeServer() {
+  try {
+    if (!ServiceQueue) throw std::runtime_error("the service thread has no message queue");
+    platform::MarkPipeThread();
+    auto server = std::make_unique<TPipeServer>(*ServiceQueue);
+    server->SetPipeName("Drovix7Pipe");
+    server->SetMustBeFirstInstance(true);
+    server->OnPipeMessage = &NamedPipeEvents::OnPipeMessage;
+    // A manager that connects sees the status at once rather than at the next 10-second refresh.
+    server->OnPipeConnect = [](TPipeServer&, TPipeHandle) { RequestStatusRefresh(); };
+    server->SetActive(true);
+    if (!server->Active()) {
+      LogError("Named Pipe server could not be started");
+      LogError(server->StartError());
+    }
+    PipeServer = server.release();
+  } catch (const std::exception& e) {
+    LogError("Named Pipe server could not be started");
+    LogError(e.what());
+  }
+}
 
-// Sets the console-update thread's RefreshStatus flag (service/).
-void RequestStatusRefresh() {}
+// Sets the console-update thread's RefreshStatus flag; nothing while that thread does not run.
+void RequestStatusRefresh() {
+  std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+  if (GUIThread) GUIThread->RefreshStatus = true;
+}
 
 // StopServer(true) while the game server runs (service/).
 void StopGameServerForced() {}
@@ -72,7 +127,23 @@ void FreeListeners() {
   WebListeners.FreeSSLHandlers();
 }
 
-void StopAdminTimerThread() {}
-void StopConsoleUpdateThread() {}
+void StopAdminTimerThread() {
+  TAdminTimerThread* timer;
+  {
+    std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+    timer = std::exchange(AdminTimerThread, nullptr);
+  }
+  delete timer;  // stops and waits for it
+}
 
-void FreePipeServer() {}
+void StopConsoleUpdateThread() {
+  TGUIThread* gui;
+  {
+    std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+    gui = std::exchange(GUIThread, nullptr);
+  }
+  delete gui;
+}
+
+// Every client is closed and the socket file removed.
+void FreePipeServer() { delete PipeServer.exchange(nullptr); }

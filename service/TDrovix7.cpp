@@ -107,6 +107,7 @@ int TDrovix7::Run(const std::vector<std::string>& args, bool foreground) {
   });
 
   EchoLogToStandardError = foreground;
+  ServiceQueue = &queue;
   try {
     RunStartup(AllowAutoStart(args));
   } catch (const std::exception& e) {
@@ -115,6 +116,7 @@ int TDrovix7::Run(const std::vector<std::string>& args, bool foreground) {
     if (LogData && !dynamic_cast<const EServiceStart*>(&e)) LogData->AddError(message);
     // What was started goes down in order; the log last, so the reason reaches its file.
     RunShutdown();
+    ServiceQueue = nullptr;
     watcher.Stop();
     if (!foreground) platform::ReportServiceState(Name, ServiceState::Stopped, message);
     return 1;
@@ -129,6 +131,7 @@ int TDrovix7::Run(const std::vector<std::string>& args, bool foreground) {
 
   if (!foreground) platform::ReportServiceState(Name, ServiceState::StopPending);
   RunShutdown();
+  ServiceQueue = nullptr;
   watcher.Stop();
   if (!foreground) platform::ReportServiceState(Name, ServiceState::Stopped);
   return 0;
