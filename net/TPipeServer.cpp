@@ -467,7 +467,7 @@ void TPipeServer::WorkerLoop(const std::shared_ptr<Client>& c) {
       int code = 0;
       socklen_t len = sizeof code;
       ::getsockopt(sock, SOL_SOCKET, SO_ERROR, &code, &len);
-      if (!PeerGone(code)) error = code ? code : EIO;
+      if (code != 0 && !PeerGone(code)) error = code;
       break;
     }
     if (readPaused) {
