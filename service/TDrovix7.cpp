@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "base/UnicodeText.h"
+#include "crashreport/ThreadNames.h"
 #include "log/TLogData.h"
 #include "platform/MessageQueue.h"
 #include "platform/Service.h"
@@ -102,9 +103,8 @@ int TDrovix7::Run(const std::vector<std::string>& args, bool foreground) {
   queue.SetErrorHandler([](const std::string& message) { LogError("Service message error: " + message); });
   std::atomic<bool> stopping{false};
   platform::StopSignalWatcher watcher;
-  watcher.Start([&](int) {
-    if (!stopping.exchange(true)) queue.PostQuit(0);
-  });
+  watcher.Start([&](int) { if (!stopping.exchange(true)) queue.PostQuit(0); },
+                [] { AssignThreadName(CurrentThreadId(), "DX_Signals"); });
 
   EchoLogToStandardError = foreground;
   ServiceQueue = &queue;

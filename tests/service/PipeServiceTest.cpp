@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,12 @@ TEST(PipeService, StatusBroadcastsAndTheDebugAnswer) {
   TPacket p = ParseJsonObject(status);
   EXPECT_GT(std::stoll(p.Value("Memory")), 1000) << "kilobytes";
   EXPECT_GE(std::stoi(p.Value("Threads")), 3);
+
+  // Every thread of the server has a name, the pipe's and the status report's among them.
+  std::set<std::string> threads = ThreadNamesOf(server.pid());
+  for (const char* name : {"DX_Service", "DX_Log", "DX_GUI", "DX_AdminTimer", "DX_Signals", "DX_PipeListener", "DX_Pipe (1)"})
+    EXPECT_TRUE(threads.count(name)) << name << " in " << ::testing::PrintToString(threads);
+  EXPECT_FALSE(threads.count("cardhall")) << ::testing::PrintToString(threads);
 
   // {"Command":"debug"}: one reply, to the asker, with the version line first.
   ASSERT_TRUE(c.Send("{\"Command\":\"debug\"}"));
