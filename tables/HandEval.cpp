@@ -4,6 +4,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -17,11 +19,6 @@ using namespace HandLookup;
 
 namespace {
 
-inline uint32_t RankMask(uint64_t hi) {
-  return static_cast<uint32_t>((hi | hi >> 16 | hi >> 32 | hi >> 48) & 0x1FFF);
-}
-// Ace-low mask of the ranks ace..eight: bit 0 = ace, bit k = rank k + 1.
-inline uint32_t LowMask(uint32_t rankMask) { return ((rankMask << 1) | (rankMask >> 12)) & 0xFF; }
 // Rank mask with the ace also below the deuce: bit 0 = ace low, bit k = rank k + 1.
 inline uint32_t StraightMask(uint32_t rankMask) { return (rankMask << 1) | (rankMask >> 12); }
 
@@ -121,13 +118,13 @@ int FlushFromMask(uint32_t mask, bool sixPlus) {
 }
 
 // Visits every rank multiset of at most maxCards cards (each rank at most four times) as
-// visit(key, counts[0..12], masks, size), key being its mixed key.
+// visit(key, counts[0..12], masks, size), key being its rank key (tables/TRankHash.h).
 template <typename Visit>
 void WalkMultisets(int maxCards, Visit&& visit) {
   int counts[13];
   auto walk = [&](auto& self, int rank, int size, uint32_t key, TRankMasks m) -> void {
     if (rank == 13) {
-      visit(key, static_cast<const int*>(counts), m, size);
+      visit(key & ((1u << kRankKeyBits) - 1), static_cast<const int*>(counts), m, size);
       return;
     }
     for (int c = 0; c <= 4 && size + c <= maxCards; c++) {
@@ -138,37 +135,21 @@ void WalkMultisets(int maxCards, Visit&& visit) {
       next.m2 |= c >= 2 ? bit : 0;
       next.m3 |= c >= 3 ? bit : 0;
       next.m4 |= c == 4 ? bit : 0;
-      self(self, rank + 1, size + c, key + c * MixedWeight(rank), next);
+      self(self, rank + 1, size + c, key + c * KeyWeight(rank), next);
     }
   };
   walk(walk, 0, 0, 0u, TRankMasks{});
 }
 
-// Numbers values in order of first appearance (the seven-card and razz classes need no order):
-// a small open-addressing map from value to class.
-class TValueNumbering {
- public:
-  uint16_t ClassOf(uint32_t value) {
-    for (uint32_t i = (value * 0x9E3779B1u) >> (32 - kBits);; i = (i + 1) & (kSize - 1)) {
-      if (stored_[i] == value + 1) return classes_[i];
-      if (stored_[i] == 0) {
-        if (values_.size() >= kSize / 2) throw std::logic_error("hand tables: too many values");
-        stored_[i] = value + 1;
-        classes_[i] = static_cast<uint16_t>(values_.size());
-        values_.push_back(value);
-        return classes_[i];
-      }
-    }
-  }
-  const std::vector<uint32_t>& Values() const { return values_; }
-
- private:
-  static constexpr int kBits = 15;
-  static constexpr uint32_t kSize = 1u << kBits;
-  std::vector<uint32_t> stored_ = std::vector<uint32_t>(kSize, 0);  // value + 1, 0 = free
-  std::vector<uint16_t> classes_ = std::vector<uint16_t>(kSize, 0);
-  std::vector<uint32_t> values_;
-};
+// A hand of the multiset's cards for the step-by-step rules: card n takes suit n mod 4, so the
+// copies of a rank differ in suit and no five share one.
+THoleCards HandOfCounts(const int* counts) {
+  THoleCards cards{};
+  int k = 0;
+  for (int r = 0; r < 13; r++)
+    for (int i = 0; i < counts[r]; i++, k++) cards[k] = CardCode(r + 2, k % 4 + 1);
+  return cards;
+}
 
 // Numbers values so that class order follows value order (the Omaha rows take the greatest class
 // of several), with a three-pass radix sort over the 24-bit values: classOf[i] is the class of values[i], and the
@@ -207,21 +188,27 @@ void CopyInto(const std::vector<T>& from, T (&to)[N], const char* what) {
 
 constexpr int PairIndex(int a, int b) { return a >= b ? a * (a + 1) / 2 + b : b * (b + 1) / 2 + a; }
 
-struct PairBits {
-  std::array<uint16_t, 256> at{};  // rank index a << 4 | b -> bit offset of the pair in a row
+// Where a pair of hole ranks (rank index a << 4 | b) sits in a row: its first byte, and the
+// shift of its entry in the 32 bits read from there (rows start on a byte).
+struct PairPlaces {
+  std::array<uint8_t, 256> byte{}, shift{};
 };
-constexpr PairBits MakePairBits() {
-  PairBits t;
+constexpr PairPlaces MakePairPlaces() {
+  PairPlaces t;
   for (int a = 0; a < 13; a++)
-    for (int b = 0; b < 13; b++) t.at[a << 4 | b] = static_cast<uint16_t>(PairIndex(a, b) * kEntryBits);
+    for (int b = 0; b < 13; b++) {
+      uint32_t bit = static_cast<uint32_t>(PairIndex(a, b)) * kEntryBits;
+      t.byte[a << 4 | b] = static_cast<uint8_t>(bit >> 3);
+      t.shift[a << 4 | b] = static_cast<uint8_t>(bit & 7);
+    }
   return t;
 }
-constexpr PairBits kPairBits = MakePairBits();
+alignas(64) constexpr PairPlaces kPairPlaces = MakePairPlaces();
 
-inline uint32_t ReadPacked(const uint8_t* bytes, uint32_t bit) {
+inline uint32_t ReadEntry(const uint8_t* row, uint32_t pair) {
   uint32_t word;
-  std::memcpy(&word, bytes + (bit >> 3), sizeof word);
-  return (word >> (bit & 7)) & ((1u << kEntryBits) - 1);
+  std::memcpy(&word, row + kPairPlaces.byte[pair], sizeof word);
+  return (word >> kPairPlaces.shift[pair]) & ((1u << kEntryBits) - 1);
 }
 
 std::atomic<bool> gOmahaReady{false};
@@ -237,8 +224,10 @@ inline const TOmahaTables& Omaha() {
 }
 
 // Best two-plus-three flush of one suit: hole ranks hs (two or more), board ranks bs (three or
-// more). A straight flush needs, in its five ranks, two from the hand and three from the board.
-int OmahaFlushValue(uint32_t hs, uint32_t bs) {
+// more). A straight flush needs, in its five ranks, two from the hand and three from the board;
+// else the two highest hole ranks and the three highest board ranks (all distinct cards of one
+// suit, so five ranks) make the flush.
+__attribute__((noinline)) int OmahaFlushValue(uint32_t hs, uint32_t bs) {
   uint32_t eh = StraightMask(hs), eb = StraightMask(bs), e = eh | eb;
   uint32_t covered = e & e >> 1 & e >> 2 & e >> 3 & e >> 4;  // bit j: ranks j+1..j+5 all there
   while (covered != 0) {
@@ -250,31 +239,33 @@ int OmahaFlushValue(uint32_t hs, uint32_t bs) {
     }
     covered &= ~(1u << j);
   }
+  uint32_t five = 0;
   TopRanks hand{hs}, board{bs};
-  int r[5] = {hand.Next(), hand.Next(), board.Next(), board.Next(), board.Next()};
-  std::sort(r, r + 5, [](int x, int y) { return x > y; });
-  return MakeHandValue(hcFlush, r[0], r[1], r[2], r[3], r[4]);
+  for (int i = 0; i < 2; i++) five |= RankBit(hand.Next());
+  for (int i = 0; i < 3; i++) five |= RankBit(board.Next());
+  TopRanks r{five};
+  int r1 = r.Next(), r2 = r.Next(), r3 = r.Next(), r4 = r.Next();
+  return MakeHandValue(hcFlush, r1, r2, r3, r4, r.Next());
 }
 
-// Rank index (deuce 0 .. ace 12) by a code's low byte; 16 for an empty place or anything not a
-// card.
-constexpr std::array<uint8_t, 256> MakeRankIndex() {
-  std::array<uint8_t, 256> t{};
-  for (int code = 0; code < 256; code++) t[code] = code >= 1 && code <= 52 ? static_cast<uint8_t>((code - 1) / 4) : 16;
+// Per code's low byte: the rank index (deuce 0 .. ace 12; 16 for an empty place or anything
+// not a card) in bits 0..7, and a suit counter (four bits a suit) from bit 8, so that a hand's
+// entries summed count its cards of each suit.
+constexpr std::array<uint32_t, 256> MakeHoleEntries() {
+  std::array<uint32_t, 256> t{};
+  for (int code = 0; code < 256; code++)
+    t[code] = code >= 1 && code <= 52 ? static_cast<uint32_t>((code - 1) / 4) | 1u << (8 + 4 * ((code - 1) % 4)) : 16;
   return t;
 }
-alignas(64) constexpr std::array<uint8_t, 256> kRankIndex = MakeRankIndex();
+alignas(64) constexpr std::array<uint32_t, 256> kHoleEntries = MakeHoleEntries();
 
-// The board has three or more of a suit: the flush (or straight flush) of that suit, when the
-// hand holds two of it, against the best rank hand.
-__attribute__((noinline)) int OmahaWithFlush(const int* hole, int n, const int* board5, uint64_t blo, int value) {
-  int suit = FlaggedSuit(blo & kSuitFlags);
+// The board has three or more of a suit and the hand two or more of it: that suit's best
+// two-plus-three hand against the best rank hand.
+__attribute__((noinline)) int OmahaWithFlush(const int* hole, int n, const int* board5, int suit, int value) {
   uint64_t bhi = 0, hhi = 0;
   for (int i = 0; i < 5; i++) bhi += kCards.hi[Lane(board5[i])];
   for (int i = 0; i < n; i++) hhi += kCards.hi[Lane(hole[i])];
-  uint32_t hs = SuitMask(hhi, suit);
-  if ((hs & (hs - 1)) == 0) return value;
-  return std::max(value, OmahaFlushValue(hs, SuitMask(bhi, suit)));
+  return std::max(value, OmahaFlushValue(SuitMask(hhi, suit), SuitMask(bhi, suit)));
 }
 
 // -1 when a place is empty (the board not yet complete): the rules decide then.
@@ -282,33 +273,27 @@ template <int N>
 int OmahaHighN(const int* hole, const int* board5) {
   const TOmahaTables& t = Omaha();
   const uint64_t* lo = kCards.lo.data();
-  uint64_t blo = kThreeOfASuitBias + lo[Lane(board5[0])] + lo[Lane(board5[1])] + lo[Lane(board5[2])] +
+  uint64_t blo = kBoardBias + lo[Lane(board5[0])] + lo[Lane(board5[1])] + lo[Lane(board5[2])] +
                  lo[Lane(board5[3])] + lo[Lane(board5[4])];
-  uint32_t rank[N], notCards = 0;
-  for (int i = 0; i < N; i++) rank[i] = kRankIndex[Lane(hole[i])], notCards |= rank[i];
-  if ((notCards & 16) || ((blo >> kCountShift) & 0xFF) != 5) return -1;
-  const uint8_t* row = t.packed;
-  uint32_t rowBit = t.board.Index(MultisetKey(blo)) * kRowBits;
+  uint32_t entry[N], suits = 0, notCards = 0;
+#pragma GCC unroll 6
+  for (int i = 0; i < N; i++) entry[i] = kHoleEntries[Lane(hole[i])], suits += entry[i], notCards |= entry[i];
+  if ((notCards & 16) || (blo & kCountFlag)) return -1;
+  const uint8_t* row = &t.packed[t.board.Index(blo) * (kRowBits / 8)];
   uint32_t best = 0;
+#pragma GCC unroll 6
   for (int i = 0; i < N; i++)
-    for (int j = i + 1; j < N; j++) best = std::max(best, ReadPacked(row, rowBit + kPairBits.at[rank[i] << 4 | rank[j]]));
+#pragma GCC unroll 6
+    for (int j = i + 1; j < N; j++) best = std::max(best, ReadEntry(row, (entry[i] & 0xF) << 4 | (entry[j] & 0xF)));
   int value = static_cast<int>(t.value[best]);
-  if (blo & kSuitFlags) return OmahaWithFlush(hole, N, board5, blo, value);
+  // A flush needs three of a suit on the board and two of it in the hand (one board in
+  // twelve-odd with Omaha-4): test both without a branch, then branch once.
+  uint64_t flags = blo & kSuitFlags;
+  int suit = FlaggedSuit(flags | 0x8000);  // spades when no suit is flagged; then unused
+  uint32_t suited = (suits >> (8 + 4 * suit)) & 0xF;
+  if ((flags != 0) & (suited >= 2)) return OmahaWithFlush(hole, N, board5, suit, value);
   return value;
 }
-
-// Lowest five ranks of an ace-low mask (ace..eight) as a low value; kNoLow with fewer than five.
-constexpr std::array<int, 256> MakeLowByMask() {
-  std::array<int, 256> t{};
-  for (int mask = 0; mask < 256; mask++) {
-    int a[5] = {}, k = 0;
-    for (int bit = 0; bit < 8 && k < 5; bit++)
-      if ((mask >> bit) & 1) a[k++] = bit + 1;
-    t[mask] = k < 5 ? kNoLow : MakeLowValue(a[0], a[1], a[2], a[3], a[4]);
-  }
-  return t;
-}
-constexpr std::array<int, 256> kLowByMask = MakeLowByMask();
 
 inline uint32_t WithoutLowest(uint32_t x) { return x & (x - 1); }
 inline uint32_t Lowest2(uint32_t x) { return x ^ WithoutLowest(WithoutLowest(x)); }
@@ -325,37 +310,97 @@ __attribute__((noinline, cold)) int OmahaLowByRules(const int* hole, int n, cons
   return HandRules::OmahaLowHandValue(hole, n, {b[0], b[1], b[2], b[3], b[4]});
 }
 
+// Keys of the multisets of exactly `size` ranks (or at most `size` with orFewer).
+std::vector<uint32_t> KeysOf(int size, bool orFewer) {
+  std::vector<uint32_t> keys;
+  WalkMultisets(size, [&](uint32_t key, const int*, const TRankMasks&, int n) {
+    if (n == size || orFewer) keys.push_back(key);
+  });
+  return keys;
+}
+
+template <typename Hash>
+void BuildHash(Hash& hash, const std::vector<uint32_t>& keys, const char* what) {
+  if (!hash.Build(keys)) throw std::logic_error(std::string("hand tables: the ") + what + " hash does not build");
+}
+
+void DefaultRepeatedCard(const int* codes, int n) {
+  std::fprintf(stderr, "hand evaluator: a card appears twice in [");
+  for (int i = 0; i < n; i++) std::fprintf(stderr, i ? " %d" : "%d", codes[i]);
+  std::fprintf(stderr, "]\n");
+  std::abort();
+}
+std::atomic<TRepeatedCardHandler> gRepeatedCard{DefaultRepeatedCard};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// The seven-card tables
+// The tables
 
 namespace HandLookup {
 
 THandTables gTables;
-std::atomic<bool> gSevenReady{false};
+std::atomic<bool> gSevenReady{false}, gSixPlusReady{false}, gRazzReady{false};
 
 void TSevenTables::Build() {
   auto start = std::chrono::steady_clock::now();
-  std::vector<uint32_t> keys;
-  keys.reserve(76155);
-  WalkMultisets(7, [&](uint32_t key, const int*, const TRankMasks&, int) { keys.push_back(key); });
-  if (!hash.Build(keys)) throw std::logic_error("hand tables: the seven-card hash constants do not build");
+  BuildHash(hash, KeysOf(7, false), "seven-card");
+  BuildHash(fewerHash, KeysOf(6, true), "fewer-card");
+  BuildHash(fiveHash, KeysOf(5, false), "five-card");
 
-  // Classes straight into the tables; the flush values share their numbering.
-  TValueNumbering numbering;
-  numbering.ClassOf(0);  // empty slots and short suit masks read value 0
-  std::fill(std::begin(highClass), std::end(highClass), 0);
-  WalkMultisets(7, [&](uint32_t key, const int*, const TRankMasks& masks, int) {
-    highClass[hash.Index(key)] = numbering.ClassOf(HighFromMasks(masks));
+  // Slots no hand reaches read 0; so do suit masks of fewer than five ranks.
+  std::fill(std::begin(high), std::end(high), 0);
+  std::fill(std::begin(fewerHigh), std::end(fewerHigh), 0);
+  std::fill(std::begin(fiveHigh), std::end(fiveHigh), 0);
+  std::fill(std::begin(fiveFlush), std::end(fiveFlush), 0);
+  WalkMultisets(7, [&](uint32_t key, const int*, const TRankMasks& masks, int size) {
+    uint32_t value = static_cast<uint32_t>(HighFromMasks(masks));
+    if (size == 7) {
+      high[hash.IndexOfKey(key)] = value;
+      return;
+    }
+    fewerHigh[fewerHash.IndexOfKey(key)] = value;
+    if (size == 5) {
+      uint32_t slot = fiveHash.IndexOfKey(key);
+      fiveHigh[slot] = value;
+      if (masks.m2 == 0) fiveFlush[slot] = static_cast<uint32_t>(FlushFromMask(masks.m1, false));
+    }
   });
   for (uint32_t mask = 0; mask < 8192; mask++) {
     bool five = __builtin_popcount(mask) >= 5;
-    flushClass[mask] = five ? numbering.ClassOf(FlushFromMask(mask, false)) : 0;
-    if (mask < 512) sixPlusFlush[mask] = five ? FlushFromMask(mask << 4, true) : 0;
+    flush[mask] = five ? static_cast<uint32_t>(FlushFromMask(mask, false)) : 0;
+    if (mask < 512) sixPlusFlush[mask] = five ? static_cast<uint32_t>(FlushFromMask(mask << 4, true)) : 0;
   }
-  highClasses = numbering.Values().size();
-  CopyInto(numbering.Values(), highValue, "high values");
+  buildMs = MsSince(start);
+}
+
+void TSixPlusTables::Build(const TSevenTables& hashes) {
+  auto start = std::chrono::steady_clock::now();
+  std::fill(std::begin(seven), std::end(seven), 0);
+  std::fill(std::begin(fewer), std::end(fewer), 0);
+  // Only hands of sixes to aces come here; the rules value them (suits spread: no flush).
+  WalkMultisets(7, [&](uint32_t key, const int* counts, const TRankMasks& masks, int size) {
+    if (masks.m1 & 0xF) return;
+    uint32_t value = static_cast<uint32_t>(HandRules::SevenCardValue(HandOfCounts(counts), true));
+    if (size == 7)
+      seven[hashes.hash.IndexOfKey(key)] = value;
+    else
+      fewer[hashes.fewerHash.IndexOfKey(key)] = value;
+  });
+  buildMs = MsSince(start);
+}
+
+void TRazzTables::Build(const TSevenTables& hashes) {
+  auto start = std::chrono::steady_clock::now();
+  std::fill(std::begin(seven), std::end(seven), 0);
+  std::fill(std::begin(fewer), std::end(fewer), 0);
+  WalkMultisets(7, [&](uint32_t key, const int*, const TRankMasks& masks, int size) {
+    uint32_t value = static_cast<uint32_t>(RazzFromMasks(masks, size));
+    if (size == 7)
+      seven[hashes.hash.IndexOfKey(key)] = value;
+    else
+      fewer[hashes.fewerHash.IndexOfKey(key)] = value;
+  });
   buildMs = MsSince(start);
 }
 
@@ -364,39 +409,69 @@ __attribute__((noinline, cold)) void BuildSeven() {
   (void)built;
 }
 
-// Five or more of one suit (about one hand in thirty): that suit's ranks decide.
-int SevenFlush(const int* c, uint64_t lo) {
-  const uint64_t* hi = kCards.hi.data();
-  uint64_t suits = hi[Lane(c[0])] + hi[Lane(c[1])] + hi[Lane(c[2])] + hi[Lane(c[3])] + hi[Lane(c[4])] +
-                   hi[Lane(c[5])] + hi[Lane(c[6])];
-  return gTables.seven.Flush(SuitMask(suits, FlaggedSuit(lo & kSuitFlags)));
+__attribute__((noinline, cold)) void BuildSixPlus() {
+  static const bool built =
+      (gTables.sixPlus.Build(Seven()), gSixPlusReady.store(true, std::memory_order_release), true);
+  (void)built;
 }
 
-void TRazzTables::Build(const TSevenHash& hash) {
-  auto start = std::chrono::steady_clock::now();
-  TValueNumbering numbering;
-  numbering.ClassOf(0);
-  std::fill(std::begin(razzClass), std::end(razzClass), 0);
-  WalkMultisets(7, [&](uint32_t key, const int*, const TRankMasks& masks, int size) {
-    razzClass[hash.Index(key)] = numbering.ClassOf(RazzFromMasks(masks, size));
-  });
-  classes = numbering.Values().size();
-  CopyInto(numbering.Values(), razzValue, "razz values");
-  buildMs = MsSince(start);
+__attribute__((noinline, cold)) void BuildRazz() {
+  static const bool built = (gTables.razz.Build(Seven()), gRazzReady.store(true, std::memory_order_release), true);
+  (void)built;
+}
+
+// Five or more of one suit: that suit's ranks decide (no quads or full house fits beside a
+// flush in seven cards). Else fewer than seven cards: the table of smaller hands.
+int HighOfSums(uint64_t lo, uint64_t hi) {
+  const TSevenTables& t = gTables.seven;
+  if (uint64_t flags = lo & kSuitFlags) return static_cast<int>(t.flush[SuitMask(hi, FlaggedSuit(flags))]);
+  return static_cast<int>(t.fewerHigh[t.fewerHash.Index(lo)]);
+}
+
+int SevenHighSlow(const int* c, uint64_t lo) { return HighOfSums(lo, lo & kSuitFlags ? SumHi(c, 7) : 0); }
+
+int SevenHighSlowBytes(const uint8_t* c, uint64_t lo) {
+  int codes[7];
+  for (int i = 0; i < 7; i++) codes[i] = c[i];
+  return SevenHighSlow(codes, lo);
+}
+
+int FiveHighSlow(uint64_t lo) {
+  const TSevenTables& t = gTables.seven;
+  return static_cast<int>(t.fewerHigh[t.fewerHash.Index(lo)]);  // fewer than five cards: no flush
+}
+
+int SixPlusSlow(const int* c, uint64_t lo) {
+  // Below the six the 6+ straights read differently; the 36-card deck never gets here.
+  if (lo & kBelowSixMask) return SevenByRules(c, true);
+  const TSevenTables& t = gTables.seven;
+  if (uint64_t flags = lo & kSuitFlags) return static_cast<int>(t.sixPlusFlush[SuitMask(SumHi(c, 7), FlaggedSuit(flags)) >> 4]);
+  return static_cast<int>(gTables.sixPlus.fewer[t.fewerHash.Index(lo)]);
+}
+
+int RazzFewer(uint64_t lo) { return static_cast<int>(gTables.razz.fewer[gTables.seven.fewerHash.Index(lo)]); }
+
+void ReportRepeatedCard(const int* codes, int n) { gRepeatedCard.load()(codes, n); }
+
+void CheckDistinct(const int* codes, int n) {
+  uint64_t seen = 0;
+  for (int i = 0; i < n; i++) {
+    int card = HandRules::CardOf(codes[i]);
+    if (card == kNoCard) continue;
+    uint64_t bit = 1ull << card;
+    if (seen & bit) return ReportRepeatedCard(codes, n);
+    seen |= bit;
+  }
 }
 
 void TOmahaTables::Build() {
   auto start = std::chrono::steady_clock::now();
-  std::vector<uint32_t> keys;
-  keys.reserve(6175);
-  WalkMultisets(5, [&](uint32_t key, const int*, const TRankMasks&, int size) {
-    if (size == 5) keys.push_back(key);
-  });
-  if (!board.Build(keys)) throw std::logic_error("hand tables: the five-card hash constants do not build");
+  std::vector<uint32_t> keys = KeysOf(5, false);
+  BuildHash(board, keys, "Omaha board");
 
-  std::vector<uint32_t> values(TFiveHash::kSlots, 0);
+  std::vector<uint32_t> values(TBoardHash::kSlots, 0);
   WalkMultisets(5, [&](uint32_t key, const int*, const TRankMasks& masks, int size) {
-    if (size == 5) values[board.Index(key)] = HighFromMasks(masks);
+    if (size == 5) values[board.IndexOfKey(key)] = HighFromMasks(masks);
   });
   std::vector<uint16_t> slotClass;
   std::vector<uint32_t> distinct = NumberClasses(values, slotClass);
@@ -409,22 +484,27 @@ void TOmahaTables::Build() {
   std::vector<std::array<int16_t, kPairs>> withPair(kTriples);
   std::array<int16_t, 13 * 13 * 13> tripleIndex{};
   int triples = 0;
+  auto keyOf = [](std::initializer_list<int> ranks) {
+    uint32_t key = 0;
+    for (int r : ranks) key += KeyWeight(r);
+    return key & ((1u << kRankKeyBits) - 1);
+  };
   for (int x = 0; x < 13; x++)
     for (int y = x; y < 13; y++)
       for (int z = y; z < 13; z++) {
         tripleIndex[(x * 13 + y) * 13 + z] = static_cast<int16_t>(triples);
-        uint32_t tripleKey = MixedWeight(x) + MixedWeight(y) + MixedWeight(z);
         for (int a = 0; a < 13; a++)
           for (int b = 0; b <= a; b++) {
             int same[13] = {};
             for (int r : {x, y, z, a, b}) same[r]++;
             bool five = std::any_of(std::begin(same), std::end(same), [](int n) { return n > 4; });
             withPair[triples][PairIndex(a, b)] =
-                five ? 0 : static_cast<int16_t>(slotClass[board.Index(tripleKey + MixedWeight(a) + MixedWeight(b))]);
+                five ? 0 : static_cast<int16_t>(slotClass[board.IndexOfKey(keyOf({x, y, z, a, b}))]);
           }
         triples++;
       }
 
+  std::fill(std::begin(packed), std::end(packed), 0);
   WalkMultisets(5, [&](uint32_t boardKey, const int* counts, const TRankMasks&, int size) {
     if (size != 5) return;
     int ranks[5], k = 0;
@@ -446,7 +526,7 @@ void TOmahaTables::Build() {
         if (!possible) best[PairIndex(a, b)] = 0;  // no hand holds these ranks beside this board
       }
     // Packed in order, a byte at a time.
-    uint8_t* out = packed + board.Index(boardKey) * (kRowBits / 8);
+    uint8_t* out = packed + board.IndexOfKey(boardKey) * (kRowBits / 8);
     uint64_t bits = 0;
     int held = 0;
     for (int p = 0; p < kPairs; p++) {
@@ -460,42 +540,31 @@ void TOmahaTables::Build() {
 
 }  // namespace HandLookup
 
-namespace {
-
-std::atomic<bool> gRazzReady{false};
-
-__attribute__((noinline, cold)) void BuildRazz() {
-  static const bool built = (gTables.razz.Build(Seven().hash), gRazzReady.store(true, std::memory_order_release), true);
-  (void)built;
-}
-
-inline const TRazzTables& Razz() {
-  if (!gRazzReady.load(std::memory_order_acquire)) BuildRazz();
-  return gTables.razz;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // The evaluators
 
-int EvalSixPlusHigh(const int* c) {
-  uint64_t lo = kFiveOfASuitBias, hi = 0;
-  for (int i = 0; i < 7; i++) lo += kCards.lo[Lane(c[i])], hi += kCards.hi[Lane(c[i])];
-  uint32_t ranks = RankMask(hi);
-  // Below the six the 6+ straights read differently; the 36-card deck never gets here.
-  if (ranks & 0xF) return SevenByRules(c, true);
-  const TSevenTables& t = Seven();
-  if (uint64_t flags = lo & kSuitFlags) return static_cast<int>(t.sixPlusFlush[SuitMask(hi, FlaggedSuit(flags)) >> 4]);
-  int value = t.High(lo);
-  int category = HandValueCategory(value);
-  if (category == hcFullHouse) return value - (1 << 20);  // the full house ranks below the flush
-  constexpr uint32_t kAceToNine = 1u << 12 | 0xF0u;        // A, 9, 8, 7, 6
-  if (category < hcStraight && (ranks & kAceToNine) == kAceToNine) return MakeHandValue(hcStraight, 9, 8, 7, 6, 5);
-  return value;
+TRepeatedCardHandler SetRepeatedCardHandler(TRepeatedCardHandler handler) {
+  return gRepeatedCard.exchange(handler ? handler : DefaultRepeatedCard);
 }
 
+namespace {
+
+#ifndef NDEBUG
+void CheckOmahaDistinct(const int* hole, int n, const int* board5) {
+  int codes[11] = {};
+  int k = 0;
+  for (int i = 0; i < n && i < 6; i++) codes[k++] = hole[i];
+  for (int i = 0; i < 5; i++) codes[k++] = board5[i];
+  CheckDistinct(codes, k);
+}
+#endif
+
+}  // namespace
+
 int EvalOmahaHigh(const int* hole, int n, const int* board5) {
+#ifndef NDEBUG
+  CheckOmahaDistinct(hole, n, board5);
+#endif
   if (n >= 4 && n <= 6) {
     int value = n == 4 ? OmahaHighN<4>(hole, board5) : n == 5 ? OmahaHighN<5>(hole, board5) : OmahaHighN<6>(hole, board5);
     if (value >= 0) return value;
@@ -504,38 +573,28 @@ int EvalOmahaHigh(const int* hole, int n, const int* board5) {
 }
 
 int EvalOmahaLow(const int* hole, int n, const int* board5) {
+#ifndef NDEBUG
+  CheckOmahaDistinct(hole, n, board5);
+#endif
   if (n < 0 || n > 6) return OmahaLowByRules(hole, n, board5);
-  uint64_t hhi = 0, bhi = 0;
-  for (int i = 0; i < n; i++) hhi |= kCards.hi[Lane(hole[i])];
-  for (int i = 0; i < 5; i++) bhi |= kCards.hi[Lane(board5[i])];
-  uint32_t h = LowMask(RankMask(hhi)), b = LowMask(RankMask(bhi));
+  uint32_t h = 0, b = 0;
+  for (int i = 0; i < n; i++) h |= kLowBits[Lane(hole[i])];
+  for (int i = 0; i < 5; i++) b |= kLowBits[Lane(board5[i])];
   // Lowest first: a rank on both sides always fits; at most two only in the hand, three only
   // on the board.
   uint32_t taken = (h & b) | Lowest2(h & ~b) | Lowest3(b & ~h);
   return kLowByMask[taken];
 }
 
-int EvalStudLow(const int* c) {
-  uint64_t hi = 0;
-  for (int i = 0; i < 7; i++) hi |= kCards.hi[Lane(c[i])];
-  return kLowByMask[LowMask(RankMask(hi))];
-}
-
-int EvalRazz(const int* c) {
-  const TRazzTables& r = Razz();
-  uint64_t lo = 0;
-  for (int i = 0; i < 7; i++) lo += kCards.lo[Lane(c[i])];
-  return r.Value(gTables.seven.hash, lo);
-}
-
 THandTablesInfo PrepareHandTables() {
-  // The Omaha tables, then razz (which reads the seven-card hash), build beside the seven-card
-  // tables.
+  // The Omaha tables, then razz and 6+ (which read the seven-card hashes), build beside the
+  // seven-card tables.
   std::exception_ptr failure;
   std::thread beside([&failure] {
     try {
       Omaha();
       Razz();
+      SixPlus();
     } catch (...) {
       failure = std::current_exception();
     }
@@ -544,17 +603,18 @@ THandTablesInfo PrepareHandTables() {
   beside.join();
   if (failure) std::rethrow_exception(failure);
   const TOmahaTables& omaha = Omaha();
-  const TRazzTables& razz = Razz();
   THandTablesInfo info;
-  info.sevenBytes = sizeof(kCards) + TSevenHash::MemoryBytes() + sizeof(seven.highClass) +
-                    sizeof(seven.flushClass) + seven.highClasses * sizeof(uint32_t);
-  info.sixPlusBytes = sizeof(seven.sixPlusFlush);
-  info.razzBytes = sizeof(razz.razzClass) + razz.classes * sizeof(uint32_t);
-  info.omahaBytes = sizeof(kCards) + TFiveHash::MemoryBytes() + sizeof(omaha.packed) +
-                    omaha.classes * sizeof(uint32_t) + sizeof(kPairBits) + sizeof(kRankIndex);
-  info.lowBytes = sizeof(kLowByMask);
+  info.sevenBytes = sizeof(kCards) + TSevenHash::MemoryBytes() + TFewerHash::MemoryBytes() + sizeof(seven.high) +
+                    sizeof(seven.fewerHigh) + sizeof(seven.flush);
+  info.fiveBytes = sizeof(kCards.lo) + TFiveHash::MemoryBytes() + sizeof(seven.fiveHigh) + sizeof(seven.fiveFlush);
+  info.sixPlusBytes = sizeof(TSixPlusTables) + sizeof(seven.sixPlusFlush);
+  info.razzBytes = sizeof(TRazzTables);
+  info.omahaBytes = sizeof(kCards) + TBoardHash::MemoryBytes() + sizeof(omaha.packed) +
+                    omaha.classes * sizeof(uint32_t) + sizeof(kPairPlaces) + sizeof(kHoleEntries);
+  info.lowBytes = sizeof(kLowBits) + sizeof(kLowByMask);
   info.sevenBuildMs = seven.buildMs;
-  info.razzBuildMs = razz.buildMs;
+  info.sixPlusBuildMs = gTables.sixPlus.buildMs;
+  info.razzBuildMs = gTables.razz.buildMs;
   info.omahaBuildMs = omaha.buildMs;
   return info;
 }

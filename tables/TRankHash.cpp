@@ -1,7 +1,6 @@
 #include "tables/TRankHash.h"
 
 #include <algorithm>
-#include <functional>
 #include <numeric>
 
 namespace {
@@ -14,6 +13,7 @@ class FreeSlots {
   }
   uint64_t Window(uint64_t x) const {
     uint64_t w = x >> 6, b = x & 63;
+    if (w + 1 >= words_.size()) return 0;
     uint64_t v = words_[w] >> b;
     if (b != 0) v |= words_[w + 1] << (64 - b);
     return v;
@@ -26,40 +26,36 @@ class FreeSlots {
 
 }  // namespace
 
-bool BuildRankHash(const std::vector<uint32_t>& keys, uint32_t positions, uint32_t tail, int bucketBits,
-                   uint16_t* disp) {
-  uint64_t slots = uint64_t{positions} + tail;
-  if (bucketBits < 1 || bucketBits > 20 || positions == 0 || slots < keys.size() || slots >= (1u << 31)) return false;
-  uint32_t buckets = 1u << bucketBits, bucketMask = buckets - 1;
+bool BuildRankHash(const std::vector<uint32_t>& keys, int bucketBits, uint32_t slots, uint16_t* disp) {
+  if (bucketBits < 1 || bucketBits >= kRankKeyBits || slots == 0 || slots > 65536 || keys.size() > slots) return false;
+  const int rowBits = kRankKeyBits - bucketBits;
+  const uint32_t buckets = 1u << bucketBits;
   std::fill(disp, disp + buckets, 0);
 
   // Positions grouped by bucket, each group ascending.
   std::vector<uint32_t> start(buckets + 1, 0);
-  for (uint32_t key : keys) start[(key & bucketMask) + 1]++;
+  for (uint32_t key : keys) start[(key >> rowBits) + 1]++;
   std::partial_sum(start.begin(), start.end(), start.begin());
   std::vector<uint32_t> pos(keys.size());
   std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-  for (uint32_t key : keys) pos[fill[key & bucketMask]++] = static_cast<uint32_t>((uint64_t{key} * positions) >> 32);
+  for (uint32_t key : keys) pos[fill[key >> rowBits]++] = key & ((1u << rowBits) - 1);
   for (uint32_t b = 0; b < buckets; b++) {
     auto first = pos.begin() + start[b], last = pos.begin() + start[b + 1];
     std::sort(first, last);
-    if (std::adjacent_find(first, last) != last) return false;  // same position: no displacement helps
+    if (std::adjacent_find(first, last) != last) return false;  // the same key twice
   }
 
-  // Biggest buckets first, among equals the one reaching highest (it has the fewest places to
-  // go); each at the smallest displacement whose slots are all free.
-  std::vector<uint64_t> order(buckets);  // size, highest position, bucket: sorted descending
-  for (uint32_t b = 0; b < buckets; b++) {
-    uint64_t size = start[b + 1] - start[b];
-    uint64_t highest = size ? pos[start[b + 1] - 1] : 0;
-    order[b] = size << 52 | highest << 20 | (buckets - 1 - b);  // ties: the lower bucket first
-  }
-  std::sort(order.begin(), order.end(), std::greater<uint64_t>());
-  FreeSlots freeSlots(static_cast<uint32_t>(slots));
-  for (uint64_t entry : order) {
-    uint32_t b = buckets - 1 - static_cast<uint32_t>(entry & 0xFFFFF);
+  // Biggest buckets first, among equals the lower bucket; each at the smallest displacement
+  // whose slots are all free and below `slots`.
+  std::vector<uint32_t> order(buckets);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return start[a + 1] - start[a] > start[b + 1] - start[b]; });
+  FreeSlots freeSlots(slots);
+  for (uint32_t b : order) {
     uint32_t first = start[b], last = start[b + 1];
     if (first == last) break;
+    if (pos[last - 1] >= slots) return false;
     uint64_t limit = std::min<uint64_t>(65536, slots - pos[last - 1]);  // the highest must still fit
     bool placed = false;
     for (uint32_t d0 = 0; d0 < limit && !placed; d0 += 64) {

@@ -1,33 +1,49 @@
 #pragma once
-// A minimal perfect hash over a fixed set of distinct 32-bit keys (hash-and-displace).
+// A perfect hash over the rank-multiset keys that the card lanes sum to (row displacement).
 //
-// The evaluators sum a premultiplied weight per card, so the sum over a hand is already a
-// well-mixed 32-bit key of its rank multiset. The key's low bits pick a bucket; the key scaled
-// to `Positions` (its high bits) gives a position; the bucket's 16-bit displacement moves the
-// position to a slot no other key uses (slots run a short `Tail` past the positions, so nothing
-// wraps). The sizes are template constants: a lookup is a multiply by a constant, a shift, a
-// mask, one small-table load and an add.
+// The key is the top kKeyBits of the 64-bit lane sum: a bijection of the hand's rank multiset
+// (see HandLookup.h). Its top BucketBits pick a bucket and the remaining bits a position in the
+// bucket's row; each bucket's displacement moves its row so that no two keys share a slot. Two
+// keys of one bucket always differ in position (they differ in the remaining bits), so a build
+// only fails when the table is too small for the keys. A lookup is two shifts, a mask, one load
+// from the small displacement table and an add.
+//
+// Any sum, also that of an impossible hand (a rank five times or more), lands inside the table:
+// the index is masked (Slots a power of two) or clamped to the last slot.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// Fills disp (2^bucketBits entries) so that every key gets its own slot below positions + tail.
-// Returns false when some bucket finds no displacement (the caller picked bad constants).
-bool BuildRankHash(const std::vector<uint32_t>& keys, uint32_t positions, uint32_t tail, int bucketBits,
-                   uint16_t* disp);
+constexpr int kRankKeyBits = 25;
 
-template <uint32_t Positions, uint32_t Tail, int BucketBits>
+// The key field of a lane sum.
+constexpr uint32_t RankKeyOf(uint64_t sum) { return static_cast<uint32_t>(sum >> (64 - kRankKeyBits)); }
+
+// Fills disp (2^bucketBits entries) so that keys (kRankKeyBits wide, distinct) get distinct slots
+// below `slots`, biggest buckets first. Returns false when they do not fit.
+bool BuildRankHash(const std::vector<uint32_t>& keys, int bucketBits, uint32_t slots, uint16_t* disp);
+
+template <int BucketBits, uint32_t Slots>
 class TRankHash {
-  static_assert(BucketBits >= 1 && BucketBits <= 20 && Positions > 0 && Positions + Tail < (1u << 31));
+  static_assert(BucketBits >= 1 && BucketBits < kRankKeyBits && Slots > 0 && Slots <= 65536);
 
  public:
-  static constexpr uint32_t kSlots = Positions + Tail;
+  static constexpr uint32_t kSlots = Slots;
+  static constexpr int kRowBits = kRankKeyBits - BucketBits;
 
-  bool Build(const std::vector<uint32_t>& keys) { return BuildRankHash(keys, Positions, Tail, BucketBits, disp_); }
+  bool Build(const std::vector<uint32_t>& keys) { return BuildRankHash(keys, BucketBits, Slots, disp_); }
 
-  uint32_t Index(uint32_t key) const {
-    return static_cast<uint32_t>((uint64_t{key} * Positions) >> 32) + disp_[key & ((1u << BucketBits) - 1)];
+  // Slot of a lane sum's key; always below kSlots.
+  uint32_t Index(uint64_t sum) const {
+    uint32_t position = static_cast<uint32_t>(sum >> (64 - kRankKeyBits)) & ((1u << kRowBits) - 1);
+    uint32_t slot = position + disp_[sum >> (64 - BucketBits)];
+    if constexpr ((Slots & (Slots - 1)) == 0) {
+      return slot & (Slots - 1);
+    } else {
+      return slot < Slots ? slot : Slots - 1;
+    }
   }
+  uint32_t IndexOfKey(uint32_t key) const { return Index(uint64_t{key} << (64 - kRankKeyBits)); }
 
   static constexpr size_t MemoryBytes() { return sizeof(uint16_t) << BucketBits; }
 

@@ -51,6 +51,13 @@ TEST(HandValueEveryHand, SevenCardHighAndCategoryCounts) {
       int fast = EvalSevenHigh(cards);
       int rules = HandRules::SevenCardValue(cards, false);
       if (fast != rules) tally.Mismatch(cards, fast, rules);
+      // The other calling forms: bytes, a prepared key, the direct five-card path.
+      uint8_t bytes[7];
+      for (int i = 0; i < 7; i++) bytes[i] = static_cast<uint8_t>(cards[i]);
+      if (int other = EvalSevenHigh(bytes); other != rules) tally.Mismatch(cards, other, rules);
+      if (int other = EvalSevenHigh(THandKey::Of(cards.data(), 7)); other != rules) tally.Mismatch(cards, other, rules);
+      if (k == 5)
+        if (int other = EvalFiveHigh(cards.data()); other != rules) tally.Mismatch(cards, other, rules);
       categories[HandValueCategory(fast)].fetch_add(1, std::memory_order_relaxed);
     });
     EXPECT_EQ(tally.mismatches, 0) << k << " cards, first: " << tally.first;

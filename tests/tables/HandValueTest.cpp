@@ -60,6 +60,19 @@ std::pair<int, int> Evaluate(const ValueCase& c) {
   return {-1, -2};
 }
 
+// The other calling forms of the seven-card high value agree with the seven ints: the codes as
+// bytes, a prepared key built in the opposite order, and the direct five-card path when places
+// six and seven are empty.
+bool FormsAgree(const THoleCards& cards, int value) {
+  uint8_t bytes[7];
+  for (int i = 0; i < 7; i++) bytes[i] = static_cast<uint8_t>(cards[i]);
+  THandKey key;
+  for (int i = 6; i >= 0; i--) key.Add(cards[i]);
+  bool same = EvalSevenHigh(bytes) == value && EvalSevenHigh(key) == value;
+  if (cards[5] == kNoCard && cards[6] == kNoCard) same = same && EvalFiveHigh(cards.data()) == value;
+  return same;
+}
+
 const ValueCase kValueCases[] = {
     // The value layout
     {"royal flush", Kind::Seven, "As Ks Qs Js Ts", "", kRoyalFlush},
@@ -157,7 +170,8 @@ TEST(HandValue, EveryRankMultisetMatchesTheRules) {
     checked++;
     std::array<int, 7> lowRanks{};
     for (int i = 0; i < 7; i++) lowRanks[i] = HandRules::AceLowRank(cards[i]);
-    bool same = EvalSevenHigh(cards) == HandRules::SevenCardValue(cards, false) &&
+    int high = HandRules::SevenCardValue(cards, false);
+    bool same = EvalSevenHigh(cards) == high && FormsAgree(cards, high) &&
                 EvalSixPlusHigh(cards) == HandRules::SevenCardValue(cards, true) &&
                 EvalRazz(cards.data()) == HandRules::RazzLowValue(lowRanks) &&
                 EvalStudLow(cards.data()) == HandRules::StudLowValue(cards);
@@ -173,12 +187,70 @@ TEST(HandValue, EveryFlushMaskMatchesTheRules) {
   for (int suit = 1; suit <= 4; suit++) {
     ForEachFlushHand(suit, [&](const THoleCards& cards, bool sixPlusDeck) {
       checked++;
-      bool same = EvalSevenHigh(cards) == HandRules::SevenCardValue(cards, false);
+      int high = HandRules::SevenCardValue(cards, false);
+      bool same = EvalSevenHigh(cards) == high && FormsAgree(cards, high);
       if (sixPlusDeck) same = same && EvalSixPlusHigh(cards) == HandRules::SevenCardValue(cards, true);
       if (!same && mismatches++ < 5) ADD_FAILURE() << "mismatch for " << CardListText(cards);
     });
   }
   EXPECT_EQ(checked, 4 * (1287 + 1716 + 1716));
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Five cards of one suit through the direct five-card path: every five-rank mask in every suit.
+TEST(HandValue, EveryFiveCardFlushMatchesTheRules) {
+  int mismatches = 0;
+  for (int suit = 1; suit <= 4; suit++)
+    for (uint32_t mask = 0; mask < 8192; mask++) {
+      if (__builtin_popcount(mask) != 5) continue;
+      THoleCards cards{};
+      for (int r = 0, k = 0; r < 13; r++)
+        if ((mask >> r) & 1) cards[k++] = CardCode(r + 2, suit);
+      int rules = HandRules::SevenCardValue(cards, false);
+      if ((EvalFiveHigh(cards.data()) != rules || !FormsAgree(cards, rules)) && mismatches++ < 5)
+        ADD_FAILURE() << "mismatch for " << CardListText(cards);
+    }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Seven empty places: one value in every routine, the rules' high card with no ranks.
+TEST(HandValue, TheEmptyHandHasOneValue) {
+  THoleCards empty{};
+  EXPECT_EQ(HandRules::SevenCardValue(empty, false), kEmptyHandValue);
+  EXPECT_EQ(HandRules::SevenCardValue(empty, true), kEmptyHandValue);
+  EXPECT_EQ(EvalSevenHigh(empty), kEmptyHandValue);
+  EXPECT_TRUE(FormsAgree(empty, kEmptyHandValue));
+  EXPECT_EQ(EvalSevenHigh(THandKey{}), kEmptyHandValue);
+  EXPECT_EQ(EvalSixPlusHigh(empty), kEmptyHandValue);
+  THoleCards hidden{kHiddenCard, kHiddenCard, kHiddenCard, kHiddenCard, kHiddenCard, kHiddenCard, kHiddenCard};
+  EXPECT_EQ(EvalSevenHigh(hidden), kEmptyHandValue);
+  EXPECT_EQ(EvalFiveHigh(hidden.data()), kEmptyHandValue);
+  EXPECT_EQ(EvalRazz(empty.data()), 0);
+  EXPECT_EQ(HandRules::RazzLowValue(AceLowRanks(empty)), 0);
+  EXPECT_EQ(EvalStudLow(empty.data()), kNoLow);
+}
+
+// A Hold'em table prepares the board as it comes and extends a copy per seat: every street and
+// every seat agrees with the seven places, whatever the order of the cards.
+TEST(HandValue, PreparedKeyExtendsCardByCard) {
+  std::mt19937 rng(17);
+  int mismatches = 0;
+  for (int deal = 0; deal < 2000; deal++) {
+    std::vector<int> cards = DealCards(rng, 1, 5 + 2 * 4);
+    THandKey board;
+    for (int street = 0; street <= 5; street++) {
+      if (street > 0) board.Add(cards[street - 1]);
+      for (int seat = 0; seat < 4; seat++) {
+        THoleCards seven{};
+        for (int i = 0; i < street; i++) seven[i] = cards[i];
+        seven[street] = cards[5 + 2 * seat];
+        seven[street + 1] = cards[6 + 2 * seat];
+        int value = EvalSevenHigh(board.With(cards[5 + 2 * seat]).With(cards[6 + 2 * seat]));
+        if (value != HandRules::SevenCardValue(seven, false) && mismatches++ < 5)
+          ADD_FAILURE() << "mismatch for " << CardListText(seven);
+      }
+    }
+  }
   EXPECT_EQ(mismatches, 0);
 }
 
@@ -272,6 +344,8 @@ TEST(HandValue, SevenCardRulesAreTheBestFive) {
 TEST(HandValue, TablesReportTheirSizes) {
   THandTablesInfo info = PrepareHandTables();
   EXPECT_GT(info.sevenBytes, 100000u);
+  EXPECT_GT(info.fiveBytes, 0u);
+  EXPECT_GT(info.sixPlusBytes, 0u);
   EXPECT_GT(info.omahaBytes, info.sevenBytes);
   EXPECT_GT(info.razzBytes, 0u);
   EXPECT_GT(info.sevenBuildMs, 0.0);
