@@ -147,8 +147,9 @@ void TPipeServer::DoStartup() {
   if (!folderError.empty()) return fail("Cannot create the pipe's folder " + folderError, EACCES);
 
   // The lock decides who owns the name; the system lets it go when its holder ends in any way, so
-  // a socket file that a crashed server left behind never keeps the name.
-  UniqueFd lock(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660));
+  // a socket file that a crashed server left behind never keeps the name. Only the server's own
+  // user may open it, so nobody else can hold the name by locking it.
+  UniqueFd lock(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!lock) return fail("Cannot open the pipe's lock file " + path + ".lock: " + SystemText(errno), errno);
   if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
     int code = errno;
