@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "base/Crc32.h"
 #include "base/Resources.h"
@@ -37,6 +38,13 @@ TMemFile::TMemFile(const std::string& path, bool rFile, const std::string& mime)
     date_ = FileDateTime(path);
     mime_ = mime.empty() ? MimeTypeOfFile(name_) : mime;
   }
+  crc_ = Crc32(bytes_);
+}
+
+TMemFile::TMemFile(std::string name, std::string bytes, TDateTime date, std::string mime)
+    : owned_(std::move(bytes)), date_(date), mime_(std::move(mime)), name_(std::move(name)), source_("File") {
+  bytes_ = owned_;
+  if (mime_.empty()) mime_ = MimeTypeOfFile(name_);
   crc_ = Crc32(bytes_);
 }
 

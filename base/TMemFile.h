@@ -15,6 +15,8 @@ class TMemFile {
   // the file's date; mime or the type of its extension). A missing resource or file throws
   // std::runtime_error.
   TMemFile(const std::string& path, bool rFile, const std::string& mime = std::string());
+  // A file whose bytes the caller read already (source "File").
+  TMemFile(std::string name, std::string bytes, TDateTime date, std::string mime);
   TMemFile(const TMemFile&) = delete;
   TMemFile& operator=(const TMemFile&) = delete;
 

@@ -6,8 +6,15 @@ pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+# elfutils' libdw: symbol names, files and lines of the call stacks (crashreport/).
+pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
 
 add_library(cardhall_deps INTERFACE)
 target_link_libraries(cardhall_deps INTERFACE
   PkgConfig::SQLITE3 PkgConfig::OPENSSL PkgConfig::PCRE2 PkgConfig::ZLIB PkgConfig::CURL
   Threads::Threads)
+
+# Libraries that only one layer uses: cardhall_deps_NAME is linked by the layer NAME alone (and so
+# reaches the layers above it, never those below).
+add_library(cardhall_deps_crashreport INTERFACE)
+target_link_libraries(cardhall_deps_crashreport INTERFACE PkgConfig::LIBDW ${CMAKE_DL_LIBS})

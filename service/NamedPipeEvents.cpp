@@ -2,6 +2,7 @@
 
 #include "base/Json.h"
 #include "base/UnicodeText.h"
+#include "crashreport/BugReport.h"
 
 std::atomic<TPipeServer*> PipeServer{nullptr};
 
@@ -17,10 +18,7 @@ std::string NamedPipeEvents::VersionLine() {
   return label + ": " + kVersion + "-" + std::to_string(sizeof(void*) * 8);
 }
 
-std::string NamedPipeEvents::DebugReport() {
-  // The report of all threads comes with the bug reports (crashreport/).
-  return VersionLine() + "\r\n";
-}
+std::string NamedPipeEvents::DebugReport() { return VersionLine() + "\r\n" + CreateBugReportText(); }
 
 std::string NamedPipeEvents::DebugReply() {
   TPacket reply;

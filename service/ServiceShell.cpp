@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "service/ServiceSteps.h"
+#include "settings/SerialNumber.h"
 #include "settings/SystemSettings.h"
 #include "settings/TLanguageDB.h"
 
@@ -160,6 +161,9 @@ void RunStartup(bool allowAutoStart) {
     LogData->AddError(kRandomSeedFailureText);
     throw EServiceStart("The system random source failed; the service does not run with a predictable generator");
   }
+  // The site identifier the client page and the site-password page carry.
+  const std::string serialError = LoadSerialNumber();
+  if (!serialError.empty()) LogData->AddError(serialError);
   size_t start = 0;
   while (start < warnings.size()) {
     size_t end = warnings.find('\n', start);

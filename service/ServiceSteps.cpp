@@ -10,6 +10,7 @@
 #include "net/HTTPServerEvents.h"
 #include "net/TWebListeners.h"
 #include "platform/Pipe.h"
+#include "service/GameServer.h"
 #include "service/NamedPipeEvents.h"
 #include "service/RequestRouter.h"
 #include "service/ServiceShell.h"
@@ -17,6 +18,9 @@
 #include "service/TAdminTimerThread.h"
 #include "service/TGUIThread.h"
 #include "settings/LangVarList.h"
+#include "settings/SysVars.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
 #include "tables/HandEval.h"
 
 void InstallHooks() {
@@ -81,9 +85,13 @@ void StartListeners() {
   WebListeners.NameListenerThreads();
 }
 
-// With allowAutoStart and AutoStart Yes: StartServer (service/), a non-empty result logged as
-// "Autostart error: " + text.
-void AutoStartGameServer(bool /*allowAutoStart*/) {}
+// A refusal or warning is logged and the service runs on (offline after a refusal); an exception
+// ends the service start, the game server's half-done start undone.
+void AutoStartGameServer(bool allowAutoStart) {
+  if (!allowAutoStart || !SysVars::AutoStart->bValue()) return;
+  const std::string result = StartServer();
+  if (!result.empty()) LogError("Autostart error: " + result);
+}
 
 // The named-pipe server "Drovix7Pipe", its events run by the service thread's queue. A server that
 // cannot start is logged with its reason and the service runs without the manager connection.
@@ -115,8 +123,10 @@ void RequestStatusRefresh() {
   if (GUIThread) GUIThread->RefreshStatus = true;
 }
 
-// StopServer(true) while the game server runs (service/).
-void StopGameServerForced() {}
+// Its result text is not used: a forced stop refuses nothing, and a failure is in the error log.
+void StopGameServerForced() {
+  if (GlobalVar->Running()) StopServer(true);
+}
 
 // TAccountsManager.SaveAccounts (accounts/).
 void SaveAllAccounts() {}

@@ -8,13 +8,16 @@
 #include "base/NetHelpers.h"
 #include "base/ProcessCpuUsage.h"
 #include "games/OpenGameCounts.h"
+#include "service/GameServer.h"
 #include "service/NamedPipeEvents.h"
 #include "settings/TGlobalVar.h"
 
 namespace {
 
-// The base of the up-time: the game server's start, moved to now when the clock went back.
+// The base of the up-time: the game server's last start, moved to now when the clock went back
+// since. Only the console-update thread uses them.
 TDateTime UpTimeBase = 0;
+TDateTime UpTimeStart = 0;
 
 std::string Counted(int64_t n, const char* unit) {
   return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
@@ -64,7 +67,7 @@ void RefreshStatus() {
   GlobalVar->SetThreads(ProcessThreadCount());
   GlobalVar->SetCPUPercent(CurrentCpuPercent());
   if (GlobalVar->Running()) {
-    // The game server's start time comes with the game server switch (service/).
+    if (ServerStartTime() != UpTimeStart) UpTimeBase = UpTimeStart = ServerStartTime();
     const int64_t seconds = UpTimeSeconds(UtcNowDateTime(), UpTimeBase);
     GlobalVar->SetUpSeconds(static_cast<int>(seconds));
     GlobalVar->SetUpTime(UpTimeText(seconds));

@@ -9,12 +9,14 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Json.h"
 #include "platform/Pipe.h"
 #include "platform/PipeClient.h"
 #include "support/ServerProcess.h"
+#include "support/SystemSettingsFile.h"
 #include "support/TempMachineRoot.h"
 
 namespace {
@@ -181,8 +183,12 @@ TEST(PipeService, ALiveServerKeepsThePipeAndAStaleFileNeverBlocksTheNext) {
   // A second server on the same machine root runs, but without the pipe, and says why.
   ServerProcess second(root.path());
   ASSERT_TRUE(second.Start({"ManualStart"})) << second.Stderr();
+  // The log reaches standard error through its writer thread, a moment after the start.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (second.Stderr().find("is taken") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_NE(second.Stderr().find("Named Pipe server could not be started"), std::string::npos) << second.Stderr();
-  EXPECT_NE(second.Stderr().find("taken"), std::string::npos) << second.Stderr();
+  EXPECT_NE(second.Stderr().find("The pipe Drovix7Pipe is taken"), std::string::npos) << second.Stderr();
   struct stat after{};
   ASSERT_EQ(::lstat(PipeFile(root).c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -197,8 +203,44 @@ TEST(PipeService, ALiveServerKeepsThePipeAndAStaleFileNeverBlocksTheNext) {
   EXPECT_FALSE(WaitFor(d, "Debug").empty());
   ASSERT_TRUE(c.Send("{\"Command\":\"Debug\"}"));
   EXPECT_FALSE(WaitFor(c, "Debug").empty());
-  EXPECT_EQ(first.Stderr().find("Named Pipe"), std::string::npos) << first.Stderr();
   EXPECT_EQ(first.Stop(), 0) << first.Stderr();
+  EXPECT_EQ(first.Stderr().find("Named Pipe"), std::string::npos) << first.Stderr();
+  struct stat gone{};
+  EXPECT_NE(::lstat(PipeFile(root).c_str(), &gone), 0);
+}
+
+TEST(PipeService, OnlineTheStatusCarriesTheUpTimeAndTheReportNamesEveryThread) {
+  TempMachineRoot root;
+  ServerProcess server(root.path());
+  PresetSystemSettings(server.DefaultDataFolder(), {{"AutoStart", "Yes"}});
+  ASSERT_TRUE(server.Start()) << server.Stderr();
+  PipeClient c;
+  ASSERT_TRUE(Connect(c));
+  const std::string status = WaitFor(c, "Status", 60000);
+  ASSERT_FALSE(status.empty()) << server.Stderr();
+  TPacket p = ParseJsonObject(status);
+  EXPECT_EQ(p.Value("Running"), "Yes") << status;
+  EXPECT_EQ(p.Value("UpTime"), "0 days  0 hrs  0 mins") << status;
+
+  ASSERT_TRUE(c.Send("{\"Command\":\"Debug\"}"));
+  const std::string debug = WaitFor(c, "Debug");
+  ASSERT_FALSE(debug.empty());
+  const std::string report = ParseJsonObject(debug).Value("Report");
+  EXPECT_EQ(report.rfind("dx version         : 7.33-64\r\nDate/time: ", 0), 0u) << report;
+  // Every thread of the process is listed under its full name: none under a bare system name.
+  const size_t list = report.find("Thread list:\r\n");
+  ASSERT_NE(list, std::string::npos) << report;
+  const std::string threads = report.substr(list, report.find("\r\n\r\n", list) - list);
+  EXPECT_EQ(threads.find("  ["), std::string::npos) << threads;
+  for (const char* name : {"DX_Service - id ", "DX_Log - id ", "DX_GUI - id ", "DX_AdminTimer - id ",
+                           "DX_Signals - id ", "DX_PipeListener - id ", "DX_Pipe (1) - id ", "HTTP Listening #1 - id ",
+                           "WS Listening #1 - id "})
+    EXPECT_NE(threads.find(std::string("  ") + name), std::string::npos) << name << " in " << threads;
+  EXPECT_NE(threads.find("DX_Service - id " + std::to_string(server.pid()) + " - reporting"), std::string::npos)
+      << "the service thread answers: " << threads;
+  EXPECT_NE(report.find("Process ID: " + std::to_string(server.pid()) + "\r\n"), std::string::npos);
+
+  EXPECT_EQ(server.Stop(), 0) << server.Stderr();
 }
 
 }  // namespace

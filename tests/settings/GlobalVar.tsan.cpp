@@ -29,18 +29,21 @@ TEST(GlobalStateThreads, CountersNeverHandOutOneIdentifierTwice) {
 
 TEST(GlobalStateThreads, SettingsReadWhileWritten) {
   CreateSysVars();
+  // The writer counts up from 1000, far from the default 60: a reader sees the default, then written
+  // values that never go back (whenever the two threads happen to run).
   std::thread writer([] {
-    for (int i = 0; i < 2000; ++i) SysVars::LogErrorDupes->SetiValue(i);
+    for (int i = 1000; i < 3000; ++i) SysVars::LogErrorDupes->SetiValue(i);
   });
-  int last = -1;
+  int last = 0;  // the default reads as 0 here: below every written value
   bool ordered = true;
   for (int i = 0; i < 2000; ++i) {
     int v = SysVars::LogErrorDupes->iValue();
-    if (v < last && v != 60) ordered = false;
+    if (v == 60) v = 0;
+    if (v < last) ordered = false;
     last = v;
   }
   writer.join();
   EXPECT_TRUE(ordered);
-  EXPECT_EQ(SysVars::LogErrorDupes->iValue(), 1999);
+  EXPECT_EQ(SysVars::LogErrorDupes->iValue(), 2999);
   FreeSysVars();
 }

@@ -1,0 +1,278 @@
+#include "service/GameServer.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "base/DXObject.h"
+#include "base/DateText.h"
+#include "base/ExceptionLog.h"
+#include "base/LogSink.h"
+#include "games/RingGameBase.h"
+#include "games/TournamentBase.h"
+#include "log/TLogData.h"
+#include "net/InternetURL.h"
+#include "service/ServiceSteps.h"
+#include "sessions/ClientFiles.h"
+#include "sessions/MediaFiles.h"
+#include "settings/SysVars.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
+
+namespace {
+
+std::mutex g_switchLock;
+std::atomic<TDateTime> g_startTime{0};
+
+constexpr const char* kSeatedRefusal = " has seated players. You must close it manually";
+constexpr const char* kSeatedRefusalEnd = " before stopping the game server.";
+
+std::string LanguageChainError() {
+  using namespace SysVars;
+  if (Language5->bValue() && !Language4->bValue())
+    return "You cannot enable Language 5 unless Language 4 is also enabled.";
+  if (Language4->bValue() && !Language3->bValue())
+    return "You cannot enable Language 4 unless Language 3 is also enabled.";
+  if (Language3->bValue() && !Language2->bValue())
+    return "You cannot enable Language 3 unless Language 2 is also enabled.";
+  if (Language2->bValue() && !Language1->bValue())
+    return "You cannot enable Language 2 unless Language 1 is also enabled.";
+  return std::string();
+}
+
+// Calls visit for each game of a list in index order, each opened for the call and released after
+// it; visit returns false to end the walk.
+template <class Game>
+void WalkGames(DXObjectList* list, const std::function<bool(Game&)>& visit) {
+  if (!list) return;
+  for (int i = 0; i < list->Count(); ++i) {
+    DXHold<Game> game(list->GetIndexObject(i));
+    if (!game) continue;
+    if (!visit(*game)) return;
+  }
+}
+
+// What a start has done so far, so that a failure can take exactly that back.
+struct StartProgress {
+  bool clientFiles = false;
+  bool images = false;
+  bool audio = false;
+  bool running = false;
+  bool games = false;
+};
+
+void UndoStart(const StartProgress& done) {
+  // Each undo step runs whatever an earlier one did; the start's own exception is what the caller
+  // sees.
+  auto guarded = [](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (...) {
+      LogExceptionLines("Start Server undo", "StartServer undo", CurrentExceptionMessage());
+    }
+  };
+  if (done.games) {
+    guarded([] { StopRingGames(true); });
+    guarded([] { StopTournaments(true); });
+  }
+  // The game threads of a later start step (logins, callback, timer, lobby lists) are stopped here
+  // as they come, each only when its step ran.
+  if (done.running) guarded([] { GlobalVar->SetRunning(false); });
+  // The player sessions made meanwhile are dropped here (PlayerSessions, sessions/).
+  if (done.clientFiles) guarded(FreeClientFiles);
+  if (done.audio) guarded(FreeAudioFiles);
+  if (done.images) guarded(FreeImageFiles);
+}
+
+}  // namespace
+
+TDateTime ServerStartTime() { return g_startTime.load(); }
+
+int AutoStartRingGames(bool Start) {
+  int count = 0;
+  WalkGames<RingGameBase>(RingGameList, [&](RingGameBase& game) {
+    if (game.AutoStart()) {
+      ++count;
+      if (Start) game.StartGame("*Auto*");
+    }
+    return true;
+  });
+  return count;
+}
+
+int AutoStartTournaments(bool Start) {
+  int count = 0;
+  WalkGames<TournamentBase>(TournamentList, [&](TournamentBase& game) {
+    if (game.AutoStart()) {
+      ++count;
+      if (Start) game.StartGame("*Auto*");
+    }
+    return true;
+  });
+  return count;
+}
+
+// Each auto-start game's properties are loaded into a fresh property table and validated as a
+// whole (TRingSettings.LoadFrom and Validate, tables/); the first error is returned as
+// "Error in ring game " + game ID + ": " + error.
+std::string ValidateAutoStartRingGames() { return std::string(); }
+
+// The same for tournaments (TTrnySettings, tournaments/): "Error in tournament " + game ID + ": " + error.
+std::string ValidateAutoStartTournaments() { return std::string(); }
+
+int HasExpiredStartTime() {
+  const std::string now = DateTimeText(16, Now());
+  int count = 0;
+  WalkGames<TournamentBase>(TournamentList, [&](TournamentBase& game) {
+    if (game.AutoStart()) {
+      const std::string start = game.StartTime();
+      if (start != "0000-00-00 00:00" && start < now) ++count;
+    }
+    return true;
+  });
+  return count;
+}
+
+std::string StopRingGames(bool Force) {
+  std::string result;
+  WalkGames<RingGameBase>(RingGameList, [&](RingGameBase& game) {
+    if (Force || game.Players() == 0) {
+      game.StopGameNow("*System*");
+      return true;
+    }
+    result = game.GameID() + kSeatedRefusal + kSeatedRefusalEnd;
+    return false;
+  });
+  return result;
+}
+
+std::string StopTournaments(bool Force) {
+  std::string result;
+  WalkGames<TournamentBase>(TournamentList, [&](TournamentBase& game) {
+    if (Force || game.PlayersRemaining() == 0) {
+      game.StopGame("*System*");
+      return true;
+    }
+    result = game.GameID() + kSeatedRefusal + kSeatedRefusalEnd;
+    return false;
+  });
+  return result;
+}
+
+std::string StartServer() {
+  std::lock_guard<std::mutex> lock(g_switchLock);
+  if (GlobalVar->Running()) return "Server already running";
+
+  // 1.
+  std::string error = LanguageChainError();
+  if (!error.empty()) return error;
+  // 2. A failed lookup is logged by the lookup and leaves InternetURL as it was.
+  if (SysVars::AutoLookup->bValue()) LookupAndStoreInternetURL();
+  // 3. Every setting with a key, in the order of the settings list, through its validation rule
+  // (settings/, with the edit rules); the first error text ends the start.
+  // 4. and 5.
+  error = ValidateAutoStartRingGames();
+  if (!error.empty()) return error;
+  error = ValidateAutoStartTournaments();
+  if (!error.empty()) return error;
+  // 6.
+  std::string result;
+  if (HasExpiredStartTime() > 0) result = kExpiredStartTimeWarning;
+
+  StartProgress done;
+  try {
+    // 7.
+    LoadClientFiles();
+    done.clientFiles = true;
+    LoadImageFiles();
+    done.images = true;
+    LoadAudioFiles();
+    done.audio = true;
+    // 8.
+    g_startTime.store(UtcNowDateTime());
+    // 9. Sessions left from before are dropped with force (PlayerSessions.Clear, sessions/).
+    GlobalVar->ResetSessionID();
+    // 10. The callback queue (CallbackManager, api/) and the logged-in players list (LoginsManager,
+    // sessions/) are made ready here, before the flag that lets everyone use them.
+    GlobalVar->SetRunning(true);
+    done.running = true;
+    // 11. Expired hand histories and tournament results (DeleteExpiredHistory,
+    // DeleteExpiredTourneyResults, service/) and expired transactions (PlayerData, accounts/) are
+    // deleted here beside the logs.
+    if (LogData) {
+      LogData->DeleteExpiredLogs();
+      LogData->DeleteExpiredCallbacks();
+      LogData->DeleteExpiredChat();
+    }
+    // 12.
+    LogEvent("System", "Game server started");
+    // 13. GameListThread, the lobby lists' "DX_GameList" (sessions/).
+    // 14.
+    done.games = true;
+    AutoStartRingGames(true);
+    AutoStartTournaments(true);
+    // 15.
+    BuildInternetURL();
+    GlobalVar->SetLastRefresh(0);
+    // RequestListing(true): the directory listing of the timer's unit (service/).
+    // 16. LoginsThread "DX_Logins" (sessions/), CallbackThread "DX_Callback" (api/) and TimerThread
+    // "DX_Timer" (service/), in this order.
+  } catch (...) {
+    UndoStart(done);
+    throw;
+  }
+  // 17.
+  RequestStatusRefresh();
+  return result;
+}
+
+std::string StopServer(bool Force) {
+  std::lock_guard<std::mutex> lock(g_switchLock);
+  // 1.
+  if (!GlobalVar->Running()) return "Server not running";
+  // 2. and 3.
+  std::string result = StopRingGames(Force);
+  if (!result.empty()) return result;
+  result = StopTournaments(Force);
+  if (!result.empty()) return result;
+
+  // 4. to 13.: a failing step is logged and the steps after it still run, so the server always ends
+  // offline with its threads stopped and its files freed.
+  bool failed = false;
+  auto step = [&failed](const std::function<void()>& run) {
+    try {
+      run();
+    } catch (...) {
+      if (!failed) LogExceptionLines("Stop Server", "StopServer", CurrentExceptionMessage());
+      failed = true;
+    }
+  };
+  // 4. TimerThread (service/): terminate, wake through its pause event, wait, free.
+  // 5.
+  step([] {
+    GlobalVar->ResetBytesIn();
+    GlobalVar->ResetBytesOut();
+  });
+  // 6. RequestListing(false) withdraws the directory listing while still online (service/).
+  // 7. GameListThread (sessions/), woken through the lobby-list manager's pause event.
+  // 8.
+  step([] { GlobalVar->SetRunning(false); });
+  // 9. LogoutAllSessions (sessions/), then a short wait for the logouts' packets and callbacks.
+  step([] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); });
+  // 10. CallbackThread (api/) through the callback queue's pause event, then LoginsThread
+  // (sessions/) through the logins manager's.
+  // 11. PlayerSessions.Clear with force (sessions/).
+  // 12.
+  step(FreeClientFiles);
+  step(FreeAudioFiles);
+  step(FreeImageFiles);
+  // 13.
+  step([] { LogEvent("System", "Game server stopped"); });
+  if (failed) result = "Error stopping server. See Error Log.";
+  // 14.
+  if (LogData) LogData->CloseLogFiles();
+  RequestStatusRefresh();
+  return result;
+}

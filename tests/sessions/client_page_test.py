@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""The player client in a real browser: headless Chromium, driven through chromium-driver, loads the
+start page from the real server binary on loopback ports and runs its scripts.
+
+  client_page_test.py --binary build/asan/cardhall --out build/asan
+
+Checks that the page loads without a script error, that the client draws its lobby frame and
+attempts its WebSocket at params.packetPort, and that request values that could end a script
+block or a string still give a page without a script error. A screenshot of each page goes to
+the --out folder (client_page.png, client_page_bad_input.png)."""
+import argparse
+import json
+import os
+import shutil
+import socket
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+ARGS = None
+
+# Records every script error and console error from the first script of each page on.
+ERROR_RECORDER = """
+window.__errors = [];
+window.addEventListener('error', function (e) { window.__errors.push('error: ' + e.message); });
+window.addEventListener('unhandledrejection', function (e) { window.__errors.push('rejection: ' + e.reason); });
+(function () {
+  var original = console.error;
+  console.error = function () {
+    window.__errors.push('console: ' + Array.prototype.join.call(arguments, ' '));
+    return original.apply(console, arguments);
+  };
+})();
+"""
+
+
+def free_ports(count):
+    sockets = []
+    try:
+        for _ in range(count):
+            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            s.bind(('127.0.0.1', 0))
+            sockets.append(s)
+        return [s.getsockname()[1] for s in sockets]
+    finally:
+        for s in sockets:
+            s.close()
+
+
+class Server:
+    """cardhall --foreground in a machine root of its own, with AutoStart on."""
+
+    def __init__(self, root):
+        self.root = root
+        self.http, self.ws, self.https, self.wss = free_ports(4)
+        key = os.path.join(root, 'etc/cardhall/registry/HKLM/Software/Quellby')
+        os.makedirs(key, mode=0o700)
+        with open(os.path.join(key, 'Drovix 7.reg'), 'w') as f:
+            f.write('HTTPPort=%d\nWSPort=%d\nHTTPSPort=%d\nWSSPort=%d\n' % (self.http, self.ws, self.https, self.wss))
+        data = os.path.join(root, 'var/lib/Quellby/Drovix 7')
+        os.makedirs(data)
+        db = sqlite3.connect(os.path.join(data, 'System.db'))
+        db.executescript(
+            "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+            "INSERT INTO Meta VALUES ('Version', '7.00');"
+            "CREATE TABLE Settings (Property TEXT PRIMARY KEY, Value TEXT);"
+            "INSERT INTO Settings VALUES ('AutoStart', 'Yes');"
+            "INSERT INTO Settings VALUES ('SiteName', 'Cardhall test room');")
+        db.commit()
+        db.close()
+        self.output = []
+        self.ready = threading.Event()
+        env = dict(os.environ, CARDHALL_ROOT=root)
+        self.process = subprocess.Popen([ARGS.binary, '--foreground'], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True)
+        threading.Thread(target=self._read, daemon=True).start()
+        if not self.ready.wait(120):
+            self.stop()
+            raise RuntimeError('the server did not start:\n' + ''.join(self.output))
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.output.append(line)
+            if ' running (process ' in line:
+                self.ready.set()
+
+    def url(self, query=''):
+        return 'http://127.0.0.1:%d/%s' % (self.http, query)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(60)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        return self.process.returncode
+
+
+class ClientPage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix='cardhall-browser-')
+        cls.server = Server(cls.root)
+        cls.profile = tempfile.mkdtemp(prefix='cardhall-chromium-')
+        options = webdriver.ChromeOptions()
+        options.binary_location = '/usr/bin/chromium'
+        for flag in ('--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                     '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                     '--disable-dev-shm-usage', '--window-size=1280,800', '--user-data-dir=' + cls.profile):
+            options.add_argument(flag)
+        options.set_capability('goog:loggingPrefs', {'browser': 'ALL', 'performance': 'ALL'})
+        cls.driver = webdriver.Chrome(service=Service(executable_path='/usr/bin/chromedriver'), options=options)
+        cls.driver.set_page_load_timeout(60)
+        cls.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': ERROR_RECORDER})
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.driver.quit()
+        finally:
+            code = cls.server.stop()
+            shutil.rmtree(cls.root, ignore_errors=True)
+            shutil.rmtree(cls.profile, ignore_errors=True)
+        if code != 0:
+            raise RuntimeError('the server exited with %s:\n%s' % (code, ''.join(cls.server.output)))
+
+    def load(self, url, screenshot):
+        self.driver.get_log('browser')  # drop what an earlier page left
+        self.driver.get_log('performance')
+        self.driver.get(url)
+        # The client is drawn and its WebSocket has either opened or failed.
+        deadline = time.time() + 60
+        state = None
+        while time.time() < deadline:
+            state = self.driver.execute_script(
+                "var l = document.getElementById('lobby'); return l ? l.getAttribute('data-connection') : null;")
+            if state in ('open', 'closed'):
+                break
+            time.sleep(0.1)
+        self.driver.save_screenshot(os.path.join(ARGS.out, screenshot))
+        return state
+
+    def assert_no_script_error(self):
+        errors = self.driver.execute_script('return window.__errors;')
+        self.assertEqual(errors, [], 'script errors')
+        ws = "WebSocket connection to 'ws://127.0.0.1:%d/'" % self.server.ws
+        for entry in self.driver.get_log('browser'):
+            if entry['level'] != 'SEVERE':
+                continue
+            # The socket's failure is the browser's network report, not a fault of the page, as
+            # long as the server does not take player connections yet.
+            if entry.get('source') == 'network' and ws in entry['message']:
+                continue
+            self.fail('console error: %s' % entry['message'])
+
+    def websocket_urls(self):
+        urls = []
+        for entry in self.driver.get_log('performance'):
+            message = json.loads(entry['message'])['message']
+            if message['method'] == 'Network.webSocketCreated':
+                urls.append(message['params']['url'])
+        return urls
+
+    def assert_lobby_drawn(self):
+        frame = self.driver.execute_script("""
+          var lobby = document.getElementById('lobby');
+          var box = lobby.getBoundingClientRect();
+          var logo = document.querySelector('#lobby .ch-logo');
+          return {
+            width: box.width, height: box.height,
+            visible: window.getComputedStyle(lobby).visibility === 'visible',
+            tabs: document.querySelectorAll('#lobby .ch-tab').length,
+            columns: Array.prototype.map.call(document.querySelectorAll('#lobby .ch-grid th'), function (th) { return th.textContent; }),
+            logoLoaded: logo.complete && logo.naturalWidth === 320,
+            loaderGone: window.getComputedStyle(document.getElementById('client_div')).backgroundImage === 'none',
+            status: document.getElementById('connection_text').textContent,
+            message: document.getElementById('games_message_text').textContent,
+            siteId: document.getElementById('site_id').textContent
+          };""")
+        self.assertTrue(frame['visible'])
+        self.assertGreater(frame['width'], 1000)
+        self.assertGreater(frame['height'], 600)
+        self.assertEqual(frame['tabs'], 2, 'cash games and tournaments; no sit & go tab unless the setting says so')
+        self.assertEqual(frame['columns'][0], 'Table')
+        self.assertTrue(frame['logoLoaded'], 'the logo came from the image route')
+        self.assertTrue(frame['loaderGone'])
+        self.assertRegex(frame['siteId'], r'^Site [0-9A-F]{4}(-[0-9A-F]{4}){3}$')
+        return frame
+
+    def test_the_page_draws_its_lobby_and_attempts_its_websocket(self):
+        state = self.load(self.server.url(), 'client_page.png')
+        self.assertIn(state, ('open', 'closed'))
+        self.assertEqual(self.driver.title, 'Cardhall test room')
+        self.assertEqual(self.driver.execute_script('return params.packetPort;'), self.server.ws)
+        self.assertEqual(self.driver.execute_script('return typeof jQuery;'), 'function')
+        frame = self.assert_lobby_drawn()
+        if state == 'closed':
+            self.assertEqual(frame['message'], 'Websocket Connection Error')
+            self.assertEqual(frame['status'], 'Offline')
+        self.assert_no_script_error()
+        self.assertIn('ws://127.0.0.1:%d/' % self.server.ws, self.websocket_urls())
+
+    def test_request_values_that_could_end_the_script_still_give_a_working_page(self):
+        login = 'a"b\'c\\d\r\ne\u2028f</script><script>window.__pwned = 1;</script>'
+        table = "x</SCRIPT>\\'y"
+        query = '?' + urllib.parse.urlencode({'LoginName': login, 'TableName': table, 'TableType': 'R'})
+        state = self.load(self.server.url(query), 'client_page_bad_input.png')
+        self.assertIn(state, ('open', 'closed'))
+        self.assert_no_script_error()
+        self.assertIsNone(self.driver.execute_script('return window.__pwned;'))
+        self.assertEqual(self.driver.execute_script('return params.loginName;'), login)
+        self.assertEqual(self.driver.execute_script('return params.tableName;'), table)
+        self.assertEqual(self.driver.execute_script('return params.tableType;'), 'R')
+        self.assert_lobby_drawn()
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--binary', required=True)
+    parser.add_argument('--out', required=True)
+    ARGS, rest = parser.parse_known_args()
+    for tool in ('/usr/bin/chromium', '/usr/bin/chromedriver'):
+        if not os.path.exists(tool):
+            sys.exit('%s is missing: tools/deps installs chromium and chromium-driver' % tool)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == '__main__':
+    main()
