@@ -107,6 +107,24 @@ bool IsValidIPv4(std::string_view text) {
   return inet_pton(AF_INET, s.c_str(), &a) == 1;
 }
 
+std::string NormalizeIP(std::string_view text) {
+  std::string s = Trim(text);
+  if (s.size() >= 2 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
+  if (s.empty() || s.size() > 64) return {};
+  char buf[INET6_ADDRSTRLEN] = {0};
+  in_addr a4{};
+  if (inet_pton(AF_INET, s.c_str(), &a4) == 1) return inet_ntop(AF_INET, &a4, buf, sizeof buf) ? buf : "";
+  in6_addr a6{};
+  if (inet_pton(AF_INET6, s.c_str(), &a6) != 1) return {};
+  if (IN6_IS_ADDR_V4MAPPED(&a6)) return inet_ntop(AF_INET, a6.s6_addr + 12, buf, sizeof buf) ? buf : "";
+  return inet_ntop(AF_INET6, &a6, buf, sizeof buf) ? buf : "";
+}
+
+bool IsLoopbackIP(std::string_view text) {
+  const std::string ip = NormalizeIP(text);
+  return ip == "::1" || ip.rfind("127.", 0) == 0;
+}
+
 bool MatchIPWhitelist(std::string_view address, std::string_view entry, bool resolveNames) {
   const bool addressV6 = address.find(':') != std::string_view::npos;
   bool patternV6;

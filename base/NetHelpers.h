@@ -18,6 +18,13 @@ bool IsLocalHost(std::string_view host);
 std::string IPWithProxyText(std::string_view ip, std::string_view proxyIP);
 // Four decimal groups 0 to 255 separated by ".".
 bool IsValidIPv4(std::string_view text);
+// The one text form of an address, so that limits, lists and comparisons see one spelling: IPv4
+// in dotted decimal, an IPv4-mapped IPv6 address as its IPv4 form, any other IPv6 address in the
+// compressed lower-case form ("::1"); brackets around an IPv6 address and blanks around the text
+// are dropped. Empty when the text is no IPv4 or IPv6 address.
+std::string NormalizeIP(std::string_view text);
+// 127.0.0.0/8 or ::1, in any form NormalizeIP accepts.
+bool IsLoopbackIP(std::string_view text);
 // One access-list entry against an address: IPv4 ("10.0.*.*") or IPv6 (8 groups, any of them
 // "*") patterns compared group by group as text; any other entry is a host name, resolved to an
 // address of the same family only when resolveNames. Never throws.

@@ -5,22 +5,18 @@
 #include "base/UnicodeText.h"
 
 void TGUIUpdate::QueueAdd(const std::string& command, const std::string& key) {
-  std::string notice = command + "=" + key;
-  TWriteGuard guard(Lock);
-  if (command == "Ref") {
-    for (const auto& waiting : Queue)
-      if (SameText(waiting, notice)) return;
-  }
-  Queue.push_back(std::move(notice));
+  std::lock_guard<std::mutex> guard(Lock);
+  if (command == "Ref" && !pendingRefs_.insert(key).second) return;
+  Queue.push_back(command + "=" + key);
 }
 
 int TGUIUpdate::QueueCount() {
-  TReadGuard guard(Lock);
+  std::lock_guard<std::mutex> guard(Lock);
   return static_cast<int>(Queue.size());
 }
 
 bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
-  TWriteGuard guard(Lock);
+  std::lock_guard<std::mutex> guard(Lock);
   if (Queue.empty()) {
     command.clear();
     key.clear();
@@ -36,6 +32,7 @@ bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
     command = notice.substr(0, eq);
     key = notice.substr(eq + 1);
   }
+  if (command == "Ref") pendingRefs_.erase(key);
   return true;
 }
 

@@ -2,9 +2,11 @@
 // A queue of live-view change notices ("Add", "Ref", "Del", "Pause", "Resume" with a key) that the
 // console-update thread drains into console broadcasts. Any thread adds; one thread drains.
 #include <deque>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
-#include "base/TMREWLock.h"
+#include "base/UnicodeText.h"
 
 class TGUIUpdate {
  public:
@@ -16,8 +18,13 @@ class TGUIUpdate {
   bool QueueNext(std::string& command, std::string& key);
 
  private:
-  TMREWLock Lock;
+  // A plain mutex: every player packet in and out passes here, from thousands of connection
+  // threads, for a few instructions each.
+  std::mutex Lock;
   std::deque<std::string> Queue;
+  // The keys with a "Ref" waiting, so that a new "Ref" is absorbed without a walk of the queue
+  // (every player packet in and out adds one).
+  std::unordered_set<std::string, TextHash, TextEqual> pendingRefs_;
 };
 
 // The five live-view queues: accounts (player names), player sessions (session IDs), console

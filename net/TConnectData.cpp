@@ -33,6 +33,8 @@ TConnectData::~TConnectData() {
   for (TConnectRec* r : TCPList) r->Killed = true;
   HTTPList.clear();
   TCPList.clear();
+  httpPerIP_.clear();
+  tcpPerIP_.clear();
 }
 
 uint32_t TConnectData::Tick() const { return tick_ ? tick_() : TickCount32(); }
@@ -44,7 +46,16 @@ bool TConnectData::IsWhitelisted(const std::string& address) {
   return false;
 }
 
-int TConnectData::Add(std::vector<TConnectRec*>& list, int& rejects, int maxAll, int maxIP,
+namespace {
+
+void CountDown(std::unordered_map<std::string, int>& counts, const std::string& address) {
+  auto it = counts.find(address);
+  if (it != counts.end() && --it->second <= 0) counts.erase(it);
+}
+
+}  // namespace
+
+int TConnectData::Add(RecordList& list, AddressCounts& counts, int& rejects, int maxAll, int maxIP,
                       platform::NetConnection* connection, const std::string& ID, const std::string& address,
                       const std::string& proxy, bool isHTTP, bool endsWait) {
   // The whitelist may name hosts that need a lookup: never while the lock is held.
@@ -66,27 +77,29 @@ int TConnectData::Add(std::vector<TConnectRec*>& list, int& rejects, int maxAll,
   if (maxAll > 0 && !whitelisted && list.size() >= static_cast<size_t>(maxAll)) {
     result = 1;
   } else if (maxIP > 0 && !whitelisted) {
-    size_t count = static_cast<size_t>(waiting);
-    for (const TConnectRec* r : list)
-      if (r->IP == address) ++count;
+    auto it = counts.find(address);
+    const size_t count = static_cast<size_t>(waiting) + (it == counts.end() ? 0 : static_cast<size_t>(it->second));
     if (count >= static_cast<size_t>(maxIP)) result = 2;
   }
   if (result != 0) {
     ++rejects;
     return result;
   }
-  list.push_back(TConnectRec::Create(this, connection, ID, address, proxy, isHTTP, false));
+  TConnectRec* record = TConnectRec::Create(this, connection, ID, address, proxy, isHTTP, false);
+  record->place_ = list.insert(list.end(), record);
+  record->listed_ = true;
+  ++counts[address];
   return 0;
 }
 
 int TConnectData::AddHTTP(platform::NetConnection* connection, const std::string& address, bool endsWait) {
-  return Add(HTTPList, HTTPRejects, SysVars::MaxHTTPConnections->iValue(), SysVars::MaxHTTPConnectionsIP->iValue(),
+  return Add(HTTPList, httpPerIP_, HTTPRejects, SysVars::MaxHTTPConnections->iValue(), SysVars::MaxHTTPConnectionsIP->iValue(),
              connection, "", address, "", true, endsWait);
 }
 
 int TConnectData::AddTCP(platform::NetConnection* connection, const std::string& ID, const std::string& address,
                          const std::string& proxy) {
-  return Add(TCPList, TCPRejects, SysVars::MaxWSConnections->iValue(), SysVars::MaxWSConnectionsIP->iValue(),
+  return Add(TCPList, tcpPerIP_, TCPRejects, SysVars::MaxWSConnections->iValue(), SysVars::MaxWSConnectionsIP->iValue(),
              connection, ID, address, proxy, false, false);
 }
 
@@ -103,9 +116,11 @@ void TConnectData::EndHTTPWait(const std::string& address) {
 
 void TConnectData::RemoveLocked(TConnectRec* record) {
   if (record->isAdmin || record->Killed) return;
-  std::vector<TConnectRec*>& list = record->isHTTP ? HTTPList : TCPList;
-  auto it = std::find(list.begin(), list.end(), record);
-  if (it != list.end()) list.erase(it);
+  RecordList& list = record->isHTTP ? HTTPList : TCPList;
+  if (!record->listed_) return;
+  list.erase(record->place_);
+  record->listed_ = false;
+  CountDown(record->isHTTP ? httpPerIP_ : tcpPerIP_, record->IP);
 }
 
 void TConnectData::RemoveConn(TConnectRec* record) {
@@ -113,30 +128,39 @@ void TConnectData::RemoveConn(TConnectRec* record) {
   RemoveLocked(record);
 }
 
-void TConnectData::Tick(std::vector<TConnectRec*>& list, platform::NetConnection* connection) {
-  const uint32_t now = Tick();
+void TConnectData::SetRecordID(TConnectRec* record, const std::string& id) {
   TWriteGuard guard(Lock);
-  for (TConnectRec* r : list) {
-    if (r->Connection == connection) {
-      r->LastTick = now;
-      return;
-    }
-  }
+  record->ID = id;
 }
 
-void TConnectData::TickHTTP(platform::NetConnection* connection) { Tick(HTTPList, connection); }
-void TConnectData::TickTCP(platform::NetConnection* connection) { Tick(TCPList, connection); }
+std::string TConnectData::RecordID(const TConnectRec* record) {
+  TWriteGuard guard(Lock);
+  return record->ID;
+}
 
-int TConnectData::KillIdle(std::vector<TConnectRec*>& list) {
+void TConnectData::Tick(platform::NetConnection* connection, bool isHTTP) {
+  if (!connection) return;
+  auto* record = dynamic_cast<TConnectRec*>(connection->Data.get());
+  if (!record || record->owner_ != this || record->isAdmin || record->isHTTP != isHTTP) return;
+  record->LastTick.store(Tick(), std::memory_order_relaxed);
+}
+
+void TConnectData::TickHTTP(platform::NetConnection* connection) { Tick(connection, true); }
+void TConnectData::TickTCP(platform::NetConnection* connection) { Tick(connection, false); }
+
+int TConnectData::KillIdle(RecordList& list, AddressCounts& counts) {
   const uint64_t limit = static_cast<uint64_t>(std::max(SysVars::ConnectionSweep->iValue(), 0)) * 60000u;
   if (limit == 0) return 0;
   TWriteGuard guard(Lock);
   const uint32_t now = Tick();
   int killed = 0;
-  for (size_t i = list.size(); i-- > 0;) {
-    TConnectRec* r = list[i];
-    if (static_cast<uint32_t>(now - r->LastTick) < limit) continue;
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+  for (auto it = list.end(); it != list.begin();) {
+    --it;
+    TConnectRec* r = *it;
+    if (static_cast<uint32_t>(now - r->LastTick.load(std::memory_order_relaxed)) < limit) continue;
+    it = list.erase(it);
+    r->listed_ = false;
+    CountDown(counts, r->IP);
     r->Killed = true;
     // Only a shutdown: the connection's own thread closes the descriptor when it ends.
     if (r->Connection) r->Connection->Shutdown();
@@ -145,8 +169,8 @@ int TConnectData::KillIdle(std::vector<TConnectRec*>& list) {
   return killed;
 }
 
-int TConnectData::KillIdleHTTP() { return KillIdle(HTTPList); }
-int TConnectData::KillIdleTCP() { return KillIdle(TCPList); }
+int TConnectData::KillIdleHTTP() { return KillIdle(HTTPList, httpPerIP_); }
+int TConnectData::KillIdleTCP() { return KillIdle(TCPList, tcpPerIP_); }
 
 int TConnectData::ClearHTTPRejects() {
   TWriteGuard guard(Lock);
@@ -166,4 +190,11 @@ size_t TConnectData::HTTPCount() {
 size_t TConnectData::TCPCount() {
   TWriteGuard guard(Lock);
   return TCPList.size();
+}
+
+size_t TConnectData::CountIP(const std::string& address, bool isHTTP) {
+  TWriteGuard guard(Lock);
+  const AddressCounts& counts = isHTTP ? httpPerIP_ : tcpPerIP_;
+  auto it = counts.find(address);
+  return it == counts.end() ? 0 : static_cast<size_t>(it->second);
 }

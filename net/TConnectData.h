@@ -6,10 +6,15 @@
 // A connection that waits for its first request line is counted against its address's HTTP limit
 // while it waits (BeginHTTPWait), so silent connections cannot pile up beside the admitted ones.
 // A sweep only shuts an idle connection's socket down; the connection's own thread closes it.
+//
+// Admission, removal and the per-address counts cost the same however many connections are
+// open (a count per address, each record knowing its place), and the activity stamp touches the
+// connection's own record only, without the lock, so ten thousand sessions never queue on it.
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 #include "base/TMREWLock.h"
 #include "platform/NetConnection.h"
@@ -38,7 +43,8 @@ class TConnectData {
   // Whether the address matches an entry of MaxWhitelist (entries one a line or joined by ", ").
   bool IsWhitelisted(const std::string& address);
   void RemoveConn(TConnectRec* record);
-  // Stamp the connection's record as active, when it is in the HTTP or the WebSocket list.
+  // Stamp the connection's record as active, when it is an HTTP or a WebSocket record of this
+  // keeper. Called by the connection's own thread (the record is its data object).
   void TickHTTP(platform::NetConnection* connection);
   void TickTCP(platform::NetConnection* connection);
   // Shut down the connections idle ConnectionSweep minutes or longer; the number shut down.
@@ -50,21 +56,30 @@ class TConnectData {
 
   size_t HTTPCount();
   size_t TCPCount();
+  // Tracked connections of one address (WebSocket list when !isHTTP).
+  size_t CountIP(const std::string& address, bool isHTTP);
   // Tests set the tick source (TickCount32 otherwise).
   void SetTickSource(TTickSource source) { tick_ = source; }
   uint32_t Tick() const;
 
  private:
   friend class TConnectRec;
-  int Add(std::vector<TConnectRec*>& list, int& rejects, int maxAll, int maxIP, platform::NetConnection* connection,
-          const std::string& ID, const std::string& address, const std::string& proxy, bool isHTTP, bool endsWait);
-  int KillIdle(std::vector<TConnectRec*>& list);
-  void Tick(std::vector<TConnectRec*>& list, platform::NetConnection* connection);
+  using RecordList = std::list<TConnectRec*>;
+  using AddressCounts = std::unordered_map<std::string, int>;
+  int Add(RecordList& list, AddressCounts& counts, int& rejects, int maxAll, int maxIP,
+          platform::NetConnection* connection, const std::string& ID, const std::string& address,
+          const std::string& proxy, bool isHTTP, bool endsWait);
+  int KillIdle(RecordList& list, AddressCounts& counts);
+  void Tick(platform::NetConnection* connection, bool isHTTP);
   void RemoveLocked(TConnectRec* record);
+  void SetRecordID(TConnectRec* record, const std::string& id);
+  std::string RecordID(const TConnectRec* record);
 
   TMREWLock Lock;  // every operation takes the write side
-  std::vector<TConnectRec*> HTTPList;
-  std::vector<TConnectRec*> TCPList;
+  RecordList HTTPList;  // in order of arrival
+  RecordList TCPList;
+  AddressCounts httpPerIP_;  // address -> records of HTTPList
+  AddressCounts tcpPerIP_;
   int HTTPRejects = 0;
   int TCPRejects = 0;
   std::map<std::string, int> httpWaiting_;  // address -> connections waiting for their first line

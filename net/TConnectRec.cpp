@@ -18,3 +18,13 @@ TConnectRec* TConnectRec::Create(TConnectData* owner, platform::NetConnection* c
 TConnectRec::~TConnectRec() {
   if (!isAdmin && owner_) owner_->RemoveConn(this);
 }
+
+void TConnectRec::SetID(const std::string& id) {
+  if (owner_) {
+    owner_->SetRecordID(this, id);
+  } else {
+    ID = id;
+  }
+}
+
+std::string TConnectRec::GetID() const { return owner_ ? owner_->RecordID(this) : ID; }

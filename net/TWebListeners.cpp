@@ -65,6 +65,7 @@ void TWebListeners::CreateWSServers() {
   for (auto* server : {&WSServer, &WSSServer}) {
     *server = std::make_unique<platform::TcpServer>();
     (*server)->OnConnect = &WSServerEvents::OnConnect;
+    (*server)->OnExecute = &WSServerEvents::OnExecute;
     (*server)->OnDisconnect = &WSServerEvents::OnDisconnect;
   }
 }

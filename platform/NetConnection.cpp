@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +26,27 @@ namespace platform {
 namespace {
 
 constexpr size_t kReadChunk = 4096;
+
+// The wake-up signal: a real-time one that nothing else in the program uses. Owners keep it
+// blocked; WaitInput unblocks it for the length of its ppoll only.
+int WakeSignal() { return SIGRTMIN + 4; }
+
+void OnWakeSignal(int) {}
+
+void InstallWakeHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa {};
+    sa.sa_handler = &OnWakeSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    sigaction(WakeSignal(), &sa, nullptr);
+  });
+}
+
+// The owner thread's signal mask without the wake-up signal, used during its waits.
+thread_local sigset_t waitMask;
+thread_local bool waitMaskSet = false;
 
 [[noreturn]] void Throw(IoResult r, const char* what) {
   if (r == IoResult::Timeout) throw NetError(NetError::Kind::Timeout, std::string(what) + ": timed out");
@@ -109,6 +131,7 @@ void NetConnection::FreeTls() {
 void NetConnection::Close() {
   FreeTls();
   std::lock_guard<std::mutex> lock(fdLock_);
+  hasOwner_ = false;
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
@@ -145,6 +168,72 @@ bool NetConnection::WaitFd(Want want, Deadline deadline) {
     int r = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
     if (r > 0) return true;
     if (r < 0 && errno != EINTR) return true;  // let the read or write report the fault
+  }
+}
+
+void NetConnection::ClaimOwner() {
+  InstallWakeHandler();
+  sigset_t wake;
+  sigemptyset(&wake);
+  sigaddset(&wake, WakeSignal());
+  pthread_sigmask(SIG_BLOCK, &wake, nullptr);
+  pthread_sigmask(SIG_BLOCK, nullptr, &waitMask);
+  sigdelset(&waitMask, WakeSignal());
+  waitMaskSet = true;
+  std::lock_guard<std::mutex> lock(fdLock_);
+  hasOwner_ = true;
+  ownerThread_ = static_cast<uint64_t>(pthread_self());
+}
+
+bool NetConnection::IsOwnerThread() const {
+  std::lock_guard<std::mutex> lock(fdLock_);
+  return hasOwner_ && pthread_equal(static_cast<pthread_t>(ownerThread_), pthread_self());
+}
+
+void NetConnection::Wake() {
+  woken_.store(true);
+  // A busy owner finds the flag before its next wait; only a waiting one needs the signal.
+  if (!waiting_.load()) return;
+  std::lock_guard<std::mutex> lock(fdLock_);
+  if (hasOwner_ && fd_ >= 0) pthread_kill(static_cast<pthread_t>(ownerThread_), WakeSignal());
+}
+
+bool NetConnection::InputReady() {
+  if (inEnd_ > inBegin_) return true;
+  if (fd_ < 0 || shut_.load() || peerClosed_.load()) return true;  // the read reports it
+  if (ssl_ && handshakeDone_ && SSL_pending(ssl_) > 0) return true;
+  pollfd p{fd_, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
+}
+
+WaitResult NetConnection::WaitInput(Deadline deadline) {
+  // Input already taken in (here or by TLS) is never seen by the poll below; a readable socket is.
+  if (inEnd_ > inBegin_ || fd_ < 0 || peerClosed_.load()) return WaitResult::Input;
+  if (ssl_ && handshakeDone_ && SSL_pending(ssl_) > 0) return WaitResult::Input;
+  const bool owned = waitMaskSet && IsOwnerThread();
+  for (;;) {
+    // Either this sees the waker's flag or the waker sees this one and signals (both seq_cst);
+    // a signal sent before the ppoll below stays pending and ends it at once.
+    waiting_.store(true);
+    if (woken_.exchange(false)) {
+      waiting_.store(false);
+      return WaitResult::Woken;
+    }
+    if (shut_.load()) {
+      waiting_.store(false);
+      return WaitResult::Input;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - NetClock::now()).count();
+    if (left <= 0) {
+      waiting_.store(false);
+      return WaitResult::Timeout;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    timespec ts{static_cast<time_t>(left / 1000), static_cast<long>((left % 1000) * 1000000)};
+    int r = ::ppoll(&p, 1, &ts, owned ? &waitMask : nullptr);
+    waiting_.store(false);
+    if (r > 0) return WaitResult::Input;
+    if (r < 0 && errno != EINTR) return WaitResult::Input;  // let the read report the fault
   }
 }
 

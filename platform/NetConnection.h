@@ -5,9 +5,13 @@
 // object, and a byte-counting hook.
 //
 // One thread owns a connection (the thread the listener gave it): it reads, writes and closes.
-// Any other thread may only call Shutdown(), which wakes the owner's waits and makes them fail;
-// the descriptor stays open until the owner closes it, so a number is never reused under a
-// thread that still holds it.
+// Any other thread may only call Shutdown(), which wakes the owner's waits and makes them fail,
+// and Wake(), which ends the owner's WaitInput early; the descriptor stays open until the owner
+// closes it, so a number is never reused under a thread that still holds it.
+//
+// The wake-up costs no descriptor: the owner keeps one real-time signal blocked and unblocks it
+// only inside WaitInput's ppoll, so a wake sent at any moment ends the current or the next wait
+// and never interrupts another call of the owner.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -44,6 +48,13 @@ class ConnectionIntercept {
 };
 
 enum class IoResult { Ok, Timeout, Closed };
+
+// Why WaitInput returned.
+enum class WaitResult {
+  Input,    // input is buffered here or in TLS, or the socket is readable (or failed, or was shut)
+  Woken,    // another thread called Wake()
+  Timeout,  // the deadline passed
+};
 
 class NetConnection {
  public:
@@ -91,6 +102,21 @@ class NetConnection {
   // Writes everything; fails (NetError) when the peer takes nothing for stallMs at a stretch.
   void Write(std::string_view data, int stallMs);
 
+  // Whether a read would find input at once: bytes in the buffer, decrypted bytes held by TLS,
+  // or a readable (or closed) socket. Never blocks.
+  bool InputReady();
+  // The owner: blocks until input is ready, Wake() was called (since the last WaitInput), the
+  // connection is shut down, or the deadline passes.
+  WaitResult WaitInput(Deadline deadline);
+  // The thread that serves the connection makes itself its owner before its first wait (blocks
+  // the wake-up signal in that thread for good).
+  void ClaimOwner();
+  // Any thread: ends the owner's current or next WaitInput. Nothing before ClaimOwner or after
+  // Close.
+  void Wake();
+  // Whether the calling thread is the connection's owner.
+  bool IsOwnerThread() const;
+
   // Any thread: ends every wait of the owner and every later read or write.
   void Shutdown();
   // The owner: sends the TLS close, closes the socket. Also done by the destructor.
@@ -110,8 +136,12 @@ class NetConnection {
   void EnsureSpace(size_t n);
   void FreeTls();
 
-  std::mutex fdLock_;  // guards fd_ between the owner's Close and another thread's Shutdown
+  mutable std::mutex fdLock_;  // guards fd_ and the owner's identity between the owner and other threads
   int fd_ = -1;
+  bool hasOwner_ = false;
+  uint64_t ownerThread_ = 0;  // pthread_t of the owner
+  std::atomic<bool> woken_{false};
+  std::atomic<bool> waiting_{false};  // the owner is in (or about to enter) its ppoll
   std::atomic<bool> shut_{false};
   std::atomic<bool> peerClosed_{false};
   std::shared_ptr<TlsContext> tls_;

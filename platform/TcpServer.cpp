@@ -8,6 +8,7 @@ void TcpServer::Start() {
 }
 
 void TcpServer::Serve(NetConnection& connection) {
+  connection.ClaimOwner();
   try {
     if (OnConnect) OnConnect(connection);
     while (OnExecute && connection.Connected()) OnExecute(connection);

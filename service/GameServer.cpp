@@ -17,6 +17,7 @@
 #include "service/ServiceSteps.h"
 #include "sessions/ClientFiles.h"
 #include "sessions/MediaFiles.h"
+#include "sessions/PlayerTransport.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
@@ -80,7 +81,8 @@ void UndoStart(const StartProgress& done) {
   // The game threads of a later start step (logins, callback, timer, lobby lists) are stopped here
   // as they come, each only when its step ran.
   if (done.running) guarded([] { GlobalVar->SetRunning(false); });
-  // The player sessions made meanwhile are dropped here (PlayerSessions, sessions/).
+  // The player sessions made meanwhile are dropped here.
+  if (done.running) guarded(DropAllSessions);
   if (done.clientFiles) guarded(FreeClientFiles);
   if (done.audio) guarded(FreeAudioFiles);
   if (done.images) guarded(FreeImageFiles);
@@ -192,7 +194,8 @@ std::string StartServer() {
     done.audio = true;
     // 8.
     g_startTime.store(UtcNowDateTime());
-    // 9. Sessions left from before are dropped with force (PlayerSessions.Clear, sessions/).
+    // 9. Sessions left from before are dropped (never freed under a connection that holds one).
+    DropAllSessions();
     GlobalVar->ResetSessionID();
     // 10. The callback queue (CallbackManager, api/) and the logged-in players list (LoginsManager,
     // sessions/) are made ready here, before the flag that lets everyone use them.
@@ -263,7 +266,8 @@ std::string StopServer(bool Force) {
   step([] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); });
   // 10. CallbackThread (api/) through the callback queue's pause event, then LoginsThread
   // (sessions/) through the logins manager's.
-  // 11. PlayerSessions.Clear with force (sessions/).
+  // 11. Every session dropped, its connection ended (never freed under a connection that holds one).
+  step(DropAllSessions);
   // 12.
   step(FreeClientFiles);
   step(FreeAudioFiles);

@@ -5,10 +5,12 @@
 #include <stdexcept>
 #include <utility>
 
+#include "admin/AdminConnection.h"
 #include "admin/Broadcasts.h"
 #include "log/TLogData.h"
 #include "net/HTTPServerEvents.h"
 #include "net/TWebListeners.h"
+#include "net/WSServerEvents.h"
 #include "platform/Pipe.h"
 #include "service/GameServer.h"
 #include "service/NamedPipeEvents.h"
@@ -17,6 +19,7 @@
 #include "service/StatusReport.h"
 #include "service/TAdminTimerThread.h"
 #include "service/TGUIThread.h"
+#include "sessions/PlayerTransport.h"
 #include "settings/LangVarList.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
@@ -26,6 +29,8 @@
 void InstallHooks() {
   SetLogBroadcast(&BroadcastEventLogAddPacket, &BroadcastErrorLogAddPacket);
   HTTPServerEvents::Router = &RouteRequest;
+  WSServerEvents::Player = {&PlayerConnect, &PlayerExecute, &PlayerDisconnect};
+  WSServerEvents::Admin = {&AdminConnect, &AdminExecute, &AdminDisconnect};
 }
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {

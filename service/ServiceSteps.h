@@ -6,7 +6,8 @@
 #include <string>
 
 // The upward calls of the lower layers, installed before anything runs: the log's live view to the
-// console and the listeners' router to the console and player sites.
+// console, the listeners' router to the console and player sites, and the WebSocket listeners'
+// hand-off to the player and console sides.
 void InstallHooks();
 
 // Start-up, in order.

@@ -176,6 +176,13 @@ std::string TestNetClient::ReadFor(int timeoutMs, size_t maxBytes) {
   return out;
 }
 
+std::string TestNetClient::ReadAvailable(int timeoutMs) {
+  if (pending_.empty()) Fill(timeoutMs);
+  std::string out;
+  out.swap(pending_);
+  return out;
+}
+
 bool TestNetClient::ReadResponse(TestHttpResponse* out, int timeoutMs, bool head) {
   *out = TestHttpResponse();
   int64_t end = NowMs() + timeoutMs;

@@ -36,6 +36,12 @@ class TestNetClient {
   // Connects to address:port (an IPv6 address without brackets works too), binding the local end
   // to source when given. False when the connection is refused.
   bool Connect(uint16_t port, const std::string& source = "", const std::string& address = "127.0.0.1");
+  // Takes over a connected socket (one end of a socket pair, say).
+  void Adopt(int fd) {
+    Close();
+    fd_ = fd;
+    closed_ = false;
+  }
   // Runs a TLS handshake on the connection; false when it fails.
   bool StartTls(const TlsOptions& options);
   bool StartTls() { return StartTls(TlsOptions()); }
@@ -48,6 +54,10 @@ class TestNetClient {
   bool Send(std::string_view data);
   // Reads what arrives within timeoutMs, until the peer closes or maxBytes came.
   std::string ReadFor(int timeoutMs, size_t maxBytes = 1 << 20);
+  // Waits at most timeoutMs for some bytes and returns whatever is there (empty on time-out or
+  // close).
+  std::string ReadAvailable(int timeoutMs);
+  bool PeerClosed() const { return closed_; }
   // Reads one response; head: the request was HEAD (no body whatever Content-Length says).
   bool ReadResponse(TestHttpResponse* out, int timeoutMs, bool head = false);
   // Sends a request and reads its response.

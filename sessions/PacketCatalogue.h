@@ -1,0 +1,74 @@
+#pragma once
+// The one description of the player protocol's packets: for each packet its name, the order of
+// its members and the form of each value. The server builds every packet it sends to players
+// through PacketBuilder, which takes the names, the order and the forms from here; the tests
+// hold golden texts of the built packets; and the browser client's script reads the same
+// description as JSON (PacketCatalogueJson, kept in resources/protocol/packets.json).
+//
+// Packets of later handlers join the catalogue as they land.
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Json.h"
+
+enum class PacketForm {
+  Fixed,   // a constant string (the packet's "Command", or a member that never varies)
+  Text,    // a JSON string
+  Number,  // a JSON integer
+  YesNo,   // the JSON string "Yes" or "No"
+  Hex8,    // a JSON string of 8 upper-case hexadecimal digits
+  Array,   // a JSON array, passed on unchanged
+  Object,  // a JSON object, passed on unchanged
+};
+
+struct PacketMember {
+  std::string_view Name;
+  PacketForm Form;
+  std::string_view Fixed = {};  // the value of a Fixed member
+  bool Optional = false;        // present only when the note says so
+};
+
+struct PacketEntry {
+  std::string_view Id;       // unique name of the entry (several entries may share a Command)
+  bool FromServer;           // true: the server sends it ("Command"); false: the client sends it ("Response")
+  std::vector<PacketMember> Members;  // in order; the first is "Command" or "Response"
+  std::string_view Note;
+};
+
+// Every entry, server packets first, each group in the order of its Ids.
+const std::vector<PacketEntry>& PacketCatalogue();
+// The entry of an Id in one direction; throws std::logic_error for an unknown one.
+const PacketEntry& CatalogueEntry(std::string_view id, bool fromServer = true);
+// The name of a form as the JSON description writes it ("text", "number", ...).
+std::string_view PacketFormName(PacketForm form);
+// The whole catalogue as one JSON object, as the client's script reads it.
+std::string PacketCatalogueJson();
+
+// Builds one server packet of the catalogue: each member is given by name (any order); the
+// packet comes out in the catalogue's order with each value in its form. A name the entry does
+// not have, a value of the wrong form or a missing member that is not optional throws
+// std::logic_error: a packet that the client would misread never leaves.
+class PacketBuilder {
+ public:
+  explicit PacketBuilder(std::string_view id);
+
+  PacketBuilder& Text(std::string_view name, std::string_view value);
+  PacketBuilder& Number(std::string_view name, int64_t value);
+  PacketBuilder& YesNo(std::string_view name, bool value);
+  PacketBuilder& Hex8(std::string_view name, uint32_t value);
+  // An Array or Object member, its JSON text as given.
+  PacketBuilder& Raw(std::string_view name, std::string_view json);
+
+  TPacket Packet() const;
+  std::string Json() const { return Packet().Json(); }
+
+ private:
+  PacketBuilder& Put(std::string_view name, PacketForm form, std::string json);
+
+  const PacketEntry* entry_;
+  std::map<std::string, std::string, std::less<>> values_;  // member name -> JSON text
+};

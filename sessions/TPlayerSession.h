@@ -1,0 +1,199 @@
+#pragma once
+// One player's session: made by the first "Session" packet of a WebSocket connection, it outlives
+// dropped connections (a reconnecting client takes it over), carries the player's identity after
+// login, the tables the player watches, sits at or waits for, and the queue of packets waiting to
+// be written. Every session is in PlayerSessions, keyed by its ID.
+//
+// Any thread queues packets (SendPacket and the Send* builders); only the thread of the session's
+// current connection writes them (QueueSend), so frames never interleave and a slow client never
+// holds up the thread that queued. Queuing wakes that connection's wait.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/Clock.h"
+#include "base/DXObject.h"
+#include "base/DXObjectList.h"
+#include "base/Json.h"
+#include "base/UnicodeText.h"
+#include "platform/NetConnection.h"
+
+class TPlayerSession : public DXObject {
+ public:
+  static constexpr size_t kQueueMax = 1000;
+  static constexpr uint32_t kPingMs = 20000;
+  static constexpr int kKillPauseMs = 1000;
+
+  TPlayerSession(platform::NetConnection* C, const std::string& ID, const std::string& IP,
+                 const std::string& ProxyIP);
+  ~TPlayerSession() override;
+
+  // Properties: each getter holds Lock for reading, each setter for writing.
+  platform::NetConnection* Connection();
+  void SetConnection(platform::NetConnection* v);
+  TDateTime Created();
+  std::string CurrentRingGame();
+  void SetCurrentRingGame(const std::string& v);
+  std::string CurrentTournament();
+  void SetCurrentTournament(const std::string& v);
+  std::string CurrentSitNGo();
+  void SetCurrentSitNGo(const std::string& v);
+  TDateTime Disconnected();
+  void SetDisconnected(TDateTime v);
+  std::string ID();  // fixed at creation
+  std::string IP();
+  int Language();
+  void SetLanguage(int v);
+  TDateTime LastAction();
+  void SetLastAction(TDateTime v);
+  int64_t LastPNum();
+  void SetLastPNum(int64_t v);
+  std::string Location();
+  void SetLocation(const std::string& v);
+  TDateTime LoggedIn();
+  void SetLoggedIn(TDateTime v);
+  TDateTime LoginsRefresh();
+  void SetLoginsRefresh(TDateTime v);
+  int LogStage();
+  void SetLogStage(int v);
+  int64_t PacketsIn();
+  void SetPacketsIn(int64_t v);
+  int64_t PacketsOut();
+  void SetPacketsOut(int64_t v);
+  std::string PC();
+  void SetPC(const std::string& v);
+  std::string Player();
+  void SetPlayer(const std::string& v);
+  std::string PlayerKey();
+  void SetPlayerKey(const std::string& v);
+  std::string ProxyIP();
+  std::string RealName();
+  void SetRealName(const std::string& v);
+  // Forgets C wherever the session names it (as its connection or as a reconnecting one).
+  void ReleaseConnection(platform::NetConnection* C);
+  platform::NetConnection* Reconnection();
+  void SetReconnection(platform::NetConnection* v);
+  std::string ReconKey();
+  void SetReconKey(const std::string& v);
+  std::string Seed();
+  void SetSeed(const std::string& v);
+  std::string Status();
+  void SetStatus(const std::string& v);
+  bool UnregOnLogout = true;
+
+  // The table views the client has open, and where the player sits and waits: Type + Table.
+  void OpenTable(const std::string& Table, const std::string& Type);
+  void CloseTable(const std::string& Table, const std::string& Type);
+  bool IsTableOpen(const std::string& Table, const std::string& Type);
+  void AddSitting(const std::string& Table, const std::string& Type);
+  void AddWaiting(const std::string& Table, const std::string& Type);
+  void RemoveSitting(const std::string& Table, const std::string& Type);
+  void RemoveWaiting(const std::string& Table, const std::string& Type);
+  // The list as a JSON array of strings in sorted order; "[]" when empty.
+  std::string GetSitting();
+  std::string GetWaiting();
+  // Rebuilds both lists from the games: every ring game where the player sits or waits ("R" +
+  // game ID), every tournament where the player is seated at a table or registered ("T" + ID).
+  void InitSitWait();
+
+  // Outgoing queue. QueueAdd drops the text when kQueueMax are waiting (one error line per
+  // overflow, until the queue has drained empty again) and wakes the connection.
+  void QueueAdd(const std::string& Command);
+  std::string QueueNext();
+  void QueueClear();
+  size_t QueueCount();
+  // One send step of the pass of connection Conn: the next queued packet, or the keep-alive
+  // "Ping" after kPingMs without a frame; true when a frame was written. Nothing unless Conn is
+  // the session's current connection (Conn's own thread calls it).
+  bool QueueSend(platform::NetConnection& Conn);
+  // Milliseconds until the keep-alive falls due (0 when due, or when packets are queued).
+  uint32_t MsUntilNextSend();
+  // Writes one server text frame to the current connection; false on any failure (a failed write
+  // also shuts the connection down: a frame cut off midway would garble every later one).
+  bool SendString(const std::string& Bytes);
+  // Joins the packet into one JSON object and queues it, while the session is connected.
+  void SendPacket(const TPacket& APacket);
+  void SendMessage(const std::string& Title, const std::string& Text, const std::string& Table,
+                   const std::string& Type);
+  void SendLoginError(const std::string& Error, bool Redirect);
+  void SendValidation();
+  void BadPassword(const std::string& Table, const std::string& Type, bool Local);
+  // While connected: the disconnect notice with Msg, a pause, removal from PlayerSessions and the
+  // close. On the connection's own thread it happens at once; from any other thread it is handed
+  // to that thread, which does it at its next step (woken now).
+  void SendKillMessage(const std::string& Msg);
+  // Conn's thread: runs a kill handed over by another thread while Conn is the session's
+  // connection; true when it did.
+  bool RunPendingKill(platform::NetConnection& Conn);
+  bool KillPending();
+
+  // Checks and dispatches one incoming packet; true when a handler ran.
+  bool ProcessPacket(const TPacket& Packet, platform::NetConnection* Conn);
+
+  // Handlers, dispatched by "Process" + the packet's "Response" (letter case ignored).
+  void ProcessSession(const TPacket& Packet);
+  void ProcessReconnect(const TPacket& Packet);
+  void ProcessPong(const TPacket& Packet);
+
+  // The "Session" answer: the session's ID and ReconKey and the site's look and switches.
+  TPacket SessionPacket();
+  static constexpr const char* kClientVersion = "7.33";
+
+  // Serialises login, logout, disconnect and reconnect of this session.
+  std::recursive_mutex PlayerLock;
+
+  // Tests set the tick source of the keep-alive (TickCount32 otherwise).
+  using TTickSource = uint32_t (*)();
+  static void SetTickSource(TTickSource source);
+
+ private:
+  using SortedList = std::set<std::string, TextLess>;
+  static std::string JsonList(const SortedList& list);
+  void DoKill(platform::NetConnection& Conn, const std::string& Msg);
+  // Writes one frame to Conn (its own thread); a failure shuts Conn down.
+  static bool WriteFrame(platform::NetConnection& Conn, const std::string& Bytes);
+
+  std::vector<std::string> FClientSettings;
+  platform::NetConnection* FConnection = nullptr;
+  TDateTime FCreated = 0;
+  std::string FCurrentRingGame;
+  std::string FCurrentTournament;
+  std::string FCurrentSitNGo;
+  TDateTime FDisconnected = 0;
+  const std::string FID;
+  std::string FIP;
+  int FLanguage = 0;
+  TDateTime FLastAction = 0;
+  int64_t FLastPNum = 0;
+  std::string FLocation;
+  TDateTime FLoggedIn = 0;
+  TDateTime FLoginsRefresh = 0;
+  int FLogStage = 0;
+  SortedList FOpen;
+  int64_t FPacketsIn = 0;
+  int64_t FPacketsOut = 0;
+  std::string FPC;
+  std::atomic<uint32_t> FPing{0};  // read and written by the connection's thread only
+  std::string FPlayer;
+  std::string FPlayerKey;
+  std::string FProxyIP;
+  std::deque<std::string> FQueue;
+  platform::NetConnection* FReconnection = nullptr;
+  std::string FReconKey;
+  std::string FRealName;
+  std::string FSeed;
+  SortedList FSitting;
+  std::string FStatus;
+  SortedList FWaiting;
+
+  bool overflowLogged_ = false;  // an overflow was logged and the queue has not drained since
+  std::string pendingKill_;      // a kill message handed over by another thread
+  bool killPending_ = false;
+};
+
+// Every player session, keyed by session ID.
+extern DXObjectList* PlayerSessions;

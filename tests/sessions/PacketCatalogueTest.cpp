@@ -1,0 +1,124 @@
+// The packet catalogue: golden texts of every packet the server sends, the builder's refusals,
+// and the description the browser client reads (resources/protocol/packets.json), which must be
+// what the catalogue says. CARDHALL_UPDATE_GOLDEN=1 rewrites that file from the catalogue.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "base/Json.h"
+#include "sessions/PacketCatalogue.h"
+#include "sessions/PlayerTransport.h"
+#include "sessions/TPlayerSession.h"
+#include "settings/SysVars.h"
+#include "settings/SystemSettings.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
+
+namespace {
+
+const std::string kDescriptionFile = std::string(CARDHALL_SOURCE_DIR) + "/resources/protocol/packets.json";
+
+class PacketCatalogueTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CreateSysVars(); }
+  void TearDown() override { FreeSysVars(); }
+};
+
+TEST_F(PacketCatalogueTest, EveryServerPacketMatchesItsGoldenText) {
+  TPlayerSession session(nullptr, "0000002A", "10.0.0.1", "");
+  session.SetReconKey("0123456789ABCDEF0123");
+  GlobalVar->SetAudioCheckSum(0x1A2B3C4D);
+  GlobalVar->SetImageCheckSum(0xFF);
+  GlobalVar->SetAvatarCount(64);
+  SysVars::SiteName->SetsValue("Pine \"Hall\"");
+  SysVars::BGLogoFile->SetsValue("none");
+  const std::map<std::string, std::pair<std::string, std::string>> golden = {
+      {"Ping", {PacketBuilder("Ping").Json(), R"({"Command":"Ping","Pong":"No"})"}},
+      {"Message",
+       {PacketBuilder("Message").Text("Type", "R").Text("Table", "Ring 1").Text("Text", "a/b").Text("Title", "Hi").Json(),
+        R"({"Command":"Message","Title":"Hi","Text":"a\/b","Table":"Ring 1","Type":"R"})"}},
+      {"DisconnectNotice", {DisconnectNoticeJson("Bye\n"), R"({"Command":"Message","Text":"Bye\n","Disconnect":"Yes"})"}},
+      {"LoginError",
+       {PacketBuilder("LoginError").Text("Text", "No").YesNo("Redirect", true).Json(),
+        R"({"Command":"Login","Status":"Error","Text":"No","Redirect":"Yes"})"}},
+      {"ValidateAccount", {PacketBuilder("ValidateAccount").Json(), R"({"Command":"ValidateAccount"})"}},
+      {"BadPassword",
+       {PacketBuilder("BadPassword").Text("Table", "T").Text("Type", "R").YesNo("Local", false).Json(),
+        R"({"Command":"BadPassword","Table":"T","Type":"R","Local":"No"})"}},
+      {"RefreshTables", {PacketBuilder("RefreshTables").Json(), R"({"Command":"RefreshTables"})"}},
+      {"Session",
+       {session.SessionPacket().Json(),
+        R"({"Command":"Session","ID":"0000002A","Site":"Pine \"Hall\"","Email":"","Web":"","AudioCrc":"1A2B3C4D",)"
+        R"("ImageCrc":"000000FF","Avatars":64,"BackgroundColor":"#C9BBA1","WindowColor":"#302416",)"
+        R"("WindowTextColor":"#DCCAB4","ButtonColor":"#C3BAA7","ButtonBorderColor":"#9E8F71",)"
+        R"("ButtonTextColor":"#363025","ButtonDisabledColor":"#6C6049","ListColor":"#E4DED8",)"
+        R"("ListTextColor":"#41372D","ListDisabledColor":"#836E5B","SeatEmptyOpacity":"0.15","SeatOpacity":"0.50",)"
+        R"("RealNameEnable":"Yes","LocationEnable":"Yes","GenderEnable":"Yes","CustomMouseOver":"No","Lurking":"Yes",)"
+        R"("LobbyChat":"Yes","NewAccounts":"Yes","AccountChanges":"Yes","CanSuspend":"No","BalanceResets":"No",)"
+        R"("BalanceResets2":"No","ChipTransfers":"No","ChipTransfers2":"No","PasswordRecovery":"No",)"
+        R"("ValidateEmails":"No","ProfileURL":"","AccountURL":"","ReconKey":"0123456789ABCDEF0123",)"
+        R"("TicketsMenu":"Yes","PermissionsMenu":"Yes","PrimaryMask":"%1%","SecondaryMask":"%1%","Secondary":"No",)"
+        R"("RemoveAbout":"No","BackgroundGraphic":"None","BackgroundLink":"","BackgroundTile":"No"})"}},
+  };
+  for (const PacketEntry& e : PacketCatalogue()) {
+    if (!e.FromServer) continue;
+    auto it = golden.find(std::string(e.Id));
+    ASSERT_NE(golden.end(), it) << "no golden text for " << e.Id;
+    EXPECT_EQ(it->second.second, it->second.first) << e.Id;
+    // The members come out in the catalogue's order.
+    TPacket parsed = ParseJsonObject(it->second.first);
+    ASSERT_LE(parsed.size(), e.Members.size()) << e.Id;
+    size_t m = 0;
+    for (const std::string& line : parsed) {
+      while (m < e.Members.size() && e.Members[m].Name != LineName(line)) ++m;
+      EXPECT_LT(m, e.Members.size()) << e.Id << ": " << line;
+    }
+  }
+}
+
+TEST_F(PacketCatalogueTest, TheBuilderRefusesPacketsTheClientWouldMisread) {
+  EXPECT_THROW(PacketBuilder("NoSuchPacket"), std::logic_error);
+  EXPECT_THROW(PacketBuilder("Pong"), std::logic_error);  // a client packet
+  EXPECT_THROW(PacketBuilder("Message").Text("Titel", "x"), std::logic_error);
+  EXPECT_THROW(PacketBuilder("Message").Text("Command", "Other"), std::logic_error);
+  EXPECT_THROW(PacketBuilder("BadPassword").Text("Local", "Yes"), std::logic_error);
+  EXPECT_THROW(PacketBuilder("Session").Text("Avatars", "3"), std::logic_error);
+  EXPECT_THROW(PacketBuilder("Message").Text("Title", "x").Packet(), std::logic_error);
+  // Every client packet starts with Response, ID and PNum.
+  for (const PacketEntry& e : PacketCatalogue()) {
+    if (e.FromServer) continue;
+    ASSERT_GE(e.Members.size(), 3u);
+    EXPECT_EQ("Response", e.Members[0].Name);
+    EXPECT_EQ("ID", e.Members[1].Name);
+    EXPECT_EQ("PNum", e.Members[2].Name);
+  }
+}
+
+TEST_F(PacketCatalogueTest, TheClientsDescriptionIsTheCatalogue) {
+  const std::string json = PacketCatalogueJson();
+  TPacket top = ParseJsonObject(json);
+  TPacket server = ParseJsonObject(top.Value("Server"));
+  for (const PacketEntry& e : PacketCatalogue())
+    EXPECT_TRUE(ParseJsonObject(top.Value(e.FromServer ? "Server" : "Client")).HasName(e.Id)) << e.Id;
+  TPacket ping = ParseJsonObject(server.Value("Ping"));
+  EXPECT_EQ(R"([{"Name":"Command","Form":"fixed","Value":"Ping"},{"Name":"Pong","Form":"fixed","Value":"No"}])",
+            ping.Value("Members"));
+  TPacket client = ParseJsonObject(top.Value("Client"));
+  EXPECT_TRUE(client.HasName("Reconnect"));
+  EXPECT_NE(std::string::npos, client.Value("Reconnect").find(R"({"Name":"PWHash","Form":"text","Optional":true})"));
+
+  if (const char* update = std::getenv("CARDHALL_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    std::ofstream(kDescriptionFile, std::ios::binary) << json;
+  }
+  std::ifstream in(kDescriptionFile, std::ios::binary);
+  ASSERT_TRUE(in) << kDescriptionFile;
+  std::stringstream file;
+  file << in.rdbuf();
+  EXPECT_EQ(json, file.str()) << "resources/protocol/packets.json is not the catalogue; run this test with "
+                                 "CARDHALL_UPDATE_GOLDEN=1 to rewrite it";
+}
+
+}  // namespace

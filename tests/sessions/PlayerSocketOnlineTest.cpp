@@ -1,0 +1,174 @@
+// The player WebSocket transport of the real server binary while the game server runs, with a
+// raw-socket client for the bytes on the wire and Debian's python3-websockets as an independent
+// client (tests/support/ws_probe.py).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/LogFiles.h"
+#include "support/ServerProcess.h"
+#include "support/SystemSettingsFile.h"
+#include "support/TempDir.h"
+#include "support/TempMachineRoot.h"
+#include "support/TestCertificate.h"
+#include "support/TestWsClient.h"
+
+namespace {
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+std::vector<std::string> Probe(const std::vector<std::string>& args) {
+  std::string cmd = "/usr/bin/python3 " + std::string(CARDHALL_SOURCE_DIR) + "/tests/support/ws_probe.py";
+  for (const std::string& a : args) {
+    std::string quoted = "'";
+    for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    cmd += " " + quoted + "'";
+  }
+  cmd += " 2>&1";
+  std::vector<std::string> lines;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return lines;
+  char buf[70000];
+  while (fgets(buf, sizeof buf, p)) {
+    std::string line(buf);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    lines.push_back(line);
+  }
+  pclose(p);
+  return lines;
+}
+
+const std::string kSession =
+    R"({"Response":"Session","ID":"","PNum":1,"PC":"00000000","Version":"7.33","Language":0,"SitePassword":""})";
+
+int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
+class PlayerSocketOnline : public ::testing::Test {
+ protected:
+  void Start(Values settings = {}, const Values& registry = {}) {
+    settings.emplace_back("AutoStart", "Yes");
+    PresetSystemSettings(server.DefaultDataFolder(), settings);
+    for (const auto& [k, v] : registry) server.SetRegistryValue(k, v);
+    ASSERT_TRUE(server.Start()) << server.Stderr();
+    ws = server.Port("WSPort");
+    url = "ws://127.0.0.1:" + std::to_string(ws) + "/";
+    // Online once the player site answers (it says 503 while the game server is stopped).
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      TestNetClient c;
+      TestHttpResponse r;
+      if (c.Connect(server.Port("HTTPPort")) &&
+          c.Exchange("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", &r, 5000) &&
+          r.Status != 503)
+        break;
+      ASSERT_LT(ElapsedMs(start), 30000) << "the game server did not come online";
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  std::string ErrorLog() { return LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText()); }
+  std::unique_ptr<TestWsClient> Raw() {
+    auto c = std::make_unique<TestWsClient>();
+    TestHttpResponse r;
+    EXPECT_TRUE(c->Open(ws, false, "/", "127.0.0.1", std::string("http://127.0.0.1")));
+    EXPECT_TRUE(c->ReadUpgrade(&r));
+    EXPECT_EQ(101, r.Status);
+    return c;
+  }
+
+  TempMachineRoot root;
+  TempDir certs;
+  ServerProcess server{root.path()};
+  uint16_t ws = 0;
+  std::string url;
+};
+
+TEST_F(PlayerSocketOnline, ASessionAnswersAndSilenceBringsThePing) {
+  Start();
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::string> lines = Probe({url, "--origin", "http://127.0.0.1", "--send", kSession, "--read", "2",
+                                          "--timeout", "40"});
+  ASSERT_EQ(3u, lines.size()) << (lines.empty() ? "" : lines.back());
+  EXPECT_EQ("OPEN", lines[0]);
+  EXPECT_EQ(0u, lines[1].rfind(R"(TEXT {"Command":"Session","ID":"00000001",)", 0)) << lines[1];
+  EXPECT_EQ(R"(TEXT {"Command":"Ping","Pong":"No"})", lines[2]);
+  EXPECT_GE(ElapsedMs(start), 20000);
+  EXPECT_EQ(0, server.Stop());
+}
+
+TEST_F(PlayerSocketOnline, LimitsAnswerWithTheirCloseFrames) {
+  Start({{"MaxSessions", "0"}, {"MaxWSConnectionsIP", "1"}});
+  auto first = Raw();
+  // "WebSocket Player (127.0.0.1)" cut to the system's 15 bytes; named just after the answer.
+  const auto named = std::chrono::steady_clock::now();
+  while (!ThreadNamesOf(server.pid()).count("WebSocket Playe")) {
+    ASSERT_LT(ElapsedMs(named), 10000) << "no player connection thread";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // The address's one place is taken: 4002.
+  auto second = Raw();
+  ASSERT_TRUE(second->WaitClosed());
+  ASSERT_EQ(1u, second->Received().size());  // the close frame 88 02 0F A2 and nothing else
+  EXPECT_EQ(8, second->Received()[0].Opcode);
+  EXPECT_EQ(std::string("\x0F\xA2", 2), second->Received()[0].Payload);
+  EXPECT_EQ("", second->Buffered());
+  // No session may be made: 4003, then the close.
+  first->SendText(kSession);
+  ASSERT_TRUE(first->WaitClosed());
+  ASSERT_EQ(1u, first->Received().size());
+  EXPECT_EQ(std::string("\x0F\xA3", 2), first->Received()[0].Payload);
+  EXPECT_EQ(8, first->Received()[0].Opcode);
+  std::vector<std::string> lines = Probe({url, "--origin", "http://127.0.0.1", "--send", kSession});
+  EXPECT_EQ((std::vector<std::string>{"OPEN", "CLOSE 4003"}), lines);
+  EXPECT_EQ(0, server.Stop());
+}
+
+TEST_F(PlayerSocketOnline, BadFramesCloseAboutASecondLater) {
+  Start();
+  auto frame65537 = [] {
+    std::string f = std::string("\x81\xFF\x00\x00\x00\x00\x00\x01\x00\x01", 10) + std::string(4, '\0');
+    return f + std::string(65537, ' ');
+  };
+  for (const std::string& bytes : {std::string("\x81\x02{}", 4), frame65537()}) {
+    auto c = Raw();
+    const auto start = std::chrono::steady_clock::now();
+    c->SendRaw(bytes);
+    ASSERT_TRUE(c->WaitClosed(15000));
+    EXPECT_GE(ElapsedMs(start), 900);
+    EXPECT_TRUE(c->Received().empty());
+    EXPECT_EQ("", c->Buffered());
+  }
+  EXPECT_EQ(0, server.Stop());
+}
+
+TEST_F(PlayerSocketOnline, AForeignOriginIsRefusedAndTlsWorks) {
+  TestCertificate cert = TestCertificate::SelfSigned(certs.path());
+  Start({}, {{"SSL", "Yes"}, {"SSLKey", cert.KeyFile}, {"SSLCert", cert.CertFile}});
+  EXPECT_EQ((std::vector<std::string>{"OPEN", "CLOSE 4000"}),
+            Probe({url, "--origin", "http://evil.example", "--send", kSession}));
+  const std::string wss = "wss://127.0.0.1:" + std::to_string(server.Port("WSSPort")) + "/";
+  std::vector<std::string> lines = Probe({wss, "--origin", "https://127.0.0.1", "--send", kSession, "--read", "1"});
+  ASSERT_EQ(2u, lines.size()) << (lines.empty() ? "" : lines.back());
+  EXPECT_EQ("OPEN", lines[0]);
+  EXPECT_EQ(0u, lines[1].rfind(R"(TEXT {"Command":"Session",)", 0)) << lines[1];
+  EXPECT_EQ(0, server.Stop());
+}
+
+TEST_F(PlayerSocketOnline, ARepeatedPacketNumberIsLogged) {
+  Start();
+  std::vector<std::string> lines =
+      Probe({url, "--origin", "http://127.0.0.1", "--send", kSession, "--send",
+             R"({"Response":"Pong","ID":"x","PNum":9})", "--send", R"({"Response":"Pong","ID":"x","PNum":9})",
+             "--read", "1"});
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_TRUE(WaitForLogLine(ErrorLog(), "Out of sequence packet (9) received from , IP 127.0.0.1"));
+  EXPECT_EQ(0, server.Stop());
+}
+
+}  // namespace

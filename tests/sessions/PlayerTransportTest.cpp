@@ -1,0 +1,585 @@
+// The player transport on a real loopback listener with the real handshake and a raw WebSocket
+// client: sessions on "Session", the limits and their close codes, bad frames, packet numbers,
+// reconnects (good, bad and unknown), disconnects and kills from other threads.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "base/Json.h"
+#include "base/NetHelpers.h"
+#include "base/TSHAObject.h"
+#include "base/TextHelpers.h"
+#include "crashreport/ThreadNames.h"
+#include "net/TConnectData.h"
+#include "net/WSServerEvents.h"
+#include "platform/TcpServer.h"
+#include "games/RingGameList.h"
+#include "games/TournamentList.h"
+#include "sessions/PlayerTransport.h"
+#include "sessions/TPlayerSession.h"
+#include "settings/LangVars.h"
+#include "settings/SysVars.h"
+#include "settings/SystemSettings.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
+#include "support/CapturedLog.h"
+#include "platform/TlsContext.h"
+#include "support/TempDir.h"
+#include "support/TestCertificate.h"
+#include "support/TestRingGame.h"
+#include "support/TestTournament.h"
+#include "support/TestWsClient.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::string SessionRequest(int64_t pnum = 1, const std::string& version = "7.33", const std::string& password = "") {
+  return ClientPacket("Session", "", pnum, {{"PC", "00000000"}, {"Version", version}, {"SitePassword", password}});
+}
+
+bool HasThreadNamed(const std::string& name) {
+  for (const std::string& id : SplitText(ProcessThreadIDs(), "\r\n"))
+    if (!id.empty() && ThreadName(static_cast<TThreadID>(std::stoul(id))) == name) return true;
+  return false;
+}
+
+DXHold<TPlayerSession> OpenSession(const std::string& id) {
+  return DXHold<TPlayerSession>(PlayerSessions->GetKeyObject(id));
+}
+
+class PlayerServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateSysVars();
+    GlobalVar->SetRunning(true);
+    GlobalVar->ResetSessionID();
+    saved_ = WSServerEvents::Player;
+    WSServerEvents::Player = {&PlayerConnect, &PlayerExecute, &PlayerDisconnect};
+    server_.Listener.Bindings = {{"127.0.0.1", 0}};
+    server_.OnConnect = &WSServerEvents::OnConnect;
+    server_.OnExecute = &WSServerEvents::OnExecute;
+    server_.OnDisconnect = &WSServerEvents::OnDisconnect;
+    server_.Start();
+    port_ = server_.Listener.Ports()[0];
+  }
+  void TearDown() override {
+    server_.Stop();
+    EXPECT_EQ(0u, ConnectData->TCPCount());
+    PlayerSessions->Clear(true);
+    ConnectData->ClearTCPRejects();
+    WSServerEvents::Player = saved_;
+    GlobalVar->SetRunning(false);
+    FreeSysVars();
+  }
+  std::unique_ptr<TestWsClient> Open() {
+    auto c = std::make_unique<TestWsClient>();
+    EXPECT_TRUE(c->Connect(port_));
+    return c;
+  }
+  // Sends "Session" and returns the answer's members.
+  TPacket StartSession(TestWsClient& c) {
+    c.SendText(SessionRequest());
+    return ParseJsonObject(c.ReadText());
+  }
+
+  CapturedLog log_;
+  platform::TcpServer server_;
+  uint16_t port_ = 0;
+  WSServerEvents::Side saved_;
+};
+
+TEST_F(PlayerServer, SessionCreatesTheSessionAndNamesTheConnectionThread) {
+  auto c = Open();
+  TPacket reply = StartSession(*c);
+  EXPECT_EQ("Session", reply.Value("Command"));
+  EXPECT_EQ("00000001", reply.Value("ID"));
+  EXPECT_EQ(20u, reply.Value("ReconKey").size());
+  ASSERT_EQ(1, PlayerSessions->Count());
+  auto session = OpenSession("00000001");
+  ASSERT_TRUE(session);
+  EXPECT_EQ(reply.Value("ReconKey"), session->ReconKey());
+  EXPECT_EQ(1, session->LastPNum());
+  EXPECT_EQ(1, session->PacketsIn());
+  EXPECT_EQ("Ok", session->Status());
+  EXPECT_TRUE(WaitFor([] { return HasThreadNamed("WebSocket Player (00000001 - 127.0.0.1)"); }));
+  EXPECT_TRUE(WaitFor([&] { return log_.Events().size() >= 1; }));
+  EXPECT_EQ("Connect|Connection 00000001 accepted from IP 127.0.0.1, PC 00000000", log_.Events().at(0));
+  // A second "Session" on the same connection changes nothing.
+  c->SendText(SessionRequest());
+  c->SendText(ClientPacket("Pong", "00000001", 2));
+  EXPECT_TRUE(WaitFor([&] { return session->LastPNum() == 2; }));
+  EXPECT_EQ(1, PlayerSessions->Count());
+}
+
+TEST_F(PlayerServer, LimitsCloseWithTheirCodes) {
+  SysVars::MaxSessions->SetiValue(0);
+  auto a = Open();
+  a->SendText(SessionRequest());
+  ASSERT_TRUE(a->WaitClosed());
+  ASSERT_EQ(1u, a->Received().size());
+  EXPECT_EQ(4003, a->Received()[0].CloseCode());
+  EXPECT_EQ(0, PlayerSessions->Count());
+
+  SysVars::MaxWSConnectionsIP->SetiValue(1);
+  auto b = Open();
+  auto second = std::make_unique<TestWsClient>();
+  TestHttpResponse r;
+  ASSERT_TRUE(second->Open(port_));
+  ASSERT_TRUE(second->ReadUpgrade(&r));
+  EXPECT_EQ(101, r.Status);
+  ASSERT_TRUE(second->WaitClosed());
+  ASSERT_EQ(1u, second->Received().size());
+  EXPECT_EQ(4002, second->Received()[0].CloseCode());
+
+  SysVars::MaxWSConnectionsIP->SetiValue(0);
+  SysVars::MaxWSConnections->SetiValue(1);
+  auto third = std::make_unique<TestWsClient>();
+  ASSERT_TRUE(third->Open(port_));
+  ASSERT_TRUE(third->ReadUpgrade(&r));
+  ASSERT_TRUE(third->WaitClosed());
+  ASSERT_EQ(1u, third->Received().size());
+  EXPECT_EQ(4001, third->Received()[0].CloseCode());
+  EXPECT_EQ(2, ConnectData->ClearTCPRejects());
+}
+
+TEST_F(PlayerServer, BadFramesCloseTheConnectionWithoutAWordAndWithoutALogLine) {
+  auto frame = [](uint8_t first, const std::string& payload, bool masked) {
+    std::string f(1, static_cast<char>(first));
+    const size_t n = payload.size();
+    const uint8_t m = masked ? 0x80 : 0;
+    if (n < 126) {
+      f.push_back(static_cast<char>(m | n));
+    } else if (n < 65536) {
+      f += {static_cast<char>(m | 126), static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)};
+    } else {
+      f.push_back(static_cast<char>(m | 127));
+      for (int s = 56; s >= 0; s -= 8) f.push_back(static_cast<char>((static_cast<uint64_t>(n) >> s) & 0xFF));
+    }
+    if (masked) f += std::string(4, '\0');  // a zero key leaves the payload as it is
+    return f + payload;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"unmasked", frame(0x81, "{}", false)},
+      {"65537 bytes", frame(0x81, std::string(65537, ' '), true)},
+      {"64-bit length with the top bit", std::string("\x81\xFF\x80\x00\x00\x00\x00\x00\x00\x01", 10)},
+      {"binary", frame(0x82, "{}", true)},
+      {"ping", frame(0x89, "", true)},
+      {"pong", frame(0x8A, "", true)},
+      {"close", frame(0x88, std::string("\x03\xE8", 2), true)},
+      {"continuation", frame(0x80, "x", true)},
+      {"text then its continuation", frame(0x01, "{\"a\":", true) + frame(0x80, "1}", true)},
+      {"invalid UTF-8", frame(0x81, "{\"Response\":\"\xC3\x28\"}", true)},
+  };
+  for (const Case& c : cases) {
+    for (bool withSession : {false, true}) {
+      auto client = Open();
+      if (withSession) StartSession(*client);
+      client->SendRaw(c.bytes);
+      ASSERT_TRUE(client->WaitClosed()) << c.what;
+      EXPECT_TRUE(client->Received().empty()) << c.what;
+    }
+  }
+  EXPECT_TRUE(log_.Errors().empty());
+}
+
+TEST_F(PlayerServer, HarmlessOddInputIsIgnoredAndTheConnectionGoesOn) {
+  auto c = Open();
+  c->SendFrame(1, "");                              // zero length: no packet
+  c->SendText("not json at all");                   // garbage
+  c->SendText("{\"Response\":\"Login\",\"ID\":\"\"}");  // no session yet: ignored
+  c->SendText(std::string(65536, ' '));             // the largest frame is taken
+  c->SendText(ClientPacket("Reconnect", "", 1));    // names no session
+  ASSERT_TRUE(c->WaitClosed());
+  // The last one is refused with the notice; the others got no reply at all.
+  ASSERT_EQ(1u, c->Received().size());
+  TPacket notice = ParseJsonObject(c->Received()[0].Payload);
+  EXPECT_EQ("Message", notice.Value("Command"));
+  EXPECT_EQ(LangVars::MessageSessionExpired->Value(0), notice.Value("Text"));
+  EXPECT_EQ("Yes", notice.Value("Disconnect"));
+
+  auto d = Open();
+  d->SendFrame(1, "");
+  d->SendText("{\"Response\":");
+  d->SendText(std::string(65536, '['));
+  EXPECT_EQ("00000001", StartSession(*d).Value("ID"));
+}
+
+TEST_F(PlayerServer, PacketNumbersMustRise) {
+  auto c = Open();
+  const std::string id = StartSession(*c).Value("ID");
+  auto session = OpenSession(id);
+  ASSERT_TRUE(session);
+  c->SendText(ClientPacket("Pong", id, 5));
+  c->SendText(ClientPacket("pOnG", id, 9));
+  c->SendText(ClientPacket("Pong", id, 9));
+  c->SendText(ClientPacket("Pong", "", 10));             // no ID: ignored, not even counted
+  c->SendText(ClientPacket("NoSuchThing", id, 11));      // no handler: counted, nothing else
+  c->SendText(ClientPacket("Pong", id, int64_t(1) << 40));  // rising numbers need not be consecutive
+  ASSERT_TRUE(WaitFor([&] { return session->LastPNum() == (int64_t(1) << 40); }));
+  EXPECT_EQ(6, session->PacketsIn());
+  EXPECT_EQ(std::vector<std::string>{"Out of sequence packet (9) received from , IP 127.0.0.1"}, log_.Errors());
+  // A missing, huge or non-numeric number counts as 0: out of sequence, and the session stays.
+  c->SendText("{\"Response\":\"Pong\",\"ID\":\"" + id + "\"}");
+  c->SendText("{\"Response\":\"Pong\",\"ID\":\"" + id + "\",\"PNum\":99999999999999999999}");
+  c->SendText("{\"Response\":\"Pong\",\"ID\":\"" + id + "\",\"PNum\":\"x\"}");
+  ASSERT_TRUE(WaitFor([&] { return session->PacketsIn() == 9; }));
+  EXPECT_EQ(4u, log_.Errors().size());
+  EXPECT_EQ("Out of sequence packet (0) received from , IP 127.0.0.1", log_.Errors().back());
+  EXPECT_EQ(int64_t(1) << 40, session->LastPNum());
+  EXPECT_EQ(1, PlayerSessions->Count());
+}
+
+TEST_F(PlayerServer, AWrongFirstPacketNumberFreesTheSessionAtOnce) {
+  SysVars::MaxSessions->SetiValue(1);
+  auto c = Open();
+  c->SendText(SessionRequest(2));
+  ASSERT_TRUE(c->WaitClosed());
+  EXPECT_TRUE(c->Received().empty());
+  EXPECT_EQ(0, PlayerSessions->Count());
+  EXPECT_EQ("Connect|Connection denied to 127.0.0.1 due to invalid packet number", log_.Events().at(0));
+  // The one place is free again.
+  auto d = Open();
+  EXPECT_EQ("Session", StartSession(*d).Value("Command"));
+
+  // A wrong version or site password ends the session with the notice in the session's language.
+  SysVars::MaxSessions->SetiValue(10);
+  for (const auto& [request, text] :
+       {std::pair{SessionRequest(1, "7.32"), LangVars::MessageMismatch->Value(0)},
+        std::pair{SessionRequest(1, "7.33", "secret"), LangVars::SitePWIncorrect->Value(0)}}) {
+    auto e = Open();
+    e->SendText(request);
+    ASSERT_TRUE(e->WaitClosed());
+    ASSERT_EQ(1u, e->Received().size());
+    EXPECT_EQ(text, ParseJsonObject(e->Received()[0].Payload).Value("Text"));
+  }
+  EXPECT_TRUE(log_.HasError("Connection denied to 127.0.0.1 due to client/server version mismatch (7.32/7.33)"));
+  EXPECT_EQ(1, PlayerSessions->Count());
+}
+
+TEST_F(PlayerServer, ReconnectTakesTheSessionOverAndBadAttemptsEndOnlyTheNewConnection) {
+  auto a = Open();
+  TPacket reply = StartSession(*a);
+  const std::string id = reply.Value("ID"), key = reply.Value("ReconKey");
+  auto session = OpenSession(id);
+  ASSERT_TRUE(session);
+
+  // A wrong key: the asking connection gets the notice and ends; the session keeps its own.
+  auto bad = Open();
+  bad->SendText(ClientPacket("Reconnect", id, 2, {{"ReconKey", "0123456789ABCDEF0123"}}));
+  ASSERT_TRUE(bad->WaitClosed());
+  ASSERT_EQ(1u, bad->Received().size());
+  EXPECT_EQ(LangVars::MessageConnectionError->Value(0), ParseJsonObject(bad->Received()[0].Payload).Value("Text"));
+  EXPECT_TRUE(log_.HasError("Invalid reconnect attempt from 127.0.0.1"));
+  session->SendMessage("Title", "still here", "", "");
+  EXPECT_EQ("still here", ParseJsonObject(a->ReadText()).Value("Text"));
+
+  // An unknown session: the notice, the close and the same log line.
+  auto unknown = Open();
+  unknown->SendText(ClientPacket("Reconnect", "7FFFFFFF", 2, {{"ReconKey", key}}));
+  ASSERT_TRUE(unknown->WaitClosed());
+  ASSERT_EQ(1u, unknown->Received().size());
+  EXPECT_EQ("Yes", ParseJsonObject(unknown->Received()[0].Payload).Value("Disconnect"));
+
+  // The right key: the new connection takes over, gets "RefreshTables", the old one ends.
+  auto b = Open();
+  b->SendText(ClientPacket("Reconnect", id, 3, {{"ReconKey", key}}));
+  EXPECT_EQ("{\"Command\":\"RefreshTables\"}", b->ReadText());
+  ASSERT_TRUE(a->WaitClosed());
+  EXPECT_TRUE(a->Received().empty());
+  // The old connection's end leaves the session to the new one.
+  EXPECT_EQ("Ok", session->Status());
+  EXPECT_EQ(0, session->Disconnected());
+  session->SendMessage("T", "to the new connection", "", "");
+  EXPECT_EQ("to the new connection", ParseJsonObject(b->ReadText()).Value("Text"));
+  EXPECT_TRUE(WaitFor([&] {
+    for (const std::string& e : log_.Events())
+      if (e == "Connect|IP 127.0.0.1 reconnects session " + id) return true;
+    return false;
+  }));
+  for (const std::string& e : log_.Events()) EXPECT_EQ(std::string::npos, e.find("disconnects")) << e;
+
+  // After a login the proof is the hash of the seed and the session ID.
+  session->SetPlayer("Alice");
+  session->SetSeed("SEED");
+  auto c = Open();
+  c->SendText(ClientPacket("Reconnect", id, 4, {{"ReconKey", key}, {"Player", "Alice"}, {"PWHash", "wrong"}}));
+  ASSERT_TRUE(c->WaitClosed());
+  auto d = Open();
+  d->SendText(ClientPacket("Reconnect", id, 5, {{"ReconKey", key}, {"Player", "Alice"}, {"PWHash", Sha256Text("SEED" + id)}}));
+  EXPECT_EQ("{\"Command\":\"RefreshTables\"}", d->ReadText());
+  ASSERT_TRUE(b->WaitClosed());
+}
+
+TEST_F(PlayerServer, ADroppedConnectionLeavesTheSessionWaitingForAReconnect) {
+  auto c = Open();
+  const std::string id = StartSession(*c).Value("ID");
+  auto session = OpenSession(id);
+  ASSERT_TRUE(session);
+  c.reset();
+  ASSERT_TRUE(WaitFor([&] { return session->Status() == "Discon"; }));
+  EXPECT_NE(0, session->Disconnected());
+  EXPECT_EQ(nullptr, session->Connection());
+  EXPECT_EQ(1, PlayerSessions->Count());
+  session->SendMessage("T", "lost", "", "");
+  EXPECT_EQ(0u, session->QueueCount());
+  EXPECT_TRUE(WaitFor([&] {
+    for (const std::string& e : log_.Events())
+      if (e == "Connect|IP 127.0.0.1 disconnects session " + id + ", PC 00000000") return true;
+    return false;
+  }));
+  // A kill asked of a disconnected session does nothing.
+  session->SendKillMessage("gone");
+  EXPECT_EQ(1, PlayerSessions->Count());
+}
+
+TEST_F(PlayerServer, QueuedPacketsWakeTheConnectionAndAKillFromAnotherThreadIsDelivered) {
+  auto c = Open();
+  const std::string id = StartSession(*c).Value("ID");
+  auto session = OpenSession(id);
+  ASSERT_TRUE(session);
+  // Queued from this thread while the connection waits for input: it wakes and writes them.
+  for (int i = 0; i < 3; ++i) session->SendMessage("T", "m" + std::to_string(i), "", "");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ("m" + std::to_string(i), ParseJsonObject(c->ReadText()).Value("Text"));
+  session->SendKillMessage("Bye");
+  ASSERT_TRUE(c->WaitClosed());
+  ASSERT_EQ(1u, c->Received().size());
+  EXPECT_EQ("{\"Command\":\"Message\",\"Text\":\"Bye\",\"Disconnect\":\"Yes\"}", c->Received()[0].Payload);
+  EXPECT_EQ(0, PlayerSessions->Count());
+}
+
+TEST_F(PlayerServer, OverTlsBytesAlreadyDecryptedAreNotLeftWaiting) {
+  server_.Stop();
+  TempDir certs;
+  TestCertificate cert = TestCertificate::SelfSigned(certs.path());
+  auto tls = std::make_shared<platform::TlsContext>();
+  tls->KeyFile = cert.KeyFile;
+  tls->CertFile = cert.CertFile;
+  tls->Load();
+  platform::TcpServer secure;
+  secure.Listener.Bindings = {{"127.0.0.1", 0}};
+  secure.Listener.Tls = tls;
+  secure.OnConnect = &WSServerEvents::OnConnect;
+  secure.OnExecute = &WSServerEvents::OnExecute;
+  secure.OnDisconnect = &WSServerEvents::OnDisconnect;
+  secure.Start();
+  TestWsClient c;
+  ASSERT_TRUE(c.Connect(secure.Listener.Ports()[0], true));
+  // One write, one TLS record: a large frame and the "Session" behind it. The reader takes the
+  // first frame in pieces; the second is then held by TLS, not by the socket, and must still be
+  // read without waiting for more traffic.
+  std::string both;
+  {
+    auto frame = [](const std::string& payload) {
+      std::string f = "\x81";
+      f += static_cast<char>(0x80 | 126);
+      f += static_cast<char>(payload.size() >> 8);
+      f += static_cast<char>(payload.size() & 0xFF);
+      f += std::string(4, '\0');
+      return f + payload;
+    };
+    // 8192 bytes in all: the reader's buffer takes exactly this frame in two reads of 4096.
+    both = frame(std::string(8192 - 8, ' ')) + frame(SessionRequest() + std::string(200, ' '));
+  }
+  ASSERT_TRUE(c.SendRaw(both));
+  TPacket reply = ParseJsonObject(c.ReadText(5000));
+  EXPECT_EQ("Session", reply.Value("Command"));
+  c.Net().Close();
+  secure.Stop();
+}
+
+TEST_F(PlayerServer, DroppingAllSessionsEndsTheirConnections) {
+  auto a = Open();
+  auto b = Open();
+  StartSession(*a);
+  StartSession(*b);
+  auto held = OpenSession("00000001");  // a holder elsewhere keeps its object alive, unlisted
+  ASSERT_TRUE(held);
+  DropAllSessions();
+  EXPECT_EQ(0, PlayerSessions->Count());
+  ASSERT_TRUE(a->WaitClosed());
+  ASSERT_TRUE(b->WaitClosed());
+  EXPECT_EQ("00000001", held->ID());
+  held.reset();
+  // The connections are gone and new sessions start afresh.
+  EXPECT_TRUE(WaitFor([] { return ConnectData->TCPCount() == 0; }));
+  auto c = Open();
+  EXPECT_EQ("Session", StartSession(*c).Value("Command"));
+}
+
+// One connection driven pass by pass from the test's thread, over a socket pair.
+class PlayerPass : public ::testing::Test {
+ protected:
+  static inline std::atomic<uint32_t> tick{1000};
+  static uint32_t Tick() { return tick.load(); }
+
+  void SetUp() override {
+    CreateSysVars();
+    GlobalVar->SetRunning(true);
+    GlobalVar->ResetSessionID();
+    TPlayerSession::SetTickSource(&Tick);
+    int fds[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+    conn_ = std::make_unique<platform::NetConnection>(fds[0], nullptr);
+    conn_->ClaimOwner();
+    client_.Adopt(fds[1]);
+    PlayerConnect(*conn_, "127.0.0.1", "");
+    client_.SendText(SessionRequest());
+    PlayerExecute(*conn_);  // creates the session and queues its answer
+    session_ = OpenSession("00000001");
+    ASSERT_TRUE(session_);
+    PlayerExecute(*conn_);
+    ASSERT_EQ("Session", ParseJsonObject(client_.ReadText()).Value("Command"));
+  }
+  void TearDown() override {
+    session_.reset();
+    PlayerDisconnect(*conn_);
+    conn_.reset();
+    PlayerSessions->Clear(true);
+    TPlayerSession::SetTickSource(nullptr);
+    GlobalVar->SetRunning(false);
+    FreeSysVars();
+  }
+  // Frames that arrived by now.
+  std::vector<std::string> Arrived() {
+    std::vector<std::string> out;
+    while (auto f = client_.ReadFrame(200)) out.push_back(f->Payload);
+    return out;
+  }
+
+  CapturedLog log_;
+  std::unique_ptr<platform::NetConnection> conn_;
+  TestWsClient client_;
+  DXHold<TPlayerSession> session_;
+};
+
+TEST_F(PlayerPass, APassSendsAtMostAHundredPackets) {
+  for (int i = 0; i < 150; ++i) session_->SendMessage("T", std::to_string(i), "", "");
+  EXPECT_EQ(0, PlayerExecute(*conn_));  // more waiting: no wait before the next pass
+  std::vector<std::string> first = Arrived();
+  ASSERT_EQ(100u, first.size());
+  EXPECT_EQ("{\"Command\":\"Message\",\"Title\":\"T\",\"Text\":\"0\",\"Table\":\"\",\"Type\":\"\"}", first[0]);
+  PlayerExecute(*conn_);
+  std::vector<std::string> second = Arrived();
+  ASSERT_EQ(50u, second.size());
+  EXPECT_EQ("149", ParseJsonObject(second.back()).Value("Text"));
+  EXPECT_EQ(151, session_->PacketsOut());
+}
+
+TEST_F(PlayerPass, ThePingComesAfterTwentySecondsWithoutAFrame) {
+  const int wait = PlayerExecute(*conn_);
+  EXPECT_GT(wait, 19000);
+  EXPECT_LE(wait, 20001);
+  tick += 20000;
+  PlayerExecute(*conn_);
+  EXPECT_TRUE(Arrived().empty());
+  tick += 1;
+  PlayerExecute(*conn_);
+  EXPECT_EQ(std::vector<std::string>{"{\"Command\":\"Ping\",\"Pong\":\"No\"}"}, Arrived());
+  // Traffic keeps the ping away.
+  for (int i = 0; i < 3; ++i) {
+    tick += 15000;
+    session_->SendMessage("T", "x", "", "");
+    PlayerExecute(*conn_);
+    std::vector<std::string> got = Arrived();
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ("Message", ParseJsonObject(got[0]).Value("Command"));
+  }
+}
+
+TEST_F(PlayerPass, AFullQueueDropsWithOneErrorLinePerEpisode) {
+  for (int i = 0; i < 1003; ++i) session_->SendMessage("T", std::to_string(i), "", "");
+  EXPECT_EQ(1000u, session_->QueueCount());
+  ASSERT_EQ(1u, log_.Errors().size());
+  EXPECT_EQ("Outgoing queue of session 00000001 (127.0.0.1) is full: packets dropped", log_.Errors()[0]);
+  PlayerExecute(*conn_);
+  session_->SendMessage("T", "after", "", "");
+  EXPECT_EQ(901u, session_->QueueCount());
+  // Drained empty, then full again: a new episode, a new line.
+  while (session_->QueueCount() > 0) {
+    PlayerExecute(*conn_);
+    Arrived();
+  }
+  for (int i = 0; i < 1001; ++i) session_->SendMessage("T", "again", "", "");
+  EXPECT_EQ(2u, log_.Errors().size());
+}
+
+TEST_F(PlayerPass, DispatchIgnoresPacketsOfOtherConnectionsAndWithoutAnID) {
+  int fds[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+  platform::NetConnection other(fds[0], nullptr);
+  TPacket pong = ParseJsonObject(ClientPacket("Pong", "00000001", 2));
+  EXPECT_FALSE(session_->ProcessPacket(pong, &other));
+  EXPECT_EQ(1, session_->LastPNum());
+  TPacket noID = ParseJsonObject(ClientPacket("Pong", "", 3));
+  EXPECT_FALSE(session_->ProcessPacket(noID, conn_.get()));
+  EXPECT_TRUE(session_->ProcessPacket(ParseJsonObject(ClientPacket("PONG", "x", 4)), conn_.get()));
+  EXPECT_FALSE(session_->ProcessPacket(ParseJsonObject(ClientPacket("Packet", "x", 5)), conn_.get()));
+  EXPECT_FALSE(session_->ProcessPacket(ParseJsonObject(ClientPacket("", "x", 6)), conn_.get()));
+  EXPECT_EQ(6, session_->LastPNum());
+  ::close(fds[1]);
+}
+
+TEST(PlayerSessionLists, SittingAndWaitingAreSortedJsonArrays) {
+  TPlayerSession s(nullptr, "00000009", "10.0.0.1", "");
+  EXPECT_EQ("[]", s.GetSitting());
+  s.AddSitting("T12", "T");
+  s.AddSitting("Ring 1", "R");
+  s.AddSitting("Ring 1", "R");
+  EXPECT_EQ("[\"RRing 1\",\"TT12\"]", s.GetSitting());
+  s.RemoveSitting("Ring 1", "R");
+  EXPECT_EQ("[\"TT12\"]", s.GetSitting());
+  s.OpenTable("Ring 1", "R");
+  EXPECT_TRUE(s.IsTableOpen("Ring 1", "R"));
+  EXPECT_FALSE(s.IsTableOpen("Ring 1", "T"));
+  s.CloseTable("Ring 1", "R");
+  EXPECT_FALSE(s.IsTableOpen("Ring 1", "R"));
+  s.AddWaiting("Ring/2", "R");
+  EXPECT_EQ("[\"RRing\\/2\"]", s.GetWaiting());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayerSessionLists, SitAndWaitAreRebuiltFromTheGames) {
+  auto* ring = new TestRingGame("Ring 1");
+  ring->Seats[3].Player = "alice";
+  auto* waitRing = new TestRingGame("Ring 2");
+  waitRing->Waiting = {"Bob", "ALICE"};
+  auto* other = new TestRingGame("Ring 3");
+  other->Seats[0].Player = "Carol";
+  auto* trny = new TestTournament("T7");
+  trny->Registered = {"Alice"};
+  ASSERT_TRUE(RingGameList->AddKeyObject("Ring 1", ring));
+  ASSERT_TRUE(RingGameList->AddKeyObject("Ring 2", waitRing));
+  ASSERT_TRUE(RingGameList->AddKeyObject("Ring 3", other));
+  ASSERT_TRUE(TournamentList->AddKeyObject("T7", trny));
+  TPlayerSession s(nullptr, "00000009", "10.0.0.1", "");
+  s.AddSitting("Old", "R");
+  s.SetPlayer("Alice");
+  s.InitSitWait();
+  EXPECT_EQ("[\"RRing 1\"]", s.GetSitting());
+  EXPECT_EQ("[\"RRing 2\",\"TT7\"]", s.GetWaiting());
+  RingGameList->Clear(true);
+  TournamentList->Clear(true);
+}
+
+}  // namespace
