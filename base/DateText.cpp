@@ -1,6 +1,7 @@
 #include "base/DateText.h"
 
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -135,13 +136,30 @@ TDateTime TextToDateTime(std::string_view text) {
 
 std::string LocalToUTCText(std::string_view text, int length) {
   TDateTime local = TextToDateTime(text);
-  if (local == 0) {
+  TDateParts p;
+  if (local == 0 || !DecodeDateTime(local, p)) {
     std::string s = "0000-00-00 00:00:00";
     if (length < 0) length = 0;
     if (static_cast<size_t>(length) < s.size()) s.resize(static_cast<size_t>(length));
     return s;
   }
-  return DateTimeText(length, UnixToUtcDateTime(LocalDateTimeToUnix(local)));
+  // Through the calendar fields, as the texts are written: before 1899-12-30 a TDateTime counts
+  // its time of day forward from a negative day, which plain arithmetic on the value gets wrong.
+  tm parts{};
+  parts.tm_year = p.Year - 1900;
+  parts.tm_mon = p.Month - 1;
+  parts.tm_mday = p.Day;
+  parts.tm_hour = p.Hour;
+  parts.tm_min = p.Minute;
+  parts.tm_sec = p.Second;
+  parts.tm_isdst = -1;
+  const time_t utc = mktime(&parts);
+  tm out{};
+  TDateTime value;
+  if (!gmtime_r(&utc, &out) ||
+      !TryEncodeDateTime(out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec, 0, value))
+    return LocalToUTCText("", length);
+  return DateTimeText(length, value);
 }
 
 bool IsValidDateTimeText(std::string_view text) {

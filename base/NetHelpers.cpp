@@ -85,6 +85,8 @@ std::string WebSocketAcceptKey(std::string_view key) {
 
 bool IsDomainName(std::string_view host) {
   std::string h = UrlHostText("http://" + std::string(host));
+  // A bracketed host is an IPv6 address ("[::ffff:1.2.3.4]" ends in a number too, but not always).
+  if (!h.empty() && h.front() == '[') return false;
   size_t dot = h.rfind('.');
   if (dot == std::string::npos) return false;
   return TextToInt64(h.substr(dot + 1), -1) < 0;

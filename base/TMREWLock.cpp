@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr int kSpins = 4;
+
 // Read holds of the calling thread, per lock. A thread rarely holds more than a few locks at once,
 // so a short vector beats a map.
 thread_local std::vector<std::pair<const TMREWLock*, int>> t_reads;
@@ -37,7 +39,11 @@ void TMREWLock::BeginRead() {
     return;
   }
   int& mine = ThreadReads(this);
-  if (mine == 0) cv_.wait(lk, [this] { return writeDepth_ == 0 && waitingWriters_ == 0; });
+  if (mine == 0 && (writeDepth_ != 0 || waitingWriters_ != 0)) {
+    ++waitingReaders_;
+    readersCv_.wait(lk, [this] { return writeDepth_ == 0 && waitingWriters_ == 0; });
+    --waitingReaders_;
+  }
   ++mine;
   ++readers_;
 }
@@ -53,7 +59,7 @@ void TMREWLock::EndRead() {
   if (mine <= 0) throw std::logic_error("read lock released by a thread that does not hold it");
   --mine;
   ForgetIfZero(this);
-  if (--readers_ == 0) cv_.notify_all();
+  if (--readers_ == 0) Wake();
 }
 
 void TMREWLock::BeginWrite() {
@@ -68,9 +74,18 @@ void TMREWLock::BeginWrite() {
     throw std::logic_error("write lock asked for while holding the read lock");
   }
   ForgetIfZero(this);
-  ++waitingWriters_;
-  cv_.wait(lk, [this] { return readers_ == 0 && writeDepth_ == 0; });
-  --waitingWriters_;
+  // Writes are short (a list update): a writer that finds the lock taken first gives the holder a
+  // moment, which costs far less than sleeping and being woken.
+  for (int spin = 0; spin < kSpins && (readers_ != 0 || writeDepth_ != 0); ++spin) {
+    lk.unlock();
+    std::this_thread::yield();
+    lk.lock();
+  }
+  if (readers_ != 0 || writeDepth_ != 0) {
+    ++waitingWriters_;
+    writersCv_.wait(lk, [this] { return readers_ == 0 && writeDepth_ == 0; });
+    --waitingWriters_;
+  }
   writer_ = self;
   writeDepth_ = 1;
 }
@@ -88,5 +103,14 @@ void TMREWLock::EndWrite() {
     readers_ += writerReads_;
     writerReads_ = 0;
   }
-  cv_.notify_all();
+  Wake();
+}
+
+void TMREWLock::Wake() {
+  if (writeDepth_ != 0) return;
+  if (waitingWriters_ > 0) {
+    if (readers_ == 0) writersCv_.notify_one();
+  } else if (waitingReaders_ > 0) {
+    readersCv_.notify_all();
+  }
 }

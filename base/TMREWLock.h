@@ -23,9 +23,14 @@ class TMREWLock {
   void EndWrite();
 
  private:
+  void Wake();  // under m_
   std::mutex m_;
-  std::condition_variable cv_;
+  // Readers and writers wait apart, and only those that can go are woken: a release wakes one
+  // waiting writer, or else every waiting reader, never the whole crowd to fight over the mutex.
+  std::condition_variable readersCv_;
+  std::condition_variable writersCv_;
   int readers_ = 0;         // read holds of threads other than the writer, nesting counted
+  int waitingReaders_ = 0;
   int waitingWriters_ = 0;
   std::thread::id writer_;
   int writeDepth_ = 0;

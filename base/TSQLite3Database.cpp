@@ -35,6 +35,9 @@ void TSQLite3Database::OpenConnection(const std::string& fileName, int flags) {
     throw ESQLite3Error("SQLite3 error: " + message, rc);
   }
   handle_ = h;
+  // Another process (the manager, a copy tool) may hold the file's lock for a moment: wait for it
+  // rather than fail the write at once with "database is locked".
+  sqlite3_busy_timeout(h, kBusyTimeoutMs);
   try {
     Execute("PRAGMA synchronous=FULL;");
   } catch (...) {

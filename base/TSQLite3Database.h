@@ -5,7 +5,8 @@
 // whatever is still open, and those objects then refuse further work without touching freed memory.
 //
 // Every open sets synchronous FULL and the WAL journal: these files hold money. A missing file is
-// created readable by its owner only. The object holds no lock; each store serialises its own use.
+// created readable by its owner only. A lock held by another connection or process is waited for
+// up to kBusyTimeoutMs before a statement fails as busy. The object holds no lock; each store serialises its own use.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,8 @@ class TSQLite3BlobHandler;
 
 class TSQLite3Database {
  public:
+  static constexpr int kBusyTimeoutMs = 5000;
+
   TSQLite3Database() = default;
   ~TSQLite3Database();
   TSQLite3Database(const TSQLite3Database&) = delete;

@@ -1,22 +1,10 @@
 #include "base/TStoreFile.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include "base/TSQLite3Statement.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
-
-namespace {
-
-// False for a missing path and for an empty regular file.
-bool HoldsSomething(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  return !(S_ISREG(st.st_mode) && st.st_size == 0);
-}
-
-}  // namespace
 
 TStoreFile::TStoreFile(TFormat format) : format_(std::move(format)) {}
 
@@ -29,26 +17,28 @@ std::string TStoreFile::Load(const std::string& folder, const TLoad& load) {
   TGuard g(mutex_);
   if (ready_) return "";
   const std::string path = folder + format_.FileName;
-  const bool created = !HoldsSomething(path);
   try {
+    // Opened first and read once: a hot journal beside the file (a start that died while
+    // creating it) is rolled back by that read, which may take the file back to empty. Only then
+    // does it count as new or existing.
+    db_.OpenUnchanged(path);
+    const bool created = IsEmptyDatabase();
     if (created) {
       // Made in the rollback journal and only then switched to WAL: until the commit the file
       // stays empty (a start that dies half-way leaves it so, or a hot journal that takes it back
       // there), and an empty file is made afresh next time. WAL first would write the header
       // at once and leave a database without Meta that no later start could use.
-      db_.OpenUnchanged(path);
       CreateTables();
-      db_.UseWAL();
     } else {
       // Read before changing anything: a file of another version stays as it is.
-      db_.OpenUnchanged(path);
       const std::string refusal = CheckVersion();
       if (!refusal.empty()) {
         db_.Close();
         return refusal;
       }
-      db_.UseWAL();
     }
+    // The store reads its own tables before anything is written to the file: a file it refuses
+    // (a table missing, a row it cannot read) is left exactly as it was.
     if (load) {
       const std::string error = load(db_, created);
       if (!error.empty()) {
@@ -56,12 +46,24 @@ std::string TStoreFile::Load(const std::string& folder, const TLoad& load) {
         return error;
       }
     }
+    db_.UseWAL();
   } catch (...) {
     db_.Close();
     throw;
   }
   ready_ = true;
   return "";
+}
+
+bool TStoreFile::IsEmptyDatabase() {
+  // Any read starts a read transaction, which rolls back a hot journal first.
+  auto count = db_.Prepare("SELECT count(*) FROM sqlite_master");
+  const int rc = count->Step();
+  if (rc != SQLITE_ROW) throw ESQLite3Error("SQLite3 error: " + db_.ErrorMessage(), rc);
+  count.reset();
+  auto pages = db_.Prepare("PRAGMA page_count");
+  if (pages->Step() != SQLITE_ROW) throw ESQLite3Error("SQLite3 error: " + db_.ErrorMessage(), db_.ErrorCode());
+  return pages->ColumnInt64(0) == 0;
 }
 
 std::string TStoreFile::CheckVersion() {

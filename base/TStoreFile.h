@@ -6,20 +6,23 @@
 //
 // Every file holds Meta (Name TEXT PRIMARY KEY, Value TEXT) whose row "Version" reads "7.00".
 // Load() then does, in this order:
-//   - An empty file counts as missing: it is what a start that died while creating the file leaves.
-//   - A missing file is created with Meta, its Version row and the store's CreateTables, all in one
-//     transaction and before the switch to WAL, so a creation that fails or dies half-way leaves
-//     the file empty (missing, next time), never a database without its version.
+//   - The file is opened (created when missing) and read once before anything is decided: that read
+//     rolls back a hot journal left by a start that died while creating the file.
+//   - A database without pages (a new or empty file, or one that rollback took back to empty) is
+//     created with Meta, its Version row and the store's CreateTables, all in one transaction and
+//     before the switch to WAL, so a creation that fails or dies half-way leaves the file empty
+//     (new, next time), never a database without its version.
 //   - An existing file is opened without changing a byte and its Meta version is read first (the
 //     Name "Version" matched without regard to case, the first such row counting). Another version
 //     is refused with "Unexpected X version found: " + version, a missing (or, unless the
 //     store asks otherwise, empty) one with "Unknown X format found"; the file is closed again and
-//     stays exactly as it was. Only an accepted file is switched to the WAL journal.
+//     stays exactly as it was.
 //   - Failures of the library (a file that is no database, no Meta table, a Meta page that cannot be
 //     read) raise ESQLite3Error ("SQLite3 error: " + the library's message) and leave the file closed
 //     and the store not ready; the start-up names the file when it logs them.
-//   - Then the store's own load runs under the lock (read its tables, prepare its statements). An
-//     error text from it, or an exception, closes the file again; success makes the store ready.
+//   - Then the store's own load runs under the lock (read its tables, prepare its statements; it
+//     writes nothing). An error text from it, or an exception, closes the file again, unchanged.
+//   - Only a file that passed every check is switched to the WAL journal; then the store is ready.
 // A second Load once ready does nothing and returns "".
 //
 // Locking: Guard() is the store's one lock, for the connection and for whatever the store keeps of
@@ -106,6 +109,7 @@ class TStoreFile {
 
  private:
   std::string CheckVersion();
+  bool IsEmptyDatabase();
   void CreateTables();
   void CheckHeld(const TGuard& guard) const;
 

@@ -2,19 +2,26 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ThreadName.h"
 
 namespace {
 
+// Every connection thread names itself as it starts and again as it ends: naming must cost the
+// same whatever the number of threads, since they all queue on this one lock.
 std::mutex g_lock;
-std::map<TThreadID, std::string>& Names() {
-  static auto* names = new std::map<TThreadID, std::string>;  // lives to the very end of the process
+struct Entry {
+  std::string name;
+  uint64_t seq;  // when it was set (for the sweep)
+};
+std::unordered_map<TThreadID, Entry>& Names() {
+  static auto* names = new std::unordered_map<TThreadID, Entry>;  // lives to the very end of the process
   return *names;
 }
+uint64_t g_seq = 0;
 
 std::string HexId(TThreadID id) {
   char buf[16];
@@ -22,20 +29,23 @@ std::string HexId(TThreadID id) {
   return buf;
 }
 
-// Names of ended threads are dropped now and then, so a long-running process does not collect
-// the name of every connection thread it ever had. One directory read covers every entry.
-void RemoveEnded(std::map<TThreadID, std::string>& names) {
-  std::vector<uint32_t> live = platform::ListThreadIds();
-  if (live.empty()) return;  // /proc unreadable: keep everything
-  for (auto it = names.begin(); it != names.end();) {
-    if (std::binary_search(live.begin(), live.end(), it->first))
-      ++it;
-    else
-      it = names.erase(it);
+// A thread that named itself takes its name along when it ends.
+struct OwnName {
+  TThreadID id = 0;
+  ~OwnName() {
+    if (id == 0) return;
+    try {
+      std::lock_guard<std::mutex> lk(g_lock);
+      Names().erase(id);
+    } catch (...) {
+    }
   }
-}
+};
+thread_local OwnName t_ownName;
 
-unsigned g_changes = 0;
+// Names given to other threads (the listeners name their accept threads) cannot be taken along;
+// a sweep now and then drops those of ended threads.
+unsigned g_foreignNames = 0;
 constexpr unsigned kSweepEvery = 32;
 
 }  // namespace
@@ -44,15 +54,19 @@ TThreadID CurrentThreadId() { return platform::CurrentThreadId(); }
 
 void AssignThreadName(TThreadID threadId, const std::string& name) {
   try {
+    const bool own = threadId == platform::CurrentThreadId();
+    bool sweep = false;
     {
       std::lock_guard<std::mutex> lk(g_lock);
       auto& names = Names();
       if (name.empty())
         names.erase(threadId);
       else
-        names[threadId] = name;
-      if (++g_changes % kSweepEvery == 0) RemoveEnded(names);
+        names[threadId] = Entry{name, ++g_seq};
+      if (!own && !name.empty()) sweep = ++g_foreignNames % kSweepEvery == 0;
     }
+    if (own) t_ownName.id = threadId;
+    if (sweep) SweepThreadNames();
     if (!name.empty()) platform::SetThreadName(threadId, name);
   } catch (...) {
     // Naming is advisory: a failure here must never reach the thread that asked.
@@ -63,7 +77,7 @@ std::string ThreadName(TThreadID threadId) {
   std::lock_guard<std::mutex> lk(g_lock);
   auto& names = Names();
   auto it = names.find(threadId);
-  return it == names.end() ? std::string() : it->second;
+  return it == names.end() ? std::string() : it->second.name;
 }
 
 std::string ThreadInfoText(TThreadID threadId, bool forceShow) {
@@ -78,6 +92,20 @@ std::string DescribeThread(TThreadID threadId) {
 }
 
 void SweepThreadNames() {
+  // The directory is read without the lock; only entries set before the read can be judged by it.
+  uint64_t mark;
+  {
+    std::lock_guard<std::mutex> lk(g_lock);
+    mark = g_seq;
+  }
+  std::vector<uint32_t> live = platform::ListThreadIds();
+  if (live.empty()) return;  // /proc unreadable: keep everything
   std::lock_guard<std::mutex> lk(g_lock);
-  RemoveEnded(Names());
+  auto& names = Names();
+  for (auto it = names.begin(); it != names.end();) {
+    if (it->second.seq <= mark && !std::binary_search(live.begin(), live.end(), it->first))
+      it = names.erase(it);
+    else
+      ++it;
+  }
 }

@@ -10,7 +10,8 @@ using TThreadID = uint32_t;
 TThreadID CurrentThreadId();
 
 // Names a thread (its full name here, its system name cut to 15 bytes). An empty name removes the
-// thread's entry. Never fails toward the caller.
+// thread's entry; a thread that names itself also loses its entry when it ends. Costs the same
+// however many threads have names. Never fails toward the caller.
 void AssignThreadName(TThreadID threadId, const std::string& name);
 
 // The registered full name, empty when the thread has none.
@@ -23,5 +24,6 @@ std::string ThreadInfoText(TThreadID threadId, bool forceShow);
 // ThreadInfoText with forceShow; id 0 means the calling thread.
 std::string DescribeThread(TThreadID threadId);
 
-// Drops the entries of threads that have ended (also done every few changes by AssignThreadName).
+// Drops the entries of ended threads that were named by another thread (also done now and then by
+// AssignThreadName, without holding up the naming of other threads).
 void SweepThreadNames();

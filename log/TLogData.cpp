@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,11 +124,11 @@ void CloseHandle(TLogData::DailyLog& log) {
 platform::UniqueFd OpenDailyFile(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos) {
-    if (!platform::MakeFolders(path.substr(0, slash), 0755).empty()) return platform::UniqueFd();
+    if (!platform::MakeFolders(path.substr(0, slash), 0700).empty()) return platform::UniqueFd();
   }
   platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
   if (fd || errno != ENOENT) return fd;
-  fd.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  fd.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!fd && errno == EEXIST) return platform::UniqueFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
   if (!fd) return fd;
   if (::write(fd.Get(), kBOM, 3) != 3) {
@@ -139,7 +140,22 @@ platform::UniqueFd OpenDailyFile(const std::string& path) {
   return fd;
 }
 
-void Complain(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+std::atomic<bool> g_systemJournal{false};
+
+// The log's own troubles go to standard error; a service's standard error leads nowhere, so there
+// they also go to the system journal.
+void Complain(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  if (g_systemJournal.load()) ::syslog(LOG_ERR, "%s", text.c_str());
+}
+
+// Lines still waiting in memory for a log's files.
+uint64_t PendingLineCount(const TLogData::DailyLog& log) {
+  uint64_t count = 0;
+  for (const auto& [file, bytes] : log.Pending)
+    for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++count;
+  return count;
+}
 
 // The writer thread: every second (or when woken) it flushes the four buffers.
 class TLogThread : public WorkerThread {
@@ -171,6 +187,18 @@ TLogData::TLogData() {
 TLogData::~TLogData() {
   thread_.reset();  // stops and joins the writer
   CloseLogFiles();
+  // What still could not be written is lost now: say how much, and where it was meant to go.
+  for (DailyLog* log : {&Event, &Error, &Chat, &Callback}) {
+    const uint64_t lost = PendingLineCount(*log);
+    if (lost == 0) continue;
+    Complain(std::to_string(lost) + " " + log->Kind + " lines could not be written to \"" + log->Pending.front().first +
+             "\" and are lost");
+  }
+}
+
+void ReportLogFailuresToSystemJournal(bool on) {
+  if (on) ::openlog("cardhall", LOG_PID | LOG_NDELAY, LOG_DAEMON);
+  g_systemJournal.store(on);
 }
 
 void TLogData::Echo(const std::string& kind, const std::string& line) {

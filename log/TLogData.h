@@ -8,7 +8,9 @@
 //
 // The log never throws to its caller. A file that cannot be opened or written is reported on
 // standard error and its lines are kept (up to a bound, beyond which the oldest are dropped and
-// counted on standard error) and retried at the next pass. Line breaks inside a text never reach a
+// counted on standard error) and retried at the next pass. At the end the log writes what it holds,
+// or reports how many lines of each log it could not write; nothing is lost without notice. Files
+// and the folders made for them are owner-only (0600, 0700). Line breaks inside a text never reach a
 // file line (they become " - "), so nothing a player types can forge a line for the readers that
 // go through the files line by line; the memory lists keep event texts unchanged.
 #include <atomic>
@@ -105,6 +107,10 @@ extern TLogData* LogData;
 // these at start (null: no live view). Called after the log's lock is released.
 using LogLineHook = void (*)(const std::string& line);
 void SetLogBroadcast(LogLineHook eventLine, LogLineHook errorLine);
+
+// The log's reports about itself (files it cannot write, lines lost) also go to the system journal
+// (syslog) when on: a service's standard error leads nowhere.
+void ReportLogFailuresToSystemJournal(bool on);
 
 // LogEvent and LogError (base/LogSink.h) reach LogData while it exists, else standard error.
 #include "base/LogSink.h"

@@ -1,5 +1,7 @@
 #include "net/HTTPServerEvents.h"
 
+#include <utility>
+
 #include "base/NetHelpers.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
@@ -19,9 +21,14 @@ namespace {
 
 // Counts a connection against its address while it waits for its first line; the wait ends when
 // the gate decides, or when the peek throws.
+// Only a per-address limit counts the waiting connections: without one the count is not kept (one
+// step less on the connection data's lock for every connection).
 class WaitGuard {
  public:
-  explicit WaitGuard(const std::string& address) : address_(address) { ConnectData->BeginHTTPWait(address_); }
+  explicit WaitGuard(const std::string& address)
+      : address_(address), active_(SysVars::MaxHTTPConnectionsIP->iValue() > 0) {
+    if (active_) ConnectData->BeginHTTPWait(address_);
+  }
   ~WaitGuard() {
     if (active_) ConnectData->EndHTTPWait(address_);
   }
@@ -29,12 +36,12 @@ class WaitGuard {
     if (active_) ConnectData->EndHTTPWait(address_);
     active_ = false;
   }
-  // The wait ends inside AddHTTP, in the same step as the admission.
-  void Handed() { active_ = false; }
+  // The wait ends inside AddHTTP, in the same step as the admission; whether there was one.
+  bool Handed() { return std::exchange(active_, false); }
 
  private:
   std::string address_;
-  bool active_ = true;
+  bool active_;
 };
 
 // The text of a refusal in the default language (may be blank).
@@ -80,13 +87,49 @@ std::string HostWithoutPort(const std::string& host) {
 
 }  // namespace
 
-bool HTTPServerEvents::IsConsoleLine(const std::string& line) {
-  const std::string lower = LowerCase(Trim(line));
-  if (lower.rfind("get /admin", 0) == 0) return true;
-  const std::string adminPath = LowerCase(SysVars::AdminPath->sValue());
-  // An empty AdminPath would make every GET a console request and lift every limit.
-  return !adminPath.empty() && lower.rfind("get /" + adminPath, 0) == 0;
+bool HTTPServerEvents::IsConsolePath(const std::string& document) {
+  std::string path = document;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  path = LowerCase(path);
+  return path == "\\" + LowerCase(SysVars::AdminPath->sValue()) || path.rfind("\\admin", 0) == 0;
 }
+
+bool HTTPServerEvents::IsConsoleLine(const std::string& line) {
+  std::string_view text = line;
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  platform::HttpRequest request;
+  if (platform::ParseHttpRequestLine(text, request) != 0) return false;
+  return platform::SameAsciiText(request.Method, "GET") && IsConsolePath(request.Document);
+}
+
+namespace {
+
+// The first request line, looked at without consuming anything: the buffered text up to its first
+// line feed; nothing when no line feed came by the deadline, the peer closed, maxLen bytes came
+// without one, or a byte came that no request may hold (the reader then refuses it at once).
+std::optional<std::string> PeekFirstLine(platform::NetConnection& connection, platform::Deadline deadline,
+                                         size_t maxLen) {
+  platform::HttpHeadScanner scanner{platform::HttpLimits{}};
+  size_t scanned = 0;
+  for (;;) {
+    std::string_view have = connection.Buffered();
+    size_t lf = have.find('\n', scanned);
+    if (lf != std::string_view::npos && lf < maxLen) return std::string(have.substr(0, lf));
+    if (have.size() >= maxLen) return std::nullopt;
+    if (scanner.Scan(have) == platform::HttpHeadScanner::State::Error) return std::nullopt;
+    scanned = have.size();
+    if (connection.Fill(deadline) != platform::IoResult::Ok) return std::nullopt;
+  }
+}
+
+// Whether the head scanner refuses what came so far (the reader answers it at once).
+bool RefusedByReader(std::string_view input) {
+  platform::HttpHeadScanner scanner{platform::HttpLimits{}};
+  return scanner.Scan(input) == platform::HttpHeadScanner::State::Error;
+}
+
+}  // namespace
 
 bool HTTPServerEvents::OnConnect(platform::NetConnection& connection) {
   const std::string address = connection.PeerIP();
@@ -95,20 +138,21 @@ bool HTTPServerEvents::OnConnect(platform::NetConnection& connection) {
 
   WaitGuard wait(address);
   if (connection.IsTls()) connection.StartTls(platform::DeadlineAfter(kHandshakeMs));
-  std::optional<std::string> line = connection.PeekLine(platform::DeadlineAfter(kFirstLineMs), kFirstLineMax);
+  std::optional<std::string> line = PeekFirstLine(connection, platform::DeadlineAfter(kFirstLineMs), kFirstLineMax);
 
   if (line && IsConsoleLine(*line)) {
     wait.End();
     TConnectRec::Create(ConnectData, &connection, "", address, "", true, true);
     return true;
   }
-  wait.Handed();
-  const int result = ConnectData->AddHTTP(&connection, address, true);
+  const bool waited = wait.Handed();
+  const int result = ConnectData->AddHTTP(&connection, address, waited);
   if (result != 0) {
     Refuse(connection, result);
     return false;
   }
-  if (line || connection.Buffered().size() >= kFirstLineMax) return true;  // the reader answers an over-long line
+  // The reader answers an over-long line and a byte no request may hold.
+  if (line || connection.Buffered().size() >= kFirstLineMax || RefusedByReader(connection.Buffered())) return true;
   // No first line within its time: counted as a player-site connection, then ended; the part
   // of a line that came gets 408, a silent client nothing.
   if (!connection.Buffered().empty()) {
@@ -131,6 +175,11 @@ std::string HTTPServerEvents::HttpsRedirectTarget(const platform::HttpRequest& r
 }
 
 HTTPServerEvents::RouteHandler HTTPServerEvents::Router = nullptr;
+HTTPServerEvents::BodyLimitHandler HTTPServerEvents::BodyLimitHook = nullptr;
+
+uint64_t HTTPServerEvents::OnBodyLimit(const platform::HttpRequest& request) {
+  return BodyLimitHook ? BodyLimitHook(request) : 0;
+}
 
 void HTTPServerEvents::OnCommandGet(platform::NetConnection& connection, const platform::HttpRequest& request,
                                     platform::HttpResponse& response) {
@@ -139,6 +188,18 @@ void HTTPServerEvents::OnCommandGet(platform::NetConnection& connection, const p
     response.Redirect(redirect);
     response.ContentText.clear();
     return;
+  }
+  // A connection let through for the console brings console requests only: any other request
+  // must first pass the limits as a new connection would.
+  if (const auto* record = dynamic_cast<const TConnectRec*>(connection.Data.get());
+      record && record->isAdmin && !IsConsolePath(request.Document)) {
+    if (const int result = ConnectData->AddHTTP(&connection, connection.PeerIP()); result != 0) {
+      const std::string text = RefusalText(result);
+      response.ResponseNo = 429;
+      response.ContentText = text.empty() ? std::string() : "<html><body><h1>" + text + "</h1></body></html>";
+      response.CloseConnection = true;
+      return;
+    }
   }
   if (Router)
     Router(connection, request, response);

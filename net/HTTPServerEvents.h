@@ -4,12 +4,21 @@
 //
 // The gate names the thread, attaches the byte counter, runs the TLS handshake (bounded as a
 // whole), peeks at the first request line (bounded as a whole; the connection counts against its
-// address's limit meanwhile), lets console requests through without limits and admits every
-// other connection within the HTTP connection limits. A refused connection always gets
-// "HTTP/1.1 429 Too Many Requests" (with the refusal page unless its text is blank) and is closed.
+// address's limit meanwhile; a byte no request line can hold ends the peek at once), lets console
+// requests through without limits and admits every other connection within the HTTP connection
+// limits. A refused connection always gets "HTTP/1.1 429 Too Many Requests" (with the refusal
+// page unless its text is blank) and is closed.
+//
+// A connection let through as a console connection carries console requests only: its first
+// request for any other path must pass the limits as a new connection would, or is answered 429
+// and the connection closed.
 //
 // OnCommandGet redirects to HTTPS when configured, then hands the request to the router, which lies
-// above every site (the service installs it at start).
+// above every site (the service installs it at start). The body limit of each request comes from
+// the service too (BodyLimitHook; none installed: no request may carry a body).
+#include <cstdint>
+#include <string>
+
 #include "platform/HttpRequest.h"
 #include "platform/HttpResponse.h"
 #include "platform/NetConnection.h"
@@ -24,14 +33,22 @@ class HTTPServerEvents {
   using RouteHandler = void (*)(platform::NetConnection& connection, const platform::HttpRequest& request,
                                 platform::HttpResponse& response);
   static RouteHandler Router;
+  using BodyLimitHandler = uint64_t (*)(const platform::HttpRequest& request);
+  static BodyLimitHandler BodyLimitHook;
 
   static bool OnConnect(platform::NetConnection& connection);
   static void OnCommandGet(platform::NetConnection& connection, const platform::HttpRequest& request,
                            platform::HttpResponse& response);
   static void OnDisconnect(platform::NetConnection& connection);
+  // The most body bytes a request may bring: the installed hook's answer, 0 without one.
+  static uint64_t OnBodyLimit(const platform::HttpRequest& request);
 
-  // Whether a first request line opens a console connection: trimmed and lower-cased, it begins
-  // "get /admin" or "get /" + the lower-cased AdminPath.
+  // Whether a request path (decoded, as HttpRequest::Document) belongs to the console: with "/"
+  // turned into "\" and lower-cased it is "\" + the lower-cased AdminPath or begins "\admin". The
+  // router sends exactly these paths to the console.
+  static bool IsConsolePath(const std::string& document);
+  // Whether a first request line opens a console connection: a sound GET request line (the method
+  // in any case) whose path is a console path.
   static bool IsConsoleLine(const std::string& line);
   // The 302 target for a request when the HTTPS redirect applies to it, else empty.
   static std::string HttpsRedirectTarget(const platform::HttpRequest& request, uint16_t localPort);

@@ -1,5 +1,6 @@
 #include "net/TWebListeners.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -12,6 +13,12 @@
 #include "settings/TSysVar.h"
 
 TWebListeners WebListeners;
+
+namespace {
+// Accept threads per binding: a flood of new connections (thousands at once) is taken in faster by
+// two, and each arrival wakes only one of them.
+const size_t kAcceptThreads = 2;
+}  // namespace
 
 namespace {
 
@@ -37,10 +44,12 @@ void ConfigureTls(platform::TlsContext& tls) {
   tls.OnGetPassword = &TWebListeners::OnGetPassword;
 }
 
+// Every accept thread of a binding carries that binding's number.
 void NameThreads(const platform::TcpListener& listener, const std::string& prefix) {
   if (!listener.Active()) return;
   std::vector<uint32_t> ids = listener.AcceptThreadIds();
-  for (size_t i = 0; i < ids.size(); ++i) AssignThreadName(ids[i], prefix + std::to_string(i + 1));
+  const size_t perBinding = std::max<size_t>(listener.AcceptThreadsPerBinding, 1);
+  for (size_t i = 0; i < ids.size(); ++i) AssignThreadName(ids[i], prefix + std::to_string(i / perBinding + 1));
 }
 
 }  // namespace
@@ -58,6 +67,7 @@ void TWebListeners::CreateHTTPServers() {
     (*server)->OnConnect = &HTTPServerEvents::OnConnect;
     (*server)->OnCommandGet = &HTTPServerEvents::OnCommandGet;
     (*server)->OnDisconnect = &HTTPServerEvents::OnDisconnect;
+    (*server)->BodyLimit = &HTTPServerEvents::OnBodyLimit;
   }
 }
 
@@ -93,6 +103,7 @@ void TWebListeners::StartListeners() {
       for (const std::string& address : LocalAddresses(localIP))
         for (int i = 0; i < 4; ++i) listeners[i]->Bindings.push_back({address, ports[i]});
     }
+    for (platform::TcpListener* listener : listeners) listener->AcceptThreadsPerBinding = kAcceptThreads;
     const bool keepAlive = SysVars::KeepAlive->bValue();
     HTTPServer->KeepAlive = keepAlive;
     HTTPSServer->KeepAlive = keepAlive;

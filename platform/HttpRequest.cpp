@@ -198,6 +198,13 @@ HttpHeadScanner::State HttpHeadScanner::Scan(std::string_view data) {
       if (++headerLines_ > limits_.MaxHeaderCount) return fail(431);
       continue;
     }
+    // A byte that no request can hold ends the request at once: a control character (a CR only
+    // right before the LF), DEL, and in the request line anything outside ASCII. Waiting for a
+    // line end that such input never brings only ties the connection up.
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (pos_ > lineStart_ && data[pos_ - 1] == '\r') return fail(400);  // a CR not followed by LF
+    if (u == 0x7F || (u < 0x20 && u != '\r' && (u != '\t' || !requestLineSeen_)) || (u >= 0x80 && !requestLineSeen_))
+      return fail(400);
     size_t lineLength = pos_ - lineStart_ + 1;  // may include a final CR
     if (!requestLineSeen_ && lineLength > limits_.MaxRequestLine + 1) return fail(414);
     if (requestLineSeen_ && lineLength > limits_.MaxHeaderLine + 1) return fail(431);
@@ -208,21 +215,8 @@ HttpHeadScanner::State HttpHeadScanner::Scan(std::string_view data) {
 
 // ---- parsing
 
-int ParseHttpRequestHead(std::string_view head, const HttpLimits& limits, HttpRequest& req) {
-  req.Clear();
-  while (head.size() >= 2 && head[0] == '\r' && head[1] == '\n') head.remove_prefix(2);
-  auto nextLine = [&head](std::string_view* line) {
-    size_t end = head.find("\r\n");
-    if (end == std::string_view::npos) return false;
-    *line = head.substr(0, end);
-    head.remove_prefix(end + 2);
-    return true;
-  };
-
+int ParseHttpRequestLine(std::string_view line, HttpRequest& req) {
   // Request line: method SP target SP version, single spaces.
-  std::string_view line;
-  if (!nextLine(&line) || line.empty()) return 400;
-  if (line.size() > limits.MaxRequestLine) return 414;
   size_t sp1 = line.find(' ');
   if (sp1 == std::string_view::npos) return 400;
   size_t sp2 = line.find(' ', sp1 + 1);
@@ -266,6 +260,24 @@ int ParseHttpRequestHead(std::string_view head, const HttpLimits& limits, HttpRe
   if (!PercentDecode(req.Path, &req.Document)) return 400;
   if (req.Document.find('\0') != std::string::npos || !IsValidUtf8(req.Document) || HasDotDotSegment(req.Document))
     return 400;
+  return 0;
+}
+
+int ParseHttpRequestHead(std::string_view head, const HttpLimits& limits, HttpRequest& req) {
+  req.Clear();
+  while (head.size() >= 2 && head[0] == '\r' && head[1] == '\n') head.remove_prefix(2);
+  auto nextLine = [&head](std::string_view* line) {
+    size_t end = head.find("\r\n");
+    if (end == std::string_view::npos) return false;
+    *line = head.substr(0, end);
+    head.remove_prefix(end + 2);
+    return true;
+  };
+
+  std::string_view line;
+  if (!nextLine(&line) || line.empty()) return 400;
+  if (line.size() > limits.MaxRequestLine) return 414;
+  if (int status = ParseHttpRequestLine(line, req)) return status;
 
   // Header lines.
   size_t hosts = 0;

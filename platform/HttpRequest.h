@@ -48,12 +48,14 @@ class HttpRequest {
   void Clear();
 
  private:
-  friend int ParseHttpRequestHead(std::string_view, const HttpLimits&, HttpRequest&);
+  friend int ParseHttpRequestLine(std::string_view, HttpRequest&);
   std::string authority_;
 };
 
 // Finds where a request head ends while its bytes arrive. Scan() is given the whole input so
-// far each time (a longer text with the same start) and looks only at the new bytes.
+// far each time (a longer text with the same start) and looks only at the new bytes. A byte that
+// no request may hold (a control character other than a tab in a header line or a CR before the
+// LF, DEL, a byte outside ASCII in the request line) is refused with 400 as soon as it arrives.
 class HttpHeadScanner {
  public:
   enum class State { NeedMore, Done, Error };
@@ -73,6 +75,10 @@ class HttpHeadScanner {
   size_t headSize_ = 0;
   int status_ = 0;
 };
+
+// Parses a request line (without its line end) into the method, target, path, document, query and
+// version of req. Returns 0 when it is sound, else the HTTP status to refuse it with.
+int ParseHttpRequestLine(std::string_view line, HttpRequest& req);
 
 // Parses a whole head (as HttpHeadScanner delimited it) into req. Returns 0 when the request is
 // sound, else the HTTP status to refuse it with.

@@ -1,5 +1,7 @@
 #include "platform/HttpServer.h"
 
+#include <algorithm>
+
 #include "platform/NetError.h"
 
 namespace platform {
@@ -68,6 +70,10 @@ void HttpServer::ServeRequests(NetConnection& connection) {
     if (status) return SendError(connection, status);
 
     if (request.ContentLength > 0) {
+      // Decided from the head alone: a body the route does not take is never read into memory.
+      uint64_t limit = Limits.MaxBody;
+      if (BodyLimit) limit = std::min<uint64_t>(limit, BodyLimit(request));
+      if (request.ContentLength > limit) return SendError(connection, 413);
       try {
         if (request.ExpectContinue && connection.Buffered().empty())
           connection.Write("HTTP/1.1 100 Continue\r\n\r\n", WriteStallMs);

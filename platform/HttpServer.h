@@ -28,6 +28,10 @@ class HttpServer {
   RequestHandler OnCommandGet;
   // Runs last on every connection, also after a refusal or a failure (never throws out).
   std::function<void(NetConnection&)> OnDisconnect;
+  // Asked once a request's head is read and before any byte of its body: the most body bytes this
+  // request may bring (Limits.MaxBody caps it). A Content-Length above it is answered 413 at once,
+  // without reading the body. Unset: Limits.MaxBody for every request.
+  std::function<uint64_t(const HttpRequest&)> BodyLimit;
   HttpLimits Limits;
   bool KeepAlive = true;
   int HeadTimeoutMs = 10000;   // a request's head, from its first byte (or the connection's start)

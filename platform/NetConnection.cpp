@@ -80,7 +80,7 @@ std::string SocketAddressText(const void* sockaddr, uint16_t* port) {
 
 NetConnection::NetConnection(int fd, std::shared_ptr<TlsContext> tls) : fd_(fd), tls_(std::move(tls)) {
   int flags = fcntl(fd_, F_GETFL, 0);
-  if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
   sockaddr_storage ss{};
   socklen_t len = sizeof ss;
   if (getpeername(fd_, reinterpret_cast<sockaddr*>(&ss), &len) == 0) peerIP_ = SocketAddressText(&ss, &peerPort_);
@@ -144,6 +144,14 @@ void NetConnection::LingeringClose(int waitMs) {
   {
     std::lock_guard<std::mutex> lock(fdLock_);
     fd = fd_;
+  }
+  // A plain connection with nothing unread, here or in the socket, can close at once: a close
+  // resets the connection (and may destroy the answer in flight) only over unread input.
+  char probe;
+  if (fd >= 0 && !shut_.load() && !tls_ && inEnd_ == inBegin_ &&
+      ::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    Close();
+    return;
   }
   if (fd >= 0 && !shut_.load()) {
     ::shutdown(fd, SHUT_WR);

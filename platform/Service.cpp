@@ -15,6 +15,7 @@
 
 #include "platform/KeyValueFile.h"
 #include "platform/MachineRoot.h"
+#include "platform/ShellFolders.h"
 #include "platform/UniqueFd.h"
 
 namespace platform {
@@ -245,9 +246,12 @@ ServiceStatus QueryService(const std::string& name) {
 int RunningServicePid(const std::string& name) {
   StateRecord rec = ReadState(name);
   if (rec.state == ServiceState::Stopped || rec.pid == ::getpid()) return 0;
+  // Without a service file (the unit of a real machine starts the binary itself) the pid still
+  // counts only while it runs this program: a stale file must not name some unrelated process.
   ServiceConfig config;
   std::string error;
   std::string binary = ReadServiceConfig(name, config, error) ? config.BinaryPath : std::string();
+  if (binary.empty()) binary = ExecutablePath();
   return IsServiceProcess(rec.pid, binary) ? rec.pid : 0;
 }
 

@@ -54,7 +54,8 @@ bool ForceCloseService(const std::string& name, std::string& error);
 // Stopped to say why a start failed.
 void ReportServiceState(const std::string& name, ServiceState state, const std::string& message = std::string());
 // The live pid the state file names as running or pending, 0 when none (for a second instance's
-// refusal to start).
+// refusal to start). The pid must run the installed binary, or this program when no service file
+// exists.
 int RunningServicePid(const std::string& name);
 
 }  // namespace platform

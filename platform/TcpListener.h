@@ -1,8 +1,14 @@
 #pragma once
-// A TCP listener: one listening socket per binding, one accept thread per binding, and one thread
-// per accepted connection (with a small stack, so that thousands of connections fit), in which the
-// handler runs. When the handler returns or throws, the connection's data object is freed and
-// its socket closed by that same thread.
+// A TCP listener: one listening socket per binding, one or more accept threads per binding, and one
+// thread per accepted connection (with a small stack, so that thousands of connections fit), in
+// which the handler runs. When the handler returns or throws, the connection's data object is freed
+// and its socket closed by that same thread.
+//
+// Connection threads are kept for reuse: a thread whose connection ended parks, and the accept
+// thread hands the next socket to a parked thread (the one parked last) before it starts a new one.
+// A thread parked longer than IdleThreadMs ends, so a burst leaves no crowd of threads behind.
+// A thread whose connection ended first takes a connection that already waits on its binding's
+// socket itself, and parks only when none does.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,6 +32,8 @@ struct ListenBinding {
 class TcpListener {
  public:
   using Handler = std::function<void(NetConnection&)>;
+  // The system name of a parked connection thread (it kept its last connection's name before).
+  static constexpr const char* kParkedThreadName = "Parked";
 
   TcpListener() = default;
   ~TcpListener();
@@ -39,6 +47,11 @@ class TcpListener {
   std::shared_ptr<TlsContext> Tls;
   Handler OnConnection;
   size_t ConnectionStackSize = 256 * 1024;
+  // Accept threads per binding: more than one lets a flood of new connections be taken in parallel
+  // (an arrival wakes only one of them).
+  size_t AcceptThreadsPerBinding = 1;
+  // How long a connection thread waits parked for its next connection before it ends.
+  int IdleThreadMs = 30000;
 
   // Binds every binding and starts accepting. Throws NetError naming the address that failed;
   // then nothing of this listener stays bound.
@@ -48,18 +61,21 @@ class TcpListener {
   bool Active() const { return active_; }
   // The bound ports, in binding order (the chosen ones where a binding asked for port 0).
   std::vector<uint16_t> Ports() const { return ports_; }
-  // Connection threads alive now.
+  // Connections being served now.
   size_t ConnectionCount() const;
-  // The system ids of the accept threads, in binding order (for naming them).
+  // Connection threads alive now, serving or parked.
+  size_t ThreadCount() const;
+  // The system ids of the accept threads in binding order, AcceptThreadsPerBinding of each binding
+  // (for naming them).
   std::vector<uint32_t> AcceptThreadIds() const { return acceptThreadIds_; }
 
   struct Shared;
 
  private:
-  void AcceptLoop(size_t index);
+  void AcceptLoop(size_t binding);
+  void HandOff(int fd, int listenFd);
 
   bool active_ = false;
-  std::vector<UniqueFd> listenFds_;
   std::vector<uint16_t> ports_;
   UniqueFd wakeFd_;
   std::vector<std::thread> acceptThreads_;

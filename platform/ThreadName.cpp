@@ -14,7 +14,24 @@
 
 namespace platform {
 
-uint32_t CurrentThreadId() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+namespace {
+
+// Asked several times for every connection: kept per thread rather than asked of the system. A
+// forked child runs on a copy of the forking thread, so the copy forgets the parent's id.
+thread_local uint32_t t_threadId = 0;
+
+void ForgetThreadIdInChild() { t_threadId = 0; }
+
+}  // namespace
+
+uint32_t CurrentThreadId() {
+  if (t_threadId == 0) {
+    static const int registered = ::pthread_atfork(nullptr, nullptr, &ForgetThreadIdInChild);
+    (void)registered;
+    t_threadId = static_cast<uint32_t>(::syscall(SYS_gettid));
+  }
+  return t_threadId;
+}
 
 std::string CutThreadName(const std::string& name) {
   constexpr size_t kMax = 15;
@@ -36,7 +53,11 @@ static std::string CommPath(uint32_t threadId) {
 void SetThreadName(uint32_t threadId, const std::string& name) {
   std::string cut = CutThreadName(name);
   if (threadId == CurrentThreadId()) {
-    pthread_setname_np(pthread_self(), cut.c_str());
+    // A connection thread names itself for every connection, mostly with the name it already has.
+    // (Names set from outside, through the file, bypass this; no thread is renamed both ways.)
+    thread_local std::string current;
+    if (cut == current) return;
+    if (pthread_setname_np(pthread_self(), cut.c_str()) == 0) current = cut;
     return;
   }
   UniqueFd fd(::open(CommPath(threadId).c_str(), O_WRONLY | O_CLOEXEC));

@@ -3,21 +3,38 @@
 #include "admin/AdminSite.h"
 #include "base/NetHelpers.h"
 #include "base/UnicodeText.h"
+#include "net/HTTPServerEvents.h"
 #include "sessions/PlayerSite.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 
-void RouteRequest(platform::NetConnection& connection, const platform::HttpRequest& request,
-                  platform::HttpResponse& response) {
-  const bool isLocal = IsLocalHost(request.Host());
+namespace {
+
+// The path as the routes compare it: "/" turned into "\", lower-cased.
+std::string RoutePath(const platform::HttpRequest& request) {
   std::string path = request.Document;
   for (char& c : path)
     if (c == '/') c = '\\';
-  path = LowerCase(path);
-  const std::string adminPath = LowerCase(SysVars::AdminPath->sValue());
-  if (path == "\\" + adminPath || path.rfind("\\admin", 0) == 0) {
+  return LowerCase(path);
+}
+
+}  // namespace
+
+void RouteRequest(platform::NetConnection& connection, const platform::HttpRequest& request,
+                  platform::HttpResponse& response) {
+  const bool isLocal = IsLocalHost(request.Host());
+  // The gate's console exemption asks the same question, so it holds for exactly these paths.
+  if (HTTPServerEvents::IsConsolePath(request.Document)) {
     AdminCommandGet(connection, request, response, isLocal);
   } else {
     PlayerCommandGet(connection, request, response, isLocal);
   }
+}
+
+uint64_t RequestBodyLimit(const platform::HttpRequest& request) {
+  if (HTTPServerEvents::IsConsolePath(request.Document)) return 0;
+  const std::string path = RoutePath(request);
+  if (path == "\\" + LowerCase(SysVars::APIPath->sValue())) return kFormBodyLimit;
+  if (path == "\\" && request.Method == "POST") return kFormBodyLimit;
+  return 0;
 }

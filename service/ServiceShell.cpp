@@ -6,6 +6,7 @@
 #include "base/TextHelpers.h"
 #include "crashreport/ThreadNames.h"
 #include "log/TLogData.h"
+#include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/MachineRoot.h"
 #include "platform/Registry.h"
@@ -16,6 +17,7 @@
 #include "settings/TLanguageDB.h"
 
 const char* const kRegistryKey = "Software\\Quellby\\Drovix 7";
+const char* const kDataFolderLockFile = "Server.lock";
 const char* const kDataSubfolders[9] = {"Audio",       "CrashProtect", "Export", "Graphics",      "HandHistory",
                                         "Logs",        "SSL",          "TourneyResults", "WebRoot"};
 
@@ -50,17 +52,37 @@ bool IsDigits(const std::string& s) {
   return true;
 }
 
+// A registry value quoted in a message: line breaks would start lines of their own in the logs.
+std::string Quoted(const std::string& value) { return "\"" + LineBreaksToDashes(value) + "\""; }
+
 void CheckPort(const char* name, const std::string& value) {
   if (!IsDigits(value) || std::stoi(value) < 1 || std::stoi(value) > 65535)
-    throw EServiceStart(std::string("Registry value ") + name + " is not a port number from 1 to 65535: \"" + value +
-                        "\"");
+    throw EServiceStart(std::string("Registry value ") + name + " is not a port number from 1 to 65535: " + Quoted(value));
 }
 
-// Creates a folder and its missing parents.
+// Creates a folder and its missing parents, for the owner only: the data folder holds the
+// databases, the logs and the keys.
 void CreateFolder(const std::string& folder) {
-  std::string error = platform::MakeFolders(folder, 0755);
+  std::string error = platform::MakeFolders(folder, 0700);
   if (!error.empty()) throw EServiceStart("Cannot create the data folder " + error);
 }
+
+// Held from the start until the end of the shutdown: one server per data folder.
+platform::FileLock DataFolderLock;
+
+void LockDataFolder(const std::string& folder) {
+  std::string detail;
+  switch (DataFolderLock.TryLock(folder + kDataFolderLockFile, &detail)) {
+    case platform::FileLock::Result::Taken:
+      return;
+    case platform::FileLock::Result::Held:
+      throw EDataFolderInUse("The data folder " + folder + " is in use by another server" +
+                             (detail.empty() ? std::string() : " (process " + detail + ")"));
+    case platform::FileLock::Result::Failed:
+      throw EServiceStart("Cannot lock the data folder " + folder + ": " + detail);
+  }
+}
+
 
 }  // namespace
 
@@ -111,10 +133,13 @@ void ReadManagerSettings(TManagerSettings& settings, std::string& warnings) {
   // The data folder is used as written, with a trailing "/" added; a relative one would depend on
   // the working folder of whoever started the service.
   if (folder.find('\0') != std::string::npos || folder[0] != '/')
-    throw EServiceStart("Registry value DataFolder is not an absolute path: \"" + folder + "\"");
+    throw EServiceStart("Registry value DataFolder is not an absolute path: " + Quoted(folder));
   if (folder.back() != '/') folder += '/';
-  GlobalVar->SetDataFolder(folder);
   CreateFolder(folder);
+  // Before anything else touches the folder: a second server on it stops here, before it has
+  // written a byte there (not even to the first server's logs).
+  LockDataFolder(folder);
+  GlobalVar->SetDataFolder(folder);
   for (const char* sub : kDataSubfolders) CreateFolder(folder + sub);
 
   // Checked once the folders exist, so that the reason also reaches the error log.
@@ -123,8 +148,8 @@ void ReadManagerSettings(TManagerSettings& settings, std::string& warnings) {
   CheckPort("HTTPSPort", settings.HTTPSPort);
   CheckPort("WSSPort", settings.WSSPort);
   if (!IsDigits(settings.AdminTimeout))
-    warnings += "Registry value AdminTimeout is not a number of minutes: \"" + settings.AdminTimeout +
-                "\"; idle administrators are not logged out\n";
+    warnings += "Registry value AdminTimeout is not a number of minutes: " + Quoted(settings.AdminTimeout) +
+                "; idle administrators are not logged out\n";
 }
 
 void RunStartup(bool allowAutoStart) {
@@ -140,8 +165,8 @@ void RunStartup(bool allowAutoStart) {
     ReadManagerSettings(*ManagerSettings, warnings);
   } catch (const EServiceStart& e) {
     // When the data folder is known and its Logs folder usable, the reason also goes to the error
-    // log, which is where the operator looks first.
-    if (!GlobalVar->DataFolder().empty() && !LogData) {
+    // log, which is where the operator looks first (not when the folder is another server's).
+    if (!GlobalVar->DataFolder().empty() && !LogData && !dynamic_cast<const EDataFolderInUse*>(&e)) {
       LogData = new TLogData;
       LogData->SetEcho(EchoLogToStandardError);
       LogData->AddError(std::string("Service failed on start: ") + e.what());
@@ -218,4 +243,6 @@ void RunShutdown() {
     delete LogData;  // writes what is buffered and ends the writer thread
     LogData = nullptr;
   }
+  // Last: nothing of this server touches the data folder any more.
+  DataFolderLock.Release();
 }

@@ -13,8 +13,16 @@ class EServiceStart : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Another server holds the data folder: the start ends at once, with nothing written there.
+class EDataFolderInUse : public EServiceStart {
+ public:
+  using EServiceStart::EServiceStart;
+};
+
 // The registry key the server shares with the manager (HKEY_LOCAL_MACHINE).
 extern const char* const kRegistryKey;  // "Software\Quellby\Drovix 7"
+// The file in the data folder whose exclusive lock the running server holds ("Server.lock").
+extern const char* const kDataFolderLockFile;
 // The nine subfolders of the data folder, in their creation order.
 extern const char* const kDataSubfolders[9];
 
@@ -33,8 +41,9 @@ class MessageQueue;
 }
 extern platform::MessageQueue* ServiceQueue;
 
-// Reads the key into `settings` (writing "ProgramPath", and "DataFolder" when missing), sets the
-// data folder and creates it with its subfolders. Registry values are operator text: a port that
+// Reads the key into `settings` (writing "ProgramPath", and "DataFolder" when missing), creates the
+// data folder (owner-only), takes its lock (EDataFolderInUse when another server holds it), sets
+// it and creates its subfolders. Registry values are operator text: a port that
 // is not a number from 1 to 65535, a data folder that is not an absolute path or cannot be
 // created, and a key that cannot be read throw EServiceStart. Values that are wrong but harmless
 // are returned in `warnings`, one line each, for the log once it exists.

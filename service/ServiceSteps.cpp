@@ -29,6 +29,7 @@
 void InstallHooks() {
   SetLogBroadcast(&BroadcastEventLogAddPacket, &BroadcastErrorLogAddPacket);
   HTTPServerEvents::Router = &RouteRequest;
+  HTTPServerEvents::BodyLimitHook = &RequestBodyLimit;
   WSServerEvents::Player = {&PlayerConnect, &PlayerExecute, &PlayerDisconnect};
   WSServerEvents::Admin = {&AdminConnect, &AdminExecute, &AdminDisconnect};
 }

@@ -11,6 +11,7 @@
 #include "crashreport/ThreadNames.h"
 #include "log/TLogData.h"
 #include "platform/MessageQueue.h"
+#include "platform/ProcessLimits.h"
 #include "platform/Service.h"
 #include "platform/ShellFolders.h"
 #include "platform/StopSignals.h"
@@ -108,6 +109,9 @@ int TDrovix7::Run(const std::vector<std::string>& args, bool foreground) {
 
   EchoLogToStandardError = foreground;
   ServiceQueue = &queue;
+  // A service's standard error leads nowhere: what the log cannot write is told to the journal.
+  ReportLogFailuresToSystemJournal(!foreground);
+  platform::RaiseDescriptorLimit();
   try {
     RunStartup(AllowAutoStart(args));
   } catch (const std::exception& e) {

@@ -22,7 +22,8 @@ std::string NewSerialNumber() {
 // Written whole beside the target and renamed over it, so a crash never leaves half a file.
 std::string WriteWhole(const std::string& path, const std::string& bytes) {
   const std::string temp = path + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Owner-only, as everything in the data folder.
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return temp + ": " + std::strerror(errno);
   size_t done = 0;
   while (done < bytes.size()) {

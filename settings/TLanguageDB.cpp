@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+
 #include "base/LogSink.h"
 #include "base/TSQLite3Statement.h"
 #include "base/TextHelpers.h"
@@ -13,8 +15,12 @@ TLanguageDB* LanguageDB = new TLanguageDB;
 
 namespace {
 
-const char* const kReplace =
-    "REPLACE INTO Language (Property, Lang1, Lang2, Lang3, Lang4, Lang5) VALUES(?, ?, ?, ?, ?, ?)";
+// Keys match without regard to case in the file as in memory: a text stored under "accountbanned"
+// is AccountBanned's row, so a save updates it in place rather than adding a second row that the
+// next load might not read.
+const char* const kUpdate =
+    "UPDATE Language SET Lang1 = ?2, Lang2 = ?3, Lang3 = ?4, Lang4 = ?5, Lang5 = ?6 WHERE Property = ?1 COLLATE NOCASE";
+const char* const kInsert = "INSERT INTO Language (Property, Lang1, Lang2, Lang3, Lang4, Lang5) VALUES(?, ?, ?, ?, ?, ?)";
 
 bool StepOk(int rc) { return rc == SQLITE_OK || rc == SQLITE_DONE; }
 
@@ -39,7 +45,10 @@ std::string TLanguageDB::LoadSettings() {
       const std::string error = ReadRows(db);
       if (!error.empty()) return error;
     }
-    replace_ = db.Prepare(kReplace);
+    auto update = db.Prepare(kUpdate);
+    auto insert = db.Prepare(kInsert);
+    update_ = std::move(update);
+    insert_ = std::move(insert);
     return std::string();
   });
 }
@@ -50,6 +59,7 @@ std::string TLanguageDB::ReadRows(TSQLite3Database& db) {
   std::vector<std::string> keys;
   std::array<std::vector<std::string>, 5> langs;
   std::unordered_map<std::string, size_t> index;
+  std::unordered_map<std::string, size_t> exact;
   auto rows = db.Prepare("SELECT Property, Lang1, Lang2, Lang3, Lang4, Lang5 FROM Language");
   int rc;
   int keyless = 0;
@@ -60,6 +70,7 @@ std::string TLanguageDB::ReadRows(TSQLite3Database& db) {
       continue;
     }
     index.emplace(FoldCaseText(key), keys.size());
+    exact.emplace(key, keys.size());
     keys.push_back(std::move(key));
     for (int n = 0; n < 5; ++n) langs[static_cast<size_t>(n)].push_back(rows->ColumnText(n + 1));
   }
@@ -69,6 +80,7 @@ std::string TLanguageDB::ReadRows(TSQLite3Database& db) {
   keyList_ = std::move(keys);
   langList_ = std::move(langs);
   keyIndex_ = std::move(index);
+  exactIndex_ = std::move(exact);
   return "";
 }
 
@@ -77,9 +89,15 @@ void TLanguageDB::ReadSettings(TLangVar* Data) {
   bool found = false;
   {
     auto g = file_.Guard();
-    auto it = keyIndex_.find(FoldCaseText(Data->Key()));
-    if (it != keyIndex_.end()) {
-      for (int n = 1; n <= 5; ++n) Data->SetValue(n, langList_[static_cast<size_t>(n - 1)][it->second]);
+    // A row of exactly the text's key wins over one that differs only in case.
+    size_t row = SIZE_MAX;
+    if (auto exact = exactIndex_.find(Data->Key()); exact != exactIndex_.end()) {
+      row = exact->second;
+    } else if (auto folded = keyIndex_.find(FoldCaseText(Data->Key())); folded != keyIndex_.end()) {
+      row = folded->second;
+    }
+    if (row != SIZE_MAX) {
+      for (int n = 1; n <= 5; ++n) Data->SetValue(n, langList_[static_cast<size_t>(n - 1)][row]);
       found = true;
     }
   }
@@ -108,11 +126,17 @@ void TLanguageDB::ResumeUpdates() {
   LogIfError(error);
 }
 
-// Binds and steps the REPLACE for one text; "" or the error text. The statement is reset either way.
-std::string TLanguageDB::WriteRow(TLangVar& v, const char* stepError) {
-  replace_->BindText(1, v.Key());
-  for (int n = 1; n <= 5; ++n) replace_->BindText(n + 1, v.Value(n, true));
-  const int rc = replace_->StepAndReset();
+// Updates the text's row (whatever the letter case of its key in the file), or adds it when the
+// file has none; "" or the error text. The statements are reset either way.
+std::string TLanguageDB::WriteRow(TSQLite3Database& db, TLangVar& v, const char* stepError) {
+  update_->BindText(1, v.Key());
+  for (int n = 1; n <= 5; ++n) update_->BindText(n + 1, v.Value(n, true));
+  int rc = update_->StepAndReset();
+  if (StepOk(rc) && sqlite3_changes(db.Handle()) == 0) {
+    insert_->BindText(1, v.Key());
+    for (int n = 1; n <= 5; ++n) insert_->BindText(n + 1, v.Value(n, true));
+    rc = insert_->StepAndReset();
+  }
   if (StepOk(rc)) return "";
   return std::string(stepError) + IntText(rc);
 }
@@ -122,9 +146,9 @@ std::string TLanguageDB::SaveSettings(TLangVar* Data) {
   std::string error;
   {
     auto g = file_.WriteGuard();
-    if (!file_.Ready() || !replace_) return "";
+    if (!file_.Ready() || !update_ || !insert_) return "";
     try {
-      error = WriteRow(*Data, "Language.db step error, code ");
+      error = WriteRow(file_.DB(g), *Data, "Language.db step error, code ");
     } catch (const ESQLite3Error& e) {
       error = std::string("Language.db write error: ") + e.what();
     }
@@ -138,12 +162,12 @@ std::string TLanguageDB::SaveSettingsList(std::span<TLangVar* const> DataList) {
   std::string error;
   {
     auto g = file_.WriteGuard();
-    if (!file_.Ready() || !replace_) return "";
+    if (!file_.Ready() || !update_ || !insert_) return "";
     try {
       file_.DB(g).BeginTransaction();
       for (TLangVar* v : DataList) {
         if (!v || v->Key().empty()) continue;  // a header entry never gets a row
-        error = WriteRow(*v, "Language.db write error, code ");
+        error = WriteRow(file_.DB(g), *v, "Language.db write error, code ");
         if (!error.empty()) break;
       }
     } catch (const ESQLite3Error& e) {
@@ -162,9 +186,11 @@ void TLanguageDB::LockDatabase(bool DBLock) { file_.LockDatabase(DBLock); }
 
 void TLanguageDB::Close() {
   auto g = file_.Guard();
-  replace_.reset();
+  update_.reset();
+  insert_.reset();
   keyList_.clear();
   for (auto& l : langList_) l.clear();
   keyIndex_.clear();
+  exactIndex_.clear();
   file_.Close(g);
 }

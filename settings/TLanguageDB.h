@@ -7,7 +7,7 @@
 // Tables: Meta (Name TEXT PRIMARY KEY, Value TEXT) with the row Version = "7.00", and
 // Language (Property TEXT PRIMARY KEY, Lang1 TEXT, ..., Lang5 TEXT), one row per text key, the
 // empty text where a language has no translation. Rows are never deleted; a row whose key is no
-// text of the table stays untouched.
+// text of the table stays untouched. Keys match without regard to case, so one row serves a text.
 #include <array>
 #include <memory>
 #include <span>
@@ -38,15 +38,17 @@ class TLanguageDB {
   // ESQLite3Error. A second call once ready does nothing.
   std::string LoadSettings();
 
-  // Start-up only: slots 1 to 5 of one text from the snapshot (key matched without regard to case,
-  // first row wins); a key the file lacks gets five empty slots and its row. Header entries are
+  // Start-up only: slots 1 to 5 of one text from the snapshot (key matched without regard to case;
+  // of rows that differ only in case, the one written exactly as the key wins, else the first); a
+  // key the file lacks gets five empty slots and its row. Header entries are
   // left alone.
   void ReadSettings(TLangVar* Data);
   // One transaction around the writes of the start-up (a new file gains 1036 rows at once).
   void PauseUpdates();
   void ResumeUpdates();
 
-  // Writes one text's row (slots 1 to 5 as stored). Returns "" when written (or when the store is
+  // Writes one text's row (slots 1 to 5 as stored): the row whose key matches without regard to
+  // case is updated (every such row, should the file hold several), else one is added. Returns "" when written (or when the store is
   // not ready, or the entry is a header), otherwise the error text, which is also logged.
   std::string SaveSettings(TLangVar* Data);
   // Writes the rows of every text of the list in one transaction: every row or none. Header entries
@@ -66,16 +68,18 @@ class TLanguageDB {
 
  private:
   std::string ReadRows(TSQLite3Database& db);
-  std::string WriteRow(TLangVar& v, const char* stepError);
+  std::string WriteRow(TSQLite3Database& db, TLangVar& v, const char* stepError);
 
   // The file, its lock, its holds and the ready flag; what follows is under its lock.
   TStoreFile file_;
-  std::unique_ptr<TSQLite3Statement> replace_;
+  std::unique_ptr<TSQLite3Statement> update_;
+  std::unique_ptr<TSQLite3Statement> insert_;
   // The snapshot of the Language table taken at load: keys in row order, the five languages' texts
   // of the same rows, and the first row of each case-folded key.
   std::vector<std::string> keyList_;
   std::array<std::vector<std::string>, 5> langList_;
   std::unordered_map<std::string, size_t> keyIndex_;
+  std::unordered_map<std::string, size_t> exactIndex_;  // the row of each key as written
 };
 
 extern TLanguageDB* LanguageDB;

@@ -130,4 +130,17 @@ TEST_F(LocalToUtc, AppliesTheOffsetInForceAtThatMoment) {
   EXPECT_EQ(LocalToUTCText("2026-02-30", 10), "0000-00-00");
 }
 
+// Before 1899-12-30 the date texts count a day's time forward from midnight as they do after it;
+// the conversion subtracts the zone's offset there too (Berlin: one hour from 1893, its local mean
+// time, 53 minutes 28 seconds ahead, before).
+TEST_F(LocalToUtc, SubtractsTheOffsetBeforeDayZeroToo) {
+  EXPECT_EQ(LocalToUTCText("1899-12-29 06:00:00", 19), "1899-12-29 05:00:00");
+  EXPECT_EQ(LocalToUTCText("1899-12-30 06:00:00", 19), "1899-12-30 05:00:00");
+  EXPECT_EQ(LocalToUTCText("1850-06-01 00:30:00", 19), "1850-05-31 23:36:32");
+  setenv("TZ", "<+02>-2", 1);
+  tzset();
+  EXPECT_EQ(LocalToUTCText("1899-12-29 06:00:00", 19), "1899-12-29 04:00:00");
+  EXPECT_EQ(LocalToUTCText("1800-03-01 01:00", 16), "1800-02-28 23:00");
+}
+
 }  // namespace

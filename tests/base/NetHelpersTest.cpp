@@ -36,6 +36,10 @@ TEST(NetHelpers, HostTests) {
       {"[0:0:0:0:0:0:0:1]", false, true},
       {"example.", true, false},
       {"", false, false},
+      // Bracketed hosts are IPv6 addresses, whatever their last group looks like.
+      {"[::ffff:1.2.3.4]", false, false},
+      {"[::ffff:1.2.3.4]:8080", false, false},
+      {"[2001:db8::a.b]", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsDomainName(c.host), c.domain) << c.host;

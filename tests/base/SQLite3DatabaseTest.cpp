@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 
 #include "base/TSQLite3BlobHandler.h"
@@ -92,6 +95,37 @@ TEST(SQLite3Open, OpenUnchangedKeepsTheHeaderUntilUseWAL) {
   db.OpenUnchanged(path);
   db.UseWAL();
   EXPECT_EQ(QueryText(db, "PRAGMA journal_mode"), "wal");
+}
+
+// Another process holding the write lock (here another connection, which locks the file the same
+// way) makes a write wait for it instead of failing at once with "database is locked".
+TEST(SQLite3Open, AWriteWaitsForALockHeldElsewhere) {
+  TempDir dir;
+  const std::string path = dir.Path("busy.db");
+  TSQLite3Database db;
+  db.Open(path);
+  db.Execute("CREATE TABLE t (x INTEGER)");
+  auto timeout = db.Prepare("PRAGMA busy_timeout");
+  ASSERT_EQ(timeout->Step(), SQLITE_ROW);
+  EXPECT_GE(timeout->ColumnInt(0), 1000);
+  timeout.reset();
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::atomic<bool> writing{false};
+  std::thread holder([&] {
+    while (!writing) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+  });
+  writing = true;
+  EXPECT_NO_THROW(db.Execute("INSERT INTO t VALUES (2)"));
+  holder.join();
+  sqlite3_close(other);
+  auto count = db.Prepare("SELECT count(*) FROM t");
+  ASSERT_EQ(count->Step(), SQLITE_ROW);
+  EXPECT_EQ(count->ColumnInt(0), 2);
 }
 
 TEST(SQLite3Open, ClosedConnectionRefusesWork) {

@@ -118,6 +118,39 @@ TEST_F(StoreFileTest, AnEmptyFileIsTreatedAsMissing) {
   EXPECT_EQ(ReadTextPairs(path_, "SELECT Name, Value FROM Meta"), (Rows{{"Version", "7.00"}}));
 }
 
+// What a start killed while creating the file leaves: the new file's pages partly written and
+// the hot journal that takes them back. The fixture is copied from a creation caught half-way.
+TEST_F(StoreFileTest, AFileWithAHotJournalFromADeadCreationIsMadeAfresh) {
+  {
+    const std::string source = dir_.Path("source.db");
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(source.c_str(), &h), SQLITE_OK);
+    // A tiny cache makes the transaction spill its pages into the file before the commit.
+    ASSERT_EQ(sqlite3_exec(h,
+                           "PRAGMA cache_size=2; BEGIN;"
+                           "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+                           "INSERT INTO Meta VALUES ('Version', '7.00');"
+                           "CREATE TABLE Items (Name TEXT PRIMARY KEY, Value TEXT);"
+                           "CREATE TABLE Notes (Line TEXT);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
+                           " INSERT INTO Notes SELECT hex(randomblob(500)) FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    WriteFileBytes(path_, ReadFileBytes(source));
+    WriteFileBytes(path_ + "-journal", ReadFileBytes(source + "-journal"));
+    sqlite3_close(h);  // rolls the source back; the copies stay as the kill left them
+  }
+  ASSERT_GT(ReadFileBytes(path_).size(), 0u) << "the fixture holds the spilled pages";
+  ASSERT_GT(ReadFileBytes(path_ + "-journal").size(), 0u);
+
+  TStoreFile store(Format());
+  ASSERT_EQ(Load(store), "");
+  EXPECT_TRUE(store.Ready());
+  EXPECT_EQ(created_, true) << "the rolled-back file is empty, so new";
+  EXPECT_FALSE(PathExists(path_ + "-journal"));
+  EXPECT_EQ(ReadTextPairs(path_, "SELECT Name, Value FROM Meta"), (Rows{{"Version", "7.00"}}));
+}
+
 TEST_F(StoreFileTest, ACreationThatFailsLeavesNoHalfMadeFile) {
   TStoreFile broken({.FileName = "Test.db", .CreateTables = {"CREATE TABLE Items (Name TEXT)", "CREATE TABLE ("}});
   EXPECT_EQ(Raised([&] { Load(broken); }), "SQLite3 error: near \"(\": syntax error");
@@ -165,6 +198,27 @@ TEST_F(StoreFileTest, VersionsAreCheckedBeforeAByteChanges) {
     EXPECT_TRUE(ReadFileBytes(path_) == before) << "the refused file changed";
     EXPECT_FALSE(PathExists(path_ + "-wal"));
   }
+}
+
+// A file of the right version that the store then refuses (a table of its own missing) is left
+// exactly as it was: no switch to WAL, no journal beside it.
+TEST_F(StoreFileTest, AFileTheStoreLoadRefusesIsNotChanged) {
+  MakeFile({{"Version", "7.00"}});
+  const std::string before = ReadFileBytes(path_);
+  ASSERT_EQ(before[18], 1) << "the fixture is in the rollback journal";
+  TStoreFile store(Format());
+  EXPECT_EQ(Raised([&] {
+              store.Load(Folder(), [](TSQLite3Database& db, bool) -> std::string {
+                db.Prepare("SELECT Property, Value FROM Settings");
+                return "";
+              });
+            }),
+            "SQLite3 error: no such table: Settings");
+  EXPECT_FALSE(store.Ready());
+  EXPECT_TRUE(ReadFileBytes(path_) == before) << "the refused file changed";
+  EXPECT_FALSE(PathExists(path_ + "-wal"));
+  EXPECT_EQ(store.Load(Folder(), [](TSQLite3Database&, bool) { return std::string("refused"); }), "refused");
+  EXPECT_TRUE(ReadFileBytes(path_) == before);
 }
 
 TEST_F(StoreFileTest, FilesTheLibraryCannotReadRaiseAndStayUntouched) {

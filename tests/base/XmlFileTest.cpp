@@ -69,6 +69,48 @@ TEST(XmlFileTest, TruncatedTextsEndTheScanWithoutReadingPastTheEnd) {
   EXPECT_EQ(Parse("<a>te</"), (Lines{"<a>=te"}));
 }
 
+// Every line repeats its open ancestors' names: half a megabyte of long nested tags followed by
+// many small elements would make lines of gigabytes. Such files are refused, with the reason.
+TEST(XmlFileTest, FilesPastTheBoundsAreRefused) {
+  std::string wide;
+  for (int i = 0; i < 10; ++i) wide += "<" + std::string(1000, static_cast<char>('a' + i)) + ">";
+  for (int i = 0; i < 100000; ++i) wide += "<x/>";
+  std::string deep;
+  for (size_t i = 0; i <= kMaxXmlDepth; ++i) deep += "<e" + std::to_string(i) + ">";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"repeated long ancestors", wide, "XML file too large"},
+      {"a tag past the bound", "<root><" + std::string(kMaxXmlTagBytes + 1, 't') + ">x</t></root>", "XML tag longer than"},
+      {"nesting past the bound", deep, "nested deeper than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines lines{"stale"};
+    std::string error;
+    EXPECT_FALSE(ParseXmlText(c.text, lines, &error));
+    EXPECT_TRUE(lines.empty());
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  // Right at the bounds a file is read.
+  std::string fits;
+  for (size_t i = 0; i < kMaxXmlDepth; ++i) fits += "<e>";
+  Lines lines;
+  EXPECT_TRUE(ParseXmlText(fits + "<" + std::string(kMaxXmlTagBytes, 't') + "/>", lines));
+  EXPECT_EQ(lines.size(), kMaxXmlDepth + 1);
+
+  // A refused file leaves the caller's lines as they were.
+  TempDir dir;
+  WriteFileBytes(dir.Path("big.xml"), wide);
+  Lines kept{"old"};
+  std::string error;
+  EXPECT_FALSE(ReadXmlFile(dir.Path("big.xml"), kept, &error));
+  EXPECT_EQ(kept, (Lines{"old"}));
+  EXPECT_NE(error.find("XML file too large"), std::string::npos);
+}
+
 TEST(XmlFileTest, ReadsAFileOrLeavesTheLinesAlone) {
   TempDir dir;
   const std::string path = dir.Path("Language.xml");

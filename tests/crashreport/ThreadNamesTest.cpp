@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/ThreadName.h"
 
@@ -44,16 +49,76 @@ TEST(ThreadNames, HiddenAndUnnamedThreads) {
 }
 
 TEST(ThreadNames, EndedThreadsLeaveTheRegistry) {
+  // A thread that named itself takes its name along as it ends: no sweep needed.
   TThreadID gone = 0;
   std::thread t([&] {
     gone = CurrentThreadId();
     AssignThreadName(gone, "short-lived");
   });
   t.join();
-  while (platform::ThreadExists(gone)) std::this_thread::yield();
-  EXPECT_EQ(ThreadName(gone), "short-lived");
-  SweepThreadNames();
   EXPECT_EQ(ThreadName(gone), "");
+
+  // One named from outside stays until a sweep sees that it ended.
+  TThreadID other = 0;
+  std::mutex m;
+  std::condition_variable cv;
+  bool named = false;
+  std::thread u([&] {
+    std::unique_lock<std::mutex> lk(m);
+    other = CurrentThreadId();
+    cv.notify_all();
+    cv.wait(lk, [&] { return named; });
+  });
+  {
+    std::unique_lock<std::mutex> lk(m);
+    cv.wait(lk, [&] { return other != 0; });
+  }
+  AssignThreadName(other, "named from outside");
+  SweepThreadNames();
+  EXPECT_EQ(ThreadName(other), "named from outside") << "a live thread keeps its name";
+  {
+    std::lock_guard<std::mutex> lk(m);
+    named = true;
+  }
+  cv.notify_all();
+  u.join();
+  while (platform::ThreadExists(other)) std::this_thread::yield();
+  EXPECT_EQ(ThreadName(other), "named from outside");
+  SweepThreadNames();
+  EXPECT_EQ(ThreadName(other), "");
+}
+
+// Thousands of short threads that name and unname themselves leave nothing behind, and names of
+// live threads are never swept away by the naming of others.
+TEST(ThreadNames, ManyThreadsNamingThemselves) {
+  std::atomic<bool> stop{false};
+  TThreadID keeper = 0;
+  std::atomic<bool> ready{false};
+  std::thread k([&] {
+    keeper = CurrentThreadId();
+    AssignThreadName(keeper, "keeper");
+    ready = true;
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (!ready) std::this_thread::yield();
+  std::vector<TThreadID> ids(2000);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 100; ++i) {
+      threads.emplace_back([&ids, round, i] {
+        TThreadID id = CurrentThreadId();
+        ids[static_cast<size_t>(round * 100 + i)] = id;
+        AssignThreadName(id, "HTTP (127.0.0." + std::to_string(i) + ")");
+        AssignThreadName(id, "");
+        AssignThreadName(id, "HTTP (again)");
+      });
+    }
+    for (auto& t : threads) t.join();
+  }
+  for (TThreadID id : ids) EXPECT_EQ(ThreadName(id), "") << id;
+  EXPECT_EQ(ThreadName(keeper), "keeper");
+  stop = true;
+  k.join();
 }
 
 TEST(ThreadNames, CutNeverSplitsACharacter) {

@@ -283,6 +283,45 @@ TEST_F(TLogDataTest, UnwrittenLinesAreBoundedAndTheLossIsReported) {
   EXPECT_NE(written.back().find(std::to_string(total - 1) + " "), std::string::npos) << "the newest lines are kept";
 }
 
+// Lines that still cannot be written when the log ends are not dropped in silence: the end says
+// how many of each log were lost, and where they were meant to go.
+TEST_F(TLogDataTest, LinesLeftUnwrittenAtTheEndAreCounted) {
+  WriteFileBytes(dir.Path("Logs"), "in the way");
+  Set(SysVars::LogErrorDupes, "0");
+  log->AddError("first");
+  log->AddError("second");
+  log->AddEvent("Audit", "third");
+  testing::internal::CaptureStderr();
+  log.reset();
+  std::string complaints = testing::internal::GetCapturedStderr();
+  EXPECT_NE(complaints.find("2 ErrorLog lines could not be written to \"" + File("ErrorLog") + "\" and are lost"),
+            std::string::npos)
+      << complaints;
+  EXPECT_NE(complaints.find("1 EventLog lines could not be written"), std::string::npos) << complaints;
+
+  // A log that wrote everything says nothing at its end.
+  ::unlink(dir.Path("Logs").c_str());
+  log = std::make_unique<TLogData>();
+  log->AddError("written");
+  testing::internal::CaptureStderr();
+  log.reset();
+  complaints = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(complaints.find("could not be written"), std::string::npos) << complaints;
+  EXPECT_EQ(ReadLogFile(File("ErrorLog")).Lines.size(), 1u);
+}
+
+// Files and folders the log makes are its owner's only.
+TEST_F(TLogDataTest, LogFilesAndTheirFolderAreOwnerOnly) {
+  ::umask(022);
+  log->AddError("private");
+  log->CloseLogFiles();
+  struct stat st{};
+  ASSERT_EQ(::stat(dir.Path("Logs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::stat(File("ErrorLog").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST(LogHelpers, WithoutALogTheyWriteToStandardError) {
   ASSERT_EQ(LogData, nullptr);
   testing::internal::CaptureStderr();

@@ -11,9 +11,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <thread>
 
+#include "platform/TcpListener.h"
 #include "support/LogFiles.h"
 #include "support/ServerProcess.h"
 #include "support/SystemSettingsFile.h"
@@ -219,6 +221,114 @@ TEST_F(WebServer, PerAddressLimitRefusesWith429AndExemptsTheConsole) {
   EXPECT_EQ(0, server.Stop());
 }
 
+// The console exemption holds for exactly the console's paths, and a connection it let through
+// brings console requests only: player-site requests on it pass the limits like a new connection.
+TEST_F(WebServer, TheConsoleExemptionCoversTheConsolesPathsOnly) {
+  Start({{"AdminPath", "Secret"}}, {{"MaxHTTPConnectionsIP", "1"}, {"KeepAlive", "Yes"}});
+  const uint16_t http = server.Port("HTTPPort");
+  const std::string player = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  TestNetClient holder;
+  TestHttpResponse r;
+  ASSERT_TRUE(holder.Connect(http));
+  ASSERT_TRUE(holder.Exchange(player, &r, 10000));
+  ASSERT_EQ(503, r.Status);
+
+  // Paths that only begin with the console path are the player site's: counted and refused.
+  for (const char* path : {"/secretpanelX", "/Secret/", "/secret.png", "/Secret%2Fx"}) {
+    r = Get(http, std::string("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(429, r.Status) << path;
+  }
+  // The console's own paths pass, whatever the case and however the path is written.
+  for (const char* path : {"/Secret", "/secret", "/%53ecret", "/ADMIN", "/adminx/y", "http://127.0.0.1/secret"}) {
+    r = Get(http, std::string("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(404, r.Status) << path;
+    EXPECT_EQ(0u, r.Body.find("Invalid admin command")) << path;
+  }
+
+  // Many kept-alive connections let through for the console: each may go on with console
+  // requests, but its first player-site request is refused (the address holds its one place).
+  std::vector<std::unique_ptr<TestNetClient>> consoles;
+  for (int i = 0; i < 5; ++i) {
+    consoles.push_back(std::make_unique<TestNetClient>());
+    ASSERT_TRUE(consoles.back()->Connect(http));
+    ASSERT_TRUE(consoles.back()->Exchange("GET /secret HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &r, 10000));
+    EXPECT_EQ(404, r.Status);
+    ASSERT_TRUE(consoles.back()->Exchange("GET /admin/next HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &r, 10000));
+    EXPECT_EQ(404, r.Status);
+    ASSERT_TRUE(consoles.back()->Exchange(player, &r, 10000));
+    EXPECT_EQ(429, r.Status) << i;
+    EXPECT_EQ("<html><body><h1>Exceeded Max HTTP Connections per IP</h1></body></html>", r.Body);
+    EXPECT_TRUE(consoles.back()->WaitClosed(10000));
+  }
+  // Once the address's place is free, a console connection's player-site request is admitted
+  // and then counts: the next one is refused.
+  holder.Close();
+  std::unique_ptr<TestNetClient> console;
+  bool admitted = false;
+  for (int i = 0; i < 300 && !admitted; ++i) {  // the holder's place is given back as its thread ends
+    auto c = std::make_unique<TestNetClient>();
+    ASSERT_TRUE(c->Connect(http));
+    ASSERT_TRUE(c->Exchange("GET /secret HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &r, 10000));
+    ASSERT_TRUE(c->Exchange(player, &r, 10000));
+    admitted = r.Status == 503;
+    if (admitted)
+      console = std::move(c);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(admitted);
+  EXPECT_EQ(429, Get(http, player).Status);
+  EXPECT_EQ(0, server.Stop());
+}
+
+// A request body is read only for a route that takes one, within that route's limit; a larger
+// Content-Length is answered 413 from the head alone, before any byte of the body is sent.
+TEST_F(WebServer, BodiesAreReadOnlyForRoutesThatTakeThemWithinTheirLimits) {
+  Start({}, {{"APIPath", "Api"}});
+  const uint16_t http = server.Port("HTTPPort");
+  auto head = [](const std::string& method, const std::string& path, size_t length) {
+    return method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded" +
+           "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+  };
+  struct Case {
+    std::string method, path;
+    size_t length;
+    int status;  // 413: refused from the head alone
+  } cases[] = {
+      {"POST", "/", 64 * 1024, 503},         // the site-password form (the site is offline)
+      {"POST", "/", 64 * 1024 + 1, 413},
+      {"POST", "/", 16 * 1024 * 1024, 413},
+      {"POST", "/api", 100, 503},             // the API, its path in any case
+      {"GET", "/API", 64 * 1024, 503},
+      {"POST", "/api", 64 * 1024 + 1, 413},
+      {"POST", "/other", 1, 413},             // no route here takes a body
+      {"GET", "/", 5, 413},
+      {"POST", "/admin", 1, 413},
+      {"POST", "/api/x", 10, 413},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.path + " " + std::to_string(c.length));
+    TestNetClient client;
+    ASSERT_TRUE(client.Connect(http));
+    TestHttpResponse r;
+    if (c.status == 413) {
+      // Only the head: the answer must come without the body.
+      ASSERT_TRUE(client.Exchange(head(c.method, c.path, c.length), &r, 10000));
+    } else {
+      ASSERT_TRUE(client.Exchange(head(c.method, c.path, c.length) + std::string(c.length, 'a'), &r, 10000));
+    }
+    EXPECT_EQ(c.status, r.Status);
+  }
+  // "Expect: 100-continue" with a body too large: 413 and never a 100.
+  TestNetClient client;
+  ASSERT_TRUE(client.Connect(http));
+  ASSERT_TRUE(client.Send("POST / HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 1000000\r\n\r\n"));
+  EXPECT_TRUE(client.WaitClosed(10000));
+  EXPECT_EQ(0u, client.Leftover().find("HTTP/1.1 413 "));
+  EXPECT_EQ(std::string::npos, client.Leftover().find("100 Continue"));
+  EXPECT_EQ(0, server.Stop());
+}
+
 TEST_F(WebServer, RefusalTextsComeFromTheDefaultLanguageAndABlankOneStillRefuses) {
   // Language 1 is the default language: its ConnectHTTPMax is translated, its ConnectHTTPMaxIP blanked.
   std::filesystem::create_directories(server.DefaultDataFolder());
@@ -294,7 +404,9 @@ TEST_F(WebServer, MalformedRequestsGetAClearAnswerAndLeakNothing) {
   const uint16_t http = server.Port("HTTPPort"), https = server.Port("HTTPSPort");
   EXPECT_EQ(503, Get(http, "GET / HTTP/1.1\r\nHost: x\r\n\r\n").Status);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const size_t threads = CountThreads(server.pid());
+  // Connection threads are kept parked for the next connections: count the others.
+  const std::string parked = platform::TcpListener::kParkedThreadName;
+  const size_t threads = CountThreadsExcept(parked, server.pid());
   const size_t sockets = SocketCount(server.pid());
 
   std::string flood = "GET / HTTP/1.1\r\nHost: x\r\n";
@@ -316,6 +428,11 @@ TEST_F(WebServer, MalformedRequestsGetAClearAnswerAndLeakNothing) {
       {"percent-encoded traversal", "GET /..%2F..%2Fetc%2Fpasswd HTTP/1.1\r\nHost: x\r\n\r\n", 400},
       {"absurd Content-Length", "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999\r\n\r\n", 413},
       {"TLS hello on the plain port", std::string("\x16\x03\x01\x00\xf8\x01\x00\x00\xf4\x03\x03", 11) + std::string(64, 'R') + "\n", 400},
+      // Bytes no request can hold are refused as they come, without waiting for a line end.
+      {"5,000 NUL bytes without a line end", std::string(5000, '\0'), 400},
+      {"a byte outside ASCII in the request line", "GET /\x80", 400},
+      {"a control byte in a header line", "GET / HTTP/1.1\r\nHost: x\r\nA: \x01", 400},
+      {"a CR inside the request line", "GET /\rx HTTP/1.1", 400},
   };
   for (const Case& k : cases) {
     TestNetClient c;
@@ -357,7 +474,8 @@ TEST_F(WebServer, MalformedRequestsGetAClearAnswerAndLeakNothing) {
   }
   // The server still serves, and every connection's thread and descriptor is gone.
   EXPECT_EQ(503, Get(http, "GET / HTTP/1.1\r\nHost: x\r\n\r\n").Status);
-  EXPECT_TRUE(WaitForThreadCount(threads, 10000, server.pid())) << CountThreads(server.pid()) << " > " << threads;
+  EXPECT_TRUE(WaitForThreadCountExcept(threads, parked, 10000, server.pid()))
+      << CountThreadsExcept(parked, server.pid()) << " > " << threads;
   for (int i = 0; i < 100 && SocketCount(server.pid()) > sockets; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(sockets, SocketCount(server.pid()));

@@ -146,6 +146,50 @@ TEST(HttpRequestParse, ScannerRefusesOverLongInputBeforeItEnds) {
   EXPECT_EQ(-1, ParseHttpRequest("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nabc", HttpLimits(), r, &consumed));
 }
 
+// Bytes that no request can hold end the head at once: no waiting for a line end or a limit.
+TEST(HttpRequestParse, ScannerRefusesImpossibleBytesAsTheyCome) {
+  struct Case {
+    const char* what;
+    std::string data;
+    HttpHeadScanner::State state;
+  } cases[] = {
+      {"NUL bytes", std::string(5000, '\0'), HttpHeadScanner::State::Error},
+      {"one NUL after a method", std::string("GET\0", 4), HttpHeadScanner::State::Error},
+      {"a control byte", "GET /\x01", HttpHeadScanner::State::Error},
+      {"DEL", "GET /\x7F", HttpHeadScanner::State::Error},
+      {"a byte outside ASCII in the request line", "GET /\xC3\xA9", HttpHeadScanner::State::Error},
+      {"a tab in the request line", "GET\t/", HttpHeadScanner::State::Error},
+      {"a CR not before the LF", "GET /\rx", HttpHeadScanner::State::Error},
+      {"a control byte in a header", "GET / HTTP/1.1\r\nA: \x02", HttpHeadScanner::State::Error},
+      {"a CR inside a header", "GET / HTTP/1.1\r\nA: b\rc", HttpHeadScanner::State::Error},
+      // Still possible: a tab and UTF-8 in a header value, a CR waiting for its LF.
+      {"a tab and UTF-8 in a header", "GET / HTTP/1.1\r\nA:\tZo\xC3\xAB", HttpHeadScanner::State::NeedMore},
+      {"a CR at the end so far", "GET / HTTP/1.1\r", HttpHeadScanner::State::NeedMore},
+      {"blank lines before the request", "\r\n\r\nGET", HttpHeadScanner::State::NeedMore},
+  };
+  for (const Case& c : cases) {
+    HttpHeadScanner scanner{HttpLimits()};
+    EXPECT_EQ(c.state, scanner.Scan(c.data)) << c.what;
+    if (c.state == HttpHeadScanner::State::Error) {
+      EXPECT_EQ(400, scanner.ErrorStatus()) << c.what;
+    }
+  }
+}
+
+// The request line alone, as the connection gate reads it from its first line.
+TEST(HttpRequestParse, RequestLineAlone) {
+  HttpRequest r;
+  ASSERT_EQ(0, ParseHttpRequestLine("GET http://h:1/%41dmin/x?q=1 HTTP/1.0", r));
+  EXPECT_EQ("GET", r.Method);
+  EXPECT_EQ("/Admin/x", r.Document);
+  EXPECT_EQ("q=1", r.Query);
+  EXPECT_EQ("h:1", r.Host());
+  EXPECT_EQ(0, r.VersionMinor);
+  EXPECT_EQ(400, ParseHttpRequestLine("GET /a%2 HTTP/1.1", r));
+  EXPECT_EQ(400, ParseHttpRequestLine("GET  / HTTP/1.1", r));
+  EXPECT_EQ(505, ParseHttpRequestLine("GET / HTTP/2.0", r));
+}
+
 TEST(HttpDate, WritesAndReadsTheThreeForms) {
   EXPECT_EQ("Sun, 06 Nov 1994 08:49:37 GMT", platform::HttpDateText(784111777));
   EXPECT_EQ("Thu, 01 Jan 1970 00:00:00 GMT", platform::HttpDateText(0));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -87,4 +88,43 @@ TEST(NetServerThreads, ConcurrentClientsSweepsAndStop) {
   EXPECT_GT(received.load(), 0u);
   EXPECT_TRUE(live.empty());
   for (auto& c : idle) EXPECT_TRUE(c->WaitClosed(2000));
+}
+
+// The pool under churn: short connections from several clients while parked threads time out
+// (a tiny idle time makes a thread's leaving race the accept threads' hand-over), two accept
+// threads per binding, and a stop at the end with threads parked and serving.
+TEST(NetServerThreads, ParkedThreadsUnderChurnAndStop) {
+  TcpListener listener;
+  listener.Bindings = {{"127.0.0.1", 0}};
+  listener.AcceptThreadsPerBinding = 2;
+  listener.IdleThreadMs = 1;
+  std::atomic<int> served{0};
+  listener.OnConnection = [&](NetConnection& c) {
+    ++served;
+    c.Write("ok", 1000);
+  };
+  listener.Start();
+  const uint16_t port = listener.Ports()[0];
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < 6; ++t) {
+    clients.emplace_back([&] {
+      for (int i = 0; i < 40; ++i) {
+        TestNetClient c;
+        if (!c.Connect(port)) continue;
+        if (c.ReadFor(20000, 2) == "ok") ++answered;
+      }
+    });
+  }
+  for (auto& c : clients) c.join();
+  std::vector<std::unique_ptr<TestNetClient>> open;
+  for (int i = 0; i < 10; ++i) {
+    open.push_back(std::make_unique<TestNetClient>());
+    open.back()->Connect(port);
+  }
+  listener.Stop();
+  EXPECT_EQ(answered.load(), 240);
+  EXPECT_GE(served.load(), 240);
+  EXPECT_EQ(0u, listener.ThreadCount());
+  EXPECT_EQ(0u, listener.ConnectionCount());
 }

@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/HttpServer.h"
 #include "platform/NetError.h"
@@ -188,6 +190,41 @@ TEST_F(HttpServerTest, AnAnnouncedBodyLengthCostsNothingBeforeItsBytesCome) {
   EXPECT_EQ(0, requests.load());
 }
 
+// The body limit is asked with the head, before any byte of the body: a larger Content-Length is
+// answered 413 without waiting for the body, a body within it is read and handed on.
+TEST_F(HttpServerTest, TheBodyLimitIsAskedBeforeAnyBodyByte) {
+  std::vector<std::string> asked;
+  std::mutex m;
+  server.BodyLimit = [&](const HttpRequest& req) -> uint64_t {
+    std::lock_guard<std::mutex> g(m);
+    asked.push_back(req.Method + " " + req.Document + " " + std::to_string(req.Body.size()));
+    return req.Document == "/form" ? 10 : 0;
+  };
+  Start();
+  struct Case {
+    std::string request;
+    int status;
+  } cases[] = {
+      {"POST /form HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n0123456789", 200},
+      {"POST /form HTTP/1.1\r\nHost: x\r\nContent-Length: 11\r\n\r\n", 413},  // no body sent at all
+      {"POST /other HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\n\r\n", 413},
+      {"GET /other HTTP/1.1\r\nHost: x\r\n\r\n", 200},  // no body, nothing to limit
+  };
+  for (const Case& c : cases) {
+    TestNetClient client;
+    ASSERT_TRUE(client.Connect(port));
+    TestHttpResponse r;
+    ASSERT_TRUE(client.Exchange(c.request, &r, 10000)) << c.request;
+    EXPECT_EQ(c.status, r.Status) << c.request;
+    if (c.status == 200 && c.request.rfind("POST", 0) == 0) {
+      EXPECT_NE(r.Body.find(" 0123456789 "), std::string::npos);
+    }
+  }
+  std::lock_guard<std::mutex> g(m);
+  EXPECT_EQ(asked, (std::vector<std::string>{"POST /form 0", "POST /form 0", "POST /other 0"}));
+  EXPECT_EQ(2, requests.load());
+}
+
 TEST_F(HttpServerTest, HandOffGivesTheHandlerTheRawConnection) {
   Start();
   TestNetClient c;
@@ -345,6 +382,85 @@ TEST(TcpListener, StopEndsBlockedConnectionsAndLeavesNoThreadOrDescriptor) {
   EXPECT_EQ(fdsBefore, CountOpenFds());
   // Every handler has returned; the threads themselves may take a moment to leave the system.
   EXPECT_TRUE(WaitForThreadCount(threadsBefore, 5000)) << CountThreads();
+}
+
+// Connection threads are kept and reused: one connection after the other runs on the same thread,
+// which parks under a name of its own in between, takes a connection that waits by itself, and
+// ends once it has been idle for IdleThreadMs.
+TEST(TcpListener, ConnectionThreadsAreReusedAndTrimmedWhenIdle) {
+  std::mutex m;
+  std::set<uint32_t> threadIds;
+  auto handler = [&](NetConnection& c) {
+    {
+      std::lock_guard<std::mutex> g(m);
+      threadIds.insert(CurrentThreadId());
+    }
+    c.Write("hi\n", 1000);
+  };
+  TcpListener listener;
+  listener.Bindings = {{"127.0.0.1", 0}};
+  listener.IdleThreadMs = 600000;  // kept however slowly the test runs
+  listener.OnConnection = handler;
+  listener.Start();
+  for (int i = 0; i < 20; ++i) {
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(listener.Ports()[0]));
+    EXPECT_EQ("hi\n", c.ReadFor(5000, 3));
+    EXPECT_TRUE(c.WaitClosed(5000));
+    // The next connection only once this one has ended on the server.
+    for (int w = 0; w < 1000 && listener.ConnectionCount() > 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  {
+    std::lock_guard<std::mutex> g(m);
+    EXPECT_EQ(1u, threadIds.size()) << "one thread served them all";
+    uint32_t id = *threadIds.begin();
+    for (int w = 0; w < 1000 && ReadThreadName(id) != TcpListener::kParkedThreadName; ++w)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(TcpListener::kParkedThreadName, ReadThreadName(id));
+  }
+  EXPECT_EQ(1u, listener.ThreadCount());
+  listener.Stop();
+  EXPECT_EQ(0u, listener.ThreadCount());
+
+  // A burst grows the pool; idle, it shrinks to nothing, and the next connection is served again.
+  TcpListener trimmed;
+  trimmed.Bindings = {{"127.0.0.1", 0}};
+  trimmed.IdleThreadMs = 100;
+  trimmed.OnConnection = handler;
+  trimmed.Start();
+  std::vector<std::unique_ptr<TestNetClient>> burst;
+  for (int i = 0; i < 10; ++i) {
+    burst.push_back(std::make_unique<TestNetClient>());
+    ASSERT_TRUE(burst.back()->Connect(trimmed.Ports()[0]));
+  }
+  for (auto& c : burst) EXPECT_EQ("hi\n", c->ReadFor(10000, 3));
+  burst.clear();
+  for (int w = 0; w < 6000 && trimmed.ThreadCount() > 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(0u, trimmed.ThreadCount());
+  TestNetClient again;
+  ASSERT_TRUE(again.Connect(trimmed.Ports()[0]));
+  EXPECT_EQ("hi\n", again.ReadFor(10000, 3));
+  trimmed.Stop();
+  EXPECT_EQ(0u, trimmed.ThreadCount());
+}
+
+// More than one accept thread per binding: each is reported, and connections are served.
+TEST(TcpListener, SeveralAcceptThreadsPerBinding) {
+  TcpListener listener;
+  listener.Bindings = {{"127.0.0.1", 0}, {"127.0.0.2", 0}};
+  listener.AcceptThreadsPerBinding = 3;
+  listener.OnConnection = [](NetConnection& c) { c.Write(c.LocalIP(), 1000); };
+  listener.Start();
+  std::vector<uint32_t> ids = listener.AcceptThreadIds();
+  ASSERT_EQ(6u, ids.size());
+  EXPECT_EQ(6u, std::set<uint32_t>(ids.begin(), ids.end()).size());
+  for (int i = 0; i < 20; ++i) {
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(listener.Ports()[i % 2], "", i % 2 ? "127.0.0.2" : "127.0.0.1"));
+    EXPECT_EQ(i % 2 ? "127.0.0.2" : "127.0.0.1", c.ReadFor(5000, 9));
+  }
+  listener.Stop();
+  for (uint32_t id : ids) EXPECT_FALSE(ThreadExists(id));
 }
 
 TEST(TcpListener, AConnectionThreadThatCannotStartClosesItsSocketOnly) {

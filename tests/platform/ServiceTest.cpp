@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -136,6 +137,27 @@ TEST(Service, AStateFileNamingADeadOrForeignProcessCountsAsStopped) {
   WriteFileBytes(ServiceStatePath("Drovix7"), "pid=" + std::to_string(::getpid()) + "\nstate=running\n");
   EXPECT_EQ(QueryService("Drovix7").State, ServiceState::Running);
   EXPECT_EQ(RunningServicePid("Drovix7"), 0) << "a process never counts as its own rival";
+}
+
+// The systemd unit runs "--service" without an installed service file: a stale state file must
+// then still be matched against this program, never count any live process as the service.
+TEST(Service, WithoutAServiceFileOnlyThisProgramCountsAsRunning) {
+  TempMachineRoot root;
+  WriteFileBytes(ServiceStatePath("Drovix7"), "pid=1\nstate=running\n");
+  EXPECT_EQ(RunningServicePid("Drovix7"), 0) << "pid 1 is alive but another program";
+
+  // A child of this process runs this very binary: that one does count.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  WriteFileBytes(ServiceStatePath("Drovix7"), "pid=" + std::to_string(child) + "\nstate=running\n");
+  EXPECT_EQ(RunningServicePid("Drovix7"), child);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(RunningServicePid("Drovix7"), 0);
 }
 
 TEST(Service, AFailedStartKeepsItsReason) {

@@ -180,8 +180,10 @@ TEST(PipeService, ALiveServerKeepsThePipeAndAStaleFileNeverBlocksTheNext) {
   struct stat before{};
   ASSERT_EQ(::lstat(PipeFile(root).c_str(), &before), 0);
 
-  // A second server on the same machine root runs, but without the pipe, and says why.
+  // A second server on the same machine root (with a data folder of its own, which one server holds
+  // at a time) runs, but without the pipe, and says why.
   ServerProcess second(root.path());
+  second.SetRegistryValue("DataFolder", root.Path("second-data/"));
   ASSERT_TRUE(second.Start({"ManualStart"})) << second.Stderr();
   // The log reaches standard error through its writer thread, a moment after the start.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -167,7 +167,7 @@ TEST(ServiceShell, BadRegistryValuesEndTheStartWithAClearMessage) {
     EXPECT_NE(server.Stderr().find(c.message), std::string::npos) << server.Stderr();
     if (c.inErrorLog) {
       std::string errors = LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText());
-      EXPECT_TRUE(WaitForLogLine(errors, c.message, 1000));
+      EXPECT_TRUE(WaitForLogLine(errors, c.message));
     }
   }
 }
@@ -223,6 +223,87 @@ TEST(ServiceShell, ASecondServiceInstanceRefusesToRun) {
   ASSERT_TRUE(platform::StopService("Drovix7", 60000, error)) << error;
 }
 
+// One server per data folder: a second one (here in the foreground beside a running one) stops at
+// once with a clear message, before it has written anything there.
+TEST(ServiceShell, ASecondServerOnTheSameDataFolderStopsAtOnce) {
+  TempMachineRoot root;
+  ServerProcess first(root.path());
+  ASSERT_TRUE(first.Start()) << first.Stderr();
+  const std::string data = first.DefaultDataFolder();
+  const std::string errors = LogFilePath(data, "ErrorLog", TodayText());
+  const std::string events = LogFilePath(data, "EventLog", TodayText());
+  ASSERT_TRUE(WaitForLogLine(events, "|System|Service started"));
+  const std::string errorsBefore = ReadFileBytes(errors);
+
+  ServerProcess second(root.path());
+  for (const char* name : {"HTTPPort", "WSPort", "HTTPSPort", "WSSPort"})
+    second.SetRegistryValue(name, std::to_string(first.Port(name)));
+  EXPECT_FALSE(second.Start());
+  EXPECT_EQ(second.WaitExit(), 1);
+  EXPECT_NE(second.Stderr().find("The data folder " + data + " is in use by another server (process " +
+                                 std::to_string(first.pid()) + ")"),
+            std::string::npos)
+      << second.Stderr();
+  EXPECT_EQ(ReadFileBytes(errors), errorsBefore) << "the second server wrote to the first one's log";
+  for (const auto& line : ReadLogFile(events).Lines) EXPECT_EQ(line.find("Service stopped"), std::string::npos);
+
+  // The first one runs on; once it has stopped, the folder is free again.
+  EXPECT_EQ(0, first.Stop());
+  ServerProcess third(root.path());
+  ASSERT_TRUE(third.Start()) << third.Stderr();
+  EXPECT_EQ(0, third.Stop());
+}
+
+// The data folder holds password hashes, keys and balances: its tree is the owner's alone.
+TEST(ServiceShell, TheDataFolderTreeIsOwnerOnly) {
+  TempMachineRoot root;
+  ServerProcess server(root.path());
+  ::umask(022);
+  ASSERT_TRUE(server.Start()) << server.Stderr();
+  const std::string data = server.DefaultDataFolder();
+  EXPECT_TRUE(WaitForLogLine(LogFilePath(data, "EventLog", TodayText()), "|System|Service started"));
+  EXPECT_EQ(0, server.Stop());
+  std::vector<std::string> paths = {data, data + "System.db", data + "Language.db", data + "Server.lock",
+                                    LogFilePath(data, "EventLog", TodayText())};
+  for (const char* sub : kDataSubfolderNames) paths.push_back(data + sub);
+  for (const std::string& path : paths) {
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 0777, S_ISDIR(st.st_mode) ? 0700u : 0600u) << path;
+  }
+  // Every file the server left there, whatever it is.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data)) {
+    struct stat st{};
+    ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << entry.path();
+  }
+}
+
+// A registry value is operator text: a line break in it must not start a line of its own in the
+// error log (a forged error line).
+TEST(ServiceShell, LineBreaksInRegistryValuesForgeNoLogLines) {
+  TempMachineRoot root;
+  ServerProcess server(root.path());
+  server.SetRegistryValue("AdminTimeout", "5\n2026-01-01 00:00:00|forged line\r\nanother");
+  ASSERT_TRUE(server.Start()) << server.Stderr();
+  const std::string errors = LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText());
+  EXPECT_TRUE(WaitForLogLine(errors, "AdminTimeout is not a number"));
+  EXPECT_EQ(0, server.Stop());
+  std::vector<std::string> lines = ReadLogFile(errors).Lines;
+  ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("\"5 - 2026-01-01 00:00:00|forged line - another\""), std::string::npos) << lines[0];
+
+  // A port value that ends the start: its message is one line too.
+  TempMachineRoot root2;
+  ServerProcess bad(root2.path());
+  bad.SetRegistryValue("HTTPPort", "80\nforged");
+  EXPECT_FALSE(bad.Start());
+  EXPECT_EQ(bad.WaitExit(), 1);
+  std::vector<std::string> badLines = ReadLogFile(LogFilePath(bad.DefaultDataFolder(), "ErrorLog", TodayText())).Lines;
+  ASSERT_EQ(badLines.size(), 1u) << ::testing::PrintToString(badLines);
+  EXPECT_NE(badLines[0].find("\"80 - forged\""), std::string::npos);
+}
+
 TEST(ServiceShell, AFailingSystemRandomSourceEndsTheStart) {
   TempMachineRoot root;
   ServerProcess server(root.path());
@@ -232,7 +313,7 @@ TEST(ServiceShell, AFailingSystemRandomSourceEndsTheStart) {
   if (code == ServerProcess::kNoSeccompExit) GTEST_SKIP() << "seccomp filters are not available here";
   EXPECT_EQ(code, 1) << server.Stderr();
   std::string errors = LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText());
-  EXPECT_TRUE(WaitForLogLine(errors, "BCryptGenRandom failed during PRNG init; QPC-only seed used", 1000));
+  EXPECT_TRUE(WaitForLogLine(errors, "BCryptGenRandom failed during PRNG init; QPC-only seed used"));
   EXPECT_NE(server.Stderr().find("random source failed"), std::string::npos) << server.Stderr();
 }
 
@@ -245,7 +326,7 @@ TEST(ServiceShell, SystemDbFailuresAndWarnings) {
     EXPECT_FALSE(server.Start());
     EXPECT_EQ(server.WaitExit(), 1);
     std::string errors = LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText());
-    EXPECT_TRUE(WaitForLogLine(errors, "|Error opening System.db: ", 1000)) << server.Stderr();
+    EXPECT_TRUE(WaitForLogLine(errors, "|Error opening System.db: ")) << server.Stderr();
   }
   {
     // Another version: the start ends with the store's message; the file is not touched.
@@ -261,7 +342,7 @@ TEST(ServiceShell, SystemDbFailuresAndWarnings) {
     EXPECT_FALSE(server.Start());
     EXPECT_EQ(server.WaitExit(), 1);
     std::string errors = LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText());
-    EXPECT_TRUE(WaitForLogLine(errors, "|Unexpected System.db version found: 6.00", 1000));
+    EXPECT_TRUE(WaitForLogLine(errors, "|Unexpected System.db version found: 6.00"));
   }
 }
 

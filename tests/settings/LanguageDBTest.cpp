@@ -167,10 +167,49 @@ TEST_F(LanguageDBTest, RowsAreMatchedWithoutCaseAndForeignRowsStay) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM Language"), 1038);
 }
 
+// A console edit of a text whose row is stored under another letter case survives the restart:
+// the save updates that row (no twin), alone and in a list.
+TEST_F(LanguageDBTest, ASaveUpdatesTheRowWhateverTheCaseOfItsKey) {
+  MakeFile("7.00");
+  Sql("UPDATE Language SET Property = 'accountbanned'");
+  Sql("INSERT INTO Language VALUES ('hhdealt', 'alt', '', '', '', '')");
+  ASSERT_EQ(LoadLanguageTexts(), "");
+  ASSERT_EQ(LangVars::AccountBanned->Value(1), "Gesperrt");
+
+  LangVars::AccountBanned->SetValue(1, "Ausgesperrt");
+  EXPECT_EQ(LanguageDB->SaveSettings(LangVars::AccountBanned), "");
+  LangVars::HHDealt->SetValue(1, "Gegeben");
+  TLangVar* list[] = {LangVars::HHDealt};
+  EXPECT_EQ(LanguageDB->SaveSettingsList(list), "");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Language WHERE Property LIKE 'accountbanned'"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Language WHERE Property LIKE 'hhdealt'"), 1);
+
+  ASSERT_EQ(Restart(), "");
+  EXPECT_EQ(LangVars::AccountBanned->Value(1), "Ausgesperrt");
+  EXPECT_EQ(LangVars::HHDealt->Value(1), "Gegeben");
+}
+
+// A file that already holds two rows of one text (an older save made the second) serves the one
+// written exactly as the key, whichever comes first.
+TEST_F(LanguageDBTest, OfTwoRowsOfOneTextTheExactKeyWins) {
+  MakeFile("7.00");
+  Sql("UPDATE Language SET Property = 'accountbanned', Lang1 = 'old'");
+  Sql("INSERT INTO Language VALUES ('AccountBanned', 'edited', '', '', '', '')");
+  ASSERT_EQ(LoadLanguageTexts(), "");
+  EXPECT_EQ(LangVars::AccountBanned->Value(1), "edited");
+  // A save brings both rows to the same text, so neither can bring the old one back.
+  LangVars::AccountBanned->SetValue(1, "newest");
+  EXPECT_EQ(LanguageDB->SaveSettings(LangVars::AccountBanned), "");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Language WHERE Property LIKE 'accountbanned' AND Lang1 = 'newest'"), 2);
+}
+
 TEST_F(LanguageDBTest, AListSaveIsOneTransaction) {
   ASSERT_EQ(LoadLanguageTexts(), "");
   // The file refuses one row, as a full disk or a foreign trigger would.
+  // Existing rows are updated, new ones inserted: the file refuses both for this key.
   Sql("CREATE TRIGGER Refuse BEFORE INSERT ON Language WHEN NEW.Property = 'HHBets' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  Sql("CREATE TRIGGER RefuseUpdate BEFORE UPDATE ON Language WHEN NEW.Property = 'HHBets' "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   LangVars::HHFolds->SetValue(1, "%1% passt");
   LangVars::HHCalls->SetValue(1, "%1% geht mit %2%");
@@ -183,6 +222,7 @@ TEST_F(LanguageDBTest, AListSaveIsOneTransaction) {
 
   // Without the refusal the same list goes in whole, and the store still takes transactions.
   Sql("DROP TRIGGER Refuse");
+  Sql("DROP TRIGGER RefuseUpdate");
   EXPECT_EQ(LanguageDB->SaveSettingsList(list), "");
   EXPECT_EQ(Row("HHBets")[0], "%1% setzt %2%");
   EXPECT_EQ(Row("HHFolds")[0], "%1% passt");
@@ -193,7 +233,10 @@ TEST_F(LanguageDBTest, AListSaveTheFileRolledBackLeavesTheStoreUsable) {
   // Some failures (a full disk, an I/O error, a trigger's RAISE(ROLLBACK)) end the transaction inside
   // SQLite itself; the store must notice and take the next list as a new transaction.
   ASSERT_EQ(LoadLanguageTexts(), "");
+  // Existing rows are updated, new ones inserted: the file refuses both for this key.
   Sql("CREATE TRIGGER Refuse BEFORE INSERT ON Language WHEN NEW.Property = 'HHBets' "
+      "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END");
+  Sql("CREATE TRIGGER RefuseUpdate BEFORE UPDATE ON Language WHEN NEW.Property = 'HHBets' "
       "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END");
   LangVars::HHFolds->SetValue(1, "%1% passt");
   LangVars::HHBets->SetValue(1, "%1% setzt %2%");
@@ -202,6 +245,7 @@ TEST_F(LanguageDBTest, AListSaveTheFileRolledBackLeavesTheStoreUsable) {
   EXPECT_EQ(Row("HHFolds"), kEmptyRow);
 
   Sql("DROP TRIGGER Refuse");
+  Sql("DROP TRIGGER RefuseUpdate");
   EXPECT_EQ(LanguageDB->SaveSettingsList(list), "");
   EXPECT_EQ(Row("HHFolds")[0], "%1% passt");
   EXPECT_EQ(Row("HHBets")[0], "%1% setzt %2%");

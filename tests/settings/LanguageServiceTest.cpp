@@ -67,7 +67,7 @@ TEST(LanguageInService, AFileThatIsNoDatabaseEndsTheStart) {
   EXPECT_FALSE(server.Start());
   EXPECT_EQ(server.WaitExit(), 1);
   EXPECT_NE(server.Stderr().find(message), std::string::npos) << server.Stderr();
-  EXPECT_TRUE(WaitForLogLine(LogFilePath(folder, "ErrorLog", TodayText()), message, 1000));
+  EXPECT_TRUE(WaitForLogLine(LogFilePath(folder, "ErrorLog", TodayText()), message));
   EXPECT_EQ(ReadFileBytes(db), std::string(8192, 'x'));
 }
 

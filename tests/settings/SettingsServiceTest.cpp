@@ -105,7 +105,7 @@ TEST(SettingsInService, AFileTheStoreRefusesEndsTheStartAndStaysUnchanged) {
     EXPECT_FALSE(server.Start());
     EXPECT_EQ(server.WaitExit(), 1);
     EXPECT_NE(server.Stderr().find(c.message), std::string::npos) << server.Stderr();
-    EXPECT_TRUE(WaitForLogLine(LogFilePath(folder, "ErrorLog", TodayText()), c.message, 1000));
+    EXPECT_TRUE(WaitForLogLine(LogFilePath(folder, "ErrorLog", TodayText()), c.message));
     EXPECT_EQ(ReadFileBytes(db), before);
   }
 }

@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -262,6 +263,35 @@ uint16_t FreeLoopbackPort() {
 bool WaitForThreadCount(size_t n, int timeoutMs, int pid) {
   int64_t end = NowMs() + timeoutMs;
   while (CountThreads(pid) > n) {
+    if (NowMs() >= end) return false;
+    ::usleep(10000);
+  }
+  return true;
+}
+
+size_t CountThreadsExcept(const std::string& except, int pid) {
+  const std::string task = pid ? "/proc/" + std::to_string(pid) + "/task" : "/proc/self/task";
+  DIR* d = opendir(task.c_str());
+  if (!d) return 0;
+  size_t n = 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::string name;
+    if (FILE* f = std::fopen((task + "/" + e->d_name + "/comm").c_str(), "r")) {
+      char buf[64] = {0};
+      if (std::fgets(buf, sizeof buf, f)) name = buf;
+      std::fclose(f);
+    }
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    if (name != except) ++n;
+  }
+  closedir(d);
+  return n;
+}
+
+bool WaitForThreadCountExcept(size_t n, const std::string& except, int timeoutMs, int pid) {
+  int64_t end = NowMs() + timeoutMs;
+  while (CountThreadsExcept(except, pid) > n) {
     if (NowMs() >= end) return false;
     ::usleep(10000);
   }

@@ -89,3 +89,7 @@ uint16_t FreeLoopbackPort();
 // Waits until the process (0 = this one) has at most n threads; false when it still has more after
 // timeoutMs.
 bool WaitForThreadCount(size_t n, int timeoutMs, int pid = 0);
+// The threads of a process whose system name is not `except` (a listener's parked threads).
+size_t CountThreadsExcept(const std::string& except, int pid = 0);
+// Waits until the process has at most n threads not named `except`.
+bool WaitForThreadCountExcept(size_t n, const std::string& except, int timeoutMs, int pid = 0);

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Connection churn side by side: the server and nginx (one worker) on loopback ports of this
+# machine, each answering a new connection per request ("Connection: close") from wrk, in
+# alternating rounds of one run. Prints both rates, the ratio and the load average; then, unless
+# FIRST_ANSWER=0, how long 10,000 clients that connect at once wait for their first answer from each.
+#
+#   bench/churn.sh [CARDHALL_BINARY]        (default build/release/cardhall)
+#   CONNECTIONS=64 DURATION=10 ROUNDS=2 THREADS=2 CLIENTS=10000 bench/churn.sh
+#
+# Installs nginx and wrk from Debian when missing (as root, or through sudo). Everything it starts
+# lives in a temporary folder and is stopped at exit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+binary=$(realpath "${1:-build/release/cardhall}")
+connections=${CONNECTIONS:-64}
+duration=${DURATION:-10}
+rounds=${ROUNDS:-2}
+threads=${THREADS:-2}
+clients=${CLIENTS:-10000}
+[ -x "$binary" ] || { echo "no server binary at $binary (build the release first)" >&2; exit 2; }
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+need=()
+command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || need+=(nginx)
+command -v wrk >/dev/null || need+=(wrk)
+if [ ${#need[@]} -gt 0 ]; then
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+  # The package starts its own nginx on port 80; this script wants none of it.
+  "${sudo_cmd[@]}" systemctl disable --now nginx >/dev/null 2>&1 || "${sudo_cmd[@]}" service nginx stop >/dev/null 2>&1 || true
+fi
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || ulimit -n 65536 2>/dev/null || true
+
+# nginx: one worker, no logs, the same kind of short answer the server gives while its game server
+# is offline (ManualStart).
+nginx_port=$(free_port)
+mkdir -p "$work/nginx/logs"
+cat > "$work/nginx/nginx.conf" <<CONF
+worker_processes 1;
+worker_rlimit_nofile 65536;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log crit;
+events { worker_connections 16384; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server {
+    listen 127.0.0.1:$nginx_port backlog=4096;
+    location / { return 503 "<html><body><h1>503 Service Unavailable</h1></body></html>"; }
+  }
+}
+CONF
+"$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+pids+=($!)
+
+# The server: its own machine root, loopback ports, the game server left offline.
+root="$work/root"
+key="$root/etc/cardhall/registry/HKLM/Software/Quellby"
+mkdir -p "$key"
+server_port=$(free_port)
+printf 'HTTPPort=%s\nWSPort=%s\nHTTPSPort=%s\nWSSPort=%s\nLocalIP=127.0.0.1\n' \
+  "$server_port" "$(free_port)" "$(free_port)" "$(free_port)" > "$key/Drovix 7.reg"
+CARDHALL_ROOT="$root" "$binary" --foreground ManualStart >"$work/server.out" 2>"$work/server.err" &
+pids+=($!)
+
+wait_port() {  # wait_port PORT NAME
+  for _ in $(seq 1 200); do
+    if python3 -c "import socket,sys; socket.create_connection(('127.0.0.1',$1),1).close()" 2>/dev/null; then return 0; fi
+    sleep 0.1
+  done
+  echo "$2 did not start" >&2
+  cat "$work/server.err" >&2 || true
+  exit 1
+}
+wait_port "$nginx_port" nginx
+wait_port "$server_port" cardhall
+
+rate() {  # rate PORT: requests per second of one wrk run
+  wrk -t"$threads" -c"$connections" -d"${duration}s" -H "Connection: close" "http://127.0.0.1:$1/" 2>&1 |
+    awk '/^Requests\/sec:/ {print $2}'
+}
+
+echo "nproc $(nproc); load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ "$rounds" -gt 0 ]; then
+  echo "wrk: $threads threads, $connections connections, ${duration}s per round, a new connection per request"
+  all_n=(); all_s=()
+  for r in $(seq 1 "$rounds"); do
+    n=$(rate "$nginx_port"); s=$(rate "$server_port")
+    printf 'round %d: nginx %10.0f/s   cardhall %10.0f/s\n' "$r" "${n:-0}" "${s:-0}"
+    all_n+=("${n:-0}"); all_s+=("${s:-0}")
+  done
+  awk -v n="${all_n[*]}" -v s="${all_s[*]}" 'BEGIN {
+    k = split(n, a, " "); split(s, b, " "); for (i = 1; i <= k; i++) { sn += a[i]; ss += b[i] }
+    printf "mean:    nginx %10.0f/s   cardhall %10.0f/s   ratio %.2f\n", sn / k, ss / k, (sn > 0 ? ss / sn : 0) }'
+  echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+fi
+
+if [ "${FIRST_ANSWER:-1}" != 0 ]; then
+  echo "first answer, $clients clients at once:"
+  printf '  nginx:    '; python3 bench/first_answer.py "$nginx_port" "$clients" || true
+  sleep 2
+  printf '  cardhall: '; python3 bench/first_answer.py "$server_port" "$clients" || true
+  sleep 2
+  printf '  cardhall again, after they left: '; python3 bench/first_answer.py "$server_port" 1 || true
+  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+fi

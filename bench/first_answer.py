@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Opens N connections to an HTTP server at once and reports how long it took until every one of
+them had the first bytes of an answer (any status: a refusal is an answer too).
+
+    bench/first_answer.py PORT [CLIENTS] [--host 127.0.0.1] [--path /] [--timeout 60]
+
+Each client connects, sends one GET when its connection is up and waits for the first byte. The
+figure printed is the time from the first connect to the last first answer; the 50th and 99th
+percentile of the per-client times follow, and how many clients got no answer within the timeout.
+Loopback only: it refuses any other host."""
+import argparse
+import errno
+import ipaddress
+import resource
+import selectors
+import socket
+import sys
+import time
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("port", type=int)
+    ap.add_argument("clients", type=int, nargs="?", default=10000)
+    ap.add_argument("--host", default="127.0.0.1")
+    ap.add_argument("--path", default="/")
+    ap.add_argument("--timeout", type=float, default=60.0)
+    args = ap.parse_args()
+    if not ipaddress.ip_address(args.host).is_loopback:
+        sys.exit("first_answer.py: loopback addresses only")
+
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    want = args.clients + 64
+    if soft < want:
+        if hard != resource.RLIM_INFINITY and hard < want:
+            sys.exit(f"first_answer.py: descriptor limit {hard} is below {want}")
+        resource.setrlimit(resource.RLIMIT_NOFILE, (want, hard))
+
+    request = (f"GET {args.path} HTTP/1.1\r\nHost: {args.host}\r\nConnection: close\r\n\r\n").encode()
+    sel = selectors.DefaultSelector()
+    started = {}
+    answered = {}
+    t0 = time.monotonic()
+    for i in range(args.clients):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.setblocking(False)
+        rc = s.connect_ex((args.host, args.port))
+        if rc not in (0, errno.EINPROGRESS):
+            answered[i] = None
+            s.close()
+            continue
+        started[i] = time.monotonic()
+        sel.register(s, selectors.EVENT_WRITE, (i, "connect"))
+
+    deadline = t0 + args.timeout
+    pending = len(started)
+    while pending > 0 and time.monotonic() < deadline:
+        for key, _ in sel.select(timeout=0.5):
+            s = key.fileobj
+            i, stage = key.data
+            if stage == "connect":
+                if s.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) != 0:
+                    answered[i] = None
+                    pending -= 1
+                    sel.unregister(s)
+                    s.close()
+                    continue
+                try:
+                    s.send(request)
+                except OSError:
+                    answered[i] = None
+                    pending -= 1
+                    sel.unregister(s)
+                    s.close()
+                    continue
+                sel.modify(s, selectors.EVENT_READ, (i, "answer"))
+            else:
+                try:
+                    data = s.recv(64)
+                except OSError:
+                    data = b""
+                answered[i] = time.monotonic() if data else None
+                pending -= 1
+                sel.unregister(s)
+                s.close()
+    end = time.monotonic()
+    for key in list(sel.get_map().values()):
+        key.fileobj.close()
+
+    times = sorted(t - started[i] for i, t in answered.items() if t is not None and i in started)
+    got = len(times)
+    last = max((t for t in answered.values() if t is not None), default=t0) - t0
+    missing = args.clients - got
+    def pct(p):
+        return times[min(len(times) - 1, int(len(times) * p))] if times else float("nan")
+    print(f"clients {args.clients}  answered {got}  unanswered {missing}  "
+          f"all answered in {last:.3f} s  p50 {pct(0.5):.3f} s  p99 {pct(0.99):.3f} s  (ran {end - t0:.1f} s)")
+    sys.exit(0 if missing == 0 else 1)
+
+
+if __name__ == "__main__":
+    main()
