@@ -58,6 +58,41 @@ bool DXObjectList::AddKeyObject(const std::string& key, DXObject* obj) {
   }
 }
 
+std::vector<DXKeyEntry> DXObjectList::AddKeyObjects(std::vector<DXKeyEntry> entries) {
+  // Sorted by key and, among equal keys, by their given order, so the first given of equal keys is
+  // the one kept. The sort runs before the lock is taken.
+  std::vector<size_t> order(entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return CompareKeys(entries[a].Key, entries[b].Key) < 0; });
+  std::vector<bool> refused(entries.size(), false);
+  std::lock_guard<std::recursive_mutex> lk(CS);
+  std::vector<DXKeyEntry> merged;
+  merged.reserve(KeyList.size() + entries.size());
+  size_t i = 0, j = 0;
+  while (i < KeyList.size() || j < order.size()) {
+    if (j == order.size()) {
+      merged.push_back(std::move(KeyList[i++]));
+      continue;
+    }
+    DXKeyEntry& next = entries[order[j]];
+    const int c = i < KeyList.size() ? CompareKeys(KeyList[i].Key, next.Key) : 1;
+    if (c < 0) {
+      merged.push_back(std::move(KeyList[i++]));
+    } else if (c == 0 || (!merged.empty() && CompareKeys(merged.back().Key, next.Key) == 0)) {
+      refused[order[j++]] = true;
+    } else {
+      merged.push_back(std::move(next));
+      ++j;
+    }
+  }
+  KeyList.swap(merged);
+  std::vector<DXKeyEntry> out;
+  for (size_t k = 0; k < entries.size(); ++k)
+    if (refused[k]) out.push_back(std::move(entries[k]));
+  return out;
+}
+
 DXObject* DXObjectList::GetKeyObject(const std::string& key) {
   std::lock_guard<std::recursive_mutex> lk(CS);
   try {

@@ -28,6 +28,11 @@ class DXObjectList {
   bool IsObject(const std::string& key);
   // False when the key is present already (any case). The object is not opened.
   bool AddKeyObject(const std::string& key, DXObject* obj);
+  // Many at once (a store's load): the same rule as AddKeyObject for each entry in the given order
+  // (a key present already, or given earlier in `entries`, in any case, is refused), in one sort
+  // rather than one insertion each. Returns the refused entries in their given order; their objects
+  // are the caller's.
+  std::vector<DXKeyEntry> AddKeyObjects(std::vector<DXKeyEntry> entries);
   // The object opened for the caller, or nil when absent or killed.
   DXObject* GetKeyObject(const std::string& key);
   DXObject* GetIndexObject(int index);

@@ -2,12 +2,26 @@
 
 #include <memory>
 
+#include "base/LogSink.h"
 #include "base/UnicodeText.h"
 
 void TGUIUpdate::QueueAdd(const std::string& command, const std::string& key) {
-  std::lock_guard<std::mutex> guard(Lock);
-  if (command == "Ref" && !pendingRefs_.insert(key).second) return;
-  Queue.push_back(command + "=" + key);
+  const bool ref = command == "Ref";
+  bool firstDrop = false;
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    if (ref && pendingRefs_.count(key)) return;
+    if (Queue.size() >= kMaxNotices) {
+      ++dropped_;
+      firstDrop = !dropping_;
+      dropping_ = true;
+    } else {
+      Queue.push_back(command + "=" + key);
+      if (ref) pendingRefs_.insert(key);
+    }
+  }
+  if (firstDrop)
+    LogError("Live view queue full (" + std::to_string(kMaxNotices) + " limit); notices are being dropped");
 }
 
 int TGUIUpdate::QueueCount() {
@@ -24,6 +38,7 @@ bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
   }
   std::string notice = std::move(Queue.front());
   Queue.pop_front();
+  dropping_ = false;
   size_t eq = notice.find('=');
   if (eq == std::string::npos) {
     command = notice;
@@ -34,6 +49,11 @@ bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
   }
   if (command == "Ref") pendingRefs_.erase(key);
   return true;
+}
+
+uint64_t TGUIUpdate::Dropped() {
+  std::lock_guard<std::mutex> guard(Lock);
+  return dropped_;
 }
 
 namespace {

@@ -1,6 +1,13 @@
 #pragma once
 // A queue of live-view change notices ("Add", "Ref", "Del", "Pause", "Resume" with a key) that the
 // console-update thread drains into console broadcasts. Any thread adds; one thread drains.
+//
+// The queue is bounded: while nobody drains it (no console thread yet, or a stalled one) it holds at
+// most kMaxNotices; later notices are dropped and counted, and the first drop since the last notice
+// that was taken in logs one error line. A live view is only a view: a dropped notice leaves a
+// console row stale, never data.
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -10,12 +17,16 @@
 
 class TGUIUpdate {
  public:
+  static constexpr size_t kMaxNotices = 100000;
+
   // Appends Command + "=" + Key, except that a "Ref" already waiting for the key (any case)
-  // absorbs a new "Ref". Other commands are always appended.
+  // absorbs a new "Ref". Other commands are always appended (up to the bound).
   void QueueAdd(const std::string& command, const std::string& key);
   int QueueCount();
   // Takes the oldest notice, split at its first "="; false with both outputs empty when none.
   bool QueueNext(std::string& command, std::string& key);
+  // Notices dropped at the bound since the queue was made.
+  uint64_t Dropped();
 
  private:
   // A plain mutex: every player packet in and out passes here, from thousands of connection
@@ -25,6 +36,8 @@ class TGUIUpdate {
   // The keys with a "Ref" waiting, so that a new "Ref" is absorbed without a walk of the queue
   // (every player packet in and out adds one).
   std::unordered_set<std::string, TextHash, TextEqual> pendingRefs_;
+  uint64_t dropped_ = 0;
+  bool dropping_ = false;
 };
 
 // The five live-view queues: accounts (player names), player sessions (session IDs), console

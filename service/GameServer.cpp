@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "accounts/Accounts.h"
 #include "base/DXObject.h"
 #include "base/DateText.h"
 #include "base/ExceptionLog.h"
@@ -166,6 +167,9 @@ std::string StopTournaments(bool Force) {
 std::string StartServer() {
   std::lock_guard<std::mutex> lock(g_switchLock);
   if (GlobalVar->Running()) return "Server already running";
+  // Never without the players' balances: a missing or refused Accounts.db keeps the server offline.
+  std::string accounts = AccountsStartError();
+  if (!accounts.empty()) return accounts;
 
   // 1.
   std::string error = LanguageChainError();
@@ -197,7 +201,8 @@ std::string StartServer() {
     // 9. Sessions left from before are dropped (never freed under a connection that holds one).
     DropAllSessions();
     GlobalVar->ResetSessionID();
-    // 10. The callback queue (CallbackManager, api/) and the logged-in players list (LoginsManager,
+    // 10. The callback queue (CallbackManager, log/: it exists for the life of the process, its
+    // poster comes with the API) and the logged-in players list (LoginsManager,
     // sessions/) are made ready here, before the flag that lets everyone use them.
     GlobalVar->SetRunning(true);
     done.running = true;

@@ -5,8 +5,13 @@
 #include <stdexcept>
 #include <utility>
 
+#include "accounts/Accounts.h"
+#include "accounts/TAccountData.h"
+#include "accounts/TAccountsManager.h"
+#include "accounts/THouseAccounts.h"
 #include "admin/AdminConnection.h"
 #include "admin/Broadcasts.h"
+#include "base/Random.h"
 #include "log/TLogData.h"
 #include "net/HTTPServerEvents.h"
 #include "net/TWebListeners.h"
@@ -14,6 +19,7 @@
 #include "platform/Pipe.h"
 #include "service/GameServer.h"
 #include "service/NamedPipeEvents.h"
+#include "sessions/PlayerSite.h"
 #include "service/RequestRouter.h"
 #include "service/ServiceShell.h"
 #include "service/StatusReport.h"
@@ -32,6 +38,15 @@ void InstallHooks() {
   HTTPServerEvents::BodyLimitHook = &RequestBodyLimit;
   WSServerEvents::Player = {&PlayerConnect, &PlayerExecute, &PlayerDisconnect};
   WSServerEvents::Admin = {&AdminConnect, &AdminExecute, &AdminDisconnect};
+  // Every shuffled deck takes its hand number from the house counters, inside the generator's lock.
+  SetHandNumberSource([] { return HouseAccounts->NextHandNumber(); });
+  // The avatar route reads the avatar file the player's account names.
+  AvatarFileLookup = [](const std::string& player, std::string& avatarFile) {
+    DXHold<TAccountData> account(AccountList->GetKeyObject(player));
+    if (!account) return false;
+    avatarFile = account->AvatarFile();
+    return true;
+  };
 }
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {
@@ -70,6 +85,14 @@ void StartConsoleThreads() {
 void OpenStores() {
   // 11.1: the language texts; a refused file leaves every text at its default and the start goes on.
   OpenStoreGuarded("Language.db", [] { return LoadLanguageTexts(); });
+  // 11.6: the rights profiles, the house rows and every account, then the writer "DX_Accounts". A file
+  // the store refuses (another version, or none) is logged by the store itself and the service goes
+  // on without accounts, its console reachable; the game server then refuses to start
+  // (AccountsStartError).
+  OpenStoreGuarded("Accounts.db", [] {
+    AccountsManager->LoadAccounts();
+    return std::string();
+  });
   // The hand evaluators' lookup tables, built here (some tens of milliseconds) so that the first
   // hand dealt does not pay for them.
   PrepareHandTables();
@@ -134,8 +157,8 @@ void StopGameServerForced() {
   if (GlobalVar->Running()) StopServer(true);
 }
 
-// TAccountsManager.SaveAccounts (accounts/).
-void SaveAllAccounts() {}
+// The modified accounts are queued and written, the writer ends and Accounts.db is closed.
+void SaveAllAccounts() { SaveAndCloseAccounts(); }
 
 // HTTPServer, WSServer, HTTPSServer, WSSServer, then the two TLS handlers (net/).
 void FreeListeners() {

@@ -194,3 +194,30 @@ TEST(DXObjectListKeys, KeysOutsideAsciiMatchWithoutRegardToCase) {
   list.Clear(true);
 }
 }  // namespace
+
+namespace {
+
+TEST_F(DXObjectListTest, ManyAddedAtOnceFollowTheRuleOfOneByOne) {
+  ASSERT_TRUE(list.AddKeyObject("bob", new Item(1)));
+  std::vector<DXKeyEntry> entries = {{"Dave", new Item(2)}, {"BOB", new Item(3)},   {"alice", new Item(4)},
+                                     {"Ängel", new Item(5)}, {"ALICE", new Item(6)}, {"carl", new Item(7)}};
+  std::vector<DXKeyEntry> refused = list.AddKeyObjects(std::move(entries));
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_EQ(refused[0].Key, "BOB") << "refused in their given order";
+  EXPECT_EQ(refused[1].Key, "ALICE");
+  for (DXKeyEntry& e : refused) delete e.Obj;
+  EXPECT_EQ(list.GetKeyList(), "alice\r\nbob\r\ncarl\r\nDave\r\nÄngel\r\n");
+  DXHold<Item> alice(list.GetKeyObject("ALICE"));
+  ASSERT_TRUE(alice);
+  EXPECT_EQ(alice->value, 4) << "the first of two case twins is kept";
+  DXHold<Item> bob(list.GetKeyObject("Bob"));
+  EXPECT_EQ(bob->value, 1) << "a key already listed wins";
+  // The list stays searchable and sorted for single additions afterwards.
+  EXPECT_TRUE(list.AddKeyObject("Bea", new Item(8)));
+  Item* twin = new Item(9);
+  EXPECT_FALSE(list.AddKeyObject("CARL", twin));
+  delete twin;
+  EXPECT_EQ(list.GetKeyList(), "alice\r\nBea\r\nbob\r\ncarl\r\nDave\r\nÄngel\r\n");
+}
+
+}  // namespace

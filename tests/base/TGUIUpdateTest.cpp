@@ -48,3 +48,31 @@ TEST(TGUIUpdate, TheFiveGlobalQueuesExist) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TGUIUpdate, AnUndrainedQueueStopsAtItsBoundAndSaysSoOnce) {
+  TGUIUpdate q;
+  for (size_t i = 0; i < TGUIUpdate::kMaxNotices; ++i) q.QueueAdd("Add", std::to_string(i));
+  EXPECT_EQ(q.QueueCount(), static_cast<int>(TGUIUpdate::kMaxNotices));
+  q.QueueAdd("Del", "x");
+  q.QueueAdd("Ref", "y");
+  EXPECT_EQ(q.QueueCount(), static_cast<int>(TGUIUpdate::kMaxNotices));
+  EXPECT_EQ(q.Dropped(), 2u);
+  std::string command, key;
+  ASSERT_TRUE(q.QueueNext(command, key));
+  EXPECT_EQ(command + "=" + key, "Add=0");
+  q.QueueAdd("Ref", "y");
+  q.QueueAdd("Ref", "Y");  // absorbed, not dropped
+  EXPECT_EQ(q.Dropped(), 2u);
+}
+
+TEST(TGUIUpdate, RefsOfManyKeysAreEachQueuedOnce) {
+  // The absorption test must not walk the queue: 100,000 distinct keys twice over.
+  TGUIUpdate q;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 50000; ++i) q.QueueAdd("Ref", "Player" + std::to_string(i));
+  EXPECT_EQ(q.QueueCount(), 50000);
+}
+
+}  // namespace

@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "accounts/Accounts.h"
+#include "accounts/TAccountData.h"
+#include "accounts/TAccountsManager.h"
 #include "games/RingGameList.h"
 #include "service/ServiceShell.h"
 #include "sessions/PlayerSite.h"
@@ -26,7 +29,9 @@
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
 #include "support/CapturedLog.h"
+#include "support/DbFiles.h"
 #include "support/ServerProcess.h"
+#include "support/TempDir.h"
 #include "support/TempMachineRoot.h"
 #include "support/TestNetClient.h"
 #include "support/TestRingGame.h"
@@ -60,7 +65,25 @@ class Games {
 
 bool Online() { return GlobalVar->Running(); }
 
+// Accounts.db loaded from a temporary data folder for one test: the game server does not start
+// without it.
+class LoadedAccounts {
+ public:
+  LoadedAccounts() {
+    GlobalVar->SetDataFolder(dir_.path() + "/");
+    if (!AccountsManager->LoadAccounts()) throw std::runtime_error("Accounts.db not loaded");
+  }
+  ~LoadedAccounts() {
+    UnloadAccounts();
+    GlobalVar->SetDataFolder("");
+  }
+
+ private:
+  TempDir dir_;
+};
+
 TEST(GameServer, StartAndStopSwitchTheFlagTheFilesAndTheSessionNumbers) {
+  LoadedAccounts accounts;
   CapturedLog log;
   ASSERT_FALSE(Online());
   EXPECT_EQ(StopServer(false), "Server not running");
@@ -92,7 +115,24 @@ TEST(GameServer, StartAndStopSwitchTheFlagTheFilesAndTheSessionNumbers) {
   EXPECT_EQ(events[1], "System|Game server stopped");
 }
 
+TEST(GameServer, NoStartWithoutTheAccounts) {
+  CapturedLog log;
+  TempDir dir;
+  GlobalVar->SetDataFolder(dir.path() + "/");
+  EXPECT_EQ(StartServer(),
+            "Accounts are not loaded (Accounts.db has not been loaded); the game server does not start without them");
+  ExecuteSql(dir.Path("Accounts.db"), "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+                                      "INSERT INTO Meta VALUES ('Version', '8.00')");
+  EXPECT_FALSE(AccountsManager->LoadAccounts());
+  EXPECT_EQ(StartServer(), "Accounts are not loaded (Unexpected Accounts.db version found: 8.00); the game server "
+                           "does not start without them");
+  EXPECT_FALSE(Online());
+  UnloadAccounts();
+  GlobalVar->SetDataFolder("");
+}
+
 TEST(GameServer, TheLanguageChainIsCheckedFromLanguageFiveDown) {
+  LoadedAccounts accounts;
   struct Case {
     std::vector<TSysVar*> on;
     const char* refusal;
@@ -119,6 +159,7 @@ TEST(GameServer, TheLanguageChainIsCheckedFromLanguageFiveDown) {
 }
 
 TEST(GameServer, AutoStartGamesStartAndAStopWithoutForceEndsAtTheFirstSeatedTable) {
+  LoadedAccounts accounts;
   Games games;
   TestRingGame* first = games.Add("Alpha", true);
   TestRingGame* second = games.Add("Bravo", false, 2);
@@ -146,6 +187,7 @@ TEST(GameServer, AutoStartGamesStartAndAStopWithoutForceEndsAtTheFirstSeatedTabl
 }
 
 TEST(GameServer, AnExpiredTournamentStartWarnsAndStillStartsAndSeatedTournamentsRefuseAPlainStop) {
+  LoadedAccounts accounts;
   struct Tournaments {
     ~Tournaments() { TournamentList->Clear(true); }
     TestTournament* Add(const std::string& id, bool autoStart, const std::string& start) {
@@ -182,6 +224,7 @@ TEST(GameServer, AnExpiredTournamentStartWarnsAndStillStartsAndSeatedTournaments
 }
 
 TEST(GameServer, AStartThatFailsHalfWayIsUndone) {
+  LoadedAccounts accounts;
   CapturedLog log;
   Games games;
   TestRingGame* started = games.Add("A-first", true);
@@ -201,6 +244,7 @@ TEST(GameServer, AStartThatFailsHalfWayIsUndone) {
 }
 
 TEST(GameServer, StartAndStopFromManyThreadsAtOnceKeepOneConsistentState) {
+  LoadedAccounts accounts;
   CapturedLog log;
   std::vector<std::thread> threads;
   std::atomic<int> starts{0}, stops{0};
@@ -309,13 +353,6 @@ void EchoAPI(const std::vector<std::string>& params, const std::string& clientIP
   for (const std::string& p : params) reply += "\r\n" + p;
 }
 
-bool AvatarOf(const std::string& player, std::string& file) {
-  if (player == "Ann") file = " ann.png ";
-  else if (player == "Eve") file = "../../System.db";
-  else return false;
-  return true;
-}
-
 // The API entry as the site calls it: its reply as plain text, and a failure inside it logged with
 // its stack and answered as an error, never as an empty success.
 TEST(GameServer, TheApiPathAndTheAvatarRouteThroughTheirEntries) {
@@ -352,14 +389,18 @@ TEST(GameServer, TheApiPathAndTheAvatarRouteThroughTheirEntries) {
   const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + "avatar bytes";
   std::filesystem::create_directories(GlobalVar->DataFolder() + "Graphics/Avatars");
   WriteFileBytes(GlobalVar->DataFolder() + "Graphics/Avatars/ann.png", png);
-  AvatarFileLookup = &AvatarOf;
-  TestHttpResponse avatar = get("/Avatar?Player=Ann&Crc=1");
+  // Through the accounts' lookup that the service installs.
+  for (const auto& [player, file] : {std::pair<std::string, std::string>{"Ann", " ann.png "}, {"Eve", "../../System.db"}}) {
+    auto* account = new TAccountData(player);
+    account->SetAvatarFile(file);
+    ASSERT_TRUE(AccountList->AddKeyObject(player, account));
+  }
+  TestHttpResponse avatar = get("/Avatar?Player=ann&Crc=1");
   EXPECT_EQ(avatar.Status, 200);
   EXPECT_EQ(avatar.Header("Content-Type"), "image/png");
   EXPECT_EQ(avatar.Body, png);
   EXPECT_EQ(get("/Avatar?Player=Eve").Status, 404);
   EXPECT_EQ(get("/Avatar?Player=Bob").Status, 404);
-  AvatarFileLookup = nullptr;
 
   const std::string errors = LogFilePath(GlobalVar->DataFolder(), "ErrorLog", TodayText());
   EXPECT_TRUE(WaitForLogLine(errors, "|ProcessAPI (SystemStats) error: the API broke"));

@@ -1,0 +1,33 @@
+#pragma once
+// One money move, stored as one: every account row and house row that changes inside an
+// AccountsBatch reaches Accounts.db in the same transaction, so a kill at any moment leaves the
+// stored balances of the players and the house adding up to what they did before the move.
+//
+//   {
+//     AccountsBatch batch;
+//     TMoney taken = account->DecBalance(buyIn, source, negSkip);
+//     HouseAccounts->IncRingBalance(taken, source);
+//   }   // the player's row and the Ring row are queued here, together
+//
+// A batch also holds the money lock, which every balance change of an account or the house takes,
+// so that no save of another thread catches one side of a move without the other. The lock is the
+// first one taken: open a batch before touching any account or house lock, never while holding one,
+// and inside it call only account and house operations (which themselves take only the log's, the
+// queues' and the settings' locks), never wait for a lock of a table, a tournament or a session.
+// Batches nest on one thread; the outermost one queues the group.
+#include <vector>
+
+#include "accounts/AccountsRecord.h"
+
+class AccountsBatch {
+ public:
+  AccountsBatch();
+  ~AccountsBatch();
+  AccountsBatch(const AccountsBatch&) = delete;
+  AccountsBatch& operator=(const AccountsBatch&) = delete;
+
+  // Takes the record into the calling thread's open batch; false (record untouched) when none is open.
+  static bool Collect(AccountsRecord& record);
+  // True while the calling thread holds a batch.
+  static bool Active();
+};

@@ -1,0 +1,40 @@
+#pragma once
+// One change queued for the accounts writer: its kind and the values bound, in order, to the kind's
+// statement. Values travel as they are (line breaks and all); nothing is split or joined on the way
+// to the file, so no value can shift another into the wrong column.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class AccountsRecordKind : uint8_t {
+  PlayerUpdate,  // the 42 Players values in column order
+  PlayerDelete,  // player name
+  AdminUpdate,   // profile name, rights text
+  AdminDelete,   // profile name
+  HouseUpdate,   // House row name, value
+};
+
+struct AccountsRecord {
+  AccountsRecordKind Kind = AccountsRecordKind::PlayerUpdate;
+  std::vector<std::string> Values;
+  // False while the next record belongs to the same group: a group (both sides of one money move)
+  // is written in one transaction, never split between two.
+  bool EndsGroup = true;
+};
+
+inline constexpr int kPlayersColumnCount = 42;
+// The Players columns in their order; the first is the key.
+extern const char* const kPlayersColumns[kPlayersColumnCount];
+// The twelve House rows in the order a new file gets them.
+inline constexpr int kHouseRowCount = 12;
+extern const char* const kHouseRows[kHouseRowCount];
+
+// "PlayerUpdate" ... "HouseUpdate".
+const char* AccountsRecordKindName(AccountsRecordKind kind);
+// Exact, case-sensitive; false for any other text.
+bool AccountsRecordKindFromName(std::string_view name, AccountsRecordKind& kind);
+// The number of values the kind's statement takes.
+size_t AccountsRecordValueCount(AccountsRecordKind kind);
+// The kind's statement.
+std::string AccountsRecordStatement(AccountsRecordKind kind);

@@ -1,0 +1,25 @@
+#pragma once
+// The money moves of the server, each one AccountsBatch: both sides are checked before either
+// changes (a move that one side cannot take is refused whole, with an error line), both are
+// logged as their operations log them, and both rows reach Accounts.db in the same transaction.
+// Amounts below zero move nothing. Callers hold the accounts open (DXHold) and no account lock.
+#include <string>
+
+#include "accounts/TAccountData.h"
+#include "accounts/THouseAccounts.h"
+#include "base/Money.h"
+
+// Takes from the account as allowNeg allows and adds what was taken to the house account; returns it.
+TMoney MovePlayerToHouse(TAccountData& from, bool primary, TMoney amount, TAllowNegative allowNeg, THouseAccount to,
+                         const std::string& source);
+// Takes the amount from the house account (which may go below zero) and adds it to the account.
+bool MoveHouseToPlayer(THouseAccount from, TAccountData& to, bool primary, TMoney amount, const std::string& source);
+// Takes from one account as allowNeg allows and adds what was taken to the other; returns it
+// (0 for an account moving to itself).
+TMoney MovePlayerToPlayer(TAccountData& from, TAccountData& to, bool primary, TMoney amount, TAllowNegative allowNeg,
+                          const std::string& source);
+bool MoveHouseToHouse(THouseAccount from, THouseAccount to, bool primary, TMoney amount, const std::string& source);
+// Deletes the account's record (TAccountData::DeleteRecord) and adds both balances it held to the
+// house's Master accounts; bal and bal2 get them. False, and nothing done, when an account was
+// already deleted or a Master account could not take its balance.
+bool DeleteAccountToMaster(TAccountData& account, const std::string& source, TMoney& bal, TMoney& bal2);

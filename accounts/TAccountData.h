@@ -1,0 +1,256 @@
+#pragma once
+// One player account in memory: every column of its row in Accounts.db and a little run-time state.
+// All accounts live in AccountList, keyed by player name; a user opens one through the list, works
+// on it and releases it (DXHold<TAccountData>).
+//
+// Balances change only through the operations below. Each change keeps the house's sum of player
+// balances in step, writes an "Account" event, records a transaction, tells the console's live view,
+// may queue a balance callback, and queues the account's row for the accounts writer at once, so no
+// balance change waits for a later save to reach the file. A change of money between an account and
+// the house or another account is made inside one AccountsBatch (accounts/MoneyMoves.h does it for
+// the usual moves), so that both sides reach the file in the same transaction.
+//
+// Amounts are refused rather than wrapped: a negative amount changes nothing (the documented result),
+// and so does a change whose result would leave the 64-bit money range. An account that was deleted
+// takes no further balance change and no further save.
+//
+// Locks: the object's Lock (re-entrant for its writer) guards every field. Balance operations take
+// the money lock first (AccountsBatch), then this Lock, and release this Lock before the house, the
+// log, the transaction, the live view and the callback; the token and save operations write their
+// event, transaction, notice and queue record while they hold it. No balance operation may be called
+// while holding an account's Lock.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "accounts/AccountsRecord.h"
+#include "base/DXObject.h"
+#include "base/DXObjectList.h"
+#include "base/Money.h"
+
+// What a withdrawal does when the balance is short.
+enum TAllowNegative : int {
+  negAllow = 0,  // take the whole amount; the balance may go below zero
+  negZero = 1,   // take what there is, at most down to zero (nothing from a balance at or below zero)
+  negSkip = 2,   // take nothing unless the whole amount is there
+};
+
+class TAccountData : public DXObject {
+ public:
+  // Chat "0000-00-00 00:00", the four chip flags true, numbers 0, other texts empty.
+  explicit TAccountData(const std::string& player);
+  ~TAccountData() override;
+
+  // Text properties: a read copies under the read lock; a write stores under the write lock and
+  // marks the account modified (SessionKey only stores).
+  std::string AdminProfile();
+  void SetAdminProfile(const std::string& v);
+  std::string AvatarFile();
+  void SetAvatarFile(const std::string& v);
+  std::string Chat();
+  void SetChat(const std::string& v);
+  std::string ChatColor1();
+  void SetChatColor1(const std::string& v);
+  std::string ChatColor2();
+  void SetChatColor2(const std::string& v);
+  std::string Creator();
+  void SetCreator(const std::string& v);
+  std::string Custom1();
+  void SetCustom1(const std::string& v);
+  std::string Custom2();
+  void SetCustom2(const std::string& v);
+  std::string Custom3();
+  void SetCustom3(const std::string& v);
+  std::string Custom4();
+  void SetCustom4(const std::string& v);
+  std::string Custom5();
+  void SetCustom5(const std::string& v);
+  std::string Email();
+  void SetEmail(const std::string& v);
+  std::string FirstLogin();
+  void SetFirstLogin(const std::string& v);
+  std::string Gender();
+  void SetGender(const std::string& v);
+  std::string LastLogin();
+  void SetLastLogin(const std::string& v);
+  std::string LastReset();
+  void SetLastReset(const std::string& v);
+  std::string LastReset2();
+  void SetLastReset2(const std::string& v);
+  std::string Level();
+  void SetLevel(const std::string& v);
+  std::string Location();
+  void SetLocation(const std::string& v);
+  std::string Note();
+  void SetNote(const std::string& v);
+  std::string PasswordHash();
+  void SetPasswordHash(const std::string& v);
+  std::string Player();
+  std::string RealName();
+  void SetRealName(const std::string& v);
+  std::string SessionKey();
+  void SetSessionKey(const std::string& v);
+  std::string Suspend();
+  void SetSuspend(const std::string& v);
+  std::string Title();
+  void SetTitle(const std::string& v);
+  std::string ValCode();
+  void SetValCode(const std::string& v);
+
+  // The permission and ticket tokens, sorted and joined by ", ". Writing splits the text at every
+  // "," and line break, trims each piece and keeps the non-empty ones (a repeated permission once; a
+  // repeated ticket once unless AllowDupeTickets is Yes).
+  std::string Permissions();
+  void SetPermissions(const std::string& v);
+  std::string Tickets();
+  void SetTickets(const std::string& v);
+
+  int32_t Avatar();
+  void SetAvatar(int32_t v);
+  int32_t Logins();
+  void SetLogins(int32_t v);
+  bool ChipsAccept();
+  void SetChipsAccept(bool v);
+  bool ChipsAccept2();
+  void SetChipsAccept2(bool v);
+  bool ChipsTransfer();
+  void SetChipsTransfer(bool v);
+  bool ChipsTransfer2();
+  void SetChipsTransfer2(bool v);
+  TMoney ERake();
+  void SetERake(TMoney v);
+  TMoney ERake2();
+  void SetERake2(TMoney v);
+  TMoney PRake();
+  void SetPRake(TMoney v);
+  TMoney PRake2();
+  void SetPRake2(TMoney v);
+  TMoney TFees();
+  void SetTFees(TMoney v);
+  TMoney TFees2();
+  void SetTFees2(TMoney v);
+  // Read only: the balances change through the operations below.
+  TMoney Balance();
+  TMoney Balance2();
+  // Run-time state; writes store only.
+  bool LoggedIn();
+  void SetLoggedIn(bool v);
+  bool Modified();
+  void SetModified(bool v);
+  // DeleteRecord has run: the account takes no balance change and is never saved again.
+  bool Deleted();
+
+  // Withdrawal: the amount taken (0 for a negative amount, a shortfall under negSkip, a balance at or
+  // below zero under negZero, a deleted account, or a result beyond the money range).
+  TMoney DecBalance(TMoney chips, const std::string& source, TAllowNegative allowNeg);
+  TMoney DecBalance2(TMoney chips, const std::string& source, TAllowNegative allowNeg);
+  // Deposit: false (nothing changed, nothing logged) for a negative amount, a deleted account or a
+  // result beyond the money range.
+  bool IncBalance(TMoney chips, const std::string& source);
+  bool IncBalance2(TMoney chips, const std::string& source);
+  // New balance minus old (0 when refused: a deleted account, or a difference beyond the range).
+  TMoney SetBalance(TMoney chips, const std::string& source);
+  TMoney SetBalance2(TMoney chips, const std::string& source);
+  // The load's own setter: no other effect.
+  void LoadBalance(TMoney chips);
+  void LoadBalance2(TMoney chips);
+  // What an operation would take or could add now, without changing anything (the money moves
+  // check both sides before they change either).
+  TMoney WouldTake(bool primary, TMoney chips, TAllowNegative allowNeg);
+  bool CanAdd(bool primary, TMoney chips);
+  // The primary or secondary twin of the operations above.
+  TMoney DecBalanceFor(bool primary, TMoney chips, const std::string& source, TAllowNegative allowNeg);
+  bool IncBalanceFor(bool primary, TMoney chips, const std::string& source);
+  TMoney SetBalanceFor(bool primary, TMoney chips, const std::string& source);
+
+  void IncFees(TMoney fee);
+  void IncFees2(TMoney fee);
+  void IncRake(TMoney eRake, TMoney pRake);
+  void IncRake2(TMoney eRake2, TMoney pRake2);
+  int32_t IncLogins();
+
+  bool AddPermission(const std::string& perm, const std::string& source);
+  bool DeletePermission(const std::string& perm, const std::string& source);
+  bool HasPermission(const std::string& perm);
+  int CountPermissions();
+
+  bool AddTicket(const std::string& ticket, const std::string& source);
+  bool DeleteTicket(const std::string& ticket, const std::string& source);
+  int HasTicket(const std::string& ticket);
+  int CountTickets();
+  // The value of the first ticket (in sorted order) that begins with prefix; the ticket is removed
+  // when that value is above 0.
+  int64_t RedeemBonusTicket(const std::string& prefix, const std::string& source);
+
+  // False when the player has just flooded the chat (chat is then blocked for the penalty).
+  bool FloodCheck();
+
+  // Zeroes both balances, drops the player's notes, settings and console settings, queues the
+  // row's deletion and marks the account deleted; bal and bal2 get what the balances held (the
+  // caller moves them, usually to the house's Master accounts, in the same batch).
+  void DeleteRecord(TMoney& bal, TMoney& bal2);
+  // Queues the account's row for the writer and clears Modified; nothing while the store is not
+  // loaded (Modified stays) and nothing for a deleted account.
+  void SaveAccount();
+
+  // The 42 Players values in column order, as stored.
+  std::vector<std::string> RowValues();
+  // Fills the account from a Players row (the load): values[i] is the text of kPlayersColumns[i],
+  // or null for a column the file lacks (the field keeps its value). Balances are not touched
+  // (LoadBalance). Each value that is no valid value of its column leaves the field at its
+  // default, and a line naming player, column and value is added to warnings.
+  void LoadRow(const std::string_view* const* values, std::vector<std::string>& warnings);
+
+  // What the player-data and console-settings stores drop with a deleted account. Installed when
+  // those stores exist; until then nothing is dropped.
+  struct DeleteHooks {
+    std::function<void(const std::string& player)> DeletePlayerData;  // notes and client settings
+    std::function<bool(const std::string& player)> DeleteAdminSettings;
+  };
+  static void SetDeleteHooks(DeleteHooks hooks);
+
+ private:
+  enum TextField : uint8_t {
+    tfAdminProfile, tfAvatarFile, tfChat, tfChatColor1, tfChatColor2, tfCreator, tfCustom1, tfCustom2,
+    tfCustom3, tfCustom4, tfCustom5, tfEmail, tfFirstLogin, tfGender, tfLastLogin, tfLastReset,
+    tfLastReset2, tfLevel, tfLocation, tfNote, tfPasswordHash, tfPermissions, tfPlayer, tfRealName,
+    tfSessionKey, tfSuspend, tfTickets, tfTitle, tfValCode, tfCount
+  };
+  std::string ReadText(TextField f);
+  void WriteText(TextField f, const std::string& v, bool modifies = true);
+  std::string_view TextAt(TextField f) const;
+  void StoreText(TextField f, std::string_view v);
+  template <class T>
+  T ReadValue(const T& field);
+  template <class T>
+  void WriteValue(T& field, const T& v);
+
+  TMoney& BalanceField(bool primary) { return primary ? FBalance : FBalance2; }
+  void RebuildPermissions();
+  void RebuildTickets();
+  void SetTokenText(TextField f, const std::string& v, bool keepDupes);
+  // After a balance change (outside Lock): house sum, event, transaction, notice, callback, save.
+  void AfterBalanceChange(bool primary, TMoney change, TMoney balance, const std::string& event,
+                          const std::string& source, bool notify);
+
+  // Every text property, one after another in one allocation: an account costs a few hundred bytes
+  // rather than a string object per field, which matters with a million accounts in memory.
+  std::string texts_;
+  uint32_t ends_[tfCount] = {};
+
+  TMoney FBalance, FBalance2, FERake, FERake2, FPRake, FPRake2, FTFees, FTFees2;
+  int32_t FAvatar = 0;
+  int32_t FLogins = 0;
+  bool FChipsAccept = true, FChipsAccept2 = true, FChipsTransfer = true, FChipsTransfer2 = true;
+  bool FLoggedIn = false;
+  bool FModified = false;
+  bool deleted_ = false;
+  std::vector<uint32_t> FChatTimes;        // tick counts of recent chat lines, oldest first
+  std::vector<std::string> FPermList;      // sorted, unique
+  std::vector<std::string> FTicketList;    // sorted, copies kept when allowed
+};
+
+// Player name -> TAccountData, from the load until the account is deleted.
+extern DXObjectList* AccountList;

@@ -1,0 +1,668 @@
+#include "accounts/TAccountsManager.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <unordered_set>
+
+#include "accounts/AccountsBatch.h"
+#include "accounts/StoredMoney.h"
+#include "accounts/TAccountData.h"
+#include "accounts/TAccountsThread.h"
+#include "accounts/THouseAccounts.h"
+#include "base/LogSink.h"
+#include "base/Money.h"
+#include "base/TSQLite3Statement.h"
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
+#include "crashreport/CallStack.h"
+#include "settings/TGlobalVar.h"
+
+TAccountsManager* AccountsManager = new TAccountsManager;
+
+namespace {
+
+const char kFileName[] = "Accounts.db";
+// Garbage values of single players logged one by one up to this many, then counted.
+constexpr size_t kMaxPlayerWarnings = 100;
+const std::string kMissingWithRecovery =
+    std::string("Accounts.db is missing while ") + RecoveryFile::kFileName +
+    " holds changes that were never written to it; restore Accounts.db (or move the recovery file away) and restart";
+// Tables of at least this many players are read by several threads.
+constexpr int64_t kParallelLoadRows = 50000;
+// SaveAccounts waits for the writer above this many queued records.
+constexpr size_t kSaveBackpressure = 100000;
+
+std::vector<std::string> CreateTables() {
+  std::vector<std::string> sql = {"CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT)"};
+  std::string players = "CREATE TABLE Players (";
+  for (int i = 0; i < kPlayersColumnCount; ++i)
+    players += i == 0 ? std::string(kPlayersColumns[i]) + " TEXT PRIMARY KEY" : std::string(", ") + kPlayersColumns[i] + " TEXT";
+  sql.push_back(players + ")");
+  sql.push_back("CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT)");
+  for (const char* row : kHouseRows) sql.push_back(std::string("INSERT INTO House (Name, Value) VALUES('") + row + "', '0')");
+  return sql;
+}
+
+// False for a missing path and for an empty file (which the store file counts as missing).
+bool HoldsSomething(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+}  // namespace
+
+struct TAccountsManager::Statements {
+  std::unique_ptr<TSQLite3Statement> ByKind[5];
+  TSQLite3Statement& For(AccountsRecordKind kind) { return *ByKind[static_cast<int>(kind)]; }
+};
+
+TAccountsManager::TAccountsManager()
+    : file_({.FileName = kFileName, .CreateTables = CreateTables()}) {}
+
+TAccountsManager::~TAccountsManager() { Close(); }
+
+bool TAccountsManager::DBReady() const {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  return state_ == State::Loaded || state_ == State::Closed;
+}
+
+std::string TAccountsManager::LoadFailure() const {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  return state_ == State::Loaded || state_ == State::Closed ? std::string() : loadFailure_;
+}
+
+// ---- load
+
+bool TAccountsManager::LoadAccounts() {
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    if (state_ == State::Loaded || state_ == State::Closed) return state_ == State::Loaded;
+  }
+  const std::string folder = GlobalVar->DataFolder();
+  path_ = folder + kFileName;
+  recovery_ = std::make_unique<RecoveryFile>(folder + RecoveryFile::kFileName);
+  auto refuse = [this](const std::string& reason) {
+    LogError(reason);
+    std::lock_guard<std::mutex> lk(queueLock_);
+    state_ = State::Refused;
+    loadFailure_ = reason;
+    return false;
+  };
+  if (recovery_->Exists() && !HoldsSomething(folder + kFileName)) return refuse(kMissingWithRecovery);
+
+  std::vector<std::string> warnings, playerWarnings;
+  std::string refusal;
+  try {
+    // The store file checks the file and makes a new one; what follows runs on the accepted file,
+    // which is the only one ever written to: missing columns, the recovery file, then the load.
+    bool created = false;
+    refusal = file_.Load(folder, [&](TSQLite3Database&, bool isNew) {
+      // A file made afresh has nothing the recovery file's changes could belong to.
+      if (isNew && recovery_->Exists()) return kMissingWithRecovery;
+      created = isNew;
+      return std::string();
+    });
+    if (refusal.empty()) {
+      TStoreFile::TGuard g = file_.Guard();
+      LoadFile(file_.DB(g), created, warnings, playerWarnings);
+    }
+  } catch (const std::exception& e) {
+    {
+      TStoreFile::TGuard g = file_.Guard();
+      statements_.reset();
+      file_.Close(g);
+    }
+    AccountList->Clear(true);
+    HouseAccounts->Reset();
+    for (const std::string& w : warnings) LogError(w);
+    std::lock_guard<std::mutex> lk(queueLock_);
+    state_ = State::Refused;
+    loadFailure_ = std::string("Error opening Accounts.db: ") + e.what();
+    throw;
+  }
+  if (!refusal.empty()) return refuse(refusal);
+  for (const std::string& w : warnings) LogError(w);
+  for (const std::string& w : playerWarnings) LogError(w);
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    state_ = State::Loaded;
+    loadFailure_.clear();
+  }
+  thread_ = std::make_unique<TAccountsThread>(*this);
+  thread_->Start();
+  return true;
+}
+
+void TAccountsManager::LoadFile(TSQLite3Database& db, bool created, std::vector<std::string>& warnings,
+                                std::vector<std::string>& playerWarnings) {
+  PrepareStatements(db, warnings);
+  if (!created && recovery_->Exists()) ApplyRecovery(db);
+
+  std::vector<std::pair<std::string, std::string>> profiles;
+  {
+    auto stmt = db.Prepare("SELECT Name, Value FROM Admin");
+    int rc;
+    while ((rc = stmt->Step()) == SQLITE_ROW) profiles.emplace_back(stmt->ColumnText(0), stmt->ColumnText(1));
+    if (rc != SQLITE_DONE) throw ESQLite3Error("SQLite3 error: " + db.ErrorMessage(), rc);
+  }
+  HouseAccounts->LoadAccounts(db, warnings);
+  TMoney master, ring, rake, tourney, fee, player;
+  TMoney master2, ring2, rake2, tourney2, fee2, player2;
+  HouseAccounts->GetAll(master, ring, rake, tourney, fee, player);
+  HouseAccounts->GetAll2(master2, ring2, rake2, tourney2, fee2, player2);
+  if (!ring.IsZero()) warnings.push_back("Unexpected balance (" + MoneyText(ring) + ") in House Ring account at startup");
+  if (!ring2.IsZero())
+    warnings.push_back("Unexpected balance (" + MoneyText(ring2) + ") in House Ring2 account at startup");
+  if (tourney > TMoney())
+    warnings.push_back("Unexpected balance (" + MoneyText(tourney) + ") in House Tourney account at startup");
+  if (tourney2 > TMoney())
+    warnings.push_back("Unexpected balance (" + MoneyText(tourney2) + ") in House Tourney2 account at startup");
+  LoadPlayers(db, playerWarnings);
+  std::lock_guard<std::mutex> lk(queueLock_);
+  adminProfiles_ = std::move(profiles);
+}
+
+void TAccountsManager::PrepareStatements(TSQLite3Database& db, std::vector<std::string>& warnings) {
+  // A Players table that lacks a column of ours (an older file) gets it, empty, so that every row
+  // can be written whole; what it already holds stays.
+  std::vector<std::string> have;
+  {
+    auto info = db.Prepare("PRAGMA table_info(Players)");
+    while (info->Step() == SQLITE_ROW) have.push_back(info->ColumnText(1));
+  }
+  if (!have.empty()) {
+    for (const char* column : kPlayersColumns) {
+      bool found = false;
+      for (const std::string& h : have) found |= SameText(h, column);
+      if (found) continue;
+      db.Execute(std::string("ALTER TABLE Players ADD COLUMN ") + column + " TEXT");
+      warnings.push_back(std::string("Accounts.db: column ") + column + " added to Players");
+    }
+  }
+  auto statements = std::make_unique<Statements>();
+  for (int k = 0; k < 5; ++k)
+    statements->ByKind[k] = db.Prepare(AccountsRecordStatement(static_cast<AccountsRecordKind>(k)));
+  statements_ = std::move(statements);
+}
+
+void TAccountsManager::ApplyRecovery(TSQLite3Database& db) {
+  RecoveryFile::Contents contents = recovery_->Read();
+  if (!contents.Records.empty()) {
+    db.BeginTransaction();
+    for (const AccountsRecord& rec : contents.Records) {
+      TSQLite3Statement& st = statements_->For(rec.Kind);
+      for (size_t i = 0; i < rec.Values.size(); ++i) st.BindText(static_cast<int>(i) + 1, rec.Values[i]);
+      const int rc = st.StepAndReset();
+      if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        db.Rollback();
+        throw ESQLite3Error("SQLite3 error: " + std::string(sqlite3_errstr(rc)) + " while applying " +
+                                recovery_->Path(),
+                            rc);
+      }
+    }
+    db.Commit();
+  }
+  // Applied: the file must go now, or the next start would apply these older values again over
+  // whatever this run writes.
+  const std::string error = recovery_->Remove();
+  if (!error.empty()) throw std::runtime_error(error);
+  LogError("Accounts.db: " + IntText(static_cast<int64_t>(contents.Records.size())) +
+           " changes not written by the last run applied from " + RecoveryFile::kFileName +
+           (contents.CutShort ? " (the last group, cut short when the process ended, was left out)" : ""));
+}
+
+namespace {
+
+// What one reader made of its rows, in their order.
+struct PlayerRows {
+  std::vector<DXKeyEntry> Entries;
+  std::vector<std::string> Warnings;  // the first kMaxPlayerWarnings
+  size_t MoreWarnings = 0;
+  std::string Error;  // a failure of the library: message and code
+  int Code = 0;
+  PlayerRows() = default;
+  PlayerRows(PlayerRows&&) = default;
+  ~PlayerRows() {
+    for (DXKeyEntry& e : Entries) delete e.Obj;
+  }
+  void Warn(std::vector<std::string>& lines) {
+    for (std::string& line : lines) {
+      if (Warnings.size() < kMaxPlayerWarnings)
+        Warnings.push_back(std::move(line));
+      else
+        ++MoreWarnings;
+    }
+    lines.clear();
+  }
+};
+
+// Where each result column of "SELECT * FROM Players" goes (an index of kPlayersColumns, or -1).
+std::vector<int> MapColumns(TSQLite3Statement& stmt) {
+  const int columnCount = stmt.ColumnCount();
+  std::vector<int> target(static_cast<size_t>(columnCount), -1);
+  bool taken[kPlayersColumnCount] = {};
+  for (int c = 0; c < columnCount; ++c) {
+    const std::string name = stmt.ColumnName(c);
+    for (int k = 0; k < kPlayersColumnCount; ++k)
+      if (!taken[k] && SameText(name, kPlayersColumns[k])) {
+        target[static_cast<size_t>(c)] = k;
+        taken[k] = true;
+        break;
+      }
+  }
+  if (!taken[0]) throw ESQLite3Error("SQLite3 error: table Players has no column Player");
+  return target;
+}
+
+// Makes an account of every row the statement gives.
+void ReadPlayerRows(TSQLite3Statement& stmt, PlayerRows& out) {
+  const std::vector<int> target = MapColumns(stmt);
+  const int columnCount = static_cast<int>(target.size());
+  std::vector<std::string> rowWarnings;
+  std::string fixed[kPlayersColumnCount];
+  std::string_view views[kPlayersColumnCount];
+  const std::string_view* values[kPlayersColumnCount];
+  sqlite3_stmt* h = stmt.Handle();
+  int rc;
+  while ((rc = stmt.Step()) == SQLITE_ROW) {
+    for (auto& v : values) v = nullptr;
+    for (int c = 0; c < columnCount; ++c) {
+      const int k = target[static_cast<size_t>(c)];
+      if (k < 0) continue;
+      // A NULL is no value: the field keeps its default, as for a column the file lacks.
+      const unsigned char* text = sqlite3_column_text(h, c);
+      if (!text) continue;
+      std::string_view v(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(h, c)));
+      if (!IsValidUtf8(v)) {
+        fixed[k] = ToValidUtf8(v);
+        v = fixed[k];
+      }
+      views[k] = v;
+      values[k] = &views[k];
+    }
+    if (!values[0] || views[0].empty()) {
+      rowWarnings.push_back("Accounts.db: a Players row without a player name was not loaded");
+      out.Warn(rowWarnings);
+      continue;
+    }
+    auto account = std::make_unique<TAccountData>(std::string(views[0]));
+    TMoney balances[2];
+    for (int i = 0; i < 2; ++i) {
+      const int k = 9 + i;  // Balance, Balance2
+      if (values[k] && !StoredTextToMoney(*values[k], balances[i]))
+        rowWarnings.push_back("Accounts.db: player " + std::string(views[0]) + ": " + kPlayersColumns[k] + " \"" +
+                              std::string(*values[k]) + "\" is not valid; loaded as 0");
+    }
+    account->LoadRow(values, rowWarnings);
+    account->LoadBalance(balances[0]);
+    account->LoadBalance2(balances[1]);
+    if (!rowWarnings.empty()) out.Warn(rowWarnings);
+    out.Entries.push_back(DXKeyEntry{std::string(views[0]), account.release()});
+  }
+  if (rc != SQLITE_DONE) {
+    out.Code = rc;
+    out.Error = "SQLite3 error: " + std::string(sqlite3_errmsg(sqlite3_db_handle(h)));
+  }
+}
+
+}  // namespace
+
+void TAccountsManager::LoadPlayers(TSQLite3Database& db, std::vector<std::string>& warnings) {
+  // A large table is read by several threads, each over its own range of rows through a read-only
+  // connection of its own; the ranges are joined in row order, so the result is the one of a
+  // single reader.
+  int64_t rows = 0, first = 0, last = 0;
+  {
+    auto count = db.Prepare("SELECT count(*), min(rowid), max(rowid) FROM Players");
+    if (count->Step() == SQLITE_ROW) {
+      rows = count->ColumnInt64(0);
+      first = count->ColumnInt64(1);
+      last = count->ColumnInt64(2);
+    }
+  }
+  const int readers =
+      rows < kParallelLoadRows ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+  std::vector<PlayerRows> parts(static_cast<size_t>(readers));
+  if (readers == 1) {
+    auto stmt = db.Prepare("SELECT * FROM Players");
+    ReadPlayerRows(*stmt, parts[0]);
+  } else {
+    const int64_t span = (last - first) / readers + 1;
+    std::vector<std::thread> threads;
+    for (int r = 0; r < readers; ++r)
+      threads.emplace_back([this, r, span, first, &parts] {
+        PlayerRows& part = parts[static_cast<size_t>(r)];
+        try {
+          TSQLite3Database conn;
+          conn.OpenUnchanged(path_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+          auto stmt = conn.Prepare("SELECT * FROM Players WHERE rowid >= ?1 AND rowid < ?2");
+          stmt->BindInt64(1, first + r * span);
+          stmt->BindInt64(2, first + (r + 1) * span);
+          ReadPlayerRows(*stmt, part);
+        } catch (const ESQLite3Error& e) {
+          part.Error = e.what();
+          part.Code = e.Code();
+        } catch (const std::exception& e) {
+          part.Error = e.what();
+        }
+      });
+    for (auto& t : threads) t.join();
+  }
+
+  std::vector<DXKeyEntry> entries;
+  size_t skipped = 0;
+  for (PlayerRows& part : parts) {
+    if (!part.Error.empty()) throw ESQLite3Error(part.Error, part.Code);
+    for (std::string& w : part.Warnings) {
+      if (warnings.size() < kMaxPlayerWarnings)
+        warnings.push_back(std::move(w));
+      else
+        ++skipped;
+    }
+    skipped += part.MoreWarnings;
+  }
+  size_t total = 0;
+  for (PlayerRows& part : parts) total += part.Entries.size();
+  entries.reserve(total);
+  for (PlayerRows& part : parts) {
+    for (DXKeyEntry& e : part.Entries) entries.push_back(std::move(e));
+    part.Entries.clear();
+  }
+
+  std::vector<DXKeyEntry> refused = AccountList->AddKeyObjects(std::move(entries));
+  std::vector<std::string> lines;
+  for (DXKeyEntry& e : refused) {
+    lines.push_back("Accounts.db: player " + e.Key + " was not loaded: a player of that name in other letter case came first");
+    delete e.Obj;
+  }
+  for (std::string& line : lines) {
+    if (warnings.size() < kMaxPlayerWarnings)
+      warnings.push_back(std::move(line));
+    else
+      ++skipped;
+  }
+  if (skipped)
+    warnings.push_back("Accounts.db: " + IntText(static_cast<int64_t>(skipped)) +
+                       " more values of players could not be loaded as they were");
+  // The house's player sums, from the accounts that were loaded.
+  TMoney sum, sum2;
+  for (int i = 0; i < AccountList->Count(); ++i) {
+    DXHold<TAccountData> account(AccountList->GetIndexObject(i));
+    if (!account) continue;
+    sum += account->Balance();
+    sum2 += account->Balance2();
+  }
+  HouseAccounts->IncPlayerBalance(sum);
+  HouseAccounts->IncPlayerBalance2(sum2);
+}
+
+// ---- queue
+
+void TAccountsManager::QueueAdd(AccountsRecord record) {
+  if (AccountsBatch::Collect(record)) return;
+  QueueNow(std::move(record));
+}
+
+void TAccountsManager::QueueNow(AccountsRecord record) {
+  std::vector<AccountsRecord> group;
+  try {
+    group.push_back(std::move(record));
+  } catch (...) {
+    return;
+  }
+  QueueGroup(std::move(group));
+}
+
+void TAccountsManager::QueueGroup(std::vector<AccountsRecord> group) {
+  if (group.empty()) return;
+  try {
+    std::unique_lock<std::mutex> lk(queueLock_);
+    if (state_ == State::Loaded) {
+      for (size_t i = 0; i < group.size(); ++i) {
+        group[i].EndsGroup = i + 1 == group.size();
+        queue_.push_back(std::move(group[i]));
+      }
+      return;
+    }
+    if (state_ == State::Closed) {
+      // After the service stop nothing writes the file any more: straight to the recovery file.
+      std::vector<const AccountsRecord*> records;
+      for (AccountsRecord& r : group) {
+        r.EndsGroup = false;
+        records.push_back(&r);
+      }
+      group.back().EndsGroup = true;
+      const std::string error = recovery_->Append(records);
+      if (error.empty()) {
+        savedForRecovery_ += group.size();
+        return;
+      }
+      lk.unlock();
+      LogError("Accounts.db: " + IntText(static_cast<int64_t>(group.size())) +
+               " changes made after the service stop could not be saved (" + error + ")");
+      return;
+    }
+  } catch (...) {
+    return;
+  }
+  // Nothing is loaded (or the file was refused): nothing may be written to it.
+  LogError("Accounts.db is not loaded: changes of the accounts, the house and the rights are not stored");
+}
+
+bool TAccountsManager::QueueReady() {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  return !queue_.empty();
+}
+
+size_t TAccountsManager::QueueCount() {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  return queue_.size();
+}
+
+// ---- writer
+
+void TAccountsManager::WriteQueue(bool untilEmpty) {
+  for (;;) {
+    bool failed;
+    {
+      std::lock_guard<std::mutex> lk(queueLock_);
+      if (queue_.empty()) return;
+      failed = failed_;
+    }
+    if (failed || !WritePass()) {
+      // Stopped for good: from now on the queue goes to the recovery file.
+      SaveToRecovery();
+      return;
+    }
+    if (!untilEmpty && thread_ && thread_->Terminated()) return;
+  }
+}
+
+bool TAccountsManager::WritePass() {
+  std::vector<const AccountsRecord*> records;
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    for (const AccountsRecord& r : queue_) {
+      records.push_back(&r);
+      if (records.size() >= kMaxPassRecords && r.EndsGroup) break;
+    }
+  }
+  if (records.empty()) return true;
+
+  // Within one transaction only the last row of a player, a house row or a profile counts: earlier
+  // ones are skipped (a deletion is always run, and makes earlier updates of its row skip).
+  std::vector<bool> skip(records.size(), false);
+  {
+    std::unordered_set<std::string> seen[3];  // players, profiles, house rows
+    for (size_t i = records.size(); i-- > 0;) {
+      const AccountsRecord& r = *records[i];
+      if (r.Values.empty()) continue;
+      int space = 0;
+      bool update = true;
+      switch (r.Kind) {
+        case AccountsRecordKind::PlayerUpdate: space = 0; break;
+        case AccountsRecordKind::PlayerDelete: space = 0; update = false; break;
+        case AccountsRecordKind::AdminUpdate: space = 1; break;
+        case AccountsRecordKind::AdminDelete: space = 1; update = false; break;
+        case AccountsRecordKind::HouseUpdate: space = 2; break;
+      }
+      const bool later = !seen[space].insert(r.Values[0]).second;
+      if (update && later) skip[i] = true;
+    }
+  }
+
+  std::string error;
+  {
+    TStoreFile::TGuard g = file_.WriteGuard();
+    try {
+      if (!file_.Ready() || !statements_) throw ESQLite3Error("Accounts.db is not open");
+      TSQLite3Database& db = file_.DB(g);
+      db.BeginTransaction();
+      for (size_t i = 0; i < records.size() && error.empty(); ++i) {
+        if (skip[i]) continue;
+        const AccountsRecord& r = *records[i];
+        TSQLite3Statement& st = statements_->For(r.Kind);
+        for (size_t v = 0; v < r.Values.size(); ++v) st.BindText(static_cast<int>(v) + 1, r.Values[v]);
+        const int rc = st.StepAndReset();
+        if (rc != SQLITE_OK && rc != SQLITE_DONE) error = "Accounts.db write error, code " + IntText(rc);
+      }
+      error = file_.CommitOrRollback(g, error);
+    } catch (const std::exception& e) {
+      error = std::string("Accounts.db write error: ") + e.what();
+      LogError("Accounts.db write stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
+      try {
+        file_.CommitOrRollback(g, error);
+      } catch (...) {
+      }
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    if (error.empty()) {
+      queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(records.size()));
+      written_ += records.size();
+      queueChanged_.notify_all();
+      return true;
+    }
+    failed_ = true;  // every record of the pass stays queued
+  }
+  LogError("FATAL DATABASE ERROR - Restart Server: " + error);
+  return false;
+}
+
+bool TAccountsManager::SaveToRecovery() {
+  std::vector<const AccountsRecord*> records;
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    for (const AccountsRecord& r : queue_) records.push_back(&r);
+  }
+  if (records.empty()) return true;
+  const std::string error = recovery_->Append(records);
+  if (!error.empty()) {
+    bool first;
+    {
+      std::lock_guard<std::mutex> lk(queueLock_);
+      first = !recoveryErrorLogged_;
+      recoveryErrorLogged_ = true;
+    }
+    if (first)
+      LogError("Accounts.db: changes not written cannot be saved to " + recovery_->Path() + " (" + error +
+               "); they stay in memory and are tried again");
+    return false;
+  }
+  std::lock_guard<std::mutex> lk(queueLock_);
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(records.size()));
+  savedForRecovery_ += records.size();
+  recoveryErrorLogged_ = false;
+  queueChanged_.notify_all();
+  return true;
+}
+
+bool TAccountsManager::WaitWritten(int timeoutMs) {
+  std::unique_lock<std::mutex> lk(queueLock_);
+  return queueChanged_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return queue_.empty(); });
+}
+
+bool TAccountsManager::WriterFailed() {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  return failed_;
+}
+
+uint64_t TAccountsManager::RecordsWritten() {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  return written_;
+}
+
+uint64_t TAccountsManager::RecordsSavedForRecovery() {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  return savedForRecovery_;
+}
+
+std::vector<std::pair<std::string, std::string>> TAccountsManager::AdminProfiles() {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  return adminProfiles_;
+}
+
+// ---- service actions
+
+void TAccountsManager::SaveAccounts(bool saveAll) {
+  for (int i = 0; i < AccountList->Count(); ++i) {
+    {
+      DXHold<TAccountData> account(AccountList->GetIndexObject(i));
+      if (account && (saveAll || account->Modified())) account->SaveAccount();
+    }
+    std::unique_lock<std::mutex> lk(queueLock_);
+    if (queue_.size() > kSaveBackpressure && state_ == State::Loaded && !failed_ && thread_)
+      queueChanged_.wait_for(lk, std::chrono::seconds(10), [this] { return queue_.size() < kSaveBackpressure / 2 || failed_; });
+  }
+}
+
+std::string TAccountsManager::Vacuum() { return file_.Vacuum(); }
+
+void TAccountsManager::LockDatabase(bool dbLock) { file_.LockDatabase(dbLock); }
+
+void TAccountsManager::Close() {
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    if (state_ != State::Loaded) return;
+  }
+  if (thread_) thread_->Stop();
+  WriteQueue(true);
+  size_t left;
+  bool failed;
+  uint64_t saved;
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    state_ = State::Closed;
+    left = queue_.size();
+    failed = failed_;
+    saved = savedForRecovery_;
+  }
+  thread_.reset();
+  if (failed)
+    LogError("Accounts.db: " + IntText(static_cast<int64_t>(saved)) + " changes not written to the database were saved to " +
+             RecoveryFile::kFileName + "; the next start applies them");
+  if (left)
+    LogError("Accounts.db: " + IntText(static_cast<int64_t>(left)) + " changes could be neither written nor saved to " +
+             RecoveryFile::kFileName + " and are lost");
+  TStoreFile::TGuard g = file_.Guard();
+  statements_.reset();
+  file_.Close(g);
+}
+
+void TAccountsManager::Reset() {
+  Close();
+  std::lock_guard<std::mutex> lk(queueLock_);
+  queue_.clear();
+  state_ = State::Created;
+  loadFailure_ = "Accounts.db has not been loaded";
+  failed_ = false;
+  recoveryErrorLogged_ = false;
+  written_ = savedForRecovery_ = 0;
+  adminProfiles_.clear();
+}

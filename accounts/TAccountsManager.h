@@ -1,0 +1,132 @@
+#pragma once
+// Accounts.db and its one writer. At start-up the manager opens (or creates) the file and loads the
+// rights profiles, the house rows and every player into memory; after that it never reads the file
+// again. The file changes only through the writer thread "DX_Accounts", which writes the queued
+// records (AccountsRecord) in one transaction per pass, every 100 ms.
+//
+// Nothing queued is lost or dropped without a word:
+//   - records leave the queue only after the transaction that wrote them committed; a failed pass
+//     keeps every record of it;
+//   - a failure stops the writer for good ("FATAL DATABASE ERROR - Restart Server: " + reason); from
+//     then on each pass appends the queued records to the recovery file (Accounts.db-recovery) and
+//     the service stop logs how many went there; the next start applies that file to Accounts.db
+//     before it loads anything;
+//   - a group of records (both sides of one money move, AccountsBatch) is never split between two
+//     transactions.
+//
+// A missing file is created; a file of another version, or one without a version, is left exactly
+// as it is and nothing is loaded: the service runs on (its console stays reachable), no record is
+// queued or written, and the game server refuses to start (AccountsStartError in accounts/Accounts.h).
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "accounts/AccountsRecord.h"
+#include "accounts/RecoveryFile.h"
+#include "base/TStoreFile.h"
+
+class TAccountsThread;
+class TSQLite3Statement;
+
+class TAccountsManager {
+ public:
+  // Records a pass writes in one transaction at most (a group is never cut); the passes follow one
+  // another without the 100 ms wait while more is queued.
+  static constexpr size_t kMaxPassRecords = 50000;
+
+  TAccountsManager();
+  ~TAccountsManager();
+  TAccountsManager(const TAccountsManager&) = delete;
+  TAccountsManager& operator=(const TAccountsManager&) = delete;
+
+  // Opens or creates DataFolder + "Accounts.db" and loads it, then starts the writer. False (the
+  // reason logged as an error and kept in LoadFailure) for a file of another version, one without a
+  // version, or a missing file while a recovery file waits. A failure of the library raises
+  // ESQLite3Error, and a recovery file that cannot be applied std::runtime_error: the start-up logs
+  // "Error opening Accounts.db: " + message and ends.
+  bool LoadAccounts();
+  // The load succeeded (the writer runs, or ran until the service stop).
+  bool DBReady() const;
+  // Why nothing is loaded: "" once loaded.
+  std::string LoadFailure() const;
+
+  // Queues a record: into the calling thread's open batch (AccountsBatch), else as a group of its own.
+  // Never throws. Refused, with an error line, while nothing is loaded.
+  void QueueAdd(AccountsRecord record);
+  // Straight to the queue even inside a batch: the hand and tournament counters, which move no money
+  // and must reach the queue in the order of their changes.
+  void QueueNow(AccountsRecord record);
+  // A group, written in one transaction. Never throws.
+  void QueueGroup(std::vector<AccountsRecord> group);
+  bool QueueReady();
+  size_t QueueCount();
+
+  // Queues every account (saveAll) or every modified one. Waits for the writer while very many are
+  // queued, so that saving a million accounts does not hold a million rows in memory at once.
+  void SaveAccounts(bool saveAll);
+  // "" on success, "Accounts.db not open", or the vacuum error text.
+  std::string Vacuum();
+  // True holds every write back until the matching false (the console copies the file meanwhile);
+  // records go on being queued.
+  void LockDatabase(bool dbLock);
+
+  // The service stop: ends the writer, writes what is queued (or saves it to the recovery file after
+  // a failure) and closes the file. Records queued afterwards go straight to the recovery file.
+  void Close();
+  // Waits (at most timeoutMs) until nothing is queued; true when so.
+  bool WaitWritten(int timeoutMs);
+  // The writer stopped for a database failure.
+  bool WriterFailed();
+  // Records committed to Accounts.db, and records saved to the recovery file, since the load.
+  uint64_t RecordsWritten();
+  uint64_t RecordsSavedForRecovery();
+  // The Admin rows read by the load (profile name, rights text), for the rights catalogue.
+  std::vector<std::pair<std::string, std::string>> AdminProfiles();
+
+  // Closes the file (Close) and forgets everything of the load and the queue, so that a test can
+  // load again as a new start would (accounts/Accounts.h UnloadAccounts).
+  void Reset();
+
+  // Passes until nothing is queued; the writer thread stops between passes when asked to end, the
+  // service stop (untilEmpty) does not.
+  void WriteQueue(bool untilEmpty);
+
+ private:
+  enum class State { Created, Loaded, Refused, Closed };
+  struct Statements;
+
+  void LoadFile(TSQLite3Database& db, bool created, std::vector<std::string>& warnings,
+                std::vector<std::string>& playerWarnings);
+  void ApplyRecovery(TSQLite3Database& db);
+  void LoadPlayers(TSQLite3Database& db, std::vector<std::string>& warnings);
+  void PrepareStatements(TSQLite3Database& db, std::vector<std::string>& warnings);
+  // One transaction; false after a failure (the writer has stopped).
+  bool WritePass();
+  // Appends everything queued to the recovery file; false when that failed.
+  bool SaveToRecovery();
+
+  TStoreFile file_;
+  std::string path_;  // of the file last loaded
+  std::unique_ptr<Statements> statements_;  // under file_'s lock
+  std::unique_ptr<RecoveryFile> recovery_;
+  std::unique_ptr<TAccountsThread> thread_;
+
+  mutable std::mutex queueLock_;
+  std::condition_variable queueChanged_;
+  std::deque<AccountsRecord> queue_;
+  State state_ = State::Created;
+  std::string loadFailure_ = "Accounts.db has not been loaded";
+  bool failed_ = false;              // the writer stopped for a failure
+  bool recoveryErrorLogged_ = false;
+  uint64_t written_ = 0;
+  uint64_t savedForRecovery_ = 0;
+  std::vector<std::pair<std::string, std::string>> adminProfiles_;
+};
+
+// Created when the program loads; never freed (threads may queue until the process ends).
+extern TAccountsManager* AccountsManager;

@@ -1,0 +1,11 @@
+#include "accounts/TAccountsThread.h"
+
+#include "accounts/TAccountsManager.h"
+
+TAccountsThread::TAccountsThread(TAccountsManager& manager)
+    : WorkerThread({.ThreadName = "DX_Accounts", .LoopName = "AccountsThread", .IntervalMs = 100}),
+      manager_(manager) {}
+
+TAccountsThread::~TAccountsThread() { Stop(); }
+
+void TAccountsThread::Execute() { manager_.WriteQueue(false); }

@@ -1,0 +1,17 @@
+#pragma once
+// The accounts writer "DX_Accounts": every 100 ms it writes what is queued for Accounts.db.
+#include "base/WorkerThread.h"
+
+class TAccountsManager;
+
+class TAccountsThread : public WorkerThread {
+ public:
+  explicit TAccountsThread(TAccountsManager& manager);
+  ~TAccountsThread() override;
+
+ protected:
+  void Execute() override;
+
+ private:
+  TAccountsManager& manager_;
+};

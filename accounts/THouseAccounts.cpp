@@ -1,0 +1,231 @@
+#include "accounts/THouseAccounts.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+
+#include "accounts/AccountsBatch.h"
+#include "accounts/StoredMoney.h"
+#include "accounts/TAccountsManager.h"
+#include "base/LogSink.h"
+#include "base/TSQLite3Database.h"
+#include "base/TSQLite3Statement.h"
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
+
+THouseAccounts* HouseAccounts = new THouseAccounts;
+
+namespace {
+
+struct Names {
+  const char* Row;
+  const char* Add;  // event text before the sign
+  const char* Set;  // event text before the amount
+};
+// [account][0 primary, 1 secondary]
+const Names kNames[5][2] = {
+    {{"MasterAccount", "Master ", "Master set balance "}, {"MasterAccount2", "Master2 ", "Master set balance2 "}},
+    {{"RingAccount", "Ring ", "Ring set balance "}, {"RingAccount2", "Ring2 ", "Ring set balance2 "}},
+    {{"RakeAccount", "Rake ", "Rake account set balance "}, {"RakeAccount2", "Rake2 ", "Rake account set balance2 "}},
+    {{"TourneyAccount", "Tourney ", "Tourney set balance "}, {"TourneyAccount2", "Tourney2 ", "Tourney set balance2 "}},
+    {{"EntryFeeAccount", "Entry Fee ", "Entry Fee set balance "},
+     {"EntryFeeAccount2", "Entry Fee2 ", "Entry Fee set balance2 "}},
+};
+
+const Names& NamesOf(THouseAccount account, bool primary) { return kNames[static_cast<int>(account)][primary ? 0 : 1]; }
+
+bool CheckedAdd(TMoney a, TMoney b, TMoney& out) {
+  int64_t r;
+  if (__builtin_add_overflow(a.Raw(), b.Raw(), &r)) return false;
+  out = TMoney::FromRaw(r);
+  return true;
+}
+
+bool CheckedSub(TMoney a, TMoney b, TMoney& out) {
+  int64_t r;
+  if (__builtin_sub_overflow(a.Raw(), b.Raw(), &r)) return false;
+  out = TMoney::FromRaw(r);
+  return true;
+}
+
+std::string Signed(TMoney amount) {
+  std::string text = amount >= TMoney() ? "+" : "";
+  text += MoneyText(amount);
+  return text;
+}
+
+AccountsRecord HouseRecord(const char* row, std::string value) {
+  return AccountsRecord{AccountsRecordKind::HouseUpdate, {row, std::move(value)}};
+}
+
+}  // namespace
+
+const char* THouseAccounts::RowName(THouseAccount account, bool primary) { return NamesOf(account, primary).Row; }
+
+void THouseAccounts::LoadAccounts(TSQLite3Database& db, std::vector<std::string>& warnings) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  auto stmt = db.Prepare("SELECT Name, Value FROM House");
+  int rc;
+  while ((rc = stmt->Step()) == SQLITE_ROW) rows.emplace_back(stmt->ColumnText(0), stmt->ColumnText(1));
+  if (rc != SQLITE_DONE) throw ESQLite3Error("SQLite3 error: " + db.ErrorMessage(), rc);
+  auto find = [&rows](const char* name) -> const std::string* {
+    for (const auto& r : rows)
+      if (SameText(r.first, name)) return &r.second;
+    return nullptr;
+  };
+  TMoney balances[kAccounts][2];
+  for (int a = 0; a < kAccounts; ++a)
+    for (int c = 0; c < 2; ++c) {
+      const char* row = kNames[a][c].Row;
+      const std::string* value = find(row);
+      if (value && !StoredTextToMoney(*value, balances[a][c]))
+        warnings.push_back("Accounts.db: House " + std::string(row) + " \"" + *value + "\" is no amount; loaded as 0");
+    }
+  int64_t counters[2] = {0, 0};
+  const char* counterRows[2] = {"LastHandNumber", "LastTournamentNumber"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string* value = find(counterRows[i]);
+    if (!value) continue;
+    counters[i] = TextToInt64(*value, -1);
+    if (counters[i] < 0) {
+      counters[i] = 0;
+      warnings.push_back("Accounts.db: House " + std::string(counterRows[i]) + " \"" + *value +
+                         "\" is no count; loaded as 0");
+    }
+  }
+  TWriteGuard guard(Lock);
+  for (int a = 0; a < kAccounts; ++a)
+    for (int c = 0; c < 2; ++c) balances_[a][c] = balances[a][c];
+  handNumber_ = counters[0];
+  tourneyNumber_ = counters[1];
+}
+
+void THouseAccounts::Reset() {
+  TWriteGuard guard(Lock);
+  for (auto& pair : balances_) pair[0] = pair[1] = TMoney();
+  player_[0] = player_[1] = TMoney();
+  handNumber_ = tourneyNumber_ = 0;
+}
+
+TMoney THouseAccounts::Balance(THouseAccount account, bool primary) {
+  TReadGuard guard(Lock);
+  return Field(account, primary);
+}
+
+TMoney THouseAccounts::PlayerBalance() {
+  TReadGuard guard(Lock);
+  return player_[0];
+}
+
+TMoney THouseAccounts::PlayerBalance2() {
+  TReadGuard guard(Lock);
+  return player_[1];
+}
+
+void THouseAccounts::SetPlayerBalance(TMoney v) {
+  TWriteGuard guard(Lock);
+  player_[0] = v;
+}
+
+void THouseAccounts::SetPlayerBalance2(TMoney v) {
+  TWriteGuard guard(Lock);
+  player_[1] = v;
+}
+
+void THouseAccounts::GetAll(TMoney& master, TMoney& ring, TMoney& rake, TMoney& tourney, TMoney& fee, TMoney& player) {
+  TReadGuard guard(Lock);
+  master = Field(THouseAccount::Master, true);
+  ring = Field(THouseAccount::Ring, true);
+  rake = Field(THouseAccount::Rake, true);
+  tourney = Field(THouseAccount::Tourney, true);
+  fee = Field(THouseAccount::Fee, true);
+  player = player_[0];
+}
+
+void THouseAccounts::GetAll2(TMoney& master2, TMoney& ring2, TMoney& rake2, TMoney& tourney2, TMoney& fee2,
+                             TMoney& player2) {
+  TReadGuard guard(Lock);
+  master2 = Field(THouseAccount::Master, false);
+  ring2 = Field(THouseAccount::Ring, false);
+  rake2 = Field(THouseAccount::Rake, false);
+  tourney2 = Field(THouseAccount::Tourney, false);
+  fee2 = Field(THouseAccount::Fee, false);
+  player2 = player_[1];
+}
+
+bool THouseAccounts::CanAdd(THouseAccount account, bool primary, TMoney amount) {
+  TReadGuard guard(Lock);
+  TMoney ignored;
+  return CheckedAdd(Field(account, primary), amount, ignored);
+}
+
+TMoney THouseAccounts::IncBalance(THouseAccount account, bool primary, TMoney amount, const std::string& source) {
+  const Names& names = NamesOf(account, primary);
+  AccountsBatch batch;
+  TMoney balance;
+  {
+    TWriteGuard guard(Lock);
+    TMoney& field = Field(account, primary);
+    if (!CheckedAdd(field, amount, balance)) {
+      balance = field;
+      LogError(std::string("House ") + names.Row + " change of " + MoneyText(amount) +
+               " refused: the balance would leave the money range (" + source + ")");
+      return balance;
+    }
+    field = balance;
+    AccountsManager->QueueAdd(HouseRecord(names.Row, StoredMoneyText(balance)));
+  }
+  LogEvent("House", names.Add + Signed(amount) + " balance " + MoneyText(balance) + " (" + source + ")");
+  return balance;
+}
+
+TMoney THouseAccounts::SetBalance(THouseAccount account, bool primary, TMoney amount, const std::string& source) {
+  const Names& names = NamesOf(account, primary);
+  AccountsBatch batch;
+  TMoney diff;
+  {
+    TWriteGuard guard(Lock);
+    TMoney& field = Field(account, primary);
+    if (!CheckedSub(amount, field, diff)) {
+      LogError(std::string("House ") + names.Row + " set to " + MoneyText(amount) +
+               " refused: the change would leave the money range (" + source + ")");
+      return TMoney();
+    }
+    field = amount;
+    AccountsManager->QueueAdd(HouseRecord(names.Row, StoredMoneyText(amount)));
+  }
+  LogEvent("House", names.Set + MoneyText(amount) + " net " + Signed(diff) + " (" + source + ")");
+  return diff;
+}
+
+void THouseAccounts::IncPlayerBalance(TMoney amount) {
+  TWriteGuard guard(Lock);
+  player_[0] += amount;
+}
+
+void THouseAccounts::IncPlayerBalance2(TMoney amount) {
+  TWriteGuard guard(Lock);
+  player_[1] += amount;
+}
+
+int64_t THouseAccounts::NextCounter(int64_t& counter, const char* row) {
+  TWriteGuard guard(Lock);
+  if (counter < std::numeric_limits<int64_t>::max()) ++counter;
+  const int64_t value = counter;
+  AccountsManager->QueueNow(HouseRecord(row, IntText(value)));
+  return value;
+}
+
+int64_t THouseAccounts::NextHandNumber() { return NextCounter(handNumber_, "LastHandNumber"); }
+
+int64_t THouseAccounts::NextTourneyNumber() { return NextCounter(tourneyNumber_, "LastTournamentNumber"); }
+
+int64_t THouseAccounts::HandNumber() {
+  TReadGuard guard(Lock);
+  return handNumber_;
+}
+
+int64_t THouseAccounts::TourneyNumber() {
+  TReadGuard guard(Lock);
+  return tourneyNumber_;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The house's side of every chip movement, in both currencies, and the two counters that number
+// hands and tournament runs across restarts. One instance, HouseAccounts.
+//   Master: the house bank.          Ring: the chips at cash tables.    Rake: rake collected.
+//   Tourney: tournament buy-ins held. Fee: tournament entry fees.       Player: the sum of all player
+//   balances, in memory only (every account balance change keeps it in step).
+// Every balance but Player, and both counters, is a row of Accounts.db's House table, written
+// through the accounts writer; every change of a stored balance is a "House" event.
+//
+// Each change queues its row while it still holds the house lock, so the rows reach the writer in
+// the order of the changes and the last stored value is the last value. Balance changes take the
+// money lock first (AccountsBatch): inside a batch the row joins the batch's group.
+// A change whose result would leave the 64-bit money range is refused (an error line) rather than
+// wrapped or cut; nothing else is checked: a house balance may go below zero.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/Money.h"
+#include "base/TMREWLock.h"
+
+class TSQLite3Database;
+
+enum class THouseAccount : uint8_t { Master, Ring, Rake, Tourney, Fee };
+
+class THouseAccounts {
+ public:
+  THouseAccounts() = default;
+  THouseAccounts(const THouseAccounts&) = delete;
+  THouseAccounts& operator=(const THouseAccounts&) = delete;
+
+  // Reads the House table (the Accounts.db load). A missing row gives 0; a value that is no amount
+  // (no whole number for the counters) gives 0 and a line in warnings.
+  void LoadAccounts(TSQLite3Database& db, std::vector<std::string>& warnings);
+  // Everything back to 0 (before a new load).
+  void Reset();
+
+  TMoney MasterBalance() { return Balance(THouseAccount::Master, true); }
+  TMoney MasterBalance2() { return Balance(THouseAccount::Master, false); }
+  TMoney RingBalance() { return Balance(THouseAccount::Ring, true); }
+  TMoney RingBalance2() { return Balance(THouseAccount::Ring, false); }
+  TMoney RakeBalance() { return Balance(THouseAccount::Rake, true); }
+  TMoney RakeBalance2() { return Balance(THouseAccount::Rake, false); }
+  TMoney TourneyBalance() { return Balance(THouseAccount::Tourney, true); }
+  TMoney TourneyBalance2() { return Balance(THouseAccount::Tourney, false); }
+  TMoney FeeBalance() { return Balance(THouseAccount::Fee, true); }
+  TMoney FeeBalance2() { return Balance(THouseAccount::Fee, false); }
+  TMoney PlayerBalance();
+  TMoney PlayerBalance2();
+  void SetPlayerBalance(TMoney v);
+  void SetPlayerBalance2(TMoney v);
+  // The six balances of one currency under one read lock.
+  void GetAll(TMoney& master, TMoney& ring, TMoney& rake, TMoney& tourney, TMoney& fee, TMoney& player);
+  void GetAll2(TMoney& master2, TMoney& ring2, TMoney& rake2, TMoney& tourney2, TMoney& fee2, TMoney& player2);
+
+  // Add (amount may be negative): the new balance (the old one when refused).
+  TMoney IncMasterBalance(TMoney amount, const std::string& source) { return IncBalance(THouseAccount::Master, true, amount, source); }
+  TMoney IncMasterBalance2(TMoney amount, const std::string& source) { return IncBalance(THouseAccount::Master, false, amount, source); }
+  TMoney IncRingBalance(TMoney amount, const std::string& source) { return IncBalance(THouseAccount::Ring, true, amount, source); }
+  TMoney IncRingBalance2(TMoney amount, const std::string& source) { return IncBalance(THouseAccount::Ring, false, amount, source); }
+  TMoney IncRakeBalance(TMoney amount, const std::string& source) { return IncBalance(THouseAccount::Rake, true, amount, source); }
+  TMoney IncRakeBalance2(TMoney amount, const std::string& source) { return IncBalance(THouseAccount::Rake, false, amount, source); }
+  TMoney IncTourneyBalance(TMoney amount, const std::string& source) { return IncBalance(THouseAccount::Tourney, true, amount, source); }
+  TMoney IncTourneyBalance2(TMoney amount, const std::string& source) { return IncBalance(THouseAccount::Tourney, false, amount, source); }
+  TMoney IncFeeBalance(TMoney amount, const std::string& source) { return IncBalance(THouseAccount::Fee, true, amount, source); }
+  TMoney IncFeeBalance2(TMoney amount, const std::string& source) { return IncBalance(THouseAccount::Fee, false, amount, source); }
+  // Set: the new balance minus the old (0 when refused).
+  TMoney SetMasterBalance(TMoney amount, const std::string& source) { return SetBalance(THouseAccount::Master, true, amount, source); }
+  TMoney SetMasterBalance2(TMoney amount, const std::string& source) { return SetBalance(THouseAccount::Master, false, amount, source); }
+  TMoney SetRingBalance(TMoney amount, const std::string& source) { return SetBalance(THouseAccount::Ring, true, amount, source); }
+  TMoney SetRingBalance2(TMoney amount, const std::string& source) { return SetBalance(THouseAccount::Ring, false, amount, source); }
+  TMoney SetRakeBalance(TMoney amount, const std::string& source) { return SetBalance(THouseAccount::Rake, true, amount, source); }
+  TMoney SetRakeBalance2(TMoney amount, const std::string& source) { return SetBalance(THouseAccount::Rake, false, amount, source); }
+  TMoney SetTourneyBalance(TMoney amount, const std::string& source) { return SetBalance(THouseAccount::Tourney, true, amount, source); }
+  TMoney SetTourneyBalance2(TMoney amount, const std::string& source) { return SetBalance(THouseAccount::Tourney, false, amount, source); }
+  TMoney SetFeeBalance(TMoney amount, const std::string& source) { return SetBalance(THouseAccount::Fee, true, amount, source); }
+  TMoney SetFeeBalance2(TMoney amount, const std::string& source) { return SetBalance(THouseAccount::Fee, false, amount, source); }
+
+  // The members above by account and currency.
+  TMoney Balance(THouseAccount account, bool primary);
+  TMoney IncBalance(THouseAccount account, bool primary, TMoney amount, const std::string& source);
+  TMoney SetBalance(THouseAccount account, bool primary, TMoney amount, const std::string& source);
+  // Whether adding amount stays within the money range (the money moves check before they move).
+  bool CanAdd(THouseAccount account, bool primary, TMoney amount);
+  // The House row of a balance ("MasterAccount" ... "EntryFeeAccount2").
+  static const char* RowName(THouseAccount account, bool primary);
+
+  // The player sums: no record, no event.
+  void IncPlayerBalance(TMoney amount);
+  void IncPlayerBalance2(TMoney amount);
+
+  // The next number, its row queued ("LastHandNumber", "LastTournamentNumber"). NextHandNumber is the
+  // shuffles' hand-number source and runs inside the random generator's lock.
+  int64_t NextHandNumber();
+  int64_t NextTourneyNumber();
+  int64_t HandNumber();
+  int64_t TourneyNumber();
+
+ private:
+  static constexpr int kAccounts = 5;
+  TMoney& Field(THouseAccount account, bool primary) {
+    return balances_[static_cast<int>(account)][primary ? 0 : 1];
+  }
+  int64_t NextCounter(int64_t& counter, const char* row);
+
+  TMREWLock Lock;
+  TMoney balances_[kAccounts][2];
+  TMoney player_[2];
+  int64_t handNumber_ = 0;
+  int64_t tourneyNumber_ = 0;
+};
+
+// Created when the program loads; never freed.
+extern THouseAccounts* HouseAccounts;

@@ -1,0 +1,267 @@
+// The balance operations of an account: what each takes or adds, the balance it leaves, the event,
+// the transaction, the live-view notice, the callback and the stored row.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "AccountsTestSupport.h"
+#include "accounts/CurrencyPairs.h"
+#include "log/TCallbackManager.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
+
+namespace {
+
+TMoney M(const char* text) {
+  TMoney m;
+  EXPECT_TRUE(StoredTextToMoney(text, m)) << text;
+  return m;
+}
+
+std::string LastEvent(const CapturedLog& log) {
+  auto events = log.Events();
+  return events.empty() ? "" : events.back();
+}
+
+std::string TransactionText(const AccountTransaction& t) {
+  return t.Player + "|" + t.Currency + "|" + t.Change + "|" + t.Balance + "|" + t.Source;
+}
+
+struct Case {
+  const char* Op;  // "Dec", "Inc", "Set"
+  bool Primary;
+  const char* Balance;
+  const char* Amount;
+  TAllowNegative Mode;
+  const char* Result;       // taken / diff; "true"/"false" for Inc
+  const char* NewBalance;
+  const char* Event;        // "" for none
+  const char* Transaction;  // "" for none
+  bool Notice;
+};
+
+const Case kCases[] = {
+    // The three modes on a short balance.
+    {"Dec", true, "20", "30", negAllow, "30", "-10", "Account|Ann -30 balance -10 (T1)", "Ann|Primary|-30|-10|T1", true},
+    {"Dec", true, "20", "30", negZero, "20", "0", "Account|Ann -20 balance 0 (T1)", "Ann|Primary|-20|0|T1", true},
+    {"Dec", true, "20", "30", negSkip, "0", "20", "Account|Ann -0 balance 20 (T1)", "Ann|Primary|0|20|T1", false},
+    // negZero takes what there is and never raises a balance at or below zero.
+    {"Dec", true, "-5", "10", negZero, "0", "-5", "Account|Ann -0 balance -5 (T1)", "Ann|Primary|0|-5|T1", false},
+    {"Dec", true, "0", "10", negZero, "0", "0", "Account|Ann -0 balance 0 (T1)", "Ann|Primary|0|0|T1", false},
+    {"Dec", true, "20", "5.25", negZero, "5.25", "14.75", "Account|Ann -5.25 balance 14.75 (T1)",
+     "Ann|Primary|-5.25|14.75|T1", true},
+    {"Dec", true, "20", "20", negSkip, "20", "0", "Account|Ann -20 balance 0 (T1)", "Ann|Primary|-20|0|T1", true},
+    {"Dec", true, "20", "0", negAllow, "0", "20", "Account|Ann -0 balance 20 (T1)", "Ann|Primary|0|20|T1", false},
+    // A negative amount does nothing at all.
+    {"Dec", true, "20", "-5", negAllow, "0", "20", "", "", false},
+    {"Dec", false, "20", "30", negAllow, "30", "-10", "Account|Ann -30 balance2 -10 (T1)", "Ann|Secondary|-30|-10|T1",
+     true},
+    {"Dec", false, "20", "30", negSkip, "0", "20", "Account|Ann -0 balance2 20 (T1)", "Ann|Secondary|0|20|T1", false},
+    // Deposits.
+    {"Inc", true, "10", "5", negAllow, "true", "15", "Account|Ann +5 balance 15 (T1)", "Ann|Primary|5|15|T1", true},
+    {"Inc", true, "10", "0", negAllow, "true", "10", "Account|Ann +0 balance 10 (T1)", "Ann|Primary|0|10|T1", false},
+    {"Inc", true, "10", "-1", negAllow, "false", "10", "", "", false},
+    {"Inc", false, "-10", "2.5", negAllow, "true", "-7.50", "Account|Ann +2.50 balance2 -7.50 (T1)",
+     "Ann|Secondary|2.50|-7.50|T1", true},
+    // Sets.
+    {"Set", true, "100", "40", negAllow, "-60", "40", "Account|Ann set balance 40 net -60 (T1)", "Ann|Primary|-60|40|T1",
+     true},
+    {"Set", true, "40", "100", negAllow, "60", "100", "Account|Ann set balance 100 net +60 (T1)",
+     "Ann|Primary|60|100|T1", true},
+    {"Set", true, "100", "100", negAllow, "0", "100", "", "", false},
+    {"Set", false, "10", "-5", negAllow, "-15", "-5", "Account|Ann set balance2 -5 net -15 (T1)",
+     "Ann|Secondary|-15|-5|T1", true},
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.Op << (c.Primary ? "" : "2") << "(" << c.Amount << ") on " << c.Balance << " mode " << int(c.Mode);
+}
+
+class BalanceOperations : public AccountsStore, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(BalanceOperations, ResultBalanceEventTransactionNoticeAndStoredRow) {
+  const Case& c = GetParam();
+  TAccountData* ann = AddAccount("Ann");
+  ASSERT_NE(ann, nullptr);
+  if (c.Primary)
+    ann->LoadBalance(M(c.Balance));
+  else
+    ann->LoadBalance2(M(c.Balance));
+  ClearWaitingTransactions();
+  TakeAccountNotices();
+  const size_t eventsBefore = log_.Events().size();
+  const TMoney sumBefore = c.Primary ? HouseAccounts->PlayerBalance() : HouseAccounts->PlayerBalance2();
+
+  std::string result;
+  if (std::string(c.Op) == "Dec")
+    result = MoneyText(ann->DecBalanceFor(c.Primary, M(c.Amount), "T1", c.Mode));
+  else if (std::string(c.Op) == "Inc")
+    result = ann->IncBalanceFor(c.Primary, M(c.Amount), "T1") ? "true" : "false";
+  else
+    result = MoneyText(ann->SetBalanceFor(c.Primary, M(c.Amount), "T1"));
+
+  EXPECT_EQ(result, std::string(c.Result) == "true" || std::string(c.Result) == "false" ? c.Result
+                                                                                          : MoneyText(M(c.Result)));
+  EXPECT_EQ(BalanceFor(*ann, c.Primary), M(c.NewBalance));
+  // The house's player sum follows the balance exactly.
+  const TMoney sumAfter = c.Primary ? HouseAccounts->PlayerBalance() : HouseAccounts->PlayerBalance2();
+  EXPECT_EQ(sumAfter - sumBefore, M(c.NewBalance) - M(c.Balance));
+  EXPECT_EQ(log_.Events().size() - eventsBefore, std::string(c.Event).empty() ? 0u : 1u);
+  if (*c.Event) {
+    EXPECT_EQ(LastEvent(log_), c.Event);
+  }
+  auto transactions = WaitingTransactions();
+  if (*c.Transaction) {
+    ASSERT_EQ(transactions.size(), 1u);
+    EXPECT_EQ(TransactionText(transactions[0]), c.Transaction);
+    EXPECT_EQ(transactions[0].Date.size(), 19u);
+  } else {
+    EXPECT_TRUE(transactions.empty());
+  }
+  EXPECT_EQ(TakeAccountNotices(), c.Notice ? std::vector<std::string>{"Ref=Ann"} : std::vector<std::string>{});
+
+  // Whatever the operation left is what the file holds once the writer had its pass.
+  WaitWritten();
+  auto stored = StoredPairs(DbPath(), c.Primary ? "SELECT Player, Balance FROM Players"
+                                                : "SELECT Player, Balance2 FROM Players");
+  TMoney storedBalance;
+  ASSERT_TRUE(StoredTextToMoney(stored["Ann"], storedBalance)) << stored["Ann"];
+  if (M(c.NewBalance) != M(c.Balance)) {
+    EXPECT_EQ(storedBalance, M(c.NewBalance));
+  }
+  EXPECT_FALSE(ann->Modified()) << "a changed balance is queued at once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BalanceOperations, ::testing::ValuesIn(kCases));
+
+TEST(BalanceOperationsWithoutStore, ModifiedMarksEveryBalanceChangeAndOnlyThose) {
+  CapturedLog log;
+  TAccountData ann("Ann");
+  ann.LoadBalance(TMoney::FromUnits(-5));
+  EXPECT_EQ(ann.DecBalance(TMoney::FromUnits(10), "T", negZero), TMoney());
+  EXPECT_FALSE(ann.Modified()) << "nothing changed";
+  EXPECT_EQ(ann.DecBalance(TMoney::FromUnits(10), "T", negSkip), TMoney());
+  EXPECT_FALSE(ann.Modified());
+  EXPECT_TRUE(ann.IncBalance(TMoney(), "T"));
+  EXPECT_TRUE(ann.Modified()) << "a deposit of 0 still counts as a change";
+  ann.SetModified(false);
+  EXPECT_EQ(ann.SetBalance(TMoney::FromUnits(-5), "T"), TMoney());
+  EXPECT_TRUE(ann.Modified());
+  ann.SetModified(false);
+  EXPECT_EQ(ann.DecBalance(TMoney::FromUnits(1), "T", negAllow), TMoney::FromUnits(1));
+  EXPECT_TRUE(ann.Modified());
+  // With no store loaded a save queues nothing and Modified stays.
+  ann.SaveAccount();
+  EXPECT_TRUE(ann.Modified());
+}
+
+TEST(BalanceOperationsWithoutStore, AmountsAtTheLimitsAreRefusedNeverWrapped) {
+  CapturedLog log;
+  TAccountData ann("Ann");
+  const TMoney max = TMoney::FromRaw(std::numeric_limits<int64_t>::max());
+  const TMoney min = TMoney::FromRaw(std::numeric_limits<int64_t>::min());
+  ann.LoadBalance(max - TMoney::FromRaw(10));
+  EXPECT_FALSE(ann.IncBalance(TMoney::FromRaw(11), "T"));
+  EXPECT_EQ(ann.Balance(), max - TMoney::FromRaw(10));
+  EXPECT_TRUE(ann.IncBalance(TMoney::FromRaw(10), "T"));
+  EXPECT_EQ(ann.Balance(), max);
+
+  ann.LoadBalance(min + TMoney::FromRaw(10));
+  EXPECT_EQ(ann.DecBalance(TMoney::FromRaw(11), "T", negAllow), TMoney());
+  EXPECT_EQ(ann.Balance(), min + TMoney::FromRaw(10));
+  EXPECT_EQ(ann.SetBalance(max, "T"), TMoney()) << "the difference does not fit";
+  EXPECT_EQ(ann.Balance(), min + TMoney::FromRaw(10));
+  EXPECT_TRUE(log.HasError("refused"));
+
+  // A mode that is none of the three takes nothing rather than anything.
+  ann.LoadBalance(TMoney::FromUnits(5));
+  EXPECT_EQ(ann.DecBalance(TMoney::FromUnits(10), "T", static_cast<TAllowNegative>(7)), TMoney());
+  EXPECT_EQ(ann.Balance(), TMoney::FromUnits(5));
+}
+
+TEST(BalanceOperationsWithoutStore, BalanceCallbacksOnlyWhileTheGameServerRunsAndSwitchedOn) {
+  CapturedLog log;
+  SysVars::CallbackEnable->SetbValue(true);
+  SysVars::CallbackBalance->SetbValue(true);
+  SysVars::CallbackBalance2->SetbValue(false);
+  SysVars::CallbackURL->SetsValue("http://127.0.0.1:9/cb");
+  CallbackManager->Clear();
+  TAccountData ann("Ann");
+  ann.LoadBalance(TMoney::FromUnits(20));
+
+  GlobalVar->SetRunning(false);
+  ann.DecBalance(TMoney::FromUnits(1), "T", negAllow);
+  EXPECT_EQ(CallbackManager->QueueCount(), 0);
+
+  GlobalVar->SetRunning(true);
+  ann.DecBalance(TMoney::FromUnits(30), "Table\r\nForged=1", negAllow);
+  ann.IncBalance2(TMoney::FromUnits(1), "T");  // CallbackBalance2 is off
+  ann.DecBalance(TMoney::FromUnits(5), "T", negSkip);  // nothing taken: no callback
+  ann.SetBalance(TMoney::FromUnits(4), "S");
+  std::string record;
+  ASSERT_TRUE(CallbackManager->QueueNext(record));
+  const std::string time = "\rTime=";
+  ASSERT_NE(record.find(time), std::string::npos);
+  EXPECT_EQ(record.substr(0, record.find(time)),
+            "Event=Balance\rPlayer=Ann\rChange=-30\rBalance=-11\rSource=Table - Forged=1");
+  ASSERT_TRUE(CallbackManager->QueueNext(record));
+  EXPECT_EQ(record.substr(0, record.find(time)), "Event=Balance\rPlayer=Ann\rChange=15\rBalance=4\rSource=S");
+  EXPECT_FALSE(CallbackManager->QueueNext(record));
+
+  SysVars::CallbackBalance2->SetbValue(true);
+  ann.IncBalance2(TMoney::FromUnits(2), "T");
+  ASSERT_TRUE(CallbackManager->QueueNext(record));
+  EXPECT_EQ(record.substr(0, record.find(time)), "Event=Balance2\rPlayer=Ann\rChange=2\rBalance2=3\rSource=T");
+  GlobalVar->SetRunning(false);
+}
+
+TEST_F(AccountsStore, FeesRakeAndLoginsCountWithoutAnEvent) {
+  TAccountData* ann = AddAccount("Ann");
+  WaitWritten();
+  TakeAccountNotices();
+  const size_t events = log_.Events().size();
+  ann->IncFees(TMoney::FromUnits(2));
+  ann->IncFees2(TMoney::FromUnits(3));
+  ann->IncRake(TMoney::FromRaw(12345), TMoney::FromRaw(1));
+  ann->IncRake2(TMoney::FromUnits(1), TMoney::FromUnits(2));
+  EXPECT_EQ(ann->IncLogins(), 1);
+  EXPECT_EQ(ann->IncLogins(), 2);
+  EXPECT_EQ(log_.Events().size(), events);
+  EXPECT_TRUE(WaitingTransactions().empty());
+  EXPECT_EQ(TakeAccountNotices(), std::vector<std::string>{"Ref=Ann"});
+  EXPECT_TRUE(ann->Modified());
+  ann->SaveAccount();
+  Restart();
+  DXHold<TAccountData> again(AccountList->GetKeyObject("ann"));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->TFees(), TMoney::FromUnits(2));
+  EXPECT_EQ(again->TFees2(), TMoney::FromUnits(3));
+  EXPECT_EQ(again->ERake(), TMoney::FromRaw(12345)) << "a fraction of a cent survives the file";
+  EXPECT_EQ(again->PRake(), TMoney::FromRaw(1));
+  EXPECT_EQ(again->PRake2(), TMoney::FromUnits(2));
+  EXPECT_EQ(again->Logins(), 2);
+}
+
+TEST_F(AccountsStore, DeletedAccountTakesNoFurtherChangeAndIsNeverSavedAgain) {
+  TAccountData* ann = AddAccount("Ann");
+  ann->IncBalance(TMoney::FromUnits(7), "T");
+  ann->IncBalance2(TMoney::FromUnits(3), "T");
+  WaitWritten();
+  TMoney bal, bal2;
+  ann->DeleteRecord(bal, bal2);
+  EXPECT_EQ(bal, TMoney::FromUnits(7));
+  EXPECT_EQ(bal2, TMoney::FromUnits(3));
+  EXPECT_EQ(HouseAccounts->PlayerBalance(), TMoney());
+  EXPECT_EQ(HouseAccounts->PlayerBalance2(), TMoney());
+  EXPECT_EQ(LastEvent(log_), "Account|Account deleted for Ann with balance 7 balance2 3");
+  EXPECT_TRUE(WaitingTransactions().size() == 2u) << "the deletion itself records no transaction";
+  // A holder that still has the object can change nothing any more.
+  EXPECT_FALSE(ann->IncBalance(TMoney::FromUnits(1), "late"));
+  EXPECT_EQ(ann->DecBalance(TMoney::FromUnits(1), "late", negAllow), TMoney());
+  ann->SetNote("late");
+  ann->SaveAccount();
+  WaitWritten();
+  EXPECT_TRUE(StoredPairs(DbPath(), "SELECT Player, Balance FROM Players").empty());
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The house balances and counters: their event texts, their rows in Accounts.db, the order of their
+// rows under concurrent changes, and the shuffles' hand numbers.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "AccountsTestSupport.h"
+#include "base/Random.h"
+
+namespace {
+
+using Rows = std::map<std::string, std::string>;
+
+TEST_F(AccountsStore, AFreshFileHasTwelveHouseRowsOfZeroAndCountsFromOne) {
+  EXPECT_EQ(StoredPairs(DbPath(), "SELECT Name, Value FROM Meta"), (Rows{{"Version", "7.00"}}));
+  Rows house = StoredPairs(DbPath(), "SELECT Name, Value FROM House");
+  ASSERT_EQ(house.size(), 12u);
+  for (const auto& [name, value] : house) EXPECT_EQ(value, "0") << name;
+  EXPECT_EQ(HouseAccounts->NextHandNumber(), 1);
+  EXPECT_EQ(HouseAccounts->NextHandNumber(), 2);
+  EXPECT_EQ(HouseAccounts->NextTourneyNumber(), 1);
+  WaitWritten();
+  house = StoredPairs(DbPath(), "SELECT Name, Value FROM House");
+  EXPECT_EQ(house["LastHandNumber"], "2");
+  EXPECT_EQ(house["LastTournamentNumber"], "1");
+  EXPECT_EQ(log_.Events().size(), 0u) << "counters log no event";
+}
+
+TEST_F(AccountsStore, EveryBalanceLogsItsTextAndStoresItsRow) {
+  struct Case {
+    THouseAccount Account;
+    bool Primary;
+    const char* Row;
+    const char* AddEvent;  // after IncBalance(-5) on 3
+    const char* SetEvent;  // after SetBalance(7) on -2
+  } cases[] = {
+      {THouseAccount::Master, true, "MasterAccount", "Master -5 balance -2 (S)", "Master set balance 7 net +9 (S)"},
+      {THouseAccount::Master, false, "MasterAccount2", "Master2 -5 balance -2 (S)", "Master set balance2 7 net +9 (S)"},
+      {THouseAccount::Ring, true, "RingAccount", "Ring -5 balance -2 (S)", "Ring set balance 7 net +9 (S)"},
+      {THouseAccount::Ring, false, "RingAccount2", "Ring2 -5 balance -2 (S)", "Ring set balance2 7 net +9 (S)"},
+      {THouseAccount::Rake, true, "RakeAccount", "Rake -5 balance -2 (S)", "Rake account set balance 7 net +9 (S)"},
+      {THouseAccount::Rake, false, "RakeAccount2", "Rake2 -5 balance -2 (S)", "Rake account set balance2 7 net +9 (S)"},
+      {THouseAccount::Tourney, true, "TourneyAccount", "Tourney -5 balance -2 (S)", "Tourney set balance 7 net +9 (S)"},
+      {THouseAccount::Tourney, false, "TourneyAccount2", "Tourney2 -5 balance -2 (S)",
+       "Tourney set balance2 7 net +9 (S)"},
+      {THouseAccount::Fee, true, "EntryFeeAccount", "Entry Fee -5 balance -2 (S)", "Entry Fee set balance 7 net +9 (S)"},
+      {THouseAccount::Fee, false, "EntryFeeAccount2", "Entry Fee2 -5 balance -2 (S)",
+       "Entry Fee set balance2 7 net +9 (S)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Row);
+    EXPECT_EQ(HouseAccounts->IncBalance(c.Account, c.Primary, TMoney::FromUnits(3), "S"), TMoney::FromUnits(3));
+    const std::string addText = std::string(c.AddEvent).substr(0, std::string(c.AddEvent).find("-5"));
+    EXPECT_EQ(log_.Events().back(), "House|" + addText + "+3 balance 3 (S)");
+    EXPECT_EQ(HouseAccounts->IncBalance(c.Account, c.Primary, TMoney::FromUnits(-5), "S"), TMoney::FromUnits(-2));
+    EXPECT_EQ(log_.Events().back(), std::string("House|") + c.AddEvent);
+    EXPECT_EQ(HouseAccounts->SetBalance(c.Account, c.Primary, TMoney::FromUnits(7), "S"), TMoney::FromUnits(9));
+    EXPECT_EQ(log_.Events().back(), std::string("House|") + c.SetEvent);
+    EXPECT_EQ(HouseAccounts->Balance(c.Account, c.Primary), TMoney::FromUnits(7));
+  }
+  WaitWritten();
+  Rows house = StoredPairs(DbPath(), "SELECT Name, Value FROM House");
+  for (const Case& c : cases) EXPECT_EQ(house[c.Row], "7") << c.Row;
+}
+
+TEST_F(AccountsStore, ZeroChangesStillLogAndStore) {
+  HouseAccounts->IncRakeBalance(TMoney(), "S");
+  EXPECT_EQ(log_.Events().back(), "House|Rake +0 balance 0 (S)");
+  HouseAccounts->SetTourneyBalance(TMoney::FromUnits(4), "S");
+  EXPECT_EQ(HouseAccounts->SetTourneyBalance(TMoney::FromUnits(4), "S"), TMoney());
+  EXPECT_EQ(log_.Events().back(), "House|Tourney set balance 4 net +0 (S)");
+}
+
+TEST_F(AccountsStore, GetAllReadsOneCurrencyTogether) {
+  HouseAccounts->IncMasterBalance(TMoney::FromUnits(1), "S");
+  HouseAccounts->IncRingBalance(TMoney::FromUnits(2), "S");
+  HouseAccounts->IncRakeBalance(TMoney::FromUnits(3), "S");
+  HouseAccounts->IncTourneyBalance(TMoney::FromUnits(4), "S");
+  HouseAccounts->IncFeeBalance(TMoney::FromUnits(5), "S");
+  HouseAccounts->IncFeeBalance2(TMoney::FromUnits(50), "S");
+  TAccountData* ann = AddAccount("Ann");
+  ann->IncBalance(TMoney::FromUnits(6), "S");
+  TMoney v[6];
+  HouseAccounts->GetAll(v[0], v[1], v[2], v[3], v[4], v[5]);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i], TMoney::FromUnits(i + 1)) << i;
+  HouseAccounts->GetAll2(v[0], v[1], v[2], v[3], v[4], v[5]);
+  EXPECT_EQ(v[4], TMoney::FromUnits(50));
+  EXPECT_EQ(v[5], TMoney());
+}
+
+TEST_F(AccountsStore, TheLastStoredValueIsTheLastValueUnderConcurrentChanges) {
+  // Eight threads add to one balance and draw hand numbers at once; the rows must end with the
+  // values memory ends with, whichever thread changed last.
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([] {
+      for (int i = 0; i < 300; ++i) {
+        HouseAccounts->IncRingBalance(TMoney::FromRaw(1 + i % 7), "T");
+        HouseAccounts->NextHandNumber();
+      }
+    });
+  for (auto& t : threads) t.join();
+  WaitWritten();
+  Rows house = StoredPairs(DbPath(), "SELECT Name, Value FROM House");
+  EXPECT_EQ(house["RingAccount"], StoredMoneyText(HouseAccounts->RingBalance()));
+  EXPECT_EQ(house["LastHandNumber"], "2400");
+}
+
+TEST_F(AccountsStore, HouseValuesLoadBackExactlyAndGarbageLoadsAsZeroWithAWarning) {
+  HouseAccounts->IncMasterBalance(TMoney::FromRaw(123456789), "S");  // 12,345.6789
+  HouseAccounts->NextHandNumber();
+  UnloadAccounts();
+  {
+    TSQLite3Database db;
+    db.OpenUnchanged(DbPath());
+    db.Execute("UPDATE House SET Value = '12.345' WHERE Name = 'RakeAccount';"
+               "UPDATE House SET Value = 'lots' WHERE Name = 'FeeAccount2';"
+               "UPDATE House SET Value = 'abc' WHERE Name = 'EntryFeeAccount';"
+               "UPDATE House SET Value = '-3' WHERE Name = 'TourneyAccount';"
+               "DELETE FROM House WHERE Name = 'RakeAccount2';"
+               "UPDATE House SET Value = '9x' WHERE Name = 'LastTournamentNumber'");
+  }
+  ASSERT_TRUE(AccountsManager->LoadAccounts());
+  EXPECT_EQ(HouseAccounts->MasterBalance(), TMoney::FromRaw(123456789));
+  EXPECT_EQ(HouseAccounts->RakeBalance(), TMoney::FromRaw(123450)) << "stored digits are kept, not rounded";
+  EXPECT_EQ(HouseAccounts->FeeBalance(), TMoney());
+  EXPECT_EQ(HouseAccounts->RakeBalance2(), TMoney());
+  EXPECT_EQ(HouseAccounts->TourneyBalance(), TMoney::FromUnits(-3));
+  EXPECT_EQ(HouseAccounts->HandNumber(), 1);
+  EXPECT_EQ(HouseAccounts->TourneyNumber(), 0);
+  EXPECT_TRUE(log_.HasError("Accounts.db: House EntryFeeAccount \"abc\" is no amount; loaded as 0"));
+  EXPECT_TRUE(log_.HasError("Accounts.db: House LastTournamentNumber \"9x\" is no count; loaded as 0"));
+  EXPECT_FALSE(log_.HasError("Tourney account at startup")) << "a negative Tourney balance is no warning";
+  // A missing row is written back at its first change.
+  HouseAccounts->IncRakeBalance2(TMoney::FromUnits(2), "S");
+  WaitWritten();
+  EXPECT_EQ(StoredPairs(DbPath(), "SELECT Name, Value FROM House")["RakeAccount2"], "2");
+}
+
+TEST_F(AccountsStore, LeftoverRingAndTourneyBalancesAreReportedAtStartup) {
+  HouseAccounts->IncRingBalance(TMoney::FromRaw(125000), "crash");
+  HouseAccounts->IncRingBalance2(TMoney::FromUnits(-1), "crash");
+  HouseAccounts->IncTourneyBalance2(TMoney::FromUnits(3), "crash");
+  Restart();
+  EXPECT_TRUE(log_.HasError("Unexpected balance (12.50) in House Ring account at startup"));
+  EXPECT_TRUE(log_.HasError("Unexpected balance (-1) in House Ring2 account at startup"));
+  EXPECT_TRUE(log_.HasError("Unexpected balance (3) in House Tourney2 account at startup"));
+}
+
+TEST_F(AccountsStore, ShufflesTakeTheirHandNumbersFromTheHouse) {
+  SetHandNumberSource([] { return HouseAccounts->NextHandNumber(); });
+  TCardDeck deck{};
+  EXPECT_EQ(ShuffleDeck(deck), 1);
+  EXPECT_EQ(ShuffleDeck(deck), 2);
+  Restart();
+  EXPECT_EQ(ShuffleDeck(deck), 3) << "the count goes on across a restart";
+  SetHandNumberSource(nullptr);
+}
+
+}  // namespace
