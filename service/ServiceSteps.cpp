@@ -8,9 +8,12 @@
 #include "accounts/Accounts.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
+#include "accounts/TAdminData.h"
+#include "accounts/TAdminRights.h"
 #include "accounts/THouseAccounts.h"
 #include "admin/AdminConnection.h"
 #include "admin/Broadcasts.h"
+#include "admin/TConnSettings.h"
 #include "base/Random.h"
 #include "log/TLogData.h"
 #include "net/HTTPServerEvents.h"
@@ -47,6 +50,8 @@ void InstallHooks() {
     avatarFile = account->AvatarFile();
     return true;
   };
+  // A deleted account's console settings go with it (a failure is logged, never raised).
+  TAccountData::SetDeleteHooks({nullptr, [](const std::string& player) { return AdminData->DeleteSettings(player); }});
 }
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {
@@ -90,7 +95,14 @@ void OpenStores() {
   // on without accounts, its console reachable; the game server then refuses to start
   // (AccountsStartError).
   OpenStoreGuarded("Accounts.db", [] {
-    AccountsManager->LoadAccounts();
+    // The rights profiles come with the load; a refused file leaves none.
+    if (AccountsManager->LoadAccounts()) AdminRights->LoadProfiles(AccountsManager->AdminProfiles());
+    return std::string();
+  });
+  // 11.8: the console settings; a file of another version is logged by the store and the start goes
+  // on with none.
+  OpenStoreGuarded("AdminData.db", [] {
+    AdminData->OpenDB();
     return std::string();
   });
   // The hand evaluators' lookup tables, built here (some tens of milliseconds) so that the first
@@ -98,8 +110,14 @@ void OpenStores() {
   PrepareHandTables();
 }
 
-// TAdminRights.InitKeys (accounts/).
-void FillRightsCatalogue() {}
+// The catalogue from the settings and the property tables that exist: the connections view's
+// columns (admin/); the cash-game, tournament and account tables add theirs as they come.
+void FillRightsCatalogue() {
+  TAdminRights::TSources sources;
+  TConnSettings conn;
+  for (const auto& [column, prop] : conn.GridList) sources.Conn.emplace_back(prop->AdminKey, column);
+  AdminRights->InitKeys(sources);
+}
 
 // With CrashRecovery Yes: RecoverCrashFiles (service/), then "Crash recovery implemented, details in
 // Event Log" as an error when it refunded anything.
