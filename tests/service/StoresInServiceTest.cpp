@@ -1,0 +1,54 @@
+// The rights catalogue as the service start fills it, and AdminData.db in a running service.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "accounts/TAdminRights.h"
+#include "base/TSQLite3Database.h"
+#include "base/TSQLite3Statement.h"
+#include "service/ServiceSteps.h"
+#include "settings/SystemSettings.h"
+#include "support/ServerProcess.h"
+#include "support/TempMachineRoot.h"
+
+namespace {
+
+TEST(StoresInService, TheCatalogueHoldsTheAreasThatExistToday) {
+  BuildSysVarList();
+  AdminRights->Clear();
+  FillRightsCatalogue();
+  // The cash-game, tournament and account property tables are still to come (their fixed entries
+  // are here); with them the areas reach 60, 86 and 56 (tests/accounts/AdminRightsTest.cpp).
+  EXPECT_EQ(AdminRights->GetSysKey().size(), 274u);
+  EXPECT_EQ(AdminRights->GetRingKey().size(), 10u);
+  EXPECT_EQ(AdminRights->GetTrnyKey().size(), 10u);
+  EXPECT_EQ(AdminRights->GetAcctKey().size(), 12u);
+  EXPECT_EQ(AdminRights->GetConnKey().size(), 25u);
+  EXPECT_EQ(AdminRights->GetConnProp().size(), 25u);
+  EXPECT_EQ(AdminRights->GetLogKey().size(), 2u);
+  EXPECT_EQ(AdminRights->GetLangKey().size(), 7u);
+  // The connections view's columns, named by their column.
+  EXPECT_EQ(AdminRights->GetConnKey()[4], "connID");
+  EXPECT_EQ(AdminRights->GetConnProp()[4], "SessionID");
+  EXPECT_EQ(AdminRights->GetConnKey()[15], "connPacketsOut");
+  EXPECT_EQ(AdminRights->GetConnProp()[15], "PacketsOut");
+  AdminRights->Clear();
+}
+
+TEST(StoresInService, TheFirstStartCreatesAdminDataDb) {
+  TempMachineRoot root;
+  ServerProcess server(root.path());
+  ASSERT_TRUE(server.Start({"ManualStart"})) << server.Stderr();
+  EXPECT_EQ(server.Stop(), 0) << server.Stderr();
+  TSQLite3Database db;
+  db.OpenUnchanged(server.DefaultDataFolder() + "AdminData.db");
+  auto version = db.Prepare("SELECT Value FROM Meta WHERE Name = 'Version'");
+  ASSERT_EQ(version->Step(), 100);
+  EXPECT_EQ(version->ColumnText(0), "7.00");
+  auto rows = db.Prepare("SELECT COUNT(*) FROM Settings");
+  ASSERT_EQ(rows->Step(), 100);
+  EXPECT_EQ(rows->ColumnText(0), "0");
+  EXPECT_EQ(server.Stderr().find("AdminData"), std::string::npos) << server.Stderr();
+}
+
+}  // namespace
