@@ -114,7 +114,6 @@ const std::array<Texts, 4> kNobody{};
 std::vector<GoldenRow> PacketGolden::Rows() {
   const std::string R = R"("Table":"Ring 1","Type":"R")";
   const std::string T = R"("Table":"T1 - Table 1","Type":"T")";
-  const TMoney m12_50 = TMoney::FromRaw(125000);
   TReplayRec replay;
   ClearReplayRec(replay);
   replay.Hand = "99";

@@ -56,7 +56,9 @@ TEST_F(TablePackets, ChatReachesTheHandHistoryOnlyFromPlayers) {
     names[2] = "not slot 0";
     SendChatPacket("Ring 1", "R", "#000000", "", names, All("hello"), false);
     EXPECT_EQ(c.written ? 1u : 0u, ring_->History.size());
-    if (c.written) EXPECT_EQ(c.sender + ": \"hello\"", ring_->History[0]);
+    if (c.written) {
+      EXPECT_EQ(c.sender + ": \"hello\"", ring_->History[0]);
+    }
     EXPECT_EQ(1u, Drain(viewer_).size()) << "the packet goes out in every case";
   }
 }
