@@ -54,6 +54,12 @@ TDateTime UnixToLocalDateTime(double unixSeconds) {
   return UnixToUtcDateTime(unixSeconds + static_cast<double>(LocalOffsetAt(whole)));
 }
 
+time_t LocalMkTime(tm& parts) {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
+  return mktime(&parts);
+}
+
 double LocalDateTimeToUnix(TDateTime local) {
   // Let mktime resolve the zone rules for the wall-clock time; keep the sub-second part.
   double secs = (local - kUnixEpochDays) * kSecondsPerDay;
@@ -63,7 +69,7 @@ double LocalDateTimeToUnix(TDateTime local) {
   tm parts{};
   gmtime_r(&asUtc, &parts);
   parts.tm_isdst = -1;
-  time_t t = mktime(&parts);
+  time_t t = LocalMkTime(parts);
   return static_cast<double>(t) + frac;
 }
 

@@ -6,6 +6,7 @@
 // variable CARDHALL_CLOCK_OFFSET (seconds to add to the real clock, may be fractional or negative),
 // read once at the first call.
 #include <cstdint>
+#include <ctime>
 
 // A date-time as a floating day count: days since 1899-12-30 in the integer part, the time of
 // day in the fraction. Local time unless a name says otherwise.
@@ -36,6 +37,11 @@ void UnfreezeClock();
 // Conversions between Unix time (seconds since 1970-01-01 UTC) and TDateTime.
 TDateTime UnixToUtcDateTime(double unixSeconds);
 double UtcDateTimeToUnix(TDateTime utc);
+// mktime(&parts), one call at a time in the process: the C library re-reads the time zone at every
+// call under a lock of its own that the thread checker cannot see, so concurrent callers are
+// serialised here where it can.
+time_t LocalMkTime(tm& parts);
+
 // Local <-> UTC through the machine's time zone rules (daylight saving included).
 TDateTime UnixToLocalDateTime(double unixSeconds);
 double LocalDateTimeToUnix(TDateTime local);

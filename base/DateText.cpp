@@ -153,7 +153,7 @@ std::string LocalToUTCText(std::string_view text, int length) {
   parts.tm_min = p.Minute;
   parts.tm_sec = p.Second;
   parts.tm_isdst = -1;
-  const time_t utc = mktime(&parts);
+  const time_t utc = LocalMkTime(parts);
   tm out{};
   TDateTime value;
   if (!gmtime_r(&utc, &out) ||
