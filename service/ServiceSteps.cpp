@@ -1,6 +1,8 @@
 #include "service/ServiceSteps.h"
 
 #include "accounts/Accounts.h"
+#include "accounts/BlacklistStore.h"
+#include "accounts/EmailListsStore.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
 #include "accounts/THouseAccounts.h"
@@ -54,6 +56,10 @@ void StartConsoleThreads() {}
 void OpenStores() {
   // 11.1: the language texts; a refused file leaves every text at its default and the start goes on.
   OpenStoreGuarded("Language.db", [] { return LoadLanguageTexts(); });
+  // 11.4 and 11.5: the e-mail lists and the blacklist; a file refused is logged and the start goes on
+  // with the list empty (the refused file is never written).
+  OpenStoreGuarded("EmailLists.db", [] { return LoadEmailLists(); });
+  OpenStoreGuarded("Blacklist.db", [] { return LoadBlacklist(); });
   // 11.6: the rights profiles, the house rows and every account, then the writer "DX_Accounts". A file
   // the store refuses (another version, or none) is logged by the store itself and the service goes
   // on without accounts, its console reachable; the game server then refuses to start
