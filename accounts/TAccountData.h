@@ -203,10 +203,10 @@ class TAccountData : public DXObject {
   // default, and a line naming player, column and value is added to warnings.
   void LoadRow(const std::string_view* const* values, std::vector<std::string>& warnings);
 
-  // What the player-data and console-settings stores drop with a deleted account. Installed when
-  // those stores exist; until then nothing is dropped.
+  // What the console-settings store drops with a deleted account (the player's notes, the notes about
+  // the player and the client settings go from PlayerData.db). Installed when that store exists;
+  // until then nothing is dropped there.
   struct DeleteHooks {
-    std::function<void(const std::string& player)> DeletePlayerData;  // notes and client settings
     std::function<bool(const std::string& player)> DeleteAdminSettings;
   };
   static void SetDeleteHooks(DeleteHooks hooks);

@@ -228,6 +228,7 @@ void RunStartup(bool allowAutoStart) {
 void RunShutdown() {
   StopGameServerForced();
   SaveAllAccounts();
+  ClosePlayerRecords();
   FreeListeners();
   delete MailLock;
   MailLock = nullptr;

@@ -5,6 +5,7 @@
 #include "accounts/EmailListsStore.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
+#include "accounts/TPlayerData.h"
 #include "accounts/THouseAccounts.h"
 #include "admin/AdminConnection.h"
 #include "admin/Broadcasts.h"
@@ -52,7 +53,7 @@ void StartConsoleThreads() {}
 
 // In this order, each through OpenStoreGuarded: Language.db (settings/), RingGames.db (tables/),
 // Tournaments.db (tournaments/), EmailLists.db, Blacklist.db, Accounts.db with its writer thread,
-// PlayerData.db, AdminData.db (accounts/).
+// PlayerData.db with its writer thread, AdminData.db (accounts/).
 void OpenStores() {
   // 11.1: the language texts; a refused file leaves every text at its default and the start goes on.
   OpenStoreGuarded("Language.db", [] { return LoadLanguageTexts(); });
@@ -66,6 +67,12 @@ void OpenStores() {
   // (AccountsStartError).
   OpenStoreGuarded("Accounts.db", [] {
     AccountsManager->LoadAccounts();
+    return std::string();
+  });
+  // 11.7: notes, client settings and transactions, and the writer "DX_PlayerData". A file the store
+  // refuses is logged by the store itself; the service goes on without player data.
+  OpenStoreGuarded("PlayerData.db", [] {
+    PlayerData->OpenDB();
     return std::string();
   });
   // The hand evaluators' lookup tables, built here (some tens of milliseconds) so that the first
@@ -110,6 +117,11 @@ void StopGameServerForced() {
 
 // The modified accounts are queued and written, the writer ends and Accounts.db is closed.
 void SaveAllAccounts() { SaveAndCloseAccounts(); }
+
+// After the accounts, whose last changes record transactions: the player-data writer writes its queue
+// and ends, and PlayerData.db is closed. Blacklist.db and EMailLists.db are open only during their
+// own operations.
+void ClosePlayerRecords() { PlayerData->Close(); }
 
 // HTTPServer, WSServer, HTTPSServer, WSSServer, then the two TLS handlers (net/).
 void FreeListeners() {
