@@ -195,12 +195,14 @@ class TAccountData : public DXObject {
   // loaded (Modified stays) and nothing for a deleted account.
   void SaveAccount();
 
-  // The 42 Players values in column order, as stored.
+  // The 42 Players values in column order, as stored: the texts TAcctSettings' DBSave gives after
+  // LoadFrom, except that an amount with a fraction of a cent keeps it (a save never rounds money).
   std::vector<std::string> RowValues();
-  // Fills the account from a Players row (the load): values[i] is the text of kPlayersColumns[i],
-  // or null for a column the file lacks (the field keeps its value). Balances are not touched
-  // (LoadBalance). Each value that is no valid value of its column leaves the field at its
-  // default, and a line naming player, column and value is added to warnings.
+  // Fills the account from a Players row (the load), each value as stored: the property table's
+  // clean-up ran when it was saved, and only the token texts take their sorted form. values[i] is the
+  // text of kPlayersColumns[i], or null for a column the file lacks (the field keeps its value).
+  // Balances are not touched (LoadBalance). Each value that is no valid value of its column leaves
+  // the field at its default, and a line naming player, column and value is added to warnings.
   void LoadRow(const std::string_view* const* values, std::vector<std::string>& warnings);
 
   // What the console-settings store drops with a deleted account (the player's notes, the notes about

@@ -15,6 +15,7 @@
 #include "accounts/THouseAccounts.h"
 #include "base/Clock.h"
 #include "base/DateText.h"
+#include "base/LogSink.h"
 #include "base/PasswordHash.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
@@ -368,7 +369,11 @@ void TAcctSettings::SaveTo(TAccountData& Acct, bool All, const std::string& Sour
     // file together, so every balance edit is balanced against the house.
     AccountsBatch batch;
     const TMoney now = primary ? Acct.Balance() : Acct.Balance2();
-    if (!HouseAccounts->CanAdd(THouseAccount::Master, primary, now - target)) continue;
+    if (!HouseAccounts->CanAdd(THouseAccount::Master, primary, now - target)) {
+      LogError((primary ? "Balance of " : "Balance2 of ") + Acct.Player() + " not set to " + MoneyText(target) +
+               ": the house Master account would leave the money range (" + source + ")");
+      continue;
+    }
     const TMoney change = Acct.SetBalanceFor(primary, target, source);
     HouseAccounts->IncBalance(THouseAccount::Master, primary, -change, Source + " " + Acct.Player());
   }
