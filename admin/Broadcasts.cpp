@@ -4,3 +4,4 @@
 // exists there is no session to offer them to.
 void BroadcastEventLogAddPacket(const std::string& /*line*/) {}
 void BroadcastErrorLogAddPacket(const std::string& /*line*/) {}
+void BroadcastStatusUpdatePacket() {}

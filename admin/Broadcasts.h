@@ -7,3 +7,7 @@
 // administrator. Called by the log after its lock is released.
 void BroadcastEventLogAddPacket(const std::string& line);
 void BroadcastErrorLogAddPacket(const std::string& line);
+
+// Sends the server's figures ("StatusUpdate") to every console session with a logged-in
+// administrator; called by the status report after each refresh.
+void BroadcastStatusUpdatePacket();

@@ -24,6 +24,7 @@ const char* const kDataSubfolders[9] = {"Audio",       "CrashProtect", "Export",
 std::mutex* MailLock = nullptr;
 TDateTime LastExpiryDate = 0;
 bool EchoLogToStandardError = false;
+platform::MessageQueue* ServiceQueue = nullptr;
 
 namespace {
 

@@ -1,22 +1,37 @@
 #include "service/ServiceSteps.h"
 
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
 #include "accounts/Accounts.h"
 #include "accounts/BlacklistStore.h"
 #include "accounts/EmailListsStore.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
+#include "accounts/TAcctSettings.h"
+#include "accounts/TAdminData.h"
+#include "accounts/TAdminRights.h"
 #include "accounts/TPlayerData.h"
 #include "accounts/THouseAccounts.h"
 #include "admin/AdminConnection.h"
 #include "admin/Broadcasts.h"
+#include "admin/TConnSettings.h"
 #include "base/Random.h"
 #include "log/TLogData.h"
 #include "net/HTTPServerEvents.h"
 #include "net/TWebListeners.h"
 #include "net/WSServerEvents.h"
+#include "platform/Pipe.h"
 #include "service/GameServer.h"
+#include "service/NamedPipeEvents.h"
 #include "sessions/PlayerSite.h"
 #include "service/RequestRouter.h"
+#include "service/ServiceShell.h"
+#include "service/StatusReport.h"
+#include "service/TAdminTimerThread.h"
+#include "service/TGUIThread.h"
 #include "sessions/PlayerTransport.h"
 #include "settings/LangVarList.h"
 #include "settings/SysVars.h"
@@ -39,6 +54,9 @@ void InstallHooks() {
     avatarFile = account->AvatarFile();
     return true;
   };
+  // A deleted account's console settings go with it (a failure is logged, never raised).
+  TAccountData::SetDeleteHooks(
+      {.DeleteAdminSettings = [](const std::string& player) { return AdminData->DeleteSettings(player); }});
 }
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {
@@ -47,9 +65,29 @@ void LogStoreOpenError(const std::string& file, const std::string& message) {
 
 void LogStoreWarning(const std::string& warning) { LogError(warning); }
 
-// The console-update ("DX_GUI") and admin-timer ("DX_AdminTimer") threads come with the periodic
-// threads (service/).
-void StartConsoleThreads() {}
+namespace {
+
+// The two console threads; the lock lets any thread ask for a status refresh while the service
+// thread creates or frees them.
+std::mutex ConsoleThreadsLock;
+TGUIThread* GUIThread = nullptr;
+TAdminTimerThread* AdminTimerThread = nullptr;
+
+}  // namespace
+
+// The console-update thread ("DX_GUI"), then the admin timer ("DX_AdminTimer").
+void StartConsoleThreads() {
+  auto gui = std::make_unique<TGUIThread>();
+  auto timer = std::make_unique<TAdminTimerThread>(&RequestStatusRefresh);
+  gui->Start();
+  {
+    std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+    GUIThread = gui.release();
+  }
+  timer->Start();
+  std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+  AdminTimerThread = timer.release();
+}
 
 // In this order, each through OpenStoreGuarded: Language.db (settings/), RingGames.db (tables/),
 // Tournaments.db (tournaments/), EmailLists.db, Blacklist.db, Accounts.db with its writer thread,
@@ -66,7 +104,8 @@ void OpenStores() {
   // on without accounts, its console reachable; the game server then refuses to start
   // (AccountsStartError).
   OpenStoreGuarded("Accounts.db", [] {
-    AccountsManager->LoadAccounts();
+    // The rights profiles come with the load; a refused file leaves none.
+    if (AccountsManager->LoadAccounts()) AdminRights->LoadProfiles(AccountsManager->AdminProfiles());
     return std::string();
   });
   // 11.7: notes, client settings and transactions, and the writer "DX_PlayerData". A file the store
@@ -75,13 +114,29 @@ void OpenStores() {
     PlayerData->OpenDB();
     return std::string();
   });
+  // 11.8: the console settings; a file of another version is logged by the store and the start goes
+  // on with none.
+  OpenStoreGuarded("AdminData.db", [] {
+    AdminData->OpenDB();
+    return std::string();
+  });
   // The hand evaluators' lookup tables, built here (some tens of milliseconds) so that the first
   // hand dealt does not pay for them.
   PrepareHandTables();
 }
 
-// TAdminRights.InitKeys (accounts/).
-void FillRightsCatalogue() {}
+// The catalogue from the settings and the property tables that exist: the account table's edit list
+// and LoggedIn (accounts/), the connections view's columns (admin/); the cash-game and tournament
+// tables add theirs as they come.
+void FillRightsCatalogue() {
+  TAdminRights::TSources sources;
+  TAcctSettings acct;
+  for (const TAcctListEntry& e : acct.EditList) sources.Acct.emplace_back(e.Prop->AdminKey, e.Prop->PropLabel);
+  sources.Acct.emplace_back(acct.LoggedIn.AdminKey, acct.LoggedIn.PropLabel);
+  TConnSettings conn;
+  for (const auto& [column, prop] : conn.GridList) sources.Conn.emplace_back(prop->AdminKey, column);
+  AdminRights->InitKeys(sources);
+}
 
 // With CrashRecovery Yes: RecoverCrashFiles (service/), then "Crash recovery implemented, details in
 // Event Log" as an error when it refunded anything.
@@ -104,11 +159,35 @@ void AutoStartGameServer(bool allowAutoStart) {
   if (!result.empty()) LogError("Autostart error: " + result);
 }
 
-// The named-pipe server "Drovix7Pipe" (service/).
-void StartPipeServer() {}
+// The named-pipe server "Drovix7Pipe", its events run by the service thread's queue. A server that
+// cannot start is logged with its reason and the service runs without the manager connection.
+void StartPipeServer() {
+  try {
+    if (!ServiceQueue) throw std::runtime_error("the service thread has no message queue");
+    platform::MarkPipeThread();
+    auto server = std::make_unique<TPipeServer>(*ServiceQueue);
+    server->SetPipeName("Drovix7Pipe");
+    server->SetMustBeFirstInstance(true);
+    server->OnPipeMessage = &NamedPipeEvents::OnPipeMessage;
+    // A manager that connects sees the status at once rather than at the next 10-second refresh.
+    server->OnPipeConnect = [](TPipeServer&, TPipeHandle) { RequestStatusRefresh(); };
+    server->SetActive(true);
+    if (!server->Active()) {
+      LogError("Named Pipe server could not be started");
+      LogError(server->StartError());
+    }
+    PipeServer = server.release();
+  } catch (const std::exception& e) {
+    LogError("Named Pipe server could not be started");
+    LogError(e.what());
+  }
+}
 
-// Sets the console-update thread's RefreshStatus flag (service/).
-void RequestStatusRefresh() {}
+// Sets the console-update thread's RefreshStatus flag; nothing while that thread does not run.
+void RequestStatusRefresh() {
+  std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+  if (GUIThread) GUIThread->RefreshStatus = true;
+}
 
 // Its result text is not used: a forced stop refuses nothing, and a failure is in the error log.
 void StopGameServerForced() {
@@ -129,7 +208,23 @@ void FreeListeners() {
   WebListeners.FreeSSLHandlers();
 }
 
-void StopAdminTimerThread() {}
-void StopConsoleUpdateThread() {}
+void StopAdminTimerThread() {
+  TAdminTimerThread* timer;
+  {
+    std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+    timer = std::exchange(AdminTimerThread, nullptr);
+  }
+  delete timer;  // stops and waits for it
+}
 
-void FreePipeServer() {}
+void StopConsoleUpdateThread() {
+  TGUIThread* gui;
+  {
+    std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+    gui = std::exchange(GUIThread, nullptr);
+  }
+  delete gui;
+}
+
+// Every client is closed and the socket file removed.
+void FreePipeServer() { delete PipeServer.exchange(nullptr); }
