@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "accounts/Accounts.h"
+#include "accounts/TPlayerData.h"
 #include "base/DXObject.h"
 #include "base/DateText.h"
 #include "base/ExceptionLog.h"
@@ -218,8 +219,9 @@ std::string StartServer() {
     GlobalVar->SetRunning(true);
     done.running = true;
     // 11. Expired hand histories and tournament results (DeleteExpiredHistory,
-    // DeleteExpiredTourneyResults, service/) and expired transactions (PlayerData, accounts/) are
-    // deleted here beside the logs.
+    // DeleteExpiredTourneyResults, service/) are deleted here beside the logs and the expired
+    // transactions.
+    PlayerData->ExpireTransactions();
     if (LogData) {
       LogData->DeleteExpiredLogs();
       LogData->DeleteExpiredCallbacks();

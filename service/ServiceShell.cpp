@@ -229,6 +229,7 @@ void RunStartup(bool allowAutoStart) {
 void RunShutdown() {
   StopGameServerForced();
   SaveAllAccounts();
+  ClosePlayerRecords();
   FreeListeners();
   delete MailLock;
   MailLock = nullptr;

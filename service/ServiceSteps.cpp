@@ -6,10 +6,14 @@
 #include <utility>
 
 #include "accounts/Accounts.h"
+#include "accounts/BlacklistStore.h"
+#include "accounts/EmailListsStore.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
+#include "accounts/TAcctSettings.h"
 #include "accounts/TAdminData.h"
 #include "accounts/TAdminRights.h"
+#include "accounts/TPlayerData.h"
 #include "accounts/THouseAccounts.h"
 #include "admin/AdminConnection.h"
 #include "admin/Broadcasts.h"
@@ -51,7 +55,8 @@ void InstallHooks() {
     return true;
   };
   // A deleted account's console settings go with it (a failure is logged, never raised).
-  TAccountData::SetDeleteHooks({nullptr, [](const std::string& player) { return AdminData->DeleteSettings(player); }});
+  TAccountData::SetDeleteHooks(
+      {.DeleteAdminSettings = [](const std::string& player) { return AdminData->DeleteSettings(player); }});
 }
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {
@@ -86,10 +91,14 @@ void StartConsoleThreads() {
 
 // In this order, each through OpenStoreGuarded: Language.db (settings/), RingGames.db (tables/),
 // Tournaments.db (tournaments/), EmailLists.db, Blacklist.db, Accounts.db with its writer thread,
-// PlayerData.db, AdminData.db (accounts/).
+// PlayerData.db with its writer thread, AdminData.db (accounts/).
 void OpenStores() {
   // 11.1: the language texts; a refused file leaves every text at its default and the start goes on.
   OpenStoreGuarded("Language.db", [] { return LoadLanguageTexts(); });
+  // 11.4 and 11.5: the e-mail lists and the blacklist; a file refused is logged and the start goes on
+  // with the list empty (the refused file is never written).
+  OpenStoreGuarded("EmailLists.db", [] { return LoadEmailLists(); });
+  OpenStoreGuarded("Blacklist.db", [] { return LoadBlacklist(); });
   // 11.6: the rights profiles, the house rows and every account, then the writer "DX_Accounts". A file
   // the store refuses (another version, or none) is logged by the store itself and the service goes
   // on without accounts, its console reachable; the game server then refuses to start
@@ -97,6 +106,12 @@ void OpenStores() {
   OpenStoreGuarded("Accounts.db", [] {
     // The rights profiles come with the load; a refused file leaves none.
     if (AccountsManager->LoadAccounts()) AdminRights->LoadProfiles(AccountsManager->AdminProfiles());
+    return std::string();
+  });
+  // 11.7: notes, client settings and transactions, and the writer "DX_PlayerData". A file the store
+  // refuses is logged by the store itself; the service goes on without player data.
+  OpenStoreGuarded("PlayerData.db", [] {
+    PlayerData->OpenDB();
     return std::string();
   });
   // 11.8: the console settings; a file of another version is logged by the store and the start goes
@@ -110,10 +125,14 @@ void OpenStores() {
   PrepareHandTables();
 }
 
-// The catalogue from the settings and the property tables that exist: the connections view's
-// columns (admin/); the cash-game, tournament and account tables add theirs as they come.
+// The catalogue from the settings and the property tables that exist: the account table's edit list
+// and LoggedIn (accounts/), the connections view's columns (admin/); the cash-game and tournament
+// tables add theirs as they come.
 void FillRightsCatalogue() {
   TAdminRights::TSources sources;
+  TAcctSettings acct;
+  for (const TAcctListEntry& e : acct.EditList) sources.Acct.emplace_back(e.Prop->AdminKey, e.Prop->PropLabel);
+  sources.Acct.emplace_back(acct.LoggedIn.AdminKey, acct.LoggedIn.PropLabel);
   TConnSettings conn;
   for (const auto& [column, prop] : conn.GridList) sources.Conn.emplace_back(prop->AdminKey, column);
   AdminRights->InitKeys(sources);
@@ -177,6 +196,11 @@ void StopGameServerForced() {
 
 // The modified accounts are queued and written, the writer ends and Accounts.db is closed.
 void SaveAllAccounts() { SaveAndCloseAccounts(); }
+
+// After the accounts, whose last changes record transactions: the player-data writer writes its queue
+// and ends, and PlayerData.db is closed. Blacklist.db and EMailLists.db are open only during their
+// own operations.
+void ClosePlayerRecords() { PlayerData->Close(); }
 
 // HTTPServer, WSServer, HTTPSServer, WSSServer, then the two TLS handlers (net/).
 void FreeListeners() {

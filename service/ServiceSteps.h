@@ -23,6 +23,7 @@ void RequestStatusRefresh();             // step 17
 // Shutdown, in order.
 void StopGameServerForced();             // step 1
 void SaveAllAccounts();                  // step 2
+void ClosePlayerRecords();               // step 2, after the accounts: PlayerData.db and its writer
 void FreeListeners();                    // steps 3 and 4
 void StopAdminTimerThread();             // step 6
 void StopConsoleUpdateThread();          // step 7

@@ -144,7 +144,7 @@ class AccountDeletionTest : public AccountsStore {
   void SetUp() override {
     AccountsStore::SetUp();
     ASSERT_TRUE(AdminData->OpenDB());
-    TAccountData::SetDeleteHooks({nullptr, [](const std::string& p) { return AdminData->DeleteSettings(p); }});
+    TAccountData::SetDeleteHooks({.DeleteAdminSettings = [](const std::string& p) { return AdminData->DeleteSettings(p); }});
   }
   void TearDown() override {
     TAccountData::SetDeleteHooks({});

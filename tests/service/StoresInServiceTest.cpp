@@ -17,12 +17,22 @@ TEST(StoresInService, TheCatalogueHoldsTheAreasThatExistToday) {
   BuildSysVarList();
   AdminRights->Clear();
   FillRightsCatalogue();
-  // The cash-game, tournament and account property tables are still to come (their fixed entries
-  // are here); with them the areas reach 60, 86 and 56 (tests/accounts/AdminRightsTest.cpp).
+  // The cash-game and tournament property tables are still to come (their fixed entries are here);
+  // with them the areas reach 60 and 86 (tests/accounts/AdminRightsTest.cpp).
   EXPECT_EQ(AdminRights->GetSysKey().size(), 274u);
   EXPECT_EQ(AdminRights->GetRingKey().size(), 10u);
   EXPECT_EQ(AdminRights->GetTrnyKey().size(), 10u);
-  EXPECT_EQ(AdminRights->GetAcctKey().size(), 12u);
+  // The account table: its 12 fixed entries, the 43 of its edit list in order, then LoggedIn.
+  EXPECT_EQ(AdminRights->GetAcctKey().size(), 56u);
+  EXPECT_EQ(AdminRights->GetAcctProp().size(), 56u);
+  EXPECT_EQ(AdminRights->GetAcctKey()[12], "acctPlayer");
+  EXPECT_EQ(AdminRights->GetAcctProp()[12], "Player");
+  EXPECT_EQ(AdminRights->GetAcctKey()[18], "acctPassword");
+  EXPECT_EQ(AdminRights->GetAcctKey()[41], "acctAvatar");
+  EXPECT_EQ(AdminRights->GetAcctProp()[41], "Avatar index");
+  EXPECT_EQ(AdminRights->GetAcctKey()[54], "acctTFees2");
+  EXPECT_EQ(AdminRights->GetAcctKey().back(), "acctLoggedIn");
+  EXPECT_EQ(AdminRights->GetAcctProp().back(), "Logged In");
   EXPECT_EQ(AdminRights->GetConnKey().size(), 25u);
   EXPECT_EQ(AdminRights->GetConnProp().size(), 25u);
   EXPECT_EQ(AdminRights->GetLogKey().size(), 2u);
