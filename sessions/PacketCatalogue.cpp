@@ -224,6 +224,11 @@ std::vector<PacketEntry> MakeCatalogue() {
       {"PingProbe", true, {Command("Ping"), Fixed("Pong", "Yes")},
        "The table asks whether the client is there; the client answers Pong."},
 
+      {"PlayerNotes", true,
+       {Command("PlayerNotes"), M("Subject", F::Array), M("Color", F::Array), M("Chat", F::Array),
+        M("Note", F::Array)},
+       "The player's notes on other players, parallel arrays."},
+
       // Client to server. Every client packet carries ID (the session ID, empty before the session
       // exists) and PNum (increasing packet number; Session carries 1).
       {"Pong", false, {Response("Pong"), M("ID", F::Text), M("PNum", F::Number)}, "Answer to a Ping that asks one."},

@@ -1,8 +1,14 @@
 #include "sessions/PlayerPackets.h"
 
+#include <algorithm>
+
 #include "accounts/TAccountData.h"
+#include "accounts/TBlacklistData.h"
+#include "accounts/TPlayerData.h"
+#include "base/NetHelpers.h"
 #include "base/Random.h"
 #include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
 #include "base/XmlText.h"
 #include "games/RingGameBase.h"
 #include "games/TournamentBase.h"
@@ -51,6 +57,40 @@ class SearchVisibility {
   bool all_;
   DXHold<TAccountData> account_;
 };
+
+// An IPv6 address or pattern in one spelling: eight groups, "::" expanded, lower case, no leading
+// zeros ("*" groups kept), so that "2001:DB8::5", "2001:db8:0:0:0:0:0:5" and an address the
+// connection wrote compressed all compare alike. Anything else comes back as it was.
+std::string FullIPv6(const std::string& text) {
+  if (text.find(':') == std::string::npos) return text;
+  std::vector<std::string> left, right;
+  const size_t gap = text.find("::");
+  if (gap != std::string::npos && text.find("::", gap + 1) != std::string::npos) return text;
+  const std::string head = gap == std::string::npos ? text : text.substr(0, gap);
+  const std::string tail = gap == std::string::npos ? std::string() : text.substr(gap + 2);
+  if (!head.empty()) left = SplitText(head, ":");
+  if (!tail.empty()) right = SplitText(tail, ":");
+  const size_t given = left.size() + right.size();
+  if (given > 8 || (gap == std::string::npos && given != 8)) return text;
+  std::vector<std::string> groups = left;
+  groups.insert(groups.end(), 8 - given, "0");
+  groups.insert(groups.end(), right.begin(), right.end());
+  std::string out;
+  for (size_t i = 0; i < groups.size(); ++i) {
+    std::string g = LowerCase(groups[i]);
+    if (g != "*") {
+      if (g.empty() || g.size() > 4 || g.find_first_not_of("0123456789abcdef") != std::string::npos) return text;
+      g.erase(0, std::min(g.find_first_not_of('0'), g.size() - 1));
+    }
+    out += (i ? ":" : "") + g;
+  }
+  return out;
+}
+
+bool BlacklistedAddress(const std::string& IP, const std::string& entry) {
+  const std::string normal = NormalizeIP(IP);
+  return MatchIPWhitelist(FullIPv6(normal.empty() ? IP : normal), FullIPv6(Trim(entry)), false);
+}
 
 std::string SearchLine(const TLangVar* text, int Lang, const std::string& place) {
   return ReplaceFirst(text->Value(Lang), "%1%", XmlEscape(place)) + "<br>";
@@ -105,6 +145,50 @@ int CountLoggedInPlayers() {
     return false;
   });
   return count;
+}
+
+bool IsBlacklisted(const std::string& Player, const std::string& IP, const std::string& PC) {
+  if (!BlacklistList) return false;
+  for (int i = 0; i < BlacklistList->Count(); ++i) {
+    std::string player, ip, pc, match;
+    {
+      DXHold<TBlacklistData> entry(BlacklistList->GetIndexObject(i));
+      if (!entry) continue;
+      player = entry->Player();
+      ip = entry->IP();
+      pc = entry->PC();
+      match = entry->Match();
+    }
+    int filled = 0, matched = 0;
+    if (!player.empty()) {
+      ++filled;
+      if (SameText(player, Player)) ++matched;
+    }
+    if (!ip.empty()) {
+      ++filled;
+      if (BlacklistedAddress(IP, ip)) ++matched;
+    }
+    if (!pc.empty()) {
+      ++filled;
+      if (pc == PC) ++matched;
+    }
+    // An entry that names nothing must not bar everybody.
+    if (filled == 0) continue;
+    if (match == "All" && matched == filled) return true;
+    if (match == "Any" && matched > 0) return true;
+  }
+  return false;
+}
+
+TPacket BuildPlayerNotesPacket(const std::string& Author) {
+  std::string subject = "[]", color = "[]", chat = "[]", note = "[]";
+  if (PlayerData) PlayerData->GetNotes(Author, subject, color, chat, note);
+  return PacketBuilder("PlayerNotes")
+      .Raw("Subject", subject)
+      .Raw("Color", color)
+      .Raw("Chat", chat)
+      .Raw("Note", note)
+      .Packet();
 }
 
 std::string GetPlayerSearchText(const std::string& Searcher, const std::string& Name, int Lang) {

@@ -24,6 +24,13 @@ TDateTime SendPingPacket(const std::string& Player, bool Ping);
 bool IsPlayerSeated(const std::string& Player);
 // Sessions with a player (lurkers do not count).
 int CountLoggedInPlayers();
+// The blacklist bars the player, the address or the computer: an entry matches when all its filled
+// fields match ("All") or any of them ("Any"); a player name without regard to case, an address
+// by pattern ("*" for an octet or hextet; a host name never matches), a computer exactly. An entry
+// with no field filled bars nobody. An empty Player tests the address and computer alone.
+bool IsBlacklisted(const std::string& Player, const std::string& IP, const std::string& PC);
+// The packet "PlayerNotes": the author's notes as four parallel JSON arrays.
+TPacket BuildPlayerNotesPacket(const std::string& Author);
 // The HTML answer to a player search in language slot Lang: whether Name is logged in, and the
 // cash games and tournaments where Name waits or sits that the searcher may see.
 std::string GetPlayerSearchText(const std::string& Searcher, const std::string& Name, int Lang);

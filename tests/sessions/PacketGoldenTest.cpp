@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 
+#include "accounts/TPlayerData.h"
 #include "base/DateText.h"
 #include "base/Random.h"
 #include "base/TextHelpers.h"
@@ -20,6 +21,7 @@
 #include "settings/LangVars.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -97,6 +99,7 @@ class PacketGolden : public SessionsFixture {
   std::vector<GoldenRow> Rows();
 
   TPlayerSession *ann_, *bob_, *cy_, *lurker_;
+  TempDir data_;
   TestRingGame* ring_;
   TestTournament* t1_;
 };
@@ -359,6 +362,20 @@ std::vector<GoldenRow> PacketGolden::Rows() {
        BobOnly({R"({"Command":"Message","Title":"Avis","Text":"Seat taken",)" + R + "}"})},
       {"Message", [] { SendPacketToPlayer("bob", "Command=\"Message\"\r\nText=\"raw\"\r\n"); },
        BobOnly({R"({"Command":"Message","Text":"raw"})"})},
+      {"PlayerNotes",
+       [this] {
+         GlobalVar->SetDataFolder(data_.path() + "/");
+         ASSERT_TRUE(PlayerData->OpenDB());
+         PlayerData->SaveNote("Bob", "Ann", "3", "No", "bluffs a lot \"often\"", true);
+         PlayerData->SaveNote("Ann", "Bob", "1", "Yes", "not Bob's", true);
+         ASSERT_TRUE(PlayerData->WaitWritten(30000));
+         bob_->SendPacket(BuildPlayerNotesPacket("Bob"));
+         PlayerData->Reset();
+         GlobalVar->SetDataFolder("");
+         bob_->SendPacket(BuildPlayerNotesPacket("Bob"));  // the store closed: no notes
+       },
+       BobOnly({R"({"Command":"PlayerNotes","Subject":["Ann"],"Color":["3"],"Chat":["No"],"Note":["bluffs a lot \"often\""]})",
+                R"({"Command":"PlayerNotes","Subject":[],"Color":[],"Chat":[],"Note":[]})"})},
       {"PingProbe", [] { SendPingPacket("Bob", true); }, BobOnly({R"({"Command":"Ping","Pong":"Yes"})"})},
       {"PingProbe", [] { SendPingPacket("bob", true); }, kNobody},  // letter case counts here
       {"OpenTable,Table,TableInfo,TableBanners,TableMessage,TableHeader,Straddle",
@@ -431,7 +448,7 @@ const std::set<std::string>& ViewerGoldenIds() {
       "TableMessage", "TableHeader", "TableImage", "TimeLeft", "Total", "Turn", "TournamentChat", "RingGameLobby",
       "TournamentLobby", "LobbyChat", "LoginsFull", "LoginsChanges", "Clear", "Permissions", "FoldCards", "Buttons",
       "TableCapBanner", "ECards", "HandHelper", "Invite", "MixedChoice", "NextMove", "MessageAddon", "Rules6Holdem",
-      "SitOut", "TablesSitting", "TablesWaiting", "PingProbe", "OpenTable", "Straddle"};
+      "SitOut", "TablesSitting", "TablesWaiting", "PingProbe", "OpenTable", "Straddle", "PlayerNotes"};
   return ids;
 }
 
