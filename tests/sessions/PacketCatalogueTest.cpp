@@ -94,6 +94,16 @@ TEST_F(PacketCatalogueTest, TheBuilderRefusesPacketsTheClientWouldMisread) {
   EXPECT_THROW(PacketBuilder("BadPassword").Text("Local", "Yes"), std::logic_error);
   EXPECT_THROW(PacketBuilder("Session").Text("Avatars", "3"), std::logic_error);
   EXPECT_THROW(PacketBuilder("Message").Text("Title", "x").Packet(), std::logic_error);
+  // Members that differ per receiver come last: the senders set them on a shared packet in order.
+  for (const PacketEntry& e : PacketCatalogue()) {
+    bool perViewer = false;
+    for (const PacketMember& m : e.Members) {
+      EXPECT_FALSE(perViewer && !m.PerViewer) << e.Id << ": " << m.Name << " follows a per-viewer member";
+      perViewer = perViewer || m.PerViewer;
+    }
+  }
+  EXPECT_THROW(PacketBuilder("Bet").Text("Bet", "12"), std::logic_error);  // money is a number
+  EXPECT_THROW(PacketBuilder("Chat").Number("Color", 1), std::logic_error);
   // Every client packet starts with Response, ID and PNum.
   for (const PacketEntry& e : PacketCatalogue()) {
     if (e.FromServer) continue;
