@@ -202,7 +202,8 @@ std::vector<PacketEntry> MakeCatalogue() {
        At("HandHelper", {M("HSalt", F::Text), M("LSalt", F::Text), M("HRank", F::Hex8), M("LRank", F::Hex8),
                          M("SixPlus", F::YesNo)}),
        "The player's hand values, masked: HRank = the high value XOR the first 8 hex digits of SHA-256(seed + "
-       "HSalt), LRank the same with LSalt; 0 unmasked means none. SixPlus: 6+ Hold'em hand names."},
+       "HSalt), LRank the same with LSalt (each salt 16 hex digits, fresh per packet); 0 unmasked means none. "
+       "SixPlus: 6+ Hold'em hand names."},
       {"Invite", true,
        {Command("Invite"), M("Table", F::Text), Fixed("Type", "R"), M("Timer", F::Number), M("MinBuyIn", F::Money),
         M("MaxBuyIn", F::Money), M("DefBuyIn", F::Money), M("Balance", F::Money), M("Primary", F::YesNo),
