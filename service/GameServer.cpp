@@ -15,10 +15,14 @@
 #include "games/TournamentBase.h"
 #include "log/TLogData.h"
 #include "net/InternetURL.h"
+#include "service/DailyExpiry.h"
 #include "service/ServiceSteps.h"
+#include "service/TListingThread.h"
+#include "service/TTimerThread.h"
 #include "sessions/ClientFiles.h"
 #include "sessions/MediaFiles.h"
 #include "sessions/PlayerTransport.h"
+#include "settings/SysVarEditRules.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
@@ -63,6 +67,7 @@ struct StartProgress {
   bool audio = false;
   bool running = false;
   bool games = false;
+  bool timer = false;
 };
 
 void UndoStart(const StartProgress& done) {
@@ -79,8 +84,9 @@ void UndoStart(const StartProgress& done) {
     guarded([] { StopRingGames(true); });
     guarded([] { StopTournaments(true); });
   }
-  // The game threads of a later start step (logins, callback, timer, lobby lists) are stopped here
-  // as they come, each only when its step ran.
+  // The game threads of a later start step (logins, callback, lobby lists) are stopped here as they
+  // come, each only when its step ran.
+  if (done.timer) guarded(StopTimerThread);
   if (done.running) guarded([] { GlobalVar->SetRunning(false); });
   // The player sessions made meanwhile are dropped here.
   if (done.running) guarded(DropAllSessions);
@@ -176,8 +182,9 @@ std::string StartServer() {
   if (!error.empty()) return error;
   // 2. A failed lookup is logged by the lookup and leaves InternetURL as it was.
   if (SysVars::AutoLookup->bValue()) LookupAndStoreInternetURL();
-  // 3. Every setting with a key, in the order of the settings list, through its validation rule
-  // (settings/, with the edit rules); the first error text ends the start.
+  // 3.
+  error = ValidateAllSysVars();
+  if (!error.empty()) return error;
   // 4. and 5.
   error = ValidateAutoStartRingGames();
   if (!error.empty()) return error;
@@ -206,9 +213,10 @@ std::string StartServer() {
     // sessions/) are made ready here, before the flag that lets everyone use them.
     GlobalVar->SetRunning(true);
     done.running = true;
-    // 11. Expired hand histories and tournament results (DeleteExpiredHistory,
-    // DeleteExpiredTourneyResults, service/) and expired transactions (PlayerData, accounts/) are
-    // deleted here beside the logs.
+    // 11. Expired transactions (PlayerData, accounts/) are deleted here beside the logs once that
+    // store exists.
+    DeleteExpiredHistory();
+    DeleteExpiredTourneyResults();
     if (LogData) {
       LogData->DeleteExpiredLogs();
       LogData->DeleteExpiredCallbacks();
@@ -224,9 +232,11 @@ std::string StartServer() {
     // 15.
     BuildInternetURL();
     GlobalVar->SetLastRefresh(0);
-    // RequestListing(true): the directory listing of the timer's unit (service/).
-    // 16. LoginsThread "DX_Logins" (sessions/), CallbackThread "DX_Callback" (api/) and TimerThread
-    // "DX_Timer" (service/), in this order.
+    RequestListing(true);
+    // 16. LoginsThread "DX_Logins" (sessions/) and CallbackThread "DX_Callback" (api/) start here,
+    // before the timer, as they come.
+    StartTimerThread();
+    done.timer = true;
   } catch (...) {
     UndoStart(done);
     throw;
@@ -257,13 +267,15 @@ std::string StopServer(bool Force) {
       failed = true;
     }
   };
-  // 4. TimerThread (service/): terminate, wake through its pause event, wait, free.
+  // 4.
+  step(StopTimerThread);
   // 5.
   step([] {
     GlobalVar->ResetBytesIn();
     GlobalVar->ResetBytesOut();
   });
-  // 6. RequestListing(false) withdraws the directory listing while still online (service/).
+  // 6. Posts only while still online and listed.
+  step([] { RequestListing(false); });
   // 7. GameListThread (sessions/), woken through the lobby-list manager's pause event.
   // 8.
   step([] { GlobalVar->SetRunning(false); });

@@ -11,11 +11,18 @@
 #include "net/HTTPServerEvents.h"
 #include "net/TWebListeners.h"
 #include "net/WSServerEvents.h"
+#include "net/TConnectData.h"
+#include "service/CrashRecovery.h"
 #include "service/GameServer.h"
+#include "service/TAdminTimerThread.h"
+#include "service/TGUIThread.h"
+#include "service/TListingThread.h"
+#include "service/TimerTicks.h"
 #include "sessions/PlayerSite.h"
 #include "service/RequestRouter.h"
 #include "sessions/PlayerTransport.h"
 #include "settings/LangVarList.h"
+#include "settings/SysVarEditRules.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
@@ -36,6 +43,12 @@ void InstallHooks() {
     avatarFile = account->AvatarFile();
     return true;
   };
+  // A stored change that the directory listing shows is posted (or the listing withdrawn) by the
+  // console-update thread.
+  SetListingRefreshHook(&RequestDirectoryRefresh);
+  // The connections' idle times run on the periodic threads' clock, so that the sweeps and the idle
+  // limits keep one time (tests of the real binary speed it up).
+  if (TimerSpeed() != 1) ConnectData->SetTickSource(&TimerTick32);
 }
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {
@@ -44,9 +57,12 @@ void LogStoreOpenError(const std::string& file, const std::string& message) {
 
 void LogStoreWarning(const std::string& warning) { LogError(warning); }
 
-// The console-update ("DX_GUI") and admin-timer ("DX_AdminTimer") threads come with the periodic
-// threads (service/).
-void StartConsoleThreads() {}
+// The console-update thread ("DX_GUI"), then the admin timer ("DX_AdminTimer"); both run until the
+// service stops.
+void StartConsoleThreads() {
+  if (!GUIThread) GUIThread = new TGUIThread;
+  if (!AdminTimerThread) AdminTimerThread = new TAdminTimerThread;
+}
 
 // In this order, each through OpenStoreGuarded: Language.db (settings/), RingGames.db (tables/),
 // Tournaments.db (tournaments/), EmailLists.db, Blacklist.db, Accounts.db with its writer thread,
@@ -70,9 +86,11 @@ void OpenStores() {
 // TAdminRights.InitKeys (accounts/).
 void FillRightsCatalogue() {}
 
-// With CrashRecovery Yes: RecoverCrashFiles (service/), then "Crash recovery implemented, details in
-// Event Log" as an error when it refunded anything.
-void RecoverCrashFilesIfEnabled() {}
+// With CrashRecovery No the files stay where they are, untouched.
+void RecoverCrashFilesIfEnabled() {
+  if (!SysVars::CrashRecovery->bValue()) return;
+  if (RecoverCrashFiles() > 0) LogError("Crash recovery implemented, details in Event Log");
+}
 
 // The TLS handlers and the four listeners with their threads (net/ over platform/).
 void StartListeners() {
@@ -94,8 +112,8 @@ void AutoStartGameServer(bool allowAutoStart) {
 // The named-pipe server "Drovix7Pipe" (service/).
 void StartPipeServer() {}
 
-// Sets the console-update thread's RefreshStatus flag (service/).
-void RequestStatusRefresh() {}
+// Sets the console-update thread's RefreshStatus flag.
+void RequestStatusRefresh() { RequestStatusRefreshFlag(); }
 
 // Its result text is not used: a forced stop refuses nothing, and a failure is in the error log.
 void StopGameServerForced() {
@@ -111,7 +129,19 @@ void FreeListeners() {
   WebListeners.FreeSSLHandlers();
 }
 
-void StopAdminTimerThread() {}
-void StopConsoleUpdateThread() {}
+void StopAdminTimerThread() {
+  TAdminTimerThread* thread = AdminTimerThread;
+  AdminTimerThread = nullptr;
+  delete thread;  // terminate, wake, wait
+}
+
+// The listing posts it may have started end by themselves (each within the HTTP client's time-out);
+// the stop waits for them, since they log and read the settings.
+void StopConsoleUpdateThread() {
+  TGUIThread* thread = GUIThread;
+  GUIThread = nullptr;
+  delete thread;
+  if (!TListingThread::WaitAll(60000)) LogError("A directory listing post did not end within 60 seconds");
+}
 
 void FreePipeServer() {}

@@ -72,8 +72,11 @@ class LoadedAccounts {
   LoadedAccounts() {
     GlobalVar->SetDataFolder(dir_.path() + "/");
     if (!AccountsManager->LoadAccounts()) throw std::runtime_error("Accounts.db not loaded");
+    // The game server does not start without a site name.
+    SysVars::SiteName->SetsValue("Test room");
   }
   ~LoadedAccounts() {
+    SysVars::SiteName->SetDefault();
     UnloadAccounts();
     GlobalVar->SetDataFolder("");
   }
@@ -301,6 +304,7 @@ TEST(GameServer, AStartStopStartCycleLeavesNoThreadOrDescriptorBehind) {
     registry.SetRegistryValue(port, std::to_string(FreeLoopbackPort()));
   const uint16_t http = registry.Port("HTTPPort");
   RunStartup(false);
+  SysVars::SiteName->SetsValue("Test room");
   ASSERT_FALSE(Online());
 
   auto get = [http](const std::string& target) {
@@ -361,6 +365,7 @@ TEST(GameServer, TheApiPathAndTheAvatarRouteThroughTheirEntries) {
   for (const char* port : {"HTTPPort", "WSPort", "HTTPSPort", "WSSPort"})
     registry.SetRegistryValue(port, std::to_string(FreeLoopbackPort()));
   RunStartup(false);
+  SysVars::SiteName->SetsValue("Test room");
   SysVars::ProxyIPHeader->SetsValue("X-Forwarded-For");
   ASSERT_EQ(StartServer(), "");
   auto get = [&registry](const std::string& target, const std::string& headers = "") {
