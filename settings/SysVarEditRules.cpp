@@ -366,11 +366,14 @@ std::string CheckPortClash(const std::string& label, const std::string& value) {
   std::string error = CheckIntRange(label, value, 0, 65535);
   if (!error.empty()) return error;
   const int64_t port = PortNumber(value);
+  // The plain pair is checked against each other; each TLS port against all three others, so every
+  // pair of listeners is compared once, and a clash with a TLS port names the TLS port first.
+  const bool plain = label == HTTPPort->Desc() || label == WSPort->Desc();
   struct Other {
     TSysVar* Setting;
     bool Checked;
   };
-  const Other others[] = {{HTTPPort, true}, {WSPort, true}, {HTTPSPort, ssl}, {WSSPort, ssl}};
+  const Other others[] = {{HTTPPort, true}, {WSPort, true}, {HTTPSPort, ssl && !plain}, {WSSPort, ssl && !plain}};
   for (const Other& o : others) {
     if (!o.Checked || o.Setting->Desc() == label) continue;
     // As numbers: 443 and 0443 are the same port to the listener.

@@ -35,8 +35,9 @@ std::string ValidateAllSysVars();
 std::string CheckIntRange(const std::string& label, const std::string& value, int min, int max);
 // The same for money ("." decimals, rounded to cents), the bounds written as MoneyText.
 std::string CheckMoneyRange(const std::string& label, const std::string& value, TMoney min, TMoney max);
-// A port: within 0..65535 and different, as a number, from the other listener ports (the TLS ports
-// only while SSL is Yes; a TLS port itself is not checked while SSL is No).
+// A port: within 0..65535 and different, as a number, from the other listener ports: HTTPPort and
+// WSPort from each other, a TLS port from the three others (the TLS ports only while SSL is Yes; a
+// TLS port itself is not checked while SSL is No).
 std::string CheckPortClash(const std::string& label, const std::string& value);
 // The public address: no localhost and no private network address; empty (or "Error") only when
 // no listing is wanted.
