@@ -37,6 +37,10 @@ TTimerThread::TTimerThread() : WorkerThread({.ThreadName = "DX_Timer", .LoopName
 TTimerThread::~TTimerThread() { Stop(); }
 
 void TTimerThread::Execute() {
+  struct Counted {
+    std::atomic<uint64_t>& passes;
+    ~Counted() { ++passes; }
+  } counted{passes_};
   if (faultsLeft_ > 0) {
     --faultsLeft_;
     throw std::runtime_error("Injected timer fault");

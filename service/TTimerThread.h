@@ -6,6 +6,7 @@
 // Its clocks are the periodic threads' millisecond clock (service/TimerTicks.h), all started when
 // the thread is made; each advances by whole intervals rather than being reset to now, so a late
 // pass is followed by catch-up passes.
+#include <atomic>
 #include <cstdint>
 
 #include "base/WorkerThread.h"
@@ -15,6 +16,8 @@ class TTimerThread : public WorkerThread {
   // Made and started by the game server's start; stopped and freed by its stop.
   TTimerThread();
   ~TTimerThread() override;
+  // Passes run so far, failed ones included (tests wait for a pass through it).
+  uint64_t PassCount() const { return passes_.load(); }
 
  protected:
   void Execute() override;
@@ -24,6 +27,7 @@ class TTimerThread : public WorkerThread {
   int lastMinute_ = 60;  // no minute: the first check always sees a new one
   int64_t lastCallbackInterval_, lastTrafficInterval_;
   int faultsLeft_ = 0;  // passes that fail on purpose (tests of the real binary)
+  std::atomic<uint64_t> passes_{0};
 };
 
 // The game server's timer thread; null while offline.
