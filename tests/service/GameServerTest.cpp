@@ -118,6 +118,28 @@ TEST(GameServer, StartAndStopSwitchTheFlagTheFilesAndTheSessionNumbers) {
   EXPECT_EQ(events[1], "System|Game server stopped");
 }
 
+// The timer thread exists exactly while the game server is online; a start refused by a setting
+// leaves none behind.
+TEST(GameServer, TheTimerRunsExactlyWhileOnline) {
+  LoadedAccounts accounts;
+  CapturedLog log;
+  auto timer = [] { return ThreadNamesOf(getpid()).count("DX_Timer") > 0; };
+  auto waitFor = [&](bool wanted) {
+    for (int i = 0; i < 2000 && timer() != wanted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return timer() == wanted;
+  };
+  EXPECT_FALSE(timer());
+  SysVars::SiteName->SetsValue(" ");
+  EXPECT_EQ(StartServer(), "Site name must be from 1 to 50 characters");
+  EXPECT_FALSE(Online());
+  EXPECT_FALSE(timer());
+  SysVars::SiteName->SetsValue("Test room");
+  ASSERT_EQ(StartServer(), "");
+  EXPECT_TRUE(waitFor(true));
+  EXPECT_EQ(StopServer(false), "");
+  EXPECT_TRUE(waitFor(false));
+}
+
 TEST(GameServer, NoStartWithoutTheAccounts) {
   CapturedLog log;
   TempDir dir;
