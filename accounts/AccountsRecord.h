@@ -24,7 +24,8 @@ struct AccountsRecord {
 };
 
 inline constexpr int kPlayersColumnCount = 42;
-// The Players columns in their order; the first is the key.
+// The Players columns in their order; the first is the key. The account property table's database
+// list (TAcctSettings::DBList) is made from it.
 extern const char* const kPlayersColumns[kPlayersColumnCount];
 // The twelve House rows in the order a new file gets them.
 inline constexpr int kHouseRowCount = 12;

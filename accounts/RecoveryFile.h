@@ -1,25 +1,21 @@
 #pragma once
 // The accounts writer's recovery file, "Accounts.db-recovery" in the data folder: the changes the
 // writer could not put into Accounts.db after it stopped for a database failure. The next start
-// applies them to Accounts.db before it loads anything, then removes the file.
-//
-// The file is a text of our own: a header line, then groups as they were queued, each a line
-// "G", count, CRC-32 of its body (tab-separated), then one line per record: the kind and its values,
-// tab-separated, with backslash, tab, CR and LF escaped. Each group is appended whole and synced
-// before its records leave memory; a group cut short by a kill fails its count or its CRC and is
-// reported as cut, never applied in part.
+// applies them to Accounts.db before it loads anything, then removes the file. Its form is the
+// journal's (accounts/JournalFile.h).
 #include <string>
 #include <vector>
 
 #include "accounts/AccountsRecord.h"
+#include "accounts/JournalFile.h"
 
 class RecoveryFile {
  public:
   static constexpr const char* kFileName = "Accounts.db-recovery";
 
-  explicit RecoveryFile(std::string path) : path_(std::move(path)) {}
-  const std::string& Path() const { return path_; }
-  bool Exists() const;
+  explicit RecoveryFile(std::string path);
+  const std::string& Path() const { return file_.Path(); }
+  bool Exists() const { return file_.Exists(); }
 
   // Appends the records (whole groups) and syncs file and folder. "" or the reason it failed (then
   // nothing of them counts as saved).
@@ -34,8 +30,8 @@ class RecoveryFile {
   // of an unknown kind or with the wrong number of values (nothing is applied then).
   Contents Read() const;
   // Removes the file and syncs the folder; "" or the reason.
-  std::string Remove() const;
+  std::string Remove() const { return file_.Remove(); }
 
  private:
-  std::string path_;
+  JournalFile file_;
 };

@@ -9,6 +9,7 @@
 #include "accounts/AccountsBatch.h"
 #include "accounts/StoredMoney.h"
 #include "accounts/TAccountsManager.h"
+#include "accounts/TPlayerData.h"
 #include "accounts/THouseAccounts.h"
 #include "base/Clock.h"
 #include "base/DateText.h"
@@ -609,7 +610,8 @@ void TAccountData::DeleteRecord(TMoney& bal, TMoney& bal2) {
     std::lock_guard<std::mutex> lk(HooksLock());
     hooks = Hooks();
   }
-  if (hooks.DeletePlayerData) hooks.DeletePlayerData(player);
+  PlayerData->DeleteNotes(player, true);
+  PlayerData->DeleteSettings(player);
   if (hooks.DeleteAdminSettings && !hooks.DeleteAdminSettings(player))
     LogError("AdminData.DeleteSettings failed for player: " + player);
   LogEvent("Account",

@@ -195,18 +195,20 @@ class TAccountData : public DXObject {
   // loaded (Modified stays) and nothing for a deleted account.
   void SaveAccount();
 
-  // The 42 Players values in column order, as stored.
+  // The 42 Players values in column order, as stored: the texts TAcctSettings' DBSave gives after
+  // LoadFrom, except that an amount with a fraction of a cent keeps it (a save never rounds money).
   std::vector<std::string> RowValues();
-  // Fills the account from a Players row (the load): values[i] is the text of kPlayersColumns[i],
-  // or null for a column the file lacks (the field keeps its value). Balances are not touched
-  // (LoadBalance). Each value that is no valid value of its column leaves the field at its
-  // default, and a line naming player, column and value is added to warnings.
+  // Fills the account from a Players row (the load), each value as stored: the property table's
+  // clean-up ran when it was saved, and only the token texts take their sorted form. values[i] is the
+  // text of kPlayersColumns[i], or null for a column the file lacks (the field keeps its value).
+  // Balances are not touched (LoadBalance). Each value that is no valid value of its column leaves
+  // the field at its default, and a line naming player, column and value is added to warnings.
   void LoadRow(const std::string_view* const* values, std::vector<std::string>& warnings);
 
-  // What the player-data and console-settings stores drop with a deleted account. Installed when
-  // those stores exist; until then nothing is dropped.
+  // What the console-settings store drops with a deleted account (the player's notes, the notes about
+  // the player and the client settings go from PlayerData.db). Installed when that store exists;
+  // until then nothing is dropped there.
   struct DeleteHooks {
-    std::function<void(const std::string& player)> DeletePlayerData;  // notes and client settings
     std::function<bool(const std::string& player)> DeleteAdminSettings;
   };
   static void SetDeleteHooks(DeleteHooks hooks);

@@ -16,7 +16,8 @@ void BroadcastAdminConnectionsUpdatePacket(const std::string& key, const std::st
 void BroadcastConnectionsUpdatePacket(const std::string& key, const std::string& command);
 void BroadcastRingGamesUpdatePacket(const std::string& key, const std::string& command);
 void BroadcastTournamentsUpdatePacket(const std::string& key, const std::string& command);
-// The server statistics ("StatusUpdate") to every logged-in administrator.
+// Sends the server's figures ("StatusUpdate") to every console session with a logged-in
+// administrator; called by the status report after each refresh.
 void BroadcastStatusUpdatePacket();
 // Logs out every administrator idle longer than AdminTimeout minutes.
 void SendIdleAdminLogoutPacket();

@@ -1,5 +1,7 @@
 #include "base/Json.h"
 
+#include <cctype>
+
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
 
@@ -394,3 +396,117 @@ std::vector<std::string> ParseJsonArray(std::string_view text) {
   }
   return items;
 }
+
+namespace {
+
+// A strict reader that only answers whether the text is well-formed.
+class JsonChecker {
+ public:
+  explicit JsonChecker(std::string_view text) : t_(text) {}
+
+  bool WholeObject() {
+    Blanks();
+    if (!Object(1)) return false;
+    Blanks();
+    return i_ == t_.size();
+  }
+
+ private:
+  bool More() const { return i_ < t_.size(); }
+  char Peek() const { return t_[i_]; }
+  void Blanks() {
+    while (More() && (Peek() == ' ' || Peek() == '\t' || Peek() == '\n' || Peek() == '\r')) ++i_;
+  }
+  bool Take(char c) {
+    if (!More() || Peek() != c) return false;
+    ++i_;
+    return true;
+  }
+  bool Digits() {
+    size_t start = i_;
+    while (More() && Peek() >= '0' && Peek() <= '9') ++i_;
+    return i_ > start;
+  }
+  bool Literal(std::string_view word) {
+    if (t_.substr(i_, word.size()) != word) return false;
+    i_ += word.size();
+    return true;
+  }
+  bool String() {
+    if (!Take('"')) return false;
+    while (More()) {
+      unsigned char c = static_cast<unsigned char>(t_[i_++]);
+      if (c == '"') return true;
+      if (c < 0x20) return false;
+      if (c != '\\') continue;
+      if (!More()) return false;
+      char e = t_[i_++];
+      if (e == 'u') {
+        for (int k = 0; k < 4; ++k, ++i_)
+          if (!More() || !std::isxdigit(static_cast<unsigned char>(Peek()))) return false;
+      } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+        return false;
+      }
+    }
+    return false;
+  }
+  bool Number() {
+    Take('-');
+    if (Take('0')) {
+    } else if (!Digits()) {
+      return false;
+    }
+    if (Take('.') && !Digits()) return false;
+    if (More() && (Peek() == 'e' || Peek() == 'E')) {
+      ++i_;
+      if (!Take('+')) Take('-');
+      if (!Digits()) return false;
+    }
+    return true;
+  }
+  bool Value(int depth) {
+    Blanks();
+    if (!More()) return false;
+    switch (Peek()) {
+      case '{': return Object(depth + 1);
+      case '[': return Array(depth + 1);
+      case '"': return String();
+      case 't': return Literal("true");
+      case 'f': return Literal("false");
+      case 'n': return Literal("null");
+      default: return Number();
+    }
+  }
+  bool Object(int depth) {
+    if (depth > kJsonMaxDepth || !Take('{')) return false;
+    Blanks();
+    if (Take('}')) return true;
+    for (;;) {
+      Blanks();
+      if (!String()) return false;
+      Blanks();
+      if (!Take(':') || !Value(depth)) return false;
+      Blanks();
+      if (Take('}')) return true;
+      if (!Take(',')) return false;
+    }
+  }
+  bool Array(int depth) {
+    if (depth > kJsonMaxDepth || !Take('[')) return false;
+    Blanks();
+    if (Take(']')) return true;
+    for (;;) {
+      if (!Value(depth)) return false;
+      Blanks();
+      if (Take(']')) return true;
+      if (!Take(',')) return false;
+    }
+  }
+
+  std::string_view t_;
+  size_t i_ = 0;
+};
+
+}  // namespace
+
+bool IsJsonObject(std::string_view text) { return JsonChecker(text).WholeObject(); }

@@ -52,6 +52,12 @@ std::string JsonObject(const std::vector<std::string>& lines);
 // For values embedded in script text: < > & " ' \ CR LF U+2028 U+2029 as \x.. or \u.... escapes.
 std::string JsEscape(std::string_view text);
 
+// True when the whole text is one JSON object as RFC 8259 writes it (blanks around it allowed):
+// quoted names, valid escapes, no raw control characters in strings, numbers, literals, nested
+// arrays and objects up to kJsonMaxDepth levels. The bytes are not checked as UTF-8 here.
+inline constexpr int kJsonMaxDepth = 512;
+bool IsJsonObject(std::string_view text);
+
 // The members of the first JSON object in the text, in order. String values are unescaped
 // (bare, or between double quotes when quoteStrings); numbers, true, false and null are their
 // raw token text; arrays and objects their raw text. Never throws: malformed text gives what

@@ -4,6 +4,7 @@
 #include "games/RingGameList.h"
 #include "games/TournamentBase.h"
 #include "games/TournamentList.h"
+#include "settings/TGlobalVar.h"
 
 namespace {
 
@@ -34,4 +35,23 @@ void CountOpenTournaments(int& Public, int& Private) {
     const TTrnyStatus s = t.GameStatus();
     return s != tsClosed && s != tsClosing;
   });
+}
+
+void CountStatus(int& FilledSeats, int& RunningRing, int& RunningTrny) {
+  FilledSeats = RunningRing = RunningTrny = 0;
+  if (!GlobalVar->Running()) return;
+  for (int i = 0; i < RingGameList->Count(); ++i) {
+    DXHold<RingGameBase> game(RingGameList->GetIndexObject(i));
+    if (!game) continue;
+    FilledSeats += game->Players();
+    const TRingStatus s = game->GameStatus();
+    if (s == rsCloseHand || s == rsRunning) ++RunningRing;
+  }
+  for (int i = 0; i < TournamentList->Count(); ++i) {
+    DXHold<TournamentBase> t(TournamentList->GetIndexObject(i));
+    if (!t) continue;
+    FilledSeats += t->PlayersRemaining();
+    const TTrnyStatus s = t->GameStatus();
+    if (s == tsStarting || s == tsSync || s == tsBreak || s == tsPlaying) ++RunningTrny;
+  }
 }

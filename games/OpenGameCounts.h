@@ -6,3 +6,9 @@
 void CountOpenRingGames(int& Public, int& Private);
 // Tournaments that are neither closed nor closing.
 void CountOpenTournaments(int& Public, int& Private);
+
+// The status report's figures: the seats taken at cash tables (their Players) and in tournaments
+// (their PlayersRemaining), the cash tables that play (rsRunning, or rsCloseHand finishing a hand)
+// and the tournaments under way (tsStarting, tsSync, tsBreak, tsPlaying). All 0 while the game
+// server is offline.
+void CountStatus(int& FilledSeats, int& RunningRing, int& RunningTrny);

@@ -21,10 +21,11 @@ void BlockStopSignals() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-void StopSignalWatcher::Start(std::function<void(int)> onSignal) {
+void StopSignalWatcher::Start(std::function<void(int)> onSignal, std::function<void()> onStart) {
   if (thread_.joinable()) return;
   stop_ = false;
-  thread_ = std::thread([this, onSignal = std::move(onSignal)] {
+  thread_ = std::thread([this, onSignal = std::move(onSignal), onStart = std::move(onStart)] {
+    if (onStart) onStart();
     sigset_t set = StopSet();
     timespec wait{0, 200 * 1000 * 1000};
     while (!stop_.load()) {

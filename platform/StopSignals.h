@@ -14,8 +14,9 @@ void BlockStopSignals();
 class StopSignalWatcher {
  public:
   ~StopSignalWatcher() { Stop(); }
-  // Starts the watcher thread; `onSignal` gets the signal number (in the watcher thread).
-  void Start(std::function<void(int)> onSignal);
+  // Starts the watcher thread; `onSignal` gets the signal number (in the watcher thread), and
+  // `onStart`, when given, runs first thing in it (to name it).
+  void Start(std::function<void(int)> onSignal, std::function<void()> onStart = nullptr);
   void Stop();
 
  private:

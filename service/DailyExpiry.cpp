@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/TPlayerData.h"
 #include "base/DateText.h"
 #include "base/ExceptionLog.h"
 #include "base/LogSink.h"
@@ -65,5 +66,5 @@ void RunDailyExpiry() {
     log->DeleteExpiredCallbacks();
     log->DeleteExpiredChat();
   }
-  // Expired transactions (DBTransDays) of PlayerData.db come here with the player-data store.
+  PlayerData->ExpireTransactions();
 }

@@ -8,7 +8,8 @@
 // date N days before today goes, so the files of today and of the N days before stay. Only names of
 // that form are touched.
 
-// Each job logs its own failure; the next still runs.
+// In this order: hand histories, tournament results, logs, callback logs, lobby-chat logs, the
+// transactions of PlayerData.db. Each job logs its own failure; the next still runs.
 void RunDailyExpiry();
 void DeleteExpiredHistory();
 void DeleteExpiredTourneyResults();

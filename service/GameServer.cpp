@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "accounts/Accounts.h"
+#include "accounts/TPlayerData.h"
 #include "base/DXObject.h"
 #include "base/DateText.h"
 #include "base/ExceptionLog.h"
@@ -213,15 +214,8 @@ std::string StartServer() {
     // sessions/) are made ready here, before the flag that lets everyone use them.
     GlobalVar->SetRunning(true);
     done.running = true;
-    // 11. Expired transactions (PlayerData, accounts/) are deleted here beside the logs once that
-    // store exists.
-    DeleteExpiredHistory();
-    DeleteExpiredTourneyResults();
-    if (LogData) {
-      LogData->DeleteExpiredLogs();
-      LogData->DeleteExpiredCallbacks();
-      LogData->DeleteExpiredChat();
-    }
+    // 11. Hand histories, tournament results, logs, callback logs, lobby-chat logs, transactions.
+    RunDailyExpiry();
     // 12.
     LogEvent("System", "Game server started");
     // 13. GameListThread, the lobby lists' "DX_GameList" (sessions/).

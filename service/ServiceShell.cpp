@@ -24,6 +24,7 @@ const char* const kDataSubfolders[9] = {"Audio",       "CrashProtect", "Export",
 std::mutex* MailLock = nullptr;
 std::atomic<TDateTime> LastExpiryDate{0};
 bool EchoLogToStandardError = false;
+platform::MessageQueue* ServiceQueue = nullptr;
 
 namespace {
 
@@ -228,6 +229,7 @@ void RunStartup(bool allowAutoStart) {
 void RunShutdown() {
   StopGameServerForced();
   SaveAllAccounts();
+  ClosePlayerRecords();
   FreeListeners();
   delete MailLock;
   MailLock = nullptr;

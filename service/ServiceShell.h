@@ -35,6 +35,13 @@ extern std::atomic<TDateTime> LastExpiryDate;
 // Echo the log to standard error (set by the foreground run before the start).
 extern bool EchoLogToStandardError;
 
+// The service thread's message queue, which it pumps once the start is done; the pipe server's
+// events run there. Set by the service run around the start and the stop.
+namespace platform {
+class MessageQueue;
+}
+extern platform::MessageQueue* ServiceQueue;
+
 // Reads the key into `settings` (writing "ProgramPath", and "DataFolder" when missing), creates the
 // data folder (owner-only), takes its lock (EDataFolderInUse when another server holds it), sets
 // it and creates its subfolders. Registry values are operator text: a port that

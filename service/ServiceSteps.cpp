@@ -1,25 +1,41 @@
 #include "service/ServiceSteps.h"
 
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+
 #include "accounts/Accounts.h"
+#include "accounts/BlacklistStore.h"
+#include "accounts/EmailListsStore.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
+#include "accounts/TAcctSettings.h"
+#include "accounts/TAdminData.h"
+#include "accounts/TAdminRights.h"
+#include "accounts/TPlayerData.h"
 #include "accounts/THouseAccounts.h"
 #include "admin/AdminConnection.h"
 #include "admin/Broadcasts.h"
+#include "admin/TConnSettings.h"
 #include "base/Random.h"
 #include "log/TLogData.h"
 #include "net/HTTPServerEvents.h"
 #include "net/TWebListeners.h"
 #include "net/WSServerEvents.h"
+#include "platform/Pipe.h"
 #include "net/TConnectData.h"
 #include "service/CrashRecovery.h"
 #include "service/GameServer.h"
+#include "service/NamedPipeEvents.h"
+#include "sessions/PlayerSite.h"
+#include "service/RequestRouter.h"
+#include "service/ServiceShell.h"
+#include "service/StatusReport.h"
 #include "service/TAdminTimerThread.h"
 #include "service/TGUIThread.h"
 #include "service/TListingThread.h"
 #include "service/TimerTicks.h"
-#include "sessions/PlayerSite.h"
-#include "service/RequestRouter.h"
 #include "sessions/PlayerTransport.h"
 #include "settings/LangVarList.h"
 #include "settings/SysVarEditRules.h"
@@ -43,6 +59,9 @@ void InstallHooks() {
     avatarFile = account->AvatarFile();
     return true;
   };
+  // A deleted account's console settings go with it (a failure is logged, never raised).
+  TAccountData::SetDeleteHooks(
+      {.DeleteAdminSettings = [](const std::string& player) { return AdminData->DeleteSettings(player); }});
   // A stored change that the directory listing shows is posted (or the listing withdrawn) by the
   // console-update thread.
   SetListingRefreshHook(&RequestDirectoryRefresh);
@@ -57,25 +76,59 @@ void LogStoreOpenError(const std::string& file, const std::string& message) {
 
 void LogStoreWarning(const std::string& warning) { LogError(warning); }
 
-// The console-update thread ("DX_GUI"), then the admin timer ("DX_AdminTimer"); both run until the
-// service stops.
+namespace {
+
+// The two console threads; the lock lets any thread ask for a status refresh while the service
+// thread creates or frees them.
+std::mutex ConsoleThreadsLock;
+TGUIThread* GUIThread = nullptr;
+TAdminTimerThread* AdminTimerThread = nullptr;
+
+}  // namespace
+
+// The console-update thread ("DX_GUI"), then the admin timer ("DX_AdminTimer").
 void StartConsoleThreads() {
-  if (!GUIThread) GUIThread = new TGUIThread;
-  if (!AdminTimerThread) AdminTimerThread = new TAdminTimerThread;
+  auto gui = std::make_unique<TGUIThread>();
+  auto timer = std::make_unique<TAdminTimerThread>(&RequestStatusRefresh);
+  gui->Start();
+  {
+    std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+    GUIThread = gui.release();
+  }
+  timer->Start();
+  std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+  AdminTimerThread = timer.release();
 }
 
 // In this order, each through OpenStoreGuarded: Language.db (settings/), RingGames.db (tables/),
 // Tournaments.db (tournaments/), EmailLists.db, Blacklist.db, Accounts.db with its writer thread,
-// PlayerData.db, AdminData.db (accounts/).
+// PlayerData.db with its writer thread, AdminData.db (accounts/).
 void OpenStores() {
   // 11.1: the language texts; a refused file leaves every text at its default and the start goes on.
   OpenStoreGuarded("Language.db", [] { return LoadLanguageTexts(); });
+  // 11.4 and 11.5: the e-mail lists and the blacklist; a file refused is logged and the start goes on
+  // with the list empty (the refused file is never written).
+  OpenStoreGuarded("EmailLists.db", [] { return LoadEmailLists(); });
+  OpenStoreGuarded("Blacklist.db", [] { return LoadBlacklist(); });
   // 11.6: the rights profiles, the house rows and every account, then the writer "DX_Accounts". A file
   // the store refuses (another version, or none) is logged by the store itself and the service goes
   // on without accounts, its console reachable; the game server then refuses to start
   // (AccountsStartError).
   OpenStoreGuarded("Accounts.db", [] {
-    AccountsManager->LoadAccounts();
+    // The rights profiles come with the load; a refused file leaves none.
+    if (AccountsManager->LoadAccounts()) AdminRights->LoadProfiles(AccountsManager->AdminProfiles());
+    return std::string();
+  });
+  // 11.7: notes, client settings and transactions, and the writer "DX_PlayerData". A file the store
+  // refuses is logged by the store itself; the service goes on without player data.
+  OpenStoreGuarded("PlayerData.db", [] {
+    PlayerData->OpenDB();
+    return std::string();
+  });
+  // 11.8: the console settings; a file of another version is logged by the store and the start goes
+  // on with none.
+  OpenStoreGuarded("AdminData.db", [] {
+    AdminData->OpenDB();
     return std::string();
   });
   // The hand evaluators' lookup tables, built here (some tens of milliseconds) so that the first
@@ -83,8 +136,18 @@ void OpenStores() {
   PrepareHandTables();
 }
 
-// TAdminRights.InitKeys (accounts/).
-void FillRightsCatalogue() {}
+// The catalogue from the settings and the property tables that exist: the account table's edit list
+// and LoggedIn (accounts/), the connections view's columns (admin/); the cash-game and tournament
+// tables add theirs as they come.
+void FillRightsCatalogue() {
+  TAdminRights::TSources sources;
+  TAcctSettings acct;
+  for (const TAcctListEntry& e : acct.EditList) sources.Acct.emplace_back(e.Prop->AdminKey, e.Prop->PropLabel);
+  sources.Acct.emplace_back(acct.LoggedIn.AdminKey, acct.LoggedIn.PropLabel);
+  TConnSettings conn;
+  for (const auto& [column, prop] : conn.GridList) sources.Conn.emplace_back(prop->AdminKey, column);
+  AdminRights->InitKeys(sources);
+}
 
 // With CrashRecovery No the files stay where they are, untouched.
 void RecoverCrashFilesIfEnabled() {
@@ -109,11 +172,40 @@ void AutoStartGameServer(bool allowAutoStart) {
   if (!result.empty()) LogError("Autostart error: " + result);
 }
 
-// The named-pipe server "Drovix7Pipe" (service/).
-void StartPipeServer() {}
+// The named-pipe server "Drovix7Pipe", its events run by the service thread's queue. A server that
+// cannot start is logged with its reason and the service runs without the manager connection.
+void StartPipeServer() {
+  try {
+    if (!ServiceQueue) throw std::runtime_error("the service thread has no message queue");
+    platform::MarkPipeThread();
+    auto server = std::make_unique<TPipeServer>(*ServiceQueue);
+    server->SetPipeName("Drovix7Pipe");
+    server->SetMustBeFirstInstance(true);
+    server->OnPipeMessage = &NamedPipeEvents::OnPipeMessage;
+    // A manager that connects sees the status at once rather than at the next 10-second refresh.
+    server->OnPipeConnect = [](TPipeServer&, TPipeHandle) { RequestStatusRefresh(); };
+    server->SetActive(true);
+    if (!server->Active()) {
+      LogError("Named Pipe server could not be started");
+      LogError(server->StartError());
+    }
+    PipeServer = server.release();
+  } catch (const std::exception& e) {
+    LogError("Named Pipe server could not be started");
+    LogError(e.what());
+  }
+}
 
-// Sets the console-update thread's RefreshStatus flag.
-void RequestStatusRefresh() { RequestStatusRefreshFlag(); }
+// Sets the console-update thread's RefreshStatus flag; nothing while that thread does not run.
+void RequestStatusRefresh() {
+  std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+  if (GUIThread) GUIThread->RefreshStatus = true;
+}
+
+void RequestDirectoryRefresh(bool online) {
+  std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+  if (GUIThread) (online ? GUIThread->RefreshDirectoryOn : GUIThread->RefreshDirectoryOff) = true;
+}
 
 // Its result text is not used: a forced stop refuses nothing, and a failure is in the error log.
 void StopGameServerForced() {
@@ -123,6 +215,11 @@ void StopGameServerForced() {
 // The modified accounts are queued and written, the writer ends and Accounts.db is closed.
 void SaveAllAccounts() { SaveAndCloseAccounts(); }
 
+// After the accounts, whose last changes record transactions: the player-data writer writes its queue
+// and ends, and PlayerData.db is closed. Blacklist.db and EMailLists.db are open only during their
+// own operations.
+void ClosePlayerRecords() { PlayerData->Close(); }
+
 // HTTPServer, WSServer, HTTPSServer, WSSServer, then the two TLS handlers (net/).
 void FreeListeners() {
   WebListeners.FreeListeners();
@@ -130,18 +227,25 @@ void FreeListeners() {
 }
 
 void StopAdminTimerThread() {
-  TAdminTimerThread* thread = AdminTimerThread;
-  AdminTimerThread = nullptr;
-  delete thread;  // terminate, wake, wait
+  TAdminTimerThread* timer;
+  {
+    std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+    timer = std::exchange(AdminTimerThread, nullptr);
+  }
+  delete timer;  // stops and waits for it
 }
 
-// The listing posts it may have started end by themselves (each within the HTTP client's time-out);
-// the stop waits for them, since they log and read the settings.
 void StopConsoleUpdateThread() {
-  TGUIThread* thread = GUIThread;
-  GUIThread = nullptr;
-  delete thread;
+  TGUIThread* gui;
+  {
+    std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+    gui = std::exchange(GUIThread, nullptr);
+  }
+  delete gui;
+  // The listing posts it may have started end by themselves (each within the HTTP client's
+  // time-out); the stop waits for them, since they log and read the settings.
   if (!TListingThread::WaitAll(60000)) LogError("A directory listing post did not end within 60 seconds");
 }
 
-void FreePipeServer() {}
+// Every client is closed and the socket file removed.
+void FreePipeServer() { delete PipeServer.exchange(nullptr); }

@@ -19,10 +19,14 @@ void StartListeners();                   // step 14: TLS handlers, HTTP and WebS
 void AutoStartGameServer(bool allowAutoStart);  // step 15
 void StartPipeServer();                  // step 16
 void RequestStatusRefresh();             // step 17
+// Asks the console-update thread to post (online) or withdraw the directory listing; nothing while
+// that thread does not run.
+void RequestDirectoryRefresh(bool online);
 
 // Shutdown, in order.
 void StopGameServerForced();             // step 1
 void SaveAllAccounts();                  // step 2
+void ClosePlayerRecords();               // step 2, after the accounts: PlayerData.db and its writer
 void FreeListeners();                    // steps 3 and 4
 void StopAdminTimerThread();             // step 6
 void StopConsoleUpdateThread();          // step 7

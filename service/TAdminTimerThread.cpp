@@ -1,19 +1,18 @@
 #include "service/TAdminTimerThread.h"
 
-#include "service/TGUIThread.h"
 #include "service/TimerTicks.h"
 
-TAdminTimerThread* AdminTimerThread = nullptr;
-
-TAdminTimerThread::TAdminTimerThread()
-    : WorkerThread({.ThreadName = "DX_AdminTimer", .LoopName = "AdminTimerThread"}), clock_(TimerTickMs()) {
-  Start();
-}
+TAdminTimerThread::TAdminTimerThread(std::function<void()> request)
+    : WorkerThread({"DX_AdminTimer", "AdminTimerThread", 1000, false, false}),
+      request_(std::move(request)),
+      last_(TimerTickMs()) {}
 
 TAdminTimerThread::~TAdminTimerThread() { Stop(); }
 
 void TAdminTimerThread::Execute() {
-  if (TimerTickMs() - clock_ < 10000) return;
-  if (TGUIThread* gui = GUIThread) gui->RefreshStatus.store(true);
-  clock_ += 10000;
+  // Advanced by whole periods, so the requests keep their rhythm after a late pass.
+  if (TimerTickMs() - last_ >= 10000) {
+    last_ += 10000;
+    request_();
+  }
 }

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "base/UnicodeText.h"
+#include "crashreport/ThreadNames.h"
 #include "log/TLogData.h"
 #include "platform/MessageQueue.h"
 #include "platform/ProcessLimits.h"
@@ -103,11 +104,11 @@ int TDrovix7::Run(const std::vector<std::string>& args, bool foreground) {
   queue.SetErrorHandler([](const std::string& message) { LogError("Service message error: " + message); });
   std::atomic<bool> stopping{false};
   platform::StopSignalWatcher watcher;
-  watcher.Start([&](int) {
-    if (!stopping.exchange(true)) queue.PostQuit(0);
-  });
+  watcher.Start([&](int) { if (!stopping.exchange(true)) queue.PostQuit(0); },
+                [] { AssignThreadName(CurrentThreadId(), "DX_Signals"); });
 
   EchoLogToStandardError = foreground;
+  ServiceQueue = &queue;
   // A service's standard error leads nowhere: what the log cannot write is told to the journal.
   ReportLogFailuresToSystemJournal(!foreground);
   platform::RaiseDescriptorLimit();
@@ -119,6 +120,7 @@ int TDrovix7::Run(const std::vector<std::string>& args, bool foreground) {
     if (LogData && !dynamic_cast<const EServiceStart*>(&e)) LogData->AddError(message);
     // What was started goes down in order; the log last, so the reason reaches its file.
     RunShutdown();
+    ServiceQueue = nullptr;
     watcher.Stop();
     if (!foreground) platform::ReportServiceState(Name, ServiceState::Stopped, message);
     return 1;
@@ -133,6 +135,7 @@ int TDrovix7::Run(const std::vector<std::string>& args, bool foreground) {
 
   if (!foreground) platform::ReportServiceState(Name, ServiceState::StopPending);
   RunShutdown();
+  ServiceQueue = nullptr;
   watcher.Stop();
   if (!foreground) platform::ReportServiceState(Name, ServiceState::Stopped);
   return 0;

@@ -128,4 +128,59 @@ TEST(Json, WrittenPacketsReadBack) {
   EXPECT_EQ(ParseJsonArray(back.Value("List")), (Lines{"x,y", "]"}));
 }
 
+TEST(Json, IsJsonObjectAcceptsOnlyOneWellFormedObject) {
+  struct Case {
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"{\"Command\":\"Debug\"}", true},
+      {" \r\n\t{ \"a\" : [1, -2.5e+3, 0, true, false, null, {\"b\":\"\\u00e9\\n\\/\"}] } \n", true},
+      {"{}", true},
+      {"{\"s\":\"caf\xC3\xA9\"}", true},
+      {"{\"n\":-0.5E-2}", true},
+      {"", false},
+      {"   ", false},
+      {"[]", false},
+      {"\"text\"", false},
+      {"{\"Command\":\"Debug\"", false},
+      {"{\"Command\":\"Debug\"}}", false},
+      {"{\"Command\":\"Debug\"} {}", false},
+      {"{Command:\"Debug\"}", false},
+      {"{'Command':'Debug'}", false},
+      {"{\"a\":1,}", false},
+      {"{\"a\":[1,]}", false},
+      {"{\"a\" 1}", false},
+      {"{\"a\":01}", false},
+      {"{\"a\":1.}", false},
+      {"{\"a\":.5}", false},
+      {"{\"a\":+1}", false},
+      {"{\"a\":1e}", false},
+      {"{\"a\":-}", false},
+      {"{\"a\":tru}", false},
+      {"{\"a\":nul}", false},
+      {"{\"a\":\"\\x41\"}", false},
+      {"{\"a\":\"\\u12G4\"}", false},
+      {"{\"a\":\"\\u12\"}", false},
+      {std::string("{\"a\":\"x\ty\"}"), false},
+      {std::string("{\"a\":\"\0\"}", 9), false},
+      {"{\"a\":\"unterminated}", false},
+      {"{\"a\":\"\\", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsJsonObject(c.text), c.ok) << c.text;
+
+  // Nesting is bounded: deep enough for any real message, never deep enough to exhaust the stack.
+  auto nested = [](int depth) {
+    std::string t = "{\"a\":";
+    for (int i = 1; i < depth; ++i) t += "[";
+    t += "1";
+    for (int i = 1; i < depth; ++i) t += "]";
+    return t + "}";
+  };
+  EXPECT_TRUE(IsJsonObject(nested(kJsonMaxDepth)));
+  EXPECT_FALSE(IsJsonObject(nested(kJsonMaxDepth + 1)));
+  EXPECT_FALSE(IsJsonObject(std::string(1000000, '[')));
+  EXPECT_FALSE(IsJsonObject("{\"a\":" + std::string(1000000, '{')));
+}
+
 }  // namespace

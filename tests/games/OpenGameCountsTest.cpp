@@ -5,6 +5,7 @@
 #include "games/RingGameBase.h"
 #include "games/RingGameList.h"
 #include "games/TournamentList.h"
+#include "settings/TGlobalVar.h"
 #include "support/TestRingGame.h"
 #include "support/TestTournament.h"
 
@@ -76,6 +77,47 @@ TEST_F(OpenGameCounts, EmptyListsGiveZeros) {
   CountOpenTournaments(open, locked);
   EXPECT_EQ(open, 0);
   EXPECT_EQ(locked, 0);
+}
+
+TEST_F(OpenGameCounts, StatusCountsSeatsAndPlayingGamesOnlyWhileOnline) {
+  struct Ring {
+    const char* id;
+    TRingStatus status;
+    int players;
+  };
+  const Ring rings[] = {{"Closed", rsClosed, 0},      {"Closing now", rsCloseNow, 2}, {"Last hand", rsCloseHand, 3},
+                        {"Paused", rsPaused, 4},      {"Running", rsRunning, 5},      {"Waiting", rsWaiting, 1}};
+  for (const Ring& r : rings) {
+    auto* table = new TestRingGame(r.id);
+    table->Status = r.status;
+    for (int i = 0; i < r.players; ++i) table->Seats[static_cast<size_t>(i)].Player = "P" + std::to_string(i);
+    ASSERT_TRUE(RingGameList->AddKeyObject(r.id, table));
+  }
+  const TTrnyStatus statuses[] = {tsClosed, tsClosing, tsRegistering, tsStarting, tsPaused,
+                                  tsSync,   tsBreak,   tsPlaying,     tsResetting};
+  int n = 0, remaining = 0;
+  for (TTrnyStatus s : statuses) {
+    const std::string id = "Trny " + std::to_string(++n);
+    auto* t = new TestTournament(id);
+    t->Status = s;
+    for (int i = 0; i < n; ++i) t->Registered.push_back("R" + std::to_string(i));
+    remaining += n;
+    ASSERT_TRUE(TournamentList->AddKeyObject(id, t));
+  }
+
+  int seats = -1, ring = -1, trny = -1;
+  GlobalVar->SetRunning(false);
+  CountStatus(seats, ring, trny);
+  EXPECT_EQ(seats, 0);
+  EXPECT_EQ(ring, 0);
+  EXPECT_EQ(trny, 0);
+
+  GlobalVar->SetRunning(true);
+  CountStatus(seats, ring, trny);
+  GlobalVar->SetRunning(false);
+  EXPECT_EQ(seats, 15 + remaining);
+  EXPECT_EQ(ring, 2);  // finishing its hand, and running
+  EXPECT_EQ(trny, 4);  // starting, in sync, on a break, playing
 }
 
 }  // namespace

@@ -335,23 +335,42 @@ TEST_F(PeriodicThreads, TheTournamentClockDecidesEachStart) {
   EXPECT_EQ(CallbackManager->QueueCount(), 0) << "CallbackTourneyCancel is off";
 }
 
-TEST_F(PeriodicThreads, TheAdminTimerAsksTheConsoleThreadForAStatusEveryTenSeconds) {
-  static std::atomic<int> refreshes{0};
-  refreshes = 0;
-  SetStatusRefreshHook([] { ++refreshes; });
+TEST_F(PeriodicThreads, TheAdminTimerAsksForAStatusEveryTenSecondsAndCatchesUp) {
+  std::atomic<int> requests{0};
+  TAdminTimerThread timer([&] { ++requests; });
+  timer.Start();
+  Advance(10000);
+  timer.PauseEvent.SetEvent();
+  EXPECT_TRUE(WaitUntil([&] { return requests.load() == 1; }));
+  Advance(25000);
+  EXPECT_TRUE(WaitUntil([&] { return requests.load() == 3; })) << "one request per whole period";
+  timer.Stop();
+  EXPECT_EQ(requests.load(), 3);
+}
+
+TEST_F(PeriodicThreads, TheConsoleThreadDrainsTheLiveViewsAndServesListingRequests) {
+  const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nOk";
+  FormPostServer directory({ok});
+  EnvGuard env("CARDHALL_DIRECTORY_URL", directory.Url());
+  settings_.Set(SysVars::DirListing, "Yes");
+  GlobalVar->SetRunning(true);
   AccountUpdates->QueueAdd("Ref", "alice");
-  GUIThread = new TGUIThread;
-  EXPECT_TRUE(WaitUntil([] { return AccountUpdates->QueueCount() == 0; })) << "the live views are drained";
-  AdminTimerThread = new TAdminTimerThread;
-  Advance(9999);
-  AdminTimerThread->PauseEvent.SetEvent();
-  Advance(1);
-  EXPECT_TRUE(WaitUntil([] { return refreshes.load() == 1; }));
-  delete AdminTimerThread;
-  AdminTimerThread = nullptr;
-  delete GUIThread;
-  GUIThread = nullptr;
-  SetStatusRefreshHook(nullptr);
+  TournamentUpdates->QueueAdd("Add", "Cup");
+  TGUIThread gui;
+  gui.Start();
+  EXPECT_TRUE(WaitUntil([] { return AccountUpdates->QueueCount() == 0 && TournamentUpdates->QueueCount() == 0; }));
+  gui.RefreshDirectoryOn = true;
+  gui.PauseEvent.SetEvent();
+  ASSERT_TRUE(directory.WaitFor(1));
+  ASSERT_TRUE(TListingThread::WaitAll(60000));
+  EXPECT_TRUE(GlobalVar->Listed());
+  gui.RefreshDirectoryOff = true;
+  gui.PauseEvent.SetEvent();
+  ASSERT_TRUE(directory.WaitFor(2));
+  ASSERT_TRUE(TListingThread::WaitAll(60000));
+  EXPECT_NE(directory.Requests()[1].Body.find("&Status=Offline&"), std::string::npos);
+  EXPECT_FALSE(GlobalVar->Listed());
+  gui.Stop();
 }
 
 // The listing post with its fields in order, its 30-second guard and its conditions.

@@ -32,82 +32,102 @@ std::vector<TLangVar*> AllTexts() {
 }
 
 TEST_F(LangTableTest, SectionsInOrderWithTheirTextAndSentCounts) {
+  // The console's language editor shows each section under its header entry: title, description,
+  // and the number of its texts and of those the player client is sent.
   struct Row {
     const char* title;
+    const char* description;
     int texts;
     int sent;
   };
   const Row rows[] = {
-      {"Language Dialog", 7, 7},
-      {"About Dialog", 1, 1},
-      {"Account Balance Dialog", 7, 7},
-      {"Account Balance Resets", 7, 0},
-      {"Account Dialog", 55, 27},
-      {"Add Chips Dialog", 17, 7},
-      {"Chop Dialog", 8, 8},
-      {"Arrange Windows Dialog", 4, 4},
-      {"Avatar Mouseover", 8, 8},
-      {"Buy-In Dialog", 20, 18},
-      {"Cards", 26, 26},
-      {"Connection Dialog", 11, 2},
-      {"Contact Dialog", 4, 4},
-      {"Dealer Chat", 93, 0},
-      {"Dialog Captions", 6, 6},
-      {"Display Settings Dialog", 19, 19},
-      {"Filter Dialog", 41, 41},
-      {"Game Info Properties", 153, 8},
-      {"Game Status", 11, 1},
-      {"Hand History", 65, 1},
-      {"Hands", 23, 14},
-      {"Lobby Buttons", 28, 26},
-      {"Lobby Captions", 29, 29},
-      {"Lobby Columns", 29, 29},
-      {"Lobby Menus", 37, 37},
-      {"Login Dialog", 9, 9},
-      {"Misc Messages", 52, 14},
-      {"Player Notes", 11, 11},
-      {"Password Dialog", 3, 3},
-      {"Pause Code Dialog", 3, 1},
-      {"Player Actions", 18, 18},
-      {"Player Profile Dialog", 3, 3},
-      {"Player Search Dialog", 10, 2},
-      {"Replay Dialog", 5, 5},
-      {"Reserved Accounts", 3, 2},
-      {"Rotate Seats Dialog", 6, 6},
-      {"Rules for 6+Hold'em", 7, 7},
-      {"Site News / FAQ Dialogs", 4, 2},
-      {"Site Password Form", 5, 0},
-      {"Sound Effects Dialog", 8, 8},
-      {"Start Code Dialog", 6, 1},
-      {"Statistics", 20, 0},
-      {"Suspend Dialog", 7, 5},
-      {"Table Buttons", 26, 26},
-      {"Table Captions", 23, 21},
-      {"Table Info Captions", 8, 8},
-      {"Table Menu", 15, 15},
-      {"Table Messages", 10, 1},
-      {"Table Settings Dialog", 13, 13},
-      {"Tournament Starters", 8, 0},
-      {"Transactions Dialog", 13, 13},
-      {"Transfer Chips Dialog", 17, 5},
-      {"Validation Code Dialog", 14, 2},  };
+      {"Language Dialog", "Language names as they will appear in the player client.", 7, 7},
+      {"About Dialog", "These are captions for the about dialog in the player client.", 1, 1},
+      {"Account Balance Dialog", "These are labels for the account balance dialog in the player client.", 7, 7},
+      {"Account Balance Resets", "These are messages used with the Request More Chips option in the player client.", 7, 0},
+      {"Account Dialog", "These are captions and messages associated with the account creation dialog in the player client.", 55, 27},
+      {"Add Chips Dialog", "These are captions and messages for the add chips dialog in the player client.", 17, 7},
+      {"Chop Dialog", "These are captions for the ICM Chop dialog in the player client.", 8, 8},
+      {"Arrange Windows Dialog", "These are captions for the arrange windows dialog in the player client.", 4, 4},
+      {"Avatar Mouseover", "These are labels in the avatar mouseover text displayed in the player client.", 8, 8},
+      {"Buy-In Dialog", "These are captions for the buy-in dialogs in the player client.", 20, 18},
+      {"Cards", "These are singular and plural card identifiers displayed in the player client and hand history files.", 26, 26},
+      {"Connection Dialog", "These are labels and messages that appear in the connection dialog in the player client.", 11, 2},
+      {"Contact Dialog", "These are captions for the administrator contact dialog in the player client.", 4, 4},
+      {"Dealer Chat", "These are Dealer and System messages that appear in the chat boxes in the player client.", 93, 0},
+      {"Dialog Captions", "These are generic dialog title and button captions in the player client.", 6, 6},
+      {"Display Settings Dialog", "These are captions for the Display Settings dialog in the player client.", 19, 19},
+      {"Filter Dialog", "These are captions for the ring game and tournament filter dialogs in the player client.", 41, 41},
+      {"Game Info Properties", "These are properties and labels that appear in the Table Info and Tournament Info dialogs in the player client.", 153, 8},
+      {"Game Status", "These are game status indicators displayed in the player client.", 11, 1},
+      {"Hand History", "These are actions and comments recorded in the hand history files and displayed in the hand history window in the player client.", 65, 1},
+      {"Hands", "These are hand identifiers displayed in the player client and hand history files.", 23, 14},
+      {"Lobby Buttons", "These are button captions in the player client lobby window.", 28, 26},
+      {"Lobby Captions", "These are various title bar, tab header, and other captions in the player client lobby window.", 29, 29},
+      {"Lobby Columns", "These are column header captions in the player client lobby window.", 29, 29},
+      {"Lobby Menus", "These are the captions for the lobby window menu in the player client.", 37, 37},
+      {"Login Dialog", "These are label and button captions for the login dialog in the player client.", 9, 9},
+      {"Misc Messages", "These are various popup messages displayed in the player client.", 52, 14},
+      {"Player Notes", "These are captions for the player notes dialog in the player client.", 11, 11},
+      {"Password Dialog", "These are captions for the password prompt dialog in the player client.", 3, 3},
+      {"Pause Code Dialog", "These are captions for the ring game pause code dialog in the player client.", 3, 1},
+      {"Player Actions", "These are action captions displayed on the player panels in the player client.", 18, 18},
+      {"Player Profile Dialog", "These are captions displayed when you double-click a player name plate on a table.", 3, 3},
+      {"Player Search Dialog", "These are captions for the player search dialog in the player client.", 10, 2},
+      {"Replay Dialog", "These are captions for the replay hand summary dialog in the player client.", 5, 5},
+      {"Reserved Accounts", "These are reserved account names that appear in chat boxes in the player client.", 3, 2},
+      {"Rotate Seats Dialog", "These are captions for the rotate seats dialog in the player client.", 6, 6},
+      {"Rules for 6+Hold'em", "These are various captions for the 6+Hold'em rules dialog in the player client.", 7, 7},
+      {"Site News / FAQ Dialogs", "These are captions for the site news and FAQ dialogs in the player client.", 4, 2},
+      {"Site Password Form", "These are captions for the site password form.", 5, 0},
+      {"Sound Effects Dialog", "These are captions for the sound effects dialog.", 8, 8},
+      {"Start Code Dialog", "These are captions for the tournament start code dialog in the player client.", 6, 1},
+      {"Statistics", "These are labels that display in the statistics window in the player client.", 20, 0},
+      {"Suspend Dialog", "These are labels that display in the Accounts | Suspend dialog in the player client.", 7, 5},
+      {"Table Buttons", "These are button captions for the table information windows in the player client.", 26, 26},
+      {"Table Captions", "These are various label and checkbox captions for the table windows in the player client.", 23, 21},
+      {"Table Info Captions", "These are various captions for the table information windows in the player client.", 8, 8},
+      {"Table Menu", "These are the button and icon mouse-over captions that appear in the table window in the player client.", 15, 15},
+      {"Table Messages", "These are various messages that appear in the table windows in the player client.", 10, 1},
+      {"Table Settings Dialog", "These are captions that appear on the table settings dialog in the player client.", 13, 13},
+      {"Tournament Starters", "These are actions that signal the start of a tournament.", 8, 0},
+      {"Transactions Dialog", "These are captions and messages associated with the transactions dialog.", 13, 13},
+      {"Transfer Chips Dialog", "These are captions and messages associated with the chip transfer feature.", 17, 5},
+      {"Validation Code Dialog", "These are captions and messages associated with the email validation code feature.", 14, 2},
+  };
   ASSERT_EQ(LangSections.size(), std::size(rows));
-  int texts = 0, sent = 0;
+  ASSERT_EQ(LangVarList.Count(), 1089);
+  int texts = 0, sent = 0, entry = 0;
   for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    SCOPED_TRACE(r.title);
     const TLangSection& s = LangSections[i];
-    EXPECT_STREQ(s.Title, rows[i].title) << i + 1;
-    EXPECT_EQ(static_cast<int>(s.Texts.size()), rows[i].texts) << rows[i].title;
-    const int n = static_cast<int>(std::count_if(s.Texts.begin(), s.Texts.end(), [](TLangVar& v) { return v.Send(); }));
-    EXPECT_EQ(n, rows[i].sent) << rows[i].title;
-    texts += static_cast<int>(s.Texts.size());
+    EXPECT_STREQ(s.Title, r.title);
+    EXPECT_STREQ(s.Description, r.description);
+    EXPECT_EQ(static_cast<int>(s.Texts.size()), r.texts);
+    // In the list: the header entry, then exactly the section's texts.
+    const TLangVar& header = LangVarList.Item(entry);
+    EXPECT_TRUE(header.IsHeader());
+    EXPECT_EQ(header.Desc(), r.title);
+    EXPECT_EQ(header.Help(), r.description);
+    EXPECT_FALSE(header.Send());
+    EXPECT_EQ(header.BuiltIn(), "");
+    int n = 0;
+    for (int k = 1; k <= r.texts; ++k) {
+      const TLangVar& v = LangVarList.Item(entry + k);
+      EXPECT_FALSE(v.IsHeader()) << entry + k;
+      if (v.Send()) ++n;
+    }
+    EXPECT_EQ(n, r.sent);
+    entry += 1 + r.texts;
+    texts += r.texts;
     sent += n;
   }
+  EXPECT_EQ(entry, 1089);
   EXPECT_EQ(texts, kLangTextCount);
   EXPECT_EQ(texts, 1036);
   EXPECT_EQ(sent, kLangSentCount);
   EXPECT_EQ(sent, 531);
-  EXPECT_STREQ(LangSections[42].Description,
-               "These are labels that display in the Accounts | Suspend dialog in the player client.");
 }
 
 TEST_F(LangTableTest, SampleRowsOfEverySection) {

@@ -1,0 +1,584 @@
+#include "accounts/TPlayerData.h"
+
+#include <openssl/evp.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "accounts/AccountTransactions.h"
+#include "accounts/TPlayerDataThread.h"
+#include "base/Clock.h"
+#include "base/DateText.h"
+#include "base/Json.h"
+#include "base/LogSink.h"
+#include "base/TSQLite3Statement.h"
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
+#include "crashreport/CallStack.h"
+#include "settings/SysVars.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
+
+TPlayerData* PlayerData = new TPlayerData;
+
+namespace {
+
+const char kFileName[] = "PlayerData.db";
+const char kLabels[] = "*labels*";
+const std::string kMissingWithRecovery =
+    std::string("PlayerData.db is missing while ") + TPlayerData::kRecoveryFileName +
+    " holds changes that were never written to it; restore PlayerData.db (or move the recovery file away) and restart";
+
+struct KindInfo {
+  const char* Name;
+  size_t Values;
+  const char* Statement;
+};
+const KindInfo kKinds[kPlayerDataRecordKinds] = {
+    {"AddTransaction", 6,
+     "INSERT INTO Transactions (Date, Player, Currency, Change, Balance, Source) VALUES(?, ?, ?, ?, ?, ?)"},
+    {"DeleteNotes", 1, "DELETE FROM Notes WHERE Author = ?"},
+    {"DeleteNotesSubject", 2, "DELETE FROM Notes WHERE Author = ? OR Subject = ?"},
+    {"DeleteSettings", 1, "DELETE FROM Settings WHERE Player = ?"},
+    {"DeleteTransactions", 1, "DELETE FROM Transactions WHERE Player = ?"},
+    {"ExpireTransactions", 1, "DELETE FROM Transactions WHERE Date < ?"},
+    {"SaveNote", 5, "REPLACE INTO Notes (Author, Subject, Color, Chat, Note) VALUES(?, ?, ?, ?, ?)"},
+    {"SaveNoteDelete", 2, "DELETE FROM Notes WHERE Author = ? AND Subject = ?"},
+    {"SaveSettings", 2, "REPLACE INTO Settings (Player, Value) VALUES(?, ?)"},
+};
+
+bool KindFromName(const std::string& name, PlayerDataRecordKind& kind) {
+  for (int k = 0; k < kPlayerDataRecordKinds; ++k)
+    if (name == kKinds[k].Name) {
+      kind = static_cast<PlayerDataRecordKind>(k);
+      return true;
+    }
+  return false;
+}
+
+// False for a missing path and for an empty file (which the store file counts as missing).
+bool HoldsSomething(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+std::string QuotedArray(const std::vector<std::string>& items) { return JsonArray(items, true); }
+
+// At process end the writer writes what is still queued before the program's objects go (the service
+// stop has normally done so already).
+struct CloseAtExit {
+  ~CloseAtExit() { PlayerData->Close(); }
+} closeAtExit;
+
+}  // namespace
+
+const char* PlayerDataRecordKindName(PlayerDataRecordKind kind) { return kKinds[static_cast<int>(kind)].Name; }
+const char* PlayerDataRecordStatement(PlayerDataRecordKind kind) { return kKinds[static_cast<int>(kind)].Statement; }
+size_t PlayerDataRecordValueCount(PlayerDataRecordKind kind) { return kKinds[static_cast<int>(kind)].Values; }
+
+// ---- notes' scrambled form
+
+std::string NoteEncrypt(const std::string& Note) {
+  if (Note.empty()) return "";
+  std::string bytes = Note;
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^ static_cast<unsigned char>((i + 1) % 256));
+  std::string b64(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  b64.resize(static_cast<size_t>(n));
+  std::string out;
+  out.reserve(b64.size() + b64.size() / 38 + 2);
+  for (size_t i = 0; i < b64.size(); i += 76) {
+    out.append(b64, i, 76);
+    if (i + 76 <= b64.size()) out += "\r\n";
+  }
+  return out;
+}
+
+std::string NoteDecrypt(const std::string& ENote) {
+  if (ENote.empty()) return "";
+  std::string b64;
+  b64.reserve(ENote.size());
+  for (char c : ENote)
+    if (c != '\r' && c != '\n') b64 += c;
+  if (b64.empty()) return "";
+  // Strict Base64: whole groups of four, the alphabet, "=" only as the last one or two characters.
+  bool ok = b64.size() % 4 == 0;
+  size_t pad = 0;
+  for (size_t i = 0; ok && i < b64.size(); ++i) {
+    const char c = b64[i];
+    if (c == '=') {
+      ok = i + 2 >= b64.size() && (i + 1 == b64.size() || b64[i + 1] == '=');
+      ++pad;
+    } else {
+      ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    }
+  }
+  if (!ok || pad > 2) return ENote;
+  std::string bytes(b64.size() / 4 * 3, '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                                reinterpret_cast<const unsigned char*>(b64.data()), static_cast<int>(b64.size()));
+  if (n < 0) return ENote;
+  bytes.resize(static_cast<size_t>(n) - pad);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^ static_cast<unsigned char>((i + 1) % 256));
+  return ToValidUtf8(bytes);
+}
+
+// ---- the store
+
+struct TPlayerData::Statements {
+  std::unique_ptr<TSQLite3Statement> ByKind[kPlayerDataRecordKinds];
+  TSQLite3Statement& For(PlayerDataRecordKind kind) { return *ByKind[static_cast<int>(kind)]; }
+};
+
+TPlayerData::TPlayerData()
+    : file_({.FileName = kFileName,
+             .CreateTables = {"CREATE TABLE Notes (Author TEXT, Subject TEXT, Color TEXT, Chat TEXT, Note TEXT, "
+                              "PRIMARY KEY (Author, Subject))",
+                              "CREATE TABLE Settings (Player TEXT PRIMARY KEY, Value TEXT)",
+                              "CREATE TABLE Transactions (Date TEXT, Player TEXT, Currency TEXT, Change TEXT, "
+                              "Balance TEXT, Source TEXT)",
+                              "CREATE INDEX Date_Player ON Transactions (Date, Player)"}}) {}
+
+TPlayerData::~TPlayerData() { Close(); }
+
+bool TPlayerData::DBReady() const {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  return state_ == State::Ready;
+}
+
+bool TPlayerData::OpenDB() {
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    if (state_ == State::Ready) return true;
+  }
+  const std::string folder = GlobalVar->DataFolder();
+  recovery_ = std::make_unique<JournalFile>(folder + kRecoveryFileName, "Cardhall player data recovery 1",
+                                            "the player data");
+  auto refuse = [this](const std::string& reason) {
+    LogError(reason);
+    std::lock_guard<std::mutex> lk(queueLock_);
+    state_ = State::Refused;
+    return false;
+  };
+  if (recovery_->Exists() && !HoldsSomething(folder + kFileName)) return refuse(kMissingWithRecovery);
+
+  std::string refusal;
+  try {
+    bool created = false;
+    refusal = file_.Load(folder, [&](TSQLite3Database& db, bool isNew) {
+      // A file made afresh has nothing the recovery file's changes could belong to.
+      if (isNew && recovery_->Exists()) return kMissingWithRecovery;
+      created = isNew;
+      auto statements = std::make_unique<Statements>();
+      for (int k = 0; k < kPlayerDataRecordKinds; ++k) statements->ByKind[k] = db.Prepare(kKinds[k].Statement);
+      statements_ = std::move(statements);
+      return std::string();
+    });
+    if (refusal.empty() && !created && recovery_->Exists()) {
+      TStoreFile::TGuard g = file_.Guard();
+      ApplyRecovery(file_.DB(g));
+    }
+  } catch (...) {
+    TStoreFile::TGuard g = file_.Guard();
+    statements_.reset();
+    file_.Close(g);
+    std::lock_guard<std::mutex> lk(queueLock_);
+    state_ = State::Refused;
+    throw;
+  }
+  if (!refusal.empty()) {
+    TStoreFile::TGuard g = file_.Guard();
+    statements_.reset();
+    return refuse(refusal);
+  }
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    state_ = State::Ready;
+  }
+  thread_ = std::make_unique<TPlayerDataThread>(*this);
+  thread_->Start();
+  // From now on the balance and ticket operations record into this store (those recorded before it
+  // opened come first).
+  SetAccountTransactionSink([this](const AccountTransaction& t) { QueueTransaction(t); });
+  return true;
+}
+
+void TPlayerData::ApplyRecovery(TSQLite3Database& db) {
+  JournalFile::Contents contents = recovery_->Read();
+  std::vector<PlayerDataRecord> records;
+  for (JournalFile::ReadRecord& r : contents.Records) {
+    PlayerDataRecord rec;
+    if (!KindFromName(r.Kind, rec.Kind) || r.Values.size() != PlayerDataRecordValueCount(rec.Kind))
+      throw std::runtime_error(recovery_->Path() + " holds a record that is not a change of the player data");
+    rec.Values = std::move(r.Values);
+    records.push_back(std::move(rec));
+  }
+  if (!records.empty()) {
+    db.BeginTransaction();
+    for (const PlayerDataRecord& rec : records) {
+      TSQLite3Statement& st = statements_->For(rec.Kind);
+      for (size_t i = 0; i < rec.Values.size(); ++i) st.BindText(static_cast<int>(i) + 1, rec.Values[i]);
+      const int rc = st.StepAndReset();
+      if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        db.Rollback();
+        throw ESQLite3Error("SQLite3 error: " + std::string(sqlite3_errstr(rc)) + " while applying " +
+                                recovery_->Path(),
+                            rc);
+      }
+    }
+    db.Commit();
+  }
+  // Applied: the file must go now, or the next start would apply these older changes again.
+  const std::string error = recovery_->Remove();
+  if (!error.empty()) throw std::runtime_error(error);
+  LogError("PlayerData.db: " + IntText(static_cast<int64_t>(records.size())) +
+           " changes not written by the last run applied from " + kRecoveryFileName +
+           (contents.CutShort ? " (the last one, cut short when the process ended, was left out)" : ""));
+}
+
+// ---- queueing
+
+void TPlayerData::Queue(PlayerDataRecordKind kind, std::vector<std::string> values) {
+  try {
+    std::unique_lock<std::mutex> lk(queueLock_);
+    if (state_ == State::Ready) {
+      queue_.push_back(PlayerDataRecord{kind, std::move(values)});
+      return;
+    }
+    if (state_ != State::Closed || !recovery_) return;  // not ready: nothing is stored
+    // After the service stop nothing writes the file any more: straight to the recovery file.
+    const std::string error = recovery_->Append({{PlayerDataRecordKindName(kind), &values, true}});
+    if (error.empty()) return;
+    lk.unlock();
+    LogError("PlayerData.db: a change made after the service stop could not be saved (" + error + ")");
+  } catch (...) {
+  }
+}
+
+void TPlayerData::AddTransaction(const std::string& Player, const std::string& Currency, const std::string& Change,
+                                 const std::string& Balance, const std::string& Source) {
+  QueueTransaction(AccountTransaction{DateTimeText(19, Now()), Player, Currency, Change, Balance, Source});
+}
+
+void TPlayerData::QueueTransaction(const AccountTransaction& t) {
+  if (!SysVars::DBTransLog->bValue()) return;
+  Queue(PlayerDataRecordKind::AddTransaction, {t.Date, t.Player, t.Currency, t.Change, t.Balance, t.Source});
+}
+
+void TPlayerData::DeleteNotes(const std::string& Player, bool SubjectToo) {
+  if (SubjectToo)
+    Queue(PlayerDataRecordKind::DeleteNotesSubject, {Player, Player});
+  else
+    Queue(PlayerDataRecordKind::DeleteNotes, {Player});
+}
+
+void TPlayerData::DeleteSettings(const std::string& Player) { Queue(PlayerDataRecordKind::DeleteSettings, {Player}); }
+
+void TPlayerData::DeleteTransactions(const std::string& Player) {
+  Queue(PlayerDataRecordKind::DeleteTransactions, {Player});
+}
+
+void TPlayerData::ExpireTransactions() {
+  // A count below zero would put the cut-off in the future and take every row: only a positive
+  // count of days expires anything.
+  const int days = SysVars::DBTransDays->iValue();
+  if (days <= 0) return;
+  Queue(PlayerDataRecordKind::ExpireTransactions, {DateTimeText(19, Now() - days)});
+}
+
+void TPlayerData::SaveNote(const std::string& Author, const std::string& Subject, const std::string& Color,
+                           const std::string& Chat, const std::string& Note, bool Encrypt) {
+  if (Color == "0" && Chat == "Yes" && Note.empty()) {
+    Queue(PlayerDataRecordKind::SaveNoteDelete, {Author, Subject});
+    return;
+  }
+  Queue(PlayerDataRecordKind::SaveNote, {Author, Subject, Color, Chat, Encrypt ? NoteEncrypt(Note) : Note});
+}
+
+void TPlayerData::SaveSettings(const std::string& Player, const std::string& Value) {
+  Queue(PlayerDataRecordKind::SaveSettings, {Player, Value});
+}
+
+bool TPlayerData::QueueReady() {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  return !queue_.empty();
+}
+
+size_t TPlayerData::QueueCount() {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  return queue_.size();
+}
+
+// ---- reading
+
+int TPlayerData::GetNotes(const std::string& Author, std::string& Subject, std::string& Color, std::string& Chat,
+                          std::string& Note) {
+  std::vector<std::string> subjects, colors, chats, notes;
+  if (DBReady()) {
+    try {
+      TStoreFile::TGuard g = file_.Guard();
+      if (file_.Ready()) {
+        auto st = file_.DB(g).Prepare("SELECT Subject, Color, Chat, Note FROM Notes WHERE Author = ?");
+        st->BindText(1, Author);
+        while (st->Step() == SQLITE_ROW) {
+          subjects.push_back(st->ColumnText(0));
+          colors.push_back(st->ColumnText(1));
+          chats.push_back(st->ColumnText(2));
+          notes.push_back(NoteDecrypt(st->ColumnText(3)));
+        }
+      }
+    } catch (const std::exception& e) {
+      LogError(std::string("PlayerData.GetNotes error: ") + e.what());
+    }
+  }
+  Subject = QuotedArray(subjects);
+  Color = QuotedArray(colors);
+  Chat = QuotedArray(chats);
+  Note = QuotedArray(notes);
+  return static_cast<int>(subjects.size());
+}
+
+int TPlayerData::GetNotesAPI(const std::string& Author, std::vector<std::string>& Subject,
+                             std::vector<std::string>& Color, std::vector<std::string>& Chat,
+                             std::vector<std::string>& Note, std::vector<std::string>& Labels) {
+  int count = 0;
+  if (!DBReady()) return 0;
+  try {
+    TStoreFile::TGuard g = file_.Guard();
+    if (!file_.Ready()) return 0;
+    auto st = file_.DB(g).Prepare("SELECT Subject, Color, Chat, Note FROM Notes WHERE Author = ?");
+    st->BindText(1, Author);
+    while (st->Step() == SQLITE_ROW) {
+      const std::string subject = st->ColumnText(0);
+      if (subject == kLabels) {
+        // The player client stores its labels scrambled like a note, an import as the plain JSON
+        // array: both read as the eleven names.
+        std::string text = st->ColumnText(3);
+        if (!text.empty() && text[0] != '[') text = NoteDecrypt(text);
+        if (!text.empty()) Labels = ParseJsonArray(text);
+        continue;
+      }
+      Subject.push_back(subject);
+      Color.push_back(st->ColumnText(1));
+      Chat.push_back(st->ColumnText(2));
+      Note.push_back(st->ColumnText(3));
+      ++count;
+    }
+  } catch (const std::exception& e) {
+    LogError(std::string("PlayerData.GetNotesAPI error: ") + e.what());
+  }
+  return count;
+}
+
+std::string TPlayerData::GetSettings(const std::string& Player) {
+  if (!DBReady()) return "{}";
+  try {
+    TStoreFile::TGuard g = file_.Guard();
+    if (!file_.Ready()) return "{}";
+    auto st = file_.DB(g).Prepare("SELECT Value FROM Settings WHERE Player = ?");
+    st->BindText(1, Player);
+    if (st->Step() == SQLITE_ROW) return st->ColumnText(0);
+  } catch (const std::exception& e) {
+    LogError(std::string("PlayerData.GetSettings error: ") + e.what());
+  }
+  return "{}";
+}
+
+int TPlayerData::GetTransactions(const std::string& DateStart, const std::string& DateEnd, const std::string& Account,
+                                 bool UTC, std::string& Date, std::string& Player, std::string& Currency,
+                                 std::string& Change, std::string& Balance, std::string& Source) {
+  std::vector<std::string> cols[6];
+  if (DBReady()) {
+    try {
+      const std::string account = Trim(Account);
+      // The database folds the case of ASCII letters only: a name with other letters is compared
+      // here, by the same case fold as every player name.
+      const bool inQuery = !account.empty() && IsAscii(account);
+      std::string sql = "SELECT Date, Player, Currency, Change, Balance, Source FROM Transactions WHERE Date >= ? AND Date <= ?";
+      if (inQuery) sql += " AND lower(Player) = ?";
+      TStoreFile::TGuard g = file_.Guard();
+      if (file_.Ready()) {
+        auto st = file_.DB(g).Prepare(sql);
+        st->BindText(1, DateStart);
+        st->BindText(2, DateEnd);
+        if (inQuery) st->BindText(3, LowerCase(account));
+        while (st->Step() == SQLITE_ROW) {
+          if (!account.empty() && !inQuery && !SameText(st->ColumnText(1), account)) continue;
+          for (int c = 0; c < 6; ++c) cols[c].push_back(st->ColumnText(c));
+          if (UTC) cols[0].back() = LocalToUTCText(cols[0].back(), 19);
+        }
+      }
+    } catch (const std::exception& e) {
+      LogError(std::string("PlayerData.GetTransactions error: ") + e.what());
+    }
+  }
+  Date = QuotedArray(cols[0]);
+  Player = QuotedArray(cols[1]);
+  Currency = QuotedArray(cols[2]);
+  Change = QuotedArray(cols[3]);
+  Balance = QuotedArray(cols[4]);
+  Source = QuotedArray(cols[5]);
+  return static_cast<int>(cols[0].size());
+}
+
+// ---- the writer
+
+void TPlayerData::WriteQueue(bool untilEmpty) {
+  for (;;) {
+    bool failed;
+    {
+      std::lock_guard<std::mutex> lk(queueLock_);
+      if (queue_.empty()) return;
+      failed = failed_;
+    }
+    if (failed || !WritePass()) {
+      // Stopped for good: from now on the queue goes to the recovery file.
+      SaveToRecovery();
+      return;
+    }
+    if (!untilEmpty && thread_ && thread_->Terminated()) return;
+  }
+}
+
+bool TPlayerData::WritePass() {
+  std::vector<const PlayerDataRecord*> records;
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    for (const PlayerDataRecord& r : queue_) {
+      records.push_back(&r);
+      if (records.size() >= kMaxPassRecords) break;
+    }
+  }
+  if (records.empty()) return true;
+
+  std::string error;
+  {
+    TStoreFile::TGuard g = file_.WriteGuard();
+    try {
+      if (!file_.Ready() || !statements_) throw ESQLite3Error("PlayerData.db is not open");
+      TSQLite3Database& db = file_.DB(g);
+      db.BeginTransaction();
+      for (size_t i = 0; i < records.size() && error.empty(); ++i) {
+        const PlayerDataRecord& r = *records[i];
+        TSQLite3Statement& st = statements_->For(r.Kind);
+        for (size_t v = 0; v < r.Values.size(); ++v) st.BindText(static_cast<int>(v) + 1, r.Values[v]);
+        const int rc = st.StepAndReset();
+        if (rc != SQLITE_OK && rc != SQLITE_DONE) error = "PlayerData.db write error, code " + IntText(rc);
+      }
+      error = file_.CommitOrRollback(g, error);
+    } catch (const std::exception& e) {
+      error = std::string("PlayerData.db write error: ") + e.what();
+      LogError("PlayerData.db write stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
+      try {
+        file_.CommitOrRollback(g, error);
+      } catch (...) {
+      }
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    if (error.empty()) {
+      queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(records.size()));
+      queueChanged_.notify_all();
+      return true;
+    }
+    failed_ = true;  // every record of the pass stays queued
+    queueChanged_.notify_all();
+  }
+  LogError("FATAL DATABASE ERROR - Restart Server: " + error);
+  return false;
+}
+
+bool TPlayerData::SaveToRecovery() {
+  std::vector<JournalFile::Record> records;
+  size_t count = 0;
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    // The queue only grows at its end meanwhile, so the records stay where they are.
+    for (const PlayerDataRecord& r : queue_) records.push_back({PlayerDataRecordKindName(r.Kind), &r.Values, true});
+    count = records.size();
+  }
+  if (count == 0 || !recovery_) return true;
+  const std::string error = recovery_->Append(records);
+  if (!error.empty()) {
+    bool first;
+    {
+      std::lock_guard<std::mutex> lk(queueLock_);
+      first = !recoveryErrorLogged_;
+      recoveryErrorLogged_ = true;
+    }
+    if (first)
+      LogError("PlayerData.db: changes not written cannot be saved to " + recovery_->Path() + " (" + error +
+               "); they stay in memory and are tried again");
+    return false;
+  }
+  std::lock_guard<std::mutex> lk(queueLock_);
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
+  recoveryErrorLogged_ = false;
+  queueChanged_.notify_all();
+  return true;
+}
+
+bool TPlayerData::WaitWritten(int timeoutMs) {
+  std::unique_lock<std::mutex> lk(queueLock_);
+  return queueChanged_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return queue_.empty(); });
+}
+
+bool TPlayerData::WriterFailed() {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  return failed_;
+}
+
+// ---- service actions
+
+void TPlayerData::LockDatabase(bool DBLock) { file_.LockDatabase(DBLock); }
+
+std::string TPlayerData::Vacuum() { return file_.Vacuum(); }
+
+void TPlayerData::Close() {
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    if (state_ != State::Ready) return;
+  }
+  if (thread_) thread_->Stop();
+  WriteQueue(true);
+  size_t left;
+  bool failed;
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    state_ = State::Closed;
+    left = queue_.size();
+    failed = failed_;
+  }
+  thread_.reset();
+  if (failed)
+    LogError(std::string("PlayerData.db: changes not written to the database were saved to ") + kRecoveryFileName +
+             "; the next start applies them");
+  if (left)
+    LogError("PlayerData.db: " + IntText(static_cast<int64_t>(left)) + " changes could be neither written nor saved to " +
+             kRecoveryFileName + " and are lost");
+  TStoreFile::TGuard g = file_.Guard();
+  statements_.reset();
+  file_.Close(g);
+}
+
+void TPlayerData::Reset() {
+  Close();
+  SetAccountTransactionSink(nullptr);
+  std::lock_guard<std::mutex> lk(queueLock_);
+  queue_.clear();
+  state_ = State::Created;
+  failed_ = false;
+  recoveryErrorLogged_ = false;
+}

@@ -1,0 +1,170 @@
+#pragma once
+// PlayerData.db: the player records that are not part of the account: the notes each player keeps
+// about other players (colour label, chat block, the note in the scrambled form NoteEncrypt makes),
+// each player's client settings (one JSON object text), and the transaction history of both balances
+// and of tickets. One global object, PlayerData, owns the file.
+//
+// Writes never touch the file in the caller's thread: each is queued as a record and written by the
+// writer "DX_PlayerData", which writes the queue in one transaction every 100 ms. Reads run in the
+// caller's thread under the file's lock (they see what the writer has committed).
+//
+// As with Accounts.db, nothing queued is dropped without a word: records leave the queue only after
+// the transaction that wrote them committed; a failure stops the writer for good ("FATAL DATABASE
+// ERROR - Restart Server: " + reason), and from then on what is queued goes to the recovery file
+// "PlayerData.db-recovery", which the next start applies before the store is used.
+//
+//   Meta (Name TEXT PRIMARY KEY, Value TEXT): "Version" = "7.00"
+//   Notes (Author, Subject, Color, Chat, Note; PRIMARY KEY (Author, Subject)); the Subject "*labels*"
+//     holds the author's eleven label names as a JSON array, stored like a note
+//   Settings (Player TEXT PRIMARY KEY, Value TEXT)
+//   Transactions (Date, Player, Currency, Change, Balance, Source), index Date_Player (Date, Player)
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "accounts/JournalFile.h"
+#include "base/TStoreFile.h"
+
+struct AccountTransaction;
+class TPlayerDataThread;
+class TSQLite3Statement;
+
+enum class PlayerDataRecordKind : uint8_t {
+  AddTransaction,      // date, player, currency, change, balance, source
+  DeleteNotes,         // author
+  DeleteNotesSubject,  // player (author), player (subject)
+  DeleteSettings,      // player
+  DeleteTransactions,  // player
+  ExpireTransactions,  // cut-off date-time
+  SaveNote,            // author, subject, color, chat, note (scrambled)
+  SaveNoteDelete,      // author, subject
+  SaveSettings,        // player, value
+};
+constexpr int kPlayerDataRecordKinds = 9;
+
+struct PlayerDataRecord {
+  PlayerDataRecordKind Kind = PlayerDataRecordKind::AddTransaction;
+  std::vector<std::string> Values;
+};
+
+// "AddTransaction" ... "SaveSettings".
+const char* PlayerDataRecordKindName(PlayerDataRecordKind kind);
+// The kind's statement and the number of values it binds.
+const char* PlayerDataRecordStatement(PlayerDataRecordKind kind);
+size_t PlayerDataRecordValueCount(PlayerDataRecordKind kind);
+
+// The scrambling of this system's own for stored notes (not a cipher): each UTF-8 byte i (from 0)
+// exclusive-ored with (i + 1) mod 256, then Base64 with CR LF after every 76 characters (also after
+// the last line when it is full). An empty note gives an empty text.
+std::string NoteEncrypt(const std::string& Note);
+// The reverse; line breaks are skipped and malformed UTF-8 comes back with U+FFFD. A text that is no
+// Base64 at all (a labels row an import stored as a plain JSON array) comes back as it is.
+std::string NoteDecrypt(const std::string& ENote);
+
+class TPlayerData {
+ public:
+  static constexpr const char* kRecoveryFileName = "PlayerData.db-recovery";
+  // Records a pass writes in one transaction at most; passes follow one another while more is queued.
+  static constexpr size_t kMaxPassRecords = 50000;
+
+  TPlayerData();
+  ~TPlayerData();
+  TPlayerData(const TPlayerData&) = delete;
+  TPlayerData& operator=(const TPlayerData&) = delete;
+
+  // Opens (or creates) DataFolder + "PlayerData.db", applies a recovery file left by the last run,
+  // starts the writer and takes over the accounts' transaction records. False (the reason logged as
+  // an error) for a file of another version or without one, or a missing file while a recovery file
+  // waits: the store then stays not ready and the file untouched. A failure of the library raises
+  // (the start-up logs "Error opening PlayerData.db: " + message and ends).
+  bool OpenDB();
+  bool DBReady() const;
+  // The service stop: ends the writer after it wrote what is queued (or saved it to the recovery
+  // file) and closes the file. Records queued afterwards go straight to the recovery file.
+  void Close();
+
+  // ---- queueing (each returns at once; nothing while the store is not ready)
+  // Only when DBTransLog is Yes; stamped with the local time now.
+  void AddTransaction(const std::string& Player, const std::string& Currency, const std::string& Change,
+                      const std::string& Balance, const std::string& Source);
+  // A transaction recorded by a balance or ticket operation, with its own time (DBTransLog applies).
+  void QueueTransaction(const AccountTransaction& t);
+  // The notes the player wrote; with SubjectToo also the notes about the player.
+  void DeleteNotes(const std::string& Player, bool SubjectToo);
+  void DeleteSettings(const std::string& Player);
+  void DeleteTransactions(const std::string& Player);
+  // Only when DBTransDays is not 0: the transactions older than DBTransDays x 24 hours.
+  void ExpireTransactions();
+  // A note with Color "0", Chat "Yes" and no text is removed; otherwise stored, scrambled by
+  // NoteEncrypt when Encrypt (else Note is taken as already scrambled).
+  void SaveNote(const std::string& Author, const std::string& Subject, const std::string& Color,
+                const std::string& Chat, const std::string& Note, bool Encrypt);
+  void SaveSettings(const std::string& Player, const std::string& Value);
+
+  // ---- reading (an exception is logged as "PlayerData.X error: " + message; what was read so far
+  // is returned)
+  // The author's notes: four JSON arrays, row by row (the "*labels*" row too), the notes unscrambled.
+  // Returns the number of rows; "[]" four times and 0 while not ready.
+  int GetNotes(const std::string& Author, std::string& Subject, std::string& Color, std::string& Chat,
+               std::string& Note);
+  // The same for the API and the export: the rows other than "*labels*" as lists, notes in their
+  // stored (scrambled) form; Labels gets the label names one per line.
+  int GetNotesAPI(const std::string& Author, std::vector<std::string>& Subject, std::vector<std::string>& Color,
+                  std::vector<std::string>& Chat, std::vector<std::string>& Note, std::vector<std::string>& Labels);
+  // The player's client settings; "{}" when none.
+  std::string GetSettings(const std::string& Player);
+  // The transactions from DateStart to DateEnd (texts "YYYY-MM-DD HH:MM:SS", both ends included), of
+  // one player (Account trimmed, any case) or of all when it is empty; six JSON arrays row by row,
+  // the dates as UTC when UTC. Returns the number of rows.
+  int GetTransactions(const std::string& DateStart, const std::string& DateEnd, const std::string& Account, bool UTC,
+                      std::string& Date, std::string& Player, std::string& Currency, std::string& Change,
+                      std::string& Balance, std::string& Source);
+
+  // ---- other
+  bool QueueReady();
+  size_t QueueCount();
+  // True holds every write back until the matching false (the console copies the file meanwhile).
+  void LockDatabase(bool DBLock);
+  // "", "PlayerData.db not open", or the vacuum error text.
+  std::string Vacuum();
+
+  // Waits (at most timeoutMs) until nothing is queued; true when so.
+  bool WaitWritten(int timeoutMs);
+  // The writer stopped for a database failure.
+  bool WriterFailed();
+  // Closes the file and forgets everything of the last open, so that a test can open again as a new
+  // start would.
+  void Reset();
+
+  // Passes until nothing is queued; the writer stops between passes when asked to end, the service
+  // stop (untilEmpty) does not.
+  void WriteQueue(bool untilEmpty);
+
+ private:
+  enum class State { Created, Ready, Refused, Closed };
+  struct Statements;
+
+  void Queue(PlayerDataRecordKind kind, std::vector<std::string> values);
+  bool WritePass();
+  bool SaveToRecovery();
+  void ApplyRecovery(TSQLite3Database& db);
+
+  TStoreFile file_;
+  std::unique_ptr<Statements> statements_;  // under file_'s lock
+  std::unique_ptr<JournalFile> recovery_;
+  std::unique_ptr<TPlayerDataThread> thread_;
+
+  mutable std::mutex queueLock_;
+  std::condition_variable queueChanged_;
+  std::deque<PlayerDataRecord> queue_;
+  State state_ = State::Created;
+  bool failed_ = false;
+  bool recoveryErrorLogged_ = false;
+};
+
+// Created when the program loads; never freed (threads may queue until the process ends).
+extern TPlayerData* PlayerData;

@@ -1,0 +1,48 @@
+#include "platform/PipeFrameReader.h"
+
+#include <algorithm>
+
+namespace platform {
+
+bool PipeFrameReader::Feed(const char* data, size_t size) {
+  if (failed_) return false;
+  while (size > 0) {
+    if (headerHave_ < kPipeFrameHeaderSize) {
+      size_t take = std::min(size, kPipeFrameHeaderSize - headerHave_);
+      std::copy(data, data + take, header_ + headerHave_);
+      headerHave_ += take;
+      data += take;
+      size -= take;
+      if (headerHave_ < kPipeFrameHeaderSize) break;
+      uint32_t length = 0;
+      for (size_t i = 0; i < kPipeFrameHeaderSize; ++i) length |= static_cast<uint32_t>(header_[i]) << (8 * i);
+      if (length > limit_) {
+        failed_ = true;
+        rejected_ = length;
+        return false;
+      }
+      need_ = length;
+      current_.clear();
+    }
+    size_t take = std::min<size_t>(size, need_);
+    current_.append(data, take);
+    data += take;
+    size -= take;
+    need_ -= static_cast<uint32_t>(take);
+    if (need_ == 0) {
+      ready_.push_back(std::move(current_));
+      current_ = std::string();
+      headerHave_ = 0;
+    }
+  }
+  return true;
+}
+
+bool PipeFrameReader::Next(std::string& message) {
+  if (ready_.empty()) return false;
+  message = std::move(ready_.front());
+  ready_.pop_front();
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,310 @@
+// PlayerData.db: notes in their scrambled form, client settings, transactions and their expiry, the
+// writer's failures, and what an account deletion takes with it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "accounts/AccountTransactions.h"
+#include "accounts/TAccountData.h"
+#include "accounts/TPlayerData.h"
+#include "base/Clock.h"
+#include "base/DateText.h"
+#include "base/Json.h"
+#include "base/TSQLite3Database.h"
+#include "base/TSQLite3Statement.h"
+#include "settings/SysVars.h"
+#include "settings/SystemSettings.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
+#include "support/CapturedLog.h"
+#include "support/DbFiles.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+Rows ReadRows(const std::string& db, const std::string& sql) {
+  TSQLite3Database conn;
+  conn.OpenUnchanged(db);
+  auto st = conn.Prepare(sql);
+  Rows rows;
+  while (st->Step() == 100) {
+    std::vector<std::string> row;
+    for (int c = 0; c < st->ColumnCount(); ++c) row.push_back(st->ColumnText(c));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// ---- the scrambled form
+
+TEST(NoteScramble, KnownFormsAndRoundTrips) {
+  EXPECT_EQ(NoteEncrypt(""), "");
+  EXPECT_EQ(NoteDecrypt(""), "");
+  // a, b, c XOR 1, 2, 3 are all 96 ("`"): Base64 of three 0x60 bytes.
+  EXPECT_EQ(NoteEncrypt("abc"), "YGBg");
+  EXPECT_EQ(NoteDecrypt("YGBg"), "abc");
+
+  // 57 bytes fill one line of 76 characters exactly, which still ends with CR LF.
+  const std::string line57(57, 'x');
+  const std::string e57 = NoteEncrypt(line57);
+  ASSERT_EQ(e57.size(), 78u);
+  EXPECT_EQ(e57.substr(76), "\r\n");
+  EXPECT_EQ(e57.find('\r'), 76u);
+  EXPECT_EQ(NoteDecrypt(e57), line57);
+  // 58 bytes: a full line and a short one without a break after it.
+  const std::string e58 = NoteEncrypt(line57 + "y");
+  EXPECT_EQ(e58.substr(76, 2), "\r\n");
+  EXPECT_NE(e58.back(), '\n');
+  EXPECT_EQ(NoteDecrypt(e58), line57 + "y");
+
+  // Past 255 bytes the position wraps: byte 256 (index 255) is exclusive-ored with 0.
+  std::string long300;
+  for (int i = 0; i < 300; ++i) long300 += static_cast<char>('A' + i % 26);
+  EXPECT_EQ(NoteDecrypt(NoteEncrypt(long300)), long300);
+  const std::string unicode = "Bl\xC3\xB6" "ffer \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x83\x8F\r\nline two";
+  EXPECT_EQ(NoteDecrypt(NoteEncrypt(unicode)), unicode);
+  // A labels row an import stored as a plain JSON array reads as it is.
+  const std::string labels = "[\"\",\"fish\",\"shark\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"]";
+  EXPECT_EQ(NoteDecrypt(labels), labels);
+}
+
+// ---- the store
+
+class PlayerDataStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateSysVars();
+    GlobalVar->SetDataFolder(dir_.path() + "/");
+    ClearWaitingTransactions();
+    ASSERT_TRUE(PlayerData->OpenDB());
+  }
+  void TearDown() override {
+    PlayerData->Reset();
+    ClearWaitingTransactions();
+    UnfreezeClock();
+    FreeSysVars();
+  }
+  void WaitWritten() { ASSERT_TRUE(PlayerData->WaitWritten(30000)); }
+  void Restart() {
+    PlayerData->Reset();
+    ASSERT_TRUE(PlayerData->OpenDB());
+  }
+  std::string Db() const { return dir_.Path("PlayerData.db"); }
+
+  TempDir dir_;
+  CapturedLog log_;
+};
+
+TEST_F(PlayerDataStore, AFreshFileHasItsTablesAndVersion) {
+  EXPECT_TRUE(PlayerData->DBReady());
+  EXPECT_EQ(ReadTextPairs(Db(), "SELECT Name, Value FROM Meta"), (std::map<std::string, std::string>{{"Version", "7.00"}}));
+  EXPECT_EQ(ReadTextPairs(Db(), "SELECT name, type FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'"),
+            (std::map<std::string, std::string>{{"Date_Player", "index"},
+                                                {"Meta", "table"},
+                                                {"Notes", "table"},
+                                                {"Settings", "table"},
+                                                {"Transactions", "table"}}));
+  EXPECT_EQ(PlayerData->Vacuum(), "");
+}
+
+TEST_F(PlayerDataStore, NotesAreStoredScrambledAndReadBackPlain) {
+  PlayerData->SaveNote("Ann", "Bob", "3", "Yes", "abc", true);
+  PlayerData->SaveNote("Ann", "Cy", "0", "No", "", true);  // a chat block alone is kept
+  PlayerData->SaveNote("Ann", "Dee", "2", "Yes", "YGBg", false);  // already scrambled (an import)
+  PlayerData->SaveNote("Bob", "Ann", "1", "Yes", "not Ann's", true);
+  WaitWritten();
+  EXPECT_EQ(ReadRows(Db(), "SELECT Author, Subject, Color, Chat, Note FROM Notes ORDER BY Author, Subject"),
+            (Rows{{"Ann", "Bob", "3", "Yes", "YGBg"},
+                  {"Ann", "Cy", "0", "No", ""},
+                  {"Ann", "Dee", "2", "Yes", "YGBg"},
+                  {"Bob", "Ann", "1", "Yes", NoteEncrypt("not Ann's")}}));
+
+  std::string subject, color, chat, note;
+  ASSERT_EQ(PlayerData->GetNotes("Ann", subject, color, chat, note), 3);
+  std::vector<std::string> subjects = ParseJsonArray(subject), notes = ParseJsonArray(note);
+  ASSERT_EQ(subjects.size(), 3u);
+  for (size_t i = 0; i < subjects.size(); ++i) {
+    if (subjects[i] == "Bob") {
+      EXPECT_EQ(notes[i], "abc");
+    }
+    if (subjects[i] == "Cy") {
+      EXPECT_EQ(notes[i], "");
+    }
+  }
+
+  // An empty note with no label and chat allowed holds nothing: its row goes.
+  PlayerData->SaveNote("Ann", "Bob", "0", "Yes", "", true);
+  WaitWritten();
+  EXPECT_EQ(PlayerData->GetNotes("Ann", subject, color, chat, note), 2);
+  EXPECT_EQ(PlayerData->GetNotes("Nobody", subject, color, chat, note), 0);
+  EXPECT_EQ(subject + color + chat + note, "[][][][]");
+}
+
+TEST_F(PlayerDataStore, TheApiReadsStoredNotesAndTheLabelsInEitherForm) {
+  const std::string labels = "[\"\",\"fish\",\"sh\\\"ark\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"]";
+  PlayerData->SaveNote("Ann", "*labels*", "0", "Yes", labels, true);  // as the player client stores them
+  PlayerData->SaveNote("Ann", "Bob", "1", "Yes", "abc", true);
+  PlayerData->SaveNote("Cy", "*labels*", "0", "Yes", labels, false);  // as an import stores them
+  WaitWritten();
+  for (const char* author : {"Ann", "Cy"}) {
+    SCOPED_TRACE(author);
+    std::vector<std::string> s, c, ch, n, l;
+    EXPECT_EQ(PlayerData->GetNotesAPI(author, s, c, ch, n, l), author == std::string("Ann") ? 1 : 0);
+    ASSERT_EQ(l.size(), 11u);
+    EXPECT_EQ(l[1], "fish");
+    EXPECT_EQ(l[2], "sh\"ark");
+    if (!s.empty()) {
+      EXPECT_EQ(n[0], "YGBg");  // the stored form, passed on
+    }
+  }
+  // The player client gets its labels back as the JSON array it stored.
+  std::string subject, color, chat, note;
+  PlayerData->GetNotes("Cy", subject, color, chat, note);
+  EXPECT_EQ(ParseJsonArray(note), std::vector<std::string>{labels});
+}
+
+TEST_F(PlayerDataStore, ClientSettings) {
+  EXPECT_EQ(PlayerData->GetSettings("Ann"), "{}");
+  PlayerData->SaveSettings("Ann", "{\"Sound\":true}");
+  PlayerData->SaveSettings("Ann", "{\"Sound\":false}");
+  WaitWritten();
+  EXPECT_EQ(PlayerData->GetSettings("Ann"), "{\"Sound\":false}");
+  EXPECT_EQ(PlayerData->GetSettings("ann"), "{}");
+}
+
+TEST_F(PlayerDataStore, TransactionsAreRecordedFromTheAccountsAndRead) {
+  // Recorded by the balance and ticket operations, before the store opened and after.
+  PlayerData->Reset();
+  AddTransaction("bob", "Primary", "5", "105", "early");
+  ASSERT_TRUE(PlayerData->OpenDB());
+  EXPECT_TRUE(WaitingTransactions().empty());
+  FreezeClock(TextToDateTime("2026-03-01 12:00:00"));
+  AddTransaction("BOB", "Secondary", "-2.50", "7.50", "Table 1");
+  AddTransaction("Ann", "Ticket", "+T1", "", "Prize");
+  FreezeClock(TextToDateTime("2026-03-02 00:00:00"));
+  PlayerData->AddTransaction("\xC3\x84rne", "Primary", "1", "1", "API");
+  SysVars::DBTransLog->SetbValue(false);
+  AddTransaction("bob", "Primary", "9", "9", "not recorded");
+  PlayerData->AddTransaction("bob", "Primary", "9", "9", "not recorded");
+  SysVars::DBTransLog->SetbValue(true);
+  WaitWritten();
+  const Rows rows = ReadRows(Db(), "SELECT Date, Player, Currency, Change, Balance, Source FROM Transactions ORDER BY rowid");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0][5], "early");
+  EXPECT_EQ(rows[1], (std::vector<std::string>{"2026-03-01 12:00:00", "BOB", "Secondary", "-2.50", "7.50", "Table 1"}));
+  EXPECT_EQ(rows[2], (std::vector<std::string>{"2026-03-01 12:00:00", "Ann", "Ticket", "+T1", "", "Prize"}));
+
+  std::string date, player, currency, change, balance, source;
+  // One player, any case, blanks around the name; both ends of the range included.
+  EXPECT_EQ(PlayerData->GetTransactions("2026-03-01 12:00:00", "2026-03-02 00:00:00", " Bob ", false, date, player,
+                                        currency, change, balance, source),
+            1);
+  EXPECT_EQ(player, "[\"BOB\"]");
+  EXPECT_EQ(PlayerData->GetTransactions("2000-01-01 00:00:00", "2099-01-01 00:00:00", "bob", false, date, player,
+                                        currency, change, balance, source),
+            2);
+  EXPECT_EQ(PlayerData->GetTransactions("2026-03-01 12:00:00", "2026-03-02 00:00:00", "", false, date, player,
+                                        currency, change, balance, source),
+            3);
+  std::vector<std::string> sources = ParseJsonArray(source);
+  std::sort(sources.begin(), sources.end());  // the rows come in no promised order
+  EXPECT_EQ(sources, (std::vector<std::string>{"API", "Prize", "Table 1"}));
+  // Letters beyond ASCII in any case.
+  EXPECT_EQ(PlayerData->GetTransactions("2026-03-01 12:00:00", "2026-03-02 00:00:00", "\xC3\xA4RNE", true, date,
+                                        player, currency, change, balance, source),
+            1);
+  EXPECT_EQ(date, "[\"" + LocalToUTCText("2026-03-02 00:00:00", 19) + "\"]");
+}
+
+TEST_F(PlayerDataStore, TransactionsExpireAfterDBTransDays) {
+  FreezeClock(TextToDateTime("2026-01-01 10:00:00"));
+  AddTransaction("Ann", "Primary", "1", "1", "old");
+  FreezeClock(TextToDateTime("2026-01-20 10:00:00"));
+  AddTransaction("Ann", "Primary", "2", "3", "new");
+  FreezeClock(TextToDateTime("2026-01-31 10:00:00"));
+  PlayerData->ExpireTransactions();  // DBTransDays "0": kept for ever
+  WaitWritten();
+  EXPECT_EQ(ReadRows(Db(), "SELECT Source FROM Transactions").size(), 2u);
+
+  SysVars::DBTransDays->SetsValue("20");
+  PlayerData->ExpireTransactions();
+  WaitWritten();
+  EXPECT_EQ(ReadRows(Db(), "SELECT Source FROM Transactions"), (Rows{{"new"}}));
+  SysVars::DBTransDays->SetsValue("-5");  // no count of days takes the rows of the future
+  PlayerData->ExpireTransactions();
+  WaitWritten();
+  EXPECT_EQ(ReadRows(Db(), "SELECT Source FROM Transactions"), (Rows{{"new"}}));
+}
+
+TEST_F(PlayerDataStore, ADeletedAccountTakesItsNotesAndSettingsWithIt) {
+  PlayerData->SaveNote("Ann", "Bob", "1", "Yes", "x", true);
+  PlayerData->SaveNote("Bob", "Ann", "1", "Yes", "y", true);
+  PlayerData->SaveNote("Bob", "Cy", "1", "Yes", "z", true);
+  PlayerData->SaveSettings("Ann", "{}");
+  PlayerData->SaveSettings("Bob", "{\"a\":1}");
+  WaitWritten();
+  TAccountData ann("Ann");
+  TMoney bal, bal2;
+  ann.DeleteRecord(bal, bal2);
+  WaitWritten();
+  EXPECT_EQ(ReadRows(Db(), "SELECT Author, Subject FROM Notes"), (Rows{{"Bob", "Cy"}}));
+  EXPECT_EQ(ReadRows(Db(), "SELECT Player FROM Settings"), (Rows{{"Bob"}}));
+}
+
+TEST_F(PlayerDataStore, AFailingWriterKeepsEveryRecordForTheNextStart) {
+  PlayerData->SaveSettings("Ann", "{\"n\":1}");
+  WaitWritten();
+  // The file refuses one row, as a full disk or a damaged page would.
+  ExecuteSql(Db(), "CREATE TRIGGER refuse BEFORE INSERT ON Notes WHEN NEW.Subject = 'Boom' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  PlayerData->SaveSettings("Ann", "{\"n\":2}");
+  PlayerData->SaveNote("Ann", "Boom", "1", "Yes", "x", true);
+  PlayerData->SaveNote("Ann", "Cy", "1", "Yes", "after", true);
+  for (int i = 0; i < 3000 && !PlayerData->WriterFailed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(PlayerData->WriterFailed());
+  EXPECT_TRUE(log_.HasError("FATAL DATABASE ERROR - Restart Server: PlayerData.db write error, code 19"));
+  PlayerData->SaveSettings("Bob", "{\"late\":true}");  // queued after the failure
+  // The pass was rolled back whole: the settings change before the failing note is not in the file.
+  EXPECT_EQ(PlayerData->GetSettings("Ann"), "{\"n\":1}");
+
+  PlayerData->Close();
+  EXPECT_TRUE(PathExists(dir_.Path(TPlayerData::kRecoveryFileName)));
+  PlayerData->SaveSettings("Cy", "{\"stopped\":true}");  // after the stop: straight to the recovery file
+
+  ExecuteSql(Db(), "DROP TRIGGER refuse");
+  Restart();
+  EXPECT_FALSE(PathExists(dir_.Path(TPlayerData::kRecoveryFileName)));
+  EXPECT_TRUE(log_.HasError("PlayerData.db: 5 changes not written by the last run applied from PlayerData.db-recovery"));
+  EXPECT_EQ(PlayerData->GetSettings("Ann"), "{\"n\":2}");
+  EXPECT_EQ(PlayerData->GetSettings("Bob"), "{\"late\":true}");
+  EXPECT_EQ(PlayerData->GetSettings("Cy"), "{\"stopped\":true}");
+  EXPECT_EQ(ReadRows(Db(), "SELECT Subject, Note FROM Notes ORDER BY Subject"),
+            (Rows{{"Boom", NoteEncrypt("x")}, {"Cy", NoteEncrypt("after")}}));
+}
+
+TEST_F(PlayerDataStore, AFileOfAnotherVersionIsLeftAlone) {
+  PlayerData->Reset();
+  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((Db() + suffix).c_str());
+  ExecuteSql(Db(), "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES ('Version', '6.00');"
+                   "CREATE TABLE Settings (Player TEXT PRIMARY KEY, Value TEXT); INSERT INTO Settings VALUES ('Ann', '{}')");
+  const std::string before = ReadFileBytes(Db());
+  EXPECT_FALSE(PlayerData->OpenDB());
+  EXPECT_TRUE(log_.HasError("Unexpected PlayerData.db version found: 6.00"));
+  EXPECT_FALSE(PlayerData->DBReady());
+  PlayerData->SaveSettings("Ann", "{\"x\":1}");
+  EXPECT_EQ(PlayerData->QueueCount(), 0u);
+  EXPECT_EQ(PlayerData->GetSettings("Ann"), "{}");
+  EXPECT_EQ(PlayerData->Vacuum(), "PlayerData.db not open");
+  PlayerData->Close();
+  EXPECT_EQ(ReadFileBytes(Db()), before);
+}
+
+}  // namespace
