@@ -179,6 +179,9 @@ std::vector<Row> Rows(const std::string& existingFile) {
       {"TableGraphic", "/tmp", {}, "Table graphic file not found: /tmp"},
       {"TableGraphicFinal", missing, {}, "Final table graphic file not found: " + missing},
       {"TableGraphicFinal", "", {}, ""},
+      {"ChipGraphic", "/" + std::string(10000, 'a'), {}, "Chip graphic file not found: /" + std::string(10000, 'a')},
+      {"LoaderGraphic", existingFile + std::string(1, '\0') + "x", {},
+       "Loader graphic file not found: " + existingFile + std::string(1, '\0') + "x"},
 
       // Callbacks.
       {"CallbackURL", "  ", {{"CallbackEnable", "Yes"}}, "Must specify a URL or enable logging when Callback Events are enabled"},
