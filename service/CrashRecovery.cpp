@@ -113,8 +113,9 @@ std::vector<std::string> SplitLines(std::string_view text) {
 Refusal ReadCrashFile(const std::string& path, CrashFile& file) {
   if (Refusal bad = SplitName(file)) return bad;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "cannot read it: " + ErrnoText(errno);
-  if (!S_ISREG(st.st_mode)) return "it is not a file";
+  if (::lstat(path.c_str(), &st) != 0) return "cannot read it: " + ErrnoText(errno);
+  // A link could make the start read (and refund from) any file of the machine.
+  if (!S_ISREG(st.st_mode)) return "it is not a plain file";
   file.Written = UnixToLocalDateTime(static_cast<double>(st.st_mtim.tv_sec));
   std::string data;
   if (int error = platform::ReadWholeFile(path, data, kMaxCrashFileBytes)) {

@@ -221,6 +221,16 @@ TEST_F(CrashRecovery, AnOversizedFileIsNotReadAndTheStartGoesOn) {
   EXPECT_TRUE(log_.HasError("moved to CrashProtect/Failed/: it is larger than 8388608 bytes"));
 }
 
+TEST_F(CrashRecovery, ALinkIsNotFollowed) {
+  const std::string elsewhere = dir_.Path("elsewhere.txt");
+  WriteFileBytes(elsewhere, "alice=50\n");
+  ASSERT_EQ(::symlink(elsewhere.c_str(), (Crash() + "Ring-P-Link.dat").c_str()), 0);
+  EXPECT_EQ(RecoverCrashFiles(), 0);
+  EXPECT_EQ(Balance("alice"), TMoney());
+  EXPECT_TRUE(log_.HasError("Crash recovery file Ring-P-Link.dat moved to CrashProtect/Failed/: it is not a plain file"));
+  EXPECT_EQ(ReadFileBytes(elsewhere), "alice=50\n");
+}
+
 TEST_F(CrashRecovery, AnUnknownPlayersStakeStaysWithTheHouse) {
   WriteCrash("TRun-P-Final.dat", "ghost=100+10\nbob=5+1\n");
   EXPECT_EQ(RecoverCrashFiles(), 1);
