@@ -588,6 +588,14 @@ bool TAccountsManager::WaitWritten(int timeoutMs) {
   return queueChanged_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return queue_.empty(); });
 }
 
+std::string TAccountsManager::StoredHouseValue(const std::string& row) {
+  TStoreFile::TGuard g = file_.Guard();
+  if (!file_.Ready()) return std::string();
+  auto stmt = file_.DB(g).Prepare("SELECT Value FROM House WHERE Name = ?");
+  stmt->BindText(1, row);
+  return stmt->Step() == SQLITE_ROW ? stmt->ColumnText(0) : std::string();
+}
+
 bool TAccountsManager::WriterFailed() {
   std::lock_guard<std::mutex> lk(queueLock_);
   return failed_;

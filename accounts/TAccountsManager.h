@@ -85,6 +85,10 @@ class TAccountsManager {
   // Records committed to Accounts.db, and records saved to the recovery file, since the load.
   uint64_t RecordsWritten();
   uint64_t RecordsSavedForRecovery();
+  // The value of a House row as Accounts.db holds it now (committed writes only); "" when the row is
+  // missing or nothing is loaded. Rows of the server's own beside the balances (a crash recovery's
+  // mark) are read this way; the load reads only the balances and counters.
+  std::string StoredHouseValue(const std::string& row);
   // The Admin rows read by the load (profile name, rights text), for the rights catalogue.
   std::vector<std::pair<std::string, std::string>> AdminProfiles();
 

@@ -17,7 +17,7 @@ class TournamentBase : public DXObject {
   virtual TTrnyStatus GameStatus() = 0;
   virtual bool AutoStart() = 0;
   virtual std::string StartTime() = 0;
-  virtual bool StartTimeHold() = 0;
+  virtual int StartTimeHold() = 0;  // minutes the start decision waits after StartTime
   virtual int RegMinutes() = 0;
   virtual int MinPlayers() = 0;
   virtual int RecurMinutes() = 0;

@@ -16,13 +16,17 @@
 #include "games/TournamentBase.h"
 #include "log/TLogData.h"
 #include "net/InternetURL.h"
+#include "service/DailyExpiry.h"
 #include "service/ServiceSteps.h"
+#include "service/TListingThread.h"
+#include "service/TTimerThread.h"
 #include "sessions/ClientFiles.h"
 #include "sessions/MediaFiles.h"
 #include "sessions/PlayerTransport.h"
 #include "sessions/TGameListThread.h"
 #include "sessions/TLoginsManager.h"
 #include "sessions/TLoginsThread.h"
+#include "settings/SysVarEditRules.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
@@ -70,6 +74,7 @@ struct StartProgress {
   bool gameList = false;
   bool games = false;
   bool loginsThread = false;
+  bool timer = false;
 };
 
 void UndoStart(const StartProgress& done) {
@@ -86,8 +91,9 @@ void UndoStart(const StartProgress& done) {
     guarded([] { StopRingGames(true); });
     guarded([] { StopTournaments(true); });
   }
-  // The game threads of a later start step (callback, timer) are stopped here as they come, each
-  // only when its step ran.
+  // The game threads of a later start step are stopped here, each only when its step ran: the
+  // timer, (the callback thread, with the API), the lobby-list thread.
+  if (done.timer) guarded(StopTimerThread);
   if (done.gameList) guarded(StopGameListThread);
   if (done.running) guarded([] { GlobalVar->SetRunning(false); });
   if (done.loginsThread) guarded(StopLoginsThread);
@@ -186,8 +192,9 @@ std::string StartServer() {
   if (!error.empty()) return error;
   // 2. A failed lookup is logged by the lookup and leaves InternetURL as it was.
   if (SysVars::AutoLookup->bValue()) LookupAndStoreInternetURL();
-  // 3. Every setting with a key, in the order of the settings list, through its validation rule
-  // (settings/, with the edit rules); the first error text ends the start.
+  // 3.
+  error = ValidateAllSysVars();
+  if (!error.empty()) return error;
   // 4. and 5.
   error = ValidateAutoStartRingGames();
   if (!error.empty()) return error;
@@ -218,15 +225,8 @@ std::string StartServer() {
     done.logins = true;
     GlobalVar->SetRunning(true);
     done.running = true;
-    // 11. Expired hand histories and tournament results (DeleteExpiredHistory,
-    // DeleteExpiredTourneyResults, service/) are deleted here beside the logs and the expired
-    // transactions.
-    PlayerData->ExpireTransactions();
-    if (LogData) {
-      LogData->DeleteExpiredLogs();
-      LogData->DeleteExpiredCallbacks();
-      LogData->DeleteExpiredChat();
-    }
+    // 11. Hand histories, tournament results, logs, callback logs, lobby-chat logs, transactions.
+    RunDailyExpiry();
     // 12.
     LogEvent("System", "Game server started");
     // 13.
@@ -239,11 +239,13 @@ std::string StartServer() {
     // 15.
     BuildInternetURL();
     GlobalVar->SetLastRefresh(0);
-    // RequestListing(true): the directory listing of the timer's unit (service/).
-    // 16. LoginsThread, then CallbackThread "DX_Callback" (api/) and TimerThread "DX_Timer"
-    // (service/), in this order.
+    RequestListing(true);
+    // 16. LoginsThread, then CallbackThread "DX_Callback" (api/, as it comes) and TimerThread
+    // "DX_Timer", in this order.
     StartLoginsThread();
     done.loginsThread = true;
+    StartTimerThread();
+    done.timer = true;
   } catch (...) {
     UndoStart(done);
     throw;
@@ -274,13 +276,15 @@ std::string StopServer(bool Force) {
       failed = true;
     }
   };
-  // 4. TimerThread (service/): terminate, wake through its pause event, wait, free.
+  // 4.
+  step(StopTimerThread);
   // 5.
   step([] {
     GlobalVar->ResetBytesIn();
     GlobalVar->ResetBytesOut();
   });
-  // 6. RequestListing(false) withdraws the directory listing while still online (service/).
+  // 6. Posts only while still online and listed.
+  step([] { RequestListing(false); });
   // 7.
   step(StopGameListThread);
   // 8.

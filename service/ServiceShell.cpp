@@ -22,7 +22,7 @@ const char* const kDataSubfolders[9] = {"Audio",       "CrashProtect", "Export",
                                         "Logs",        "SSL",          "TourneyResults", "WebRoot"};
 
 std::mutex* MailLock = nullptr;
-TDateTime LastExpiryDate = 0;
+std::atomic<TDateTime> LastExpiryDate{0};
 bool EchoLogToStandardError = false;
 platform::MessageQueue* ServiceQueue = nullptr;
 
@@ -177,7 +177,7 @@ void RunStartup(bool allowAutoStart) {
   GlobalVar->SetRunning(false);
   GlobalVar->SetListed(false);
   // 5.
-  LastExpiryDate = Today();
+  LastExpiryDate.store(Today());
   // 6.
   LogData = new TLogData;
   LogData->SetEcho(EchoLogToStandardError);

@@ -1,5 +1,6 @@
 #pragma once
 // The service shell's start-up and shutdown orders, run in the service thread.
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -28,8 +29,8 @@ extern const char* const kDataSubfolders[9];
 
 // Serialises outgoing mail; exists from start-up step 2 to shutdown step 5.
 extern std::mutex* MailLock;
-// The date (no time) of the last daily expiry.
-extern TDateTime LastExpiryDate;
+// The date (no time) of the last daily expiry; set at start-up, then by the timer thread.
+extern std::atomic<TDateTime> LastExpiryDate;
 
 // Echo the log to standard error (set by the foreground run before the start).
 extern bool EchoLogToStandardError;

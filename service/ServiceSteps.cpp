@@ -24,6 +24,8 @@
 #include "net/TWebListeners.h"
 #include "net/WSServerEvents.h"
 #include "platform/Pipe.h"
+#include "net/TConnectData.h"
+#include "service/CrashRecovery.h"
 #include "service/GameServer.h"
 #include "service/NamedPipeEvents.h"
 #include "sessions/PlayerSite.h"
@@ -32,8 +34,11 @@
 #include "service/StatusReport.h"
 #include "service/TAdminTimerThread.h"
 #include "service/TGUIThread.h"
+#include "service/TListingThread.h"
+#include "service/TimerTicks.h"
 #include "sessions/PlayerTransport.h"
 #include "settings/LangVarList.h"
+#include "settings/SysVarEditRules.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
@@ -57,6 +62,12 @@ void InstallHooks() {
   // A deleted account's console settings go with it (a failure is logged, never raised).
   TAccountData::SetDeleteHooks(
       {.DeleteAdminSettings = [](const std::string& player) { return AdminData->DeleteSettings(player); }});
+  // A stored change that the directory listing shows is posted (or the listing withdrawn) by the
+  // console-update thread.
+  SetListingRefreshHook(&RequestDirectoryRefresh);
+  // The connections' idle times run on the periodic threads' clock, so that the sweeps and the idle
+  // limits keep one time (tests of the real binary speed it up).
+  if (TimerSpeed() != 1) ConnectData->SetTickSource(&TimerTick32);
 }
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {
@@ -138,9 +149,11 @@ void FillRightsCatalogue() {
   AdminRights->InitKeys(sources);
 }
 
-// With CrashRecovery Yes: RecoverCrashFiles (service/), then "Crash recovery implemented, details in
-// Event Log" as an error when it refunded anything.
-void RecoverCrashFilesIfEnabled() {}
+// With CrashRecovery No the files stay where they are, untouched.
+void RecoverCrashFilesIfEnabled() {
+  if (!SysVars::CrashRecovery->bValue()) return;
+  if (RecoverCrashFiles() > 0) LogError("Crash recovery implemented, details in Event Log");
+}
 
 // The TLS handlers and the four listeners with their threads (net/ over platform/).
 void StartListeners() {
@@ -189,6 +202,11 @@ void RequestStatusRefresh() {
   if (GUIThread) GUIThread->RefreshStatus = true;
 }
 
+void RequestDirectoryRefresh(bool online) {
+  std::lock_guard<std::mutex> lk(ConsoleThreadsLock);
+  if (GUIThread) (online ? GUIThread->RefreshDirectoryOn : GUIThread->RefreshDirectoryOff) = true;
+}
+
 // Its result text is not used: a forced stop refuses nothing, and a failure is in the error log.
 void StopGameServerForced() {
   if (GlobalVar->Running()) StopServer(true);
@@ -224,6 +242,9 @@ void StopConsoleUpdateThread() {
     gui = std::exchange(GUIThread, nullptr);
   }
   delete gui;
+  // The listing posts it may have started end by themselves (each within the HTTP client's
+  // time-out); the stop waits for them, since they log and read the settings.
+  if (!TListingThread::WaitAll(60000)) LogError("A directory listing post did not end within 60 seconds");
 }
 
 // Every client is closed and the socket file removed.

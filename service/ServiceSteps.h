@@ -19,6 +19,9 @@ void StartListeners();                   // step 14: TLS handlers, HTTP and WebS
 void AutoStartGameServer(bool allowAutoStart);  // step 15
 void StartPipeServer();                  // step 16
 void RequestStatusRefresh();             // step 17
+// Asks the console-update thread to post (online) or withdraw the directory listing; nothing while
+// that thread does not run.
+void RequestDirectoryRefresh(bool online);
 
 // Shutdown, in order.
 void StopGameServerForced();             // step 1

@@ -1,17 +1,17 @@
 #include "service/TAdminTimerThread.h"
 
-#include "base/Clock.h"
+#include "service/TimerTicks.h"
 
 TAdminTimerThread::TAdminTimerThread(std::function<void()> request)
     : WorkerThread({"DX_AdminTimer", "AdminTimerThread", 1000, false, false}),
       request_(std::move(request)),
-      last_(MonotonicMs()) {}
+      last_(TimerTickMs()) {}
 
 TAdminTimerThread::~TAdminTimerThread() { Stop(); }
 
 void TAdminTimerThread::Execute() {
   // Advanced by whole periods, so the requests keep their rhythm after a late pass.
-  if (MonotonicMs() - last_ >= 10000) {
+  if (TimerTickMs() - last_ >= 10000) {
     last_ += 10000;
     request_();
   }

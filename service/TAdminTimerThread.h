@@ -1,6 +1,7 @@
 #pragma once
 // The admin timer thread "DX_AdminTimer": asks the console-update thread for a status refresh
-// every 10 seconds for the whole life of the service.
+// every 10 seconds for the whole life of the service, on the periodic threads' clock
+// (service/TimerTicks.h).
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -15,8 +15,8 @@ std::string TGlobalVar::DataFolder() const { return Get(dataFolder_); }
 void TGlobalVar::SetDataFolder(const std::string& v) { Put(dataFolder_, v); }
 int TGlobalVar::FilledSeats() const { return Get(filledSeats_); }
 void TGlobalVar::SetFilledSeats(int v) { Put(filledSeats_, v); }
-uint32_t TGlobalVar::LastRefresh() const { return Get(lastRefresh_); }
-void TGlobalVar::SetLastRefresh(uint32_t v) { Put(lastRefresh_, v); }
+uint64_t TGlobalVar::LastRefresh() const { return Get(lastRefresh_); }
+void TGlobalVar::SetLastRefresh(uint64_t v) { Put(lastRefresh_, v); }
 bool TGlobalVar::Listed() const { return Get(listed_); }
 void TGlobalVar::SetListed(bool v) { Put(listed_, v); }
 int TGlobalVar::Logins() const { return Get(logins_); }

@@ -33,8 +33,9 @@ class TGlobalVar {
   void SetDataFolder(const std::string& v);
   int FilledSeats() const;
   void SetFilledSeats(int v);
-  uint32_t LastRefresh() const;
-  void SetLastRefresh(uint32_t v);
+  // Monotonic milliseconds of the last online directory post; 0 for none.
+  uint64_t LastRefresh() const;
+  void SetLastRefresh(uint64_t v);
   bool Listed() const;
   void SetListed(bool v);
   int Logins() const;
@@ -108,7 +109,7 @@ class TGlobalVar {
   std::string dataFolder_;
   int filledSeats_ = 0;
   std::atomic<uint32_t> imageCheckSum_{0};
-  uint32_t lastRefresh_ = 0;
+  uint64_t lastRefresh_ = 0;
   bool listed_ = false;
   int logins_ = 0;
   uint32_t memory_ = 0;

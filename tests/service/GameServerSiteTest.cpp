@@ -28,7 +28,11 @@ class Site {
  public:
   Site() : server_(root_.path()) {}
 
-  bool Start(const Settings& settings, const std::vector<std::string>& args = {}) {
+  bool Start(Settings settings, const std::vector<std::string>& args = {}) {
+    // The game server does not start without a site name.
+    bool named = false;
+    for (const auto& [key, value] : settings) named |= key == "SiteName";
+    if (!named) settings.emplace_back("SiteName", "Test room");
     PresetSystemSettings(DataFolder(), settings);
     return server_.Start(args);
   }

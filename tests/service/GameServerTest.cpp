@@ -73,8 +73,11 @@ class LoadedAccounts {
   LoadedAccounts() {
     GlobalVar->SetDataFolder(dir_.path() + "/");
     if (!AccountsManager->LoadAccounts()) throw std::runtime_error("Accounts.db not loaded");
+    // The game server does not start without a site name.
+    SysVars::SiteName->SetsValue("Test room");
   }
   ~LoadedAccounts() {
+    SysVars::SiteName->SetDefault();
     UnloadAccounts();
     GlobalVar->SetDataFolder("");
   }
@@ -114,6 +117,28 @@ TEST(GameServer, StartAndStopSwitchTheFlagTheFilesAndTheSessionNumbers) {
   ASSERT_EQ(events.size(), 2u) << ::testing::PrintToString(events);
   EXPECT_EQ(events[0], "System|Game server started");
   EXPECT_EQ(events[1], "System|Game server stopped");
+}
+
+// The timer thread exists exactly while the game server is online; a start refused by a setting
+// leaves none behind.
+TEST(GameServer, TheTimerRunsExactlyWhileOnline) {
+  LoadedAccounts accounts;
+  CapturedLog log;
+  auto timer = [] { return ThreadNamesOf(getpid()).count("DX_Timer") > 0; };
+  auto waitFor = [&](bool wanted) {
+    for (int i = 0; i < 2000 && timer() != wanted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return timer() == wanted;
+  };
+  EXPECT_FALSE(timer());
+  SysVars::SiteName->SetsValue(" ");
+  EXPECT_EQ(StartServer(), "Site name must be from 1 to 50 characters");
+  EXPECT_FALSE(Online());
+  EXPECT_FALSE(timer());
+  SysVars::SiteName->SetsValue("Test room");
+  ASSERT_EQ(StartServer(), "");
+  EXPECT_TRUE(waitFor(true));
+  EXPECT_EQ(StopServer(false), "");
+  EXPECT_TRUE(waitFor(false));
 }
 
 TEST(GameServer, NoStartWithoutTheAccounts) {
@@ -324,6 +349,7 @@ TEST(GameServer, AStartStopStartCycleLeavesNoThreadOrDescriptorBehind) {
     registry.SetRegistryValue(port, std::to_string(FreeLoopbackPort()));
   const uint16_t http = registry.Port("HTTPPort");
   RunStartup(false);
+  SysVars::SiteName->SetsValue("Test room");
   ASSERT_FALSE(Online());
 
   auto get = [http](const std::string& target) {
@@ -384,6 +410,7 @@ TEST(GameServer, TheApiPathAndTheAvatarRouteThroughTheirEntries) {
   for (const char* port : {"HTTPPort", "WSPort", "HTTPSPort", "WSSPort"})
     registry.SetRegistryValue(port, std::to_string(FreeLoopbackPort()));
   RunStartup(false);
+  SysVars::SiteName->SetsValue("Test room");
   SysVars::ProxyIPHeader->SetsValue("X-Forwarded-For");
   ASSERT_EQ(StartServer(), "");
   auto get = [&registry](const std::string& target, const std::string& headers = "") {

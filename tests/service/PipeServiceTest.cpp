@@ -214,7 +214,7 @@ TEST(PipeService, ALiveServerKeepsThePipeAndAStaleFileNeverBlocksTheNext) {
 TEST(PipeService, OnlineTheStatusCarriesTheUpTimeAndTheReportNamesEveryThread) {
   TempMachineRoot root;
   ServerProcess server(root.path());
-  PresetSystemSettings(server.DefaultDataFolder(), {{"AutoStart", "Yes"}});
+  PresetSystemSettings(server.DefaultDataFolder(), {{"AutoStart", "Yes"}, {"SiteName", "Test room"}});
   ASSERT_TRUE(server.Start()) << server.Stderr();
   PipeClient c;
   ASSERT_TRUE(Connect(c));

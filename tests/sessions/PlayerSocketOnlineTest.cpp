@@ -54,6 +54,7 @@ class PlayerSocketOnline : public ::testing::Test {
  protected:
   void Start(Values settings = {}, const Values& registry = {}) {
     settings.emplace_back("AutoStart", "Yes");
+    settings.emplace_back("SiteName", "Test room");  // the game server does not start without one
     PresetSystemSettings(server.DefaultDataFolder(), settings);
     for (const auto& [k, v] : registry) server.SetRegistryValue(k, v);
     ASSERT_TRUE(server.Start()) << server.Stderr();

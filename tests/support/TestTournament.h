@@ -22,10 +22,10 @@ class TestTournament : public TournamentBase {
   TTrnyStatus GameStatus() override { return Status; }
   bool AutoStart() override { return AutoStartFlag; }
   std::string StartTime() override { return Start; }
-  bool StartTimeHold() override { return false; }
-  int RegMinutes() override { return 0; }
-  int MinPlayers() override { return 2; }
-  int RecurMinutes() override { return 0; }
+  int StartTimeHold() override { return Hold; }
+  int RegMinutes() override { return RegMins; }
+  int MinPlayers() override { return MinPlayerCount; }
+  int RecurMinutes() override { return Recur; }
   bool PreRegPeriod() override { return PreReg; }
   std::string Password() override { return PasswordText; }
   bool PrivateGame() override { return Private; }
@@ -55,14 +55,16 @@ class TestTournament : public TournamentBase {
   void SetPreRegPeriod(bool value) override { PreReg = value; }
   int StartMinutes() override { return Minutes; }
   void SetStartMinutes(int minutes) override { Minutes = minutes; }
-  void SetStopReset(bool) override {}
+  void SetStopReset(bool value) override { StopResetSet = StopResetSet || value; }
   void SetStartReason(TStartReason reason) override { Reason = reason; }
 
   void StartGame(const std::string&) override { Status = tsRegistering; }
   void StopGame(const std::string&) override { Status = tsClosing; }
   void UnregisterPlayers() override { Registered.clear(); }
-  void SetNextStartTime() override {}
-  void TimerCallback(const std::string&, int) override {}
+  void SetNextStartTime() override { ++NextStartTimeCalls; }
+  void TimerCallback(const std::string& timerName, int count) override {
+    TimerCallbacks.push_back(timerName + "=" + std::to_string(count));
+  }
   void QueueAdd(const std::string& command) override {
     std::lock_guard g(queueLock_);
     Queued.push_back(command);
@@ -105,12 +107,12 @@ class TestTournament : public TournamentBase {
   int PlayersRemaining() override { return WaitCount(); }
   std::string PlayerCounts() override { return "[]"; }
   bool IsSitnGo() override { return false; }
-  bool PreRegistration() override { return false; }
+  bool PreRegistration() override { return PreRegNow; }
   std::string ShortMix() override { return ""; }
 
   std::string GetInfoPacket(const std::string&, int lang) override { return ForLanguage(InfoByLang, InfoPacket, lang); }
   std::string GetLobbyPacket(int lang) override { return ForLanguage(LobbyByLang, LobbyPacket, lang); }
-  void SetLobbyPacket() override {}
+  void SetLobbyPacket() override { ++LobbyPacketSets; }
   std::string GetPlayerPacket() override { return PlayerPacket; }
   std::string GetWaitPacket() override { return WaitPacket; }
   void SetPlayerPacket() override {}
@@ -132,6 +134,16 @@ class TestTournament : public TournamentBase {
   bool Primary = true;
   int Minutes = 0;
   TStartReason Reason = srNone;
+  int Hold = 0;
+  int RegMins = 0;
+  int MinPlayerCount = 2;
+  int Recur = 0;
+  bool PreRegNow = false;
+  // What the tournament clock did to it.
+  bool StopResetSet = false;
+  int NextStartTimeCalls = 0;
+  int LobbyPacketSets = 0;
+  std::vector<std::string> TimerCallbacks;
   std::vector<std::string> Registered;
   std::string InfoPacket, LobbyPacket, PlayerPacket, WaitPacket;
   std::vector<std::unique_ptr<TestTourneyTable>> Tables;

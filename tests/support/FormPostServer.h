@@ -1,0 +1,123 @@
+#pragma once
+// An HTTP endpoint on loopback that keeps every request whole (head and body, read by its
+// Content-Length) and answers each with the next of its replies (the last one again when they run
+// out). For the outgoing posts of the server: the directory listing, callbacks.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class FormPostServer {
+ public:
+  struct Request {
+    std::string Head;  // request line and headers, up to the blank line
+    std::string Body;
+    // The value of a header (name compared without regard to case), "" when absent.
+    std::string Header(const std::string& name) const {
+      size_t at = 0;
+      while ((at = Head.find("\r\n", at)) != std::string::npos) {
+        at += 2;
+        size_t colon = Head.find(':', at);
+        size_t end = Head.find("\r\n", at);
+        if (colon == std::string::npos || (end != std::string::npos && colon > end)) continue;
+        if (strncasecmp(Head.c_str() + at, name.c_str(), name.size()) == 0 && colon - at == name.size()) {
+          size_t v = colon + 1;
+          while (v < Head.size() && Head[v] == ' ') ++v;
+          return Head.substr(v, end == std::string::npos ? std::string::npos : end - v);
+        }
+      }
+      return "";
+    }
+    std::string Line() const { return Head.substr(0, Head.find("\r\n")); }
+  };
+
+  explicit FormPostServer(std::vector<std::string> replies) : replies_(std::move(replies)) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    listen(fd_, 16);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~FormPostServer() {
+    stop_.store(true);
+    shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    close(fd_);
+  }
+  FormPostServer(const FormPostServer&) = delete;
+  FormPostServer& operator=(const FormPostServer&) = delete;
+
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<Request> Requests() {
+    std::lock_guard<std::mutex> g(m_);
+    return requests_;
+  }
+  // Waits (bounded) until at least n requests came; true when they did.
+  bool WaitFor(size_t n, int timeoutMs = 30000) {
+    std::unique_lock<std::mutex> g(m_);
+    return cv_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= n; });
+  }
+
+ private:
+  void Serve() {
+    while (!stop_.load()) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      Request r;
+      std::string data;
+      char buf[4096];
+      size_t headEnd = std::string::npos;
+      size_t want = 0;
+      for (;;) {
+        if (headEnd == std::string::npos && (headEnd = data.find("\r\n\r\n")) != std::string::npos) {
+          r.Head = data.substr(0, headEnd);
+          want = static_cast<size_t>(std::atoll(r.Header("Content-Length").c_str()));
+        }
+        if (headEnd != std::string::npos && data.size() >= headEnd + 4 + want) break;
+        pollfd q{c, POLLIN, 0};
+        if (poll(&q, 1, 10000) <= 0) break;
+        ssize_t n = recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        data.append(buf, static_cast<size_t>(n));
+      }
+      if (headEnd != std::string::npos) r.Body = data.substr(headEnd + 4, want);
+      std::string reply;
+      {
+        std::lock_guard<std::mutex> g(m_);
+        reply = replies_.empty() ? "" : replies_[std::min(requests_.size(), replies_.size() - 1)];
+        requests_.push_back(r);
+      }
+      send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+      close(c);
+      cv_.notify_all();
+    }
+  }
+
+  std::vector<std::string> replies_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<Request> requests_;
+  std::thread thread_;
+};
