@@ -83,7 +83,10 @@ TEST(PlayerSessionThreads, QueuesTakeoversAndDisconnectsTogether) {
         auto next = std::make_unique<TestWsClient>();
         if (!next->Connect(port)) continue;
         next->SendText(ClientPacket("Reconnect", movingID, pnum++, {{"ReconKey", movingKey}}));
-        for (;;) {
+        // Until the takeover is confirmed or refused; the server's Pings must not keep this
+        // waiting forever, so the wait has an end of its own.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
           auto f = next->ReadFrame(30000);
           if (!f || f->Payload == "{\"Command\":\"RefreshTables\"}") break;
         }
@@ -95,10 +98,12 @@ TEST(PlayerSessionThreads, QueuesTakeoversAndDisconnectsTogether) {
     for (int i = 0; i < kStable; ++i) {
       readers.emplace_back([&, i] {
         std::map<std::string, int> last;
-        while (counts[i] < kProducers * kPerProducer) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        while (counts[i] < kProducers * kPerProducer && std::chrono::steady_clock::now() < end) {
           auto f = clients[i]->ReadFrame(60000);
           if (!f) break;
           TPacket packet = ParseJsonObject(f->Payload);
+          if (packet.Value("Command") == "Ping") continue;
           const int n = std::stoi(packet.Value("Text"));
           auto it = last.find(packet.Value("Title"));
           // Each producer's packets arrive in the order it queued them.
