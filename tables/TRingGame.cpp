@@ -209,7 +209,11 @@ void TRingGame::Execute() {
   DXObject::Release(this);
 }
 
-void TRingGame::PlayHand() { Delay(100); }
+// Until the hand flow comes, a pass expires seats and waits, executing commands.
+void TRingGame::PlayHand() {
+  RemoveExpiredSeats();
+  Delay(100);
+}
 
 // --- Close
 
@@ -327,7 +331,7 @@ void TRingGame::CloseTable() {
   for (int i = 1; i <= seats; ++i) {
     const TRingGameSeat& seat = Seat[i];
     if (seat.Player.empty()) continue;
-    const TMoney amount = HandInPlay && seat.LastChips > TMoney() ? seat.LastChips + seat.Added : seat.Chips;
+    const TMoney amount = CloseStake(seat);
     PayOut(seat.Player, amount, seat.Net, true);
   }
   if (HandInPlay)
@@ -478,17 +482,7 @@ void TRingGame::ProcessTableCommand() {
   }
 }
 
-void TRingGame::ProcessSeatRequest(const std::string&, const std::string&, int) {}
-void TRingGame::ProcessRegister(const std::string&, const std::string&, int) {}
-void TRingGame::ProcessUnregister(const std::string&, int) {}
-void TRingGame::ProcessSeatPlayer(const std::string&, TMoney, const std::string&, int) {}
-void TRingGame::ProcessUnseatPlayer(const std::string&) {}
-void TRingGame::ProcessAddChips(const std::string&, const std::string&, const std::string&) {}
 void TRingGame::ProcessButtonClick(const std::string&, const std::string&, const std::string&) {}
-void TRingGame::ProcessSitOut(const std::string&, const std::string&, const std::string&) {}
-void TRingGame::ProcessReconnect(const std::string&) {}
-void TRingGame::ProcessStraddle(const std::string&, const std::string&) {}
-void TRingGame::ProcessMixedChoice(const std::string&, const std::string&) {}
 void TRingGame::ProcessRunItTwice(const std::string&, const std::string&) {}
 
 // --- Locked reads
@@ -629,26 +623,7 @@ void TRingGame::UpdatePackets() {
   SetTablePacket();
 }
 
-void TRingGame::SetTablePacket() {
-  TWriteGuard g(Lock);
-  TablePacket_ = "Seats=" + IntText(s_.Seats) + "\r\n";
-}
-
-void TRingGame::SetLobbyPacket() {}
-void TRingGame::SetPlayerPacket() {}
-void TRingGame::SetWaitPacket() {}
-
-void TRingGame::SetBalancePacket() {
-  TWriteGuard g(Lock);
-  std::string lines;
-  for (int i = 1; i <= s_.Seats; ++i)
-    if (!Seat[i].Player.empty() && Seat[i].Status != ssReserved)
-      lines += Seat[i].Player + "=" + MoneyText(Seat[i].Chips) + "\r\n";
-  BalancePacket_ = lines;
-}
-
 std::string TRingGame::GetTablePacket() { return Read(TablePacket_); }
-std::string TRingGame::GetInfoPacket(int) { return std::string(); }
 std::string TRingGame::GetLobbyPacket(int lang) {
   if (lang < 0 || lang >= kLanguageSlotCount) lang = 0;
   TReadGuard g(Lock);

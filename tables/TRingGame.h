@@ -129,6 +129,7 @@ struct TRathole {
 };
 
 struct RingCommandRow;
+class TLangVar;
 
 class TRingGame : public RingGameBase {
   friend struct RingCommandRow;
@@ -318,6 +319,28 @@ class TRingGame : public RingGameBase {
   // Rewrites the crash-protection file from CrashList (deleted when the list is empty).
   void WriteCrashFile();
 
+  // --- Seats, buy-ins and sit-out (table thread only, unless marked)
+  // The stake a close would pay the seat now: during a hand its stack as the hand began plus what
+  // it added since, otherwise its chips. The crash file records exactly this.
+  TMoney CloseStake(const TRingGameSeat& seat) const;
+  // Updates the crash line of one seat (1 to 10) or of every occupied seat (0) and rewrites the
+  // file (nothing with CrashRecovery off).
+  void SaveCrashList(int seat);
+  // The buy-in range of the player; true (and the record copied out) when a rathole record applies.
+  bool RatholeBuyIn(const std::string& Player, TMoney& MinBuyIn, TMoney& MaxBuyIn, TMoney& DefBuyIn,
+                    TRathole* Record = nullptr);
+  void OfferSeatsToWaiting();
+  void RemoveExpiredSeats();
+  void ApplyAddChips();
+  void AddRathole(int seat);
+  void SitIn(int seat, bool SendClear);
+  void SendPlayerStats(int seat);
+  void ClearVacated();
+  // Any thread.
+  std::string GetPlayerInfo();
+  std::string GetWaiting();
+  std::string GetHHStakes(int lang);
+
   // The hand state and working fields: the table thread's alone (CloseTable included); other
   // threads never touch them.
   RangeArray<TRingGameSeat, 1, 10> Seat;
@@ -378,8 +401,8 @@ class TRingGame : public RingGameBase {
   virtual void ProcessRunItTwice(const std::string& Player, const std::string& Checked);
   // Offers free seats to the waiting list and applies pending chip additions (ProcessQueue's last
   // two steps; the seating and buy-in rules fill them in).
-  virtual void OfferSeats() {}
-  virtual void ApplyAddedChips() {}
+  virtual void OfferSeats();
+  virtual void ApplyAddedChips();
   // Resets seats, pots, boards and decks (CloseTable's step after the payouts).
   void ResetTable();
 
@@ -430,6 +453,14 @@ class TRingGame : public RingGameBase {
   std::vector<std::string> GameList;
   std::deque<std::string> GameQueue;
   TEvent CommandEvent{false, false};
+  // The seat of the player (exact name), 0 when none.
+  int SeatOf(const std::string& Player);
+  // Sends a message (DialogMessage) to the player, %1% the table's GameID written XML-safe.
+  void SendSeatMessage(const std::string& Player, const TLangVar* Text, int Lang);
+  // Rebuilds the lobby, player-info, balance and table packets.
+  void SeatPacketsChanged(bool sendTable);
+  // Pays a leaving seat's chips back to its account; false when the account is missing.
+  bool CashOut(int seat, TMoney& paid);
   std::string TablePacket_, PlayerPacket_, PlayerInfo_, WaitPacket_, BalancePacket_;
   std::array<std::string, kLanguageSlotCount> LobbyPacket_{};
   std::thread GameThread;

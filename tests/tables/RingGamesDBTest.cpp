@@ -77,7 +77,8 @@ TEST(RingGamesDB, RowsBecomeClosedTablesWithDefaultsForMissingMembers) {
   EXPECT_EQ(alpha->SmallestChip(), TextToMoney("0.01", TMoney())) << "the property default, not the object's";
   EXPECT_TRUE(alpha->AutoStart());
   EXPECT_EQ(alpha->TurnWarning(), 10);
-  EXPECT_EQ(alpha->GetTablePacket(), "Seats=6\r\n") << "the packets are prepared at the load";
+  EXPECT_NE(alpha->GetTablePacket().find("\r\nSeats=6\r\n"), std::string::npos)
+      << "the packets are prepared at the load";
 }
 
 TEST(RingGamesDB, StoringReplacesTheRowByteForByteAndDeletingLogs) {

@@ -1,0 +1,408 @@
+// The cash table's prepared packets: rebuilt on the table thread (or by whoever loads or edits the
+// table) under the write lock, read by any thread under the read lock. Readers never see seat
+// records, only these texts. A hole card is never written here unless it is shown.
+#include <string>
+#include <vector>
+
+#include "base/Json.h"
+#include "base/TGUIUpdate.h"
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
+#include "sessions/LobbyPackets.h"
+#include "sessions/PlayerPackets.h"
+#include "sessions/TGameListManager.h"
+#include "settings/CurrencyText.h"
+#include "settings/GameNames.h"
+#include "settings/LangVar.h"
+#include "settings/LangVars.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
+#include "tables/TRingGame.h"
+
+namespace {
+
+const char* kEol = "\r\n";
+
+std::string Line(const std::string& name, const std::string& json) { return name + "=" + json + kEol; }
+std::string Str(const std::string& text) { return JsonQuote(text); }
+std::string YesNo(bool v) { return JsonQuote(v ? "Yes" : "No"); }
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ",";
+    out += items[i];
+  }
+  return out + "]";
+}
+
+// Hours + ":" + two-digit minutes of a span of days.
+std::string HoursMinutes(TDateTime days) {
+  int64_t minutes = static_cast<int64_t>(days * 24.0 * 60.0 + 1e-7);
+  if (minutes < 0) minutes = 0;
+  const int64_t m = minutes % 60;
+  return IntText(minutes / 60) + ":" + (m < 10 ? "0" : "") + IntText(m);
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Percentage of part in whole to one decimal, halves to even ("33.3", "0.0").
+std::string PercentText(int64_t part, int64_t whole) {
+  const int64_t tenths = whole == 0 ? 0 : DivRoundHalfEven(part * 1000, whole);
+  return IntText(tenths / 10) + "." + IntText(tenths % 10);
+}
+
+// Aligns label|value lines so every value starts in one column (lines without "|" unchanged).
+std::vector<std::string> AlignInfoLines(const std::vector<std::string>& lines) {
+  size_t width = 0;
+  for (const std::string& l : lines) {
+    const size_t bar = l.find('|');
+    if (bar != std::string::npos && bar + 1 > width) width = bar + 1;
+  }
+  std::vector<std::string> out;
+  out.reserve(lines.size());
+  for (const std::string& l : lines) {
+    const size_t bar = l.find('|');
+    if (bar == std::string::npos) {
+      out.push_back(l);
+      continue;
+    }
+    out.push_back(l.substr(0, bar) + "  " + std::string(width - (bar + 1), ' ') + l.substr(bar + 1));
+  }
+  return out;
+}
+
+}  // namespace
+
+// --- Table state
+
+void TRingGame::SetTablePacket() {
+  const std::string game = CurrentGame();
+  const bool stud = game.find("Stud") != std::string::npos || game.find("Razz") != std::string::npos;
+  const std::string shortType = ShortType();
+  const bool twiceIcon = SysVars::RunTwiceIcon->bValue();
+  TWriteGuard g(Lock);
+  const int seats = s_.Seats;
+  const TDateTime now = Now();
+  auto strings = [&](auto value) {
+    std::vector<std::string> v;
+    for (int i = 1; i <= seats; ++i) v.push_back(Seat[i].Status == ssEmpty ? Str("") : value(Seat[i]));
+    return Join(v);
+  };
+  auto numbers = [&](auto value) {
+    std::vector<std::string> v;
+    for (int i = 1; i <= seats; ++i) v.push_back(Seat[i].Status == ssEmpty ? std::string("0") : value(Seat[i]));
+    return Join(v);
+  };
+  std::string t;
+  t += Line("Password", YesNo(!s_.Password.empty()));
+  t += Line("Seats", IntText(seats));
+  t += Line("Dealer", IntText(Dealer));
+  t += Line("Special", IntText(s_.GameType == "Mixed Choice" ? MixedChooser : 0));
+  t += Line("Turn", IntText(Turn));
+  t += Line("Straddle", YesNo(StraddleLive));
+  t += Line("RunItTwice", YesNo(s_.RunItTwice));
+  t += Line("Game", Str(shortType));
+  t += Line("Avatar", strings([](const TRingGameSeat& s) { return IntText(s.Avatar); }));
+  t += Line("AvatarCrc", strings([](const TRingGameSeat& s) { return Str(s.AvatarCrc); }));
+  t += Line("Player", strings([](const TRingGameSeat& s) { return Str(s.Player); }));
+  t += Line("Title", strings([](const TRingGameSeat& s) { return Str(s.Title); }));
+  t += Line("Level", strings([](const TRingGameSeat& s) { return Str(s.Level); }));
+  t += Line("Custom", strings([](const TRingGameSeat& s) { return Str(s.Custom); }));
+  t += Line("RealName", strings([](const TRingGameSeat& s) { return Str(s.RealName); }));
+  t += Line("Gender", strings([](const TRingGameSeat& s) { return Str(s.Gender); }));
+  t += Line("Location", strings([](const TRingGameSeat& s) { return Str(s.Location); }));
+  t += Line("Action", numbers([](const TRingGameSeat& s) { return IntText(static_cast<int>(s.Action)); }));
+  t += Line("Chips", strings([](const TRingGameSeat& s) { return MoneyText(s.Chips); }));
+  t += Line("Time", numbers([](const TRingGameSeat& s) { return IntText(s.TimeBank); }));
+  t += Line("Away", strings([&](const TRingGameSeat& s) {
+              return Str(s.SitoutStart == 0 ? std::string() : HoursMinutes(now - s.SitoutStart));
+            }));
+  t += Line("Bet", strings([](const TRingGameSeat& s) { return MoneyText(s.Bet); }));
+  {
+    std::vector<std::string> v;
+    for (int i = 1; i <= seats; ++i)
+      v.push_back(YesNo(Seat[i].Status != ssEmpty && twiceIcon && Seat[i].RunTwice));
+    t += Line("Twice", Join(v));
+  }
+  t += Line("Bounty", numbers([](const TRingGameSeat&) { return std::string("0"); }));
+  for (int c = 1; c <= 7; ++c) {
+    const bool hidden = !stud || c == 1 || c == 2 || c == 7;
+    t += Line("Card" + IntText(c), strings([&](const TRingGameSeat& s) {
+                const int card = s.Cards[static_cast<size_t>(c - 1)];
+                return IntText(card > 0 && hidden && !s.Show ? 53 : card);
+              }));
+  }
+  TMoney total;
+  {
+    std::vector<std::string> v;
+    for (int p = 1; p <= 9; ++p) {
+      v.push_back(MoneyText(Pot[1][p]));
+      total += Pot[1][p];
+    }
+    t += Line("Pot", Join(v));
+  }
+  for (int i = 1; i <= seats; ++i)
+    if (Seat[i].Status != ssEmpty) total += Seat[i].Bet;
+  t += Line("Total", MoneyText(total));
+  {
+    std::vector<std::string> b1, b2;
+    for (size_t b = 0; b < 5; ++b) {
+      b1.push_back(IntText(Board[b]));
+      b2.push_back(IntText(Board[b + 5]));
+    }
+    t += Line("Board", Join(b1));
+    t += Line("Board2", Join(b2));
+  }
+  TablePacket_ = t;
+}
+
+// --- Lobby rows
+
+void TRingGame::SetLobbyPacket() {
+  std::string id;
+  {
+    TWriteGuard g(Lock);
+    id = s_.GameID;
+    bool limit = StartsWith(s_.GameType, "Limit");
+    if (StartsWith(s_.GameType, "Mixed")) {
+      limit = !GameList.empty();
+      for (const std::string& game : GameList)
+        if (!StartsWith(game, "Limit")) limit = false;
+    }
+    std::string lo, hi;
+    if (limit) {
+      lo = MoneyText(s_.SmallBet);
+      hi = MoneyText(s_.BigBet);
+    } else if (s_.GameType.find("6+") != std::string::npos) {
+      lo = hi = "0";
+    } else {
+      lo = MoneyText(s_.SmallBlind);
+      hi = MoneyText(s_.BigBlind);
+    }
+    int players = 0;
+    for (int i = 1; i <= s_.Seats; ++i)
+      if (Seat[i].Status != ssEmpty) ++players;
+    std::string password;
+    if (!s_.Password.empty()) password = s_.PrivateGame ? "Yes+" : "Yes";
+    else if (!Trim(s_.PermPlay).empty()) password = Trim(s_.PermObserve).empty() ? "Perm" : "Perm+";
+    else password = "No";
+    for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
+      std::string r;
+      r += Line("ID", Str(s_.GameID));
+      r += Line("Game", Str(GameTypeText(s_.GameType, lang)));
+      r += Line("GameIndex", IntText(GameTypeIndex(s_.GameType)));
+      r += Line("Primary", YesNo(s_.PrimaryCurrency));
+      r += Line("Seats", IntText(s_.Seats));
+      r += Line("StartCode", YesNo(s_.StartCode > 0));
+      r += Line("StakesLo", lo);
+      r += Line("StakesHi", hi);
+      r += Line("Ante", MoneyText(s_.Ante));
+      r += Line("BuyinMin", MoneyText(s_.BuyInMin));
+      r += Line("BuyinMax", MoneyText(s_.BuyInMax));
+      r += Line("Players", IntText(players));
+      r += Line("Waiting", IntText(static_cast<int64_t>(Waiting.size())));
+      r += Line("Password", Str(password));
+      r += Line("VisPerm", Str(s_.PermVisible));
+      LobbyPacket_[static_cast<size_t>(lang)] = r;
+    }
+  }
+  if (RingGameUpdates) RingGameUpdates->QueueAdd("Ref", id);
+  GameListManager->UpdateRingGame(id);
+}
+
+// --- Player info, waiting list and balances
+
+void TRingGame::SetPlayerPacket() {
+  std::string id;
+  {
+    const bool net = SysVars::ClientNetChips->bValue();
+    TWriteGuard g(Lock);
+    id = s_.GameID;
+    std::vector<std::string> names, chips, nets;
+    std::string info;
+    const TDateTime now = Now();
+    int n = 0;
+    for (int i = 1; i <= s_.Seats; ++i) {
+      const TRingGameSeat& s = Seat[i];
+      if (s.Player.empty()) continue;
+      ++n;
+      names.push_back(Str(s.Player));
+      chips.push_back(MoneyText(s.Chips));
+      nets.push_back(net ? MoneyText(s.Net) : Str(""));
+      const int64_t away = s.SitoutStart == 0 ? 0 : static_cast<int64_t>((now - s.SitoutStart) * 24.0 * 60.0 + 1e-7);
+      info += "Player" + IntText(n) + "=" + s.Player + kEol;
+      info += "Seat" + IntText(n) + "=" + IntText(i) + kEol;
+      info += "Chips" + IntText(n) + "=" + MoneyText(s.Chips) + kEol;
+      info += "Net" + IntText(n) + "=" + MoneyText(s.Net) + kEol;
+      info += "Away" + IntText(n) + "=" + IntText(away < 0 ? 0 : away) + kEol;
+    }
+    info += "Count=" + IntText(n) + kEol;
+    PlayerPacket_ = Line("Command", Str("PlayerInfo")) + Line("Table", Str(s_.GameID)) + Line("Type", Str("R")) +
+                    Line("Count", IntText(n)) + Line("Player", Join(names)) + Line("Chips", Join(chips)) +
+                    Line("Net", Join(nets));
+    PlayerInfo_ = info;
+    LastPlayerInfo = now;
+  }
+  BroadcastPlayerInfoPacket(id, "R");
+}
+
+void TRingGame::SetWaitPacket() {
+  std::string id;
+  {
+    TWriteGuard g(Lock);
+    id = s_.GameID;
+    std::vector<std::string> names;
+    for (const std::string& line : Waiting) names.push_back(Str(line.substr(0, line.find('='))));
+    WaitPacket_ = Line("Command", Str("Waiting")) + Line("Table", Str(s_.GameID)) + Line("Type", Str("R")) +
+                  Line("Count", IntText(static_cast<int64_t>(names.size()))) + Line("Wait", Join(names));
+  }
+  BroadcastWaitingPacket(id, "R");
+}
+
+void TRingGame::SetBalancePacket() {
+  TWriteGuard g(Lock);
+  std::string lines;
+  for (int i = 1; i <= s_.Seats; ++i)
+    if (!Seat[i].Player.empty()) lines += Seat[i].Player + "=" + MoneyText(Seat[i].Chips) + kEol;
+  BalancePacket_ = lines;
+}
+
+std::string TRingGame::GetPlayerInfo() { return Read(PlayerInfo_); }
+
+std::string TRingGame::GetWaiting() {
+  TReadGuard g(Lock);
+  std::string text;
+  for (const std::string& line : Waiting) text += line + kEol;
+  return text;
+}
+
+// --- Table information
+
+std::string TRingGame::GetInfoPacket(int lang) {
+  if (lang < 0 || lang >= kLanguageSlotCount) lang = 0;
+  const std::string game = CurrentGame();
+  TReadGuard g(Lock);
+  const Settings& s = s_;
+  auto yesNo = [&](bool v) { return (v ? LangVars::GameYes : LangVars::GameNo)->Value(lang); };
+  auto perm = [&](const std::string& p) { return Trim(p).empty() ? LangVars::GameYes->Value(lang) : p; };
+  auto fill = [&](const TLangVar* v, std::initializer_list<std::string_view> values) { return v->Fill(lang, values); };
+  std::vector<std::string> l;
+  l.push_back(LangVars::GameTableName->Value(lang) + "|" + s.GameID);
+  l.push_back(LangVars::GameType->Value(lang) + "|" + LangVars::GameRingGame->Value(lang));
+  l.push_back(LangVars::GameGame->Value(lang) + ":|" + GameTypeText(s.GameType, lang));
+  if (StartsWith(s.GameType, "Mixed"))
+    for (size_t i = 0; i < GameList.size(); ++i)
+      l.push_back("  " + IntText(static_cast<int64_t>(i + 1)) + ":|" + GameTypeText(GameList[i], lang));
+  l.push_back(LangVars::GamePermissions->Value(lang));
+  l.push_back("  " + LangVars::GameVisible->Value(lang) + "|" + perm(s.PermVisible));
+  l.push_back("  " + LangVars::GamePlay->Value(lang) + "|" +
+              (!s.Password.empty() ? LangVars::GamePassword->Value(lang) : perm(s.PermPlay)));
+  l.push_back("  " + LangVars::GameObserve->Value(lang) + "|" +
+              (s.PrivateGame ? LangVars::GamePassword->Value(lang) : perm(s.PermObserve)));
+  l.push_back("  " + LangVars::GamePlayerChat->Value(lang) + "|" + perm(s.PermPlayerChat));
+  l.push_back("  " + LangVars::GameObserverChat->Value(lang) + "|" + perm(s.PermObserverChat));
+  l.push_back(LangVars::GameSeats->Value(lang) + "|" + IntText(s.Seats));
+  l.push_back(LangVars::GameBuyIn->Value(lang) + "|" + CurrencyText(s.PrimaryCurrency, s.BuyInMin) + " - " +
+              CurrencyText(s.PrimaryCurrency, s.BuyInMax));
+  if (StartsWith(game, "Cap Limit")) l.push_back(LangVars::GameCapLimit->Value(lang) + "|" + MoneyText(s.CapLimit));
+  bool limit = StartsWith(s.GameType, "Limit");
+  if (StartsWith(s.GameType, "Mixed")) {
+    limit = !GameList.empty();
+    for (const std::string& e : GameList)
+      if (!StartsWith(e, "Limit")) limit = false;
+  }
+  if (limit)
+    l.push_back(LangVars::GameStakes->Value(lang) + ":|" + MoneyText(s.SmallBet) + "/" + MoneyText(s.BigBet));
+  else
+    l.push_back(LangVars::GameBlinds->Value(lang) + "|" +
+                (s.GameType.find("6+") != std::string::npos
+                     ? std::string("0/0")
+                     : MoneyText(s.SmallBlind) + "/" + MoneyText(s.BigBlind)));
+  l.push_back((s.Ante > TMoney() && !s.AnteAll ? LangVars::GameAnteRS->Value(lang)
+                                               : LangVars::GameAnte->Value(lang) + ":") +
+              "|" + MoneyText(s.Ante));
+  if (s.BringIn > TMoney()) l.push_back(LangVars::GameBringIn->Value(lang) + "|" + MoneyText(s.BringIn));
+  l.push_back(LangVars::GameSmallestChip->Value(lang) + "|" + MoneyText(s.SmallestChip));
+  l.push_back(LangVars::GameStraddle->Value(lang) + "|" + yesNo(s.AllowStraddle));
+  l.push_back(LangVars::GameRingRunTwice->Value(lang) + "|" + yesNo(s.RunItTwice) +
+              (s.RunItTwice && SysVars::RunTwiceIcon->bValue() ? " + " + LangVars::GameIcon->Value(lang)
+                                                                : std::string()));
+  // Rake: the counts up to the largest one whose rule differs from the count below it.
+  int top = 2;
+  for (int n = 10; n >= 3; --n)
+    if (s.RakePercent[n] != s.RakePercent[n - 1] || s.RakeCap[n] != s.RakeCap[n - 1]) {
+      top = n;
+      break;
+    }
+  if (top == 2 && s.RakePercent[2].IsZero()) {
+    l.push_back(LangVars::GameRake->Value(lang) + "|" + LangVars::GameNone->Value(lang));
+  } else {
+    l.push_back(LangVars::GameRake->Value(lang));
+    for (int n = 2; n <= top; ++n) {
+      const std::string count = IntText(n) + (n == top && top != 10 ? "+" : "");
+      const std::string value =
+          s.RakeCap[n] > TMoney()
+              ? fill(LangVars::GameRakePercent, {MoneyText(s.RakePercent[n]), MoneyText(s.RakeCap[n])})
+              : fill(LangVars::GameRakePercentNoCap, {MoneyText(s.RakePercent[n])});
+      l.push_back(fill(LangVars::GameRakePlayers, {count}) + "|" + value);
+    }
+  }
+  l.push_back(LangVars::GameTurnClock->Value(lang) + "|" + fill(LangVars::GameSeconds, {IntText(s.TurnClock)}));
+  l.push_back(LangVars::GameTimeBank->Value(lang) + "|" +
+              (s.BankReset != 0 ? fill(LangVars::GameTimeBankValues, {IntText(s.BankClock), IntText(s.BankReset)})
+                                : fill(LangVars::GameSeconds, {IntText(s.BankClock)})));
+  l.push_back(LangVars::GameDisProtect->Value(lang) + "|" + fill(LangVars::GameSeconds, {IntText(s.DisconBank)}));
+  l.push_back(LangVars::GameMaxSitout->Value(lang) + "|" +
+              fill(s.SitoutRelaxed ? LangVars::GameSitoutRelaxed : LangVars::GameMinutes, {IntText(s.SitoutMinutes)}));
+  l.push_back(LangVars::GameRatholeWait->Value(lang) + "|" + fill(LangVars::GameMinutes, {IntText(s.RatholeMinutes)}));
+  if (SysVars::AllowDupeIPs->bValue()) l.push_back(LangVars::GameDupeIPs->Value(lang) + "|" + yesNo(s.AllowDupeIPs));
+  std::vector<std::string> aligned = AlignInfoLines(l), quoted;
+  for (const std::string& line : aligned) quoted.push_back(Str(line));
+  return Line("Command", Str("TableInfo")) + Line("Table", Str(s.GameID)) + Line("Type", Str("R")) +
+         Line("Desc", Str(s.Description)) + Line("Count", IntText(static_cast<int64_t>(aligned.size()))) +
+         Line("Line", Join(quoted));
+}
+
+// --- Player statistics
+
+void TRingGame::SendPlayerStats(int seat) {
+  if (seat < 1 || seat > 10) return;
+  const TRingGameSeat& s = Seat[seat];
+  if (s.Player.empty()) return;
+  const int lang = s.Lang < 0 || s.Lang >= kLanguageSlotCount ? 0 : s.Lang;
+  std::vector<std::string> l;
+  l.push_back(LangVars::StatsHandsDealt->Value(lang) + "|" + IntText(s.Hands));
+  if (s.FlopHands > 0)
+    l.push_back(LangVars::StatsFlopsSeen->Value(lang) + "|" + IntText(s.Flops) +
+                (s.Hands != s.FlopHands ? "/" + IntText(s.FlopHands) : std::string()) + " (" +
+                PercentText(s.Flops, s.FlopHands) + "%)");
+  l.push_back(LangVars::StatsPotsWon->Value(lang) + "|" + IntText(s.Wins) + " (" + PercentText(s.Wins, s.Hands) + "%)");
+  l.push_back(LangVars::StatsNetChips->Value(lang) + "|" + MoneyText(s.Net));
+  l.push_back(LangVars::StatsTime->Value(lang) + "|" + HoursMinutes(s.StartTime == 0 ? 0 : Now() - s.StartTime));
+  l.push_back(LangVars::StatsRebuys->Value(lang) + "|" + IntText(s.RebuyCount));
+  std::vector<std::string> quoted;
+  for (const std::string& line : AlignInfoLines(l)) quoted.push_back(Str(line));
+  SendPacketToPlayer(s.Player, Line("Command", Str("PlayerStats")) + Line("Table", Str(GameID())) +
+                                   Line("Type", Str("R")) + Line("Count", IntText(static_cast<int64_t>(quoted.size()))) +
+                                   Line("Line", Join(quoted)));
+}
+
+// --- Stakes texts
+
+std::string TRingGame::GetHHStakes(int lang) {
+  if (lang < 0 || lang >= kLanguageSlotCount) lang = 0;
+  const std::string game = CurrentGame();
+  TReadGuard g(Lock);
+  std::string text;
+  if (StartsWith(game, "Limit"))
+    text = LangVars::HHStakes->Value(lang) + " " + MoneyText(s_.SmallBet) + "/" + MoneyText(s_.BigBet);
+  else
+    text = LangVars::HHBlinds->Value(lang) + " " +
+           (game.find("6+") != std::string::npos ? std::string("0/0")
+                                                  : MoneyText(s_.SmallBlind) + "/" + MoneyText(s_.BigBlind));
+  const bool anteGame = s_.AnteAll || game.find("Stud") != std::string::npos ||
+                        game.find("Razz") != std::string::npos || game.find("6+") != std::string::npos;
+  if (anteGame && s_.Ante > TMoney()) text += " " + LangVars::HHAnte->Value(lang) + " " + MoneyText(s_.Ante);
+  return text;
+}

@@ -1,0 +1,263 @@
+#pragma once
+// A cash table running its own thread for the seat tests: commands go through its queue, Run waits
+// until the record and the steps after the drain (the offer of free seats, the chip additions) are
+// done, and OnThread runs test code on the table's thread between commands. Beside it the money
+// of one test: accounts in AccountList, the house balances, the data folder and callbacks, with
+// the conservation checks every test makes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "accounts/TAccountData.h"
+#include "accounts/THouseAccounts.h"
+#include "base/Clock.h"
+#include "base/TGUIUpdate.h"
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
+#include "games/RingGameList.h"
+#include "log/TCallbackManager.h"
+#include "sessions/TPlayerSession.h"
+#include "settings/SysVars.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
+#include "support/TempDir.h"
+#include "base/DXObjectList.h"
+#include "tables/TRingGame.h"
+
+class SeatTable : public TRingGame {
+ public:
+  using TRingGame::TRingGame;
+  ~SeatTable() override { Close(); }
+
+  // Queues the record and waits until it and the drain's last steps have run.
+  void Run(const std::string& record) {
+    if (!record.empty()) QueueAdd(record);
+    Sync();
+  }
+  // Runs fn on the table's thread and waits for it.
+  void OnThread(std::function<void(SeatTable&)> fn) {
+    {
+      std::lock_guard g(fnLock_);
+      fn_ = std::move(fn);
+    }
+    QueueAdd("Command=ButtonClick|Player=*test*|Button=run|Amount=0");
+    Sync();
+  }
+  // Waits until the hand flow's pass (the expiry of seats) has run twice more.
+  void Passes() {
+    const int start = passes_.load();
+    WaitFor([&] { return passes_.load() >= start + 2; });
+  }
+  void Close() {
+    StopGameNow("test");
+    EXPECT_TRUE(WaitClosed(60000));
+  }
+  TRingGameSeat SeatCopy(int i) {
+    TReadGuard g(Lock);
+    return Seat[i];
+  }
+  std::vector<std::string> WaitingCopy() {
+    TReadGuard g(Lock);
+    return Waiting;
+  }
+
+  static void WaitFor(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), end) << "the table did not get there";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  using TRingGame::Waiting;
+
+ protected:
+  void PlayHand() override {
+    TRingGame::PlayHand();
+    ++passes_;
+  }
+  void ProcessButtonClick(const std::string& player, const std::string& button, const std::string& amount) override {
+    if (player == "*test*" && button == "run") {
+      std::function<void(SeatTable&)> fn;
+      {
+        std::lock_guard g(fnLock_);
+        fn.swap(fn_);
+      }
+      if (fn) fn(*this);
+      return;
+    }
+    if (player == "*test*" && button == "sync") {
+      marker_ = TextToInt(amount, 0);
+      return;
+    }
+    TRingGame::ProcessButtonClick(player, button, amount);
+  }
+  void ApplyAddedChips() override {
+    TRingGame::ApplyAddedChips();
+    done_.store(marker_);
+  }
+
+ private:
+  void Sync() {
+    const int n = ++next_;
+    QueueAdd("Command=ButtonClick|Player=*test*|Button=sync|Amount=" + std::to_string(n));
+    WaitFor([&] { return done_.load() >= n; });
+  }
+  std::mutex fnLock_;
+  std::function<void(SeatTable&)> fn_;
+  int next_ = 0;
+  int marker_ = 0;  // table thread
+  std::atomic<int> done_{0};
+  std::atomic<int> passes_{0};
+};
+
+// The money of one test, in the primary currency.
+class MoneyWorld {
+ public:
+  MoneyWorld() {
+    GlobalVar->SetDataFolder(dir_.path() + "/");
+    for (TSysVar* v : {SysVars::CallbackEnable, SysVars::CallbackRingGameLeave, SysVars::CallbackRingGameWait,
+                       SysVars::CallbackRingGameJoin})
+      v->SetsValue("Yes");
+    SysVars::CallbackURL->SetsValue("http://127.0.0.1:9/");
+    SysVars::CrashRecovery->SetsValue("Yes");
+    SysVars::InviteSeconds->SetsValue("30");
+    CallbackManager->Clear();
+    std::string c, k;
+    while (RingGameUpdates->QueueNext(c, k)) {
+    }
+  }
+  ~MoneyWorld() {
+    for (TSysVar* v : {SysVars::CallbackEnable, SysVars::CallbackRingGameLeave, SysVars::CallbackRingGameWait,
+                       SysVars::CallbackRingGameJoin, SysVars::CallbackURL, SysVars::CrashRecovery,
+                       SysVars::InviteSeconds, SysVars::BalanceNegative})
+      v->SetDefault();
+    CallbackManager->Clear();
+    RingGameList->Clear(true);
+    PlayerSessions->Clear(true);
+    AccountList->Clear(true);
+    GlobalVar->SetDataFolder("");
+    UnfreezeClock();
+    SetClockSpeed(1);
+  }
+
+  void AddAccount(const std::string& player, TMoney balance) {
+    auto* account = new TAccountData(player);
+    account->LoadBalance(balance);
+    AccountList->AddKeyObject(player, account);
+  }
+  void AddAccount(const std::string& player, int64_t balance) { AddAccount(player, TMoney::FromUnits(balance)); }
+  // A logged-in session of the player without a connection; the test reads its queue.
+  TPlayerSession* AddSession(const std::string& player, const std::string& ip = "10.0.0.1") {
+    auto* s = new TPlayerSession(nullptr, "S-" + player, ip, "");
+    s->SetPlayer(player);
+    PlayerSessions->AddKeyObject("S-" + player, s);
+    return s;
+  }
+  static std::vector<std::string> Drain(TPlayerSession* s) {
+    std::vector<std::string> out;
+    for (std::string t = s->QueueNext(); !t.empty(); t = s->QueueNext()) out.push_back(t);
+    return out;
+  }
+  static std::string Find(const std::vector<std::string>& packets, const std::string& command) {
+    for (const std::string& p : packets)
+      if (p.find("\"Command\":\"" + command + "\"") != std::string::npos) return p;
+    return std::string();
+  }
+
+  TMoney Balance(const std::string& player) {
+    DXHold<TAccountData> a(AccountList->GetKeyObject(player));
+    return a ? a->Balance() : TMoney();
+  }
+  TMoney Ring() { return HouseAccounts->RingBalance(); }
+  // The ring balance's change since Start.
+  TMoney RingChange() { return Ring() - ring_; }
+  TMoney Total() {
+    TMoney sum;
+    for (const std::string& key : AccountList->GetKeys()) sum += Balance(key);
+    for (THouseAccount h : {THouseAccount::Master, THouseAccount::Ring, THouseAccount::Rake, THouseAccount::Tourney,
+                            THouseAccount::Fee})
+      sum += HouseAccounts->Balance(h, true);
+    return sum;
+  }
+  // The chips of the table's seats, from its balance lines.
+  static std::map<std::string, TMoney> TableChips(TRingGame& t) {
+    std::map<std::string, TMoney> chips;
+    for (const std::string& line : SplitText(t.GetBalancePacket(), "\r\n"))
+      if (!line.empty()) chips[line.substr(0, line.find('='))] = TextToMoney(line.substr(line.find('=') + 1), TMoney());
+    return chips;
+  }
+  // The crash file as player -> amount (empty when there is none).
+  static std::map<std::string, TMoney> CrashLines(TRingGame& t) {
+    std::map<std::string, TMoney> lines;
+    std::string text = ReadFileBytes(t.CrashFile());
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text = text.substr(3);
+    for (const std::string& line : SplitText(text, "\r\n"))
+      if (!line.empty()) lines[line.substr(0, line.find('='))] = TextToMoney(line.substr(line.find('=') + 1), TMoney());
+    return lines;
+  }
+  // Nothing created or lost: every account plus every house balance as at the start, the house's
+  // ring balance holds exactly the chips on the table, and (between hands) the crash file holds
+  // exactly each seat's chips.
+  void Check(TRingGame& t, const std::string& where) {
+    EXPECT_EQ(Total(), start_) << where;
+    TMoney onTable;
+    std::map<std::string, TMoney> expected;
+    for (const auto& [player, chips] : TableChips(t)) {
+      onTable += chips;
+      if (!chips.IsZero()) expected[player] = chips;
+    }
+    EXPECT_EQ(Ring() - ring_, onTable) << where;
+    EXPECT_EQ(CrashLines(t), expected) << where;
+  }
+  void Start() {
+    start_ = Total();
+    ring_ = Ring();
+  }
+  std::vector<std::string> Callbacks() {
+    std::vector<std::string> out;
+    std::string record;
+    while (CallbackManager->QueueNext(record)) out.push_back(record.substr(0, record.find("\rTime=")));
+    return out;
+  }
+  std::string Folder() const { return dir_.path() + "/"; }
+
+ private:
+  TempDir dir_;
+  TMoney start_, ring_;
+};
+
+// A started primary-currency table in RingGameList (so the packet builders find it).
+inline SeatTable* OpenSeatTable(const std::string& id, const std::function<void(SeatTable&)>& setUp = {}) {
+  auto* t = new SeatTable(id, "");
+  t->SetPrimaryCurrency(true);
+  t->SetBuyInMin(TMoney::FromUnits(100));
+  t->SetBuyInMax(TMoney::FromUnits(400));
+  t->SetBuyInDef(TMoney::FromUnits(200));
+  t->SetSeats(6);
+  if (setUp) setUp(*t);
+  RingGameList->AddKeyObject(id, t);
+  t->StartGame("test");
+  return t;
+}
+
+// Closes the table (paying its seats) and takes it out of RingGameList at the end of a test,
+// before the money world goes.
+struct TableHold {
+  SeatTable* t;
+  explicit TableHold(SeatTable* table) : t(table) {}
+  ~TableHold() {
+    const std::string id = t->GameID();
+    t->Close();
+    RingGameList->RemoveKey(id);
+  }
+  SeatTable* operator->() const { return t; }
+  SeatTable& operator*() const { return *t; }
+};
