@@ -119,19 +119,26 @@ void TRingGame::ClearSeat(TRingGameSeat& seat) {
 
 void TRingGame::StartGame(const std::string& Source) {
   std::lock_guard<std::mutex> t(threadLock_);
+  if (GameStatus() != rsClosed) return;
+  // The thread of an earlier close may still be finishing its last steps after rsClosed.
+  if (GameThread.joinable()) GameThread.join();
   std::string id;
   {
     TWriteGuard g(Lock);
     if (s_.GameStatus != rsClosed) return;
-    // The thread of an earlier close may still be finishing its last steps.
     s_.GameStatus = rsRunning;
     id = s_.GameID;
+    // Running from here on, so that a close asked for meanwhile is waited for.
+    std::lock_guard<std::mutex> d(doneLock_);
+    threadRunning_ = true;
   }
-  if (GameThread.joinable()) GameThread.join();
   // The thread holds the table for its whole run, so that a table removed from its list meanwhile
   // is freed by the thread's last step, never under it.
   if (!OpenObj()) {
     Write(s_.GameStatus, rsClosed);
+    std::lock_guard<std::mutex> d(doneLock_);
+    threadRunning_ = false;
+    doneCv_.notify_all();
     return;
   }
   const std::string folder = GlobalVar->DataFolder() + "CrashProtect/";
@@ -147,11 +154,19 @@ void TRingGame::StartGame(const std::string& Source) {
     s_.GraphicID = GlobalVar->TableID();
     MixCap = s_.MixedHands > 0 ? s_.MixedHands : s_.Seats;
   }
-  {
-    std::lock_guard<std::mutex> d(doneLock_);
-    threadRunning_ = true;
+  try {
+    GameThread = std::thread([this] { Execute(); });
+  } catch (...) {
+    // No thread: the table stays closed and the caller hears why.
+    Write(s_.GameStatus, rsClosed);
+    {
+      std::lock_guard<std::mutex> d(doneLock_);
+      threadRunning_ = false;
+      doneCv_.notify_all();
+    }
+    (void)ReleaseAndFree();  // the caller still holds the table, so this is never the last hold
+    throw;
   }
-  GameThread = std::thread([this] { Execute(); });
   LogEvent("Table", id + " opened (" + Source + ")");
   SendTablePacket(id, "R", false);
 }
