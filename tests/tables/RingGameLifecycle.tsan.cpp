@@ -320,7 +320,8 @@ TEST(RingGame, StartGameTwiceStartsOneThreadAndStopNowClosesWithItsEvents) {
   ASSERT_TRUE(table.WaitClosed(kLongWaitMs));
   EXPECT_EQ(table.GameStatus(), rsClosed);
   EXPECT_EQ(hands.load(), 1);
-  EXPECT_EQ(ThreadsNamed("DX_Ring (Ring O"), 0);
+  // The thread ends just after the table reads closed.
+  EXPECT_TRUE(WaitUntil([] { return ThreadsNamed("DX_Ring (Ring O") == 0; }));
   EXPECT_EQ(log.Events(), (std::vector<std::string>{"Table|Ring One opened (*Auto*)", "Table|Ring One CloseNow (admin)"}));
   EXPECT_EQ(TableWorld::TakeNotices(), (std::vector<std::string>{"Ref=Ring One"}));
 
