@@ -22,7 +22,7 @@ std::once_flag g_envOnce;
 // real Unix time then (Now() runs from there at the speed).
 struct SpeedAnchor {
   double Speed = 1.0;
-  uint64_t RealMs = 0;
+  uint64_t RealNs = 0;
   uint64_t GameMs = 0;
   double RealUnix = 0;
   double GameUnix = 0;
@@ -31,10 +31,18 @@ std::atomic<bool> g_fast{false};
 std::mutex g_speedLock;
 SpeedAnchor g_anchor;
 
-uint64_t MonotonicNow() {
+uint64_t MonotonicNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+uint64_t MonotonicNow() { return MonotonicNs() / 1000000u; }
+
+// Game milliseconds since the anchor, from the real nanoseconds since then (the speed would
+// magnify a rounding to whole real milliseconds).
+uint64_t GameMsSince(uint64_t realNs) {
+  return static_cast<uint64_t>(static_cast<double>(realNs - g_anchor.RealNs) / 1e6 * g_anchor.Speed);
 }
 
 void ReadEnvironmentOffset() {
@@ -122,10 +130,9 @@ TDateTime Today() { return std::floor(Now()); }
 uint64_t MonotonicMs() { return MonotonicNow(); }
 
 uint64_t ClockMs() {
-  const uint64_t real = MonotonicNow();
-  if (!g_fast.load()) return real;
+  if (!g_fast.load()) return MonotonicNow();
   std::lock_guard<std::mutex> g(g_speedLock);
-  return g_anchor.GameMs + static_cast<uint64_t>(static_cast<double>(real - g_anchor.RealMs) * g_anchor.Speed);
+  return g_anchor.GameMs + GameMsSince(MonotonicNs());
 }
 
 uint32_t ClockTick32() { return static_cast<uint32_t>(ClockMs()); }
@@ -138,14 +145,20 @@ uint32_t RealMsFor(uint32_t clockMs) {
 
 void SetClockSpeed(double speed) {
   if (!(speed >= 1.0) || !std::isfinite(speed)) speed = 1.0;
-  // Both clocks go on from where they stand now, so neither jumps nor goes back.
-  const uint64_t gameMs = ClockMs();
-  const double gameUnix = GameUnixNow();
+  // Both clocks go on from where they stand now, read under the same lock as every reader, so
+  // neither jumps nor goes back.
   std::lock_guard<std::mutex> g(g_speedLock);
-  g_anchor.GameMs = gameMs;
-  g_anchor.GameUnix = gameUnix;
-  g_anchor.RealMs = MonotonicNow();
-  g_anchor.RealUnix = RealUnixNow();
+  const uint64_t realNs = MonotonicNs();
+  const double realUnix = RealUnixNow();
+  if (g_fast.load()) {
+    g_anchor.GameMs += GameMsSince(realNs);
+    g_anchor.GameUnix += (realUnix - g_anchor.RealUnix) * g_anchor.Speed;
+  } else {
+    g_anchor.GameMs = realNs / 1000000u;
+    g_anchor.GameUnix = realUnix;
+  }
+  g_anchor.RealNs = realNs;
+  g_anchor.RealUnix = realUnix;
   g_anchor.Speed = speed;
   // Once moved, the game clock stays on its own line (at speed 1 it then runs at real pace from
   // where it stands).

@@ -24,6 +24,7 @@
 #include "games/CommandRecord.h"
 #include "log/TCallbackManager.h"
 #include "platform/Folders.h"
+#include "platform/ReadFile.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/TGameListManager.h"
 #include "sessions/TablePackets.h"
@@ -33,6 +34,7 @@
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
+#include "tables/TableCommands.h"
 
 namespace {
 
@@ -42,6 +44,24 @@ bool CallbackOn(TSysVar* event) { return SysVars::CallbackEnable->bValue() && ev
 
 std::string WaitingName(const std::string& line) { return line.substr(0, line.find('=')); }
 
+// The lines of a crash-protection file (name=amount); unreadable lines are left out.
+std::vector<std::pair<std::string, TMoney>> ReadCrashLines(const std::string& path) {
+  std::vector<std::pair<std::string, TMoney>> lines;
+  std::string data;
+  if (platform::ReadWholeFile(path, data, 1 << 20) != 0) return lines;
+  if (data.rfind("\xEF\xBB\xBF", 0) == 0) data.erase(0, 3);
+  for (const std::string& raw : SplitText(data, "\n")) {
+    std::string line = raw;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    const TMoney amount = TextToMoney(line.substr(eq + 1), TMoney::FromUnits(-1));
+    if (amount < TMoney()) continue;
+    lines.emplace_back(line.substr(0, eq), amount);
+  }
+  return lines;
+}
+
 TMoney SumPotChips(const TPotArray& chips) {
   TMoney sum;
   for (int run = 1; run <= 2; ++run)
@@ -50,12 +70,6 @@ TMoney SumPotChips(const TPotArray& chips) {
 }
 
 }  // namespace
-
-// One row of the cash table's dispatch table: looked up in table order without regard to case.
-struct RingCommandRow {
-  const char* Name;
-  std::function<void(TRingGame&, const ParsedCommand&, const std::string&, const std::string&, int)> Run;
-};
 
 TRingGame::TRingGame(const std::string& ID, const std::string& Source) {
   s_.GameID = ID;
@@ -105,19 +119,26 @@ void TRingGame::ClearSeat(TRingGameSeat& seat) {
 
 void TRingGame::StartGame(const std::string& Source) {
   std::lock_guard<std::mutex> t(threadLock_);
+  if (GameStatus() != rsClosed) return;
+  // The thread of an earlier close may still be finishing its last steps after rsClosed.
+  if (GameThread.joinable()) GameThread.join();
   std::string id;
   {
     TWriteGuard g(Lock);
     if (s_.GameStatus != rsClosed) return;
-    // The thread of an earlier close may still be finishing its last steps.
     s_.GameStatus = rsRunning;
     id = s_.GameID;
+    // Running from here on, so that a close asked for meanwhile is waited for.
+    std::lock_guard<std::mutex> d(doneLock_);
+    threadRunning_ = true;
   }
-  if (GameThread.joinable()) GameThread.join();
   // The thread holds the table for its whole run, so that a table removed from its list meanwhile
   // is freed by the thread's last step, never under it.
   if (!OpenObj()) {
     Write(s_.GameStatus, rsClosed);
+    std::lock_guard<std::mutex> d(doneLock_);
+    threadRunning_ = false;
+    doneCv_.notify_all();
     return;
   }
   const std::string folder = GlobalVar->DataFolder() + "CrashProtect/";
@@ -126,15 +147,26 @@ void TRingGame::StartGame(const std::string& Source) {
   {
     TWriteGuard g(Lock);
     s_.CrashFile = folder + "Ring-" + (s_.PrimaryCurrency ? "P-" : "S-") + FileNameEncode(s_.GameID) + ".dat";
+    // Stakes an earlier close could not pay stay in the file until the operator or the crash
+    // recovery settles them: the new session keeps them in its list, so no rewrite drops them.
+    CrashList = ReadCrashLines(s_.CrashFile);
     MinChip = s_.SmallestChip;
     s_.GraphicID = GlobalVar->TableID();
     MixCap = s_.MixedHands > 0 ? s_.MixedHands : s_.Seats;
   }
-  {
-    std::lock_guard<std::mutex> d(doneLock_);
-    threadRunning_ = true;
+  try {
+    GameThread = std::thread([this] { Execute(); });
+  } catch (...) {
+    // No thread: the table stays closed and the caller hears why.
+    Write(s_.GameStatus, rsClosed);
+    {
+      std::lock_guard<std::mutex> d(doneLock_);
+      threadRunning_ = false;
+      doneCv_.notify_all();
+    }
+    (void)ReleaseAndFree();  // the caller still holds the table, so this is never the last hold
+    throw;
   }
-  GameThread = std::thread([this] { Execute(); });
   LogEvent("Table", id + " opened (" + Source + ")");
   SendTablePacket(id, "R", false);
 }
@@ -390,6 +422,10 @@ void TRingGame::DelaySeconds(int Seconds) {
 }
 
 void TRingGame::QueueAdd(const std::string& Packet) {
+  if (Packet.size() > CommandRecord::kMaxRecordBytes) {
+    LogError("Ring game " + GameID() + ": an over-long command record was dropped");
+    return;
+  }
   {
     TWriteGuard g(Lock);
     if (GameQueue.size() >= kMaxQueuedCommands) {
@@ -430,55 +466,55 @@ void TRingGame::ProcessTableCommand() {
   }
   const std::string player = cmd.Value("Player");
   const std::string ip = cmd.Value("IP");
-  const int lang = TextToInt(cmd.Value("Lang"), 0);
-  static const std::array<RingCommandRow, 12> rows = {{
-      {"SeatRequest", [](TRingGame& t, const ParsedCommand& c, const std::string& p, const std::string& a, int) {
-         t.ProcessSeatRequest(p, a, TextToInt(c.Value("Seat"), 0));
-       }},
-      {"Register", [](TRingGame& t, const ParsedCommand&, const std::string& p, const std::string& a, int l) {
-         t.ProcessRegister(p, a, l);
-       }},
-      {"Unregister", [](TRingGame& t, const ParsedCommand&, const std::string& p, const std::string&, int l) {
-         t.ProcessUnregister(p, l);
-       }},
-      {"SeatPlayer", [](TRingGame& t, const ParsedCommand& c, const std::string& p, const std::string&, int l) {
-         t.ProcessSeatPlayer(p, TextToMoney(c.Value("BuyIn"), TMoney()), c.Value("AutoRebuy"), l);
-       }},
-      {"UnseatPlayer", [](TRingGame& t, const ParsedCommand&, const std::string& p, const std::string&, int) {
-         t.ProcessUnseatPlayer(p);
-       }},
-      {"AddChips", [](TRingGame& t, const ParsedCommand& c, const std::string& p, const std::string&, int) {
-         t.ProcessAddChips(p, c.Value("Amount"), c.Value("AutoRebuy"));
-       }},
-      {"ButtonClick", [](TRingGame& t, const ParsedCommand& c, const std::string& p, const std::string&, int) {
-         t.ProcessButtonClick(p, c.Value("Button"), c.Value("Amount"));
-       }},
-      {"SitOut", [](TRingGame& t, const ParsedCommand& c, const std::string& p, const std::string&, int) {
-         t.ProcessSitOut(p, c.Value("Checked"), c.Value("Box"));
-       }},
-      {"Reconnect", [](TRingGame& t, const ParsedCommand&, const std::string& p, const std::string&, int) {
-         t.ProcessReconnect(p);
-       }},
-      {"Straddle", [](TRingGame& t, const ParsedCommand& c, const std::string& p, const std::string&, int) {
-         t.ProcessStraddle(p, c.Value("Checked"));
-       }},
-      {"MixedChoice", [](TRingGame& t, const ParsedCommand& c, const std::string& p, const std::string&, int) {
-         t.ProcessMixedChoice(p, c.Value("Choice"));
-       }},
-      {"RunItTwice", [](TRingGame& t, const ParsedCommand& c, const std::string& p, const std::string&, int) {
-         t.ProcessRunItTwice(p, c.Value("Checked"));
-       }},
-  }};
-  const std::string name = cmd.Command();
-  for (const RingCommandRow& row : rows) {
-    if (!SameText(name, row.Name)) continue;
-    // Handlers are total; one that fails anyway costs its record, never the table.
-    try {
-      row.Run(*this, cmd, player, ip, lang);
-    } catch (...) {
-      LogError("Ring game " + GameID() + ": command " + row.Name + " failed: " + CurrentExceptionMessage());
+  // A language slot outside 0 to 5 is no slot: the built-in language.
+  int lang = TextToInt(cmd.Value("Lang"), 0);
+  if (lang < 0 || lang >= kLanguageSlotCount) lang = 0;
+  const RingCommand command = FindRingCommand(cmd.Command());
+  if (command == RingCommand::None) return;
+  // Handlers are total; one that fails anyway costs its record, never the table.
+  try {
+    switch (command) {
+      case RingCommand::SeatRequest:
+        ProcessSeatRequest(player, ip, TextToInt(cmd.Value("Seat"), 0));
+        break;
+      case RingCommand::Register:
+        ProcessRegister(player, ip, lang);
+        break;
+      case RingCommand::Unregister:
+        ProcessUnregister(player, lang);
+        break;
+      case RingCommand::SeatPlayer:
+        ProcessSeatPlayer(player, TextToMoney(cmd.Value("BuyIn"), TMoney()), cmd.Value("AutoRebuy"), lang);
+        break;
+      case RingCommand::UnseatPlayer:
+        ProcessUnseatPlayer(player);
+        break;
+      case RingCommand::AddChips:
+        ProcessAddChips(player, cmd.Value("Amount"), cmd.Value("AutoRebuy"));
+        break;
+      case RingCommand::ButtonClick:
+        ProcessButtonClick(player, cmd.Value("Button"), cmd.Value("Amount"));
+        break;
+      case RingCommand::SitOut:
+        ProcessSitOut(player, cmd.Value("Checked"), cmd.Value("Box"));
+        break;
+      case RingCommand::Reconnect:
+        ProcessReconnect(player);
+        break;
+      case RingCommand::Straddle:
+        ProcessStraddle(player, cmd.Value("Checked"));
+        break;
+      case RingCommand::MixedChoice:
+        ProcessMixedChoice(player, cmd.Value("Choice"));
+        break;
+      case RingCommand::RunItTwice:
+        ProcessRunItTwice(player, cmd.Value("Checked"));
+        break;
+      case RingCommand::None:
+        break;
     }
-    return;
+  } catch (...) {
+    LogError("Ring game " + GameID() + ": command " + cmd.Command() + " failed: " + CurrentExceptionMessage());
   }
 }
 

@@ -128,12 +128,9 @@ struct TRathole {
   TDateTime Expires = 0;
 };
 
-struct RingCommandRow;
 class TLangVar;
 
 class TRingGame : public RingGameBase {
-  friend struct RingCommandRow;
-
  public:
   // Longest command queue a table keeps; records beyond it are dropped with an error-log line.
   static constexpr size_t kMaxQueuedCommands = 10000;

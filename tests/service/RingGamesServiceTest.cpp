@@ -104,7 +104,7 @@ TEST(RingGamesService, AutoStartTablesOpenWithTheGameServerAndCloseWithIt) {
   // The stop waits for every table it closes to end.
   EXPECT_EQ(StopServer(false), "");
   EXPECT_EQ(StatusOf("Alpha"), rsClosed);
-  EXPECT_EQ(ThreadsNamed("DX_Ring (Alpha)"), 0);
+  EXPECT_TRUE(WaitUntil([] { return ThreadsNamed("DX_Ring (Alpha)") == 0; }));
 }
 
 TEST(RingGamesService, AnAutoStartTableWithInvalidSettingsKeepsTheServerOffline) {

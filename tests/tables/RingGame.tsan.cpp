@@ -44,20 +44,20 @@ TEST(RingGameThreads, ProducersReadersAndADeleteRightAfterTheClose) {
 
   std::atomic<bool> stop{false};
   std::atomic<long> reads{0};
-  std::vector<std::thread> threads;
+  std::vector<std::thread> producers, readers;
   for (int p = 0; p < 8; ++p)
-    threads.emplace_back([p, &stop] {
-      for (int i = 0; i < 400 && !stop; ++i) {
+    producers.emplace_back([p] {
+      for (int i = 0; i < 400; ++i) {
         DXHold<RingGameBase> game(RingGameList->GetKeyObject("Busy"));
-        if (!game) return;
+        ASSERT_TRUE(game);
         game->QueueAdd("Command=ButtonClick|Player=p" + std::to_string(p) + "|Button=Fold|Amount=" + std::to_string(i));
       }
     });
   for (int r = 0; r < 3; ++r)
-    threads.emplace_back([&] {
+    readers.emplace_back([&] {
       while (!stop) {
         DXHold<RingGameBase> game(RingGameList->GetKeyObject("Busy"));
-        if (!game) return;
+        if (!game) continue;  // removed: the others still finish their reads
         (void)game->GetTablePacket();
         (void)game->GetBalancePacket();
         (void)game->Players();
@@ -66,18 +66,19 @@ TEST(RingGameThreads, ProducersReadersAndADeleteRightAfterTheClose) {
         ++reads;
       }
     });
-  for (int i = 0; i < 50 && reads.load() < 50; ++i) std::this_thread::yield();
+  for (std::thread& t : producers) t.join();
 
   DXHold<RingGameBase> keeper(RingGameList->GetKeyObject("Busy"));
   ASSERT_TRUE(keeper);
   keeper->StopGameNow("test");
-  // Deleted at once, while the table still closes and the others still hold it: whoever lets go
+  // Deleted at once, while the table still closes and the readers still hold it: whoever lets go
   // last (a reader, this test or the table's own thread) frees it.
   RingGameList->RemoveKey("Busy");
   ASSERT_TRUE(keeper->WaitClosed(30000));
   keeper.reset();
   stop = true;
-  for (std::thread& t : threads) t.join();
+  for (std::thread& t : readers) t.join();
+  EXPECT_GT(reads.load(), 0);
 
   EXPECT_EQ(account->Balance(), TMoney::FromUnits(500)) << "the stake came back";
   EXPECT_EQ(HouseAccounts->RingBalance(), ringBefore);

@@ -300,8 +300,9 @@ TEST(RingGame, TheLockedReadsCountAndFindSeats) {
 TEST(RingGame, StartGameTwiceStartsOneThreadAndStopNowClosesWithItsEvents) {
   TableWorld world;
   CapturedLog log;
-  FixtureTable table("Ring One", "");
+  // The state the table thread uses is declared first, so the table (and its thread) goes first.
   std::atomic<int> hands{0};
+  FixtureTable table("Ring One", "");
   // The hand waits a long time: only the close request can end it early.
   table.Hand = [&](FixtureTable& t) {
     ++hands;
@@ -319,7 +320,8 @@ TEST(RingGame, StartGameTwiceStartsOneThreadAndStopNowClosesWithItsEvents) {
   ASSERT_TRUE(table.WaitClosed(kLongWaitMs));
   EXPECT_EQ(table.GameStatus(), rsClosed);
   EXPECT_EQ(hands.load(), 1);
-  EXPECT_EQ(ThreadsNamed("DX_Ring (Ring O"), 0);
+  // The thread ends just after the table reads closed.
+  EXPECT_TRUE(WaitUntil([] { return ThreadsNamed("DX_Ring (Ring O") == 0; }));
   EXPECT_EQ(log.Events(), (std::vector<std::string>{"Table|Ring One opened (*Auto*)", "Table|Ring One CloseNow (admin)"}));
   EXPECT_EQ(TableWorld::TakeNotices(), (std::vector<std::string>{"Ref=Ring One"}));
 
@@ -337,9 +339,9 @@ TEST(RingGame, ACloseDuringAHandReturnsEveryStakeStillInPlay) {
   TableWorld world;
   for (const char* p : {"Ann", "Bob", "Cid", "Dee"}) world.AddAccount(p, 1000);
   const TMoney total = world.Total(), ring = world.Ring();
+  std::atomic<bool> seated{false};
   FixtureTable table("Stakes", "");
   table.SetPrimaryCurrency(true);
-  std::atomic<bool> seated{false};
   table.Hand = [&](FixtureTable& t) {
     if (!seated) {
       HandInProgress(t);
@@ -373,9 +375,9 @@ TEST(RingGame, ACloseAfterTheAwardPaysTheStacksAsTheyStand) {
   TableWorld world;
   for (const char* p : {"Ann", "Bob"}) world.AddAccount(p, 1000);
   const TMoney total = world.Total();
+  std::atomic<bool> seated{false};
   FixtureTable table("After", "");
   table.SetPrimaryCurrency(true);
-  std::atomic<bool> seated{false};
   table.Hand = [&](FixtureTable& t) {
     if (!seated) {
       BuyIn(t, 1, "Ann", 200);
@@ -402,11 +404,12 @@ TEST(RingGame, ACloseAfterTheAwardPaysTheStacksAsTheyStand) {
 
 TEST(RingGame, AMissingAccountIsLoggedAndKeepsItsCrashLine) {
   TableWorld world;
+  CapturedLog log;
   world.AddAccount("Ann", 1000);
   world.AddAccount("Ghost", 1000);
+  std::atomic<bool> seated{false};
   FixtureTable table("Haunted", "");
   table.SetPrimaryCurrency(true);
-  std::atomic<bool> seated{false};
   table.Hand = [&](FixtureTable& t) {
     if (!seated) {
       BuyIn(t, 1, "Ann", 100);
@@ -418,7 +421,6 @@ TEST(RingGame, AMissingAccountIsLoggedAndKeepsItsCrashLine) {
     }
     t.Delay(600000);
   };
-  CapturedLog log;
   table.StartGame("test");
   ASSERT_TRUE(WaitUntil([&] { return seated.load(); }));
   table.StopGameNow("test");
@@ -427,10 +429,18 @@ TEST(RingGame, AMissingAccountIsLoggedAndKeepsItsCrashLine) {
   EXPECT_TRUE(log.HasError("Ghost")) << ::testing::PrintToString(log.Errors());
   EXPECT_TRUE(log.HasError("70"));
   EXPECT_EQ(ReadFileBytes(table.CrashFile()), "\xEF\xBB\xBFGhost=70\r\n");
+
+  // Opened and closed again, the table keeps the unpaid line.
+  table.Hand = nullptr;
+  table.StartGame("test");
+  table.StopGameNow("test");
+  ASSERT_TRUE(table.WaitClosed(kLongWaitMs));
+  EXPECT_EQ(ReadFileBytes(table.CrashFile()), "\xEF\xBB\xBFGhost=70\r\n");
 }
 
 TEST(RingGame, AFailingHandLogsClosesAndReturnsEveryStake) {
   TableWorld world;
+  CapturedLog log;
   for (const char* p : {"Ann", "Bob", "Cid", "Dee"}) world.AddAccount(p, 1000);
   const TMoney total = world.Total();
   FixtureTable table("Broken", "");
@@ -439,7 +449,6 @@ TEST(RingGame, AFailingHandLogsClosesAndReturnsEveryStake) {
     HandInProgress(t);
     throw std::runtime_error("injected fault\r\nsecond line");
   };
-  CapturedLog log;
   table.StartGame("test");
   ASSERT_TRUE(table.WaitClosed(kLongWaitMs));
   EXPECT_EQ(table.GameStatus(), rsClosed);
@@ -460,13 +469,13 @@ TEST(RingGame, AFailingHandLogsClosesAndReturnsEveryStake) {
 
 TEST(RingGame, CommandsAreDispatchedByNameAndBadRecordsCostNothing) {
   TableWorld world;
-  FixtureTable table("Commands", "");
+  CapturedLog log;
   std::atomic<bool> ready{false};
+  FixtureTable table("Commands", "");
   table.Hand = [&](FixtureTable& t) {
     ready = true;
     t.Delay(100);
   };
-  CapturedLog log;
   table.StartGame("test");
   ASSERT_TRUE(WaitUntil([&] { return ready.load(); }));
   table.QueueAdd("command=buttonclick|player=Ann|button=Fold|amount=0");
@@ -487,7 +496,6 @@ TEST(RingGame, CommandsAreDispatchedByNameAndBadRecordsCostNothing) {
 
 TEST(RingGame, TheWaitsFollowTheStatusAndTheGameClock) {
   TableWorld world;
-  FixtureTable table("Waits", "");
   std::mutex m;
   std::condition_variable cv;
   std::vector<std::string> steps;
@@ -496,6 +504,7 @@ TEST(RingGame, TheWaitsFollowTheStatusAndTheGameClock) {
     steps.push_back(s);
     cv.notify_all();
   };
+  FixtureTable table("Waits", "");
   table.Hand = [&](FixtureTable& t) {
     // A zero delay executes the queue once; a zero-second delay does not.
     t.QueueAdd("Command=ButtonClick|Player=A|Button=1|Amount=0");
@@ -506,8 +515,12 @@ TEST(RingGame, TheWaitsFollowTheStatusAndTheGameClock) {
     // An hour of table time on a clock a thousand times faster than real time.
     SetClockSpeed(100000);
     const uint64_t start = ClockMs();
+    const TDateTime startTime = Now();
     t.DelaySeconds(3600);
-    note(std::string("an hour passed: ") + (ClockMs() - start >= 3600000 ? "yes" : "no"));
+    // The time of day moves with it (read from another system clock, so allow it a little less).
+    const bool hour = ClockMs() - start >= 3600000 && (Now() - startTime) * kSecondsPerDay >= 3590;
+    note(std::string("an hour passed: ") + (hour ? "yes" : "no") + " " + std::to_string(ClockMs() - start) + " " +
+         std::to_string((Now() - startTime) * kSecondsPerDay));
     SetClockSpeed(1);
     // Paused inside the hand: commands still run, the hand goes on once resumed.
     note("pausing");
@@ -518,12 +531,14 @@ TEST(RingGame, TheWaitsFollowTheStatusAndTheGameClock) {
   table.StartGame("test");
   auto waitStep = [&](const std::string& s) {
     std::unique_lock g(m);
-    return cv.wait_for(g, std::chrono::seconds(30),
-                       [&] { return std::find(steps.begin(), steps.end(), s) != steps.end(); });
+    return cv.wait_for(g, std::chrono::seconds(30), [&] {
+      return std::find_if(steps.begin(), steps.end(), [&](const std::string& x) { return x.rfind(s, 0) == 0; }) !=
+             steps.end();
+    });
   };
   ASSERT_TRUE(waitStep("after DelaySeconds(0): 0"));
   ASSERT_TRUE(waitStep("after Delay(0): 1"));
-  ASSERT_TRUE(waitStep("an hour passed: yes"));
+  ASSERT_TRUE(waitStep("an hour passed: yes")) << ::testing::PrintToString(steps);
   ASSERT_TRUE(waitStep("pausing"));
   table.SetGameStatus(rsPaused);
   table.QueueAdd("Command=ButtonClick|Player=B|Button=2|Amount=0");
