@@ -17,6 +17,7 @@
 #include "net/WebSocketFrames.h"
 #include "platform/NetError.h"
 #include "sessions/PacketCatalogue.h"
+#include "sessions/TableHandlers.h"
 #include "sessions/PlayerTransport.h"
 #include "sessions/TableViewerIndex.h"
 #include "sessions/TablePackets.h"
@@ -50,6 +51,21 @@ const std::unordered_map<std::string, Handler, TextHash, TextEqual>& HandlerTabl
       {"Session", &TPlayerSession::ProcessSession},
       {"Reconnect", &TPlayerSession::ProcessReconnect},
       {"Pong", &TPlayerSession::ProcessPong},
+      {"OpenTable", &TPlayerSession::ProcessOpenTable},
+      {"CloseTable", &TPlayerSession::ProcessCloseTable},
+      {"TableInfo", &TPlayerSession::ProcessTableInfo},
+      {"TableSelect", &TPlayerSession::ProcessTableSelect},
+      {"GameSelected", &TPlayerSession::ProcessGameSelected},
+      {"RequestSeat", &TPlayerSession::ProcessRequestSeat},
+      {"RSVP", &TPlayerSession::ProcessRSVP},
+      {"LeaveSeat", &TPlayerSession::ProcessLeaveSeat},
+      {"AddChips", &TPlayerSession::ProcessAddChips},
+      {"Button", &TPlayerSession::ProcessButton},
+      {"SitOut", &TPlayerSession::ProcessSitOut},
+      {"Straddle", &TPlayerSession::ProcessStraddle},
+      {"RunItTwice", &TPlayerSession::ProcessRunItTwice},
+      {"MixedChoice", &TPlayerSession::ProcessMixedChoice},
+      {"Suspend", &TPlayerSession::ProcessSuspend},
   };
   return table;
 }
@@ -601,3 +617,22 @@ void TPlayerSession::ProcessReconnect(const TPacket& Packet) {
 }
 
 void TPlayerSession::ProcessPong(const TPacket&) {}
+
+// ---------------------------------------------------------------- table view and seat handlers
+
+void TPlayerSession::ProcessOpenTable(const TPacket& Packet) { HandleOpenTable(*this, Packet); }
+void TPlayerSession::ProcessCloseTable(const TPacket& Packet) { HandleCloseTable(*this, Packet); }
+void TPlayerSession::ProcessTableInfo(const TPacket& Packet) { HandleTableInfo(*this, Packet); }
+void TPlayerSession::ProcessTableSelect(const TPacket& Packet) { HandleTableSelect(*this, Packet); }
+void TPlayerSession::ProcessGameSelected(const TPacket& Packet) { HandleGameSelected(*this, Packet); }
+void TPlayerSession::ProcessRequestSeat(const TPacket& Packet) { HandleRequestSeat(*this, Packet); }
+void TPlayerSession::ProcessRSVP(const TPacket& Packet) { HandleRSVP(*this, Packet); }
+void TPlayerSession::ProcessLeaveSeat(const TPacket& Packet) { HandleLeaveSeat(*this, Packet); }
+void TPlayerSession::ProcessAddChips(const TPacket& Packet) { HandleAddChips(*this, Packet); }
+void TPlayerSession::ProcessButton(const TPacket& Packet) { HandleButton(*this, Packet); }
+void TPlayerSession::ProcessSitOut(const TPacket& Packet) { HandleSitOut(*this, Packet); }
+void TPlayerSession::ProcessStraddle(const TPacket& Packet) { HandleStraddle(*this, Packet); }
+void TPlayerSession::ProcessRunItTwice(const TPacket& Packet) { HandleRunItTwice(*this, Packet); }
+void TPlayerSession::ProcessMixedChoice(const TPacket& Packet) { HandleMixedChoice(*this, Packet); }
+void TPlayerSession::ProcessSuspend(const TPacket& Packet) { HandleSuspend(*this, Packet); }
+void TPlayerSession::LoadSeated() { LoadSeatedTables(*this); }

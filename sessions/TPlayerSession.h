@@ -153,6 +153,24 @@ class TPlayerSession : public DXObject {
   void ProcessSession(const TPacket& Packet);
   void ProcessReconnect(const TPacket& Packet);
   void ProcessPong(const TPacket& Packet);
+  // Table view and seat handlers (sessions/TableHandlers.h).
+  void ProcessOpenTable(const TPacket& Packet);
+  void ProcessCloseTable(const TPacket& Packet);
+  void ProcessTableInfo(const TPacket& Packet);
+  void ProcessTableSelect(const TPacket& Packet);
+  void ProcessGameSelected(const TPacket& Packet);
+  void ProcessRequestSeat(const TPacket& Packet);
+  void ProcessRSVP(const TPacket& Packet);
+  void ProcessLeaveSeat(const TPacket& Packet);
+  void ProcessAddChips(const TPacket& Packet);
+  void ProcessButton(const TPacket& Packet);
+  void ProcessSitOut(const TPacket& Packet);
+  void ProcessStraddle(const TPacket& Packet);
+  void ProcessRunItTwice(const TPacket& Packet);
+  void ProcessMixedChoice(const TPacket& Packet);
+  void ProcessSuspend(const TPacket& Packet);
+  // After login: opens the window of every table where the player sits.
+  void LoadSeated();
 
   // The "Session" answer: the session's ID and ReconKey and the site's look and switches.
   TPacket SessionPacket();

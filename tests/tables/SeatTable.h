@@ -156,9 +156,10 @@ class MoneyWorld {
   void AddAccount(const std::string& player, int64_t balance) { AddAccount(player, TMoney::FromUnits(balance)); }
   // A logged-in session of the player without a connection; the test reads its queue.
   TPlayerSession* AddSession(const std::string& player, const std::string& ip = "10.0.0.1") {
-    auto* s = new TPlayerSession(nullptr, "S-" + player, ip, "");
+    const std::string id = "S-" + player + "-" + ip;
+    auto* s = new TPlayerSession(nullptr, id, ip, "");
     s->SetPlayer(player);
-    PlayerSessions->AddKeyObject("S-" + player, s);
+    EXPECT_TRUE(PlayerSessions->AddKeyObject(id, s));
     return s;
   }
   static std::vector<std::string> Drain(TPlayerSession* s) {

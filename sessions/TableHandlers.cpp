@@ -1,0 +1,333 @@
+#include "sessions/TableHandlers.h"
+
+#include "accounts/TAccountData.h"
+#include "base/DateText.h"
+#include "base/LogSink.h"
+#include "base/TGUIUpdate.h"
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
+#include "base/XmlText.h"
+#include "games/CommandRecord.h"
+#include "games/RingGameList.h"
+#include "games/TournamentList.h"
+#include "sessions/LobbyPackets.h"
+#include "sessions/TPlayerSession.h"
+#include "sessions/TablePackets.h"
+#include "sessions/TableRef.h"
+#include "settings/LangVar.h"
+#include "settings/LangVars.h"
+#include "settings/StructureTexts.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
+
+namespace {
+
+// A client's text as a log line shows it: one line, at most 100 characters.
+std::string Shown(const std::string& text) { return LineBreaksToDashes(Utf8Mid(text, 1, 100)); }
+
+void Message(TPlayerSession& s, const TLangVar* text, const std::string& table, const std::string& type) {
+  const int lang = s.Language();
+  s.SendMessage(LangVars::DialogMessage->Value(lang), text->Fill(lang, {XmlEscape(table)}), table, type);
+}
+
+// Queues a checked record; a refused one is logged and goes nowhere.
+template <class Game>
+void Queue(TPlayerSession& s, Game& game, const CommandRecord& record) {
+  if (!record.Ok()) {
+    LogError("Command refused from session " + s.ID() + " (" + Shown(s.Player()) + "): " + record.Refusal());
+    return;
+  }
+  game.QueueAdd(record.Text());
+}
+
+bool LoggedIn(TPlayerSession& s) { return !s.Player().empty(); }
+
+DXHold<TAccountData> OpenAccount(const std::string& player) {
+  return DXHold<TAccountData>(AccountList && !player.empty() ? AccountList->GetKeyObject(player) : nullptr);
+}
+
+DXHold<TournamentBase> OpenTournament(const std::string& id) {
+  return DXHold<TournamentBase>(TournamentList ? TournamentList->GetKeyObject(id) : nullptr);
+}
+
+void LoadRing(TPlayerSession& s, RingGameBase& ring, const std::string& table) {
+  s.LoadTable(table, "R", ring.ShortType(), ring.ShortLimit(), ring.ShortMix(), ring.GraphicID(),
+              ring.TableColorOn(), ring.TableColorOff(), false, false, ring.StraddleOk(), ring.PrimaryCurrency(),
+              false, false, TMoney(), ring.SmallestChip());
+  Queue(s, ring, CommandRecord("Reconnect").Text("Player", s.Player()));
+}
+
+void LoadTourneyTable(TPlayerSession& s, TournamentBase& t, TourneyTableBase& table, const std::string& name) {
+  s.LoadTable(name, "T", table.ShortType(), table.ShortLimit(), t.ShortMix(), table.GraphicID(), t.TableColorOn(),
+              t.TableColorOff(), false, t.IsSitnGo(), false, t.PrimaryCurrency(), t.CanResign(), table.OnBreak(),
+              t.RebuyCost() + t.RebuyFee(), TMoney::FromUnits(1));
+  Queue(s, table, CommandRecord("Reconnect").Text("Player", s.Player()));
+}
+
+// The ring game or tournament table the packet names ("R" a ring game, any other Type a tournament
+// table) gets the record; unknown tables are ignored.
+void QueueAtTable(TPlayerSession& s, const std::string& table, const std::string& type, const CommandRecord& record) {
+  if (type == "R") {
+    if (RingRef ring = OpenRing(table)) Queue(s, *ring, record);
+    return;
+  }
+  if (TourneyTableRef t = OpenTourneyTable(table)) Queue(s, *t.Table, record);
+}
+
+}  // namespace
+
+void HandleOpenTable(TPlayerSession& s, const TPacket& p) {
+  std::string table = p.Value("Table");
+  const std::string type = p.Value("Type");
+  const std::string player = s.Player();
+  if (type == "R") {
+    RingRef ring = OpenRing(table);
+    if (!ring) {
+      LogError("OpenTable error: \"" + Shown(table) + "\" (R) not found, session ID: " + s.ID());
+      return;
+    }
+    const std::string permPlay = Trim(ring->PermPlay());
+    if (!permPlay.empty()) {
+      DXHold<TAccountData> account = OpenAccount(player);
+      if (!account) return;
+      if (!account->HasPermission(permPlay) && !account->HasPermission(Trim(ring->PermObserve()))) {
+        Message(s, LangVars::MessageObservePerm, table, type);
+        return;
+      }
+    } else if (ring->PrivateGame() && (player.empty() || ring->PlayerToSeat(player) == 0) &&
+               p.Value("Password") != ring->Password()) {
+      s.BadPassword(table, type, false);
+      return;
+    }
+    LoadRing(s, *ring, table);
+    return;
+  }
+  if (type != "T") return;
+  std::string id;
+  int number = 0;
+  SplitTourneyTableName(table, id, number);
+  if (number == 0) {
+    id = table;
+    table += " - Table 1";
+    number = 1;
+  }
+  DXHold<TournamentBase> t = OpenTournament(id);
+  if (!t) {
+    LogError("OpenTable error: \"" + Shown(id) + "\" (T) not found, session ID: " + s.ID());
+    return;
+  }
+  if (number < 1 || number > t->GetTableCount()) return;
+  const std::string permRegister = Trim(t->PermRegister());
+  if (!permRegister.empty()) {
+    DXHold<TAccountData> account = OpenAccount(player);
+    if (!account) return;
+    if (!account->HasPermission(permRegister) && !account->HasPermission(Trim(t->PermObserve()))) {
+      Message(s, LangVars::MessageObservePerm, table, type);
+      return;
+    }
+  } else if (t->PrivateGame() && (player.empty() || (t->SeatedTable(player).empty() && t->WaitPosition(player) == 0)) &&
+             p.Value("Password") != t->Password()) {
+    s.BadPassword(table, type, false);
+    return;
+  }
+  TourneyTableBase* tt = t->GetTable(number);
+  if (!tt) return;
+  LoadTourneyTable(s, *t, *tt, table);
+}
+
+void HandleCloseTable(TPlayerSession& s, const TPacket& p) {
+  const std::string table = p.Value("Table"), type = p.Value("Type");
+  s.CloseTable(table, type);
+  if (!LoggedIn(s) || type != "R") return;
+  // Closing a cash table's window gives up the seat there.
+  if (RingRef ring = OpenRing(table)) Queue(s, *ring, CommandRecord("UnseatPlayer").Text("Player", s.Player()));
+}
+
+void HandleTableInfo(TPlayerSession& s, const TPacket& p) {
+  std::string table = p.Value("Table");
+  const std::string type = p.Value("Type");
+  if (type == "T") table += " - Table 1";
+  TPacket info = GetTableInfoPacket(table, type, s.Language());
+  if (info.empty()) {
+    LogError("TableInfo error: \"" + Shown(table) + "\" (" + Shown(type) + ") not found, session ID: " + s.ID());
+    return;
+  }
+  info.Add("Target", JsonQuote("Lobby"));
+  s.SendPacket(info);
+}
+
+void HandleTableSelect(TPlayerSession& s, const TPacket& p) {
+  DXHold<TournamentBase> t = OpenTournament(p.Value("Table"));
+  if (!t) return;
+  TPacket packet;
+  packet.Add("Command", JsonQuote("TableSelect"));
+  packet.Add("Name", JsonQuote(t->GameID()));
+  packet.Add("Password", JsonQuote(!t->Password().empty() && t->PrivateGame() ? "Yes" : "No"));
+  packet.Add("Players", t->PlayerCounts());
+  s.SendPacket(packet);
+}
+
+void HandleGameSelected(TPlayerSession& s, const TPacket& p) {
+  const std::string table = p.Value("Table"), type = p.Value("Type");
+  if (type == "R") s.SetCurrentRingGame(table);
+  else if (type == "T") {
+    if (p.Value("SnG") == "Yes") s.SetCurrentSitNGo(table);
+    else s.SetCurrentTournament(table);
+  }
+  s.SendPacket(GetPlayerInfoPacket(table, type));
+  s.SendPacket(GetWaitingPacket(table, type));
+}
+
+void HandleRequestSeat(TPlayerSession& s, const TPacket& p) {
+  const std::string table = p.Value("Table"), type = p.Value("Type");
+  if (!LoggedIn(s) || type != "R") return;
+  const std::string seatText = Trim(p.Value("Seat"));
+  const int seat = TextToInt(seatText, 0);
+  if (seat == 0) return;
+  RingRef ring = OpenRing(table);
+  if (!ring) return;
+  if (ring->GameStatus() <= rsCloseHand) {
+    Message(s, LangVars::MessageTableClosed, table, "R");
+    return;
+  }
+  const std::string player = s.Player();
+  const std::string permPlay = Trim(ring->PermPlay());
+  if (!permPlay.empty()) {
+    DXHold<TAccountData> account = OpenAccount(player);
+    if (!account || !account->HasPermission(permPlay)) {
+      Message(s, LangVars::MessagePlayPerm, table, "R");
+      return;
+    }
+  } else if (p.Value("Password") != ring->Password()) {
+    s.BadPassword(table, type, true);
+    return;
+  }
+  if (!ring->AllowDupeIPs() && ring->IsDupeIP(s.IP())) {
+    Message(s, LangVars::MessageDupeIP, table, "R");
+    return;
+  }
+  Queue(s, *ring, CommandRecord("SeatRequest").Text("Player", player).Int("Seat", seatText).Text("IP", s.IP()));
+}
+
+void HandleRSVP(TPlayerSession& s, const TPacket& p) {
+  if (!LoggedIn(s) || p.Value("Type") != "R") return;
+  RingRef ring = OpenRing(p.Value("Table"));
+  if (!ring) return;
+  Queue(s, *ring,
+        CommandRecord("SeatPlayer")
+            .Text("Player", s.Player())
+            .Money("BuyIn", Trim(p.Value("BuyIn")))
+            .YesNo("AutoRebuy", p.Value("AutoRebuy"))
+            .Int("Lang", s.Language()));
+}
+
+void HandleLeaveSeat(TPlayerSession& s, const TPacket& p) {
+  if (!LoggedIn(s) || p.Value("Type") != "R") return;
+  if (RingRef ring = OpenRing(p.Value("Table"))) Queue(s, *ring, CommandRecord("UnseatPlayer").Text("Player", s.Player()));
+}
+
+void HandleAddChips(TPlayerSession& s, const TPacket& p) {
+  if (!LoggedIn(s)) return;
+  const std::string table = p.Value("Table"), type = p.Value("Type");
+  if (type == "R") {
+    RingRef ring = OpenRing(table);
+    if (!ring) return;
+    const std::string amount = Trim(p.Value("Amount"));
+    CommandRecord record("AddChips");
+    record.Text("Player", s.Player());
+    if (SameText(amount, "Min") || SameText(amount, "Max") || SameText(amount, "Last"))
+      record.OneOf("Amount", amount, {"Min", "Max", "Last"});
+    else
+      record.Money("Amount", amount);
+    record.YesNo("AutoRebuy", p.Value("AutoRebuy"));
+    Queue(s, *ring, record);
+    return;
+  }
+  TourneyTableRef t = OpenTourneyTable(table);
+  if (!t) return;
+  TournamentBase& tournament = *t.Tournament;
+  if (tournament.RebuyLevels() == 0) Message(s, LangVars::ChipsNoRebuys, table, "T");
+  else if (tournament.AddOnPeriod()) Queue(s, *t.Table, CommandRecord("AddOn").Text("Player", s.Player()));
+  else if (tournament.RebuyPeriod()) Queue(s, *t.Table, CommandRecord("Rebuy").Text("Player", s.Player()));
+  else Message(s, LangVars::ChipsRebuyExpired, table, "T");
+}
+
+void HandleButton(TPlayerSession& s, const TPacket& p) {
+  if (!LoggedIn(s)) return;
+  std::string amount = Trim(p.Value("Amount"));
+  if (amount.empty()) amount = "0";
+  QueueAtTable(s, p.Value("Table"), p.Value("Type"),
+               CommandRecord("ButtonClick").Text("Player", s.Player()).Text("Button", p.Value("Button")).Money("Amount", amount));
+}
+
+void HandleSitOut(TPlayerSession& s, const TPacket& p) {
+  if (!LoggedIn(s)) return;
+  QueueAtTable(s, p.Value("Table"), p.Value("Type"),
+               CommandRecord("SitOut")
+                   .Text("Player", s.Player())
+                   .OneOf("Box", p.Value("Box"), {"SitHand", "SitBlind"})
+                   .YesNo("Checked", p.Value("Checked")));
+}
+
+void HandleStraddle(TPlayerSession& s, const TPacket& p) {
+  if (!LoggedIn(s) || p.Value("Type") != "R") return;
+  RingRef ring = OpenRing(p.Value("Table"));
+  if (!ring || !ring->StraddleOk()) return;
+  Queue(s, *ring, CommandRecord("Straddle").Text("Player", s.Player()).YesNo("Checked", p.Value("Checked")));
+}
+
+void HandleRunItTwice(TPlayerSession& s, const TPacket& p) {
+  if (!LoggedIn(s) || p.Value("Type") != "R") return;
+  if (RingRef ring = OpenRing(p.Value("Table")))
+    Queue(s, *ring, CommandRecord("RunItTwice").Text("Player", s.Player()).YesNo("Checked", p.Value("Checked")));
+}
+
+void HandleMixedChoice(TPlayerSession& s, const TPacket& p) {
+  if (!LoggedIn(s)) return;
+  if (RingRef ring = OpenRing(p.Value("Table")))
+    Queue(s, *ring, CommandRecord("MixedChoice").Text("Player", s.Player()).Int("Choice", Trim(p.Value("Choice"))));
+}
+
+void HandleSuspend(TPlayerSession& s, const TPacket& p) {
+  if (!LoggedIn(s) || !SysVars::AllowSuspend->bValue()) return;
+  const std::string text = Trim(p.Value("Minutes"));
+  const int64_t minutes = text.size() > 9 ? -1 : TextToInt64(text, -1);
+  if (minutes < 0 || minutes > 1000000) return;
+  const std::string player = s.Player();
+  DXHold<TAccountData> account = OpenAccount(player);
+  if (!account) return;
+  const int lang = s.Language();
+  std::string until, notice;
+  if (minutes == 0) {
+    until = "0000-00-00 00:00";
+    notice = LangVars::SuspendCleared->Value(lang);
+  } else {
+    until = DateTimeText(16, Now() + static_cast<double>(minutes + 1) / 1440.0);
+    notice = LangVars::SuspendNotice->Value(lang);
+  }
+  account->SetSuspend(until);
+  account->SaveAccount();
+  if (AccountUpdates) AccountUpdates->QueueAdd("Ref", player);
+  LogEvent("Account", player + " self-suspends account to " + until);
+  account.reset();
+  s.SendMessage(LangVars::DialogMessage->Value(lang), notice, "", "");
+}
+
+void LoadSeatedTables(TPlayerSession& s) {
+  const std::string player = s.Player();
+  if (player.empty()) return;
+  if (RingGameList)
+    for (const std::string& id : RingGameList->GetKeys()) {
+      RingRef ring = OpenRing(id);
+      if (ring && ring->PlayerToSeat(player) > 0) LoadRing(s, *ring, ring->GameID());
+    }
+  if (TournamentList)
+    for (const std::string& id : TournamentList->GetKeys()) {
+      DXHold<TournamentBase> t = OpenTournament(id);
+      if (!t) continue;
+      const std::string name = t->SeatedTable(player);
+      if (name.empty()) continue;
+      TourneyTableRef table = OpenTourneyTable(name);
+      if (table) LoadTourneyTable(s, *table.Tournament, *table.Table, name);
+    }
+}

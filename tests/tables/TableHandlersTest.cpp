@@ -1,0 +1,238 @@
+// The player session's table handlers against a real cash table: the table window's packets in
+// the order the client relies on, seat requests and buy-ins, passwords and permissions, forged
+// values that never reach the table, closing a window, and self-suspension.
+#include <gtest/gtest.h>
+
+#include "base/DateText.h"
+#include "support/CapturedLog.h"
+#include "tables/SeatTable.h"
+
+namespace {
+
+TMoney U(int64_t units) { return TMoney::FromUnits(units); }
+
+void Send(TPlayerSession* s, const std::string& json) {
+  const TPacket p = ParseJsonObject(json);
+  const std::string response = p.Value("Response");
+  if (response == "OpenTable") s->ProcessOpenTable(p);
+  else if (response == "CloseTable") s->ProcessCloseTable(p);
+  else if (response == "TableInfo") s->ProcessTableInfo(p);
+  else if (response == "GameSelected") s->ProcessGameSelected(p);
+  else if (response == "RequestSeat") s->ProcessRequestSeat(p);
+  else if (response == "RSVP") s->ProcessRSVP(p);
+  else if (response == "LeaveSeat") s->ProcessLeaveSeat(p);
+  else if (response == "AddChips") s->ProcessAddChips(p);
+  else if (response == "Button") s->ProcessButton(p);
+  else if (response == "SitOut") s->ProcessSitOut(p);
+  else if (response == "Straddle") s->ProcessStraddle(p);
+  else if (response == "MixedChoice") s->ProcessMixedChoice(p);
+  else if (response == "Suspend") s->ProcessSuspend(p);
+  else FAIL() << response;
+}
+
+std::vector<std::string> Commands(const std::vector<std::string>& packets) {
+  std::vector<std::string> out;
+  for (const std::string& p : packets) out.push_back(ParseJsonObject(p).Value("Command"));
+  return out;
+}
+
+TEST(TableHandlers, OpenTableThenTakeASeatAndBuyIn) {
+  MoneyWorld world;
+  world.AddAccount("alice", 1000);
+  TPlayerSession* alice = world.AddSession("alice");
+  TPlayerSession* lobby = world.AddSession("watcher", "10.0.0.7");
+  world.Start();
+  TableHold t(OpenSeatTable("Main"));
+  Send(lobby, R"({"Response":"GameSelected","Table":"Main","Type":"R"})");
+  EXPECT_EQ(Commands(MoneyWorld::Drain(lobby)), (std::vector<std::string>{"PlayerInfo", "Waiting"}));
+
+  Send(alice, R"({"Response":"OpenTable","Table":"Main","Type":"R"})");
+  t->Run("");
+  std::vector<std::string> packets = MoneyWorld::Drain(alice);
+  const std::vector<std::string> order = Commands(packets);
+  ASSERT_GE(order.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 6),
+            (std::vector<std::string>{"OpenTable", "Table", "TableInfo", "TableBanners", "TableMessage", "TableHeader"}));
+  EXPECT_NE(packets[0].find("\"Game\":\"holdem\""), std::string::npos) << packets[0];
+  EXPECT_NE(packets[2].find("\"Target\":\"Table\""), std::string::npos);
+  EXPECT_NE(packets[4].find("Click an empty seat"), std::string::npos) << packets[4];
+
+  Send(alice, R"({"Response":"RequestSeat","Table":"Main","Type":"R","Seat":"3","Password":""})");
+  t->Run("");
+  packets = MoneyWorld::Drain(alice);
+  EXPECT_NE(MoneyWorld::Find(packets, "Reserve").find("\"Player\":\"alice\""), std::string::npos);
+  const std::string invite = MoneyWorld::Find(packets, "Invite");
+  for (const char* part : {"\"Timer\":30", "\"MinBuyIn\":100", "\"MaxBuyIn\":400", "\"DefBuyIn\":200",
+                           "\"Balance\":1000", "\"Rathole\":\"No\""})
+    EXPECT_NE(invite.find(part), std::string::npos) << part << " in " << invite;
+
+  Send(alice, R"({"Response":"RSVP","Table":"Main","Type":"R","BuyIn":"100","AutoRebuy":"No"})");
+  t->Run("");
+  packets = MoneyWorld::Drain(alice);
+  const std::string table = MoneyWorld::Find(packets, "Table");
+  EXPECT_NE(table.find("\"Player\":[\"\",\"\",\"alice\",\"\",\"\",\"\"]"), std::string::npos) << table;
+  EXPECT_NE(table.find("\"Chips\":[\"\",\"\",100,\"\",\"\",\"\"]"), std::string::npos) << table;
+  EXPECT_NE(MoneyWorld::Find(packets, "TablesSitting").find("Main"), std::string::npos);
+  EXPECT_NE(MoneyWorld::Find(MoneyWorld::Drain(lobby), "PlayerInfo").find("\"Player\":[\"alice\"]"), std::string::npos)
+      << "the lobby that selected the table sees the player";
+  EXPECT_EQ(world.Balance("alice"), U(900));
+  EXPECT_EQ(world.RingChange(), U(100));
+  EXPECT_EQ(ReadFileBytes(t->CrashFile()), "\xEF\xBB\xBF" "alice=100\r\n");
+  world.Check(*t, "seated");
+
+  // Closing the window gives the seat up.
+  Send(alice, R"({"Response":"CloseTable","Table":"Main","Type":"R"})");
+  t->Run("");
+  EXPECT_FALSE(alice->IsTableOpen("Main", "R"));
+  EXPECT_EQ(world.Balance("alice"), U(1000));
+  world.Check(*t, "closed the window");
+}
+
+TEST(TableHandlers, PasswordsAndPermissions) {
+  MoneyWorld world;
+  world.AddAccount("alice", 1000);
+  world.AddAccount("bob", 1000);
+  TPlayerSession* alice = world.AddSession("alice");
+  TPlayerSession* observer = world.AddSession("", "10.0.0.8");
+  world.Start();
+  TableHold t(OpenSeatTable("Private", [](SeatTable& s) {
+    s.SetPassword("secret");
+    s.SetPrivateGame(true);
+  }));
+  Send(observer, R"({"Response":"OpenTable","Table":"Private","Type":"R","Password":"guess"})");
+  std::vector<std::string> packets = MoneyWorld::Drain(observer);
+  ASSERT_EQ(Commands(packets), (std::vector<std::string>{"BadPassword"}));
+  EXPECT_NE(packets[0].find("\"Local\":\"No\""), std::string::npos);
+  EXPECT_FALSE(observer->IsTableOpen("Private", "R"));
+  Send(observer, R"({"Response":"OpenTable","Table":"Private","Type":"R","Password":"secret"})");
+  EXPECT_TRUE(observer->IsTableOpen("Private", "R"));
+
+  Send(alice, R"({"Response":"RequestSeat","Table":"Private","Type":"R","Seat":"1","Password":"nope"})");
+  packets = MoneyWorld::Drain(alice);
+  ASSERT_EQ(Commands(packets), (std::vector<std::string>{"BadPassword"}));
+  EXPECT_NE(packets[0].find("\"Local\":\"Yes\""), std::string::npos);
+  Send(alice, R"({"Response":"RequestSeat","Table":"Private","Type":"R","Seat":"1","Password":"secret"})");
+  t->Run("");
+  Send(alice, R"({"Response":"RSVP","Table":"Private","Type":"R","BuyIn":"150","AutoRebuy":"No"})");
+  t->Run("");
+  EXPECT_EQ(t->PlayerToSeat("alice"), 1);
+  MoneyWorld::Drain(alice);
+  Send(alice, R"({"Response":"OpenTable","Table":"Private","Type":"R"})");
+  EXPECT_EQ(Commands(MoneyWorld::Drain(alice)).at(0), "OpenTable") << "a seated player needs no password";
+
+  // A table with a play permission: nothing at all for a visitor who is not logged in, the
+  // permission message for a player without it.
+  t->SetPassword("");
+  t->SetPermPlay("VIP");
+  t->SetPermObserve("VIP");
+  TPlayerSession* visitor = world.AddSession("", "10.0.0.9");
+  Send(visitor, R"({"Response":"OpenTable","Table":"Private","Type":"R"})");
+  EXPECT_TRUE(MoneyWorld::Drain(visitor).empty());
+  TPlayerSession* bob = world.AddSession("bob", "10.0.0.10");
+  Send(bob, R"({"Response":"OpenTable","Table":"Private","Type":"R"})");
+  EXPECT_EQ(Commands(MoneyWorld::Drain(bob)), (std::vector<std::string>{"Message"}));
+  Send(bob, R"({"Response":"RequestSeat","Table":"Private","Type":"R","Seat":"2"})");
+  const std::vector<std::string> refused = MoneyWorld::Drain(bob);
+  ASSERT_EQ(Commands(refused), (std::vector<std::string>{"Message"}));
+  t->Run("");
+  EXPECT_EQ(t->SeatCopy(2).Status, ssEmpty);
+  world.Check(*t, "permissions");
+}
+
+TEST(TableHandlers, ClientValuesAreCheckedBeforeAnythingIsQueued) {
+  MoneyWorld world;
+  world.AddAccount("alice", 1000);
+  world.AddAccount("bob", 1000);
+  TPlayerSession* alice = world.AddSession("alice");
+  world.Start();
+  CapturedLog log;
+  TableHold t(OpenSeatTable("Forged", [](SeatTable& s) { s.SetAllowStraddle(false); }));
+  for (const char* seat : {"0", "x", "", "3|IP=1.2.3.4"})
+    Send(alice, std::string(R"({"Response":"RequestSeat","Table":"Forged","Type":"R","Password":"","Seat":")") + seat +
+                    "\"}");
+  t->Run("");
+  EXPECT_EQ(t->Players(), 0);
+  Send(alice, R"({"Response":"RequestSeat","Table":"Forged","Type":"R","Password":"","Seat":"2"})");
+  t->Run("");
+  for (const char* buyIn : {"100|Player=bob", "abc", "-5", "1e9", "100\r\nx"})
+    Send(alice, std::string(R"({"Response":"RSVP","Table":"Forged","Type":"R","AutoRebuy":"No","BuyIn":")") + buyIn +
+                    "\"}");
+  t->Run("");
+  EXPECT_EQ(t->SeatCopy(2).Status, ssReserved) << "no forged buy-in reached the table";
+  EXPECT_EQ(world.Balance("alice"), U(1000));
+  EXPECT_EQ(world.Balance("bob"), U(1000));
+  EXPECT_TRUE(log.HasError("Command refused"));
+  Send(alice, R"({"Response":"RSVP","Table":"Forged","Type":"R","AutoRebuy":"yes","BuyIn":"120"})");
+  t->Run("");
+  EXPECT_EQ(t->SeatCopy(2).Chips, U(120));
+  for (const char* amount : {"Max|AutoRebuy=Yes", "Lots", "-10"})
+    Send(alice, std::string(R"({"Response":"AddChips","Table":"Forged","Type":"R","AutoRebuy":"No","Amount":")") +
+                    amount + "\"}");
+  t->Run("");
+  EXPECT_EQ(t->SeatCopy(2).Chips, U(120));
+  Send(alice, R"({"Response":"SitOut","Table":"Forged","Type":"R","Box":"SitHand|Player=bob","Checked":"Yes"})");
+  Send(alice, R"({"Response":"SitOut","Table":"Forged","Type":"R","Box":"SitHand","Checked":"maybe"})");
+  Send(alice, R"({"Response":"Straddle","Table":"Forged","Type":"R","Checked":"Yes"})");  // not allowed here
+  t->Run("");
+  EXPECT_FALSE(t->SeatCopy(2).SitoutNextHand);
+  EXPECT_FALSE(t->SeatCopy(2).Straddle);
+  Send(alice, R"({"Response":"SitOut","Table":"Forged","Type":"R","Box":"sithand","Checked":"Yes"})");
+  t->Run("");
+  EXPECT_TRUE(t->SeatCopy(2).SitoutNextHand);
+  Send(alice, R"({"Response":"AddChips","Table":"Forged","Type":"R","AutoRebuy":"No","Amount":"max"})");
+  t->Run("");
+  EXPECT_EQ(t->SeatCopy(2).Chips, U(400));
+  world.Check(*t, "forged");
+}
+
+TEST(TableHandlers, SeatRequestsFollowTheTableStatusAndAddresses) {
+  MoneyWorld world;
+  world.AddAccount("alice", 1000);
+  world.AddAccount("bob", 1000);
+  TPlayerSession* alice = world.AddSession("alice", "10.0.0.5");
+  TPlayerSession* bob = world.AddSession("bob", "10.0.0.5");
+  world.Start();
+  TableHold t(OpenSeatTable("Status"));
+  Send(alice, R"({"Response":"RequestSeat","Table":"Status","Type":"R","Seat":"1","Password":""})");
+  t->Run("");
+  Send(bob, R"({"Response":"RequestSeat","Table":"Status","Type":"R","Seat":"2","Password":""})");
+  const std::vector<std::string> dupe = MoneyWorld::Drain(bob);
+  ASSERT_EQ(Commands(dupe), (std::vector<std::string>{"Message"}));
+  EXPECT_NE(dupe[0].find("A player with your IP address is already seated at Status"), std::string::npos) << dupe[0];
+  t->SetGameStatus(rsPaused);
+  t->SetAllowDupeIPs(true);
+  Send(bob, R"({"Response":"RequestSeat","Table":"Status","Type":"R","Seat":"2","Password":""})");
+  t->SetGameStatus(rsRunning);
+  t->Run("");
+  EXPECT_EQ(t->SeatCopy(2).Status, ssReserved) << "a paused table takes the request";
+  world.Check(*t, "status");
+}
+
+TEST(TableHandlers, SelfSuspension) {
+  MoneyWorld world;
+  world.AddAccount("alice", 10);
+  TPlayerSession* alice = world.AddSession("alice");
+  SysVars::AllowSuspend->SetsValue("Yes");
+  const TDateTime now = Now();
+  FreezeClock(now);
+  CapturedLog log;
+  auto suspend = [&] {
+    DXHold<TAccountData> a(AccountList->GetKeyObject("alice"));
+    return a->Suspend();
+  };
+  for (const char* ignored : {"1000001", "-1", "x", "99999999999999999999"})
+    Send(alice, std::string(R"({"Response":"Suspend","Minutes":")") + ignored + "\"}");
+  EXPECT_TRUE(MoneyWorld::Drain(alice).empty());
+  Send(alice, R"({"Response":"Suspend","Minutes":"60"})");
+  EXPECT_EQ(suspend(), DateTimeText(16, now + 61.0 / 1440)) << "now + 61 minutes, cut to the minute";
+  EXPECT_EQ(Commands(MoneyWorld::Drain(alice)), (std::vector<std::string>{"Message"}));
+  EXPECT_FALSE(log.Events().empty());
+  Send(alice, R"({"Response":"Suspend","Minutes":"0"})");
+  EXPECT_EQ(suspend(), "0000-00-00 00:00");
+  SysVars::AllowSuspend->SetsValue("No");
+  Send(alice, R"({"Response":"Suspend","Minutes":"60"})");
+  EXPECT_EQ(suspend(), "0000-00-00 00:00");
+  SysVars::AllowSuspend->SetDefault();
+}
+
+}  // namespace
