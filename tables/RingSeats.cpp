@@ -96,6 +96,14 @@ void SetCrashLine(std::vector<std::pair<std::string, TMoney>>& list, const std::
 
 }  // namespace
 
+TMoney TRingGame::VacatedStake(const std::string& Player) const {
+  TMoney stake;
+  if (!HandInPlay) return stake;
+  for (int v = 1; v <= 10; ++v)
+    if (SameText(Vacated[v].Player, Player)) stake += SumPotChips(Vacated[v].PotChips);
+  return stake;
+}
+
 void TRingGame::SaveCrashList(int seat) {
   if (!SysVars::CrashRecovery->bValue()) return;
   const int seats = Seats();
@@ -103,12 +111,7 @@ void TRingGame::SaveCrashList(int seat) {
     if (seat > 0 && i != seat) continue;
     const TRingGameSeat& s = Seat[i];
     if (s.Player.empty() || (seat == 0 && s.Status == ssEmpty)) continue;
-    TMoney amount = CloseStake(s);
-    // A player who left this hand still has his pot chips with the table.
-    if (HandInPlay)
-      for (int v = 1; v <= 10; ++v)
-        if (SameText(Vacated[v].Player, s.Player)) amount += SumPotChips(Vacated[v].PotChips);
-    SetCrashLine(CrashList, s.Player, amount);
+    SetCrashLine(CrashList, s.Player, CloseStake(s) + VacatedStake(s.Player));
   }
   WriteCrashFile();
 }
@@ -489,7 +492,7 @@ void TRingGame::ProcessUnseatPlayer(const std::string& Player) {
   TMoney paid;
   if (!CashOut(seat, paid)) return;
   // What stays with the table for him: his chips in this hand's pots, which a close would return.
-  SetCrashLine(CrashList, Player, HandInPlay && s.DealtIn ? SumPotChips(Vacated[seat].PotChips) : TMoney());
+  SetCrashLine(CrashList, Player, VacatedStake(Player));
   if (SysVars::CrashRecovery->bValue()) WriteCrashFile();
   const std::string id = GameID();
   const TMoney net = s.Net;
@@ -536,7 +539,7 @@ void TRingGame::RemoveExpiredSeats() {
     if (!CashOut(i, paid)) continue;
     SendClearPacket(player, id, "R");
     RemoveTablesSitting(player, id, "R");
-    SetCrashLine(CrashList, player, TMoney());
+    SetCrashLine(CrashList, player, VacatedStake(player));
     if (SysVars::CrashRecovery->bValue()) WriteCrashFile();
     LogEvent("Table", player + " removed from " + id + " via " + (reserved ? "expired reservation" : "sitout timer"));
     if (CallbackOn(SysVars::CallbackRingGameLeave))

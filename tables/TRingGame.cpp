@@ -101,11 +101,15 @@ TRingGame::~TRingGame() {
     return;
   }
   // Only a closed table is deleted; one still open (the program's end) is closed first, its seats paid.
-  {
-    TWriteGuard g(Lock);
-    if (s_.GameStatus > rsCloseNow) s_.GameStatus = rsCloseNow;
+  // A thread that has already ended is only joined: at the program's end the lists are freed after
+  // the main thread's own lock records, so the lock is not taken without need.
+  if (ThreadRunning()) {
+    {
+      TWriteGuard g(Lock);
+      if (s_.GameStatus > rsCloseNow) s_.GameStatus = rsCloseNow;
+    }
+    CommandEvent.SetEvent();
   }
-  CommandEvent.SetEvent();
   GameThread.join();
 }
 

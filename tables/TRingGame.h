@@ -320,6 +320,8 @@ class TRingGame : public RingGameBase {
   // The stake a close would pay the seat now: during a hand its stack as the hand began plus what
   // it added since, otherwise its chips. The crash file records exactly this.
   TMoney CloseStake(const TRingGameSeat& seat) const;
+  // During a hand: the pot chips of the player's departures from it, which a close gives back.
+  TMoney VacatedStake(const std::string& Player) const;
   // Updates the crash line of one seat (1 to 10) or of every occupied seat (0) and rewrites the
   // file (nothing with CrashRecovery off).
   void SaveCrashList(int seat);

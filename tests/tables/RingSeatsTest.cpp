@@ -465,6 +465,75 @@ TEST(RingSeats, SitOutStraddleAndTheChoice) {
   world.Check(*t, "flags");
 }
 
+// Hands are played by the test on the table thread: a hand deals every seat in play, seats bet
+// into the pot and fold, and the last seat holding cards takes the pot. Seat commands arrive
+// between and during hands; after every step a close would pay exactly what the house's ring
+// balance holds, and the crash file says so.
+struct RandomHands {
+  static bool InPlay(const TRingGameSeat& s) { return s.Status != ssEmpty && s.Status != ssReserved; }
+  static void Begin(SeatTable& t) {
+    if (t.HandInPlay) return;
+    int n = 0;
+    for (int i = 1; i <= t.Seats(); ++i)
+      if (InPlay(t.Seat[i]) && t.Seat[i].Chips > TMoney()) ++n;
+    if (n < 2) return;
+    TWriteGuard g(t.Lock);
+    t.HandInPlay = true;
+    t.ClearVacated();
+    for (int i = 1; i <= t.Seats(); ++i) {
+      TRingGameSeat& s = t.Seat[i];
+      if (!InPlay(s) || s.Chips <= TMoney()) continue;
+      s.LastChips = s.Chips;
+      s.Added = TMoney();
+      s.DealtIn = true;
+      s.Cards[0] = i;
+      s.Hands += 1;
+    }
+  }
+  static void Bet(SeatTable& t, int seat, TMoney amount) {
+    TRingGameSeat& s = t.Seat[seat];
+    if (!t.HandInPlay || s.Cards[0] == 0) return;
+    TWriteGuard g(t.Lock);
+    const TMoney bet = s.Chips < amount ? s.Chips : amount;
+    s.Chips -= bet;
+    s.PotChips[1][1] += bet;
+    t.Pot[1][1] += bet;
+  }
+  static void Fold(SeatTable& t, int seat) {
+    int holding = 0;
+    for (int i = 1; i <= t.Seats(); ++i)
+      if (t.Seat[i].Cards[0] > 0) ++holding;
+    if (!t.HandInPlay || holding < 2) return;
+    TWriteGuard g(t.Lock);
+    t.Seat[seat].Cards[0] = 0;
+  }
+  static void End(SeatTable& t) {
+    if (!t.HandInPlay) return;
+    int winner = 0;
+    for (int i = 1; i <= t.Seats() && winner == 0; ++i)
+      if (t.Seat[i].Cards[0] > 0) winner = i;
+    std::vector<std::string> leaving;
+    {
+      TWriteGuard g(t.Lock);
+      if (winner > 0) t.Seat[winner].Chips += t.Pot[1][1];
+      t.Pot[1][1] = TMoney();
+      for (int i = 1; i <= 10; ++i) {
+        TRingGameSeat& s = t.Seat[i];
+        s.Cards = THoleCards{};
+        s.PotChips = TPotArray{};
+        s.LastChips = s.Added = TMoney();
+        s.DealtIn = false;
+        if (s.Status == ssRemove) leaving.push_back(s.Player);
+      }
+      t.HandInPlay = false;
+    }
+    t.ClearVacated();
+    for (const std::string& p : leaving) t.ProcessUnseatPlayer(p);
+    t.SetBalancePacket();
+    t.SaveCrashList(0);
+  }
+};
+
 TEST(RingSeats, TwoThousandRandomCommandsFromTwentyBots) {
   MoneyWorld world;
   std::vector<std::string> bots;
@@ -484,40 +553,46 @@ TEST(RingSeats, TwoThousandRandomCommandsFromTwentyBots) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   const char* amounts[] = {"Min", "Max", "Last", "25", "33.3", "1000", "x", "-5", "0"};
   const char* buyIns[] = {"0", "49", "50", "75.75", "100", "250", "251", "99999", "-1", "abc"};
+  int hands = 0, midHand = 0;
   for (int step = 0; step < 2000; ++step) {
     const std::string& bot = bots[static_cast<size_t>(pick(20))];
     std::string record;
-    switch (pick(7)) {
+    switch (pick(10)) {
       case 0: record = SeatRequest(bot, 1 + pick(10)); break;
       case 1: record = SeatPlayer(bot, buyIns[pick(10)], pick(2) ? "Yes" : "No"); break;
       case 2: record = Unseat(bot); break;
       case 3: record = AddChips(bot, amounts[pick(9)], pick(2) ? "Yes" : "No"); break;
       case 4: record = Register(bot); break;
       case 5: record = "Command=Unregister|Player=" + bot; break;
-      default: {
-        // A hand's result between two seated players.
-        const int a = 1 + pick(9), b = 1 + pick(9);
-        const TMoney amount = TMoney::FromRaw(5000 * (1 + pick(200)));
-        t->OnThread([=](SeatTable& s) {
-          TWriteGuard g(s.Lock);
-          auto inPlay = [&](int i) { return s.Seat[i].Status != ssEmpty && s.Seat[i].Status != ssReserved; };
-          if (a == b || !inPlay(a) || !inPlay(b)) return;
-          const TMoney moved = s.Seat[a].Chips < amount ? s.Seat[a].Chips : amount;
-          s.Seat[a].Chips -= moved;
-          s.Seat[b].Chips += moved;
-          s.Seat[a].Hands += 1;
-        });
-        t->OnThread([](SeatTable& s) {
-          s.SetBalancePacket();
-          s.SaveCrashList(0);
-        });
+      case 6: t->OnThread([](SeatTable& s) { RandomHands::Begin(s); }); break;
+      case 7: {
+        const int seat = 1 + pick(9);
+        const TMoney amount = TMoney::FromRaw(5000 * (1 + pick(100)));
+        t->OnThread([=](SeatTable& s) { RandomHands::Bet(s, seat, amount); });
         break;
       }
+      case 8: {
+        const int seat = 1 + pick(9);
+        t->OnThread([=](SeatTable& s) { RandomHands::Fold(s, seat); });
+        break;
+      }
+      default:
+        t->OnThread([&](SeatTable& s) {
+          if (s.HandInPlay) ++hands;
+          RandomHands::End(s);
+        });
+        break;
     }
     if (!record.empty()) t->Run(record);
-    world.Check(*t, "step " + std::to_string(step) + ": " + record);
+    bool inHand = false;
+    t->OnThread([&](SeatTable& s) { inHand = s.HandInPlay; });
+    if (inHand) ++midHand;
+    world.CheckClose(*t, "step " + std::to_string(step) + ": " + record);
+    if (!inHand) world.Check(*t, "step " + std::to_string(step) + ": " + record);
     if (::testing::Test::HasFailure()) break;
   }
+  EXPECT_GT(hands, 20);
+  EXPECT_GT(midHand, 200);
   t->Close();
   for (const std::string& bot : bots) EXPECT_EQ(MoneyWorld::TableChips(*t).count(bot), 0u);
   world.Check(*t, "closed");

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,6 +77,21 @@ class SeatTable : public TRingGame {
     }
   }
 
+  // What a close would pay each player now (the table thread works it out).
+  std::map<std::string, TMoney> ClosePayouts() {
+    std::map<std::string, TMoney> pay;
+    OnThread([&](SeatTable& t) {
+      for (int i = 1; i <= t.Seats(); ++i)
+        if (!t.Seat[i].Player.empty()) pay[t.Seat[i].Player] += t.CloseStake(t.Seat[i]);
+      std::set<std::string, TextLess> gone;
+      for (int i = 1; i <= 10; ++i)
+        if (!t.Vacated[i].Player.empty() && t.HandInPlay) gone.insert(t.Vacated[i].Player);
+      for (const std::string& p : gone) pay[p] += t.VacatedStake(p);
+    });
+    return pay;
+  }
+
+  using TRingGame::ProcessUnseatPlayer;
   using TRingGame::Waiting;
 
  protected:
@@ -216,6 +232,19 @@ class MoneyWorld {
       if (!chips.IsZero()) expected[player] = chips;
     }
     EXPECT_EQ(Ring() - ring_, onTable) << where;
+    EXPECT_EQ(CrashLines(t), expected) << where;
+  }
+  // The same at any moment, also during a hand: the ring balance holds what a close would pay, and
+  // the crash file says exactly that.
+  void CheckClose(SeatTable& t, const std::string& where) {
+    EXPECT_EQ(Total(), start_) << where;
+    TMoney owed;
+    std::map<std::string, TMoney> expected;
+    for (const auto& [player, amount] : t.ClosePayouts()) {
+      owed += amount;
+      if (!amount.IsZero()) expected[player] = amount;
+    }
+    EXPECT_EQ(Ring() - ring_, owed) << where;
     EXPECT_EQ(CrashLines(t), expected) << where;
   }
   void Start() {
