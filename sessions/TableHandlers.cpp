@@ -23,7 +23,7 @@
 namespace {
 
 // A client's text as a log line shows it: one line, at most 100 characters.
-std::string Shown(const std::string& text) { return LineBreaksToDashes(Utf8Mid(text, 1, 100)); }
+std::string Shown(const std::string& text) { return LineBreaksToDashes(Utf8Left(text, 100)); }
 
 void Message(TPlayerSession& s, const TLangVar* text, const std::string& table, const std::string& type) {
   const int lang = s.Language();

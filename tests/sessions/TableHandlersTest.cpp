@@ -1,0 +1,81 @@
+// The table handlers' tournament branches through the tournament bases: the first table of a
+// tournament named alone, table numbers out of range, the password of a private tournament, a
+// window that closes without leaving, and the records queued on a tournament table.
+#include <gtest/gtest.h>
+
+#include "sessions/SessionsFixture.h"
+#include "support/CapturedLog.h"
+
+namespace {
+
+class TableHandlers : public SessionsFixture {
+ protected:
+  static TPacket P(const std::string& json) { return ParseJsonObject(json); }
+  static std::vector<std::string> Commands(TPlayerSession* s) {
+    std::vector<std::string> out;
+    for (const std::string& t : Drain(s)) out.push_back(ParseJsonObject(t).Value("Command"));
+    return out;
+  }
+};
+
+TEST_F(TableHandlers, ATournamentNamedAloneOpensItsFirstTable) {
+  TestTournament* final = AddTournament("Final");
+  TestTourneyTable& first = final->AddTable();
+  for (int i = 1; i < 6; ++i) final->AddTable();
+  TPlayerSession* s = AddSession("s1", "ann", 0);
+  CapturedLog log;
+  s->ProcessOpenTable(P(R"({"Table":"Final","Type":"T"})"));
+  EXPECT_TRUE(s->IsTableOpen("Final - Table 1", "T"));
+  EXPECT_EQ(Commands(s).at(0), "OpenTable");
+  EXPECT_EQ(first.QueuedCommands(), (std::vector<std::string>{"Command=Reconnect|Player=ann"}));
+
+  s->ProcessOpenTable(P(R"({"Table":"Final - Table 7","Type":"T"})"));
+  EXPECT_TRUE(Drain(s).empty()) << "a table beyond the tournament's tables does nothing";
+  s->ProcessOpenTable(P(R"({"Table":"Semi\r\nfinal","Type":"T"})"));
+  s->ProcessOpenTable(P(R"({"Table":"Final","Type":"X"})"));
+  EXPECT_TRUE(Drain(s).empty());
+  ASSERT_EQ(log.Errors().size(), 1u) << ::testing::PrintToString(log.Errors());
+  EXPECT_EQ(log.Errors()[0], "OpenTable error: \"Semi - final\" (T) not found, session ID: s1");
+
+  // Closing a tournament table's window only closes the view.
+  s->ProcessCloseTable(P(R"({"Table":"Final - Table 1","Type":"T"})"));
+  EXPECT_FALSE(s->IsTableOpen("Final - Table 1", "T"));
+  EXPECT_EQ(first.QueuedCommands().size(), 1u);
+}
+
+TEST_F(TableHandlers, APrivateTournamentAsksStrangersForItsPassword) {
+  TestTournament* t = AddTournament("Club");
+  t->AddTable().Seated = {"bob"};
+  t->PasswordText = "pw";
+  t->Private = true;
+  TPlayerSession* ann = AddSession("s1", "ann", 0);
+  TPlayerSession* bob = AddSession("s2", "bob", 0);
+  ann->ProcessOpenTable(P(R"({"Table":"Club - Table 1","Type":"T","Password":"no"})"));
+  EXPECT_EQ(Commands(ann), (std::vector<std::string>{"BadPassword"}));
+  ann->ProcessOpenTable(P(R"({"Table":"Club - Table 1","Type":"T","Password":"pw"})"));
+  EXPECT_TRUE(ann->IsTableOpen("Club - Table 1", "T"));
+  bob->ProcessOpenTable(P(R"({"Table":"Club - Table 1","Type":"T"})"));
+  EXPECT_TRUE(bob->IsTableOpen("Club - Table 1", "T")) << "a seated player needs no password";
+}
+
+TEST_F(TableHandlers, RecordsOnATournamentTableAreChecked) {
+  TestTournament* t = AddTournament("Cup");
+  TestTourneyTable& table = t->AddTable();
+  TPlayerSession* ann = AddSession("s1", "ann", 0);
+  TPlayerSession* guest = AddSession("s2", "", 0);
+  guest->ProcessButton(P(R"({"Table":"Cup - Table 1","Type":"T","Button":"Fold","Amount":"0"})"));
+  ann->ProcessButton(P(R"({"Table":"Cup - Table 1","Type":"T","Button":"Raise","Amount":"12.5"})"));
+  ann->ProcessButton(P(R"({"Table":"Cup - Table 1","Type":"T","Button":"Call|Player=bob","Amount":"0"})"));
+  ann->ProcessSitOut(P(R"({"Table":"Cup - Table 1","Type":"T","Box":"SitHand","Checked":"yes"})"));
+  ann->ProcessSitOut(P(R"({"Table":"Cup - Table 1","Type":"T","Box":"Elsewhere","Checked":"Yes"})"));
+  EXPECT_EQ(table.QueuedCommands(),
+            (std::vector<std::string>{"Command=ButtonClick|Player=ann|Button=Raise|Amount=12.5",
+                                      "Command=SitOut|Player=ann|Box=SitHand|Checked=Yes"}));
+  // A tournament without rebuys says so.
+  ann->OpenTable("Cup - Table 1", "T");
+  ann->ProcessAddChips(P(R"({"Table":"Cup - Table 1","Type":"T"})"));
+  EXPECT_EQ(Commands(ann), (std::vector<std::string>{"Message"}));
+  EXPECT_EQ(table.QueuedCommands().size(), 2u);
+}
+
+}  // namespace
