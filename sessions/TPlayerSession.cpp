@@ -97,6 +97,12 @@ thread_local platform::NetConnection* t_packetConnection = nullptr;
 std::atomic<TDirectoryRefreshHook> g_directoryRefresh{nullptr};
 std::atomic<TConsoleDebugHook> g_consoleDebug{nullptr};
 
+// Logins take turns between ending an older session of their player and taking the player.
+std::mutex& LoginTurns() {
+  static std::mutex turns;
+  return turns;
+}
+
 void RefreshDirectory() {
   if (TDirectoryRefreshHook hook = g_directoryRefresh.load()) hook();
 }
@@ -785,13 +791,14 @@ void TPlayerSession::ProcessLogin(const TPacket& Packet) {
     if (account->ValCode().find('P') != std::string::npos) account->SetValCode("");
     account->SaveAccount();
   }
-  // The new login wins over an older session of the same player (there may be more than one
-  // when two logins raced; each is ended).
-  for (int guard = 0; guard < 100; ++guard) {
-    DXHold<TPlayerSession> other = OpenPlayerSession(account->Player());
-    if (!other || other.get() == this) break;
+  // The new login wins over an older session of the same player. Logins take turns from here
+  // until the session holds its player, so that of two logins at once the later one finds the
+  // earlier and ends it, rather than both finding none and both staying logged in.
+  std::unique_lock<std::mutex> takeover(LoginTurns());
+  const std::string accountName = account->Player();
+  for (DXHold<TPlayerSession>& other :
+       OpenSessionsWhere([&](TPlayerSession& s) { return &s != this && SameText(s.Player(), accountName); }))
     EndOtherSession(*other);
-  }
   if (!SysVars::AllowDupeIPs->bValue() && IsDupeIP()) {
     Refuse(LangVars::AccountDupeIP->Value(lang));
     return;
@@ -814,7 +821,7 @@ void TPlayerSession::ProcessLogin(const TPacket& Packet) {
     account->SetValCode("");
     account->SaveAccount();
   }
-  LoginSuccess(*account, keyLogin ? sessionKey : std::string());
+  LoginSuccess(*account, keyLogin ? sessionKey : std::string(), takeover);
 }
 
 void TPlayerSession::EndOtherSession(TPlayerSession& Other) {
@@ -832,7 +839,11 @@ void TPlayerSession::EndOtherSession(TPlayerSession& Other) {
   if (Other.FDisconnected == 0 && Other.FConnection) Other.FConnection->Shutdown();
 }
 
-void TPlayerSession::LoginSuccess(TAccountData& Account, const std::string& SessionKey) {
+void TPlayerSession::LoginSuccess(TAccountData& Account, const std::string& SessionKey,
+                                  std::unique_lock<std::mutex>& Takeover) {
+  // A session that logs in again as someone else first ends the login it had, so the logged-in
+  // list and the old account's flag stay true.
+  if (const std::string had = Player(); !had.empty() && !SameText(had, Account.Player())) EndSessionLogin(*this);
   const std::string previousLogin = Account.LastLogin();
   const TDateTime now = Now();
   const std::string player = Account.Player();
@@ -845,6 +856,7 @@ void TPlayerSession::LoginSuccess(TAccountData& Account, const std::string& Sess
     FPlayerKey = RandomHex(10);
     FPlayer = player;
   }
+  Takeover.unlock();
   RefNotice(FID);
   const std::string stamp = DateTimeText(16, now);
   Account.SetLastLogin(stamp);

@@ -213,7 +213,8 @@ class TPlayerSession : public DXObject {
   void EndOtherSession(TPlayerSession& Other);
   // The login succeeded: the session takes the player, the account is stamped and the client
   // gets its account, settings, notes, lists and lobbies.
-  void LoginSuccess(TAccountData& Account, const std::string& SessionKey);
+  // Takeover: the turn of this login, released once the session holds the player.
+  void LoginSuccess(TAccountData& Account, const std::string& SessionKey, std::unique_lock<std::mutex>& Takeover);
   void Refuse(const std::string& Text, bool Redirect = false) { SendLoginError(Text, Redirect); }
   // Both chats: the suspension refusal text, "" when the player may chat.
   std::string ChatSuspension(TAccountData& Account);

@@ -356,4 +356,51 @@ TEST_F(LoginBinary, TwoPlayersSeeEachOtherInTheListAndInTheLobbyChat) {
   EXPECT_EQ(0, server.Stop());
 }
 
+TEST_F(LoginBinary, HostileFieldsGetTheirAnswerOrNothing) {
+  Start({}, {{"Ann", "pw", nullptr}});
+  // A language out of range takes the default; texts of odd forms are taken as texts.
+  ASSERT_TRUE(ws.Open("x", url));
+  ws.Send("x", R"({"Response":"Session","ID":"","PNum":1,"PC":["a\nb"],"Version":"7.33","Language":99,"SitePassword":""})");
+  PyWsAnswer session = ws.Recv("x", "Session");
+  ASSERT_TRUE(session.Found) << session.Error;
+  EXPECT_EQ("Language=0", ParseJsonObject(session.Messages[0])[1]);
+  Player p{"x", "Ann", "", ""};
+  p.PNum = 1;
+  p.ID = ParseJsonObject(session.Find("Session")).Value("ID");
+  const std::string control = "An\r\nn\u0000";
+  for (const std::string& rest :
+       {R"(,"Player":")" + control + R"(","Hash":[1,2],"NextHash":{"a":1})", std::string(R"(,"Player":"Ann","Hash":"zz","NextHash":"")"),
+        std::string(R"(,"Player":"Ann","Hash":")") + std::string(60000, 'F') + R"(","NextHash":"0000000G-)" +
+            std::string(64, '0') + "\""}) {
+    ws.Send("x", p.Packet("Login", rest));
+    TPacket refused = ParseJsonObject(ws.Recv("x", "Login").Find("Login"));
+    EXPECT_EQ("Error", refused.Value("Status"));
+  }
+  // Chat without a login sends nothing; after it, chat of 64 KiB arrives cut.
+  ws.Send("x", p.Packet("LobbyChat", R"(,"Text":"hi")"));
+  ASSERT_FALSE(Login(p, "pw").Find("Login", "Ok").empty());
+  ws.Recv("x", "TournamentLobby");
+  ws.Send("x", p.Packet("LobbyChat", R"(,"Text":")" + std::string(65000, 'a') + "\""));
+  PyWsAnswer chat = ws.Recv("x", "LobbyChat");
+  EXPECT_EQ((std::vector<std::string>{"LobbyChat"}), chat.Commands()) << "the line before the login sent nothing";
+  EXPECT_EQ(std::string(250, 'a'), ParseJsonObject(chat.Find("LobbyChat")).Value("Text"));
+  // Arrays where texts belong, unknown packets, a debug answer that is no array: nothing, and the
+  // session still answers.
+  ws.Send("x", p.Packet("Chat", R"(,"Table":["R"],"Type":{},"Text":"hi")"));
+  ws.Send("x", p.Packet("NoSuchThing"));
+  ws.Send("x", p.Packet("Debug", R"(,"AdminID":"1","Info":"not an array")"));
+  ws.Send("x", p.Packet("LogoutRequest"));
+  PyWsAnswer last = ws.Recv("x", "LogoutRequest");
+  EXPECT_EQ((std::vector<std::string>{"LogoutRequest"}), last.Commands());
+  // No log line carries a raw line break.
+  EXPECT_TRUE(WaitForLogLine(Log("EventLog"), "Connection " + p.ID + " accepted from IP 127.0.0.1, PC ["));
+  for (const char* kind : {"EventLog", "ErrorLog"}) {
+    LogFileContents log = ReadLogFile(Log(kind));
+    if (!log.Exists) continue;  // no error at all
+    EXPECT_TRUE(log.AllLinesCRLF) << kind << ": " << ::testing::PrintToString(log.Lines);
+    for (const std::string& line : log.Lines) EXPECT_EQ(std::string::npos, line.find('\n')) << line;
+  }
+  EXPECT_EQ(0, server.Stop());
+}
+
 }  // namespace
