@@ -864,15 +864,18 @@ void TPlayerSession::LoginSuccess(TAccountData& Account, const std::string& Sess
     Account.SetFirstLogin(stamp);
   Account.IncLogins();
   Account.SetLoggedIn(true);
+  // The CRC tells the client when its cached copy of the avatar is stale; a file that cannot be
+  // read has none.
   std::string avatarBytes, mime;
-  const bool avatarFile =
-      !Trim(Account.AvatarFile()).empty() && ReadAvatarFile(AvatarFolder(), Trim(Account.AvatarFile()), avatarBytes, mime);
+  const std::string avatarName = Trim(Account.AvatarFile());
+  const bool avatarFile = !avatarName.empty();
+  const bool avatarRead = avatarFile && ReadAvatarFile(AvatarFolder(), avatarName, avatarBytes, mime);
   PacketBuilder login("Login");
   login.Text("Player", player)
       .Text("PlayerKey", PlayerKey())
       .Number("Avatar", Account.Avatar())
       .YesNo("AvatarFile", avatarFile)
-      .Hex8("AvatarCrc", avatarFile ? Crc32(avatarBytes) : 0)
+      .Hex8("AvatarCrc", avatarRead ? Crc32(avatarBytes) : 0)
       .Text("Permissions", Account.Permissions())
       .Text("Email", Account.Email());
   if (SysVars::GenderEnable->bValue()) login.Text("Gender", Account.Gender());

@@ -77,6 +77,34 @@ TEST_F(ChatHandlers, TableChatReachesTheTablesViewersWithTheRightColourAndTitle)
   for (TPlayerSession* viewer : {ann, bob, cy}) EXPECT_TRUE(Drain(viewer).empty());
 }
 
+TEST_F(ChatHandlers, SeatedAtATournamentTableByItsName) {
+  TestTournament* cup = AddTournament("Cup");
+  cup->AddTable();
+  cup->AddTable().Seated = {"Ann"};
+  TPlayerSession* ann = AddSession("1", "Ann", 0);
+  struct Row {
+    std::string table, type;
+    bool seated;
+  };
+  const Row rows[] = {
+      {"Cup - Table 2", "T", true},
+      {"Cup - Table 1", "T", false},
+      {"Cup - Table 3", "T", false},   // no such table
+      {"Cup - Table 0", "T", false},
+      {"Cup - Table x", "T", false},
+      {"Mug - Table 2", "T", false},   // no such tournament
+      {"Cup - Table 2", "R", false},   // no such cash game
+  };
+  for (const Row& r : rows) EXPECT_EQ(r.seated, ann->IsSeated(r.table, r.type)) << r.table << " " << r.type;
+  // The tournament's chat permission decides at its tables.
+  cup->Perm = "vip";
+  TAccountData* account = AddAccount("Ann");
+  EXPECT_EQ(LangVars::MessagePlayerChatPerm->Value(0), ann->AllowPlayerChat(*account, "Cup - Table 2", "T"));
+  EXPECT_EQ("", ann->AllowPlayerChat(*account, "Nowhere", "R"));  // an unknown table allows chat
+  account->AddPermission("vip", "test");
+  EXPECT_EQ("", ann->AllowObserverChat(*account, "Cup - Table 1", "T"));
+}
+
 TEST_F(ChatHandlers, RefusalsAndTheFloodLine) {
   TestRingGame* ring = AddRing("Ring 1");
   ring->Perm = "vip";

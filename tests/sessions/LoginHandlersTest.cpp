@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Json.h"
+#include "log/TCallbackManager.h"
 #include "net/TInvalidLogins.h"
 #include "sessions/SessionsFixture.h"
 #include "settings/LangVars.h"
@@ -83,6 +84,61 @@ TEST_F(LoginHandlers, ASessionKeyLogsInOnceAndAnEmptyKeyNever) {
   TPacket noKey = LoginReply(plain);
   EXPECT_EQ(LangVars::AccountNoKey->Value(0), noKey.Value("Text"));
   EXPECT_EQ("Yes", noKey.Value("Redirect"));
+}
+
+TEST_F(LoginHandlers, TheLoginAndLogoutCallbacksTheNewsAndTheLogoutList) {
+  SysVars::CallbackEnable->SetsValue("Yes");
+  SysVars::CallbackLogin->SetsValue("Yes");
+  SysVars::CallbackLogout->SetsValue("Yes");
+  SysVars::CallbackURL->SetsValue("http://127.0.0.1:9/");
+  SysVars::SiteNews->SetsValue("Big\nnews");
+  SysVars::SiteNewsDate->SetsValue("2026-02-01 00:00");
+  CallbackManager->Clear();
+  TAccountData* kim = AddAccount("Kim");
+  kim->SetLastLogin("2026-01-15 10:00");
+  kim->SetSessionKey("K1");
+  TestRingGame* ring = AddRing("Ring <1>");
+  ring->Waiting = {"kim"};
+  TestTournament* cup = AddTournament("Cup");
+  cup->AddTable();
+  cup->AddTable().Seated = {"Kim"};
+
+  TPlayerSession* s = AddSession("1", "", 0);
+  s->ProcessLogin(KeyLogin("Kim", "K1"));
+  std::vector<std::string> sent;
+  for (const std::string& json : Drain(s)) sent.push_back(ParseJsonObject(json).Value("Command"));
+  // The news is newer than the last login: it comes last.
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ("News", sent.back());
+  EXPECT_EQ("Login", sent.front());
+  std::string record;
+  ASSERT_TRUE(CallbackManager->QueueNext(record));
+  EXPECT_EQ(0u, record.find("Event=Login\rPlayer=Kim\rSessionID=1\rTime=")) << record;
+
+  // Where the player would leave, each place once.
+  s->ProcessLogoutRequest({});
+  TPacket list = ParseJsonObject(Drain(s).at(0));
+  EXPECT_EQ(LangVars::MessageLogout->Value(0) + "<br><br>" + LangVars::SearchWaiting->Fill(0, {"Ring &lt;1&gt;"}) +
+                "<br>" + LangVars::SearchSeated->Fill(0, {"Cup - Table 2"}) + "<br>",
+            list.Value("Message"));
+
+  // A second login (a new session) ends the first: the logout record, and no news this time.
+  kim->SetSessionKey("K2");
+  TPlayerSession* second = AddSession("2", "", 0);
+  second->ProcessLogin(KeyLogin("Kim", "K2"));
+  for (const std::string& json : Drain(second)) EXPECT_NE("News", ParseJsonObject(json).Value("Command"));
+  EXPECT_EQ("", s->Player());
+  EXPECT_FALSE(PlayerSessions->GetKeyObject("1"));
+  ASSERT_TRUE(CallbackManager->QueueNext(record));
+  EXPECT_EQ(0u, record.find("Event=Logout\rPlayer=Kim\rTime=")) << record;
+  ASSERT_TRUE(CallbackManager->QueueNext(record));
+  EXPECT_EQ(0u, record.find("Event=Login\rPlayer=Kim\rSessionID=2\r")) << record;
+  second->ProcessLogout({});
+  EXPECT_FALSE(PlayerSessions->GetKeyObject("2"));
+  EXPECT_FALSE(kim->LoggedIn());
+  ASSERT_TRUE(CallbackManager->QueueNext(record));
+  EXPECT_EQ(0u, record.find("Event=Logout\rPlayer=Kim\r")) << record;
+  CallbackManager->Clear();
 }
 
 }  // namespace
