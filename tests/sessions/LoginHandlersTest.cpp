@@ -124,7 +124,11 @@ TEST_F(LoginHandlers, TheLoginAndLogoutCallbacksTheNewsAndTheLogoutList) {
 
   // A second login (a new session) ends the first: the logout record, and no news this time.
   kim->SetSessionKey("K2");
+  ASSERT_TRUE(s->OpenObj());  // held here: the list lets go of it when it is ended
+  DXHold<TPlayerSession> keepFirst(s);
   TPlayerSession* second = AddSession("2", "", 0);
+  ASSERT_TRUE(second->OpenObj());
+  DXHold<TPlayerSession> keepSecond(second);
   second->ProcessLogin(KeyLogin("Kim", "K2"));
   for (const std::string& json : Drain(second)) EXPECT_NE("News", ParseJsonObject(json).Value("Command"));
   EXPECT_EQ("", s->Player());
