@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -232,15 +233,33 @@ TEST_F(LoginBinary, APasswordLoginRotatesTheHashAndSendsTheAccountAndTheLobby) {
 }
 
 TEST_F(LoginBinary, TheNewLoginWinsAndASuspensionShowsTheTimeLeft) {
-  // The server's clock stands 50 seconds before the next whole minute but one, where the
+  // The server's clock stands 58 seconds before the next whole minute but one, where the
   // suspension ends: less than a minute is left at the login, shown as one minute.
   const TDateTime now = Now();
   const TDateTime until = (std::floor(now * 1440.0) + 2) / 1440.0;
-  server.SetEnv("CARDHALL_CLOCK_OFFSET", std::to_string(std::llround((until - now) * 86400.0) - 50));
+  const int64_t offset = std::llround((until - now) * 86400.0) - 58;
+  server.SetEnv("CARDHALL_CLOCK_OFFSET", std::to_string(offset));
   const std::string suspend = DateTimeText(16, until);
   Start({}, {{"Ann", "pw", nullptr}, {"Sus", "pw", [&](TAccountData& a) { a.SetSuspend(suspend); }},
              {"Ever", "pw", [](TAccountData& a) { a.SetSuspend("9999-99-99 99:99"); }},
              {"Odd", "pw", [](TAccountData& a) { a.SetSuspend("next tuesday"); }}});
+  Player sus{"s", "Sus", "", "33333333"};
+  Connect(sus);
+  const double secondsLeft = (until - Now()) * 86400.0 - static_cast<double>(offset);
+  TPacket refused = ParseJsonObject(Login(sus, "pw").Find("Login", "Error"));
+  if (secondsLeft > 2) {
+    EXPECT_NE(std::string::npos, refused.Value("Text").find("Days: 0<br>Hours: 0<br>Minutes: 1")) << refused.Value("Text");
+  } else {
+    std::printf("The server took too long to start: the suspension had ended before the login\n");
+  }
+  for (const char* name : {"Ever", "Odd"}) {
+    Player p{name, name, "", "44444444"};
+    Connect(p);
+    TPacket r = ParseJsonObject(Login(p, "pw").Find("Login", "Error"));
+    EXPECT_EQ(LangVars::AccountSuspended->Value(0), r.Value("Text")) << name;
+  }
+  EXPECT_TRUE(WaitForLogLine(Log("ErrorLog"), "Unreadable Suspend value of Odd (next tuesday)"));
+
   Player first{"a1", "Ann", "", "11111111"};
   Connect(first);
   ASSERT_FALSE(Login(first, "pw").Find("Login", "Ok").empty());
@@ -249,19 +268,8 @@ TEST_F(LoginBinary, TheNewLoginWinsAndASuspensionShowsTheTimeLeft) {
   ASSERT_FALSE(Login(second, "pw").Find("Login", "Ok").empty());
   EXPECT_NE(0, ws.WaitClose("a1").Closed);
   EXPECT_TRUE(WaitForLogLine(Log("EventLog"), "Ann logged out session " + first.ID + ", PC 11111111"));
-
-  Player sus{"s", "Sus", "", "33333333"};
-  Connect(sus);
-  TPacket refused = ParseJsonObject(Login(sus, "pw").Find("Login", "Error"));
-  EXPECT_NE(std::string::npos, refused.Value("Text").find("Days: 0<br>Hours: 0<br>Minutes: 1")) << refused.Value("Text");
-  for (const char* name : {"Ever", "Odd"}) {
-    Player p{name, name, "", "44444444"};
-    Connect(p);
-    TPacket r = ParseJsonObject(Login(p, "pw").Find("Login", "Error"));
-    EXPECT_NE(std::string::npos, r.Value("Text").find("suspended")) << name << ": " << r.Value("Text");
-    EXPECT_EQ(std::string::npos, r.Value("Text").find("Days")) << name;
-  }
-  EXPECT_TRUE(WaitForLogLine(Log("ErrorLog"), "Unreadable Suspend value of Odd (next tuesday)"));
+  ws.Send("a2", second.Packet("LogoutRequest"));
+  EXPECT_TRUE(ws.Recv("a2", "LogoutRequest").Found) << "the new login's session goes on";
   EXPECT_EQ(0, server.Stop());
 }
 
