@@ -2,7 +2,9 @@
 // session keeps the player however the logins interleave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -31,6 +33,18 @@ TEST(LoginThreads, OfManyLoginsOfOnePlayerAtOnceOneSessionStays) {
   const TPacket packet = ParseJsonObject(login);
   constexpr int kThreads = 4, kRounds = 40;
   std::atomic<int> next{0};
+  int worst = 0;  // the most sessions holding the player after a round
+  // Each round every thread logs a fresh session in at the same moment; after the round exactly
+  // one of them holds the player.
+  std::barrier start(kThreads);
+  std::barrier done(kThreads, [&]() noexcept {
+    int holding = 0;
+    for (const std::string& id : PlayerSessions->GetKeys()) {
+      DXHold<TPlayerSession> s(PlayerSessions->GetKeyObject(id));
+      if (s && s->Player() == "Ann") ++holding;
+    }
+    worst = std::max(worst, holding);
+  });
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
@@ -40,22 +54,16 @@ TEST(LoginThreads, OfManyLoginsOfOnePlayerAtOnceOneSessionStays) {
         auto* s = new TPlayerSession(nullptr, id, "10.0.0." + std::to_string(t + 1), "");
         s->SetPC("PC" + std::to_string(t));
         s->OpenObj();
-        if (!PlayerSessions->AddKeyObject(id, s)) {
-          DXObject::Release(s);
-          continue;
-        }
-        s->ProcessLogin(packet);
+        const bool listed = PlayerSessions->AddKeyObject(id, s);
+        start.arrive_and_wait();
+        if (listed) s->ProcessLogin(packet);
         DXObject::Release(s);
+        done.arrive_and_wait();
       }
     });
   }
   for (auto& t : threads) t.join();
-  int holding = 0;
-  for (const std::string& id : PlayerSessions->GetKeys()) {
-    DXHold<TPlayerSession> s(PlayerSessions->GetKeyObject(id));
-    if (s && s->Player() == "Ann") ++holding;
-  }
-  EXPECT_EQ(1, holding);
+  EXPECT_EQ(1, worst);
   EXPECT_TRUE(account->LoggedIn());
   PlayerSessions->Clear(true);
   AccountList->RemoveKey("Ann");
