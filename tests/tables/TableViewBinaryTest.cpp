@@ -3,6 +3,7 @@
 // password refusal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -10,7 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "accounts/TAccountData.h"
 #include "base/Json.h"
+#include "base/PasswordHash.h"
+#include "base/TSHAObject.h"
+#include "support/AccountsFile.h"
+#include "support/TempDir.h"
 #include "support/DbFiles.h"
 #include "support/ServerProcess.h"
 #include "support/SystemSettingsFile.h"
@@ -33,6 +39,8 @@ class TableViewBinary : public ::testing::Test {
                "INSERT INTO Games VALUES('Open', '{\"GameID\":\"Open\",\"AutoStart\":\"Yes\",\"Seats\":\"6\"}');"
                "INSERT INTO Games VALUES('Secret', "
                "'{\"GameID\":\"Secret\",\"AutoStart\":\"Yes\",\"Password\":\"pw\",\"Private\":\"Yes\"}');");
+    PresetAccounts(server.DefaultDataFolder(),
+                   {{"alice", "pw-alice", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(1000)); }}});
     ASSERT_TRUE(server.Start()) << server.Stderr();
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
@@ -82,6 +90,17 @@ class TableViewBinary : public ::testing::Test {
     if (!first.empty()) c->id = ParseJsonObject(first.back()).Value("ID");
     return c;
   }
+  // Logs the client's session in as the player.
+  bool Login(Client& c, const std::string& player, const std::string& password) {
+    c.Send("LoginRequest", "\"Player\":" + JsonQuote(player));
+    const std::vector<std::string> salted = c.ReadUntil("LoginSalt");
+    if (salted.empty()) return false;
+    const std::string salt = ParseJsonObject(salted.back()).Value("Salt");
+    c.Send("Login", "\"Player\":" + JsonQuote(player) + ",\"Hash\":" + JsonQuote(Sha256Text(password + salt)) +
+                        ",\"NextHash\":" + JsonQuote(NewPasswordHash(password)) + ",\"ValCode\":\"\"");
+    const std::vector<std::string> answer = c.ReadUntil("Login");
+    return !answer.empty() && answer.back().find("\"Status\":\"Ok\"") != std::string::npos;
+  }
   static std::vector<std::string> Commands(const std::vector<std::string>& texts) {
     std::vector<std::string> out;
     for (const std::string& t : texts) out.push_back(ParseJsonObject(t).Value("Command"));
@@ -116,6 +135,47 @@ TEST_F(TableViewBinary, APrivateTableAsksForItsPassword) {
   c->Send("OpenTable", R"("Table":"Secret","Type":"R","Password":"pw")");
   texts = c->ReadUntil("OpenTable");
   ASSERT_EQ(Commands(texts), (std::vector<std::string>{"OpenTable"}));
+}
+
+TEST_F(TableViewBinary, APlayerTakesASeatAndBuysIn) {
+  auto c = Connect();
+  ASSERT_TRUE(Login(*c, "alice", "pw-alice"));
+  c->Send("GameSelected", R"("Table":"Open","Type":"R")");
+  c->ReadUntil("Waiting");
+  c->Send("OpenTable", R"("Table":"Open","Type":"R","Password":"")");
+  c->ReadUntil("TableHeader");
+  c->Send("RequestSeat", R"("Table":"Open","Type":"R","Password":"","Seat":"3")");
+  std::vector<std::string> texts = c->ReadUntil("Invite");
+  ASSERT_FALSE(texts.empty());
+  const std::string invite = texts.back();
+  for (const char* part : {"\"Timer\":30", "\"MinBuyIn\":", "\"MaxBuyIn\":", "\"DefBuyIn\":", "\"Balance\":1000",
+                           "\"Rathole\":\"No\""})
+    EXPECT_NE(invite.find(part), std::string::npos) << part << " in " << invite;
+  const std::vector<std::string> reserved = Commands(texts);
+  EXPECT_NE(std::find(reserved.begin(), reserved.end(), "Reserve"), reserved.end());
+  const TMoney minimum = TextToMoney(ParseJsonObject(invite).Value("MinBuyIn"), TMoney());
+  const std::string buyIn = MoneyText(minimum);
+
+  c->Send("RSVP", R"("Table":"Open","Type":"R","AutoRebuy":"No","BuyIn":")" + buyIn + "\"");
+  texts = c->ReadUntil("TablesSitting");
+  const std::vector<std::string> commands = Commands(texts);
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands.back(), "TablesSitting");
+  EXPECT_NE(texts.back().find("Open"), std::string::npos);
+  // The table and the lobby's player list show her with her chips.
+  std::string table, info;
+  for (int i = 0; i < 20 && (table.empty() || info.empty()); ++i) {
+    for (const std::string& t : texts) {
+      const std::string command = ParseJsonObject(t).Value("Command");
+      if (command == "Table" && t.find("\"alice\"") != std::string::npos) table = t;
+      if (command == "PlayerInfo" && t.find("\"alice\"") != std::string::npos) info = t;
+    }
+    if (table.empty() || info.empty()) texts = c->ReadUntil(table.empty() ? "Table" : "PlayerInfo");
+  }
+  EXPECT_NE(table.find("\"Chips\":[\"\",\"\"," + buyIn + ","), std::string::npos) << table;
+  EXPECT_NE(info.find("\"Chips\":[" + buyIn + "]"), std::string::npos) << info;
+  EXPECT_EQ(ReadFileBytes(server.DefaultDataFolder() + "CrashProtect/Ring-P-Open.dat"),
+            "\xEF\xBB\xBF" "alice=" + buyIn + "\r\n");
 }
 
 }  // namespace
