@@ -43,6 +43,7 @@ TEST(TableHandlers, OpenTableThenTakeASeatAndBuyIn) {
   TPlayerSession* lobby = world.AddSession("watcher", "10.0.0.7");
   world.Start();
   TableHold t(OpenSeatTable("Main"));
+  t->Run("");  // the table has prepared its packets
   Send(lobby, R"({"Response":"GameSelected","Table":"Main","Type":"R"})");
   EXPECT_EQ(Commands(MoneyWorld::Drain(lobby)), (std::vector<std::string>{"PlayerInfo", "Waiting"}));
 

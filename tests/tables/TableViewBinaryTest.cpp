@@ -72,7 +72,10 @@ class TableViewBinary : public ::testing::Test {
         const std::string text = ws.ReadText(30000);
         if (text.empty()) break;
         const std::string c = ParseJsonObject(text).Value("Command");
-        if (c == "Ping" || c == "RingGameLobby" || c == "TournamentLobby") continue;
+        // What the session start and the login send besides (texts, lobbies, players).
+        if (c == "Ping" || c == "RingGameLobby" || c == "TournamentLobby" || c == "Logins" || c == "Language" ||
+            c == "PlayerSettings" || c == "PlayerNotes" || c == "News")
+          continue;
         texts.push_back(text);
         if (c == command) break;
       }
