@@ -252,7 +252,10 @@ TEST(RingSeats, AddedChipsWaitForTheHandAndAreTakenOnce) {
   world.AddAccount("ann", 1000);
   world.AddAccount("bob", 1000);
   world.Start();
-  TableHold t(OpenSeatTable("Once", [](SeatTable& s) { s.SetBuyInMax(U(300)); }));
+  TableHold t(OpenSeatTable("Once", [](SeatTable& s) {
+    s.SetBuyInMax(U(300));
+    s.SetSitoutMinutes(60);  // she sits out below without losing the seat
+  }));
   Sit(*t, "ann", 1, "100");
   Sit(*t, "bob", 2, "300");
   // Ann holds cards: her request waits.
