@@ -16,6 +16,8 @@
 #include "net/TConnectData.h"
 #include "net/WebSocketFrames.h"
 #include "platform/NetError.h"
+#include "sessions/AccountHandlers.h"
+#include "sessions/BalanceHandlers.h"
 #include "sessions/PacketCatalogue.h"
 #include "sessions/PlayerTransport.h"
 #include "sessions/TableViewerIndex.h"
@@ -50,6 +52,19 @@ const std::unordered_map<std::string, Handler, TextHash, TextEqual>& HandlerTabl
       {"Session", &TPlayerSession::ProcessSession},
       {"Reconnect", &TPlayerSession::ProcessReconnect},
       {"Pong", &TPlayerSession::ProcessPong},
+      {"NewAccount", &TPlayerSession::ProcessNewAccount},
+      {"ChangeAccount", &TPlayerSession::ProcessChangeAccount},
+      {"ResendValCode", &TPlayerSession::ProcessResendValCode},
+      {"ResetPassword", &TPlayerSession::ProcessResetPassword},
+      {"Permissions", &TPlayerSession::ProcessPermissions},
+      {"Tickets", &TPlayerSession::ProcessTickets},
+      {"PlayerNote", &TPlayerSession::ProcessPlayerNote},
+      {"PlayerSettings", &TPlayerSession::ProcessPlayerSettings},
+      {"PlayerSearch", &TPlayerSession::ProcessPlayerSearch},
+      {"Balance", &TPlayerSession::ProcessBalance},
+      {"BalanceReset", &TPlayerSession::ProcessBalanceReset},
+      {"Transfer", &TPlayerSession::ProcessTransfer},
+      {"Transactions", &TPlayerSession::ProcessTransactions},
   };
   return table;
 }
@@ -601,3 +616,29 @@ void TPlayerSession::ProcessReconnect(const TPacket& Packet) {
 }
 
 void TPlayerSession::ProcessPong(const TPacket&) {}
+
+// ---------------------------------------------------------------- account and money handlers
+
+void TPlayerSession::ProcessNewAccount(const TPacket& Packet) { HandleNewAccount(*this, Packet); }
+void TPlayerSession::ProcessChangeAccount(const TPacket& Packet) { HandleChangeAccount(*this, Packet); }
+void TPlayerSession::ProcessResendValCode(const TPacket& Packet) { HandleResendValCode(*this, Packet); }
+void TPlayerSession::ProcessResetPassword(const TPacket& Packet) { HandleResetPassword(*this, Packet); }
+void TPlayerSession::ProcessPermissions(const TPacket& Packet) { HandlePermissions(*this, Packet); }
+void TPlayerSession::ProcessTickets(const TPacket& Packet) { HandleTickets(*this, Packet); }
+void TPlayerSession::ProcessPlayerNote(const TPacket& Packet) { HandlePlayerNote(*this, Packet); }
+void TPlayerSession::ProcessPlayerSettings(const TPacket& Packet) { HandlePlayerSettings(*this, Packet); }
+void TPlayerSession::ProcessPlayerSearch(const TPacket& Packet) { HandlePlayerSearch(*this, Packet); }
+void TPlayerSession::ProcessBalance(const TPacket& Packet) { HandleBalance(*this, Packet); }
+void TPlayerSession::ProcessBalanceReset(const TPacket& Packet) { HandleBalanceReset(*this, Packet); }
+void TPlayerSession::ProcessTransfer(const TPacket& Packet) { HandleTransfer(*this, Packet); }
+void TPlayerSession::ProcessTransactions(const TPacket& Packet) { HandleTransactions(*this, Packet); }
+
+std::vector<std::string> TPlayerSession::ClientSettings() {
+  TReadGuard guard(Lock);
+  return FClientSettings;
+}
+
+void TPlayerSession::SetClientSettings(const std::vector<std::string>& v) {
+  TWriteGuard guard(Lock);
+  FClientSettings = v;
+}

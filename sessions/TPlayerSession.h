@@ -153,6 +153,26 @@ class TPlayerSession : public DXObject {
   void ProcessSession(const TPacket& Packet);
   void ProcessReconnect(const TPacket& Packet);
   void ProcessPong(const TPacket& Packet);
+  // Account handlers (sessions/AccountHandlers.h).
+  void ProcessNewAccount(const TPacket& Packet);
+  void ProcessChangeAccount(const TPacket& Packet);
+  void ProcessResendValCode(const TPacket& Packet);
+  void ProcessResetPassword(const TPacket& Packet);
+  void ProcessPermissions(const TPacket& Packet);
+  void ProcessTickets(const TPacket& Packet);
+  void ProcessPlayerNote(const TPacket& Packet);
+  void ProcessPlayerSettings(const TPacket& Packet);
+  void ProcessPlayerSearch(const TPacket& Packet);
+  // Money handlers (sessions/BalanceHandlers.h).
+  void ProcessBalance(const TPacket& Packet);
+  void ProcessBalanceReset(const TPacket& Packet);
+  void ProcessTransfer(const TPacket& Packet);
+  void ProcessTransactions(const TPacket& Packet);
+
+  // The client's settings as Name=Value lines (strings unescaped between double quotes, as
+  // ParseJsonObject gives them with its quote flag), in their stored order.
+  std::vector<std::string> ClientSettings();
+  void SetClientSettings(const std::vector<std::string>& v);
 
   // The "Session" answer: the session's ID and ReconKey and the site's look and switches.
   TPacket SessionPacket();
