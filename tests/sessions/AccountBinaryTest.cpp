@@ -119,7 +119,7 @@ class AccountBinary : public ::testing::Test {
     const std::string db = server.DefaultDataFolder() + "Accounts.db";
     while (ElapsedMs(start) < 30000) {
       try {
-        auto rows = StoredPairs(db, "SELECT Player, " + column + " FROM Players");
+        auto rows = ReadTextPairs(db, "SELECT Player, " + column + " FROM Players");
         if (rows.count(player) && rows[player] == value) return true;
       } catch (...) {
         // The file may be busy for a moment.

@@ -74,7 +74,7 @@ TEST_F(AccountHandlers, ANewAccountIsCreatedFundedFromTheHouseAndStored) {
   EXPECT_EQ(alice->ValCode(), "");
   EXPECT_EQ(MemoryTotal(true), before);
   EXPECT_EQ(StoredTotal(true), storedBefore);
-  EXPECT_EQ(StoredPairs(dir_.Path("Accounts.db"), "SELECT Player, Email FROM Players")["alice"], "alice@example.test");
+  EXPECT_EQ(ReadTextPairs(dir_.Path("Accounts.db"), "SELECT Player, Email FROM Players")["alice"], "alice@example.test");
   const std::vector<std::string> notices = DrainNotices();
   EXPECT_NE(std::find(notices.begin(), notices.end(), "Add=alice"), notices.end());
   bool logged = false;

@@ -118,7 +118,7 @@ TEST_F(BalanceHandlers, AChipRequestIsRefusedInItsOrderThenResetsFromTheHouse) {
   EXPECT_EQ(HouseAccounts->MasterBalance(), master - TMoney::FromUnits(960));
   EXPECT_EQ(MemoryTotal(true), total);
   EXPECT_EQ(StoredTotal(true), stored);
-  EXPECT_EQ(StoredPairs(dir_.Path("Accounts.db"), "SELECT Player, Balance FROM Players")["alice"], "1000");
+  EXPECT_EQ(ReadTextPairs(dir_.Path("Accounts.db"), "SELECT Player, Balance FROM Players")["alice"], "1000");
   EXPECT_TRUE(HasEvent("Account|Balance for alice reset to 1000"));
   const std::vector<std::string> notices = DrainNotices();
   EXPECT_NE(std::find(notices.begin(), notices.end(), "Ref=alice"), notices.end());

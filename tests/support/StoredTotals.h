@@ -1,22 +1,16 @@
 #pragma once
-// What Accounts.db holds: the rows of a two-column query, and the sums of the stored player and
+// What Accounts.db holds: the sums of the stored player and
 // house balances of one currency (money is conserved when their total does not change).
 #include <map>
 #include <string>
 
 #include "accounts/StoredMoney.h"
 #include "base/Money.h"
-#include "base/TSQLite3Database.h"
-#include "base/TSQLite3Statement.h"
+#include "support/DbFiles.h"
 
-// The stored rows of a table of two text columns.
+// The stored rows of a table of two text columns (ReadTextPairs, under the accounts tests' name).
 inline std::map<std::string, std::string> StoredPairs(const std::string& db, const std::string& sql) {
-  TSQLite3Database conn;
-  conn.OpenUnchanged(db);
-  auto st = conn.Prepare(sql);
-  std::map<std::string, std::string> rows;
-  while (st->Step() == 100) rows[st->ColumnText(0)] = st->ColumnText(1);
-  return rows;
+  return ReadTextPairs(db, sql);
 }
 
 // Sums of the stored player balances and the five stored house balances of one currency.
