@@ -400,8 +400,8 @@ void HandlePlayerSettings(TPlayerSession& PS, const TPacket& Packet) {
     const std::string_view value = LineValue(line);
     if (!value.empty() && (value.front() == '[' || value.front() == '{')) return;
   }
-  TPacket settings;
-  for (std::string& line : PS.ClientSettings()) settings.push_back(std::move(line));
+  // The session's settings as the login stored them, strings unescaped between quotes.
+  TPacket settings = ParseJsonObject(PS.ClientSettings(), true);
   for (const std::string& line : members) {
     const std::string name(LineName(line));
     const std::string value(LineValue(line));
@@ -425,7 +425,7 @@ void HandlePlayerSettings(TPlayerSession& PS, const TPacket& Packet) {
   }
   json += "}";
   if (json.size() > kClientSettingsMaxBytes) return;
-  PS.SetClientSettings(settings);
+  PS.SetClientSettings(json);
   if (PlayerData) PlayerData->SaveSettings(player, json);
 }
 

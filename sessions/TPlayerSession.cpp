@@ -633,12 +633,12 @@ void TPlayerSession::ProcessBalanceReset(const TPacket& Packet) { HandleBalanceR
 void TPlayerSession::ProcessTransfer(const TPacket& Packet) { HandleTransfer(*this, Packet); }
 void TPlayerSession::ProcessTransactions(const TPacket& Packet) { HandleTransactions(*this, Packet); }
 
-std::vector<std::string> TPlayerSession::ClientSettings() {
+std::string TPlayerSession::ClientSettings() {
   TReadGuard guard(Lock);
   return FClientSettings;
 }
 
-void TPlayerSession::SetClientSettings(const std::vector<std::string>& v) {
+void TPlayerSession::SetClientSettings(const std::string& v) {
   TWriteGuard guard(Lock);
   FClientSettings = v;
 }

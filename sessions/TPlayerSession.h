@@ -169,10 +169,9 @@ class TPlayerSession : public DXObject {
   void ProcessTransfer(const TPacket& Packet);
   void ProcessTransactions(const TPacket& Packet);
 
-  // The client's settings as Name=Value lines (strings unescaped between double quotes, as
-  // ParseJsonObject gives them with its quote flag), in their stored order.
-  std::vector<std::string> ClientSettings();
-  void SetClientSettings(const std::vector<std::string>& v);
+  // The client's settings: the JSON object stored for the player (its members in stored order).
+  std::string ClientSettings();
+  void SetClientSettings(const std::string& v);
 
   // The "Session" answer: the session's ID and ReconKey and the site's look and switches.
   TPacket SessionPacket();
@@ -192,7 +191,7 @@ class TPlayerSession : public DXObject {
   // Writes one frame to Conn (its own thread); a failure shuts Conn down.
   static bool WriteFrame(platform::NetConnection& Conn, const std::string& Bytes);
 
-  std::vector<std::string> FClientSettings;
+  std::string FClientSettings;
   platform::NetConnection* FConnection = nullptr;
   TDateTime FCreated = 0;
   std::string FCurrentRingGame;

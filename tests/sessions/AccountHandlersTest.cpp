@@ -363,10 +363,11 @@ TEST_F(AccountHandlers, NotesAreCheckedCutAndTheLabelsRowIsKeptWhole) {
 
 TEST_F(AccountHandlers, SettingsMergeIntoTheStoredObjectAndOddInputStoresNothing) {
   TPlayerSession* s = AddSession("S1", "alice", 0);
-  s->SetClientSettings(ParseJsonObject("{\"Sound\":\"On\",\"Deck\":2}", true));
+  s->SetClientSettings("{\"Sound\":\"On\",\"Deck\":2}");
   s->ProcessPlayerSettings(In("PlayerSettings", {{"Settings", "{\"Theme\":\"a\\\"b\\\\c\",\"Deck\":4}"}}));
   ASSERT_TRUE(PlayerData->WaitWritten(30000));
   EXPECT_EQ(PlayerData->GetSettings("alice"), "{\"Sound\":\"On\",\"Deck\":4,\"Theme\":\"a\\\"b\\\\c\"}");
+  EXPECT_EQ(s->ClientSettings(), PlayerData->GetSettings("alice"));
   s->ProcessPlayerSettings(In("PlayerSettings", {{"Settings", "{\"Sound\":\"\"}"}}));
   ASSERT_TRUE(PlayerData->WaitWritten(30000));
   EXPECT_EQ(PlayerData->GetSettings("alice"), "{\"Deck\":4,\"Theme\":\"a\\\"b\\\\c\"}");
