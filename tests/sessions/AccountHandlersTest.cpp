@@ -84,6 +84,25 @@ TEST_F(AccountHandlers, ANewAccountIsCreatedFundedFromTheHouseAndStored) {
   // Another case of the same name is taken.
   s->ProcessNewAccount(NewAccount("ALICE", "other@example.test"));
   EXPECT_EQ(OnlyText(s), "Player name already taken: ALICE");
+  // Over-long texts are cut, a custom field only kept when the site names it, an avatar that is
+  // no number is -1, and a line break after the address is trimmed away.
+  SysVars::CustomField2->SetsValue("Club");
+  TPacket longer = NewAccount("bob", "bob@example.test\r\n");
+  longer.SetValue("RealName", std::string(80, 'r'));
+  longer.SetValue("Location", std::string(80, 'l'));
+  longer.SetValue("Avatar", "1e9");
+  longer.push_back("Custom1=" + std::string(10, 'a'));
+  longer.push_back("Custom2=" + std::string(150, 'c'));
+  s->ProcessNewAccount(longer);
+  EXPECT_EQ(Answers(s).size(), 2u);
+  DXHold<TAccountData> bob(AccountList->GetKeyObject("bob"));
+  ASSERT_TRUE(bob);
+  EXPECT_EQ(bob->RealName(), std::string(50, 'r'));
+  EXPECT_EQ(bob->Location(), std::string(50, 'l'));
+  EXPECT_EQ(bob->Avatar(), -1);
+  EXPECT_EQ(bob->Custom1(), "");
+  EXPECT_EQ(bob->Custom2(), std::string(100, 'c'));
+  EXPECT_EQ(bob->Email(), "bob@example.test");
 }
 
 TEST_F(AccountHandlers, NewAccountRefusalsComeInTheirOrder) {
@@ -341,6 +360,8 @@ TEST_F(AccountHandlers, NotesAreCheckedCutAndTheLabelsRowIsKeptWhole) {
   s->ProcessPlayerNote(In("PlayerNote", {{"Subject", "bob"}, {"Color", "11"}, {"Chat", "no"},
                                          {"Note", std::string(300, 'n')}}));
   s->ProcessPlayerNote(In("PlayerNote", {{"Subject", "ghost"}, {"Color", "2"}, {"Note", "x"}}));
+  Funded("cat", 0);
+  s->ProcessPlayerNote(In("PlayerNote", {{"Subject", "cat"}, {"Color", "abc"}, {"Chat", "No"}, {"Note", "sly"}}));
   std::string labels = "[";
   for (int i = 0; i < 11; ++i) labels += std::string(i ? "," : "") + "\"" + std::string(20, 'a' + i) + "\"";
   labels += "]";
@@ -349,16 +370,16 @@ TEST_F(AccountHandlers, NotesAreCheckedCutAndTheLabelsRowIsKeptWhole) {
   EXPECT_TRUE(Drain(s).empty()) << "no reply";
   ASSERT_TRUE(PlayerData->WaitWritten(30000));
   std::string subject, color, chat, note;
-  ASSERT_EQ(PlayerData->GetNotes("alice", subject, color, chat, note), 2);
-  EXPECT_EQ(subject, "[\"*labels*\",\"bob\"]");
-  EXPECT_EQ(color, "[\"0\",\"0\"]");
-  EXPECT_EQ(chat, "[\"Yes\",\"Yes\"]");
-  EXPECT_EQ(note, "[" + JsonQuote(labels) + ",\"" + std::string(250, 'n') + "\"]");
+  ASSERT_EQ(PlayerData->GetNotes("alice", subject, color, chat, note), 3);
+  EXPECT_EQ(subject, "[\"*labels*\",\"bob\",\"cat\"]");
+  EXPECT_EQ(color, "[\"0\",\"0\",\"0\"]");
+  EXPECT_EQ(chat, "[\"Yes\",\"Yes\",\"No\"]");
+  EXPECT_EQ(note, "[" + JsonQuote(labels) + ",\"" + std::string(250, 'n') + "\",\"sly\"]");
   // A labels row over its own limit is refused, never cut inside its JSON.
   s->ProcessPlayerNote(In("PlayerNote", {{"Subject", "*labels*"}, {"Note", "[\"" + std::string(3000, 'z') + "\"]"}}));
   ASSERT_TRUE(PlayerData->WaitWritten(30000));
   PlayerData->GetNotes("alice", subject, color, chat, note);
-  EXPECT_EQ(note, "[" + JsonQuote(labels) + ",\"" + std::string(250, 'n') + "\"]");
+  EXPECT_EQ(note, "[" + JsonQuote(labels) + ",\"" + std::string(250, 'n') + "\",\"sly\"]");
 }
 
 TEST_F(AccountHandlers, SettingsMergeIntoTheStoredObjectAndOddInputStoresNothing) {
