@@ -19,10 +19,11 @@ async def open_client(url):
     ws = await websockets.connect(url, origin="http://127.0.0.1", ping_interval=None, max_size=None,
                                   compression=None, open_timeout=60)
     await ws.send(SESSION)
-    answer = json.loads(await asyncio.wait_for(ws.recv(), 60))
-    if answer.get("Command") != "Session":
-        raise RuntimeError("no session: %r" % answer)
-    return ws
+    # The session start may send other packets (texts, lobbies) around the "Session" answer.
+    while True:
+        answer = json.loads(await asyncio.wait_for(ws.recv(), 60))
+        if answer.get("Command") == "Session":
+            return ws
 
 
 async def until_closed(ws, timeout):
