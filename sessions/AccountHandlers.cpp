@@ -161,7 +161,7 @@ void HandleNewAccount(TPlayerSession& PS, const TPacket& Packet) {
   }
   // 11.
   if (SysVars::CallbackEnable->bValue() && SysVars::CallbackNewAccount->bValue() && CallbackManager)
-    CallbackManager->QueueAdd("Event=NewAccount\rPlayer=" + player + "\rSource=Client");
+    CallbackManager->QueueAdd(CallbackRecord("NewAccount", {{"Player", player}, {"Source", "Client"}}));
   // 12.
   PS.SendValidation();
   Message(PS, LangVars::AccountCreated->Fill(lang, {player}));

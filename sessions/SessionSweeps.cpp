@@ -16,7 +16,6 @@
 #include "games/TournamentBase.h"
 #include "games/TournamentList.h"
 #include "log/TCallbackManager.h"
-#include "sessions/TLoginsManager.h"
 #include "sessions/TPlayerSession.h"
 #include "settings/LangVar.h"
 #include "settings/LangVars.h"
@@ -25,20 +24,11 @@
 
 namespace {
 
-std::atomic<void (*)()> refreshDirectory{nullptr};
 std::atomic<uint32_t> clockSpeed{1};
-
-void RefreshDirectory() {
-  if (auto hook = refreshDirectory.load()) hook();
-}
 
 void LogoutCallback(const std::string& player) {
   if (SysVars::CallbackEnable->bValue() && SysVars::CallbackLogout->bValue() && CallbackManager)
-    CallbackManager->QueueAdd("Event=Logout\rPlayer=" + player);
-}
-
-void NoteLogout(TPlayerSession& PS) {
-  if (auto logins = LoginsManager()) logins->NewLogout(&PS);
+    CallbackManager->QueueAdd(CallbackRecord("Logout", {{"Player", player}}));
 }
 
 // A minute count as a day fraction on the periodic threads' clock.
@@ -46,10 +36,7 @@ double Minutes(int minutes) { return minutes / 1440.0 / static_cast<double>(cloc
 
 }  // namespace
 
-void SetSessionSweepHooks(SessionSweepHooks hooks) {
-  refreshDirectory.store(hooks.RefreshDirectory);
-  clockSpeed.store(hooks.Speed == 0 ? 1 : hooks.Speed);
-}
+void SetSessionClockSpeed(uint32_t speed) { clockSpeed.store(speed == 0 ? 1 : speed); }
 
 void RemoveFromRingGames(const std::string& Player) {
   if (!RingGameList || Player.empty()) return;
@@ -125,7 +112,7 @@ void KillInactiveSessions() {
         PlayerSessions->RemoveObject(ps.get());
       else
         ps->SendKillMessage(LangVars::MessageSessionExpired->Value(ps->Language()));
-      NoteLogout(*ps);
+      EndSessionLogin(*ps);
     } catch (...) {
       LogExceptionLines("KillInactiveSessions", CurrentExceptionMessage());
     }
@@ -147,7 +134,7 @@ void LogoutAllSessions() {
       if (!player.empty()) {
         RemoveFromRingGames(player);
         UnregisterFromTournaments(player, false);
-        NoteLogout(*ps);
+        EndSessionLogin(*ps);
         LogoutCallback(player);
         name = player;
       } else {

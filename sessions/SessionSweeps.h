@@ -29,13 +29,8 @@ TMoney RingGameInPlay(const std::string& Player, bool Primary);
 // Buy-ins and entry fees the player paid for tournaments of the currency he is registered for.
 TMoney TournamentInPlay(const std::string& Player, bool Primary);
 
-// What the sweeps need of the service: the directory listing's refresh, and the speed of the
-// periodic threads' clock, by which the session limits are divided (tests of the real binary run
-// that clock faster).
-struct SessionSweepHooks {
-  void (*RefreshDirectory)() = nullptr;
-  uint32_t Speed = 1;
-};
-void SetSessionSweepHooks(SessionSweepHooks hooks);
+// The speed of the periodic threads' clock, by which the session limits are divided (tests of the
+// real binary run that clock faster); 1 unless the service sets it.
+void SetSessionClockSpeed(uint32_t speed);
 // The grace LogoutAllSessions waits once for the notices to go out (tests shorten it).
 inline constexpr int kLogoutGraceMs = 1000;

@@ -1,5 +1,5 @@
 // The account handlers and the session sweeps of the real server binary, with python3-websockets
-// clients (tests/support/ws_probe.py, tests/sessions/many_clients.py) and an SMTP server of the
+// clients (tests/support/ws_clients.py, tests/sessions/many_clients.py) and an SMTP server of the
 // test's own on loopback: new accounts and their refusals over the wire, the validation and reset
 // mails, mail failures, expired and idle sessions, and a game-server stop with many clients.
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@
 #include "support/TempDir.h"
 #include "support/TempMachineRoot.h"
 #include "support/TestNetClient.h"
-#include "support/WsProbe.h"
+#include "support/PyWsClients.h"
 
 namespace {
 
@@ -88,22 +88,27 @@ class AccountBinary : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
-  // One client: the session, then the packets; reads count answers after the session's.
-  std::vector<std::string> Client(const std::vector<std::string>& packets, int count, int timeoutSeconds = 30) {
-    std::vector<std::string> args = {url, "--origin", "http://127.0.0.1", "--send", kSession};
-    for (const std::string& p : packets) {
-      args.push_back("--send");
-      args.push_back(p);
+  // A new client: its session started (the texts, the lobbies and the lists that come with it are
+  // skipped), then the packets; returns the first count answers of the account handlers ("Login",
+  // "Message", "ValidateAccount") as "TEXT " + JSON, or fewer when 30 seconds pass first.
+  std::vector<std::string> Client(const std::vector<std::string>& packets, int count) {
+    const std::string name = "c" + std::to_string(++clients_);
+    EXPECT_TRUE(ws.Open(name, url));
+    ws.Send(name, kSession);
+    EXPECT_FALSE(ws.Recv(name, "Session").Find("Session").empty());
+    for (const std::string& p : packets) ws.Send(name, p);
+    std::vector<std::string> out;
+    const auto start = std::chrono::steady_clock::now();
+    while (static_cast<int>(out.size()) < count && ElapsedMs(start) < 30000) {
+      PyWsAnswer a = ws.Recv(name, "", 5);
+      for (const std::string& m : a.Messages) {
+        const std::string command = ParseJsonObject(m).Value("Command");
+        if (command == "Login" || command == "Message" || command == "ValidateAccount") out.push_back("TEXT " + m);
+      }
+      if (a.Closed) break;
     }
-    args.insert(args.end(), {"--read", std::to_string(count + 1), "--timeout", std::to_string(timeoutSeconds)});
-    std::vector<std::string> lines = RunWsProbe(args);
-    EXPECT_GE(lines.size(), 2u);
-    if (lines.size() >= 2) {
-      EXPECT_EQ(lines[0], "OPEN");
-      EXPECT_EQ(lines[1].rfind(R"(TEXT {"Command":"Session",)", 0), 0u) << lines[1];
-      lines.erase(lines.begin(), lines.begin() + 2);
-    }
-    return lines;
+    lastClient_ = name;
+    return out;
   }
   std::string Log(const std::string& kind) { return LogFilePath(server.DefaultDataFolder(), kind, TodayText()); }
   // The day's event and error logs, for a failure's message.
@@ -133,7 +138,10 @@ class AccountBinary : public ::testing::Test {
   TempDir certs;
   SmtpSink sink{SmtpSink::Mode::Plain, certs.path()};
   ServerProcess server{root.path()};
+  PyWsClients ws;
   std::string url;
+  int clients_ = 0;
+  std::string lastClient_;
 };
 
 }  // namespace
@@ -260,16 +268,18 @@ TEST_F(AccountBinary, ImplicitTlsWithATrustedCertificateDelivers) {
 TEST_F(AccountBinary, ADroppedSessionExpiresAfterTheLimitAndASilentOneIsTold) {
   server.SetEnv("CARDHALL_TIMER_SPEED", "60");
   Start({{"MaxDisconMinutes", "2"}, {"MaxIdleMinutes", "4"}});
-  // Dropped: the probe leaves after the session's answer.
+  // Dropped: the connection ends without a word after the session's answer.
   Client({}, 0);
+  ws.Drop(lastClient_);
   EXPECT_TRUE(WaitForLogLine(Log("EventLog"), "Connection 00000001 expired for IP 127.0.0.1, PC 00000000", 30000))
       << Logs();
   // Silent: the notice, then the close.
-  std::vector<std::string> lines = Client({}, 2, 40);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], R"(TEXT {"Command":"Message","Text":"Session expired. Refresh your browser page and login )"
-                      R"(again.","Disconnect":"Yes"})");
-  EXPECT_EQ(lines[1].rfind("CLOSE", 0), 0u) << lines[1];
+  Client({}, 0);
+  PyWsAnswer silent = ws.WaitClose(lastClient_, 40);
+  ASSERT_FALSE(silent.Messages.empty());
+  EXPECT_EQ(silent.Messages.back(), R"({"Command":"Message","Text":"Session expired. Refresh your browser page and login )"
+                                    R"(again.","Disconnect":"Yes"})");
+  EXPECT_NE(silent.Closed, 0);
   EXPECT_TRUE(WaitForLogLine(Log("EventLog"), "Connection 00000002 expired (max idle) for IP 127.0.0.1, PC 00000000"));
   EXPECT_EQ(0, server.Stop());
 }

@@ -237,11 +237,11 @@ TEST_F(SessionSweeps, LogoutAllEndsEverySessionWithItsEventsAndCallbacks) {
 }
 
 TEST_F(SessionSweeps, TheLimitsRunOnThePeriodicClock) {
-  SetSessionSweepHooks({.RefreshDirectory = nullptr, .Speed = 60});
+  SetSessionClockSpeed(60);
   Session("S1", "", 3);  // two minutes on a clock sixty times faster are two seconds
   Session("S2", "", 1);
   KillInactiveSessions();
-  SetSessionSweepHooks({});
+  SetSessionClockSpeed(1);
   EXPECT_FALSE(InList("S1"));
   EXPECT_TRUE(InList("S2"));
 }
