@@ -14,6 +14,7 @@
 
 namespace {
 
+// Runs the python client and returns its lines.
 std::vector<std::string> Probe(const std::vector<std::string>& args) { return RunWsProbe(args); }
 
 class PlayerSocketBinary : public ::testing::Test {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-std::vector<std::string> RunWsProbe(const std::vector<std::string>& args) {
-  std::string cmd = "/usr/bin/python3 " + std::string(CARDHALL_SOURCE_DIR) + "/tests/support/ws_probe.py";
+std::vector<std::string> RunPythonScript(const std::string& script, const std::vector<std::string>& args) {
+  std::string cmd = "/usr/bin/python3 " + std::string(CARDHALL_SOURCE_DIR) + "/" + script;
   for (const std::string& a : args) {
     std::string quoted = "'";
     for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -21,4 +21,8 @@ std::vector<std::string> RunWsProbe(const std::vector<std::string>& args) {
   }
   pclose(p);
   return lines;
+}
+
+std::vector<std::string> RunWsProbe(const std::vector<std::string>& args) {
+  return RunPythonScript("tests/support/ws_probe.py", args);
 }

@@ -1,7 +1,9 @@
 #pragma once
-// tests/support/ws_probe.py, the python3-websockets client for one scripted exchange.
+// Runs an independent WebSocket client of Debian's python3-websockets (tests/support/ws_probe.py)
+// with the given arguments and returns its output lines ("OPEN", "TEXT ...", "CLOSE n", ...).
 #include <string>
 #include <vector>
 
-// Runs the probe with these arguments (each passed as one word) and returns its output lines.
 std::vector<std::string> RunWsProbe(const std::vector<std::string>& args);
+// Runs a python3 script of the source tree (path relative to it) the same way.
+std::vector<std::string> RunPythonScript(const std::string& script, const std::vector<std::string>& args);
