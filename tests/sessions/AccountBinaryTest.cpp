@@ -221,7 +221,9 @@ TEST_F(AccountBinary, NewAccountRefusalsArriveInTheirOrder) {
   ASSERT_EQ(lines.size(), std::size(cases) + 1);
   size_t line = 0;
   for (const Case& c : cases) {
-    if (c.text.rfind("New account", 0) == 0) EXPECT_EQ(lines[line++], R"(TEXT {"Command":"ValidateAccount"})");
+    if (c.text.rfind("New account", 0) == 0) {
+      EXPECT_EQ(lines[line++], R"(TEXT {"Command":"ValidateAccount"})");
+    }
     EXPECT_EQ(TextOf(lines[line++]), c.text);
   }
   EXPECT_EQ(0, server.Stop());

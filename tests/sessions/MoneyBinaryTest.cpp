@@ -34,7 +34,7 @@ int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
 
 struct Client {
   std::string Name, Player, Password, PC;
-  std::string ID;
+  std::string ID = "";
   int PNum = 0;
   std::string Packet(const std::string& response, const Values& fields = {}) {
     TPacket p;

@@ -82,8 +82,11 @@ TEST_F(SendMailTest, APlainMailArrivesWithItsHeadersUtf8BodyAndCrLfLines) {
   EXPECT_EQ(DecodeWords(headers.substr(s)), subject);
   // A lone "." is a line of the message, not its end; every line ends in CR LF.
   EXPECT_EQ(BodyOf(m.Data), "Line one\r\nline two\r\n.\r\n..two dots\r\nÄÖÜ ✓\r\n");
-  for (size_t i = 0; i < m.Data.size(); ++i)
-    if (m.Data[i] == '\n') ASSERT_TRUE(i > 0 && m.Data[i - 1] == '\r') << "bare LF at " << i;
+  for (size_t i = 0; i < m.Data.size(); ++i) {
+    if (m.Data[i] == '\n') {
+      ASSERT_TRUE(i > 0 && m.Data[i - 1] == '\r') << "bare LF at " << i;
+    }
+  }
 }
 
 TEST_F(SendMailTest, CcShowsAndBccRecipientsReceiveWithoutAppearing) {
