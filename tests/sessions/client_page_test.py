@@ -56,9 +56,10 @@ def free_ports(count):
 
 
 class Server:
-    """cardhall --foreground in a machine root of its own, with AutoStart on."""
+    """cardhall --foreground in a machine root of its own, with AutoStart on and any further
+    settings given."""
 
-    def __init__(self, root):
+    def __init__(self, root, settings=None):
         self.root = root
         self.http, self.ws, self.https, self.wss = free_ports(4)
         key = os.path.join(root, 'etc/cardhall/registry/HKLM/Software/Quellby')
@@ -74,9 +75,12 @@ class Server:
             "CREATE TABLE Settings (Property TEXT PRIMARY KEY, Value TEXT);"
             "INSERT INTO Settings VALUES ('AutoStart', 'Yes');"
             "INSERT INTO Settings VALUES ('SiteName', 'Cardhall test room');")
+        for name, value in (settings or {}).items():
+            db.execute("INSERT OR REPLACE INTO Settings VALUES (?, ?)", (name, value))
         db.commit()
         db.close()
         self.output = []
+        self.lock = threading.Lock()
         self.ready = threading.Event()
         env = dict(os.environ, CARDHALL_ROOT=root)
         self.process = subprocess.Popen([ARGS.binary, '--foreground'], env=env, stdout=subprocess.PIPE,
@@ -88,9 +92,14 @@ class Server:
 
     def _read(self):
         for line in self.process.stdout:
-            self.output.append(line)
+            with self.lock:
+                self.output.append(line)
             if ' running (process ' in line:
                 self.ready.set()
+
+    def lines(self):
+        with self.lock:
+            return list(self.output)
 
     def url(self, query=''):
         return 'http://127.0.0.1:%d/%s' % (self.http, query)
