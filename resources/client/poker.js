@@ -1181,7 +1181,9 @@ var cardhall = (function () {
     client.style.fontSize = str(params.fontNormal);
     var lobby = document.getElementById("lobby");
     lobby.style.minWidth = Math.max(0, (params.minWidth | 0) - 24) + "px";
-    lobby.style.minHeight = Math.max(0, (params.minHeight | 0) - 24) + "px";
+    // The lobby fits a 960 x 540 screen (a phone in landscape at the page's 960-pixel viewport),
+    // whatever taller minimum the site names for its table windows.
+    lobby.style.minHeight = Math.min(516, Math.max(0, (params.minHeight | 0) - 24)) + "px";
     var radius = str(params.buttonRadius);
     if (radius && radius !== "0px") lobby.style.setProperty("--ch-button-radius", radius);
     if (params.sitAndGoTab !== "Yes") $("#sitandgo_tab").remove();

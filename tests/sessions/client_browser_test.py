@@ -97,12 +97,13 @@ class MailHandler(socketserver.StreamRequestHandler):
                 reply('250 ok')
 
 
-def server_answers_logins(port):
+def server_answers_logins(port, http):
     """True when the server answers "LoginRequest" (the login handlers are in the binary)."""
     import websockets
 
     async def probe():
-        async with websockets.connect('ws://127.0.0.1:%d/' % port, open_timeout=WAIT) as ws:
+        async with websockets.connect('ws://127.0.0.1:%d/' % port, open_timeout=WAIT,
+                                      origin='http://127.0.0.1:%d' % http) as ws:
             await ws.send(json.dumps({'Response': 'Session', 'ID': '', 'PNum': 1, 'PC': '0000ABCD',
                                       'Version': '7.33', 'Language': 0, 'SitePassword': ''}))
             session_id = ''
@@ -203,7 +204,7 @@ class ClientBrowser(unittest.TestCase):
             'ValidateEmails': 'Yes', 'AllowPasswordRecovery': 'Yes', 'AllowTransfers': 'Yes',
             'SMTPHost': '127.0.0.1', 'SMTPPort': str(cls.mail.server_address[1]), 'SMTPFrom': 'room@example.test',
             'SiteNews': 'Welcome to the <b>test</b> room', 'SiteNewsShow': 'Yes', 'MinPassword': '6'})
-        cls.logins = server_answers_logins(cls.server.ws)
+        cls.logins = server_answers_logins(cls.server.ws, cls.server.http)
         cls.a = Browser('first browser')
         cls.b = Browser('second browser')
 
@@ -246,7 +247,8 @@ class ClientBrowser(unittest.TestCase):
             overflow = a.js("""
               var lobby = document.getElementById('lobby').getBoundingClientRect();
               var out = [];
-              document.querySelectorAll('#lobby .ch-header-right button, #lobby .ch-tab, #lobby .ch-chat, #lobby .ch-side').forEach(function (e) {
+              if (lobby.right > window.innerWidth || lobby.bottom > window.innerHeight) out.push('lobby');
+              document.querySelectorAll('#lobby .ch-header-right button, #lobby .ch-tab, #lobby .ch-chat, #lobby .ch-side, #lobby .ch-footer').forEach(function (e) {
                 var r = e.getBoundingClientRect();
                 if (r.width && (r.right > lobby.right + 1 || r.bottom > lobby.bottom + 1 || r.left < lobby.left - 1)) out.push(e.id || e.className);
               });
@@ -355,6 +357,8 @@ class ClientBrowser(unittest.TestCase):
         a.open(self.server.url())
         session_id = a.js('return cardhall.test.sessionId();')
         before = a.js('return cardhall.test.pnum();')
+        # The server answers a valid takeover with "RefreshTables" on the new connection.
+        a.js("window.__refresh = 0; cardhall.handlers.RefreshTables = function () { window.__refresh++; };")
         a.js('cardhall.test.dropSocket();')
         a.wait("return cardhall.state() === 'reconnecting' || cardhall.state() === 'open';", 'the drop')
         needle = ' reconnects session %s' % session_id
@@ -363,13 +367,10 @@ class ClientBrowser(unittest.TestCase):
             self.assertLess(time.time(), deadline, 'the server saw no takeover of session %s' % session_id)
             time.sleep(0.1)
         a.wait("return cardhall.state() === 'open';", 'the reconnect')
+        a.wait('return window.__refresh > 0;', '"RefreshTables" on the new connection')
         self.assertEqual(a.js('return cardhall.test.sessionId();'), session_id, 'the same session')
         self.assertGreater(a.js('return cardhall.test.pnum();'), before, 'packet numbers go on across the reconnect')
-        # The session still answers on the new connection: a lobby request brings its packet back.
-        a.js("window.__lobby = 0; var old = cardhall.handlers.RingGameLobby;"
-             "cardhall.handlers.RingGameLobby = function (p) { window.__lobby++; old(p); };"
-             "cardhall.test.send('RingGameLobby', {});")
-        a.wait('return window.__lobby > 0;', 'the lobby packet after the reconnect')
+        self.assertFalse(any('Out of sequence' in line for line in self.server.lines()))
 
     def test_6_two_players_create_accounts_log_in_chat_transfer_and_log_out(self):
         if not self.logins:
