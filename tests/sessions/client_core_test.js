@@ -37,6 +37,12 @@ test("the password forms are the ones the server stores and checks", () => {
   assert.equal(core.reconnectProof(stored, "17"), nodeSha(stored + "17"));
 });
 
+test("the password forms equal the server's known answers", () => {
+  const v = JSON.parse(fs.readFileSync(path.join(root, "resources", "protocol", "password_vectors.json"), "utf8"));
+  assert.ok(v.Password.length >= 3);
+  v.Password.forEach((password, i) => assert.equal(core.storedHash(password, v.Salt[i]), v.Stored[i], String(i)));
+});
+
 test("random hex has two upper-case digits per byte, leading zeros kept", () => {
   const bytes = [0, 15, 16, 255, 0xab];
   let i = 0;
