@@ -470,7 +470,7 @@ var cardhall = (function () {
     $("#login_button").text(T("LobbyMenuAccountLogout"));
     $("#lobby_chat_input").prop("disabled", state !== "open");
     renderPlayerCard();
-    playSound("Login");
+    playSound("login");
     send("Balance", {});
   };
 
@@ -638,9 +638,11 @@ var cardhall = (function () {
     $("#player_balance").text(line);
   }
 
+  // The server keeps its sounds by file name ("login.ogg", "login.mp3").
   function playSound(name) {
     try {
-      var audio = new Audio("Sound?Name=" + name + (window.Audio && new Audio().canPlayType("audio/ogg") ? "Ogg" : "Mp3"));
+      var probe = new Audio();
+      var audio = new Audio("Sound?Name=" + name + (probe.canPlayType("audio/ogg") ? ".ogg" : ".mp3"));
       audio.volume = 0.5;
       var played = audio.play();
       if (played && played.catch) played.catch(function () {});
@@ -1043,12 +1045,18 @@ var cardhall = (function () {
         var c = NOTE_COLORS[parseInt(o.value, 10)];
         if (c) o.style.color = c;
       });
+      function showColor() {
+        color.style.borderLeft = "8px solid " + (NOTE_COLORS[parseInt(color.value, 10)] || "var(--ch-line)");
+      }
+      color.addEventListener("change", showColor);
+      showColor();
       field(d, "block", T("NoteBlockChat"), "checkbox", note.Chat === "No");
       field(d, "note", T("NoteNote"), "textarea", note.Note);
       d.fields.subject.addEventListener("change", function () {
         var other = notes.notes[d.fields.subject.value.trim().toLowerCase()];
         if (!other) return;
         d.fields.color.value = String(other.Color);
+        d.fields.color.dispatchEvent(new Event("change"));
         d.fields.block.checked = other.Chat === "No";
         d.fields.note.value = other.Note;
       });

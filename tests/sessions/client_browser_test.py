@@ -372,6 +372,85 @@ class ClientBrowser(unittest.TestCase):
         self.assertGreater(a.js('return cardhall.test.pnum();'), before, 'packet numbers go on across the reconnect')
         self.assertFalse(any('Out of sequence' in line for line in self.server.lines()))
 
+    def test_5b_the_clients_side_of_login_transfer_and_notes(self):
+        """The client's half of each exchange, with the server's answers played into the page: what
+        it sends is what the server checks."""
+        a = self.a
+        a.open(self.server.url())
+        a.js("window.__sent = []; var send = WebSocket.prototype.send;"
+             "WebSocket.prototype.send = function (d) { window.__sent.push(JSON.parse(d)); return send.call(this, d); };")
+
+        def sent(response):
+            return a.wait("var s = window.__sent.filter(function (p) { return p.Response === '%s'; });"
+                          "return s.length ? s[s.length - 1] : null;" % response, 'a "%s" packet' % response)
+
+        def play(packet):
+            a.js('cardhall.receive(arguments[0]);', json.dumps(packet))
+
+        a.click('#login_button')
+        a.type(a.dialog('login') + ' input[name=player]', 'carol')
+        a.type(a.dialog('login') + ' input[name=password]', 'pässword')
+        a.type(a.dialog('login') + ' input[name=valcode]', ' ab12cd34 ')
+        a.click(a.dialog('login') + ' [data-button=login]')
+        self.assertEqual(sent('LoginRequest')['Player'], 'carol')
+        play({'Command': 'LoginSalt', 'Salt': '0A1B2C3D'})
+        login = sent('Login')
+        with open(os.path.join(SOURCE, 'resources/protocol/password_vectors.json')) as f:
+            vectors = json.load(f)
+        # Hash is the first round over the stored salt: its SHA-256 is the stored digest.
+        self.assertEqual(a.js('return CardhallCore.sha256(arguments[0]);', login['Hash']), vectors['Stored'][0].split('-')[1])
+        self.assertRegex(login['NextHash'], r'^[0-9A-F]{8}-[0-9A-F]{64}$')
+        self.assertNotEqual(login['NextHash'][:8], '0A1B2C3D', 'a fresh salt for the next login')
+        self.assertEqual(login['ValCode'], 'AB12CD34')
+        self.assertEqual(login['PNum'], a.js('return cardhall.test.pnum();'))
+        play({'Command': 'Login', 'Status': 'Error', 'Text': 'Password is incorrect for <b>carol</b> & co', 'Redirect': 'No'})
+        self.assertEqual(a.js("return document.querySelector('%s .ch-dialog-error').textContent;" % a.dialog('login')),
+                         'Password is incorrect for carol & co')
+        a.click(a.dialog('login') + ' [data-button=login]')
+        play({'Command': 'LoginSalt', 'Salt': '0A1B2C3D'})
+        login = sent('Login')
+        play({'Command': 'Login', 'Status': 'Ok', 'Player': 'Carol', 'PlayerKey': '00', 'Avatar': 5, 'AvatarFile': 'No',
+              'AvatarCrc': '00000000', 'Permissions': 'vip', 'Email': 'c@example.test'})
+        self.assertEqual(a.js('return cardhall.test.player();'), 'Carol', "the account's spelling")
+        self.assertEqual(a.js('return cardhall.test.seed();'), login['NextHash'], 'the seed is the new stored hash')
+        sent('Balance')
+        play({'Command': 'Balance', 'Available': 1234.5, 'Available2': 0, 'InPlay': 0, 'InPlay2': 0, 'Total': 1234.5, 'Total2': 0})
+        self.assertEqual(a.js("return document.getElementById('player_balance').textContent;"), '1,234.50')
+        # A reconnect proves the login with SHA-256 of the seed and the session ID.
+        self.assertEqual(a.js('return CardhallCore.reconnectProof(cardhall.test.seed(), cardhall.test.sessionId());'),
+                         a.js('return CardhallCore.sha256(cardhall.test.seed() + cardhall.test.sessionId());'))
+        # The transfer's two steps: "Confirm", the server's prompt, then "Finish" with the same values.
+        a.click('#account_button')
+        a.click('#account_menu [data-menu=LobbyMenuAccountTransfer1]')
+        a.type(a.dialog('transfer') + ' input[name=recipient]', 'Dave')
+        a.type(a.dialog('transfer') + ' input[name=amount]', '12.5')
+        a.click(a.dialog('transfer') + ' [data-button=transfer]')
+        confirm = sent('Transfer')
+        self.assertEqual((confirm['Action'], confirm['Recipient'], confirm['Amount'], confirm['Primary']), ('Confirm', 'Dave', '12.5', 'Yes'))
+        play({'Command': 'Transfer', 'Amount': 12.5, 'Primary': 'Yes', 'Recipient': 'Dave',
+              'Message': 'Transfer 12.50 chips from your account to Dave ( from <img src=x onerror="window.__pwned=1">) ?'})
+        a.click(a.dialog('transferconfirm') + ' [data-button=ok]')
+        finish = sent('Transfer')
+        self.assertEqual((finish['Action'], finish['Recipient'], finish['Amount'], finish['Primary']), ('Finish', 'Dave', '12.5', 'Yes'))
+        # A note with a colour label and a chat block.
+        play({'Command': 'PlayerNotes', 'Subject': ['*labels*'], 'Color': [0], 'Chat': ['Yes'], 'Note': ['["", "fish"]']})
+        play({'Command': 'Logins', 'Clear': 'Yes', 'Total': 2, 'Player': ['Carol', 'Dave'], 'RealName': ['', ''],
+              'Location': ['', ''], 'Login': ['', '']})
+        a.click('#players_list [data-player=Dave]')
+        a.js("var s = document.querySelector('%s select[name=color]'); s.value = '1'; s.dispatchEvent(new Event('change'));" % a.dialog('note'))
+        a.click(a.dialog('note') + ' input[name=block]')
+        a.type(a.dialog('note') + ' textarea[name=note]', 'limps a lot')
+        a.shot('client_note.png')
+        a.click(a.dialog('note') + ' [data-button=save]')
+        note = sent('PlayerNote')
+        self.assertEqual((note['Subject'], note['Color'], note['Chat'], note['Note']), ('Dave', 1, 'No', 'limps a lot'))
+        self.assertTrue(a.js("return document.querySelector('#players_list [data-player=Dave] .ch-note-dot').style.backgroundColor !== '';"))
+        play({'Command': 'LobbyChat', 'Player': 'Dave', 'Text': 'blocked line', 'Color': '#123456', 'Title': ''})
+        self.assertFalse(a.js("return Array.prototype.some.call(document.querySelectorAll('#lobby_chat .ch-chat-text'),"
+                              " function (t) { return t.textContent === 'blocked line'; });"), 'a blocked player\'s chat is not shown')
+        self.assertIsNone(a.js('return window.__pwned === undefined ? null : window.__pwned;'))
+        a.open(self.server.url())
+
     def test_6_two_players_create_accounts_log_in_chat_transfer_and_log_out(self):
         if not self.logins:
             self.skipTest('the server does not answer logins yet')
