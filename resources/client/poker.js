@@ -26,7 +26,7 @@ var cardhall = (function () {
     DisplayFontNormal: "Normal", DisplayFontSmall: "Small", DisplayLobbyChatTime: "Lobby chat",
     DisplayTime: "Time Format", DisplayTime12: "12-hour", DisplayTime24: "24-hour", DisplayTitle: "Display Settings",
     FAQTitle: "FAQ", LobbyButtonSearch: "Search", LobbyCaptionChat: "Chat", LobbyCaptionLogins: "Logins",
-    LobbyCaptionRingGames: "Ring Games", LobbyCaptionSitnGos: "Sit & Go's", LobbyCaptionTournaments: "Tournaments",
+    LobbyCaptionRingGames: "Ring Games", LobbyCaptionTitleLogged: "Lobby - %1% logged in", LobbyCaptionSitnGos: "Sit & Go's", LobbyCaptionTournaments: "Tournaments",
     LobbyColumnLoginsLocation: "Location", LobbyColumnLoginsPlayer: "Player", LobbyColumnLoginsTime: "Time",
     LobbyColumnRingBuyIn: "Buy-in", LobbyColumnRingGame: "Game", LobbyColumnRingID: "Table",
     LobbyColumnRingPlay: "Plrs", LobbyColumnRingSeats: "Seats", LobbyColumnRingStakes: "Stakes",
@@ -260,13 +260,18 @@ var cardhall = (function () {
     var lobby = document.getElementById("lobby");
     lobby.setAttribute("data-connection", newState);
     document.getElementById("connection").className = "ch-status ch-status-" + newState;
-    var label = newState === "open" ? "Online" : newState === "connecting" || newState === "reconnecting" ?
-      str(params.connectMsg) : "Offline";
-    $("#connection_text").text(label);
+    $("#connection_text").text(statusText());
     $("#games_message_text").text(message);
     $("#login_button").prop("disabled", newState !== "open");
     $("#lobby_chat_input").prop("disabled", newState !== "open" || !player);
     renderGames();
+  }
+
+  // The status pill: the lobby and its head count while online, else the connect texts.
+  function statusText() {
+    if (state === "open") return T("LobbyCaptionTitleLogged", logins.rows.length);
+    if (state === "connecting" || state === "reconnecting") return str(params.connectMsg);
+    return str(params.connectError);
   }
 
   // The text for a close: the server's refusal codes 4000 to 4003 have their own.
@@ -626,9 +631,10 @@ var cardhall = (function () {
     if (!avatar) return;
     avatar.textContent = "";
     avatar.appendChild(avatarNode(player ? account.Avatar : 1, 48));
-    $("#player_name").text(player || "Guest");
-    var note = player ? [str(account.RealName), str(account.Location)].filter(Boolean).join(", ") : "";
-    $("#player_note").text(player ? note : T("LobbyMenuAccountLogin"));
+    $("#player_name").text(player || T("LobbyMenuAccountLogin"));
+    var note = player ? [str(account.RealName), str(account.Location)].filter(Boolean).join(", ") :
+      session && yes(session.NewAccounts) ? T("LobbyMenuAccountCreate") : "";
+    $("#player_note").text(note);
     var b = account.balance;
     var line = "";
     if (player && b) {
@@ -760,6 +766,7 @@ var cardhall = (function () {
       list.appendChild(item);
     });
     $("#players_count").text(rows.length ? "(" + rows.length + ")" : "");
+    $("#connection_text").text(statusText());
   }
 
   function timeText(date) {
@@ -1195,7 +1202,7 @@ var cardhall = (function () {
     var radius = str(params.buttonRadius);
     if (radius && radius !== "0px") lobby.style.setProperty("--ch-button-radius", radius);
     if (params.sitAndGoTab !== "Yes") $("#sitandgo_tab").remove();
-    $("#site_id").text(params.siteID ? "Site " + params.siteID : "");
+    $("#site_id").text(str(params.siteID));
     $("#rotate_notice").text(str(params.connectRotate));
   }
 
@@ -1238,6 +1245,12 @@ var cardhall = (function () {
     $("#news_button").on("click", function () { send("News", {}); });
     $("#faq_button").on("click", function () { send("FAQ", {}); });
     $("#search_button").on("click", showSearch);
+    $("#player_name").on("click", function () {
+      if (!player && state === "open") showLogin("", "");
+    });
+    $("#player_note").on("click", function () {
+      if (!player && state === "open" && session && yes(session.NewAccounts)) showAccount(true);
+    });
     $("#lobby_chat_input").on("keydown", function (e) {
       if (e.key === "Enter") sendChat();
     });

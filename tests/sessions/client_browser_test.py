@@ -238,7 +238,7 @@ class ClientBrowser(unittest.TestCase):
                   columns: Array.prototype.map.call(document.querySelectorAll('#games_grid th'), function (th) { return th.textContent; }),
                   loginEnabled: !document.getElementById('login_button').disabled};""")
         self.assertEqual(frame['site'], 'Cardhall test room', 'the site name from the "Session" packet')
-        self.assertEqual(frame['status'], 'Online')
+        self.assertEqual(frame['status'], 'Lobby - 0 logged in')
         self.assertEqual(frame['columns'], ['Table', 'Game', 'Stakes', 'Buy-in', 'Seats', 'Plrs', 'Wait'])
         self.assertTrue(frame['loginEnabled'])
         for width, height in SIZES:

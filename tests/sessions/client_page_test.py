@@ -203,7 +203,7 @@ class ClientPage(unittest.TestCase):
         self.assertEqual(frame['columns'][0], 'Table')
         self.assertTrue(frame['logoLoaded'], 'the logo came from the image route')
         self.assertTrue(frame['loaderGone'])
-        self.assertRegex(frame['siteId'], r'^Site [0-9A-F]{4}(-[0-9A-F]{4}){3}$')
+        self.assertRegex(frame['siteId'], r'^[0-9A-F]{4}(-[0-9A-F]{4}){3}$')
         return frame
 
     def test_the_page_draws_its_lobby_and_attempts_its_websocket(self):
@@ -215,7 +215,7 @@ class ClientPage(unittest.TestCase):
         frame = self.assert_lobby_drawn()
         if state == 'closed':
             self.assertEqual(frame['message'], 'Websocket Connection Error')
-            self.assertEqual(frame['status'], 'Offline')
+            self.assertEqual(frame['status'], 'Websocket Connection Error')
         self.assert_no_script_error()
         self.assertIn('ws://127.0.0.1:%d/' % self.server.ws, self.websocket_urls())
 
