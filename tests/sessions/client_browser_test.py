@@ -216,6 +216,7 @@ class ClientBrowser(unittest.TestCase):
         finally:
             code = cls.server.stop()
             cls.mail.shutdown()
+            cls.mail.server_close()
             shutil.rmtree(cls.root, ignore_errors=True)
         if code != 0:
             raise RuntimeError('the server exited with %s:\n%s' % (code, ''.join(cls.server.lines())))
@@ -451,6 +452,47 @@ class ClientBrowser(unittest.TestCase):
         self.assertIsNone(a.js('return window.__pwned === undefined ? null : window.__pwned;'))
         a.open(self.server.url())
 
+    def test_5c_session_keys_and_passwords_from_the_page_log_in_by_themselves(self):
+        a = self.a
+        script = a.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source':
+            "window.__sent = []; (function () { var send = WebSocket.prototype.send;"
+            " WebSocket.prototype.send = function (d) { window.__sent.push(JSON.parse(d)); return send.call(this, d); }; })();"})
+        try:
+            a.open(self.server.url('?LoginName=erin&SessionKey=K3Y-1'))
+            login = a.wait("return window.__sent.filter(function (p) { return p.Response === 'Login'; })[0];", 'the key login')
+            self.assertEqual((login['Player'], login['SessionKey']), ('erin', 'K3Y-1'))
+            self.assertNotIn('Hash', login)
+            a.js("cardhall.receive(JSON.stringify({Command: 'Login', Status: 'Ok', Player: 'Erin', Permissions: ''}));")
+            self.assertEqual(a.js('return cardhall.test.seed();'), 'K3Y-1', 'a key login keeps the key as its seed')
+            a.open(self.server.url('?LoginName=erin&LoginPassword=pw'))
+            request = a.wait("return window.__sent.filter(function (p) { return p.Response === 'LoginRequest'; })[0];",
+                             'the password login')
+            self.assertEqual(request['Player'], 'erin')
+            # A name alone fills the login dialog.
+            a.open(self.server.url('?LoginName=erin'))
+            self.assertEqual(a.wait("var i = document.querySelector('%s input[name=player]'); return i && i.value;"
+                                    % a.dialog('login'), 'the login dialog'), 'erin')
+        finally:
+            a.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', {'identifier': script['identifier']})
+            a.open(self.server.url())
+
+    def test_5d_a_session_the_server_ends_is_not_taken_over(self):
+        a = self.a
+        a.open(self.server.url())
+        a.js("cardhall.receive(JSON.stringify({Command: 'Message', Text: 'Connection terminated by <b>the house</b>', Disconnect: 'Yes'}));")
+        a.js('cardhall.test.dropSocket();')
+        a.wait("return cardhall.state() === 'closed';", 'the closed state')
+        self.assertEqual(a.js("return document.getElementById('games_message_text').textContent;"),
+                         'Connection terminated by <b>the house</b>')
+        self.assertEqual(a.js("return document.querySelector('#dialog_layer .ch-markup').textContent;"),
+                         'Connection terminated by the house')
+        time.sleep(2)  # a reconnect would have started by now
+        self.assertEqual(a.js('return cardhall.state();'), 'closed')
+        # The retry button starts a fresh session.
+        a.js("document.querySelectorAll('#dialog_layer .ch-dialog .ch-button').forEach(function (b) { b.click(); });")
+        a.click('#reconnect_button')
+        a.wait("return cardhall.state() === 'open' && cardhall.test.pnum() === 1;", 'a new session')
+
     def test_6_two_players_create_accounts_log_in_chat_transfer_and_log_out(self):
         if not self.logins:
             self.skipTest('the server does not answer logins yet')
@@ -526,6 +568,27 @@ class ClientBrowser(unittest.TestCase):
     def close_dialogs(self, browser):
         browser.js("var d; while ((d = document.querySelector('#dialog_layer > .ch-dialog:last-child'))) {"
                    "  var b = d.querySelectorAll('.ch-dialog-buttons .ch-button'); b[b.length - 1].click(); }")
+
+
+class ClientRefused(unittest.TestCase):
+    """A server at its session limit closes with 4003; the page shows the site's text for it."""
+
+    def test_the_close_code_shows_its_own_text(self):
+        root = tempfile.mkdtemp(prefix='cardhall-client-')
+        server = client_page_test.Server(root, {'MaxSessions': '0'})
+        browser = Browser('refused browser')
+        try:
+            browser.driver.get(server.url())
+            browser.wait("return window.cardhall && cardhall.state() === 'closed';", 'the refusal')
+            expected = browser.js('return params.connectError4003;')
+            self.assertTrue(expected)
+            self.assertEqual(browser.js("return document.getElementById('games_message_text').textContent;"), expected)
+            browser.shot('client_refused.png')
+            self.assertEqual(browser.errors(), [])
+        finally:
+            browser.quit()
+            server.stop()
+            shutil.rmtree(root, ignore_errors=True)
 
 
 def main():
