@@ -97,13 +97,14 @@ class MailHandler(socketserver.StreamRequestHandler):
                 reply('250 ok')
 
 
-def server_answers_logins(port, http):
-    """True when the server answers "LoginRequest" (the login handlers are in the binary)."""
+def server_answers(server, response, fields, commands):
+    """True when the server answers the packet `response` with one of `commands` (the handlers
+    that a test needs are in the binary)."""
     import websockets
 
     async def probe():
-        async with websockets.connect('ws://127.0.0.1:%d/' % port, open_timeout=WAIT,
-                                      origin='http://127.0.0.1:%d' % http) as ws:
+        async with websockets.connect('ws://127.0.0.1:%d/' % server.ws, open_timeout=WAIT,
+                                      origin='http://127.0.0.1:%d' % server.http) as ws:
             await ws.send(json.dumps({'Response': 'Session', 'ID': '', 'PNum': 1, 'PC': '0000ABCD',
                                       'Version': '7.33', 'Language': 0, 'SitePassword': ''}))
             session_id = ''
@@ -117,14 +118,53 @@ def server_answers_logins(port, http):
                 if packet.get('Command') == 'Session':
                     session_id = packet['ID']
                 if session_id and not asked:
-                    await ws.send(json.dumps({'Response': 'LoginRequest', 'ID': session_id, 'PNum': 2,
-                                              'Player': 'nobody_here'}))
+                    await ws.send(json.dumps(dict(fields, Response=response, ID=session_id, PNum=2)))
                     asked = True
-                if packet.get('Command') == 'Login':
+                if asked and packet.get('Command') in commands:
                     return True
             return False
 
     return asyncio.run(probe())
+
+
+# Records what the page sends; only the session's own packets reach the server, so that the answers
+# the test plays into the page are the only ones.
+RECORD_SENT = """
+window.__sent = [];
+(function () {
+  var send = WebSocket.prototype.send;
+  WebSocket.prototype.send = function (d) {
+    var p = JSON.parse(d);
+    window.__sent.push(p);
+    if (['Session', 'Reconnect', 'Pong', 'RefreshLists'].indexOf(p.Response) >= 0) return send.call(this, d);
+  };
+})();
+"""
+
+PREMADE = (('ann_t', 'ann-password', '1000'), ('ben_t', 'ben-password', '250'))
+
+
+def add_players(data, players):
+    """Writes players into the Accounts.db of a stopped server, as the server stores them."""
+    import hashlib
+    import sqlite3
+
+    def sha(text):
+        return hashlib.sha256(text.encode()).hexdigest().upper()
+    defaults = {'Gender': 'Unspecified', 'Balance2': '0', 'LastReset': '2026-01-01 00:00', 'LastReset2': '2026-01-01 00:00',
+                'ChipsTransfer': 'Yes', 'ChipsTransfer2': 'Yes', 'ChipsAccept': 'Yes', 'ChipsAccept2': 'Yes',
+                'Suspend': '0000-00-00 00:00', 'Chat': '0000-00-00 00:00', 'FirstLogin': '0000-00-00 00:00',
+                'LastLogin': '0000-00-00 00:00', 'Logins': '0', 'Avatar': '7', 'ERake': '0', 'ERake2': '0', 'PRake': '0',
+                'PRake2': '0', 'TFees': '0', 'TFees2': '0'}
+    db = sqlite3.connect(os.path.join(data, 'Accounts.db'))
+    columns = [row[1] for row in db.execute('PRAGMA table_info(Players)')]
+    for name, password, balance in players:
+        values = dict(defaults, Player=name, Balance=balance, Email=name + '@example.test', RealName=name.upper(),
+                      Location='Testville', PasswordHash='0A1B2C3D-' + sha(sha(password + '0A1B2C3D')))
+        db.execute('INSERT INTO Players (%s) VALUES (%s)' % (', '.join(columns), ', '.join('?' * len(columns))),
+                   [values.get(c, '') for c in columns])
+    db.commit()
+    db.close()
 
 
 class Browser:
@@ -200,11 +240,17 @@ class ClientBrowser(unittest.TestCase):
     def setUpClass(cls):
         cls.mail = MailSink()
         cls.root = tempfile.mkdtemp(prefix='cardhall-client-')
-        cls.server = client_page_test.Server(cls.root, {
+        # A first start makes the data files; two players are then written into Accounts.db.
+        settings = {
             'ValidateEmails': 'Yes', 'AllowPasswordRecovery': 'Yes', 'AllowTransfers': 'Yes',
             'SMTPHost': '127.0.0.1', 'SMTPPort': str(cls.mail.server_address[1]), 'SMTPFrom': 'room@example.test',
-            'SiteNews': 'Welcome to the <b>test</b> room', 'SiteNewsShow': 'Yes', 'MinPassword': '6'})
-        cls.logins = server_answers_logins(cls.server.ws, cls.server.http)
+            'SiteNews': 'Welcome to the <b>test</b> room', 'SiteNewsShow': 'Yes', 'MinPassword': '6'}
+        first = client_page_test.Server(cls.root, settings)
+        first.stop()
+        add_players(first.data, PREMADE)
+        cls.server = client_page_test.Server(cls.root, settings)
+        cls.logins = server_answers(cls.server, 'LoginRequest', {'Player': 'nobody_here'}, ('Login',))
+        cls.accounts = server_answers(cls.server, 'ResendValCode', {'Player': 'nobody_here'}, ('Message',))
         cls.a = Browser('first browser')
         cls.b = Browser('second browser')
 
@@ -378,8 +424,7 @@ class ClientBrowser(unittest.TestCase):
         it sends is what the server checks."""
         a = self.a
         a.open(self.server.url())
-        a.js("window.__sent = []; var send = WebSocket.prototype.send;"
-             "WebSocket.prototype.send = function (d) { window.__sent.push(JSON.parse(d)); return send.call(this, d); };")
+        a.js(RECORD_SENT)
 
         def sent(response):
             return a.wait("var s = window.__sent.filter(function (p) { return p.Response === '%s'; });"
@@ -454,9 +499,7 @@ class ClientBrowser(unittest.TestCase):
 
     def test_5c_session_keys_and_passwords_from_the_page_log_in_by_themselves(self):
         a = self.a
-        script = a.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source':
-            "window.__sent = []; (function () { var send = WebSocket.prototype.send;"
-            " WebSocket.prototype.send = function (d) { window.__sent.push(JSON.parse(d)); return send.call(this, d); }; })();"})
+        script = a.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': RECORD_SENT})
         try:
             a.open(self.server.url('?LoginName=erin&SessionKey=K3Y-1'))
             login = a.wait("return window.__sent.filter(function (p) { return p.Response === 'Login'; })[0];", 'the key login')
@@ -493,25 +536,51 @@ class ClientBrowser(unittest.TestCase):
         a.click('#reconnect_button')
         a.wait("return cardhall.state() === 'open' && cardhall.test.pnum() === 1;", 'a new session')
 
-    def test_6_two_players_create_accounts_log_in_chat_transfer_and_log_out(self):
+    def test_6_two_players_log_in_see_each_other_chat_and_log_out(self):
         if not self.logins:
             self.skipTest('the server does not answer logins yet')
         a, b = self.a, self.b
         a.open(self.server.url())
         b.open(self.server.url())
-        for browser, name in ((a, 'alice_t'), (b, 'bob_t')):
-            self.create_and_log_in(browser, name, 'secret-' + name)
+        for browser, (name, password, _) in ((a, PREMADE[0]), (b, PREMADE[1])):
+            self.log_in(browser, name, password)
         for browser in (a, b):
             browser.wait("var n = cardhall.test.logins().map(function (r) { return r.Player; });"
-                         "return n.indexOf('alice_t') >= 0 && n.indexOf('bob_t') >= 0;", 'both players listed')
-        a.shot('client_logged_in.png')
+                         "return n.indexOf('ann_t') >= 0 && n.indexOf('ben_t') >= 0;", 'both players listed')
+        for width, height in SIZES:
+            a.size(width, height)
+            a.shot('client_logged_in_%dx%d.png' % (width, height))
+        a.size(1280, 800)
         # Lobby chat with a hostile line reaches the other browser as text.
         a.type('#lobby_chat_input', HOSTILE + ' hello')
         a.driver.find_element(By.CSS_SELECTOR, '#lobby_chat_input').send_keys('\n')
         b.wait("var l = document.querySelectorAll('#lobby_chat .ch-chat-text');"
-               "return l.length && l[l.length - 1].textContent === arguments[0];".replace('arguments[0]', json.dumps(HOSTILE + ' hello')),
+               "return l.length && l[l.length - 1].textContent === %s;" % json.dumps(HOSTILE + ' hello'),
                'the chat line in the second browser')
         self.assertIsNone(b.js('return window.__pwned === undefined ? null : window.__pwned;'))
+        self.assertEqual(b.js("return document.querySelectorAll('#client_div img[src=\"x\"]').length;"), 0)
+        b.shot('client_chat.png')
+        # The WebSocket of a logged-in page drops: the client proves its login on a new connection.
+        b.js('cardhall.test.dropSocket();')
+        deadline = time.time() + WAIT
+        while not any('ben_t reconnects session' in line for line in self.server.lines()):
+            self.assertLess(time.time(), deadline, 'the logged-in takeover')
+            time.sleep(0.1)
+        b.wait("return cardhall.state() === 'open' && cardhall.test.player() === 'ben_t';", 'ben back online')
+        self.assertFalse(any('Invalid reconnect' in line for line in self.server.lines()))
+        # Ann logs out; she is a guest again on a fresh session and drops out of ben's list.
+        self.log_out(a)
+        b.wait("return cardhall.test.logins().every(function (r) { return r.Player !== 'ann_t'; });", 'ann gone')
+        self.log_out(b)
+
+    def test_7_new_accounts_with_validation_and_a_transfer(self):
+        if not (self.logins and self.accounts):
+            self.skipTest('the server does not answer logins and account requests yet')
+        a, b = self.a, self.b
+        a.open(self.server.url())
+        b.open(self.server.url())
+        for browser, name in ((a, 'alice_t'), (b, 'bob_t')):
+            self.create_and_log_in(browser, name, 'secret-' + name)
         # A transfer from alice to bob shows in bob's balance.
         before = b.wait("return document.getElementById('player_balance').textContent;", 'bob\'s balance')
         a.click('#account_button')
@@ -531,13 +600,38 @@ class ClientBrowser(unittest.TestCase):
         b.click('#account_button')
         b.click('#account_menu [data-menu=LobbyMenuAccountBalance]')
         b.wait("return document.querySelector('%s td[data-balance=Available]');" % b.dialog('balance'), 'the balance dialog')
-        b.shot('client_balance.png')
+        for width, height in SIZES:
+            b.size(width, height)
+            b.shot('client_balance_%dx%d.png' % (width, height))
+        b.size(1280, 800)
         self.close_dialogs(b)
-        # Alice logs out; she is a guest again on a fresh session and drops out of bob's list.
-        a.click('#login_button')
-        a.wait("return document.getElementById('lobby').getAttribute('data-login') === 'out' && cardhall.state() === 'open';",
-               'the logout')
-        b.wait("return cardhall.test.logins().every(function (r) { return r.Player !== 'alice_t'; });", 'alice gone')
+        self.log_out(a)
+        self.log_out(b)
+
+    def log_in(self, browser, name, password):
+        browser.click('#login_button')
+        d = browser.dialog('login')
+        browser.type(d + ' input[name=player]', name)
+        browser.type(d + ' input[name=password]', password)
+        browser.click(d + ' [data-button=login]')
+        browser.wait("return cardhall.test.player() === '%s';" % name, 'the login of ' + name)
+        browser.wait("return document.getElementById('player_balance').textContent !== '';", 'the balance')
+        self.close_news(browser, name)
+
+    def log_out(self, browser):
+        self.close_dialogs(browser)
+        browser.click('#login_button')
+        browser.wait("return document.getElementById('lobby').getAttribute('data-login') === 'out' && cardhall.state() === 'open'"
+                     " && cardhall.test.pnum() >= 1;", 'the logout')
+
+    def close_news(self, browser, name):
+        # SiteNewsShow is Yes: the news come at every login, as the operator's HTML.
+        news = browser.wait("var n = document.querySelector('%s .ch-html b'); return n && n.textContent;"
+                            % browser.dialog('news'), 'the news')
+        self.assertEqual(news, 'test')
+        if name in ('ann_t', 'alice_t'):
+            browser.shot('client_news.png')
+        self.close_dialogs(browser)
 
     def create_and_log_in(self, browser, name, password):
         browser.click('#login_button')
@@ -557,13 +651,7 @@ class ClientBrowser(unittest.TestCase):
         browser.click(browser.dialog('login') + ' [data-button=login]')
         browser.wait("return cardhall.test.player() === '%s';" % name, 'the login of ' + name)
         browser.wait("return document.getElementById('player_balance').textContent !== '';", 'the balance')
-        # SiteNewsShow is Yes: the news come at every login, as the operator's HTML.
-        news = browser.wait("var n = document.querySelector('%s .ch-html b'); return n && n.textContent;"
-                            % browser.dialog('news'), 'the news')
-        self.assertEqual(news, 'test')
-        if name == 'alice_t':
-            browser.shot('client_news.png')
-        self.close_dialogs(browser)
+        self.close_news(browser, name)
 
     def close_dialogs(self, browser):
         browser.js("var d; while ((d = document.querySelector('#dialog_layer > .ch-dialog:last-child'))) {"

@@ -63,12 +63,15 @@ class Server:
         self.root = root
         self.http, self.ws, self.https, self.wss = free_ports(4)
         key = os.path.join(root, 'etc/cardhall/registry/HKLM/Software/Quellby')
-        os.makedirs(key, mode=0o700)
+        os.makedirs(key, mode=0o700, exist_ok=True)
         with open(os.path.join(key, 'Drovix 7.reg'), 'w') as f:
             f.write('HTTPPort=%d\nWSPort=%d\nHTTPSPort=%d\nWSSPort=%d\n' % (self.http, self.ws, self.https, self.wss))
-        data = os.path.join(root, 'var/lib/Quellby/Drovix 7')
-        os.makedirs(data)
-        db = sqlite3.connect(os.path.join(data, 'System.db'))
+        self.data = os.path.join(root, 'var/lib/Quellby/Drovix 7')
+        if os.path.exists(os.path.join(self.data, 'System.db')):
+            self._start()  # a second start on the same machine root keeps its files
+            return
+        os.makedirs(self.data)
+        db = sqlite3.connect(os.path.join(self.data, 'System.db'))
         db.executescript(
             "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
             "INSERT INTO Meta VALUES ('Version', '7.00');"
@@ -79,10 +82,13 @@ class Server:
             db.execute("INSERT OR REPLACE INTO Settings VALUES (?, ?)", (name, value))
         db.commit()
         db.close()
+        self._start()
+
+    def _start(self):
         self.output = []
         self.lock = threading.Lock()
         self.ready = threading.Event()
-        env = dict(os.environ, CARDHALL_ROOT=root)
+        env = dict(os.environ, CARDHALL_ROOT=self.root)
         self.process = subprocess.Popen([ARGS.binary, '--foreground'], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True)
         threading.Thread(target=self._read, daemon=True).start()
