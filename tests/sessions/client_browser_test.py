@@ -615,7 +615,8 @@ class ClientBrowser(unittest.TestCase):
         browser.type(d + ' input[name=password]', password)
         browser.click(d + ' [data-button=login]')
         browser.wait("return cardhall.test.player() === '%s';" % name, 'the login of ' + name)
-        browser.wait("return document.getElementById('player_balance').textContent !== '';", 'the balance')
+        if self.accounts:
+            browser.wait("return document.getElementById('player_balance').textContent !== '';", 'the balance')
         self.close_news(browser, name)
 
     def log_out(self, browser):
