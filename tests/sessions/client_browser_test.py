@@ -687,6 +687,7 @@ def main():
     parser.add_argument('--out', required=True)
     ARGS, rest = parser.parse_known_args()
     client_page_test.ARGS = ARGS
+    os.makedirs(ARGS.out, exist_ok=True)
     for tool in ('/usr/bin/chromium', '/usr/bin/chromedriver'):
         if not os.path.exists(tool):
             sys.exit('%s is missing: tools/deps installs chromium and chromium-driver' % tool)
