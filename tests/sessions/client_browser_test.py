@@ -573,19 +573,40 @@ class ClientBrowser(unittest.TestCase):
         b.wait("return cardhall.test.logins().every(function (r) { return r.Player !== 'ann_t'; });", 'ann gone')
         self.log_out(b)
 
-    def test_7_new_accounts_with_validation_and_a_transfer(self):
+    def test_7_a_new_account_with_its_validation_code(self):
+        if not self.accounts:
+            self.skipTest('the server does not answer account requests yet')
+        a = self.a
+        a.open(self.server.url())
+        self.create_account(a, 'alice_t', 'secret-alice')
+        code = self.mail.wait_for(r'(?s)To: <?alice_t@example\.test.*validation code ([0-9A-F]{8})').group(1)
+        # The server's messages about the new account show in the login dialog.
+        info = a.wait("var i = document.querySelector('%s .ch-dialog-info'); return i && i.textContent;" % a.dialog('login'),
+                      'the account messages')
+        self.assertIn('alice_t', info)
+        a.shot('client_validation.png')
+        if not self.logins:
+            return
+        a.type(a.dialog('login') + ' input[name=valcode]', code)
+        a.click(a.dialog('login') + ' [data-button=login]')
+        a.wait("return cardhall.test.player() === 'alice_t';", 'the login of alice_t')
+        a.wait("return document.getElementById('player_balance').textContent !== '';", 'the balance')
+        self.close_news(a, 'alice_t')
+        self.log_out(a)
+
+    def test_8_a_transfer_shows_in_the_other_players_balance(self):
         if not (self.logins and self.accounts):
             self.skipTest('the server does not answer logins and account requests yet')
         a, b = self.a, self.b
         a.open(self.server.url())
         b.open(self.server.url())
-        for browser, name in ((a, 'alice_t'), (b, 'bob_t')):
-            self.create_and_log_in(browser, name, 'secret-' + name)
-        # A transfer from alice to bob shows in bob's balance.
-        before = b.wait("return document.getElementById('player_balance').textContent;", 'bob\'s balance')
+        for browser, (name, password, _) in ((a, PREMADE[0]), (b, PREMADE[1])):
+            self.log_in(browser, name, password)
+        before = b.wait("return document.getElementById('player_balance').textContent;", 'ben\'s balance')
+        self.assertEqual(before, '250')
         a.click('#account_button')
         a.click('#account_menu [data-menu=LobbyMenuAccountTransfer1]')
-        a.type(a.dialog('transfer') + ' input[name=recipient]', 'bob_t')
+        a.type(a.dialog('transfer') + ' input[name=recipient]', 'ben_t')
         a.type(a.dialog('transfer') + ' input[name=amount]', '7')
         a.click(a.dialog('transfer') + ' [data-button=transfer]')
         a.wait("return document.querySelector('%s');" % a.dialog('transferconfirm'), 'the confirmation')
@@ -593,13 +614,14 @@ class ClientBrowser(unittest.TestCase):
         a.click(a.dialog('transferconfirm') + ' [data-button=ok]')
         a.wait("var m = document.querySelector('#dialog_layer .ch-markup'); return m && m.textContent === 'Transfer complete';",
                'the transfer\'s answer')
+        a.wait("return document.getElementById('player_balance').textContent === '993';", 'ann\'s balance after the transfer')
+        b.wait("return document.getElementById('player_balance').textContent === '257';", 'ben\'s balance after the transfer')
         self.close_dialogs(a)
-        b.wait("return document.getElementById('player_balance').textContent !== %s;" % json.dumps(before),
-               'bob\'s balance after the transfer')
         self.close_dialogs(b)
         b.click('#account_button')
         b.click('#account_menu [data-menu=LobbyMenuAccountBalance]')
-        b.wait("return document.querySelector('%s td[data-balance=Available]');" % b.dialog('balance'), 'the balance dialog')
+        b.wait("var c = document.querySelector('%s td[data-balance=Available]'); return c && c.textContent === '257';"
+               % b.dialog('balance'), 'the balance dialog')
         for width, height in SIZES:
             b.size(width, height)
             b.shot('client_balance_%dx%d.png' % (width, height))
@@ -634,7 +656,7 @@ class ClientBrowser(unittest.TestCase):
             browser.shot('client_news.png')
         self.close_dialogs(browser)
 
-    def create_and_log_in(self, browser, name, password):
+    def create_account(self, browser, name, password):
         browser.click('#login_button')
         browser.click(browser.dialog('login') + ' [data-button=create]')
         d = browser.dialog('newaccount')
@@ -643,16 +665,13 @@ class ClientBrowser(unittest.TestCase):
         browser.type(d + ' input[name=password]', password)
         browser.type(d + ' input[name=confirm]', password)
         browser.type(d + ' input[name=email]', name + '@example.test')
+        browser.click(d + ' [data-avatar="12"]')
         browser.click(d + ' [data-button=save]')
         # The account exists: the login dialog opens with the new name and password filled in.
         browser.wait("var i = document.querySelector('%s input[name=player]'); return i && i.value === '%s';"
                      % (browser.dialog('login'), name), 'the login dialog after the new account')
-        code = self.mail.wait_for(r'(?s)To: <?%s@example\.test.*validation code ([0-9A-F]{8})' % name).group(1)
-        browser.type(browser.dialog('login') + ' input[name=valcode]', code)
-        browser.click(browser.dialog('login') + ' [data-button=login]')
-        browser.wait("return cardhall.test.player() === '%s';" % name, 'the login of ' + name)
-        browser.wait("return document.getElementById('player_balance').textContent !== '';", 'the balance')
-        self.close_news(browser, name)
+        self.assertEqual(browser.js("return document.querySelector('%s input[name=password]').value;" % browser.dialog('login')),
+                         password)
 
     def close_dialogs(self, browser):
         browser.js("var d; while ((d = document.querySelector('#dialog_layer > .ch-dialog:last-child'))) {"
