@@ -37,20 +37,6 @@ TAccountData::DeleteHooks& Hooks() {
   return *hooks;
 }
 
-bool CheckedAdd(TMoney a, TMoney b, TMoney& out) {
-  int64_t r;
-  if (__builtin_add_overflow(a.Raw(), b.Raw(), &r)) return false;
-  out = TMoney::FromRaw(r);
-  return true;
-}
-
-bool CheckedSub(TMoney a, TMoney b, TMoney& out) {
-  int64_t r;
-  if (__builtin_sub_overflow(a.Raw(), b.Raw(), &r)) return false;
-  out = TMoney::FromRaw(r);
-  return true;
-}
-
 // What a withdrawal takes from `balance`; `after` gets the balance it leaves. Anything the rules
 // do not allow, an unknown mode or a result beyond the money range included, takes nothing.
 TMoney Take(TMoney balance, TMoney chips, TAllowNegative allowNeg, TMoney& after) {

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "accounts/AccountsBatch.h"
+#include "accounts/StoreWritePass.h"
 #include "accounts/StoredMoney.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsThread.h"
@@ -516,31 +517,7 @@ bool TAccountsManager::WritePass() {
     }
   }
 
-  std::string error;
-  {
-    TStoreFile::TGuard g = file_.WriteGuard();
-    try {
-      if (!file_.Ready() || !statements_) throw ESQLite3Error("Accounts.db is not open");
-      TSQLite3Database& db = file_.DB(g);
-      db.BeginTransaction();
-      for (size_t i = 0; i < records.size() && error.empty(); ++i) {
-        if (skip[i]) continue;
-        const AccountsRecord& r = *records[i];
-        TSQLite3Statement& st = statements_->For(r.Kind);
-        for (size_t v = 0; v < r.Values.size(); ++v) st.BindText(static_cast<int>(v) + 1, r.Values[v]);
-        const int rc = st.StepAndReset();
-        if (rc != SQLITE_OK && rc != SQLITE_DONE) error = "Accounts.db write error, code " + IntText(rc);
-      }
-      error = file_.CommitOrRollback(g, error);
-    } catch (const std::exception& e) {
-      error = std::string("Accounts.db write error: ") + e.what();
-      LogError("Accounts.db write stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
-      try {
-        file_.CommitOrRollback(g, error);
-      } catch (...) {
-      }
-    }
-  }
+  const std::string error = WriteStorePass(file_, statements_, "Accounts.db", records, skip);
   {
     std::lock_guard<std::mutex> lk(queueLock_);
     if (error.empty()) {

@@ -34,20 +34,6 @@ const Names kNames[5][2] = {
 
 const Names& NamesOf(THouseAccount account, bool primary) { return kNames[static_cast<int>(account)][primary ? 0 : 1]; }
 
-bool CheckedAdd(TMoney a, TMoney b, TMoney& out) {
-  int64_t r;
-  if (__builtin_add_overflow(a.Raw(), b.Raw(), &r)) return false;
-  out = TMoney::FromRaw(r);
-  return true;
-}
-
-bool CheckedSub(TMoney a, TMoney b, TMoney& out) {
-  int64_t r;
-  if (__builtin_sub_overflow(a.Raw(), b.Raw(), &r)) return false;
-  out = TMoney::FromRaw(r);
-  return true;
-}
-
 std::string Signed(TMoney amount) {
   std::string text = amount >= TMoney() ? "+" : "";
   text += MoneyText(amount);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "accounts/AccountTransactions.h"
+#include "accounts/StoreWritePass.h"
 #include "accounts/TPlayerDataThread.h"
 #include "base/Clock.h"
 #include "base/DateText.h"
@@ -462,30 +463,7 @@ bool TPlayerData::WritePass() {
   }
   if (records.empty()) return true;
 
-  std::string error;
-  {
-    TStoreFile::TGuard g = file_.WriteGuard();
-    try {
-      if (!file_.Ready() || !statements_) throw ESQLite3Error("PlayerData.db is not open");
-      TSQLite3Database& db = file_.DB(g);
-      db.BeginTransaction();
-      for (size_t i = 0; i < records.size() && error.empty(); ++i) {
-        const PlayerDataRecord& r = *records[i];
-        TSQLite3Statement& st = statements_->For(r.Kind);
-        for (size_t v = 0; v < r.Values.size(); ++v) st.BindText(static_cast<int>(v) + 1, r.Values[v]);
-        const int rc = st.StepAndReset();
-        if (rc != SQLITE_OK && rc != SQLITE_DONE) error = "PlayerData.db write error, code " + IntText(rc);
-      }
-      error = file_.CommitOrRollback(g, error);
-    } catch (const std::exception& e) {
-      error = std::string("PlayerData.db write error: ") + e.what();
-      LogError("PlayerData.db write stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
-      try {
-        file_.CommitOrRollback(g, error);
-      } catch (...) {
-      }
-    }
-  }
+  const std::string error = WriteStorePass(file_, statements_, "PlayerData.db", records, {});
   {
     std::lock_guard<std::mutex> lk(queueLock_);
     if (error.empty()) {

@@ -167,3 +167,17 @@ std::string FixedDecimalText(int count, double value) {
   if (!out.empty() && out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
   return out;
 }
+
+bool CheckedAdd(TMoney a, TMoney b, TMoney& out) {
+  int64_t r;
+  if (__builtin_add_overflow(a.Raw(), b.Raw(), &r)) return false;
+  out = TMoney::FromRaw(r);
+  return true;
+}
+
+bool CheckedSub(TMoney a, TMoney b, TMoney& out) {
+  int64_t r;
+  if (__builtin_sub_overflow(a.Raw(), b.Raw(), &r)) return false;
+  out = TMoney::FromRaw(r);
+  return true;
+}

@@ -46,6 +46,11 @@ class TMoney {
   int64_t raw_ = 0;
 };
 
+// a + b and a - b into out; false (out untouched) when the result leaves the money range. Balances
+// and house totals go through these, so an overflow refuses the change instead of wrapping.
+bool CheckedAdd(TMoney a, TMoney b, TMoney& out);
+bool CheckedSub(TMoney a, TMoney b, TMoney& out);
+
 // Divides with rounding to nearest, ties to even (den != 0). Exposed for the other roundings of
 // the server (short money labels, shares).
 int64_t DivRoundHalfEven(int64_t num, int64_t den);

@@ -51,14 +51,36 @@ std::string Resolve(std::string_view name, bool ipv6) {
   return out;
 }
 
-
 size_t CollectReply(char* data, size_t size, size_t count, void* user) {
   auto* out = static_cast<std::string*>(user);
   size_t n = size * count;
-  if (out->size() + n > 65536) return 0;  // a reply this large is no address: abort the transfer
+  if (out->size() + n > 65536) return 0;  // the replies wanted are short texts, never pages
   out->append(data, n);
   return n;
 }
+
+}  // namespace
+
+void* NewWebRequest(const std::string& url, std::string* reply, char* errorBuffer) {
+  static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  CURL* curl = curlReady ? curl_easy_init() : nullptr;
+  if (!curl) return nullptr;
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; DX Server)");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectReply);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, reply);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
+  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  // A redirect may lead to another host, never to another kind of address than the web's.
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  return curl;
+}
+
+namespace {
 
 bool PlausibleAddress(std::string_view a) {
   if (a.empty() || a.size() > 99) return false;
@@ -169,25 +191,13 @@ std::string DirectoryServiceURL() {
 
 TPublicIPResult LookupPublicIPResult() {
   TPublicIPResult result;
-  static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  CURL* curl = curlReady ? curl_easy_init() : nullptr;
+  std::string reply;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  CURL* curl = static_cast<CURL*>(NewWebRequest(DirectoryServiceURL() + "/poker.php?Command=GetIP", &reply, errorBuffer));
   if (!curl) {
     result.Error = "HTTP client could not be started";
     return result;
   }
-  std::string reply;
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-  const std::string url = DirectoryServiceURL() + "/poker.php?Command=GetIP";
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; DX Server)");
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectReply);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
-  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   CURLcode rc = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

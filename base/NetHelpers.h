@@ -38,6 +38,13 @@ std::string EncodeInternetURL(std::string_view url, std::string_view password, s
 // else a placeholder address that never resolves (no listing, lookups fail cleanly).
 std::string DirectoryServiceURL();
 
+// A libcurl handle for one request to a web server (curl's global set-up is done once): the URL,
+// the server's user agent, the reply collected into *reply (at most 64 KiB, a longer one fails the
+// transfer), errors into errorBuffer (CURL_ERROR_SIZE bytes), 10 s to connect and 20 s in all, no
+// signals, TLS 1.2 at least, http and https only (redirects too). Null when curl cannot start; the
+// caller cleans it up.
+void* NewWebRequest(const std::string& url, std::string* reply, char* errorBuffer);
+
 struct TPublicIPResult {
   bool Ok = false;
   std::string Address;  // the public address when Ok

@@ -31,14 +31,6 @@ std::mutex g_runningLock;
 std::condition_variable g_runningChanged;
 int g_running = 0;
 
-size_t CollectReply(char* data, size_t size, size_t count, void* user) {
-  auto* out = static_cast<std::string*>(user);
-  const size_t n = size * count;
-  if (out->size() + n > 65536) return 0;  // the answer is "Ok" or a short text, never pages
-  out->append(data, n);
-  return n;
-}
-
 // Players with a login among the sessions.
 int LoggedInPlayers() {
   int count = 0;
@@ -95,32 +87,18 @@ void TListingThread::Post(bool ShowListing) {
     std::string body;
     for (const std::string& field : FormFields(ShowListing)) body += (body.empty() ? "" : "&") + field;
 
-    static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    CURL* curl = curlReady ? curl_easy_init() : nullptr;
-    if (!curl) throw std::runtime_error("HTTP client could not be started");
     std::string reply;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    const std::string url = base + "/poker.php";
+    CURL* curl = static_cast<CURL*>(NewWebRequest(base + "/poker.php", &reply, errorBuffer));
+    if (!curl) throw std::runtime_error("HTTP client could not be started");
     // Only the form and the headers a form post needs: no "Expect" round trip, no "Accept".
     curl_slist* headers = curl_slist_append(nullptr, "Expect:");
     headers = curl_slist_append(headers, "Accept:");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/5.0 (compatible; DX Server)");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    // A redirect may lead to another host, never to another kind of address than the web's.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectReply);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 20L);
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
     curl_slist_free_all(headers);

@@ -30,19 +30,6 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-Rows ReadRows(const std::string& db, const std::string& sql) {
-  TSQLite3Database conn;
-  conn.OpenUnchanged(db);
-  auto st = conn.Prepare(sql);
-  Rows rows;
-  while (st->Step() == 100) {
-    std::vector<std::string> row;
-    for (int c = 0; c < st->ColumnCount(); ++c) row.push_back(st->ColumnText(c));
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 // ---- the scrambled form
 
 TEST(NoteScramble, KnownFormsAndRoundTrips) {

@@ -111,3 +111,19 @@ TEST(Money, TextsIgnoreTheMachineLocale) {
 }
 
 }  // namespace
+
+TEST(Money, CheckedSumsRefuseToLeaveTheRangeAndLeaveTheTargetAlone) {
+  const TMoney max = TMoney::FromRaw(std::numeric_limits<int64_t>::max());
+  const TMoney min = TMoney::FromRaw(std::numeric_limits<int64_t>::min());
+  const TMoney one = TMoney::FromRaw(1), untouched = TMoney::FromRaw(42);
+  struct Case { TMoney a, b; bool add, ok; TMoney want; } cases[] = {
+      {max, one, true, false, untouched},    {max - one, one, true, true, max},
+      {min, one, false, false, untouched},   {min + one, one, false, true, min},
+      {TMoney(), min, false, false, untouched}, {one, one, false, true, TMoney()},
+  };
+  for (const Case& c : cases) {
+    TMoney out = untouched;
+    EXPECT_EQ(c.add ? CheckedAdd(c.a, c.b, out) : CheckedSub(c.a, c.b, out), c.ok) << c.a.Raw() << (c.add ? " + " : " - ") << c.b.Raw();
+    EXPECT_EQ(out.Raw(), c.want.Raw());
+  }
+}

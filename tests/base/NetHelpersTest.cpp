@@ -10,7 +10,7 @@
 #include "base/TSHAObject.h"
 #include "base/TextHelpers.h"
 #include "support/EnvGuard.h"
-#include "support/OneShotHttpServer.h"
+#include "support/FormPostServer.h"
 
 namespace {
 
@@ -79,13 +79,13 @@ TEST(NetHelpers, MatchIPWhitelist) {
 
 TEST(PublicIP, LookupSuccessAndEveryKindOfFailure) {
   {
-    OneShotHttpServer server(HttpReply(200, "IP=203.0.113.7\r\n"));
+    FormPostServer server({HttpReply(200, "IP=203.0.113.7\r\n")});
     EnvGuard env("CARDHALL_DIRECTORY_URL", server.Url() + "/");
     TPublicIPResult r = LookupPublicIPResult();
     EXPECT_TRUE(r.Ok) << r.Error;
     EXPECT_EQ(r.Address, "203.0.113.7");
-    EXPECT_NE(server.Request().find("GET /poker.php?Command=GetIP HTTP/1.1"), std::string::npos);
-    EXPECT_NE(server.Request().find("User-Agent: Mozilla/5.0 (compatible; DX Server)"), std::string::npos);
+    EXPECT_NE(server.Requests().at(0).Head.find("GET /poker.php?Command=GetIP HTTP/1.1"), std::string::npos);
+    EXPECT_NE(server.Requests().at(0).Head.find("User-Agent: Mozilla/5.0 (compatible; DX Server)"), std::string::npos);
   }
   struct {
     std::string response;
@@ -98,7 +98,7 @@ TEST(PublicIP, LookupSuccessAndEveryKindOfFailure) {
       {"garbage", ""},
   };
   for (const auto& f : failures) {
-    OneShotHttpServer server(f.response);
+    FormPostServer server({f.response});
     EnvGuard env("CARDHALL_DIRECTORY_URL", server.Url());
     TPublicIPResult r = LookupPublicIPResult();
     EXPECT_FALSE(r.Ok) << f.response;
@@ -109,7 +109,7 @@ TEST(PublicIP, LookupSuccessAndEveryKindOfFailure) {
   // Nothing listening.
   int port;
   {
-    OneShotHttpServer closed(HttpReply(200, ""));
+    FormPostServer closed({HttpReply(200, "")});
     port = std::stoi(closed.Url().substr(closed.Url().rfind(':') + 1));
   }
   EnvGuard env("CARDHALL_DIRECTORY_URL", "http://127.0.0.1:" + std::to_string(port));

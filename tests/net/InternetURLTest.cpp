@@ -9,7 +9,7 @@
 #include "log/TLogData.h"
 #include "settings/SystemSettings.h"
 #include "support/EnvGuard.h"
-#include "support/OneShotHttpServer.h"
+#include "support/FormPostServer.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -80,7 +80,7 @@ TEST(PublicIP, OnlyASuccessfulLookupReplacesInternetURL) {
   LogData = new TLogData;
   SysVars::InternetURL->SetsValue("old.example.com");
   {
-    OneShotHttpServer server(HttpReply(200, "<html>Bad Gateway</html>"));
+    FormPostServer server({HttpReply(200, "<html>Bad Gateway</html>")});
     EnvGuard env("CARDHALL_DIRECTORY_URL", server.Url());
     std::string error = LookupAndStoreInternetURL();
     EXPECT_NE(error.find("Public address lookup failed: Unexpected reply: <html>"), std::string::npos) << error;
@@ -88,7 +88,7 @@ TEST(PublicIP, OnlyASuccessfulLookupReplacesInternetURL) {
   EXPECT_EQ(SysVars::InternetURL->sValue(), "old.example.com");
   EXPECT_NE(LogData->GetAllErrors().find("Public address lookup failed"), std::string::npos);
   {
-    OneShotHttpServer server(HttpReply(200, "IP=198.51.100.23"));
+    FormPostServer server({HttpReply(200, "IP=198.51.100.23")});
     EnvGuard env("CARDHALL_DIRECTORY_URL", server.Url());
     EXPECT_EQ(LookupAndStoreInternetURL(), "");
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -120,9 +121,10 @@ TEST(PeriodicThreadsBinary, HandHistoriesExpireAtTheChangeOfDate) {
   std::filesystem::create_directories(history);
   // With HistoryDays 2: at the start (date D) only D-3 goes; at D+1 also D-2; D-1 stays.
   for (const std::string& d : {d1, d2, d3}) WriteFileBytes(history + "HH" + d + " Table 1.txt", "hand\r\n");
+  // to_chars, not printf: the tests run under a locale whose decimal mark is a comma.
   char text[32];
-  std::snprintf(text, sizeof text, "%.3f", offset);
-  server.Process().SetEnv("CARDHALL_CLOCK_OFFSET", text);
+  const auto written = std::to_chars(text, text + sizeof text, offset, std::chars_format::fixed, 3);
+  server.Process().SetEnv("CARDHALL_CLOCK_OFFSET", std::string(text, written.ptr));
   server.Process().SetEnv("CARDHALL_TIMER_SPEED", "10");
   ASSERT_TRUE(server.Start({{"AutoStart", "Yes"}, {"HistoryDays", "2"}})) << server.Process().Stderr();
   const std::string eventLog = server.DataFolder() + "Logs/EventLog" + DateTimeText(10, day) + ".txt";

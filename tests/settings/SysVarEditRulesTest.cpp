@@ -13,7 +13,7 @@
 #include "settings/SysVarTable.h"
 #include "settings/SystemSettings.h"
 #include "support/EnvGuard.h"
-#include "support/OneShotHttpServer.h"
+#include "support/FormPostServer.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -391,7 +391,7 @@ TEST_F(SysVarEditRules, ValuesArePreparedBeforeTheirCheck) {
   EXPECT_EQ(description.size(), 1000u) << "500 characters of two bytes";
 
   {
-    OneShotHttpServer directory(HttpReply(200, "IP=203.0.113.7"));
+    FormPostServer directory({HttpReply(200, "IP=203.0.113.7")});
     EnvGuard env("CARDHALL_DIRECTORY_URL", directory.Url());
     std::string url = "*Lookup*";
     EXPECT_EQ(PrepareSysVarValue(SysVars::InternetURL, url, true), "");
@@ -399,7 +399,7 @@ TEST_F(SysVarEditRules, ValuesArePreparedBeforeTheirCheck) {
   }
   {
     // A failed lookup is an error, never an address to store.
-    OneShotHttpServer directory(HttpReply(500, "down"));
+    FormPostServer directory({HttpReply(500, "down")});
     EnvGuard env("CARDHALL_DIRECTORY_URL", directory.Url());
     std::string url = "*Lookup*";
     EXPECT_EQ(PrepareSysVarValue(SysVars::InternetURL, url, true), "Internet IP lookup failed: HTTP status 500");

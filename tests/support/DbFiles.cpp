@@ -12,6 +12,19 @@ std::map<std::string, std::string> ReadTextPairs(const std::string& dbPath, cons
   return rows;
 }
 
+std::vector<std::vector<std::string>> ReadRows(const std::string& dbPath, const std::string& sql) {
+  TSQLite3Database db;
+  db.OpenUnchanged(dbPath);
+  auto st = db.Prepare(sql);
+  std::vector<std::vector<std::string>> rows;
+  while (st->Step() == 100) {
+    std::vector<std::string> row;
+    for (int c = 0; c < st->ColumnCount(); ++c) row.push_back(st->ColumnText(c));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 void ExecuteSql(const std::string& dbPath, const std::string& sql) {
   TSQLite3Database db;
   db.OpenUnchanged(dbPath);

@@ -121,3 +121,9 @@ class FormPostServer {
   std::vector<Request> requests_;
   std::thread thread_;
 };
+
+// A whole HTTP/1.1 reply with a body, for the servers' replies lists.
+inline std::string HttpReply(int status, const std::string& body) {
+  return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
