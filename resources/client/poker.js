@@ -529,7 +529,10 @@ var cardhall = (function () {
     pendingAccount = null;
     closeDialog("newaccount");
     closeDialog("changeaccount");
-    if (created) showLogin(created.player, "", created.password);
+    if (created) {
+      var d = showLogin(created.player, "", created.password);
+      if (d.fields.valcode) d.fields.valcode.focus();
+    }
   };
 
   handlers.LogoutRequest = function (p) {
@@ -1196,9 +1199,9 @@ var cardhall = (function () {
     client.style.fontSize = str(params.fontNormal);
     var lobby = document.getElementById("lobby");
     lobby.style.minWidth = Math.max(0, (params.minWidth | 0) - 24) + "px";
-    // The lobby fits a 960 x 540 screen (a phone in landscape at the page's 960-pixel viewport),
+    // The lobby fits a 960 x 540 screen and a phone in landscape at the page's 960-pixel viewport,
     // whatever taller minimum the site names for its table windows.
-    lobby.style.minHeight = Math.min(516, Math.max(0, (params.minHeight | 0) - 24)) + "px";
+    lobby.style.minHeight = Math.min(400, Math.max(0, (params.minHeight | 0) - 24)) + "px";
     var radius = str(params.buttonRadius);
     if (radius && radius !== "0px") lobby.style.setProperty("--ch-button-radius", radius);
     if (params.sitAndGoTab !== "Yes") $("#sitandgo_tab").remove();

@@ -37,6 +37,7 @@ ARGS = None
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 HOSTILE = '<img src=x onerror="window.__pwned=1">'
 SIZES = ((1280, 800), (960, 540))
+PHONE = (960, 443)  # a phone in landscape at the page's 960-pixel viewport
 WAIT = 30
 
 
@@ -288,7 +289,7 @@ class ClientBrowser(unittest.TestCase):
         self.assertEqual(frame['status'], 'Lobby - 0 logged in')
         self.assertEqual(frame['columns'], ['Table', 'Game', 'Stakes', 'Buy-in', 'Seats', 'Plrs', 'Wait'])
         self.assertTrue(frame['loginEnabled'])
-        for width, height in SIZES:
+        for width, height in SIZES + (PHONE,):
             a.size(width, height)
             a.shot('client_lobby_%dx%d.png' % (width, height))
             overflow = a.js("""
