@@ -261,6 +261,7 @@ var cardhall = (function () {
     lobby.setAttribute("data-connection", newState);
     document.getElementById("connection").className = "ch-status ch-status-" + newState;
     $("#connection_text").text(statusText());
+    $("#connection").attr("title", statusText());
     $("#games_message_text").text(message);
     $("#login_button").prop("disabled", newState !== "open");
     $("#lobby_chat_input").prop("disabled", newState !== "open" || !player);
@@ -770,6 +771,7 @@ var cardhall = (function () {
     });
     $("#players_count").text(rows.length ? "(" + rows.length + ")" : "");
     $("#connection_text").text(statusText());
+    $("#connection").attr("title", statusText());
   }
 
   function timeText(date) {

@@ -292,16 +292,7 @@ class ClientBrowser(unittest.TestCase):
         for width, height in SIZES + (PHONE,):
             a.size(width, height)
             a.shot('client_lobby_%dx%d.png' % (width, height))
-            overflow = a.js("""
-              var lobby = document.getElementById('lobby').getBoundingClientRect();
-              var out = [];
-              if (lobby.right > window.innerWidth || lobby.bottom > window.innerHeight) out.push('lobby');
-              document.querySelectorAll('#lobby .ch-header-right button, #lobby .ch-tab, #lobby .ch-chat, #lobby .ch-side, #lobby .ch-footer').forEach(function (e) {
-                var r = e.getBoundingClientRect();
-                if (r.width && (r.right > lobby.right + 1 || r.bottom > lobby.bottom + 1 || r.left < lobby.left - 1)) out.push(e.id || e.className);
-              });
-              return out;""")
-            self.assertEqual(overflow, [], 'nothing leaves the lobby at %dx%d' % (width, height))
+            self.assert_layout(a, width, height)
         a.size(1280, 800)
         # The grid sorts by a header click, and again the other way round.
         a.js("""cardhall.receive(JSON.stringify({Command: 'RingGameLobby', Clear: 'Yes', Count: 3,
@@ -551,6 +542,7 @@ class ClientBrowser(unittest.TestCase):
         for width, height in SIZES:
             a.size(width, height)
             a.shot('client_logged_in_%dx%d.png' % (width, height))
+            self.assert_layout(a, width, height)
         a.size(1280, 800)
         # Lobby chat with a hostile line reaches the other browser as text.
         a.type('#lobby_chat_input', HOSTILE + ' hello')
@@ -630,6 +622,21 @@ class ClientBrowser(unittest.TestCase):
         self.close_dialogs(b)
         self.log_out(a)
         self.log_out(b)
+
+    def assert_layout(self, browser, width, height):
+        overflow = browser.js("""
+              var lobby = document.getElementById('lobby').getBoundingClientRect();
+              var out = [];
+              if (lobby.right > window.innerWidth || lobby.bottom > window.innerHeight) out.push('lobby');
+              var logo = document.querySelector('#lobby .ch-logo').getBoundingClientRect();
+              var first = document.querySelector('#lobby .ch-header-right').getBoundingClientRect();
+              if (first.left < logo.right) out.push('header over the logo');
+              document.querySelectorAll('#lobby .ch-header-right button, #lobby .ch-tab, #lobby .ch-chat, #lobby .ch-side, #lobby .ch-footer').forEach(function (e) {
+                var r = e.getBoundingClientRect();
+                if (r.width && (r.right > lobby.right + 1 || r.bottom > lobby.bottom + 1 || r.left < lobby.left - 1)) out.push(e.id || e.className);
+              });
+              return out;""")
+        self.assertEqual(overflow, [], 'nothing leaves the lobby or overlaps at %dx%d' % (width, height))
 
     def log_in(self, browser, name, password):
         browser.click('#login_button')
