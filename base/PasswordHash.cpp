@@ -57,3 +57,10 @@ bool PasswordMatchesHash(std::string_view password, std::string_view hash) {
   const std::string stored = UpperAscii(hash);
   return CRYPTO_memcmp(expected.data(), stored.data(), kHashLength) == 0;
 }
+
+bool FirstRoundMatchesHash(std::string_view firstRound, std::string_view hash) {
+  if (!IsPasswordHashShape(hash)) return false;
+  const std::string expected = Sha256Text(UpperAscii(firstRound));
+  const std::string stored = UpperAscii(hash.substr(kSaltLength + 1));
+  return CRYPTO_memcmp(expected.data(), stored.data(), expected.size()) == 0;
+}

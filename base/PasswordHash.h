@@ -22,3 +22,7 @@ bool IsPasswordHashShape(std::string_view hash);
 // Whether the password gives the stored hash: its salt and digest are read in either case, and the
 // digests are compared in constant time. False for a stored text of another shape.
 bool PasswordMatchesHash(std::string_view password, std::string_view hash);
+// The browser's login: firstRound is its SHA-256 of the password + salt (hexadecimal, any case);
+// whether its SHA-256 is the stored hash's digest, compared in constant time. False for a stored
+// text of another shape.
+bool FirstRoundMatchesHash(std::string_view firstRound, std::string_view hash);

@@ -37,6 +37,7 @@
 #include "service/TListingThread.h"
 #include "service/TimerTicks.h"
 #include "sessions/PlayerTransport.h"
+#include "sessions/TPlayerSession.h"
 #include "settings/LangVarList.h"
 #include "settings/SysVarEditRules.h"
 #include "settings/SysVars.h"
@@ -65,6 +66,9 @@ void InstallHooks() {
   // A stored change that the directory listing shows is posted (or the listing withdrawn) by the
   // console-update thread.
   SetListingRefreshHook(&RequestDirectoryRefresh);
+  // Logins and logouts change the player count the listing shows. The console's debug request
+  // comes with the console; until then a client's debug lines are dropped.
+  SetSessionHooks([] { RequestDirectoryRefresh(true); }, nullptr);
   // The connections' idle times run on the periodic threads' clock, so that the sweeps and the idle
   // limits keep one time (tests of the real binary speed it up).
   if (TimerSpeed() != 1) ConnectData->SetTickSource(&TimerTick32);

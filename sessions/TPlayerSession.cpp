@@ -1,7 +1,30 @@
 #include "sessions/TPlayerSession.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <unordered_map>
+
+#include "accounts/TAccountData.h"
+#include "accounts/TPlayerData.h"
+#include "base/Crc32.h"
+#include "base/DateText.h"
+#include "base/PasswordHash.h"
+#include "base/TStringList2.h"
+#include "base/XmlText.h"
+#include "crashreport/ThreadNames.h"
+#include "log/TCallbackManager.h"
+#include "net/TInvalidLogins.h"
+#include "sessions/LobbyPackets.h"
+#include "sessions/PlayerPackets.h"
+#include "sessions/PlayerSite.h"
+#include "sessions/SessionWalk.h"
+#include "sessions/Suspension.h"
+#include "sessions/TLoginsManager.h"
+#include "sessions/TableRef.h"
+#include "settings/ChatFilter.h"
+#include "settings/LangVarList.h"
+#include "settings/StructureTexts.h"
 
 #include "base/LogSink.h"
 #include "base/NetHelpers.h"
@@ -48,11 +71,90 @@ using Handler = void (TPlayerSession::*)(const TPacket&);
 const std::unordered_map<std::string, Handler, TextHash, TextEqual>& HandlerTable() {
   static const std::unordered_map<std::string, Handler, TextHash, TextEqual> table = {
       {"Session", &TPlayerSession::ProcessSession},
+      {"LoginRequest", &TPlayerSession::ProcessLoginRequest},
+      {"Login", &TPlayerSession::ProcessLogin},
       {"Reconnect", &TPlayerSession::ProcessReconnect},
+      {"Logout", &TPlayerSession::ProcessLogout},
+      {"LogoutRequest", &TPlayerSession::ProcessLogoutRequest},
+      {"Logins", &TPlayerSession::ProcessLogins},
       {"Pong", &TPlayerSession::ProcessPong},
+      {"Chat", &TPlayerSession::ProcessChat},
+      {"LobbyChat", &TPlayerSession::ProcessLobbyChat},
+      {"RingGameLobby", &TPlayerSession::ProcessRingGameLobby},
+      {"TournamentLobby", &TPlayerSession::ProcessTournamentLobby},
+      {"RefreshLists", &TPlayerSession::ProcessRefreshLists},
+      {"FAQ", &TPlayerSession::ProcessFAQ},
+      {"News", &TPlayerSession::ProcessNews},
+      {"Debug", &TPlayerSession::ProcessDebug},
   };
   return table;
 }
+
+// The connection the packet being dispatched on this thread came on (a reconnect binds exactly
+// that one).
+thread_local platform::NetConnection* t_packetConnection = nullptr;
+
+std::atomic<TDirectoryRefreshHook> g_directoryRefresh{nullptr};
+std::atomic<TConsoleDebugHook> g_consoleDebug{nullptr};
+
+// Logins take turns between ending an older session of their player and taking the player.
+std::mutex& LoginTurns() {
+  static std::mutex turns;
+  return turns;
+}
+
+void RefreshDirectory() {
+  if (TDirectoryRefreshHook hook = g_directoryRefresh.load()) hook();
+}
+
+// A client text as it may appear in a log line: bounded (line breaks are the log's own concern).
+std::string LogText(const std::string& text) { return Utf8Left(text, 100); }
+
+void QueueCallback(TSysVar* eventSwitch, const std::string& record) {
+  if (CallbackManager && SysVars::CallbackEnable->bValue() && eventSwitch->bValue()) CallbackManager->QueueAdd(record);
+}
+
+// Ends the login of a session: through the logged-in list while it exists, else directly (the
+// account's LoggedIn flag goes either way). Returns the name that was logged out.
+std::string EndSessionLogin(TPlayerSession& session) {
+  if (auto logins = LoginsManager()) return logins->NewLogout(&session);
+  std::string player = session.EndLogin();
+  if (!player.empty() && AccountList) {
+    DXHold<TAccountData> account(AccountList->GetKeyObject(player));
+    if (account) account->SetLoggedIn(false);
+  }
+  return player;
+}
+
+void SendLobbies(TPlayerSession& session) {
+  const int lang = session.Language();
+  session.SendPacket(BuildRingGameLobbyPacket(lang, ""));
+  session.SendPacket(BuildTournamentLobbyPacket(lang, ""));
+}
+
+void SendLoginList(TPlayerSession& session) {
+  if (auto logins = LoginsManager()) session.SendPacket(logins->GetLoginList());
+}
+
+std::string LineFeedsToBreaks(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += "<br>";
+    else
+      out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+void SetSessionHooks(TDirectoryRefreshHook directoryRefresh, TConsoleDebugHook consoleDebug) {
+  g_directoryRefresh.store(directoryRefresh);
+  g_consoleDebug.store(consoleDebug);
+}
+
+namespace {
 
 }  // namespace
 
@@ -455,6 +557,11 @@ bool TPlayerSession::ProcessPacket(const TPacket& Packet, platform::NetConnectio
     RefNotice(FID);
     return false;
   }
+  struct PacketConnection {
+    platform::NetConnection* saved = t_packetConnection;
+    ~PacketConnection() { t_packetConnection = saved; }
+  } restore;
+  t_packetConnection = Conn;
   try {
     (this->*(it->second))(Packet);
   } catch (const platform::NetError&) {
@@ -468,7 +575,7 @@ bool TPlayerSession::ProcessPacket(const TPacket& Packet, platform::NetConnectio
   return true;
 }
 
-// ---------------------------------------------------------------- handlers
+// ---------------------------------------------------------------- session start
 
 void TPlayerSession::ProcessSession(const TPacket& Packet) {
   // Answered once per session: a repeated "Session" must not reset the packet numbers.
@@ -483,9 +590,14 @@ void TPlayerSession::ProcessSession(const TPacket& Packet) {
   }
   const std::string pc = Packet.Value("PC");
   SetPC(pc);
+  if (IsBlacklisted("", IP(), pc)) {
+    LogEvent("Login", "Connection denied to IP " + address + ", PC " + LogText(pc) + " due to blacklisting");
+    SendKillMessage(LangVars::AccountBanned->Value(lang));
+    return;
+  }
   const std::string version = Packet.Value("Version");
   if (version != kClientVersion) {
-    LogError("Connection denied to " + address + " due to client/server version mismatch (" + version + "/" +
+    LogError("Connection denied to " + address + " due to client/server version mismatch (" + LogText(version) + "/" +
              kClientVersion + ")");
     SendKillMessage(LangVars::MessageMismatch->Value(lang));
     return;
@@ -504,8 +616,33 @@ void TPlayerSession::ProcessSession(const TPacket& Packet) {
     FPacketsIn = 1;
   }
   if (SessionUpdates) SessionUpdates->QueueAdd("Add", FID);
+  TLangVar* custom[] = {LangVars::AccountCustom1, LangVars::AccountCustom2, LangVars::AccountCustom3,
+                        LangVars::AccountCustom4, LangVars::AccountCustom5};
+  TSysVar* fields[] = {SysVars::CustomField1, SysVars::CustomField2, SysVars::CustomField3, SysVars::CustomField4,
+                       SysVars::CustomField5};
+  for (int i = 0; i < 5; ++i) custom[i]->SetValue(0, Trim(fields[i]->sValue()));
+  SendPacket(LanguagePacket());
   SendPacket(SessionPacket());
-  LogEvent("Connect", "Connection " + FID + " accepted from IP " + address + ", PC " + pc);
+  if (SysVars::AllowLurkers->bValue()) {
+    SendLobbies(*this);
+    SendLoginList(*this);
+    SetLogStage(2);
+  }
+  LogEvent("Connect", "Connection " + FID + " accepted from IP " + address + ", PC " + LogText(pc));
+}
+
+TPacket TPlayerSession::LanguagePacket() {
+  const int lang = Language();
+  std::string lines;
+  for (const TLangSection& section : LangSections)
+    for (const TLangVar& text : section.Texts)
+      if (text.Send() && !text.IsHeader()) lines += text.Key() + "=" + JsonQuote(text.Value(lang)) + "\n";
+  return PacketBuilder("Language")
+      .Number("Language", lang)
+      .Number("Languages", EnabledLanguageCount())
+      .Text("FontFamily", GlobalVar ? GlobalVar->FontFamily(lang) : std::string())
+      .Lines("Texts", lines)
+      .Packet();
 }
 
 TPacket TPlayerSession::SessionPacket() {
@@ -562,14 +699,272 @@ TPacket TPlayerSession::SessionPacket() {
   return b.Packet();
 }
 
+// ---------------------------------------------------------------- login
+
+void TPlayerSession::ProcessLoginRequest(const TPacket& Packet) {
+  const std::string player = Packet.Value("Player");
+  DXHold<TAccountData> account(AccountList ? AccountList->GetKeyObject(player) : nullptr);
+  if (!account) {
+    Refuse(LangVars::MessageUnknownPlayer->Fill(Language(), {XmlEscape(player)}));
+    return;
+  }
+  const std::string hash = account->PasswordHash();
+  const size_t dash = hash.find('-');
+  SendPacket(PacketBuilder("LoginSalt").Text("Salt", dash == std::string::npos ? std::string() : hash.substr(0, dash)).Packet());
+}
+
+void TPlayerSession::ProcessLogin(const TPacket& Packet) {
+  // The session's own PlayerLock is not taken: ending an older session takes that one's, and two
+  // logins of one player at once must not wait on each other.
+  const int lang = Language();
+  const std::string player = Packet.Value("Player");
+  const std::string address = IPWithProxyText(IP(), ProxyIP());
+  if (IsBlacklisted(player, IP(), PC())) {
+    LogEvent("Login", "Login denied to " + LogText(player) + " due to blacklisting");
+    Refuse(LangVars::AccountBanned->Value(lang));
+    return;
+  }
+  if (InvalidLogins && InvalidLogins->IsBlocked(IP())) {
+    LogEvent("Login", "Login denied to " + LogText(player) + " due to bad password max from IP " + address);
+    Refuse(LangVars::MessageMaxLoginAttempts->Value(lang));
+    return;
+  }
+  DXHold<TAccountData> account(AccountList ? AccountList->GetKeyObject(player) : nullptr);
+  if (!account) {
+    Refuse(LangVars::MessageUnknownPlayer->Fill(lang, {XmlEscape(player)}));
+    return;
+  }
+  const TSuspension suspension = ReadSuspension(account->Suspend(), "Suspend", account->Player());
+  if (suspension.Indefinite) {
+    Refuse(LangVars::AccountSuspended->Value(lang));
+    return;
+  }
+  if (suspension.Suspended) {
+    Refuse(LangVars::AccountSuspendedUntil->Fill(lang, {suspension.UntilUTC, IntText(suspension.Days),
+                                                        IntText(suspension.Hours), IntText(suspension.Minutes)}));
+    return;
+  }
+  const std::string valCode = UpperCase(Trim(Packet.Value("ValCode")));
+  // A wrong key or password counts against the address and the answer waits, so that neither can
+  // be guessed quickly.
+  auto wrongSecret = [&](bool redirect, const std::string& text) {
+    if (InvalidLogins) InvalidLogins->AddIP(IP());
+    Refuse(text, redirect);
+    if (platform::NetConnection* conn = t_packetConnection; conn && conn->IsOwnerThread())
+      std::this_thread::sleep_for(std::chrono::milliseconds(kKillPauseMs));
+  };
+  const bool keyLogin = Packet.HasName("SessionKey");
+  const std::string sessionKey = keyLogin ? Packet.Value("SessionKey") : std::string();
+  if (keyLogin) {
+    // Only a key given to this account matches: an empty key is never a key.
+    const std::string stored = account->SessionKey();
+    if (sessionKey.empty() || stored.empty() || sessionKey != stored) {
+      wrongSecret(true, LangVars::AccountKeyExpired->Value(lang));
+      return;
+    }
+    account->SetSessionKey("");  // each key logs in once
+  } else {
+    if (SysVars::RequireSessionKeys->bValue()) {
+      Refuse(LangVars::AccountNoKey->Value(lang), true);
+      return;
+    }
+    bool resetCode = false;
+    if (account->ValCode().find('P') != std::string::npos) {
+      if (SysVars::AllowPasswordRecovery->bValue()) {
+        resetCode = valCode == account->ValCode();
+      } else {
+        account->SetValCode("");
+        account->SaveAccount();
+      }
+    }
+    const std::string nextHash = Packet.Value("NextHash");
+    // A next hash of another form would be stored and then match no password ever again.
+    if (nextHash.empty() || !IsPasswordHashShape(nextHash)) {
+      Refuse(LangVars::AccountBadPW->Value(lang));
+      return;
+    }
+    if (!resetCode && !FirstRoundMatchesHash(Packet.Value("Hash"), account->PasswordHash())) {
+      wrongSecret(false, LangVars::AccountBadPW->Value(lang));
+      return;
+    }
+    account->SetPasswordHash(nextHash);
+    if (account->ValCode().find('P') != std::string::npos) account->SetValCode("");
+    account->SaveAccount();
+  }
+  // The new login wins over an older session of the same player. Logins take turns from here
+  // until the session holds its player, so that of two logins at once the later one finds the
+  // earlier and ends it, rather than both finding none and both staying logged in.
+  std::unique_lock<std::mutex> takeover(LoginTurns());
+  const std::string accountName = account->Player();
+  for (DXHold<TPlayerSession>& other :
+       OpenSessionsWhere([&](TPlayerSession& s) { return &s != this && SameText(s.Player(), accountName); }))
+    EndOtherSession(*other);
+  if (!SysVars::AllowDupeIPs->bValue() && IsDupeIP()) {
+    Refuse(LangVars::AccountDupeIP->Value(lang));
+    return;
+  }
+  if (!SysVars::AllowDupePCs->bValue() && IsDupePC()) {
+    Refuse(LangVars::AccountDupePC->Value(lang));
+    return;
+  }
+  if (const std::string code = account->ValCode(); !code.empty()) {
+    if (SysVars::ValidateEmails->bValue()) {
+      if (valCode.empty()) {
+        Refuse(LangVars::AccountNoVal->Value(lang));
+        return;
+      }
+      if (valCode != code) {
+        Refuse(LangVars::AccountBadVal->Value(lang));
+        return;
+      }
+    }
+    account->SetValCode("");
+    account->SaveAccount();
+  }
+  LoginSuccess(*account, keyLogin ? sessionKey : std::string(), takeover);
+}
+
+void TPlayerSession::EndOtherSession(TPlayerSession& Other) {
+  std::lock_guard<std::recursive_mutex> guard(Other.PlayerLock);
+  const std::string id = Other.ID();
+  if (SessionUpdates) SessionUpdates->QueueAdd("Del", id);
+  const std::string player = EndSessionLogin(Other);
+  LogEvent("Logout", (player.empty() ? "IP " + Other.IP() : player) + " logged out session " + id + ", PC " +
+                         LogText(Other.PC()));
+  RefreshDirectory();
+  if (!player.empty())
+    QueueCallback(SysVars::CallbackLogout, CallbackRecord("Logout", {{"Player", player}}));
+  PlayerSessions->RemoveObject(&Other);
+  TReadGuard lock(Other.Lock);
+  if (Other.FDisconnected == 0 && Other.FConnection) Other.FConnection->Shutdown();
+}
+
+void TPlayerSession::LoginSuccess(TAccountData& Account, const std::string& SessionKey,
+                                  std::unique_lock<std::mutex>& Takeover) {
+  // A session that logs in again as someone else first ends the login it had, so the logged-in
+  // list and the old account's flag stay true.
+  if (const std::string had = Player(); !had.empty() && !SameText(had, Account.Player())) EndSessionLogin(*this);
+  const std::string previousLogin = Account.LastLogin();
+  const TDateTime now = Now();
+  const std::string player = Account.Player();
+  {
+    TWriteGuard guard(Lock);
+    FRealName = Account.RealName();
+    FLocation = Account.Location();
+    FSeed = SessionKey.empty() ? Account.PasswordHash() : SessionKey;
+    FLoggedIn = now;
+    FPlayerKey = RandomHex(10);
+    FPlayer = player;
+  }
+  Takeover.unlock();
+  RefNotice(FID);
+  const std::string stamp = DateTimeText(16, now);
+  Account.SetLastLogin(stamp);
+  if (const std::string first = Account.FirstLogin(); first.empty() || first == "0000-00-00 00:00")
+    Account.SetFirstLogin(stamp);
+  Account.IncLogins();
+  Account.SetLoggedIn(true);
+  // The CRC tells the client when its cached copy of the avatar is stale; a file that cannot be
+  // read has none.
+  std::string avatarBytes, mime;
+  const std::string avatarName = Trim(Account.AvatarFile());
+  const bool avatarFile = !avatarName.empty();
+  const bool avatarRead = avatarFile && ReadAvatarFile(AvatarFolder(), avatarName, avatarBytes, mime);
+  PacketBuilder login("Login");
+  login.Text("Player", player)
+      .Text("PlayerKey", PlayerKey())
+      .Number("Avatar", Account.Avatar())
+      .YesNo("AvatarFile", avatarFile)
+      .Hex8("AvatarCrc", avatarRead ? Crc32(avatarBytes) : 0)
+      .Text("Permissions", Account.Permissions())
+      .Text("Email", Account.Email());
+  if (SysVars::GenderEnable->bValue()) login.Text("Gender", Account.Gender());
+  if (SysVars::LocationEnable->bValue()) login.Text("Location", Account.Location());
+  if (SysVars::RealNameEnable->bValue()) login.Text("RealName", Account.RealName());
+  TSysVar* fields[] = {SysVars::CustomField1, SysVars::CustomField2, SysVars::CustomField3, SysVars::CustomField4,
+                       SysVars::CustomField5};
+  const std::string values[] = {Account.Custom1(), Account.Custom2(), Account.Custom3(), Account.Custom4(),
+                                Account.Custom5()};
+  static const char* const names[] = {"Custom1", "Custom2", "Custom3", "Custom4", "Custom5"};
+  for (int i = 0; i < 5; ++i)
+    if (!Trim(fields[i]->sValue()).empty()) login.Text(names[i], values[i]);
+  Account.SaveAccount();
+  if (AccountUpdates) AccountUpdates->QueueAdd("Ref", player);
+  SendPacket(login.Packet());
+
+  std::string settings = PlayerData ? PlayerData->GetSettings(player) : std::string("{}");
+  if (!IsJsonObject(settings)) settings = "{}";
+  {
+    TWriteGuard guard(Lock);
+    FClientSettings = settings;
+  }
+  SendPacket(PacketBuilder("PlayerSettings").Raw("Settings", settings).Packet());
+  SendPacket(BuildPlayerNotesPacket(player));
+  InitSitWait();
+  SendPacket(PacketBuilder("TablesSitting").Raw("Tables", GetSitting()).Packet());
+  SendPacket(PacketBuilder("TablesWaiting").Raw("Tables", GetWaiting()).Packet());
+  SendLobbies(*this);
+  if (auto logins = LoginsManager()) logins->NewLogin(this);
+  const std::string address = IPWithProxyText(IP(), ProxyIP());
+  LogEvent("Login", player + " logged into session " + FID + " from IP " + address + ", PC " + LogText(PC()));
+  RefreshDirectory();
+  QueueCallback(SysVars::CallbackLogin, CallbackRecord("Login", {{"Player", player}, {"SessionID", FID}}));
+  const std::string news = SysVars::SiteNews->sValue();
+  const std::string show = SysVars::SiteNewsShow->sValue();
+  if (!news.empty() && !SameText(show, "No") &&
+      (SameText(show, "Yes") || SysVars::SiteNewsDate->sValue() > previousLogin))
+    SendPacket(PacketBuilder("News").Text("Text", LineFeedsToBreaks(news)).Packet());
+  if (platform::NetConnection* conn = t_packetConnection; conn && conn->IsOwnerThread())
+    AssignThreadName(CurrentThreadId(), "WebSocket Player (" + player + " - " + FID + " - " + address + ")");
+}
+
+bool TPlayerSession::IsDupeIP() {
+  const std::string ip = IP();
+  if (IsLoopbackIP(ip)) return false;
+  const std::string whitelist = SysVars::DupeIPWhitelist->sValue();
+  if (!Trim(whitelist).empty()) {
+    std::string lines = whitelist;
+    for (size_t at; (at = lines.find(", ")) != std::string::npos;) lines.replace(at, 2, "\n");
+    TStringList2 entries;
+    entries.SetText(lines);
+    for (const std::string& entry : entries)
+      if (!Trim(entry).empty() && MatchIPWhitelist(ip, Trim(entry), false)) return false;
+  }
+  const std::string mine = NormalizeIP(ip).empty() ? ip : NormalizeIP(ip);
+  bool dupe = false;
+  OpenSessionsWhere([&](TPlayerSession& s) {
+    if (&s == this || dupe) return false;
+    const std::string other = s.IP();
+    if ((NormalizeIP(other).empty() ? other : NormalizeIP(other)) == mine && !s.Player().empty()) dupe = true;
+    return false;
+  });
+  return dupe;
+}
+
+bool TPlayerSession::IsDupePC() {
+  const std::string pc = PC();
+  bool dupe = false;
+  OpenSessionsWhere([&](TPlayerSession& s) {
+    if (&s == this || dupe) return false;
+    if (s.PC() == pc && !s.Player().empty()) dupe = true;
+    return false;
+  });
+  return dupe;
+}
+
+// ---------------------------------------------------------------- reconnect and logout
+
 void TPlayerSession::ProcessReconnect(const TPacket& Packet) {
-  platform::NetConnection* newConn = Reconnection();
-  // Only a connection that asked in this pass can take the session over; a "Reconnect" on the
-  // session's own connection has nothing to take.
-  if (!newConn || newConn == Connection() || !newConn->IsOwnerThread()) return;
+  platform::NetConnection* newConn = t_packetConnection;
+  // A "Reconnect" on the session's own connection has nothing to take over.
+  if (!newConn || !newConn->IsOwnerThread()) return;
+  std::lock_guard<std::recursive_mutex> guard(PlayerLock);
+  if (Connection() == newConn) return;
   const std::string player = Player();
   bool valid = Packet.Value("Player") == player && Packet.Value("ReconKey") == ReconKey();
   if (valid && !player.empty()) valid = Packet.Value("PWHash") == Sha256Text(Seed() + FID);
+  // Only the connection this packet came on, offered in this pass, may take the session over.
+  if (Reconnection() != newConn) valid = false;
   if (!valid) {
     // Only the asking connection is refused (its pass closes it); the session stays as it is.
     LogError("Invalid reconnect attempt from " + ConnectionAddressText(*newConn));
@@ -579,7 +974,6 @@ void TPlayerSession::ProcessReconnect(const TPacket& Packet) {
   {
     // The session's PlayerLock keeps the replaced connection alive until it is shut down here:
     // its disconnect takes the same lock before that connection can end.
-    std::lock_guard<std::recursive_mutex> guard(PlayerLock);
     platform::NetConnection* old;
     {
       TWriteGuard lock(Lock);
@@ -597,7 +991,257 @@ void TPlayerSession::ProcessReconnect(const TPacket& Packet) {
   LogEvent("Connect", (player.empty() ? "IP " + IP() : player) + " reconnects session " + FID);
   RefNotice(FID);
   if (!SysVars::AllowLurkers->bValue() && player.empty()) return;
+  if (auto logins = LoginsManager()) {
+    // The client's list is gone with its page state: the whole list, whenever it last had one.
+    SetLoginsRefresh(0);
+    logins->RefreshLogins(this);
+  }
+  SendLobbies(*this);
   SendPacket(PacketBuilder("RefreshTables").Packet());
 }
 
+void TPlayerSession::ProcessLogout(const TPacket&) {
+  std::lock_guard<std::recursive_mutex> guard(PlayerLock);
+  const std::string player = EndSessionLogin(*this);
+  const std::string name = player.empty() ? "IP " + IPWithProxyText(IP(), ProxyIP()) : player;
+  if (SessionUpdates) SessionUpdates->QueueAdd("Del", FID);
+  LogEvent("Logout", name + " logged out session " + FID + ", PC " + LogText(PC()));
+  RefreshDirectory();
+  if (!player.empty()) QueueCallback(SysVars::CallbackLogout, CallbackRecord("Logout", {{"Player", player}}));
+  PlayerSessions->RemoveObject(this);
+  TReadGuard lock(Lock);
+  if (FConnection) FConnection->Shutdown();
+}
+
+void TPlayerSession::ProcessLogoutRequest(const TPacket&) {
+  const std::string player = Player();
+  const int lang = Language();
+  std::string list;
+  if (!player.empty() && RingGameList) {
+    for (const std::string& key : RingGameList->GetKeys()) {
+      DXHold<RingGameBase> game(RingGameList->GetKeyObject(key));
+      if (!game) continue;
+      if (game->WaitPosition(player) > 0) list += LangVars::SearchWaiting->Fill(lang, {XmlEscape(game->GameID())}) + "<br>";
+      if (game->PlayerToSeat(player) > 0) list += LangVars::SearchSeated->Fill(lang, {XmlEscape(game->GameID())}) + "<br>";
+    }
+  }
+  if (!player.empty() && TournamentList) {
+    for (const std::string& key : TournamentList->GetKeys()) {
+      DXHold<TournamentBase> t(TournamentList->GetKeyObject(key));
+      if (!t) continue;
+      if (t->WaitPosition(player) > 0) list += LangVars::SearchWaiting->Fill(lang, {XmlEscape(t->GameID())}) + "<br>";
+      if (const std::string table = t->SeatedTable(player); !table.empty())
+        list += LangVars::SearchSeated->Fill(lang, {XmlEscape(table)}) + "<br>";
+    }
+  }
+  SendPacket(PacketBuilder("LogoutRequest")
+                 .Text("Message", list.empty() ? std::string("Ok") : LangVars::MessageLogout->Value(lang) + "<br><br>" + list)
+                 .Packet());
+}
+
+void TPlayerSession::ProcessLogins(const TPacket&) {
+  if (auto logins = LoginsManager()) logins->RefreshLogins(this);
+}
+
 void TPlayerSession::ProcessPong(const TPacket&) {}
+
+// ---------------------------------------------------------------- chat
+
+std::string TPlayerSession::CleanChatText(const std::string& Text) {
+  std::string text = Utf8Left(Trim(Text), kChatMax);
+  text = ApplyChatFilter(text);
+  return ApplyEmoticons(text);
+}
+
+std::string TPlayerSession::ChatSuspension(TAccountData& Account) {
+  const int lang = Language();
+  const TSuspension s = ReadSuspension(Account.Chat(), "Chat", Account.Player());
+  if (s.Indefinite) return LangVars::MessageChatDisabled->Value(lang);
+  if (s.Suspended)
+    return LangVars::MessageChatSuspended->Fill(lang, {s.UntilUTC, IntText(s.Days), IntText(s.Hours), IntText(s.Minutes)});
+  return {};
+}
+
+bool TPlayerSession::ChatFloods(TAccountData& Account) {
+  if (SysVars::ChatFloodMax->iValue() <= 0 || SysVars::ChatFloodPeriod->iValue() <= 0 ||
+      SysVars::ChatFloodPenalty->iValue() <= 0)
+    return false;
+  return !Account.FloodCheck();
+}
+
+bool TPlayerSession::IsSeated(const std::string& Table, const std::string& Type) {
+  const std::string player = Player();
+  if (player.empty()) return false;
+  if (Type == "R") {
+    RingRef game = OpenRing(Table);
+    return game && game->PlayerToSeat(player) > 0;
+  }
+  std::string tournament;
+  int number = 0;
+  SplitTourneyTableName(Table, tournament, number);
+  if (!TournamentList) return false;
+  DXHold<TournamentBase> t(TournamentList->GetKeyObject(tournament));
+  if (!t || number < 1 || number > t->GetTableCount()) return false;
+  return t->IsSeated(player, number) == number;
+}
+
+namespace {
+
+// The table's chat permission: of the cash game for "R", of the tournament of a table name
+// otherwise; empty (everyone) for an unknown table.
+std::string TableChatPermission(const std::string& Table, const std::string& Type, bool player) {
+  if (Type == "R") {
+    RingRef game = OpenRing(Table);
+    if (!game) return {};
+    return player ? game->PermPlayerChat() : game->PermObserverChat();
+  }
+  std::string tournament;
+  int number = 0;
+  SplitTourneyTableName(Table, tournament, number);
+  if (!TournamentList) return {};
+  DXHold<TournamentBase> t(TournamentList->GetKeyObject(tournament));
+  if (!t) return {};
+  return player ? t->PermPlayerChat() : t->PermObserverChat();
+}
+
+}  // namespace
+
+std::string TPlayerSession::AllowPlayerChat(TAccountData& Account, const std::string& Table, const std::string& Type) {
+  if (Account.HasPermission(TableChatPermission(Table, Type, true))) return {};
+  return LangVars::MessagePlayerChatPerm->Value(Language());
+}
+
+std::string TPlayerSession::AllowObserverChat(TAccountData& Account, const std::string& Table, const std::string& Type) {
+  if (Account.HasPermission(TableChatPermission(Table, Type, false))) return {};
+  return LangVars::MessageObserverChatPerm->Value(Language());
+}
+
+void TPlayerSession::ProcessChat(const TPacket& Packet) {
+  const std::string player = Player();
+  if (player.empty() || !AccountList) return;
+  const std::string table = Packet.Value("Table");
+  const std::string type = Packet.Value("Type");
+  const int lang = Language();
+  const std::string dialog = LangVars::DialogMessage->Value(lang);
+  std::string title, color, refusal;
+  bool seated = false, floods = false;
+  {
+    DXHold<TAccountData> account(AccountList->GetKeyObject(player));
+    if (!account) return;
+    if (!SysVars::TableChat->bValue()) {
+      SendMessage(dialog, LangVars::MessageTableChatDisabled->Value(lang), table, type);
+      return;
+    }
+    if (std::string suspended = ChatSuspension(*account); !suspended.empty()) {
+      SendMessage(dialog, suspended, table, type);
+      return;
+    }
+    floods = ChatFloods(*account);
+    if (SysVars::ChatTitle->bValue()) title = Trim(account->Title());
+    std::string playerColor = Trim(account->ChatColor1());
+    std::string observerColor = Trim(account->ChatColor2());
+    if (playerColor.empty()) playerColor = SysVars::ChatColorPlayer->sValue();
+    if (observerColor.empty()) observerColor = SysVars::ChatColorObserver->sValue();
+    seated = IsSeated(table, type);
+    color = seated ? playerColor : observerColor;
+    refusal = seated ? AllowPlayerChat(*account, table, type) : AllowObserverChat(*account, table, type);
+  }
+  if (!refusal.empty()) {
+    SendMessage(dialog, refusal, table, type);
+    return;
+  }
+  TLangSlots names, texts;
+  if (floods) {
+    LoadLanguageSlots(names, LangVars::ReservedSystem);
+    LoadLanguageSlots(texts, LangVars::MessageChatFlood, {player});
+    SendChatPacket(table, type, SysVars::ChatColorSystem->sValue(), "", names, texts, false);
+    return;
+  }
+  const std::string text = CleanChatText(Packet.Value("Text"));
+  if (text.empty()) return;
+  FillLanguageSlots(names, player);
+  FillLanguageSlots(texts, text);
+  SendChatPacket(table, type, color, title, names, texts, false);
+}
+
+void TPlayerSession::ProcessLobbyChat(const TPacket& Packet) {
+  const std::string player = Player();
+  if (player.empty() || !AccountList) return;
+  const int lang = Language();
+  const std::string dialog = LangVars::DialogMessage->Value(lang);
+  std::string title, color;
+  bool floods = false;
+  {
+    DXHold<TAccountData> account(AccountList->GetKeyObject(player));
+    if (!account) return;
+    if (!SysVars::LobbyChat->bValue()) {
+      SendMessage(dialog, LangVars::MessageLobbyChatDisabled->Value(lang), "", "");
+      return;
+    }
+    if (!account->HasPermission(Trim(SysVars::LobbyChatPermission->sValue()))) {
+      SendMessage(dialog, LangVars::MessageLobbyChatPerm->Value(lang), "", "");
+      return;
+    }
+    if (std::string suspended = ChatSuspension(*account); !suspended.empty()) {
+      SendMessage(dialog, suspended, "", "");
+      return;
+    }
+    floods = ChatFloods(*account);
+    if (SysVars::ChatTitle->bValue()) title = Trim(account->Title());
+    color = Trim(account->ChatColor1());
+    if (color.empty()) color = SysVars::ChatColorPlayer->sValue();
+  }
+  if (floods) {
+    const std::string text = LangVars::MessageChatFlood->Fill(lang, {player});
+    SaveLobbyChat("", LangVars::ReservedSystem->Value(lang), text);
+    BroadcastLobbyChatPacket("*System*", text, SysVars::ChatColorSystem->sValue(), "");
+    return;
+  }
+  const std::string text = CleanChatText(Packet.Value("Text"));
+  if (text.empty()) return;
+  SaveLobbyChat(title, player, text);
+  BroadcastLobbyChatPacket(player, text, color, title);
+}
+
+// ---------------------------------------------------------------- lobby and information
+
+void TPlayerSession::ProcessRingGameLobby(const TPacket&) { SendPacket(BuildRingGameLobbyPacket(Language(), "")); }
+
+void TPlayerSession::ProcessTournamentLobby(const TPacket&) {
+  SendPacket(BuildTournamentLobbyPacket(Language(), ""));
+}
+
+void TPlayerSession::ProcessRefreshLists(const TPacket&) {
+  SendLoginList(*this);
+  SetLogStage(2);
+  SendLobbies(*this);
+}
+
+namespace {
+
+void SendSiteText(TPlayerSession& session, const char* command, TSysVar* setting, TLangVar* none) {
+  if (session.Player().empty() && !SysVars::AllowLurkers->bValue()) return;
+  const std::string text = setting->sValue();
+  if (text.empty())
+    session.SendPacket(PacketBuilder("MessageText").Text("Text", none->Value(session.Language())).Packet());
+  else
+    session.SendPacket(PacketBuilder(command).Text("Text", LineFeedsToBreaks(text)).Packet());
+}
+
+}  // namespace
+
+void TPlayerSession::ProcessFAQ(const TPacket&) { SendSiteText(*this, "FAQ", SysVars::SiteFAQ, LangVars::FAQNone); }
+
+void TPlayerSession::ProcessNews(const TPacket&) { SendSiteText(*this, "News", SysVars::SiteNews, LangVars::NewsNone); }
+
+void TPlayerSession::ProcessDebug(const TPacket& Packet) {
+  TConsoleDebugHook hook = g_consoleDebug.load();
+  if (!hook) return;
+  // Only an array of lines goes on, written afresh: nothing the client sent reaches the console
+  // as it was typed.
+  const std::string info = Trim(Packet.Value("Info"));
+  if (info.empty() || info.front() != '[' || !IsJsonObject("{\"Info\":" + info + "}")) return;
+  std::vector<std::string> lines;
+  for (const std::string& item : ParseJsonArray(info)) lines.push_back(ToValidUtf8(item));
+  hook(Utf8Left(Packet.Value("AdminID"), 100), FID, JsonArray(lines, true));
+}

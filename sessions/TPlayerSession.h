@@ -23,6 +23,16 @@
 #include "base/UnicodeText.h"
 #include "platform/NetConnection.h"
 
+class TAccountData;
+
+// Hooks the service installs: the directory listing is posted again after a login or logout, and
+// a client's debug lines reach the console session that asked for them (false when that session
+// does not exist). Unset, the first does nothing and the lines are dropped.
+using TDirectoryRefreshHook = void (*)();
+using TConsoleDebugHook = bool (*)(const std::string& AdminID, const std::string& SessionID,
+                                   const std::string& InfoJson);
+void SetSessionHooks(TDirectoryRefreshHook directoryRefresh, TConsoleDebugHook consoleDebug);
+
 class TPlayerSession : public DXObject {
  public:
   static constexpr size_t kQueueMax = 1000;
@@ -151,12 +161,39 @@ class TPlayerSession : public DXObject {
 
   // Handlers, dispatched by "Process" + the packet's "Response" (letter case ignored).
   void ProcessSession(const TPacket& Packet);
+  void ProcessLoginRequest(const TPacket& Packet);
+  void ProcessLogin(const TPacket& Packet);
   void ProcessReconnect(const TPacket& Packet);
+  void ProcessLogout(const TPacket& Packet);
+  void ProcessLogoutRequest(const TPacket& Packet);
+  void ProcessLogins(const TPacket& Packet);
   void ProcessPong(const TPacket& Packet);
+  void ProcessChat(const TPacket& Packet);
+  void ProcessLobbyChat(const TPacket& Packet);
+  void ProcessRingGameLobby(const TPacket& Packet);
+  void ProcessTournamentLobby(const TPacket& Packet);
+  void ProcessRefreshLists(const TPacket& Packet);
+  void ProcessFAQ(const TPacket& Packet);
+  void ProcessNews(const TPacket& Packet);
+  void ProcessDebug(const TPacket& Packet);
+
+  // Another session with a player has exactly this session's address (loopback addresses and the
+  // DupeIPWhitelist are exempt), or exactly its computer identifier.
+  bool IsDupeIP();
+  bool IsDupePC();
+  // Table chat: whether the player sits at the table ("R" a cash game, else a tournament table
+  // by name), and the refusal text of the table's chat permission ("" when allowed).
+  bool IsSeated(const std::string& Table, const std::string& Type);
+  std::string AllowPlayerChat(TAccountData& Account, const std::string& Table, const std::string& Type);
+  std::string AllowObserverChat(TAccountData& Account, const std::string& Table, const std::string& Type);
+
+  // The "Language" answer: the session's slot and every text the client shows, in that slot.
+  TPacket LanguagePacket();
 
   // The "Session" answer: the session's ID and ReconKey and the site's look and switches.
   TPacket SessionPacket();
   static constexpr const char* kClientVersion = "7.33";
+  static constexpr size_t kChatMax = 250;
 
   // Serialises login, logout, disconnect and reconnect of this session.
   std::recursive_mutex PlayerLock;
@@ -172,7 +209,21 @@ class TPlayerSession : public DXObject {
   // Writes one frame to Conn (its own thread); a failure shuts Conn down.
   static bool WriteFrame(platform::NetConnection& Conn, const std::string& Bytes);
 
-  std::vector<std::string> FClientSettings;
+  // Ends another session of the same player (the new login wins).
+  void EndOtherSession(TPlayerSession& Other);
+  // The login succeeded: the session takes the player, the account is stamped and the client
+  // gets its account, settings, notes, lists and lobbies.
+  // Takeover: the turn of this login, released once the session holds the player.
+  void LoginSuccess(TAccountData& Account, const std::string& SessionKey, std::unique_lock<std::mutex>& Takeover);
+  void Refuse(const std::string& Text, bool Redirect = false) { SendLoginError(Text, Redirect); }
+  // Both chats: the suspension refusal text, "" when the player may chat.
+  std::string ChatSuspension(TAccountData& Account);
+  // Both chats: the flood test; true when the line floods.
+  static bool ChatFloods(TAccountData& Account);
+  // Trimmed, cut to kChatMax characters, filtered and emoticons replaced.
+  static std::string CleanChatText(const std::string& Text);
+
+  std::string FClientSettings;
   platform::NetConnection* FConnection = nullptr;
   TDateTime FCreated = 0;
   std::string FCurrentRingGame;

@@ -3,6 +3,7 @@
 // what the catalogue says. CARDHALL_UPDATE_GOLDEN=1 rewrites that file from the catalogue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -39,7 +40,7 @@ TEST_F(PacketCatalogueTest, EveryServerPacketMatchesItsGoldenText) {
   GlobalVar->SetAvatarCount(64);
   SysVars::SiteName->SetsValue("Pine \"Hall\"");
   SysVars::BGLogoFile->SetsValue("none");
-  const std::map<std::string, std::pair<std::string, std::string>> golden = {
+  std::map<std::string, std::pair<std::string, std::string>> golden = {
       {"Ping", {PacketBuilder("Ping").Json(), R"({"Command":"Ping","Pong":"No"})"}},
       {"Message",
        {PacketBuilder("Message").Text("Type", "R").Text("Table", "Ring 1").Text("Text", "a/b").Text("Title", "Hi").Json(),
@@ -67,6 +68,40 @@ TEST_F(PacketCatalogueTest, EveryServerPacketMatchesItsGoldenText) {
         R"("TicketsMenu":"Yes","PermissionsMenu":"Yes","PrimaryMask":"%1%","SecondaryMask":"%1%","Secondary":"No",)"
         R"("RemoveAbout":"No","BackgroundGraphic":"None","BackgroundLink":"","BackgroundTile":"No"})"}},
   };
+  golden.insert({
+      {"Language",
+       {PacketBuilder("Language")
+            .Number("Language", 2)
+            .Number("Languages", 3)
+            .Text("FontFamily", "Arial")
+            .Lines("Texts", "GameYes=\"Ja\"\nGameNo=\"Nee\"\n")
+            .Json(),
+        R"({"Command":"Language","Language":2,"Languages":3,"FontFamily":"Arial","GameYes":"Ja","GameNo":"Nee"})"}},
+      {"LoginSalt", {PacketBuilder("LoginSalt").Text("Salt", "0A1B2C3D").Json(), R"({"Command":"LoginSalt","Salt":"0A1B2C3D"})"}},
+      {"Login",
+       {PacketBuilder("Login")
+            .Text("Email", "a@b.c")
+            .Text("Player", "Ann")
+            .Text("PlayerKey", "00112233445566778899")
+            .Number("Avatar", 7)
+            .YesNo("AvatarFile", true)
+            .Hex8("AvatarCrc", 0xBEEF)
+            .Text("Permissions", "vip")
+            .Text("RealName", "Ann Lee")
+            .Text("Custom3", "x")
+            .Json(),
+        R"({"Command":"Login","Status":"Ok","Player":"Ann","PlayerKey":"00112233445566778899","Avatar":7,)"
+        R"("AvatarFile":"Yes","AvatarCrc":"0000BEEF","Permissions":"vip","RealName":"Ann Lee","Email":"a@b.c",)"
+        R"("Custom3":"x"})"}},
+      {"PlayerSettings",
+       {PacketBuilder("PlayerSettings").Raw("Settings", R"({"Sound":"Yes"})").Json(),
+        R"({"Command":"PlayerSettings","Settings":{"Sound":"Yes"}})"}},
+      {"LogoutRequest",
+       {PacketBuilder("LogoutRequest").Text("Message", "Ok").Json(), R"({"Command":"LogoutRequest","Message":"Ok"})"}},
+      {"News", {PacketBuilder("News").Text("Text", "a<br>b").Json(), R"({"Command":"News","Text":"a<br>b"})"}},
+      {"FAQ", {PacketBuilder("FAQ").Text("Text", "q").Json(), R"({"Command":"FAQ","Text":"q"})"}},
+      {"MessageText", {PacketBuilder("MessageText").Text("Text", "None").Json(), R"({"Command":"Message","Text":"None"})"}},
+  });
   for (const PacketEntry& e : PacketCatalogue()) {
     if (!e.FromServer) continue;
     auto it = golden.find(std::string(e.Id));
@@ -76,12 +111,18 @@ TEST_F(PacketCatalogueTest, EveryServerPacketMatchesItsGoldenText) {
     }
     EXPECT_EQ(it->second.second, it->second.first) << e.Id;
     // The members come out in the catalogue's order.
+    // The members come out in the catalogue's order; a Lines member stands for lines of any name.
     TPacket parsed = ParseJsonObject(it->second.first);
-    ASSERT_LE(parsed.size(), e.Members.size()) << e.Id;
+    const bool lines = std::any_of(e.Members.begin(), e.Members.end(),
+                                   [](const PacketMember& pm) { return pm.Form == PacketForm::Lines; });
+    if (!lines) ASSERT_LE(parsed.size(), e.Members.size()) << e.Id;
     size_t m = 0;
     for (const std::string& line : parsed) {
-      while (m < e.Members.size() && e.Members[m].Name != LineName(line)) ++m;
-      EXPECT_LT(m, e.Members.size()) << e.Id << ": " << line;
+      size_t at = m;
+      while (at < e.Members.size() && e.Members[at].Name != LineName(line)) ++at;
+      if (at == e.Members.size() && lines) continue;
+      EXPECT_LT(at, e.Members.size()) << e.Id << ": " << line;
+      m = at;
     }
   }
 }

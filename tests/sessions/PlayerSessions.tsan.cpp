@@ -25,9 +25,14 @@
 
 namespace {
 
+// The session's answer (the client texts come before it).
 TPacket Start(TestWsClient& c) {
   c.SendText(ClientPacket("Session", "", 1, {{"PC", "00000000"}, {"Version", "7.33"}, {"SitePassword", ""}}));
-  return ParseJsonObject(c.ReadText(30000));
+  for (int i = 0; i < 5; ++i) {
+    TPacket p = ParseJsonObject(c.ReadText(30000));
+    if (p.Value("Command") == "Session" || p.empty()) return p;
+  }
+  return {};
 }
 
 }  // namespace
@@ -103,7 +108,8 @@ TEST(PlayerSessionThreads, QueuesTakeoversAndDisconnectsTogether) {
           auto f = clients[i]->ReadFrame(60000);
           if (!f) break;
           TPacket packet = ParseJsonObject(f->Payload);
-          if (packet.Value("Command") == "Ping") continue;
+          // Pings and the lobby that lurkers get.
+          if (packet.Value("Command") != "Message") continue;
           const int n = std::stoi(packet.Value("Text"));
           auto it = last.find(packet.Value("Title"));
           // Each producer's packets arrive in the order it queued them.

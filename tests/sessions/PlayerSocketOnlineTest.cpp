@@ -93,12 +93,15 @@ class PlayerSocketOnline : public ::testing::Test {
 TEST_F(PlayerSocketOnline, ASessionAnswersAndSilenceBringsThePing) {
   Start();
   const auto start = std::chrono::steady_clock::now();
-  std::vector<std::string> lines = Probe({url, "--origin", "http://127.0.0.1", "--send", kSession, "--read", "2",
+  // The texts, the session, the lobby and the logged-in list (lurkers are welcome), then silence.
+  std::vector<std::string> lines = Probe({url, "--origin", "http://127.0.0.1", "--send", kSession, "--read", "6",
                                           "--timeout", "40"});
-  ASSERT_EQ(3u, lines.size()) << (lines.empty() ? "" : lines.back());
+  ASSERT_EQ(7u, lines.size()) << (lines.empty() ? "" : lines.back());
   EXPECT_EQ("OPEN", lines[0]);
-  EXPECT_EQ(0u, lines[1].rfind(R"(TEXT {"Command":"Session","ID":"00000001",)", 0)) << lines[1];
-  EXPECT_EQ(R"(TEXT {"Command":"Ping","Pong":"No"})", lines[2]);
+  EXPECT_EQ(0u, lines[1].rfind(R"(TEXT {"Command":"Language",)", 0)) << lines[1];
+  EXPECT_EQ(0u, lines[2].rfind(R"(TEXT {"Command":"Session","ID":"00000001",)", 0)) << lines[2];
+  EXPECT_EQ(0u, lines[5].rfind(R"(TEXT {"Command":"Logins",)", 0)) << lines[5];
+  EXPECT_EQ(R"(TEXT {"Command":"Ping","Pong":"No"})", lines[6]);
   EXPECT_GE(ElapsedMs(start), 20000);
   EXPECT_EQ(0, server.Stop());
 }
@@ -154,10 +157,10 @@ TEST_F(PlayerSocketOnline, AForeignOriginIsRefusedAndTlsWorks) {
   EXPECT_EQ((std::vector<std::string>{"OPEN", "CLOSE 4000"}),
             Probe({url, "--origin", "http://evil.example", "--send", kSession}));
   const std::string wss = "wss://127.0.0.1:" + std::to_string(server.Port("WSSPort")) + "/";
-  std::vector<std::string> lines = Probe({wss, "--origin", "https://127.0.0.1", "--send", kSession, "--read", "1"});
-  ASSERT_EQ(2u, lines.size()) << (lines.empty() ? "" : lines.back());
+  std::vector<std::string> lines = Probe({wss, "--origin", "https://127.0.0.1", "--send", kSession, "--read", "2"});
+  ASSERT_EQ(3u, lines.size()) << (lines.empty() ? "" : lines.back());
   EXPECT_EQ("OPEN", lines[0]);
-  EXPECT_EQ(0u, lines[1].rfind(R"(TEXT {"Command":"Session",)", 0)) << lines[1];
+  EXPECT_EQ(0u, lines[2].rfind(R"(TEXT {"Command":"Session",)", 0)) << lines[2];
   EXPECT_EQ(0, server.Stop());
 }
 
@@ -166,7 +169,7 @@ TEST_F(PlayerSocketOnline, ARepeatedPacketNumberIsLogged) {
   std::vector<std::string> lines =
       Probe({url, "--origin", "http://127.0.0.1", "--send", kSession, "--send",
              R"({"Response":"Pong","ID":"x","PNum":9})", "--send", R"({"Response":"Pong","ID":"x","PNum":9})",
-             "--read", "1"});
+             "--read", "5"});  // everything the session start sends: a close with unread bytes resets the connection
   ASSERT_GE(lines.size(), 2u);
   EXPECT_TRUE(WaitForLogLine(ErrorLog(), "Out of sequence packet (9) received from , IP 127.0.0.1"));
   EXPECT_EQ(0, server.Stop());

@@ -66,6 +66,8 @@ class PlayerServer : public ::testing::Test {
  protected:
   void SetUp() override {
     CreateSysVars();
+    // Without lurkers the answer to "Session" is the texts and the session alone.
+    SysVars::AllowLurkers->SetsValue("No");
     GlobalVar->SetRunning(true);
     GlobalVar->ResetSessionID();
     saved_ = WSServerEvents::Player;
@@ -91,9 +93,10 @@ class PlayerServer : public ::testing::Test {
     EXPECT_TRUE(c->Connect(port_));
     return c;
   }
-  // Sends "Session" and returns the answer's members.
+  // Sends "Session" and returns the answer's members (after the texts, which come first).
   TPacket StartSession(TestWsClient& c) {
     c.SendText(SessionRequest());
+    EXPECT_EQ("Language", ParseJsonObject(c.ReadText()).Value("Command"));
     return ParseJsonObject(c.ReadText());
   }
 
@@ -298,10 +301,19 @@ TEST_F(PlayerServer, ReconnectTakesTheSessionOverAndBadAttemptsEndOnlyTheNewConn
   ASSERT_EQ(1u, unknown->Received().size());
   EXPECT_EQ("Yes", ParseJsonObject(unknown->Received()[0].Payload).Value("Disconnect"));
 
-  // The right key: the new connection takes over, gets "RefreshTables", the old one ends.
+  // The right key: the new connection takes over, gets the lobby and "RefreshTables" (a session
+  // without a player only while lurkers are welcome), the old one ends.
+  SysVars::AllowLurkers->SetsValue("Yes");
+  auto readUntil = [](TestWsClient& c, const std::string& command) {
+    for (int i = 0; i < 10; ++i) {
+      std::string text = c.ReadText();
+      if (text.empty() || ParseJsonObject(text).Value("Command") == command) return text;
+    }
+    return std::string();
+  };
   auto b = Open();
   b->SendText(ClientPacket("Reconnect", id, 3, {{"ReconKey", key}}));
-  EXPECT_EQ("{\"Command\":\"RefreshTables\"}", b->ReadText());
+  EXPECT_EQ("{\"Command\":\"RefreshTables\"}", readUntil(*b, "RefreshTables"));
   ASSERT_TRUE(a->WaitClosed());
   EXPECT_TRUE(a->Received().empty());
   // The old connection's end leaves the session to the new one.
@@ -324,7 +336,7 @@ TEST_F(PlayerServer, ReconnectTakesTheSessionOverAndBadAttemptsEndOnlyTheNewConn
   ASSERT_TRUE(c->WaitClosed());
   auto d = Open();
   d->SendText(ClientPacket("Reconnect", id, 5, {{"ReconKey", key}, {"Player", "Alice"}, {"PWHash", Sha256Text("SEED" + id)}}));
-  EXPECT_EQ("{\"Command\":\"RefreshTables\"}", d->ReadText());
+  EXPECT_EQ("{\"Command\":\"RefreshTables\"}", readUntil(*d, "RefreshTables"));
   ASSERT_TRUE(b->WaitClosed());
 }
 
@@ -400,7 +412,7 @@ TEST_F(PlayerServer, OverTlsBytesAlreadyDecryptedAreNotLeftWaiting) {
   }
   ASSERT_TRUE(c.SendRaw(both));
   TPacket reply = ParseJsonObject(c.ReadText(5000));
-  EXPECT_EQ("Session", reply.Value("Command"));
+  EXPECT_EQ("Language", reply.Value("Command"));
   c.Net().Close();
   secure.Stop();
 }
@@ -432,6 +444,7 @@ class PlayerPass : public ::testing::Test {
 
   void SetUp() override {
     CreateSysVars();
+    SysVars::AllowLurkers->SetsValue("No");
     GlobalVar->SetRunning(true);
     GlobalVar->ResetSessionID();
     TPlayerSession::SetTickSource(&Tick);
@@ -446,6 +459,7 @@ class PlayerPass : public ::testing::Test {
     session_ = OpenSession("00000001");
     ASSERT_TRUE(session_);
     PlayerExecute(*conn_);
+    ASSERT_EQ("Language", ParseJsonObject(client_.ReadText()).Value("Command"));
     ASSERT_EQ("Session", ParseJsonObject(client_.ReadText()).Value("Command"));
   }
   void TearDown() override {
@@ -480,7 +494,7 @@ TEST_F(PlayerPass, APassSendsAtMostAHundredPackets) {
   std::vector<std::string> second = Arrived();
   ASSERT_EQ(50u, second.size());
   EXPECT_EQ("149", ParseJsonObject(second.back()).Value("Text"));
-  EXPECT_EQ(151, session_->PacketsOut());
+  EXPECT_EQ(152, session_->PacketsOut());  // with the texts and the session
 }
 
 TEST_F(PlayerPass, ThePingComesAfterTwentySecondsWithoutAFrame) {
