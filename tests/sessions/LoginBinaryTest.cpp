@@ -50,6 +50,8 @@ int SentTextCount() {
 
 // One player's client: its own packet numbers, session ID and login secrets.
 struct Player {
+  explicit Player(std::string client, std::string name = "", std::string password = "", std::string pc = "")
+      : Client(std::move(client)), Name(std::move(name)), Password(std::move(password)), PC(std::move(pc)) {}
   std::string Client;  // the name of its connection in PyWsClients
   std::string Name, Password, PC;
   std::string ID, ReconKey, Seed;

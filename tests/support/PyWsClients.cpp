@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <stdexcept>
 
 #include "base/Json.h"
@@ -93,7 +94,11 @@ PyWsAnswer PyWsClients::Call(const std::string& json) {
 
 namespace {
 std::string Q(const std::string& s) { return JsonQuote(s); }
-std::string Num(double v) { return std::to_string(v); }
+// to_chars, not to_string: the tests run under a locale whose decimal mark is a comma, which JSON refuses.
+std::string Num(double v) {
+  char text[64];
+  return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
 }  // namespace
 
 bool PyWsClients::Open(const std::string& name, const std::string& url, const std::string& origin) {
