@@ -416,6 +416,8 @@ var cardhall = (function () {
     Object.keys(p).forEach(function (key) {
       if (key !== "Command" && typeof p[key] === "string") texts[key] = p[key];
     });
+    // The language's own font (a style property: a value the browser cannot read is ignored).
+    if (str(p.FontFamily).trim()) document.getElementById("client_div").style.fontFamily = str(p.FontFamily);
     applyTexts();
   };
 
