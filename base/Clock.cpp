@@ -18,6 +18,33 @@ std::atomic<bool> g_frozen{false};
 std::atomic<double> g_frozenValue{0.0};
 std::once_flag g_envOnce;
 
+// The game clock's speed and the moment it was last set: real and game milliseconds then, and the
+// real Unix time then (Now() runs from there at the speed).
+struct SpeedAnchor {
+  double Speed = 1.0;
+  uint64_t RealNs = 0;
+  uint64_t GameMs = 0;
+  double RealUnix = 0;
+  double GameUnix = 0;
+};
+std::atomic<bool> g_fast{false};
+std::mutex g_speedLock;
+SpeedAnchor g_anchor;
+
+uint64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+uint64_t MonotonicNow() { return MonotonicNs() / 1000000u; }
+
+// Game milliseconds since the anchor, from the real nanoseconds since then (the speed would
+// magnify a rounding to whole real milliseconds).
+uint64_t GameMsSince(uint64_t realNs) {
+  return static_cast<uint64_t>(static_cast<double>(realNs - g_anchor.RealNs) / 1e6 * g_anchor.Speed);
+}
+
 void ReadEnvironmentOffset() {
   std::call_once(g_envOnce, [] {
     if (const char* text = std::getenv("CARDHALL_CLOCK_OFFSET")) {
@@ -73,24 +100,75 @@ double LocalDateTimeToUnix(TDateTime local) {
   return static_cast<double>(t) + frac;
 }
 
+namespace {
+
+// The Unix time of the game clock: the real one, or at a set speed the anchor's time moved on by
+// the real time since then times the speed.
+double GameUnixNow() {
+  const double real = RealUnixNow();
+  if (!g_fast.load()) return real;
+  std::lock_guard<std::mutex> g(g_speedLock);
+  return g_anchor.GameUnix + (real - g_anchor.RealUnix) * g_anchor.Speed;
+}
+
+}  // namespace
+
 TDateTime Now() {
   ReadEnvironmentOffset();
   if (g_frozen.load()) return g_frozenValue.load();
-  return UnixToLocalDateTime(RealUnixNow() + g_offsetSeconds.load());
+  return UnixToLocalDateTime(GameUnixNow() + g_offsetSeconds.load());
 }
 
 TDateTime UtcNowDateTime() {
   ReadEnvironmentOffset();
   if (g_frozen.load()) return UnixToUtcDateTime(LocalDateTimeToUnix(g_frozenValue.load()));
-  return UnixToUtcDateTime(RealUnixNow() + g_offsetSeconds.load());
+  return UnixToUtcDateTime(GameUnixNow() + g_offsetSeconds.load());
 }
 
 TDateTime Today() { return std::floor(Now()); }
 
-uint64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+uint64_t MonotonicMs() { return MonotonicNow(); }
+
+uint64_t ClockMs() {
+  if (!g_fast.load()) return MonotonicNow();
+  std::lock_guard<std::mutex> g(g_speedLock);
+  return g_anchor.GameMs + GameMsSince(MonotonicNs());
+}
+
+uint32_t ClockTick32() { return static_cast<uint32_t>(ClockMs()); }
+
+uint32_t RealMsFor(uint32_t clockMs) {
+  if (!g_fast.load()) return clockMs;
+  std::lock_guard<std::mutex> g(g_speedLock);
+  return static_cast<uint32_t>(std::ceil(static_cast<double>(clockMs) / g_anchor.Speed));
+}
+
+void SetClockSpeed(double speed) {
+  if (!(speed >= 1.0) || !std::isfinite(speed)) speed = 1.0;
+  // Both clocks go on from where they stand now, read under the same lock as every reader, so
+  // neither jumps nor goes back.
+  std::lock_guard<std::mutex> g(g_speedLock);
+  const uint64_t realNs = MonotonicNs();
+  const double realUnix = RealUnixNow();
+  if (g_fast.load()) {
+    g_anchor.GameMs += GameMsSince(realNs);
+    g_anchor.GameUnix += (realUnix - g_anchor.RealUnix) * g_anchor.Speed;
+  } else {
+    g_anchor.GameMs = realNs / 1000000u;
+    g_anchor.GameUnix = realUnix;
+  }
+  g_anchor.RealNs = realNs;
+  g_anchor.RealUnix = realUnix;
+  g_anchor.Speed = speed;
+  // Once moved, the game clock stays on its own line (at speed 1 it then runs at real pace from
+  // where it stands).
+  g_fast.store(true);
+}
+
+double ClockSpeed() {
+  if (!g_fast.load()) return 1.0;
+  std::lock_guard<std::mutex> g(g_speedLock);
+  return g_anchor.Speed;
 }
 
 uint32_t TickCount32() { return static_cast<uint32_t>(MonotonicMs()); }

@@ -34,6 +34,18 @@ double ClockOffset();
 void FreezeClock(TDateTime localValue);
 void UnfreezeClock();
 
+// The game clock: the one time source of the tables' waits, turn clocks and expiries. ClockMs()
+// counts milliseconds and never goes back; RealMsFor converts a wait in game-clock milliseconds into
+// the real milliseconds to block. At speed 1 (always, outside tests) ClockMs() is MonotonicMs() and
+// a wait is as long as it says. A test sets a higher speed: from that moment ClockMs() and Now() run
+// that many times faster than the real clock, and every wait is that much shorter, so hours of
+// table time pass in seconds while every step still runs in its order. Process-wide, thread-safe.
+uint64_t ClockMs();
+uint32_t ClockTick32();
+uint32_t RealMsFor(uint32_t clockMs);
+void SetClockSpeed(double speed);  // 1 or more; values below 1 count as 1
+double ClockSpeed();
+
 // Conversions between Unix time (seconds since 1970-01-01 UTC) and TDateTime.
 TDateTime UnixToUtcDateTime(double unixSeconds);
 double UtcDateTimeToUnix(TDateTime utc);

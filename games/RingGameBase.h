@@ -3,6 +3,7 @@
 // lie above the sessions, which must still read them and queue commands into them, so the sessions
 // see a table only through this base; `TRingGame` implements it. Every member is called by a
 // thread that holds the table opened through `RingGameList`.
+#include <cstdint>
 #include <string>
 
 #include "base/DXObject.h"
@@ -38,6 +39,12 @@ class RingGameBase : public DXObject {
   virtual void StartGame(const std::string& source) = 0;
   // Closes the table at once (status rsCloseNow); the game server uses "*System*".
   virtual void StopGameNow(const std::string& source) = 0;
+  // Waits (at most timeoutMs of real time) until a closing table has paid its seats and its thread
+  // has ended; true when it has. The game server's stop waits so before the accounts are saved.
+  virtual bool WaitClosed(uint32_t timeoutMs) {
+    (void)timeoutMs;
+    return true;
+  }
   // Appends a command record ("Command=" + name, then "|" + key + "=" + value pairs) and wakes the
   // table's thread, which runs it between its own steps.
   virtual void QueueAdd(const std::string& command) = 0;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "accounts/Accounts.h"
 #include "accounts/TPlayerData.h"
@@ -30,12 +31,16 @@
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
+#include "tables/TRingGame.h"
+#include "tables/TRingSettings.h"
 
 namespace {
 
 std::mutex g_switchLock;
 std::atomic<TDateTime> g_startTime{0};
 
+// How long the stop waits for one closing table to pay its seats and end its thread.
+constexpr uint32_t kTableCloseWaitMs = 30000;
 constexpr const char* kSeatedRefusal = " has seated players. You must close it manually";
 constexpr const char* kSeatedRefusalEnd = " before stopping the game server.";
 
@@ -136,7 +141,20 @@ int AutoStartTournaments(bool Start) {
 // Each auto-start game's properties are loaded into a fresh property table and validated as a
 // whole (TRingSettings.LoadFrom and Validate, tables/); the first error is returned as
 // "Error in ring game " + game ID + ": " + error.
-std::string ValidateAutoStartRingGames() { return std::string(); }
+std::string ValidateAutoStartRingGames() {
+  std::string error;
+  WalkGames<RingGameBase>(RingGameList, [&](RingGameBase& base) {
+    auto* game = dynamic_cast<TRingGame*>(&base);
+    if (!game || !game->AutoStart()) return true;
+    TRingSettings settings;
+    settings.LoadFrom(*game);
+    const std::string message = settings.Validate(true);
+    if (message.empty()) return true;
+    error = "Error in ring game " + game->GameID() + ": " + message;
+    return false;
+  });
+  return error;
+}
 
 // The same for tournaments (TTrnySettings, tournaments/): "Error in tournament " + game ID + ": " + error.
 std::string ValidateAutoStartTournaments() { return std::string(); }
@@ -156,14 +174,21 @@ int HasExpiredStartTime() {
 
 std::string StopRingGames(bool Force) {
   std::string result;
+  std::vector<std::string> stopped;
   WalkGames<RingGameBase>(RingGameList, [&](RingGameBase& game) {
     if (Force || game.Players() == 0) {
       game.StopGameNow("*System*");
+      stopped.push_back(game.GameID());
       return true;
     }
     result = game.GameID() + kSeatedRefusal + kSeatedRefusalEnd;
     return false;
   });
+  // Every table told to close pays its seats before the stop goes on (the accounts are saved after it).
+  for (const std::string& id : stopped) {
+    DXHold<RingGameBase> game(RingGameList->GetKeyObject(id));
+    if (game && !game->WaitClosed(kTableCloseWaitMs)) LogError("Ring game " + id + " did not close in time");
+  }
   return result;
 }
 

@@ -44,6 +44,8 @@
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
 #include "tables/HandEval.h"
+#include "tables/RingGamesDB.h"
+#include "tables/TRingSettings.h"
 
 void InstallHooks() {
   SetLogBroadcast(&BroadcastEventLogAddPacket, &BroadcastErrorLogAddPacket);
@@ -110,6 +112,10 @@ void StartConsoleThreads() {
 void OpenStores() {
   // 11.1: the language texts; a refused file leaves every text at its default and the start goes on.
   OpenStoreGuarded("Language.db", [] { return LoadLanguageTexts(); });
+  // 11.2: every cash table of RingGames.db, closed, into RingGameList. A refused file (another
+  // version) is logged and the service goes on without tables; a row that cannot be read is skipped
+  // by the load with its own error line.
+  OpenStoreGuarded("RingGames.db", [] { return OpenRingGamesDB(); });
   // 11.4 and 11.5: the e-mail lists and the blacklist; a file refused is logged and the start goes on
   // with the list empty (the refused file is never written).
   OpenStoreGuarded("EmailLists.db", [] { return LoadEmailLists(); });
@@ -141,10 +147,13 @@ void OpenStores() {
 }
 
 // The catalogue from the settings and the property tables that exist: the account table's edit list
-// and LoggedIn (accounts/), the connections view's columns (admin/); the cash-game and tournament
-// tables add theirs as they come.
+// and LoggedIn (accounts/), the connections view's columns (admin/), the cash-game table's stored
+// properties and its Status (tables/); the tournament table adds its own as it comes.
 void FillRightsCatalogue() {
   TAdminRights::TSources sources;
+  TRingSettings ring;
+  for (const auto& [name, prop] : ring.PropertyList) sources.Ring.emplace_back(prop->AdminKey, prop->PropLabel);
+  sources.Ring.emplace_back(ring.Status.AdminKey, ring.Status.PropLabel);
   TAcctSettings acct;
   for (const TAcctListEntry& e : acct.EditList) sources.Acct.emplace_back(e.Prop->AdminKey, e.Prop->PropLabel);
   sources.Acct.emplace_back(acct.LoggedIn.AdminKey, acct.LoggedIn.PropLabel);

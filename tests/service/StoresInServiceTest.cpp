@@ -17,11 +17,25 @@ TEST(StoresInService, TheCatalogueHoldsTheAreasThatExistToday) {
   BuildSysVarList();
   AdminRights->Clear();
   FillRightsCatalogue();
-  // The cash-game and tournament property tables are still to come (their fixed entries are here);
-  // with them the areas reach 60 and 86 (tests/accounts/AdminRightsTest.cpp).
+  // The tournament property table is still to come (its fixed entries are here); with it the area
+  // reaches 86 (tests/accounts/AdminRightsTest.cpp).
   EXPECT_EQ(AdminRights->GetSysKey().size(), 274u);
-  EXPECT_EQ(AdminRights->GetRingKey().size(), 10u);
   EXPECT_EQ(AdminRights->GetTrnyKey().size(), 10u);
+  // The cash-game area: its ten fixed entries, the 49 stored properties of the cash-table property
+  // table in order, then Status; each labelled as the table labels it.
+  ASSERT_EQ(AdminRights->GetRingKey().size(), 60u);
+  ASSERT_EQ(AdminRights->GetRingProp().size(), 60u);
+  EXPECT_EQ(AdminRights->GetRingKey()[9], "ringActionButton");
+  EXPECT_EQ(AdminRights->GetRingKey()[10], "ringGameID");
+  EXPECT_EQ(AdminRights->GetRingProp()[10], "Name");
+  EXPECT_EQ(AdminRights->GetRingKey()[13], "ringAutoStart");
+  EXPECT_EQ(AdminRights->GetRingProp()[13], "Auto online");
+  EXPECT_EQ(AdminRights->GetRingKey()[26], "ringStartMinimum");
+  EXPECT_EQ(AdminRights->GetRingKey()[41], "ringDisBank");
+  EXPECT_EQ(AdminRights->GetRingProp()[41], "Disconnect bank");
+  EXPECT_EQ(AdminRights->GetRingKey()[58], "ringNote");
+  EXPECT_EQ(AdminRights->GetRingKey().back(), "ringGameStatus");
+  EXPECT_EQ(AdminRights->GetRingProp().back(), "Status");
   // The account table: its 12 fixed entries, the 43 of its edit list in order, then LoggedIn.
   EXPECT_EQ(AdminRights->GetAcctKey().size(), 56u);
   EXPECT_EQ(AdminRights->GetAcctProp().size(), 56u);

@@ -115,7 +115,9 @@ TEST_F(PacketCatalogueTest, EveryServerPacketMatchesItsGoldenText) {
     TPacket parsed = ParseJsonObject(it->second.first);
     const bool lines = std::any_of(e.Members.begin(), e.Members.end(),
                                    [](const PacketMember& pm) { return pm.Form == PacketForm::Lines; });
-    if (!lines) ASSERT_LE(parsed.size(), e.Members.size()) << e.Id;
+    if (!lines) {
+      ASSERT_LE(parsed.size(), e.Members.size()) << e.Id;
+    }
     size_t m = 0;
     for (const std::string& line : parsed) {
       size_t at = m;

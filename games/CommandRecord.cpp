@@ -1,0 +1,164 @@
+#include "games/CommandRecord.h"
+
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
+
+namespace {
+
+bool HasControl(std::string_view text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+bool IsDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+bool IsCommandWord(std::string_view text) {
+  if (text.empty() || text.size() > 32) return false;
+  for (char c : text)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+CommandRecord::CommandRecord(std::string_view command) {
+  if (!IsCommandWord(command)) {
+    Refuse("Command", "not a command name");
+    return;
+  }
+  text_ = "Command=" + std::string(command);
+}
+
+void CommandRecord::Refuse(std::string_view key, std::string why) {
+  if (ok_) refusal_ = std::string(key) + ": " + why;
+  ok_ = false;
+}
+
+void CommandRecord::Append(std::string_view key, std::string_view value) {
+  if (!ok_) return;
+  if (!IsCommandWord(key)) return Refuse(key, "not a key");
+  if (value.find('|') != std::string_view::npos || HasControl(value)) return Refuse(key, "a separator in the value");
+  if (value.size() > kMaxValueBytes) return Refuse(key, "too long");
+  // Every key once: the reader refuses a record that repeats one.
+  const ParsedCommand sofar(text_);
+  if (sofar.Has(key)) return Refuse(key, "given twice");
+  std::string next = text_ + "|" + std::string(key) + "=" + std::string(value);
+  if (next.size() > kMaxRecordBytes) return Refuse(key, "record too long");
+  text_ = std::move(next);
+}
+
+CommandRecord& CommandRecord::Text(std::string_view key, std::string_view value) {
+  Append(key, value);
+  return *this;
+}
+
+CommandRecord& CommandRecord::Int(std::string_view key, std::string_view value) {
+  std::string_view digits = value;
+  if (!digits.empty() && digits[0] == '-') digits.remove_prefix(1);
+  if (!IsDigits(digits) || digits.size() > 18) {
+    Refuse(key, "not a whole number");
+    return *this;
+  }
+  return Int(key, TextToInt64(value, 0));
+}
+
+CommandRecord& CommandRecord::Int(std::string_view key, long long value) {
+  Append(key, IntText(value));
+  return *this;
+}
+
+CommandRecord& CommandRecord::Money(std::string_view key, std::string_view value) {
+  const size_t dot = value.find('.');
+  const std::string_view whole = value.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : value.substr(dot + 1);
+  const bool ok = IsDigits(whole) && whole.size() <= 13 &&
+                  (dot == std::string_view::npos || (IsDigits(fraction) && fraction.size() <= 4));
+  if (!ok) {
+    Refuse(key, "not an amount");
+    return *this;
+  }
+  Append(key, value);
+  return *this;
+}
+
+CommandRecord& CommandRecord::YesNo(std::string_view key, std::string_view value) {
+  if (SameText(value, "yes") || SameText(value, "true") || value == "1") return YesNo(key, true);
+  if (SameText(value, "no") || SameText(value, "false") || value == "0") return YesNo(key, false);
+  Refuse(key, "not Yes or No");
+  return *this;
+}
+
+CommandRecord& CommandRecord::YesNo(std::string_view key, bool value) {
+  Append(key, value ? "Yes" : "No");
+  return *this;
+}
+
+CommandRecord& CommandRecord::OneOf(std::string_view key, std::string_view value,
+                                    std::initializer_list<std::string_view> names) {
+  for (std::string_view name : names)
+    if (SameText(value, name)) {
+      Append(key, name);
+      return *this;
+    }
+  Refuse(key, "not a known value");
+  return *this;
+}
+
+std::string CommandRecord::Text() const { return ok_ ? text_ : std::string(); }
+
+ParsedCommand::ParsedCommand(std::string_view record) {
+  if (record.empty()) {
+    refusal_ = "empty record";
+    return;
+  }
+  // The separators of the record's form: "|" and line breaks alike end a field.
+  size_t start = 0;
+  for (size_t i = 0; i <= record.size(); ++i) {
+    if (i < record.size() && record[i] != '|' && record[i] != '\r' && record[i] != '\n') continue;
+    std::string_view field = record.substr(start, i - start);
+    start = i + 1;
+    if (field.empty() && i < record.size() && record[i] == '\n' && i > 0 && record[i - 1] == '\r') continue;
+    const size_t eq = field.find('=');
+    if (eq == std::string_view::npos) {
+      refusal_ = "a field without \"=\"";
+      fields_.clear();
+      return;
+    }
+    std::string_view key = field.substr(0, eq);
+    if (!IsCommandWord(key)) {
+      refusal_ = "a key that is no plain word";
+      fields_.clear();
+      return;
+    }
+    if (Has(key)) {
+      refusal_ = "the key " + std::string(key) + " twice";
+      fields_.clear();
+      return;
+    }
+    fields_.emplace_back(std::string(key), std::string(field.substr(eq + 1)));
+  }
+  if (fields_.empty() || !SameText(fields_[0].first, "Command")) {
+    refusal_ = "no Command first";
+    fields_.clear();
+    return;
+  }
+  ok_ = true;
+}
+
+std::string ParsedCommand::Value(std::string_view key) const {
+  for (const auto& [k, v] : fields_)
+    if (SameText(k, key)) return v;
+  return std::string();
+}
+
+bool ParsedCommand::Has(std::string_view key) const {
+  for (const auto& [k, v] : fields_)
+    if (SameText(k, key)) return true;
+  return false;
+}

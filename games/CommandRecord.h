@@ -1,0 +1,79 @@
+#pragma once
+// The command record: the one way into a table's or a tournament's thread.
+//   "Command=" + name, then "|" + key + "=" + value for each field.
+//
+// Producers (sessions, console, API) build records with CommandRecord, which refuses a value that
+// could change the record's shape or meaning: no "|", CR or LF in any value, numbers that are
+// numbers, Yes/No that is "Yes" or "No", names from their known sets, bounded lengths. A refused
+// field makes the whole record refused (Text() is then empty and nothing must be queued).
+//
+// The table thread reads a record with ParsedCommand, which refuses a record that repeats a key
+// (any letter case), holds a field without "=" or a key that is not a plain word: such a record can
+// only come from a value that smuggled a separator in, and is dropped whole.
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class CommandRecord {
+ public:
+  // Longest value of a text field and of the whole record.
+  static constexpr size_t kMaxValueBytes = 256;
+  static constexpr size_t kMaxRecordBytes = 2048;
+
+  explicit CommandRecord(std::string_view command);
+
+  // A free text (a player name, an address, a button): at most kMaxValueBytes, no "|", CR, LF or
+  // other control character.
+  CommandRecord& Text(std::string_view key, std::string_view value);
+  // A whole number written as decimal digits with an optional "-"; the value is checked, then
+  // written in its plain form.
+  CommandRecord& Int(std::string_view key, std::string_view value);
+  CommandRecord& Int(std::string_view key, long long value);
+  // A money text ("12", "12.5", "12.50"): digits with an optional fraction of one to four digits.
+  CommandRecord& Money(std::string_view key, std::string_view value);
+  // "Yes" or "No" (a client's "yes", "true" and "1" are read as Yes, "no", "false" and "0" as No).
+  CommandRecord& YesNo(std::string_view key, std::string_view value);
+  CommandRecord& YesNo(std::string_view key, const char* value) { return YesNo(key, std::string_view(value)); }
+  CommandRecord& YesNo(std::string_view key, bool value);
+  // One of the given names, compared without regard to case and written in the set's spelling.
+  CommandRecord& OneOf(std::string_view key, std::string_view value, std::initializer_list<std::string_view> names);
+
+  bool Ok() const { return ok_; }
+  // The record; empty when a field was refused.
+  std::string Text() const;
+  // Why it was refused (for the producer's log line); empty when Ok.
+  const std::string& Refusal() const { return refusal_; }
+
+ private:
+  void Append(std::string_view key, std::string_view value);
+  void Refuse(std::string_view key, std::string why);
+
+  std::string text_;
+  bool ok_ = true;
+  std::string refusal_;
+};
+
+class ParsedCommand {
+ public:
+  // Parses the record; Ok() is false for a record that is refused (see above) or empty.
+  explicit ParsedCommand(std::string_view record);
+
+  bool Ok() const { return ok_; }
+  const std::string& Refusal() const { return refusal_; }
+  // The "Command" value.
+  std::string Command() const { return Value("Command"); }
+  // The value of the key (any letter case); empty when missing.
+  std::string Value(std::string_view key) const;
+  bool Has(std::string_view key) const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> fields_;
+  bool ok_ = false;
+  std::string refusal_;
+};
+
+// A plain word of ASCII letters and digits, 1 to 32 characters: the form of command names and keys.
+bool IsCommandWord(std::string_view text);

@@ -1,0 +1,436 @@
+#pragma once
+// One cash table: its settings, seats, waiting list, prepared packets and the state of the hand in
+// play, and while open its thread "DX_Ring (" + GameID + ")", the only thread that changes the hand
+// state and the seats. Other threads reach an open table only through its command queue
+// (QueueAdd), the property accessors (each one read or write under Lock) and the locked reads below.
+//
+// Life: created closed (by RingGames.db's load, the console or the API); StartGame opens it and
+// starts its thread; StopGameNow / StopGameAfterHand ask it to close; the thread then pays every
+// seat (CloseTable) and ends with the table closed. The object outlives its thread: its destructor
+// closes a table that is still open and waits for the thread to end.
+//
+// Time: every wait, elapsed time and expiry reads the game clock (base/Clock.h ClockMs, Now), which
+// tests may run faster than real time.
+#include <array>
+#include <condition_variable>
+#include <mutex>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Cards.h"
+#include "base/Clock.h"
+#include "base/Money.h"
+#include "base/RangeArray.h"
+#include "base/TEvent.h"
+#include "games/RingGameBase.h"
+#include "settings/LanguageSlots.h"
+#include "settings/TPlayerAction.h"
+#include "settings/TRakeArray.h"
+
+enum TRingSeatStatus { ssEmpty, ssReserved, ssSkip, ssPlaying, ssRemove, ssSitOut };
+
+// Money of each pot of each run: [run 1..2][pot 1..9].
+using TPotArray = RangeArray<RangeArray<TMoney, 1, 9>, 1, 2>;
+
+struct TSummaryRec {
+  std::string Cards;
+  std::string ShowCards;
+  TMoney Net;
+  TLangSlots Action{};
+  bool Showdown = false;
+};
+
+struct TRingGameSeat {
+  TPlayerAction Action = paNone;
+  TMoney Added;  // chips added during the current hand
+  TMoney Amount;
+  TMoney AutoRebuy;
+  int Avatar = 0;
+  std::string AvatarCrc;
+  TMoney Bet;
+  TMoney BustAdd;
+  bool BustWait = false;
+  std::string Button;
+  THoleCards Cards{};
+  TMoney Chips;
+  int Choice = -1;
+  std::string Custom;
+  bool DealtIn = false;
+  int DisTimeBank = 0;
+  int Flops = 0;
+  int FlopHands = 0;
+  std::string Gender;
+  bool HadTurn = false;
+  int Hands = 0;
+  std::string IP;
+  int Lang = 0;
+  TDateTime LastAction = 0;
+  TMoney LastChips;  // the stack when the current hand began; 0 between hands
+  std::string Level;
+  std::string Location;
+  bool Muck = false;
+  bool OweB6 = false;
+  bool OweBB = false;
+  bool OweSB = false;
+  bool OweStraddle = false;
+  TMoney Net;
+  std::string Player;
+  TPotArray PotChips{};
+  int Pots = 0;
+  bool Prev6 = false;
+  std::string RealName;
+  std::string Rebuy;
+  int RebuyCount = 0;
+  bool Reconnect = false;
+  bool RunTwice = false;
+  TMoney Share;
+  TMoney LoShare;
+  bool Show = false;
+  std::string ShowMask;
+  bool SitoutNextBlind = false;
+  bool SitoutNextHand = false;
+  TDateTime SitoutStart = 0;
+  TDateTime StartTime = 0;
+  TRingSeatStatus Status = ssEmpty;
+  bool Straddle = false;
+  TSummaryRec Summary;
+  int TimeBank = 0;
+  std::string Title;
+  bool WaitForBigBlind = false;
+  int Wins = 0;
+};
+
+struct TVacated {
+  bool DealtIn = false;
+  std::string Player;
+  TMoney Stack;
+  int Avatar = 0;
+  std::string AvatarCrc;
+  TPotArray PotChips{};
+  TSummaryRec Summary;
+};
+
+struct TRathole {
+  TMoney Chips;
+  int Flops = 0;
+  int FlopHands = 0;
+  int Hands = 0;
+  TMoney Net;
+  int Rebuys = 0;
+  TDateTime StartTime = 0;
+  int TimeBank = 0;
+  int Wins = 0;
+  TDateTime Expires = 0;
+};
+
+class TRingGame : public RingGameBase {
+ public:
+  // Longest command queue a table keeps; records beyond it are dropped with an error-log line.
+  static constexpr size_t kMaxQueuedCommands = 10000;
+
+  // A closed table with the construction defaults; logs the "Table" event ID + " created (" +
+  // Source + ")" unless Source is empty.
+  TRingGame(const std::string& ID, const std::string& Source);
+  // Closes a table that is still open (paying its seats) and waits for its thread to end.
+  ~TRingGame() override;
+
+  // --- Lifecycle
+  // Opens a closed table and starts its thread; nothing for a table that is not closed.
+  void StartGame(const std::string& Source) override;
+  void StopGameAfterHand(const std::string& Source);
+  void StopGameNow(const std::string& Source) override;
+  // Waits until the table's thread has ended (true), at most timeoutMs of real time.
+  bool WaitClosed(uint32_t timeoutMs) override;
+  // The thread is running.
+  bool ThreadRunning();
+
+  // --- Locked reads
+  bool FullTable() override;
+  int Players() override;
+  int PlayersReady();
+  int PlayerToSeat(const std::string& Name) override;
+  bool IsPlayerStraddled(const std::string& Name) override;
+  int WaitPosition(const std::string& Name) override;
+  int WaitLanguage(const std::string& Name) override;
+  bool IsDupeIP(const std::string& IP) override;
+  bool StraddleOk() override;
+  bool IsCapGame() override;
+  std::string CurrentGame() override;
+  std::string ShortType() override;
+  std::string ShortLimit() override;
+  std::string ShortMix() override;
+  std::string GetHandNumber() override;
+  std::string GetStakesBanner() override;
+
+  // --- Prepared packets
+  void UpdatePackets();
+  std::string GetTablePacket() override;
+  std::string GetInfoPacket(int lang) override;
+  std::string GetLobbyPacket(int lang) override;
+  void SetLobbyPacket() override;
+  std::string GetPlayerPacket() override;
+  void SetPlayerPacket() override;
+  std::string GetWaitPacket() override;
+  void SetWaitPacket() override;
+  std::string GetBalancePacket() override;
+  void SetBalancePacket();
+  void SetTablePacket();
+  void HandHistory(const std::string& line) override;
+
+  // --- Command queue
+  void QueueAdd(const std::string& Packet) override;
+  bool QueueEmpty();
+  std::string QueueNext();
+
+  // --- Properties (each one read or one write under Lock)
+  bool AllowDupeIPs() override;
+  void SetAllowDupeIPs(bool v);
+  bool AllowStraddle();
+  void SetAllowStraddle(bool v);
+  TMoney Ante();
+  void SetAnte(TMoney v);
+  bool AnteAll();
+  void SetAnteAll(bool v);
+  bool AutoStart() override;
+  void SetAutoStart(bool v);
+  int BankClock();
+  void SetBankClock(int v);
+  int BankReset();
+  void SetBankReset(int v);
+  bool BankSync();
+  void SetBankSync(bool v);
+  TMoney BigBet();
+  void SetBigBet(TMoney v);
+  TMoney BigBlind();
+  void SetBigBlind(TMoney v);
+  TMoney BringIn();
+  void SetBringIn(TMoney v);
+  TMoney BuyInDef();
+  void SetBuyInDef(TMoney v);
+  TMoney BuyInMax();
+  void SetBuyInMax(TMoney v);
+  TMoney BuyInMin();
+  void SetBuyInMin(TMoney v);
+  TMoney CapLimit() override;
+  void SetCapLimit(TMoney v);
+  std::string Creator();
+  void SetCreator(const std::string& v);
+  std::string Description();
+  void SetDescription(const std::string& v);
+  int DisconBank();
+  void SetDisconBank(int v);
+  std::string GameID() override;
+  void SetGameID(const std::string& v);
+  std::string GameType();
+  void SetGameType(const std::string& v);
+  std::string MixedList();
+  // Also rebuilds GameList (the ", "-separated games, or the one GameType) and sets GameListIndex 0.
+  void SetMixedList(const std::string& v);
+  int MixedHands();
+  void SetMixedHands(int v);
+  std::string Note();
+  void SetNote(const std::string& v);
+  std::string Password() override;
+  void SetPassword(const std::string& v);
+  std::string PermObserverChat() override;
+  void SetPermObserverChat(const std::string& v);
+  std::string PermPlayerChat() override;
+  void SetPermPlayerChat(const std::string& v);
+  std::string PermObserve() override;
+  void SetPermObserve(const std::string& v);
+  std::string PermPlay() override;
+  void SetPermPlay(const std::string& v);
+  std::string PermVisible() override;
+  void SetPermVisible(const std::string& v);
+  bool PrimaryCurrency() override;
+  void SetPrimaryCurrency(bool v);
+  bool PrivateGame() override;
+  void SetPrivateGame(bool v);
+  TRakeArray RakePercent();
+  void SetRakePercent(const TRakeArray& v);
+  TRakeArray RakeCap();
+  void SetRakeCap(const TRakeArray& v);
+  int RatholeMinutes();
+  void SetRatholeMinutes(int v);
+  bool RunItTwice();
+  void SetRunItTwice(bool v);
+  int Seats();
+  // Kept within 2 to 10 whatever a file says (the seat arrays have ten places); also written into
+  // the table packet.
+  void SetSeats(int v);
+  int SitoutMinutes();
+  void SetSitoutMinutes(int v);
+  bool SitoutRelaxed();
+  void SetSitoutRelaxed(bool v);
+  TMoney SmallBet();
+  void SetSmallBet(TMoney v);
+  TMoney SmallBlind();
+  void SetSmallBlind(TMoney v);
+  TMoney SmallestChip() override;
+  void SetSmallestChip(TMoney v);
+  int StartCode() override;
+  void SetStartCode(int v);
+  int StartMin() override;
+  void SetStartMin(int v);
+  bool SuspendChatAllIn();
+  void SetSuspendChatAllIn(bool v);
+  std::string TableColorOff() override;
+  void SetTableColorOff(const std::string& v);
+  std::string TableColorOn() override;
+  void SetTableColorOn(const std::string& v);
+  std::string TableGraphic();
+  void SetTableGraphic(const std::string& v);
+  int TurnClock();
+  void SetTurnClock(int v);
+  int TurnWarning();
+  void SetTurnWarning(int v);
+  // Run-time properties.
+  TRingStatus GameStatus() override;
+  // Writes the status and wakes the table's thread.
+  void SetGameStatus(TRingStatus v) override;
+  std::string GraphicID() override;
+  void SetGraphicID(const std::string& v);
+  std::string HHDate();
+  void SetHHDate(const std::string& v);
+  bool PauseAfter();
+  void SetPauseAfter(bool v);
+  int GameListIndex();
+  void SetGameListIndex(int v);
+  std::string CrashFile();
+
+  // --- The table thread's own operations (table thread only)
+  // The thread's only ways to wait. Delay: true while the hand may go on (not closing).
+  bool Delay(uint32_t Milliseconds);
+  void DelaySeconds(int Seconds);
+  void ProcessQueue();
+  void ProcessTableCommand();
+  // Pays every seat and closes (the thread's last step).
+  void CloseTable();
+  // Rewrites the crash-protection file from CrashList (deleted when the list is empty).
+  void WriteCrashFile();
+
+  // The hand state and working fields: the table thread's alone (CloseTable included); other
+  // threads never touch them.
+  RangeArray<TRingGameSeat, 1, 10> Seat;
+  RangeArray<TVacated, 1, 10> Vacated;
+  TCardDeck Deck{};
+  TCardDeck6 Deck6{};
+  int CardPtr = 1;
+  std::array<int, 10> Board{};
+  int Com7 = 0;
+  TPotArray Pot{};
+  TPotArray Raked{};
+  int NPot = 1;
+  int Dealer = 1, BBPos = 0, StraddlePos = 0, BringInPos = 0, Turn = 0;
+  int Street = 0;
+  int Dealt = 0;
+  TMoney CurrentBet, LastRaise;
+  int NRaises = 0;
+  bool PartialRaise = false;
+  bool DoubleBet = false, CanDoubleBet = false;
+  bool IsBringIn = false;
+  bool PreFlop = false, PreTurn = false;
+  bool StraddleLive = false;
+  bool NewGame = true;
+  bool HoldButton = false;
+  // A hand is being played: set when its chips are taken, cleared straight after the pot award. A
+  // close while it is set gives every stake of the hand back (see CloseTable).
+  bool HandInPlay = false;
+  TMoney MinChip;
+  int TableHandNumber = 0;
+  std::string HandNumber;
+  int MixCap = 0;
+  int MixedHandCount = 0, MixedChooser = 0;
+  TDateTime LastPlayerInfo = 0;
+  TLangSlots HandEnds{};
+  std::array<std::vector<std::string>, kLanguageSlotCount> HHList{};
+  std::vector<std::string> HHCache;
+  // Player name -> the stake recorded in the crash-protection file.
+  std::vector<std::pair<std::string, TMoney>> CrashList;
+  std::map<std::string, TRathole> RatholeList;  // keyed by the player's name in lower case
+  int FHHHandle = -1;
+
+ protected:
+  // One hand or one wait step of the table (the hand flow). The default, until the hand flow is
+  // built, waits between hands executing commands.
+  virtual void PlayHand();
+  // The command handlers, each total: bad input is ignored with a log line.
+  virtual void ProcessSeatRequest(const std::string& Player, const std::string& IP, int Seat);
+  virtual void ProcessRegister(const std::string& Player, const std::string& IP, int Lang);
+  virtual void ProcessUnregister(const std::string& Player, int Lang);
+  virtual void ProcessSeatPlayer(const std::string& Player, TMoney BuyIn, const std::string& AutoRebuy, int Lang);
+  virtual void ProcessUnseatPlayer(const std::string& Player);
+  virtual void ProcessAddChips(const std::string& Player, const std::string& Amount, const std::string& AutoRebuy);
+  virtual void ProcessButtonClick(const std::string& Player, const std::string& Button, const std::string& Amount);
+  virtual void ProcessSitOut(const std::string& Player, const std::string& Checked, const std::string& Box);
+  virtual void ProcessReconnect(const std::string& Player);
+  virtual void ProcessStraddle(const std::string& Player, const std::string& Checked);
+  virtual void ProcessMixedChoice(const std::string& Player, const std::string& Choice);
+  virtual void ProcessRunItTwice(const std::string& Player, const std::string& Checked);
+  // Offers free seats to the waiting list and applies pending chip additions (ProcessQueue's last
+  // two steps; the seating and buy-in rules fill them in).
+  virtual void OfferSeats() {}
+  virtual void ApplyAddedChips() {}
+  // Resets seats, pots, boards and decks (CloseTable's step after the payouts).
+  void ResetTable();
+
+  // The waiting list, "name=address|slot" per player in joining order (under Lock).
+  std::vector<std::string> Waiting;
+
+ private:
+  struct Settings {
+    bool AllowDupeIPs = false, AllowStraddle = false, AnteAll = false, AutoStart = true, BankSync = false;
+    TMoney Ante, BigBet, BigBlind, BringIn, BuyInDef, BuyInMax, BuyInMin, CapLimit, SmallBet, SmallBlind,
+        SmallestChip;
+    int BankClock = 60, BankReset = 0, DisconBank = 0, MixedHands = 0, RatholeMinutes = 0, Seats = 10,
+        SitoutMinutes = 0, StartCode = 0, StartMin = 0, TurnClock = 30, TurnWarning = 0;
+    std::string Creator, Description, GameID, GameType, MixedList, Note, Password, PermObserverChat, PermPlayerChat,
+        PermObserve, PermPlay, PermVisible, TableColorOff, TableColorOn, TableGraphic;
+    bool PrimaryCurrency = false, PrivateGame = false, RunItTwice = false, SitoutRelaxed = false,
+         SuspendChatAllIn = false;
+    TRakeArray RakePercent{}, RakeCap{};
+    TRingStatus GameStatus = rsClosed;
+    std::string GraphicID, HHDate, CrashFile;
+    bool PauseAfter = false;
+    int GameListIndex = 0;
+  };
+
+  template <class T>
+  T Read(const T& field) {
+    TReadGuard g(Lock);
+    return field;
+  }
+  template <class T>
+  void Write(T& field, const T& value) {
+    TWriteGuard g(Lock);
+    field = value;
+  }
+
+  void Execute();
+  // Waits on the command event for at most ms of game time.
+  void WaitCommand(uint32_t ms);
+  void ClearSeat(TRingGameSeat& seat);
+  // Pays one seat's or one vacated player's stake back; false when the account was missing or
+  // refused it (the crash line then stays).
+  bool PayOut(const std::string& player, TMoney amount, TMoney net, bool notifySeat);
+  void RemoveCrashLine(const std::string& player);
+  void SendSystemChat(const TLangVar* text);
+  bool Closing();  // status rsClosed or rsCloseNow
+
+  Settings s_;
+  std::vector<std::string> GameList;
+  std::deque<std::string> GameQueue;
+  TEvent CommandEvent{false, false};
+  std::string TablePacket_, PlayerPacket_, PlayerInfo_, WaitPacket_, BalancePacket_;
+  std::array<std::string, kLanguageSlotCount> LobbyPacket_{};
+  std::thread GameThread;
+  std::mutex threadLock_;  // guards GameThread's start and join
+  std::mutex doneLock_;    // guards threadRunning_
+  std::condition_variable doneCv_;
+  bool threadRunning_ = false;
+};

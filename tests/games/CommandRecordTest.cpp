@@ -1,0 +1,101 @@
+// The command record: what producers may put into a table's queue, and what the table thread
+// accepts from it.
+#include "games/CommandRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ParseCase {
+  const char* Record;
+  bool Ok;
+  const char* Player;  // the Player value when Ok
+};
+
+TEST(CommandRecord, TheParserTakesPlainRecordsAndRefusesEveryForgedShape) {
+  const std::vector<ParseCase> cases = {
+      {"Command=ButtonClick|Player=Ann|Button=Fold|Amount=0", true, "Ann"},
+      {"Command=Reconnect|Player=Ann", true, "Ann"},
+      {"Command=Reconnect", true, ""},
+      {"command=reconnect|player=Ann", true, "Ann"},  // keys in any letter case
+      {"Command=ButtonClick|Player=Ann|Button=Fold|Player=Bob", false, ""},   // a key twice
+      {"Command=ButtonClick|Player=Ann|Button=Fold|player=Bob", false, ""},   // twice, other case
+      {"Command=ButtonClick|Player=Ann\r\nPlayer=Bob", false, ""},            // a line break smuggles a key
+      {"Command=ButtonClick|Player=Ann\nButton=Fold", true, "Ann"},            // a line break alone separates
+      {"Command=ButtonClick|Player=Ann|Fold", false, ""},                     // a field without "="
+      {"Command=ButtonClick|Player=Ann||Button=x", false, ""},                // an empty field
+      {"Command=ButtonClick|Play er=Ann", false, ""},                         // a key that is no word
+      {"Command=ButtonClick|=Ann", false, ""},                                // an empty key
+      {"Player=Ann|Command=ButtonClick", false, ""},                          // Command not first
+      {"", false, ""},
+      {"Command=SeatPlayer|Player=Ann|BuyIn=12.50|AutoRebuy=Yes|Lang=0", true, "Ann"},
+      {"Command=Chat|Player=Ann|Text=a=b", true, "Ann"},  // "=" inside a value is the value's
+  };
+  for (const ParseCase& c : cases) {
+    const ParsedCommand cmd(c.Record);
+    EXPECT_EQ(cmd.Ok(), c.Ok) << c.Record << " : " << cmd.Refusal();
+    const std::string expected = c.Ok ? c.Player : "";  // a refused record answers nothing
+    EXPECT_EQ(cmd.Value("Player"), expected) << c.Record;
+  }
+  const ParsedCommand chat("Command=Chat|Player=Ann|Text=a=b");
+  EXPECT_EQ(chat.Value("Text"), "a=b");
+  EXPECT_EQ(chat.Value("Missing"), "");
+  EXPECT_EQ(chat.Command(), "Chat");
+}
+
+TEST(CommandRecord, TheBuilderRefusesValuesThatWouldChangeTheRecord) {
+  EXPECT_EQ(CommandRecord("ButtonClick").Text("Player", "Ann").Text("Button", "Fold").Money("Amount", "12.50").Text(),
+            "Command=ButtonClick|Player=Ann|Button=Fold|Amount=12.50");
+  EXPECT_EQ(CommandRecord("SeatRequest").Text("Player", "Ann").Int("Seat", "3").Text("IP", "10.0.0.1").Text(),
+            "Command=SeatRequest|Player=Ann|Seat=3|IP=10.0.0.1");
+  EXPECT_EQ(CommandRecord("SitOut").Text("Player", "Ann").YesNo("Checked", "true").Text(),
+            "Command=SitOut|Player=Ann|Checked=Yes");
+  EXPECT_EQ(CommandRecord("AddChips").Text("Player", "Ann").OneOf("Amount", "max", {"Min", "Max", "Last"}).Text(),
+            "Command=AddChips|Player=Ann|Amount=Max");
+
+  struct Forged {
+    const char* What;
+    CommandRecord Record;
+  };
+  std::vector<Forged> forged;
+  forged.push_back({"bar in a text", CommandRecord("ButtonClick").Text("Player", "Ann").Text("Button", "Fold|Player=Bob")});
+  forged.push_back({"line break", CommandRecord("ButtonClick").Text("Player", "Ann").Text("Button", "Fold\r\nPlayer=Bob")});
+  forged.push_back({"control character", CommandRecord("ButtonClick").Text("Button", std::string("a\0b", 3))});
+  forged.push_back({"key twice", CommandRecord("ButtonClick").Text("Player", "Ann").Text("player", "Bob")});
+  forged.push_back({"seat not a number", CommandRecord("SeatRequest").Int("Seat", "3|Player=Bob")});
+  forged.push_back({"seat with blanks", CommandRecord("SeatRequest").Int("Seat", " 3")});
+  forged.push_back({"seat huge", CommandRecord("SeatRequest").Int("Seat", "99999999999999999999")});
+  forged.push_back({"amount with sign", CommandRecord("SeatPlayer").Money("BuyIn", "-5")});
+  forged.push_back({"amount with exponent", CommandRecord("SeatPlayer").Money("BuyIn", "1e9")});
+  forged.push_back({"amount with comma", CommandRecord("SeatPlayer").Money("BuyIn", "1,000")});
+  forged.push_back({"amount empty", CommandRecord("SeatPlayer").Money("BuyIn", "")});
+  forged.push_back({"amount five decimals", CommandRecord("SeatPlayer").Money("BuyIn", "1.00001")});
+  forged.push_back({"yes/no other", CommandRecord("SitOut").YesNo("Checked", "maybe")});
+  forged.push_back({"yes/no smuggling", CommandRecord("SitOut").YesNo("Checked", "Yes|Player=Bob")});
+  forged.push_back({"unknown name", CommandRecord("AddChips").OneOf("Amount", "All", {"Min", "Max", "Last"})});
+  forged.push_back({"command no word", CommandRecord("Button Click")});
+  forged.push_back({"too long", CommandRecord("Chat").Text("Text", std::string(CommandRecord::kMaxValueBytes + 1, 'a'))});
+  for (const Forged& f : forged) {
+    EXPECT_FALSE(f.Record.Ok()) << f.What;
+    EXPECT_EQ(f.Record.Text(), "") << f.What;
+    EXPECT_FALSE(f.Record.Refusal().empty()) << f.What;
+  }
+  // Whatever the builder lets through, the parser reads back field by field.
+  const std::string text = CommandRecord("SeatPlayer")
+                               .Text("Player", "Zoë Ünal")
+                               .Money("BuyIn", "100")
+                               .YesNo("AutoRebuy", false)
+                               .Int("Lang", 2LL)
+                               .Text();
+  const ParsedCommand back(text);
+  ASSERT_TRUE(back.Ok());
+  EXPECT_EQ(back.Value("Player"), "Zoë Ünal");
+  EXPECT_EQ(back.Value("BuyIn"), "100");
+  EXPECT_EQ(back.Value("AutoRebuy"), "No");
+  EXPECT_EQ(back.Value("Lang"), "2");
+}
+
+}  // namespace
