@@ -40,6 +40,12 @@ bool MoveHouseToPlayer(THouseAccount from, TAccountData& to, bool primary, TMone
 
 TMoney MovePlayerToPlayer(TAccountData& from, TAccountData& to, bool primary, TMoney amount, TAllowNegative allowNeg,
                           const std::string& source) {
+  return MovePlayerToPlayer(from, to, primary, amount, allowNeg, source, source);
+}
+
+TMoney MovePlayerToPlayer(TAccountData& from, TAccountData& to, bool primary, TMoney amount, TAllowNegative allowNeg,
+                          const std::string& fromSource, const std::string& toSource) {
+  const std::string& source = fromSource;
   if (amount < TMoney() || &from == &to) return TMoney();
   AccountsBatch batch;
   if (to.Deleted()) return TMoney();
@@ -48,8 +54,8 @@ TMoney MovePlayerToPlayer(TAccountData& from, TAccountData& to, bool primary, TM
     Refused("Move from " + from.Player() + " to " + to.Player(), amount, source);
     return TMoney();
   }
-  const TMoney taken = from.DecBalanceFor(primary, amount, source, allowNeg);
-  if (taken > TMoney()) to.IncBalanceFor(primary, taken, source);
+  const TMoney taken = from.DecBalanceFor(primary, amount, fromSource, allowNeg);
+  if (taken > TMoney()) to.IncBalanceFor(primary, taken, toSource);
   return taken;
 }
 

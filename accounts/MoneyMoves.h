@@ -18,6 +18,9 @@ bool MoveHouseToPlayer(THouseAccount from, TAccountData& to, bool primary, TMone
 // (0 for an account moving to itself).
 TMoney MovePlayerToPlayer(TAccountData& from, TAccountData& to, bool primary, TMoney amount, TAllowNegative allowNeg,
                           const std::string& source);
+// The same with a source text of each side's own (a transfer names the other player on each).
+TMoney MovePlayerToPlayer(TAccountData& from, TAccountData& to, bool primary, TMoney amount, TAllowNegative allowNeg,
+                          const std::string& fromSource, const std::string& toSource);
 bool MoveHouseToHouse(THouseAccount from, THouseAccount to, bool primary, TMoney amount, const std::string& source);
 // Deletes the account's record (TAccountData::DeleteRecord) and adds both balances it held to the
 // house's Master accounts; bal and bal2 get them. False, and nothing done, when an account was

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/crypto.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/epoll.h>
@@ -152,6 +153,9 @@ void* ConnectionMain(void* arg) {
     }
     fd = Park(*shared, self);
   }
+  // The thread's TLS error queue and other per-thread state go now, not at its exit: Stop returns
+  // once the count is 0, and a process that ends then must not find them still held.
+  OPENSSL_thread_stop();
   std::lock_guard<std::mutex> lock(shared->threadsLock);
   shared->workers.erase(&self);
   if (--shared->threads == 0) shared->idle.notify_all();

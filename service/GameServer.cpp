@@ -24,6 +24,7 @@
 #include "sessions/ClientFiles.h"
 #include "sessions/MediaFiles.h"
 #include "sessions/PlayerTransport.h"
+#include "sessions/SessionSweeps.h"
 #include "sessions/TGameListThread.h"
 #include "sessions/TLoginsManager.h"
 #include "sessions/TLoginsThread.h"
@@ -314,7 +315,9 @@ std::string StopServer(bool Force) {
   step(StopGameListThread);
   // 8.
   step([] { GlobalVar->SetRunning(false); });
-  // 9. LogoutAllSessions (sessions/), then a short wait for the logouts' packets and callbacks.
+  // 9. Every session logged out (its notice handed to its connection, one grace for all of them),
+  // then a short wait for the logouts' packets and callbacks.
+  step(LogoutAllSessions);
   step([] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); });
   // 10. CallbackThread (api/) through the callback queue's pause event, then LoginsThread; the
   // logged-in players list goes with it.

@@ -21,7 +21,6 @@ const char* const kDataFolderLockFile = "Server.lock";
 const char* const kDataSubfolders[9] = {"Audio",       "CrashProtect", "Export", "Graphics",      "HandHistory",
                                         "Logs",        "SSL",          "TourneyResults", "WebRoot"};
 
-std::mutex* MailLock = nullptr;
 std::atomic<TDateTime> LastExpiryDate{0};
 bool EchoLogToStandardError = false;
 platform::MessageQueue* ServiceQueue = nullptr;

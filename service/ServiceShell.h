@@ -7,6 +7,7 @@
 
 #include "base/Clock.h"
 #include "service/TManagerSettings.h"
+#include "sessions/SendMail.h"
 
 // A failure that ends the service start; its message is what the operator reads.
 class EServiceStart : public std::runtime_error {
@@ -27,8 +28,7 @@ extern const char* const kDataFolderLockFile;
 // The nine subfolders of the data folder, in their creation order.
 extern const char* const kDataSubfolders[9];
 
-// Serialises outgoing mail; exists from start-up step 2 to shutdown step 5.
-extern std::mutex* MailLock;
+// MailLock (sessions/SendMail.h) exists from start-up step 2 to shutdown step 5.
 // The date (no time) of the last daily expiry; set at start-up, then by the timer thread.
 extern std::atomic<TDateTime> LastExpiryDate;
 

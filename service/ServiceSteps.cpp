@@ -28,7 +28,9 @@
 #include "service/CrashRecovery.h"
 #include "service/GameServer.h"
 #include "service/NamedPipeEvents.h"
+#include "sessions/PlayerPackets.h"
 #include "sessions/PlayerSite.h"
+#include "sessions/SessionSweeps.h"
 #include "service/RequestRouter.h"
 #include "service/ServiceShell.h"
 #include "service/StatusReport.h"
@@ -74,6 +76,12 @@ void InstallHooks() {
   // The connections' idle times run on the periodic threads' clock, so that the sweeps and the idle
   // limits keep one time (tests of the real binary speed it up).
   if (TimerSpeed() != 1) ConnectData->SetTickSource(&TimerTick32);
+  // The player sessions' limits run on the same clock.
+  SetSessionClockSpeed(TimerSpeed());
+  // The API's account view counts the chips in play from the games.
+  SetAcctApiLookups({.RingGameInPlay = &RingGameInPlay,
+                     .TournamentInPlay = &TournamentInPlay,
+                     .GetPlayerSessionID = &GetPlayerSessionID});
 }
 
 void LogStoreOpenError(const std::string& file, const std::string& message) {

@@ -12,6 +12,7 @@
 #include "service/TListingThread.h"
 #include "service/TimerJobs.h"
 #include "service/TimerTicks.h"
+#include "sessions/SessionSweeps.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 
@@ -82,9 +83,9 @@ void TTimerThread::Execute() {
     }
     tenSecondClock_ += 10000;
   }
-  // 4. Every 60 seconds: the sweeps. The sweep of inactive player sessions (KillInactiveSessions)
-  // runs here, before the connections', once the sessions have it.
+  // 4. Every 60 seconds: the sweeps, the inactive player sessions before the connections.
   if (now - sixtySecondClock_ > 59999) {
+    KillInactiveSessions();
     SweepConnections();
     sixtySecondClock_ += 60000;
   }

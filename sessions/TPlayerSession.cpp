@@ -39,6 +39,8 @@
 #include "net/TConnectData.h"
 #include "net/WebSocketFrames.h"
 #include "platform/NetError.h"
+#include "sessions/AccountHandlers.h"
+#include "sessions/BalanceHandlers.h"
 #include "sessions/PacketCatalogue.h"
 #include "sessions/PlayerTransport.h"
 #include "sessions/TableViewerIndex.h"
@@ -78,6 +80,19 @@ const std::unordered_map<std::string, Handler, TextHash, TextEqual>& HandlerTabl
       {"LogoutRequest", &TPlayerSession::ProcessLogoutRequest},
       {"Logins", &TPlayerSession::ProcessLogins},
       {"Pong", &TPlayerSession::ProcessPong},
+      {"NewAccount", &TPlayerSession::ProcessNewAccount},
+      {"ChangeAccount", &TPlayerSession::ProcessChangeAccount},
+      {"ResendValCode", &TPlayerSession::ProcessResendValCode},
+      {"ResetPassword", &TPlayerSession::ProcessResetPassword},
+      {"Permissions", &TPlayerSession::ProcessPermissions},
+      {"Tickets", &TPlayerSession::ProcessTickets},
+      {"PlayerNote", &TPlayerSession::ProcessPlayerNote},
+      {"PlayerSettings", &TPlayerSession::ProcessPlayerSettings},
+      {"PlayerSearch", &TPlayerSession::ProcessPlayerSearch},
+      {"Balance", &TPlayerSession::ProcessBalance},
+      {"BalanceReset", &TPlayerSession::ProcessBalanceReset},
+      {"Transfer", &TPlayerSession::ProcessTransfer},
+      {"Transactions", &TPlayerSession::ProcessTransactions},
       {"Chat", &TPlayerSession::ProcessChat},
       {"LobbyChat", &TPlayerSession::ProcessLobbyChat},
       {"RingGameLobby", &TPlayerSession::ProcessRingGameLobby},
@@ -103,27 +118,11 @@ std::mutex& LoginTurns() {
   return turns;
 }
 
-void RefreshDirectory() {
-  if (TDirectoryRefreshHook hook = g_directoryRefresh.load()) hook();
-}
-
 // A client text as it may appear in a log line: bounded (line breaks are the log's own concern).
 std::string LogText(const std::string& text) { return Utf8Left(text, 100); }
 
 void QueueCallback(TSysVar* eventSwitch, const std::string& record) {
   if (CallbackManager && SysVars::CallbackEnable->bValue() && eventSwitch->bValue()) CallbackManager->QueueAdd(record);
-}
-
-// Ends the login of a session: through the logged-in list while it exists, else directly (the
-// account's LoggedIn flag goes either way). Returns the name that was logged out.
-std::string EndSessionLogin(TPlayerSession& session) {
-  if (auto logins = LoginsManager()) return logins->NewLogout(&session);
-  std::string player = session.EndLogin();
-  if (!player.empty() && AccountList) {
-    DXHold<TAccountData> account(AccountList->GetKeyObject(player));
-    if (account) account->SetLoggedIn(false);
-  }
-  return player;
 }
 
 void SendLobbies(TPlayerSession& session) {
@@ -148,6 +147,20 @@ std::string LineFeedsToBreaks(const std::string& text) {
 }
 
 }  // namespace
+
+void RefreshDirectory() {
+  if (TDirectoryRefreshHook hook = g_directoryRefresh.load()) hook();
+}
+
+std::string EndSessionLogin(TPlayerSession& session) {
+  if (auto logins = LoginsManager()) return logins->NewLogout(&session);
+  std::string player = session.EndLogin();
+  if (!player.empty() && AccountList) {
+    DXHold<TAccountData> account(AccountList->GetKeyObject(player));
+    if (account) account->SetLoggedIn(false);
+  }
+  return player;
+}
 
 void SetSessionHooks(TDirectoryRefreshHook directoryRefresh, TConsoleDebugHook consoleDebug) {
   g_directoryRefresh.store(directoryRefresh);
@@ -1044,6 +1057,32 @@ void TPlayerSession::ProcessLogins(const TPacket&) {
 }
 
 void TPlayerSession::ProcessPong(const TPacket&) {}
+
+// ---------------------------------------------------------------- account and money handlers
+
+void TPlayerSession::ProcessNewAccount(const TPacket& Packet) { HandleNewAccount(*this, Packet); }
+void TPlayerSession::ProcessChangeAccount(const TPacket& Packet) { HandleChangeAccount(*this, Packet); }
+void TPlayerSession::ProcessResendValCode(const TPacket& Packet) { HandleResendValCode(*this, Packet); }
+void TPlayerSession::ProcessResetPassword(const TPacket& Packet) { HandleResetPassword(*this, Packet); }
+void TPlayerSession::ProcessPermissions(const TPacket& Packet) { HandlePermissions(*this, Packet); }
+void TPlayerSession::ProcessTickets(const TPacket& Packet) { HandleTickets(*this, Packet); }
+void TPlayerSession::ProcessPlayerNote(const TPacket& Packet) { HandlePlayerNote(*this, Packet); }
+void TPlayerSession::ProcessPlayerSettings(const TPacket& Packet) { HandlePlayerSettings(*this, Packet); }
+void TPlayerSession::ProcessPlayerSearch(const TPacket& Packet) { HandlePlayerSearch(*this, Packet); }
+void TPlayerSession::ProcessBalance(const TPacket& Packet) { HandleBalance(*this, Packet); }
+void TPlayerSession::ProcessBalanceReset(const TPacket& Packet) { HandleBalanceReset(*this, Packet); }
+void TPlayerSession::ProcessTransfer(const TPacket& Packet) { HandleTransfer(*this, Packet); }
+void TPlayerSession::ProcessTransactions(const TPacket& Packet) { HandleTransactions(*this, Packet); }
+
+std::string TPlayerSession::ClientSettings() {
+  TReadGuard guard(Lock);
+  return FClientSettings;
+}
+
+void TPlayerSession::SetClientSettings(const std::string& v) {
+  TWriteGuard guard(Lock);
+  FClientSettings = v;
+}
 
 // ---------------------------------------------------------------- chat
 

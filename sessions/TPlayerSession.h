@@ -32,6 +32,13 @@ using TDirectoryRefreshHook = void (*)();
 using TConsoleDebugHook = bool (*)(const std::string& AdminID, const std::string& SessionID,
                                    const std::string& InfoJson);
 void SetSessionHooks(TDirectoryRefreshHook directoryRefresh, TConsoleDebugHook consoleDebug);
+// Asks for the directory listing to be posted again (through the hook; nothing without one).
+void RefreshDirectory();
+
+class TPlayerSession;
+// Ends the login of a session: through the logged-in list while it exists, else directly (the
+// account's LoggedIn flag goes either way). Returns the name that was logged out.
+std::string EndSessionLogin(TPlayerSession& session);
 
 class TPlayerSession : public DXObject {
  public:
@@ -168,6 +175,25 @@ class TPlayerSession : public DXObject {
   void ProcessLogoutRequest(const TPacket& Packet);
   void ProcessLogins(const TPacket& Packet);
   void ProcessPong(const TPacket& Packet);
+  // Account handlers (sessions/AccountHandlers.h).
+  void ProcessNewAccount(const TPacket& Packet);
+  void ProcessChangeAccount(const TPacket& Packet);
+  void ProcessResendValCode(const TPacket& Packet);
+  void ProcessResetPassword(const TPacket& Packet);
+  void ProcessPermissions(const TPacket& Packet);
+  void ProcessTickets(const TPacket& Packet);
+  void ProcessPlayerNote(const TPacket& Packet);
+  void ProcessPlayerSettings(const TPacket& Packet);
+  void ProcessPlayerSearch(const TPacket& Packet);
+  // Money handlers (sessions/BalanceHandlers.h).
+  void ProcessBalance(const TPacket& Packet);
+  void ProcessBalanceReset(const TPacket& Packet);
+  void ProcessTransfer(const TPacket& Packet);
+  void ProcessTransactions(const TPacket& Packet);
+
+  // The client's settings: the JSON object stored for the player (its members in stored order).
+  std::string ClientSettings();
+  void SetClientSettings(const std::string& v);
   void ProcessChat(const TPacket& Packet);
   void ProcessLobbyChat(const TPacket& Packet);
   void ProcessRingGameLobby(const TPacket& Packet);

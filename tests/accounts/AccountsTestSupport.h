@@ -17,6 +17,7 @@
 #include "base/TSQLite3Statement.h"
 #include "settings/TGlobalVar.h"
 #include "support/CapturedLog.h"
+#include "support/StoredTotals.h"
 #include "support/TempDir.h"
 
 // Every notice waiting on AccountUpdates, as "Command=Key", taken off the queue.
@@ -36,42 +37,6 @@ inline TAccountData* AddAccount(const std::string& player) {
   }
   account->SaveAccount();
   return account;
-}
-
-// The stored rows of a table of two text columns.
-inline std::map<std::string, std::string> StoredPairs(const std::string& db, const std::string& sql) {
-  TSQLite3Database conn;
-  conn.OpenUnchanged(db);
-  auto st = conn.Prepare(sql);
-  std::map<std::string, std::string> rows;
-  while (st->Step() == 100) rows[st->ColumnText(0)] = st->ColumnText(1);
-  return rows;
-}
-
-// Sums of the stored player balances and the five stored house balances of one currency.
-struct StoredTotals {
-  TMoney Players, House;
-  TMoney Total() const { return Players + House; }
-  bool AllParsed = true;
-};
-inline StoredTotals ReadStoredTotals(const std::string& db, bool primary) {
-  StoredTotals t;
-  for (const auto& [player, value] :
-       StoredPairs(db, primary ? "SELECT Player, Balance FROM Players" : "SELECT Player, Balance2 FROM Players")) {
-    TMoney m;
-    t.AllParsed &= StoredTextToMoney(value, m);
-    t.Players += m;
-  }
-  const char* rows[5][2] = {{"MasterAccount", "MasterAccount2"}, {"RingAccount", "RingAccount2"},
-                            {"RakeAccount", "RakeAccount2"},     {"TourneyAccount", "TourneyAccount2"},
-                            {"EntryFeeAccount", "EntryFeeAccount2"}};
-  auto house = StoredPairs(db, "SELECT Name, Value FROM House");
-  for (auto& r : rows) {
-    TMoney m;
-    t.AllParsed &= StoredTextToMoney(house[r[primary ? 0 : 1]], m);
-    t.House += m;
-  }
-  return t;
 }
 
 inline std::string IntegrityCheck(const std::string& db) {

@@ -54,6 +54,35 @@ TEST_F(PacketCatalogueTest, EveryServerPacketMatchesItsGoldenText) {
        {PacketBuilder("BadPassword").Text("Table", "T").Text("Type", "R").YesNo("Local", false).Json(),
         R"({"Command":"BadPassword","Table":"T","Type":"R","Local":"No"})"}},
       {"RefreshTables", {PacketBuilder("RefreshTables").Json(), R"({"Command":"RefreshTables"})"}},
+      {"Balance",
+       {PacketBuilder("Balance")
+            .Money("Total2", TMoney::FromUnits(3))
+            .Money("Available", TMoney::FromRaw(12500))
+            .Money("Available2", TMoney::FromUnits(3))
+            .Money("InPlay", TMoney::FromUnits(40))
+            .Money("InPlay2", TMoney())
+            .Money("Total", TMoney::FromRaw(412500))
+            .Json(),
+        R"({"Command":"Balance","Available":1.25,"Available2":3,"InPlay":40,"InPlay2":0,"Total":41.25,"Total2":3})"}},
+      {"Transfer",
+       {PacketBuilder("Transfer")
+            .Text("Recipient", "Bob")
+            .Money("Amount", TMoney::FromRaw(105000))
+            .YesNo("Primary", false)
+            .Text("Message", "Transfer 10.50 chips?")
+            .Json(),
+        R"({"Command":"Transfer","Amount":10.50,"Primary":"No","Recipient":"Bob","Message":"Transfer 10.50 chips?"})"}},
+      {"Transactions",
+       {PacketBuilder("Transactions")
+            .Number("Count", 1)
+            .Raw("Date", R"(["2026-12-12 21:00:00"])")
+            .Raw("Currency", R"(["Primary"])")
+            .Raw("Change", R"(["-5"])")
+            .Raw("Balance", R"(["95"])")
+            .Raw("Source", R"(["Transfer to Bob"])")
+            .Json(),
+        R"({"Command":"Transactions","Count":1,"Date":["2026-12-12 21:00:00"],"Currency":["Primary"],)"
+        R"("Change":["-5"],"Balance":["95"],"Source":["Transfer to Bob"]})"}},
       {"Session",
        {session.SessionPacket().Json(),
         R"({"Command":"Session","ID":"0000002A","Site":"Pine \"Hall\"","Email":"","Web":"","AudioCrc":"1A2B3C4D",)"

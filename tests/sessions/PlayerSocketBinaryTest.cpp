@@ -10,30 +10,12 @@
 #include "support/SystemSettingsFile.h"
 #include "support/TempMachineRoot.h"
 #include "support/TestWsClient.h"
+#include "support/WsProbe.h"
 
 namespace {
 
 // Runs the python client and returns its lines.
-std::vector<std::string> Probe(const std::vector<std::string>& args) {
-  std::string cmd = "/usr/bin/python3 " + std::string(CARDHALL_SOURCE_DIR) + "/tests/support/ws_probe.py";
-  for (const std::string& a : args) {
-    std::string quoted = "'";
-    for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    cmd += " " + quoted + "'";
-  }
-  cmd += " 2>&1";
-  std::vector<std::string> lines;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return lines;
-  char buf[70000];
-  while (fgets(buf, sizeof buf, p)) {
-    std::string line(buf);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    lines.push_back(line);
-  }
-  pclose(p);
-  return lines;
-}
+std::vector<std::string> Probe(const std::vector<std::string>& args) { return RunWsProbe(args); }
 
 class PlayerSocketBinary : public ::testing::Test {
  protected:

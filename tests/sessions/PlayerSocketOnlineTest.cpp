@@ -17,31 +17,13 @@
 #include "support/TempMachineRoot.h"
 #include "support/TestCertificate.h"
 #include "support/TestWsClient.h"
+#include "support/WsProbe.h"
 
 namespace {
 
 using Values = std::vector<std::pair<std::string, std::string>>;
 
-std::vector<std::string> Probe(const std::vector<std::string>& args) {
-  std::string cmd = "/usr/bin/python3 " + std::string(CARDHALL_SOURCE_DIR) + "/tests/support/ws_probe.py";
-  for (const std::string& a : args) {
-    std::string quoted = "'";
-    for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    cmd += " " + quoted + "'";
-  }
-  cmd += " 2>&1";
-  std::vector<std::string> lines;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return lines;
-  char buf[70000];
-  while (fgets(buf, sizeof buf, p)) {
-    std::string line(buf);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    lines.push_back(line);
-  }
-  pclose(p);
-  return lines;
-}
+std::vector<std::string> Probe(const std::vector<std::string>& args) { return RunWsProbe(args); }
 
 const std::string kSession =
     R"({"Response":"Session","ID":"","PNum":1,"PC":"00000000","Version":"7.33","Language":0,"SitePassword":""})";

@@ -36,8 +36,8 @@ class TestTournament : public TournamentBase {
   std::string PermObserverChat() override { return Perm; }
   std::string PermVisible() override { return Perm; }
   bool PrimaryCurrency() override { return Primary; }
-  TMoney BuyIn() override { return TMoney::FromUnits(10); }
-  TMoney EntryFee() override { return TMoney::FromUnits(1); }
+  TMoney BuyIn() override { return BuyInAmount; }
+  TMoney EntryFee() override { return Fee; }
   TMoney RebuyCost() override { return TMoney(); }
   TMoney RebuyFee() override { return TMoney(); }
   int RebuyLevels() override { return 0; }
@@ -50,7 +50,7 @@ class TestTournament : public TournamentBase {
   int StartCode() override { return 0; }
   std::string TableColorOn() override { return ""; }
   std::string TableColorOff() override { return ""; }
-  bool UnregLogout() override { return false; }
+  bool UnregLogout() override { return UnregAtLogout; }
 
   void SetPreRegPeriod(bool value) override { PreReg = value; }
   int StartMinutes() override { return Minutes; }
@@ -77,7 +77,11 @@ class TestTournament : public TournamentBase {
   }
   int WaitLanguage(const std::string&) override { return 0; }
   int WaitCount() override { return static_cast<int>(Registered.size()); }
-  bool PlayerPaid(const std::string& name) override { return WaitPosition(name) > 0; }
+  bool PlayerPaid(const std::string& name) override {
+    for (const std::string& u : Unpaid)
+      if (SameText(u, name)) return false;
+    return WaitPosition(name) > 0;
+  }
   int IsSeated(const std::string& name, int tableNum) override {
     if (tableNum > 0) return Tables[static_cast<size_t>(tableNum - 1)]->Sits(name) ? tableNum : 0;
     for (size_t i = 0; i < Tables.size(); ++i)
@@ -132,6 +136,10 @@ class TestTournament : public TournamentBase {
   bool Private = false;
   std::string Perm;
   bool Primary = true;
+  TMoney BuyInAmount = TMoney::FromUnits(10);  // 0: a freeroll
+  TMoney Fee = TMoney::FromUnits(1);
+  bool UnregAtLogout = false;
+  std::vector<std::string> Unpaid;  // registered without having paid yet
   int Minutes = 0;
   TStartReason Reason = srNone;
   int Hold = 0;
