@@ -6,8 +6,8 @@
 #   cardhall_add_resources(TARGET name ENTRIES RESNAME /path/to/file RESNAME2 /path/file2 ...)
 # makes the object library `name`; link its objects with $<TARGET_OBJECTS:name>.
 #
-#   cardhall_minify_js(OUTPUT out.js SOURCE in.js) and cardhall_minify_css(...) minify at build
-# time with Debian's uglifyjs and cleancss.
+#   cardhall_minify_js(OUTPUT out.js SOURCE in.js [more.js ...]) and cardhall_minify_css(...) minify at
+# build time with Debian's uglifyjs and cleancss; several scripts become one, in the order given.
 
 if(CMAKE_SCRIPT_MODE_FILE)
   # Script mode: -DLIST=<file of "NAME|PATH" lines> -DOUTPUT=<generated source>.
@@ -91,7 +91,7 @@ find_program(CARDHALL_UGLIFYJS uglifyjs REQUIRED)
 find_program(CARDHALL_CLEANCSS cleancss REQUIRED)
 
 function(cardhall_minify_js)
-  cmake_parse_arguments(M "" "OUTPUT;SOURCE" "" ${ARGN})
+  cmake_parse_arguments(M "" "OUTPUT" "SOURCE" ${ARGN})
   add_custom_command(OUTPUT ${M_OUTPUT}
     COMMAND ${CARDHALL_UGLIFYJS} ${M_SOURCE} --compress --mangle -o ${M_OUTPUT}
     DEPENDS ${M_SOURCE}

@@ -227,6 +227,7 @@ void RunStartup(bool allowAutoStart) {
 
 void RunShutdown() {
   StopGameServerForced();
+  FreeRingGames();
   SaveAllAccounts();
   ClosePlayerRecords();
   FreeListeners();

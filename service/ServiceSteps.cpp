@@ -19,6 +19,7 @@
 #include "admin/Broadcasts.h"
 #include "admin/TConnSettings.h"
 #include "base/Random.h"
+#include "games/RingGameList.h"
 #include "log/TLogData.h"
 #include "net/HTTPServerEvents.h"
 #include "net/TWebListeners.h"
@@ -231,6 +232,13 @@ void RequestDirectoryRefresh(bool online) {
 // Its result text is not used: a forced stop refuses nothing, and a failure is in the error log.
 void StopGameServerForced() {
   if (GlobalVar->Running()) StopServer(true);
+}
+
+// The stop closed every table (and paid its seats); deleting them ends their threads while the accounts
+// are still open, and before the program's exit, whose static lists must find nothing left to free.
+void FreeRingGames() {
+  RingGameList->Clear(true);
+  CloseRingGamesDB();
 }
 
 // The modified accounts are queued and written, the writer ends and Accounts.db is closed.

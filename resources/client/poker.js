@@ -1,19 +1,1191 @@
-/* Cardhall player client.
-   The page defines `params` and `pset`, loads jQuery and this script, then loads client.htm into
-   #client_div and calls poker(). The client draws its lobby and keeps one WebSocket to the
-   server at params.packetPort on the page's own host. */
+/* Cardhall player client: the page.
+   The start page defines `params` and `pset`, loads jQuery and this script (core.js comes first in
+   it), then loads client.htm into #client_div and calls poker(). The client keeps one WebSocket to
+   the server at params.packetPort on the page's own host and draws the lobby from its packets.
+   Players' texts are always set as text; only the operator's news and FAQ are set as HTML. */
 
 var cardhall = (function () {
   "use strict";
 
+  var core = CardhallCore;
+  var VERSION = "7.33";
+
+  // The first screen's words until the server's "Language" packet arrives (they are the
+  // server's default texts); every later word comes from that packet.
+  var FALLBACK = {
+    AccountAvatar: "Avatar:", AccountChange: "Change Account Settings", AccountEmail: "Email Address:",
+    AccountFemale: "Female", AccountGender: "Gender:", AccountLocation: "Location:", AccountMale: "Male",
+    AccountNew: "Create New Account", AccountPlayer: "Player Name:", AccountPWConfirm: "Confirm Password:",
+    AccountPWDesc2: "Leave blank to keep your current password", AccountPWError: "Passwords do not match",
+    AccountPWMin: "Password must be at least %1% characters in length", AccountPWSelect: "Select Password:",
+    AccountReal: "Real Name:", AccountUnspecified: "Unspecified", BalanceAvailable: "Available",
+    BalanceInPlay: "In Play", BalancePrimary: "Primary Balance", BalanceSecondary: "Secondary Balance",
+    BalanceTitle: "Account Balance", BalanceTotal: "Total", BalanceTransactions: "Transactions", ConnectRetry: "Retry",
+    DialogCancel: "Cancel", DialogConfirm: "Confirm", DialogMessage: "Message", DialogOK: "OK", DialogSave: "Save",
+    DisplayChatTime: "Chat Time Stamps", DisplayFont: "Font Size", DisplayFontLarge: "Large",
+    DisplayFontNormal: "Normal", DisplayFontSmall: "Small", DisplayLobbyChatTime: "Lobby chat",
+    DisplayTime: "Time Format", DisplayTime12: "12-hour", DisplayTime24: "24-hour", DisplayTitle: "Display Settings",
+    FAQTitle: "FAQ", LobbyButtonSearch: "Search", LobbyCaptionChat: "Chat", LobbyCaptionLogins: "Logins",
+    LobbyCaptionRingGames: "Ring Games", LobbyCaptionTitleLogged: "Lobby - %1% logged in", LobbyCaptionSitnGos: "Sit & Go's", LobbyCaptionTournaments: "Tournaments",
+    LobbyColumnLoginsLocation: "Location", LobbyColumnLoginsPlayer: "Player", LobbyColumnLoginsTime: "Time",
+    LobbyColumnRingBuyIn: "Buy-in", LobbyColumnRingGame: "Game", LobbyColumnRingID: "Table",
+    LobbyColumnRingPlay: "Plrs", LobbyColumnRingSeats: "Seats", LobbyColumnRingStakes: "Stakes",
+    LobbyColumnRingWait: "Wait", LobbyColumnSnGID: "Sit & Go", LobbyColumnTrnyBuyIn: "Buy-in",
+    LobbyColumnTrnyGame: "Game", LobbyColumnTrnyID: "Tournament", LobbyColumnTrnyReg: "Reg",
+    LobbyColumnTrnyStarts: "Starts", LobbyColumnTrnyTS: "Size", LobbyMenuAccount: "Account",
+    LobbyMenuAccountBalance: "Account Balance", LobbyMenuAccountChange: "Change Account Settings",
+    LobbyMenuAccountCreate: "Create New Account", LobbyMenuAccountLogin: "Login", LobbyMenuAccountLogout: "Logout",
+    LobbyMenuAccountPerm: "Permissions", LobbyMenuAccountRequest1: "Request Primary Chips",
+    LobbyMenuAccountRequest2: "Request Secondary Chips", LobbyMenuAccountTickets: "Tournament Tickets",
+    LobbyMenuAccountTransfer1: "Transfer Primary Chips", LobbyMenuAccountTransfer2: "Transfer Secondary Chips",
+    LobbyMenuHelpFAQ: "FAQ", LobbyMenuHelpNews: "Site News", LobbyMenuOptionsDisplay: "Display Settings",
+    LobbyMenuOptionsNotes: "Player Notes", LobbyMenuOptionsFullScreen: "Fullscreen Mode",
+    LobbyMenuOptionsNoFullScreen: "Exit Fullscreen Mode",
+    LoginName: "Player Name:", LoginNoName: "Enter your player name first", LoginPassword: "Password:",
+    LoginResendVC: "Resend Validation Code", LoginResetPW: "Reset Password", LoginTitle: "Login",
+    LoginValCode: "Validation Code:", MessageChatLogin: "You must be logged in to chat", NewsTitle: "Site News",
+    NoteBlockChat: "Block Chat", NoteColor: "Color", NoteEditLabel: "Edit Label", NoteLabel: "Label",
+    NoteNone: "None", NoteNote: "Note", NotePlayer: "Player", NoteTitle: "Player Notes", PlayerSearch: "Search",
+    SearchName: "Player name:", SearchTitle: "Player Search", TransactionsBalance: "Balance",
+    TransactionsChange: "Change", TransactionsCurrency: "Currency", TransactionsDate: "Date",
+    TransactionsDays: "Days:", TransactionsPrimary: "Primary", TransactionsRecords: "Records",
+    TransactionsRefresh: "Refresh", TransactionsSecondary: "Secondary", TransactionsSource: "Source",
+    TransactionsTitle: "Transactions", TransferChips: "Chips:", TransferRecipient: "Recipient:",
+    TransferTitle1: "Transfer Primary Chips", TransferTitle2: "Transfer Secondary Chips",
+    ValCodeMsg1: "A validation code has been sent to your email address. Enter it below to activate your account."
+  };
+  var NOTE_COLORS = ["", "#d64545", "#e8833a", "#e6c229", "#4caf50", "#1f9e89", "#3a7bd5", "#7b52c9", "#d14fa1",
+    "#8d6e63", "#607d8b"];
+
+  var texts = {};
   var socket = null;
   var state = "idle";
   var fullscreen = false;
+  var counter = new core.PacketCounter();
+  var session = null; // the "Session" packet of this session
+  var sessionId = "";
+  var reconKey = "";
+  var player = "";
+  var seed = "";
+  var account = {}; // the "Login" packet
+  var perms = {};
+  var clientSettings = {};
+  var notes = { notes: {}, labels: null };
+  var tablesSitting = [];
+  var tablesWaiting = [];
+  var killed = false; // the server ended the session with a notice
+  var loggingOut = false;
+  var reconnectTimer = null;
+  var reconnectDelay = 0;
+  var pendingLogin = null;
+  var pendingAccount = null;
+  var lastHand = {}; // table -> the unmasked "ECards" and "HandHelper" values, for the table view
+  var ring = new core.LobbyGrid(core.RING_COLUMNS);
+  var tournaments = new core.LobbyGrid(core.TOURNAMENT_COLUMNS);
+  var logins = new core.LoginsList();
+  var tab = "ring";
+  var sort = { ring: { key: "ID", desc: false }, tournaments: { key: "ID", desc: false }, sitandgo: { key: "ID", desc: false } };
+  var openDialogs = {};
 
-  function text(value) {
+  function str(value) {
     return value === undefined || value === null ? "" : String(value);
   }
 
+  function T(key) {
+    var value = texts[key];
+    if (value === undefined || value === "") value = FALLBACK[key];
+    var args = Array.prototype.slice.call(arguments, 1);
+    return core.fillText(value === undefined ? key : value, args);
+  }
+
+  function yes(value) {
+    return str(value) === "Yes";
+  }
+
+  function money(value, primary) {
+    var mask = session ? (primary === false ? session.SecondaryMask : session.PrimaryMask) : "%1%";
+    return core.moneyText(value, mask, str(pset.DecimalUSA) !== "No");
+  }
+
+  // ------------------------------------------------------------------ elements
+  function el(tag, className, textValue) {
+    var node = document.createElement(tag);
+    if (className) node.className = className;
+    if (textValue !== undefined) node.textContent = str(textValue);
+    return node;
+  }
+
+  // Server markup: plain text with line breaks and bold runs, nothing else (see markupRuns).
+  function markupNode(text) {
+    var box = el("div", "ch-markup");
+    core.markupRuns(text).forEach(function (run) {
+      if (run.br) box.appendChild(document.createElement("br"));
+      else box.appendChild(run.bold ? el("b", "", run.text) : document.createTextNode(run.text));
+    });
+    return box;
+  }
+
+  function avatarNode(number, size) {
+    var node = el("span", "ch-avatar-img");
+    var n = parseInt(number, 10);
+    var count = session ? parseInt(session.Avatars, 10) || 64 : 64;
+    if (!(n >= 1 && n <= count)) n = 1;
+    node.style.width = node.style.height = size + "px";
+    node.style.backgroundSize = count * size + "px " + size + "px";
+    node.style.backgroundPosition = -(n - 1) * size + "px 0";
+    return node;
+  }
+
+  // ------------------------------------------------------------------ dialogs
+  // One modal layer; a dialog has a title, a body built by the caller, an error line and buttons.
+  function openDialog(name, title, build, buttons) {
+    closeDialog(name);
+    var layer = document.getElementById("dialog_layer");
+    var box = el("div", "ch-dialog ch-flow");
+    box.setAttribute("data-dialog", name);
+    box.setAttribute("role", "dialog");
+    box.appendChild(el("div", "ch-dialog-title", title));
+    var body = el("div", "ch-dialog-body");
+    box.appendChild(body);
+    var info = el("div", "ch-dialog-info");
+    box.appendChild(info);
+    var error = el("div", "ch-dialog-error");
+    box.appendChild(error);
+    var bar = el("div", "ch-dialog-buttons");
+    box.appendChild(bar);
+    var dialog = { name: name, box: box, body: body, error: error, fields: {} };
+    dialog.close = function () { closeDialog(name); };
+    // A server message that concerns the open dialog (a code sent, an account made) shows in it.
+    dialog.showInfo = function (text) {
+      if (!text) info.textContent = "";
+      else info.appendChild(markupNode(text));
+      info.style.display = text ? "block" : "none";
+    };
+    dialog.showError = function (text) {
+      error.textContent = "";
+      error.appendChild(markupNode(text));
+      error.style.display = text ? "block" : "none";
+    };
+    if (build) build(dialog);
+    (buttons || [{ text: T("DialogOK"), primary: true }]).forEach(function (b) {
+      var button = el("button", "ch-button " + (b.primary ? "ch-button-primary" : "ch-button-quiet"), b.text);
+      button.type = "button";
+      if (b.id) button.setAttribute("data-button", b.id);
+      button.addEventListener("click", function () {
+        if (!b.action || b.action(dialog) !== false) dialog.close();
+      });
+      bar.appendChild(button);
+    });
+    box.addEventListener("keydown", function (e) {
+      if (e.key === "Enter" && e.target.tagName === "INPUT") {
+        var primary = bar.querySelector(".ch-button-primary");
+        if (primary) primary.click();
+      } else if (e.key === "Escape") {
+        dialog.close();
+      }
+    });
+    layer.appendChild(box);
+    layer.style.display = "flex";
+    openDialogs[name] = dialog;
+    var first = box.querySelector("input, select, textarea");
+    if (first) first.focus();
+    return dialog;
+  }
+
+  function topDialog() {
+    var boxes = document.querySelectorAll("#dialog_layer > .ch-dialog");
+    if (!boxes.length) return null;
+    return openDialogs[boxes[boxes.length - 1].getAttribute("data-dialog")] || null;
+  }
+
+  function closeDialog(name) {
+    var dialog = openDialogs[name];
+    if (!dialog) return;
+    delete openDialogs[name];
+    if (dialog.box.parentNode) dialog.box.parentNode.removeChild(dialog.box);
+    if (!Object.keys(openDialogs).length) document.getElementById("dialog_layer").style.display = "none";
+  }
+
+  // A labelled input in a dialog; the value is read through dialog.fields[name].
+  function field(dialog, name, label, type, value, extra) {
+    var row = el("label", "ch-field");
+    row.appendChild(el("span", "ch-field-label", label));
+    var input;
+    if (type === "select") {
+      input = el("select", "ch-input");
+      (extra || []).forEach(function (option) {
+        var o = el("option", "", option[1]);
+        o.value = option[0];
+        input.appendChild(o);
+      });
+      input.value = str(value);
+    } else if (type === "textarea") {
+      input = el("textarea", "ch-input");
+      input.value = str(value);
+      input.maxLength = 250;
+    } else if (type === "checkbox") {
+      input = el("input", "ch-check");
+      input.type = "checkbox";
+      input.checked = !!value;
+      row.className = "ch-field ch-field-check";
+    } else {
+      input = el("input", "ch-input");
+      input.type = type || "text";
+      input.value = str(value);
+      if (extra && extra.maxLength) input.maxLength = extra.maxLength;
+      if (extra && extra.autocomplete) input.autocomplete = extra.autocomplete;
+    }
+    input.name = name;
+    row.appendChild(input);
+    dialog.body.appendChild(row);
+    dialog.fields[name] = input;
+    return input;
+  }
+
+  function value(dialog, name) {
+    var input = dialog.fields[name];
+    if (!input) return "";
+    return input.type === "checkbox" ? input.checked : input.value;
+  }
+
+  function showMessage(title, text) {
+    return openDialog("message" + Date.now() + Math.random(), title || T("DialogMessage"), function (d) {
+      d.body.appendChild(markupNode(text));
+    });
+  }
+
+  // ------------------------------------------------------------------ connection
+  function setState(newState, message) {
+    state = newState;
+    var lobby = document.getElementById("lobby");
+    lobby.setAttribute("data-connection", newState);
+    document.getElementById("connection").className = "ch-status ch-status-" + newState;
+    $("#connection_text").text(statusText());
+    $("#connection").attr("title", statusText());
+    $("#games_message_text").text(message);
+    $("#login_button").prop("disabled", newState !== "open");
+    $("#lobby_chat_input").prop("disabled", newState !== "open" || !player);
+    renderGames();
+  }
+
+  // The status pill: the lobby and its head count while online, else the connect texts.
+  function statusText() {
+    if (state === "open") return T("LobbyCaptionTitleLogged", logins.rows.length);
+    if (state === "connecting" || state === "reconnecting") return str(params.connectMsg);
+    return str(params.connectError);
+  }
+
+  // The text for a close: the server's refusal codes 4000 to 4003 have their own.
+  function closeText(code) {
+    var specific = params["connectError" + code];
+    return str(specific !== undefined ? specific : params.connectError);
+  }
+
+  function packetUrl() {
+    var scheme = params.useSSL === "Yes" ? "wss://" : "ws://";
+    var host = window.location.hostname;
+    if (host.indexOf(":") >= 0) host = "[" + host + "]";
+    return scheme + host + ":" + params.packetPort + "/";
+  }
+
+  function computerId() {
+    try {
+      var id = window.localStorage.getItem("cardhallPC");
+      if (!/^[0-9A-F]{8}$/.test(str(id))) {
+        id = core.randomHex(4, randomByte);
+        window.localStorage.setItem("cardhallPC", id);
+      }
+      return id;
+    } catch (e) {
+      return "00000000";
+    }
+  }
+
+  function randomByte() {
+    var b = new Uint8Array(1);
+    window.crypto.getRandomValues(b);
+    return b[0];
+  }
+
+  function send(response, fields) {
+    if (!socket || socket.readyState !== 1) return false;
+    socket.send(core.clientPacket(response, fields, sessionId, counter.next()));
+    return true;
+  }
+
+  // A fresh session (first load, after a logout, or after the server forgot the old one).
+  function connect() {
+    if (socket) return;
+    clearTimeout(reconnectTimer);
+    reconnectTimer = null;
+    killed = false;
+    loggingOut = false;
+    counter.reset();
+    sessionId = "";
+    reconKey = "";
+    setLoggedOut();
+    open(false);
+  }
+
+  function open(reconnecting) {
+    setState(reconnecting ? "reconnecting" : "connecting", str(params.connectMsg));
+    var ws;
+    try {
+      ws = new WebSocket(packetUrl());
+    } catch (e) {
+      setState("closed", str(params.connectError));
+      return;
+    }
+    socket = ws;
+    ws.onopen = function () {
+      if (ws !== socket) return;
+      if (reconnecting) {
+        var fields = { ReconKey: reconKey };
+        if (player) {
+          fields.Player = player;
+          fields.PWHash = core.reconnectProof(seed, sessionId);
+        }
+        send("Reconnect", fields);
+        // The server forgets what it queued while the connection was down: ask for the lists.
+        send("RefreshLists", {});
+        reconnectDelay = 0;
+        setState("open", "");
+      } else {
+        var language = parseInt(params.language, 10) || 0;
+        send("Session", { PC: computerId(), Version: VERSION, Language: language, SitePassword: str(params.sitePassword) });
+      }
+    };
+    ws.onmessage = function (event) {
+      if (ws === socket) receive(event.data);
+    };
+    ws.onclose = function (event) {
+      if (ws !== socket) return;
+      socket = null;
+      closed(event.code);
+    };
+  }
+
+  function closed(code) {
+    if (code >= 4000 && code <= 4003) {
+      setState("closed", closeText(code));
+      return;
+    }
+    if (killed) {
+      setState("closed", killed === true ? str(params.connectError) : killed);
+      return;
+    }
+    if (loggingOut) {
+      connect();
+      if (params.logoutLink) window.location.href = params.logoutLink;
+      return;
+    }
+    if (!sessionId) {
+      setState("closed", closeText(code));
+      return;
+    }
+    // A dropped connection: take the session over on a new one, waiting a little longer each time.
+    reconnectDelay = Math.min(reconnectDelay ? reconnectDelay * 2 : 500, 10000);
+    setState("reconnecting", str(params.connectMsg));
+    reconnectTimer = setTimeout(function () {
+      reconnectTimer = null;
+      open(true);
+    }, reconnectDelay);
+  }
+
+  // ------------------------------------------------------------------ packets
+  var handlers = {};
+
+  function receive(data) {
+    var packet = core.parsePacket(data);
+    if (!packet) return;
+    var handler = handlers[packet.Command];
+    if (handler) handler(packet);
+  }
+
+  handlers.Session = function (p) {
+    session = p;
+    sessionId = str(p.ID);
+    reconKey = str(p.ReconKey);
+    applySession();
+    setState("open", "");
+    autoLogin();
+  };
+
+  handlers.Language = function (p) {
+    texts = {};
+    Object.keys(p).forEach(function (key) {
+      if (key !== "Command" && typeof p[key] === "string") texts[key] = p[key];
+    });
+    // The language's own font (a style property: a value the browser cannot read is ignored).
+    if (str(p.FontFamily).trim()) document.getElementById("client_div").style.fontFamily = str(p.FontFamily);
+    applyTexts();
+  };
+
+  handlers.Message = function (p) {
+    if (yes(p.Disconnect)) {
+      // The server ends this session: show why and do not come back by ourselves.
+      killed = str(p.Text) || true;
+      showMessage(T("DialogMessage"), p.Text);
+      return;
+    }
+    if (str(p.Table)) return; // table messages belong to the table view
+    var top = topDialog();
+    if (top && (top.name === "login" || top.name === "newaccount")) {
+      top.showError("");
+      top.showInfo(str(p.Text));
+    } else {
+      showMessage(str(p.Title), p.Text);
+    }
+    if (player) send("Balance", {}); // a transfer or a reset may have changed the balance
+  };
+  handlers.MessageAddon = handlers.Message;
+
+  handlers.Ping = function (p) {
+    if (yes(p.Pong)) send("Pong", {});
+  };
+
+  handlers.LoginSalt = function (p) {
+    if (!pendingLogin) return;
+    var next = core.storedHash(pendingLogin.password, core.randomHex(4, randomByte));
+    pendingLogin.seed = next;
+    send("Login", { Player: pendingLogin.player, Hash: core.loginHash(pendingLogin.password, str(p.Salt)),
+      NextHash: next, ValCode: pendingLogin.valCode });
+  };
+
+  handlers.Login = function (p) {
+    if (str(p.Status) !== "Ok") {
+      var login = pendingLogin;
+      pendingLogin = null;
+      // Sites that log players in from their own pages send them back there.
+      if (yes(p.Redirect) && params.loginErrorLink) {
+        window.location.href = params.loginErrorLink;
+      } else if (openDialogs.newaccount) {
+        openDialogs.newaccount.showError(str(p.Text));
+      } else if (openDialogs.login) {
+        openDialogs.login.showError(str(p.Text));
+      } else {
+        showLogin(login ? login.player : "", str(p.Text));
+      }
+      return;
+    }
+    player = str(p.Player);
+    seed = pendingLogin ? pendingLogin.seed : seed;
+    pendingLogin = null;
+    account = p;
+    perms = core.permissionSet(p.Permissions);
+    closeDialog("login");
+    document.getElementById("lobby").setAttribute("data-login", "in");
+    $("#login_button").text(T("LobbyMenuAccountLogout"));
+    $("#lobby_chat_input").prop("disabled", state !== "open");
+    renderPlayerCard();
+    playSound("login");
+    send("Balance", {});
+  };
+
+  handlers.PlayerSettings = function (p) {
+    clientSettings = p.Settings && typeof p.Settings === "object" && !Array.isArray(p.Settings) ? p.Settings : {};
+    applyDisplaySettings();
+  };
+
+  handlers.PlayerNotes = function (p) {
+    notes = core.parseNotes(p);
+    renderLogins();
+  };
+
+  handlers.TablesSitting = function (p) {
+    tablesSitting = Array.isArray(p.Tables) ? p.Tables : [];
+  };
+  handlers.TablesWaiting = function (p) {
+    tablesWaiting = Array.isArray(p.Tables) ? p.Tables : [];
+  };
+
+  handlers.RingGameLobby = function (p) {
+    ring.apply(p, perms);
+    renderGames();
+  };
+  handlers.TournamentLobby = function (p) {
+    tournaments.apply(p, perms);
+    renderGames();
+  };
+  handlers.Permissions = function (p) {
+    perms = core.permissionSet(p.Perms);
+  };
+
+  handlers.Logins = function (p) {
+    if (logins.apply(p)) send("Logins", {});
+    renderLogins();
+  };
+
+  handlers.LobbyChat = function (p) {
+    addChatLine(p);
+  };
+
+  handlers.News = function (p) {
+    showHtml("news", T("NewsTitle"), p.Text);
+  };
+  handlers.FAQ = function (p) {
+    showHtml("faq", T("FAQTitle"), p.Text);
+  };
+
+  handlers.ValidateAccount = function () {
+    var created = pendingAccount;
+    pendingAccount = null;
+    closeDialog("newaccount");
+    closeDialog("changeaccount");
+    if (created) {
+      var d = showLogin(created.player, "", created.password);
+      if (d.fields.valcode) d.fields.valcode.focus();
+    }
+  };
+
+  handlers.LogoutRequest = function (p) {
+    if (str(p.Message) === "Ok") {
+      logout();
+      return;
+    }
+    openDialog("logout", T("LobbyMenuAccountLogout"), function (d) {
+      d.body.appendChild(markupNode(p.Message));
+    }, [{ text: T("DialogOK"), primary: true, action: logout }, { text: T("DialogCancel") }]);
+  };
+
+  handlers.Balance = function (p) {
+    account.balance = p;
+    renderPlayerCard();
+    var d = openDialogs.balance;
+    if (d) fillBalance(d, p);
+  };
+
+  handlers.Transfer = function (p) {
+    var fields = { Action: "Finish", Recipient: str(p.Recipient), Amount: str(p.Amount), Primary: str(p.Primary) || "Yes" };
+    openDialog("transferconfirm", T("DialogConfirm"), function (d) {
+      d.body.appendChild(markupNode(p.Message));
+    }, [{ text: T("DialogOK"), primary: true, id: "ok", action: function () { send("Transfer", fields); } },
+      { text: T("DialogCancel") }]);
+  };
+
+  handlers.Transactions = function (p) {
+    var d = openDialogs.transactions;
+    if (d) fillTransactions(d, p);
+  };
+
+  handlers.RefreshTables = function () {};
+
+  // Hole cards and the hand helper of a table, kept unmasked for the table view.
+  handlers.ECards = function (p) {
+    var cards = core.unmaskCards(seed, str(p.Salt), [p.Card1, p.Card2, p.Card3, p.Card4, p.Card5, p.Card6]);
+    var key = str(p.Type) + str(p.Table);
+    lastHand[key] = lastHand[key] || {};
+    lastHand[key].cards = cards;
+    lastHand[key].hand = str(p.Hand);
+    lastHand[key].show = yes(p.Show);
+  };
+  handlers.HandHelper = function (p) {
+    var key = str(p.Type) + str(p.Table);
+    lastHand[key] = lastHand[key] || {};
+    lastHand[key].high = core.unmaskRank(seed, str(p.HSalt), str(p.HRank));
+    lastHand[key].low = core.unmaskRank(seed, str(p.LSalt), str(p.LRank));
+    lastHand[key].sixPlus = yes(p.SixPlus);
+  };
+
+  // ------------------------------------------------------------------ session and texts
+  function applySession() {
+    var lobby = document.getElementById("lobby");
+    var colors = { WindowColor: "--ch-frame", WindowTextColor: "--ch-frame-text", ButtonColor: "--ch-button",
+      ButtonTextColor: "--ch-button-text", ButtonBorderColor: "--ch-button-border", ListColor: "--ch-list",
+      ListTextColor: "--ch-list-text" };
+    Object.keys(colors).forEach(function (name) {
+      var color = core.safeColor(session[name]);
+      if (color) lobby.style.setProperty(colors[name], color);
+    });
+    var bg = core.safeColor(session.BackgroundColor);
+    if (bg) document.getElementById("client_div").style.backgroundColor = bg;
+    $("#site_name").text(str(session.Site));
+    lobby.setAttribute("data-lurking", yes(session.Lurking) ? "yes" : "no");
+  }
+
+  function applyTexts() {
+    $("#client_div [data-text]").each(function () {
+      $(this).text(T(this.getAttribute("data-text")));
+    });
+    $("#login_button").text(player ? T("LobbyMenuAccountLogout") : T("LobbyMenuAccountLogin"));
+    $("#lobby_chat_input").attr("placeholder", T("LobbyCaptionChat"));
+    if (!player) renderPlayerCard();
+    fullscreenChanged();
+    renderGames();
+    renderLogins();
+  }
+
+  function setLoggedOut() {
+    player = "";
+    seed = "";
+    account = {};
+    perms = {};
+    notes = { notes: {}, labels: null };
+    var lobby = document.getElementById("lobby");
+    if (lobby) lobby.setAttribute("data-login", "out");
+    $("#login_button").text(T("LobbyMenuAccountLogin"));
+    $("#lobby_chat_input").prop("disabled", true);
+    ring = new core.LobbyGrid(core.RING_COLUMNS);
+    tournaments = new core.LobbyGrid(core.TOURNAMENT_COLUMNS);
+    logins = new core.LoginsList();
+    renderPlayerCard();
+    renderLogins();
+  }
+
+  function renderPlayerCard() {
+    var avatar = document.getElementById("player_avatar");
+    if (!avatar) return;
+    avatar.textContent = "";
+    avatar.appendChild(avatarNode(player ? account.Avatar : 1, 48));
+    $("#player_name").text(player || T("LobbyMenuAccountLogin"));
+    var note = player ? [str(account.RealName), str(account.Location)].filter(Boolean).join(", ") :
+      session && yes(session.NewAccounts) ? T("LobbyMenuAccountCreate") : "";
+    $("#player_note").text(note);
+    var b = account.balance;
+    var line = "";
+    if (player && b) {
+      line = money(b.Available, true);
+      if (session && yes(session.Secondary)) line += "  ·  " + money(b.Available2, false);
+    }
+    $("#player_balance").text(line);
+  }
+
+  // The server keeps its sounds by file name ("login.ogg", "login.mp3").
+  function playSound(name) {
+    try {
+      var probe = new Audio();
+      var audio = new Audio("Sound?Name=" + name + (probe.canPlayType("audio/ogg") ? ".ogg" : ".mp3"));
+      audio.volume = 0.5;
+      var played = audio.play();
+      if (played && played.catch) played.catch(function () {});
+    } catch (e) {
+      // no sound is no fault
+    }
+  }
+
+  // ------------------------------------------------------------------ lobby grids
+  function ringColumns() {
+    return [
+      { title: T("LobbyColumnRingID"), key: "ID", value: function (r) { return str(r.ID); }, name: true },
+      { title: T("LobbyColumnRingGame"), key: "Game", value: function (r) { return str(r.Game); } },
+      { title: T("LobbyColumnRingStakes"), key: "Stakes", num: true,
+        value: function (r) { return money(r.StakesLo, !isSecondary(r)) + " / " + money(r.StakesHi, !isSecondary(r)); },
+        sortValue: function (r) { return Number(r.StakesHi) || 0; } },
+      { title: T("LobbyColumnRingBuyIn"), key: "BuyIn", num: true,
+        value: function (r) { return money(r.BuyinMin, !isSecondary(r)) + " – " + money(r.BuyinMax, !isSecondary(r)); },
+        sortValue: function (r) { return Number(r.BuyinMin) || 0; } },
+      { title: T("LobbyColumnRingSeats"), key: "Seats", num: true, value: function (r) { return str(r.Seats); } },
+      { title: T("LobbyColumnRingPlay"), key: "Players", num: true, value: function (r) { return str(r.Players); } },
+      { title: T("LobbyColumnRingWait"), key: "Waiting", num: true, value: function (r) { return str(r.Waiting); } }
+    ];
+  }
+
+  function tournamentColumns(sitAndGo) {
+    return [
+      { title: T(sitAndGo ? "LobbyColumnSnGID" : "LobbyColumnTrnyID"), key: "ID", value: function (r) { return str(r.ID); }, name: true },
+      { title: T("LobbyColumnTrnyGame"), key: "Game", value: function (r) { return str(r.Game); } },
+      { title: T("LobbyColumnTrnyBuyIn"), key: "Buyin", num: true,
+        value: function (r) { return money(r.Buyin, !isSecondary(r)) + " + " + money(r.EntryFee, !isSecondary(r)); },
+        sortValue: function (r) { return (Number(r.Buyin) || 0) + (Number(r.EntryFee) || 0); } },
+      { title: T("LobbyColumnTrnyTS"), key: "TS", num: true, value: function (r) { return str(r.TS); } },
+      { title: T("LobbyColumnTrnyReg"), key: "Reg", num: true, value: function (r) { return str(r.Reg); } },
+      { title: T("LobbyColumnTrnyStarts"), key: "Starts", value: function (r) { return str(r.Starts); },
+        sortValue: function (r) { return str(r.StartsSort) || str(r.Starts); } }
+    ];
+  }
+
+  function isSecondary(row) {
+    return str(row.Primary) === "No";
+  }
+
+  function currentRows() {
+    if (tab === "ring") return ring.list();
+    var sng = tab === "sitandgo";
+    return tournaments.list(function (r) {
+      return params.sitAndGoTab === "Yes" ? yes(r.SnG) === sng : true;
+    });
+  }
+
+  function renderGames() {
+    var head = document.querySelector("#games_grid thead tr");
+    var body = document.getElementById("games_body");
+    if (!head || !body) return;
+    var columns = tab === "ring" ? ringColumns() : tournamentColumns(tab === "sitandgo");
+    var order = sort[tab];
+    head.textContent = "";
+    columns.forEach(function (c) {
+      var th = el("th", (c.num ? "ch-num" : "") + (c.name ? " ch-col-name" : ""), c.title);
+      if (order.key === c.key) th.setAttribute("data-sort", order.desc ? "desc" : "asc");
+      th.addEventListener("click", function () {
+        sort[tab] = { key: c.key, desc: order.key === c.key ? !order.desc : false };
+        renderGames();
+      });
+      head.appendChild(th);
+    });
+    var sortColumn = columns.filter(function (c) { return c.key === order.key; })[0] || columns[0];
+    var key = sortColumn.sortValue || function (r) {
+      var v = sortColumn.value(r);
+      return sortColumn.num && v !== "" && !isNaN(Number(v)) ? Number(v) : v;
+    };
+    var rows = core.sortRows(currentRows(), key, order.desc);
+    body.textContent = "";
+    rows.forEach(function (r) {
+      var tr = el("tr");
+      tr.setAttribute("data-id", str(r.ID));
+      columns.forEach(function (c) {
+        tr.appendChild(el("td", c.num ? "ch-num" : (c.name ? "ch-col-name" : ""), c.value(r)));
+      });
+      tr.addEventListener("click", function () {
+        $("#games_body tr").removeClass("ch-selected");
+        tr.classList.add("ch-selected");
+      });
+      body.appendChild(tr);
+    });
+    var message = document.getElementById("games_message");
+    if (message) message.style.display = rows.length ? "none" : "flex";
+  }
+
+  // ------------------------------------------------------------------ logged-in players
+  function renderLogins() {
+    var list = document.getElementById("players_list");
+    if (!list) return;
+    list.textContent = "";
+    var rows = logins.rows.slice().sort(function (a, b) {
+      return a.Player.toLowerCase().localeCompare(b.Player.toLowerCase());
+    });
+    rows.forEach(function (r) {
+      var item = el("div", "ch-player");
+      item.setAttribute("data-player", r.Player);
+      var note = notes.notes[r.Player.toLowerCase()];
+      var dot = el("span", "ch-note-dot");
+      if (note && NOTE_COLORS[note.Color]) dot.style.backgroundColor = NOTE_COLORS[note.Color];
+      item.appendChild(dot);
+      item.appendChild(el("span", "ch-player-name", r.Player));
+      var when = core.utcDate(r.Login);
+      item.appendChild(el("span", "ch-player-time", when ? timeText(when) : ""));
+      var where = [r.RealName, r.Location].filter(Boolean).join(", ");
+      if (where) item.appendChild(el("span", "ch-player-where", where));
+      item.title = where;
+      item.addEventListener("click", function () {
+        if (player) showNote(r.Player);
+      });
+      list.appendChild(item);
+    });
+    $("#players_count").text(rows.length ? "(" + rows.length + ")" : "");
+    $("#connection_text").text(statusText());
+    $("#connection").attr("title", statusText());
+  }
+
+  function timeText(date) {
+    var h = date.getHours();
+    var m = ("0" + date.getMinutes()).slice(-2);
+    var twelve = str(clientSettings.TimeFormat12 || pset.TimeFormat12) === "Yes";
+    if (!twelve) return ("0" + h).slice(-2) + ":" + m;
+    return ((h + 11) % 12 + 1) + ":" + m + (h < 12 ? " am" : " pm");
+  }
+
+  // ------------------------------------------------------------------ lobby chat
+  function addChatLine(p) {
+    var name = str(p.Player);
+    var note = notes.notes[name.toLowerCase()];
+    if (note && note.Chat === "No") {
+      if (str(pset.ChatBlockAsterisk) !== "Yes") return;
+      p = { Player: name, Text: "***", Color: p.Color, Title: "" };
+    }
+    var box = document.getElementById("lobby_chat");
+    var line = el("div", "ch-chat-line");
+    if (str(clientSettings.LobbyChatTime || pset.LobbyChatTime) === "Yes") line.appendChild(el("span", "ch-chat-time", timeText(new Date())));
+    if (str(p.Title)) line.appendChild(el("span", "ch-chat-title", "[" + str(p.Title) + "]"));
+    var who = el("span", "ch-chat-player", name + ":");
+    var color = core.safeColor(p.Color);
+    if (color) who.style.color = color;
+    line.appendChild(who);
+    line.appendChild(el("span", "ch-chat-text", str(p.Text)));
+    var atBottom = box.scrollTop + box.clientHeight >= box.scrollHeight - 4;
+    box.appendChild(line);
+    while (box.childNodes.length > 300) box.removeChild(box.firstChild);
+    if (atBottom) box.scrollTop = box.scrollHeight;
+  }
+
+  function sendChat() {
+    var input = document.getElementById("lobby_chat_input");
+    var text = input.value.trim();
+    if (!text) return;
+    if (!player) {
+      showMessage(T("DialogMessage"), T("MessageChatLogin"));
+      return;
+    }
+    if (send("LobbyChat", { Text: text })) input.value = "";
+  }
+
+  // ------------------------------------------------------------------ login and logout
+  function autoLogin() {
+    if (!params.loginName) return;
+    if (params.sessionKey) {
+      pendingLogin = { player: str(params.loginName), password: "", seed: str(params.sessionKey), automatic: true };
+      send("Login", { Player: str(params.loginName), SessionKey: str(params.sessionKey) });
+    } else if (params.loginPassword) {
+      login(str(params.loginName), str(params.loginPassword), "", true);
+    } else {
+      showLogin(str(params.loginName), "");
+    }
+  }
+
+  function login(name, password, valCode, automatic) {
+    pendingLogin = { player: name, password: password, valCode: str(valCode).trim().toUpperCase(), automatic: !!automatic };
+    send("LoginRequest", { Player: name });
+  }
+
+  function showLogin(name, error, password) {
+    var d = openDialog("login", T("LoginTitle"), function (d) {
+      field(d, "player", T("LoginName"), "text", name, { maxLength: 12, autocomplete: "username" });
+      field(d, "password", T("LoginPassword"), "password", password || "", { autocomplete: "current-password" });
+      if (session && (yes(session.ValidateEmails) || yes(session.PasswordRecovery))) {
+        field(d, "valcode", T("LoginValCode"), "text", "", { maxLength: 9 });
+        var links = el("div", "ch-dialog-links");
+        [["LoginResendVC", "ResendValCode", yes(session.ValidateEmails) || yes(session.PasswordRecovery)],
+          ["LoginResetPW", "ResetPassword", yes(session.PasswordRecovery)]].forEach(function (l) {
+          if (!l[2]) return;
+          var a = el("button", "ch-link", T(l[0]));
+          a.type = "button";
+          a.setAttribute("data-button", l[1]);
+          a.addEventListener("click", function () {
+            var who = value(d, "player").trim();
+            if (!who) d.showError(T("LoginNoName"));
+            else send(l[1], { Player: who });
+          });
+          links.appendChild(a);
+        });
+        d.body.appendChild(links);
+      }
+    }, [
+      { text: T("LoginTitle"), primary: true, id: "login", action: function (d) {
+        var who = value(d, "player").trim();
+        if (!who) {
+          d.showError(T("LoginNoName"));
+          return false;
+        }
+        d.showError("");
+        login(who, value(d, "password"), value(d, "valcode"), false);
+        return false; // stays open until the server answers
+      } },
+      session && yes(session.NewAccounts) ? { text: T("LobbyMenuAccountCreate"), id: "create", action: function () { showAccount(true); } } : null,
+      { text: T("DialogCancel") }
+    ].filter(Boolean));
+    if (error) d.showError(error);
+    return d;
+  }
+
+  function requestLogout() {
+    send("LogoutRequest", {});
+  }
+
+  function logout() {
+    loggingOut = true;
+    send("Logout", {});
+  }
+
+  // ------------------------------------------------------------------ account dialogs
+  function genderOptions() {
+    return [["Unspecified", T("AccountUnspecified")], ["Male", T("AccountMale")], ["Female", T("AccountFemale")]];
+  }
+
+  function avatarPicker(d, current) {
+    var row = el("div", "ch-field");
+    row.appendChild(el("span", "ch-field-label", T("AccountAvatar")));
+    var strip = el("div", "ch-avatars");
+    var count = Math.min(parseInt(session.Avatars, 10) || 64, 64);
+    var chosen = parseInt(current, 10) >= 1 ? parseInt(current, 10) : 1;
+    var hidden = el("input");
+    hidden.type = "hidden";
+    hidden.value = String(chosen);
+    d.fields.avatar = hidden;
+    for (var n = 1; n <= count; n++) {
+      (function (n) {
+        var b = el("button", "ch-avatar-choice" + (n === chosen ? " ch-chosen" : ""));
+        b.type = "button";
+        b.setAttribute("data-avatar", String(n));
+        b.appendChild(avatarNode(n, 36));
+        b.addEventListener("click", function () {
+          $(strip).children().removeClass("ch-chosen");
+          b.classList.add("ch-chosen");
+          hidden.value = String(n);
+        });
+        strip.appendChild(b);
+      })(n);
+    }
+    row.appendChild(strip);
+    d.body.appendChild(row);
+  }
+
+  // New account (isNew) or a change of the logged-in player's account.
+  function showAccount(isNew) {
+    var a = isNew ? {} : account;
+    var name = isNew ? "newaccount" : "changeaccount";
+    openDialog(name, T(isNew ? "AccountNew" : "AccountChange"), function (d) {
+      if (isNew) field(d, "player", T("AccountPlayer"), "text", "", { maxLength: 12, autocomplete: "username" });
+      field(d, "password", T("AccountPWSelect"), "password", "", { autocomplete: "new-password" });
+      field(d, "confirm", T("AccountPWConfirm"), "password", "", { autocomplete: "new-password" });
+      if (!isNew) d.body.appendChild(el("div", "ch-hint", T("AccountPWDesc2")));
+      field(d, "email", T("AccountEmail"), "email", a.Email, { maxLength: 254 });
+      if (yes(session.RealNameEnable)) field(d, "realname", T("AccountReal"), "text", a.RealName, { maxLength: 50 });
+      if (yes(session.LocationEnable)) field(d, "location", T("AccountLocation"), "text", a.Location, { maxLength: 50 });
+      if (yes(session.GenderEnable)) field(d, "gender", T("AccountGender"), "select", a.Gender || "Unspecified", genderOptions());
+      for (var i = 1; i <= 5; i++) {
+        var caption = str(texts["AccountCustom" + i]).trim();
+        if (caption) field(d, "custom" + i, caption, "text", a["Custom" + i], { maxLength: 100 });
+      }
+      avatarPicker(d, a.Avatar);
+    }, [{ text: T(isNew ? "DialogOK" : "DialogSave"), primary: true, id: "save", action: function (d) {
+      var password = value(d, "password");
+      var min = parseInt(params.minPassword, 10) || 0;
+      if (password !== value(d, "confirm")) {
+        d.showError(T("AccountPWError"));
+        return false;
+      }
+      if ((isNew || password) && password.length < min) {
+        d.showError(T("AccountPWMin", min));
+        return false;
+      }
+      d.showError("");
+      var fields = { RealName: value(d, "realname"), Location: value(d, "location"), Email: value(d, "email").trim(),
+        Avatar: value(d, "avatar"), Gender: value(d, "gender") || "Unspecified" };
+      for (var i = 1; i <= 5; i++) if (d.fields["custom" + i]) fields["Custom" + i] = value(d, "custom" + i);
+      if (password || isNew) fields.Hash = core.storedHash(password, core.randomHex(4, randomByte));
+      if (isNew) {
+        fields.Player = value(d, "player").trim();
+        pendingAccount = { player: fields.Player, password: password };
+        send("NewAccount", fields);
+      } else {
+        send("ChangeAccount", fields);
+      }
+      return false; // closed by "ValidateAccount"; errors show in it
+    } }, { text: T("DialogCancel") }]);
+  }
+
+  function fillBalance(d, b) {
+    d.body.textContent = "";
+    var table = el("table", "ch-table");
+    var secondary = session && yes(session.Secondary);
+    var head = el("tr");
+    head.appendChild(el("th", ""));
+    head.appendChild(el("th", "ch-num", T("BalancePrimary")));
+    if (secondary) head.appendChild(el("th", "ch-num", T("BalanceSecondary")));
+    table.appendChild(head);
+    [["BalanceAvailable", "Available", "Available2"], ["BalanceInPlay", "InPlay", "InPlay2"], ["BalanceTotal", "Total", "Total2"]]
+      .forEach(function (r) {
+        var tr = el("tr");
+        tr.appendChild(el("th", "", T(r[0])));
+        var cell = el("td", "ch-num", money(b[r[1]], true));
+        cell.setAttribute("data-balance", r[1]);
+        tr.appendChild(cell);
+        if (secondary) tr.appendChild(el("td", "ch-num", money(b[r[2]], false)));
+        table.appendChild(tr);
+      });
+    d.body.appendChild(table);
+  }
+
+  function showBalance() {
+    openDialog("balance", T("BalanceTitle"), function (d) {
+      if (account.balance) fillBalance(d, account.balance);
+    }, [{ text: T("BalanceTransactions"), action: function () { showTransactions(); } }, { text: T("DialogOK"), primary: true }]);
+    send("Balance", {});
+  }
+
+  function fillTransactions(d, p) {
+    var box = d.body.querySelector(".ch-scroll");
+    box.textContent = "";
+    var table = el("table", "ch-table");
+    var head = el("tr");
+    ["TransactionsDate", "TransactionsCurrency", "TransactionsChange", "TransactionsBalance", "TransactionsSource"].forEach(function (k, i) {
+      head.appendChild(el("th", i === 2 || i === 3 ? "ch-num" : "", T(k)));
+    });
+    table.appendChild(head);
+    var count = Math.min(parseInt(p.Count, 10) || 0, 100000);
+    function at(name, i) {
+      return Array.isArray(p[name]) ? str(p[name][i]) : "";
+    }
+    for (var i = 0; i < count; i++) {
+      var tr = el("tr");
+      var when = core.utcDate(at("Date", i));
+      tr.appendChild(el("td", "", when ? when.toLocaleString() : at("Date", i)));
+      tr.appendChild(el("td", "", at("Currency", i)));
+      tr.appendChild(el("td", "ch-num", at("Change", i)));
+      tr.appendChild(el("td", "ch-num", at("Balance", i)));
+      tr.appendChild(el("td", "", at("Source", i)));
+      table.appendChild(tr);
+    }
+    box.appendChild(table);
+    d.body.querySelector(".ch-records").textContent = count + " " + T("TransactionsRecords");
+  }
+
+  function showTransactions() {
+    openDialog("transactions", T("TransactionsTitle"), function (d) {
+      var days = field(d, "days", T("TransactionsDays"), "number", "30");
+      days.min = "1";
+      days.max = "10000";
+      d.body.appendChild(el("div", "ch-records", ""));
+      d.body.appendChild(el("div", "ch-scroll", ""));
+    }, [{ text: T("TransactionsRefresh"), action: function (d) {
+      send("Transactions", { Days: value(d, "days") });
+      return false;
+    } }, { text: T("DialogOK"), primary: true }]);
+    send("Transactions", { Days: "30" });
+  }
+
+  function showTransfer(primary) {
+    openDialog("transfer", T(primary ? "TransferTitle1" : "TransferTitle2"), function (d) {
+      field(d, "recipient", T("TransferRecipient"), "text", "", { maxLength: 12 });
+      field(d, "amount", T("TransferChips"), "text", "", { maxLength: 20 });
+    }, [{ text: T("DialogOK"), primary: true, id: "transfer", action: function (d) {
+      send("Transfer", { Action: "Confirm", Recipient: value(d, "recipient").trim(), Amount: value(d, "amount").trim(),
+        Primary: primary ? "Yes" : "No" });
+    } }, { text: T("DialogCancel") }]);
+  }
+
+  function noteLabels() {
+    var labels = notes.labels || [];
+    var out = [];
+    for (var i = 0; i <= 10; i++) out.push([String(i), str(labels[i]) || (i === 0 ? T("NoteNone") : T("NoteLabel") + " " + i)]);
+    return out;
+  }
+
+  function showNote(subject) {
+    var note = notes.notes[str(subject).toLowerCase()] || { Subject: subject, Color: 0, Chat: "Yes", Note: "" };
+    openDialog("note", T("NoteTitle"), function (d) {
+      field(d, "subject", T("NotePlayer"), "text", note.Subject, { maxLength: 12 });
+      var color = field(d, "color", T("NoteColor"), "select", String(note.Color), noteLabels());
+      Array.prototype.forEach.call(color.options, function (o) {
+        var c = NOTE_COLORS[parseInt(o.value, 10)];
+        if (c) o.style.color = c;
+      });
+      function showColor() {
+        color.style.borderLeft = "8px solid " + (NOTE_COLORS[parseInt(color.value, 10)] || "var(--ch-line)");
+      }
+      color.addEventListener("change", showColor);
+      showColor();
+      field(d, "block", T("NoteBlockChat"), "checkbox", note.Chat === "No");
+      field(d, "note", T("NoteNote"), "textarea", note.Note);
+      d.fields.subject.addEventListener("change", function () {
+        var other = notes.notes[d.fields.subject.value.trim().toLowerCase()];
+        if (!other) return;
+        d.fields.color.value = String(other.Color);
+        d.fields.color.dispatchEvent(new Event("change"));
+        d.fields.block.checked = other.Chat === "No";
+        d.fields.note.value = other.Note;
+      });
+    }, [{ text: T("DialogSave"), primary: true, id: "save", action: function (d) {
+      var saved = { Subject: value(d, "subject").trim(), Color: parseInt(value(d, "color"), 10) || 0,
+        Chat: value(d, "block") ? "No" : "Yes", Note: value(d, "note").substr(0, 250) };
+      if (!saved.Subject) return false;
+      send("PlayerNote", saved);
+      if (saved.Color === 0 && saved.Chat === "Yes" && !saved.Note) delete notes.notes[saved.Subject.toLowerCase()];
+      else notes.notes[saved.Subject.toLowerCase()] = saved;
+      renderLogins();
+    } }, { text: T("NoteEditLabel"), action: function () { showLabels(); } }, { text: T("DialogCancel") }]);
+  }
+
+  function showLabels() {
+    openDialog("labels", T("NoteEditLabel"), function (d) {
+      var labels = noteLabels();
+      for (var i = 1; i <= 10; i++) {
+        var input = field(d, "label" + i, "", "text", notes.labels ? str(notes.labels[i]) : "", { maxLength: 20 });
+        input.placeholder = labels[i][1];
+        input.previousSibling.style.backgroundColor = NOTE_COLORS[i];
+        input.previousSibling.className = "ch-field-label ch-swatch";
+      }
+    }, [{ text: T("DialogSave"), primary: true, action: function (d) {
+      var labels = [str(notes.labels && notes.labels[0])];
+      for (var i = 1; i <= 10; i++) labels.push(value(d, "label" + i).substr(0, 20));
+      notes.labels = labels;
+      send("PlayerNote", { Subject: "*labels*", Color: 0, Chat: "Yes", Note: JSON.stringify(labels) });
+      closeDialog("note");
+    } }, { text: T("DialogCancel") }]);
+  }
+
+  function showDisplaySettings() {
+    openDialog("display", T("DisplayTitle"), function (d) {
+      field(d, "chattime", T("DisplayLobbyChatTime") + " (" + T("DisplayChatTime") + ")", "checkbox",
+        str(clientSettings.LobbyChatTime || pset.LobbyChatTime) === "Yes");
+      field(d, "time", T("DisplayTime"), "select", str(clientSettings.TimeFormat12 || pset.TimeFormat12) === "Yes" ? "Yes" : "No",
+        [["No", T("DisplayTime24")], ["Yes", T("DisplayTime12")]]);
+      field(d, "font", T("DisplayFont"), "select", str(clientSettings.FontSize) || "Normal",
+        [["Small", T("DisplayFontSmall")], ["Normal", T("DisplayFontNormal")], ["Large", T("DisplayFontLarge")]]);
+    }, [{ text: T("DialogSave"), primary: true, action: function (d) {
+      var changed = { LobbyChatTime: value(d, "chattime") ? "Yes" : "No", TimeFormat12: value(d, "time"), FontSize: value(d, "font") };
+      Object.keys(changed).forEach(function (k) { clientSettings[k] = changed[k]; });
+      applyDisplaySettings();
+      send("PlayerSettings", { Settings: changed });
+    } }, { text: T("DialogCancel") }]);
+  }
+
+  function applyDisplaySettings() {
+    var size = { Small: params.fontSmall, Normal: params.fontNormal, Large: params.fontLarge }[str(clientSettings.FontSize) || "Normal"];
+    if (size) document.getElementById("client_div").style.fontSize = str(size);
+    renderLogins();
+  }
+
+  function showSearch() {
+    openDialog("search", T("SearchTitle"), function (d) {
+      field(d, "name", T("SearchName"), "text", "", { maxLength: 12 });
+    }, [{ text: T("PlayerSearch"), primary: true, id: "search", action: function (d) {
+      send("PlayerSearch", { Player: value(d, "name").trim() });
+    } }, { text: T("DialogCancel") }]);
+  }
+
+  function showHtml(name, title, html) {
+    openDialog(name, title, function (d) {
+      // The operator's own texts (news, FAQ) are HTML by design.
+      var box = el("div", "ch-html");
+      box.innerHTML = str(html);
+      d.body.appendChild(box);
+    });
+  }
+
+  // ------------------------------------------------------------------ account menu
+  function menuEntries() {
+    var s = session || {};
+    var entries = [];
+    if (!player) {
+      entries.push(["LobbyMenuAccountLogin", function () { showLogin("", ""); }]);
+      if (yes(s.NewAccounts)) entries.push(["LobbyMenuAccountCreate", function () { showAccount(true); }]);
+      return entries;
+    }
+    if (yes(s.AccountChanges)) entries.push(["LobbyMenuAccountChange", function () { showAccount(false); }]);
+    entries.push(["LobbyMenuAccountBalance", showBalance]);
+    if (yes(s.ChipTransfers)) entries.push(["LobbyMenuAccountTransfer1", function () { showTransfer(true); }]);
+    if (yes(s.ChipTransfers2)) entries.push(["LobbyMenuAccountTransfer2", function () { showTransfer(false); }]);
+    if (yes(s.BalanceResets)) entries.push(["LobbyMenuAccountRequest1", function () { send("BalanceReset", { Primary: "Yes" }); }]);
+    if (yes(s.BalanceResets2)) entries.push(["LobbyMenuAccountRequest2", function () { send("BalanceReset", { Primary: "No" }); }]);
+    if (yes(s.TicketsMenu)) entries.push(["LobbyMenuAccountTickets", function () { send("Tickets", {}); }]);
+    if (yes(s.PermissionsMenu)) entries.push(["LobbyMenuAccountPerm", function () { send("Permissions", {}); }]);
+    entries.push(["LobbyMenuOptionsNotes", function () { showNote(""); }]);
+    entries.push(["LobbyMenuOptionsDisplay", showDisplaySettings]);
+    entries.push(["LobbyMenuAccountLogout", requestLogout]);
+    return entries;
+  }
+
+  function toggleMenu() {
+    var menu = document.getElementById("account_menu");
+    if (menu.style.display === "block") {
+      menu.style.display = "none";
+      return;
+    }
+    menu.textContent = "";
+    menuEntries().forEach(function (entry) {
+      var item = el("button", "ch-menu-item", T(entry[0]));
+      item.type = "button";
+      item.setAttribute("data-menu", entry[0]);
+      item.addEventListener("click", function () {
+        menu.style.display = "none";
+        entry[1]();
+      });
+      menu.appendChild(item);
+    });
+    menu.style.display = "block";
+  }
+
+  // ------------------------------------------------------------------ page
   // The four edge panels carry the operator's HTML; one shows only when its size is above 0.
   function showPanels() {
     var sizes = { top_div: "height", bottom_div: "height", left_div: "width", right_div: "width" };
@@ -27,90 +1199,29 @@ var cardhall = (function () {
 
   function applyLook() {
     var client = document.getElementById("client_div");
-    client.style.fontFamily = text(params.fontFamily);
-    client.style.fontSize = text(params.fontNormal);
-    client.style.color = text(params.connectTextColor);
+    client.style.fontFamily = str(params.fontFamily);
+    client.style.fontSize = str(params.fontNormal);
     var lobby = document.getElementById("lobby");
     lobby.style.minWidth = Math.max(0, (params.minWidth | 0) - 24) + "px";
-    lobby.style.minHeight = Math.max(0, (params.minHeight | 0) - 24) + "px";
-    var radius = text(params.buttonRadius);
-    if (radius && radius !== "0px") {
-      $("#client_div .ch-button").css("border-radius", radius);
-    }
+    // The lobby fits a 960 x 540 screen and a phone in landscape at the page's 960-pixel viewport,
+    // whatever taller minimum the site names for its table windows.
+    lobby.style.minHeight = Math.min(400, Math.max(0, (params.minHeight | 0) - 24)) + "px";
+    var radius = str(params.buttonRadius);
+    if (radius && radius !== "0px") lobby.style.setProperty("--ch-button-radius", radius);
     if (params.sitAndGoTab !== "Yes") $("#sitandgo_tab").remove();
-    $("#site_id").text(params.siteID ? "Site " + params.siteID : "");
-    $("#rotate_notice").text(text(params.connectRotate));
-  }
-
-  function setState(newState, message) {
-    state = newState;
-    var lobby = document.getElementById("lobby");
-    lobby.setAttribute("data-connection", newState);
-    var status = document.getElementById("connection");
-    status.className = "ch-status ch-status-" + newState;
-    $("#connection_text").text(newState === "open" ? "Online" : newState === "connecting" ? text(params.connectMsg) : "Offline");
-    $("#games_message_text").text(message);
-    $("#login_button").prop("disabled", newState !== "open");
-  }
-
-  // The text for a close: the server's refusal codes 4000 to 4003 have their own.
-  function closeText(code) {
-    var specific = params["connectError" + code];
-    return text(specific !== undefined ? specific : params.connectError);
-  }
-
-  function packetUrl() {
-    var scheme = params.useSSL === "Yes" ? "wss://" : "ws://";
-    return scheme + window.location.hostname + ":" + params.packetPort + "/";
-  }
-
-  function connect() {
-    if (socket) return;
-    setState("connecting", text(params.connectMsg));
-    try {
-      socket = new WebSocket(packetUrl());
-    } catch (e) {
-      socket = null;
-      setState("closed", text(params.connectError));
-      return;
-    }
-    socket.onopen = function () {
-      setState("open", "");
-    };
-    socket.onmessage = function (event) {
-      receive(event.data);
-    };
-    socket.onclose = function (event) {
-      socket = null;
-      setState("closed", closeText(event.code));
-    };
-  }
-
-  // Packets are JSON objects; the lobby grows its handlers by the name in "Response".
-  var handlers = {};
-  function receive(data) {
-    var packet;
-    try {
-      packet = JSON.parse(data);
-    } catch (e) {
-      return;
-    }
-    var handler = handlers[text(packet.Response).toLowerCase()];
-    if (handler) handler(packet);
+    $("#site_id").text(str(params.siteID));
+    $("#rotate_notice").text(str(params.connectRotate));
   }
 
   function toggleFullscreen() {
     var doc = document.documentElement;
-    if (!fullscreen && doc.requestFullscreen) {
-      doc.requestFullscreen().catch(function () {});
-    } else if (fullscreen && document.exitFullscreen) {
-      document.exitFullscreen().catch(function () {});
-    }
+    if (!fullscreen && doc.requestFullscreen) doc.requestFullscreen().catch(function () {});
+    else if (fullscreen && document.exitFullscreen) document.exitFullscreen().catch(function () {});
   }
 
   function fullscreenChanged() {
     fullscreen = !!document.fullscreenElement;
-    $("#fullscreen_button").text(text(fullscreen ? params.connectReg : params.connectFull));
+    $("#fullscreen_button").text(str(fullscreen ? params.connectReg : params.connectFull));
   }
 
   function checkOrientation() {
@@ -122,9 +1233,34 @@ var cardhall = (function () {
     $("#client_div .ch-tab").on("click", function () {
       $("#client_div .ch-tab").removeClass("ch-tab-active");
       $(this).addClass("ch-tab-active");
+      tab = this.getAttribute("data-tab");
+      renderGames();
     });
     $("#reconnect_button").on("click", connect);
     $("#fullscreen_button").on("click", toggleFullscreen);
+    $("#login_button").on("click", function () {
+      if (player) requestLogout();
+      else showLogin("", "");
+    });
+    $("#account_button").on("click", function (e) {
+      e.stopPropagation();
+      toggleMenu();
+    });
+    $(document).on("click", function (e) {
+      if (!$(e.target).closest("#account_menu").length) $("#account_menu").hide();
+    });
+    $("#news_button").on("click", function () { send("News", {}); });
+    $("#faq_button").on("click", function () { send("FAQ", {}); });
+    $("#search_button").on("click", showSearch);
+    $("#player_name").on("click", function () {
+      if (!player && state === "open") showLogin("", "");
+    });
+    $("#player_note").on("click", function () {
+      if (!player && state === "open" && session && yes(session.NewAccounts)) showAccount(true);
+    });
+    $("#lobby_chat_input").on("keydown", function (e) {
+      if (e.key === "Enter") sendChat();
+    });
     document.addEventListener("fullscreenchange", fullscreenChanged);
     $(window).on("resize", checkOrientation);
   }
@@ -133,7 +1269,7 @@ var cardhall = (function () {
     showPanels();
     applyLook();
     bind();
-    fullscreenChanged();
+    applyTexts();
     checkOrientation();
     $("#client_div").css("background-image", "none");
     connect();
@@ -144,7 +1280,20 @@ var cardhall = (function () {
     state: function () {
       return state;
     },
-    handlers: handlers
+    handlers: handlers,
+    receive: receive,
+    // What the browser tests look at and do.
+    test: {
+      player: function () { return player; },
+      sessionId: function () { return sessionId; },
+      pnum: function () { return counter.last; },
+      seed: function () { return seed; },
+      setSeed: function (s) { seed = s; },
+      lastHand: function () { return lastHand; },
+      logins: function () { return logins.rows.slice(); },
+      dropSocket: function () { if (socket) socket.close(3001); },
+      send: send
+    }
   };
 })();
 

@@ -21,7 +21,10 @@
 #include "settings/TSysVar.h"
 #include "support/CapturedLog.h"
 #include "support/DbFiles.h"
+#include "support/ServerProcess.h"
+#include "support/SystemSettingsFile.h"
 #include "support/TempDir.h"
+#include "support/TempMachineRoot.h"
 #include "tables/RingGamesDB.h"
 #include "tables/TRingGame.h"
 
@@ -115,6 +118,24 @@ TEST(RingGamesService, AnAutoStartTableWithInvalidSettingsKeepsTheServerOffline)
   EXPECT_EQ(StartServer(), "Error in ring game Alpha: Turn Clock must be from 10 to 120 seconds");
   EXPECT_FALSE(GlobalVar->Running());
   EXPECT_EQ(StatusOf("Alpha"), rsClosed);
+}
+
+
+// The real service with an AutoStart table: the table opens with the game server, and the stop
+// closes it, pays its seats and frees it once (the process ends cleanly under the sanitizers).
+TEST(RingGamesBinary, AnAutoStartTableOpensAndTheServiceStopsCleanly) {
+  TempMachineRoot root;
+  ServerProcess server{root.path()};
+  PresetSystemSettings(server.DefaultDataFolder(), {{"AutoStart", "Yes"}, {"SiteName", "Test room"}});
+  ExecuteSql(server.DefaultDataFolder() + "RingGames.db",
+             "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version','7.00');"
+             "CREATE TABLE Games (GameID TEXT PRIMARY KEY, Settings TEXT);"
+             "INSERT INTO Games VALUES('Alpha', '{\"GameID\":\"Alpha\",\"AutoStart\":\"Yes\"}');");
+  ASSERT_TRUE(server.Start()) << server.Stderr();
+  ASSERT_TRUE(server.WaitGameServerOnline());
+  EXPECT_TRUE(WaitUntil([&] { return server.Stderr().find("Alpha opened") != std::string::npos; })) << server.Stderr();
+  EXPECT_EQ(server.Stop(), 0) << server.Stderr();
+  EXPECT_EQ(server.Stderr().find("AddressSanitizer"), std::string::npos) << server.Stderr();
 }
 
 }  // namespace

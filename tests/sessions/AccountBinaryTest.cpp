@@ -76,17 +76,7 @@ class AccountBinary : public ::testing::Test {
     PresetSystemSettings(server.DefaultDataFolder(), settings);
     ASSERT_TRUE(server.Start()) << server.Stderr();
     url = "ws://127.0.0.1:" + std::to_string(server.Port("WSPort")) + "/";
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-      TestNetClient c;
-      TestHttpResponse r;
-      if (c.Connect(server.Port("HTTPPort")) &&
-          c.Exchange("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", &r, 5000) &&
-          r.Status != 503)
-        break;
-      ASSERT_LT(ElapsedMs(start), 30000) << "the game server did not come online";
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    ASSERT_TRUE(server.WaitGameServerOnline()) << "the game server did not come online";
   }
   // A new client: its session started (the texts, the lobbies and the lists that come with it are
   // skipped), then the packets; returns the first count answers of the account handlers ("Login",

@@ -72,16 +72,7 @@ class LoginBinary : public ::testing::Test {
     PresetAccounts(server.DefaultDataFolder(), accounts);
     ASSERT_TRUE(server.Start()) << server.Stderr();
     url = "ws://127.0.0.1:" + std::to_string(server.Port("WSPort")) + "/";
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-      TestNetClient c;
-      TestHttpResponse r;
-      if (c.Connect(server.Port("HTTPPort")) &&
-          c.Exchange("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", &r, 5000) && r.Status != 503)
-        break;
-      ASSERT_LT(ElapsedMs(start), 30000) << "the game server did not come online";
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    ASSERT_TRUE(server.WaitGameServerOnline()) << "the game server did not come online";
   }
   std::string Log(const std::string& kind) { return LogFilePath(server.DefaultDataFolder(), kind, TodayText()); }
   std::string StoredHash(const std::string& player) {

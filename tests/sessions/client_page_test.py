@@ -56,29 +56,39 @@ def free_ports(count):
 
 
 class Server:
-    """cardhall --foreground in a machine root of its own, with AutoStart on."""
+    """cardhall --foreground in a machine root of its own, with AutoStart on and any further
+    settings given."""
 
-    def __init__(self, root):
+    def __init__(self, root, settings=None):
         self.root = root
         self.http, self.ws, self.https, self.wss = free_ports(4)
         key = os.path.join(root, 'etc/cardhall/registry/HKLM/Software/Quellby')
-        os.makedirs(key, mode=0o700)
+        os.makedirs(key, mode=0o700, exist_ok=True)
         with open(os.path.join(key, 'Drovix 7.reg'), 'w') as f:
             f.write('HTTPPort=%d\nWSPort=%d\nHTTPSPort=%d\nWSSPort=%d\n' % (self.http, self.ws, self.https, self.wss))
-        data = os.path.join(root, 'var/lib/Quellby/Drovix 7')
-        os.makedirs(data)
-        db = sqlite3.connect(os.path.join(data, 'System.db'))
+        self.data = os.path.join(root, 'var/lib/Quellby/Drovix 7')
+        if os.path.exists(os.path.join(self.data, 'System.db')):
+            self._start()  # a second start on the same machine root keeps its files
+            return
+        os.makedirs(self.data)
+        db = sqlite3.connect(os.path.join(self.data, 'System.db'))
         db.executescript(
             "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
             "INSERT INTO Meta VALUES ('Version', '7.00');"
             "CREATE TABLE Settings (Property TEXT PRIMARY KEY, Value TEXT);"
             "INSERT INTO Settings VALUES ('AutoStart', 'Yes');"
             "INSERT INTO Settings VALUES ('SiteName', 'Cardhall test room');")
+        for name, value in (settings or {}).items():
+            db.execute("INSERT OR REPLACE INTO Settings VALUES (?, ?)", (name, value))
         db.commit()
         db.close()
+        self._start()
+
+    def _start(self):
         self.output = []
+        self.lock = threading.Lock()
         self.ready = threading.Event()
-        env = dict(os.environ, CARDHALL_ROOT=root)
+        env = dict(os.environ, CARDHALL_ROOT=self.root)
         self.process = subprocess.Popen([ARGS.binary, '--foreground'], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True)
         threading.Thread(target=self._read, daemon=True).start()
@@ -88,9 +98,14 @@ class Server:
 
     def _read(self):
         for line in self.process.stdout:
-            self.output.append(line)
+            with self.lock:
+                self.output.append(line)
             if ' running (process ' in line:
                 self.ready.set()
+
+    def lines(self):
+        with self.lock:
+            return list(self.output)
 
     def url(self, query=''):
         return 'http://127.0.0.1:%d/%s' % (self.http, query)
@@ -194,7 +209,7 @@ class ClientPage(unittest.TestCase):
         self.assertEqual(frame['columns'][0], 'Table')
         self.assertTrue(frame['logoLoaded'], 'the logo came from the image route')
         self.assertTrue(frame['loaderGone'])
-        self.assertRegex(frame['siteId'], r'^Site [0-9A-F]{4}(-[0-9A-F]{4}){3}$')
+        self.assertRegex(frame['siteId'], r'^[0-9A-F]{4}(-[0-9A-F]{4}){3}$')
         return frame
 
     def test_the_page_draws_its_lobby_and_attempts_its_websocket(self):
@@ -206,7 +221,7 @@ class ClientPage(unittest.TestCase):
         frame = self.assert_lobby_drawn()
         if state == 'closed':
             self.assertEqual(frame['message'], 'Websocket Connection Error')
-            self.assertEqual(frame['status'], 'Offline')
+            self.assertEqual(frame['status'], 'Websocket Connection Error')
         self.assert_no_script_error()
         self.assertIn('ws://127.0.0.1:%d/' % self.server.ws, self.websocket_urls())
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/KeyValueFile.h"
 #include "support/TempDir.h"
@@ -229,4 +230,17 @@ std::set<std::string> ThreadNamesOf(pid_t pid) {
     names.insert(comm);
   }
   return names;
+}
+
+bool ServerProcess::WaitGameServerOnline(int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    TestNetClient c;
+    TestHttpResponse r;
+    if (c.Connect(Port("HTTPPort")) &&
+        c.Exchange("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", &r, 5000) && r.Status != 503)
+      return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }

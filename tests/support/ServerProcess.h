@@ -39,6 +39,9 @@ class ServerProcess {
   // Starts "cardhall --foreground ARGS" and waits (up to timeoutMs) for its readiness line.
   // False when it exited or did not get ready; Stderr() tells why.
   bool Start(const std::vector<std::string>& args = {}, int timeoutMs = 60000);
+  // Waits (up to timeoutMs) until the player site answers with other than 503, which it says while
+  // the game server is stopped; false when it never did.
+  bool WaitGameServerOnline(int timeoutMs = 30000);
   // Starts the binary with any arguments and does not wait for readiness.
   void Launch(const std::vector<std::string>& argv);
 

@@ -1,0 +1,434 @@
+/* Cardhall player client: the logic without a page (hashes, packets, lists, masking, text).
+   The build joins this file and poker.js into one script; node's tests load it on its own. */
+
+var CardhallCore = (function () {
+  "use strict";
+
+  // ------------------------------------------------------------------ SHA-256
+  // Our own routine: the browser's crypto.subtle exists only on secure pages and is asynchronous,
+  // while a card room on a plain http address must still log in and unmask cards at once.
+  var K = [
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2
+  ];
+
+  function utf8Bytes(text) {
+    var out = [];
+    for (var i = 0; i < text.length; i++) {
+      var c = text.charCodeAt(i);
+      if (c >= 0xd800 && c <= 0xdbff && i + 1 < text.length) {
+        var d = text.charCodeAt(i + 1);
+        if (d >= 0xdc00 && d <= 0xdfff) {
+          c = 0x10000 + ((c - 0xd800) << 10) + (d - 0xdc00);
+          i++;
+        }
+      }
+      if (c >= 0xd800 && c <= 0xdfff) c = 0xfffd; // a lone surrogate is no character
+      if (c < 0x80) out.push(c);
+      else if (c < 0x800) out.push(0xc0 | (c >> 6), 0x80 | (c & 63));
+      else if (c < 0x10000) out.push(0xe0 | (c >> 12), 0x80 | ((c >> 6) & 63), 0x80 | (c & 63));
+      else out.push(0xf0 | (c >> 18), 0x80 | ((c >> 12) & 63), 0x80 | ((c >> 6) & 63), 0x80 | (c & 63));
+    }
+    return out;
+  }
+
+  function rotr(x, n) {
+    return (x >>> n) | (x << (32 - n));
+  }
+
+  // Upper-case hexadecimal SHA-256 of a text's UTF-8 bytes, the form the server writes.
+  function sha256(text) {
+    var bytes = utf8Bytes(String(text));
+    var bitLength = bytes.length * 8;
+    bytes.push(0x80);
+    while (bytes.length % 64 !== 56) bytes.push(0);
+    var high = Math.floor(bitLength / 0x100000000);
+    bytes.push((high >>> 24) & 255, (high >>> 16) & 255, (high >>> 8) & 255, high & 255);
+    bytes.push((bitLength >>> 24) & 255, (bitLength >>> 16) & 255, (bitLength >>> 8) & 255, bitLength & 255);
+    var h = [0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19];
+    var w = new Array(64);
+    for (var off = 0; off < bytes.length; off += 64) {
+      for (var t = 0; t < 16; t++) {
+        var p = off + t * 4;
+        w[t] = ((bytes[p] << 24) | (bytes[p + 1] << 16) | (bytes[p + 2] << 8) | bytes[p + 3]) | 0;
+      }
+      for (t = 16; t < 64; t++) {
+        var s0 = rotr(w[t - 15], 7) ^ rotr(w[t - 15], 18) ^ (w[t - 15] >>> 3);
+        var s1 = rotr(w[t - 2], 17) ^ rotr(w[t - 2], 19) ^ (w[t - 2] >>> 10);
+        w[t] = (w[t - 16] + s0 + w[t - 7] + s1) | 0;
+      }
+      var a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
+      for (t = 0; t < 64; t++) {
+        var t1 = (k + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) + K[t] + w[t]) | 0;
+        var t2 = ((rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c))) | 0;
+        k = g; g = f; f = e; e = (d + t1) | 0; d = c; c = b; b = a; a = (t1 + t2) | 0;
+      }
+      h[0] = (h[0] + a) | 0; h[1] = (h[1] + b) | 0; h[2] = (h[2] + c) | 0; h[3] = (h[3] + d) | 0;
+      h[4] = (h[4] + e) | 0; h[5] = (h[5] + f) | 0; h[6] = (h[6] + g) | 0; h[7] = (h[7] + k) | 0;
+    }
+    var hex = "";
+    for (var i = 0; i < 8; i++) hex += ("0000000" + (h[i] >>> 0).toString(16)).slice(-8);
+    return hex.toUpperCase();
+  }
+
+  // ------------------------------------------------------------------ passwords
+  // n random bytes as 2n upper-case hexadecimal digits; `random` returns a byte (tests pass their own).
+  function randomHex(n, random) {
+    var out = "";
+    for (var i = 0; i < n; i++) out += ("0" + (random() & 255).toString(16)).slice(-2);
+    return out.toUpperCase();
+  }
+
+  // The first round the server checks at a password login: SHA-256 of password + stored salt.
+  function loginHash(password, salt) {
+    return sha256(String(password) + String(salt));
+  }
+
+  // A complete stored form: 8 hex digits of salt, "-", SHA-256 of SHA-256 of password + salt.
+  function storedHash(password, salt) {
+    return salt + "-" + sha256(loginHash(password, salt));
+  }
+
+  // The proof a logged-in client gives when it takes its session over on a new connection.
+  function reconnectProof(seed, sessionId) {
+    return sha256(String(seed) + String(sessionId));
+  }
+
+  // ------------------------------------------------------------------ hole cards and hand values
+  function hexValue(text, digits) {
+    text = String(text === undefined || text === null ? "" : text);
+    if (text.length !== digits || !/^[0-9A-Fa-f]+$/.test(text)) return -1;
+    return parseInt(text, 16);
+  }
+
+  // "ECards": Card1..Card6 are card codes xor-ed with the bytes of SHA-256(Seed + Salt); a result
+  // outside 0 to 53 (or a value that is not two hex digits) is no card.
+  function unmaskCards(seed, salt, masked) {
+    var key = sha256(String(seed) + String(salt));
+    var cards = [];
+    for (var i = 0; i < masked.length; i++) {
+      var value = hexValue(masked[i], 2);
+      var card = value < 0 ? 0 : value ^ parseInt(key.substr(i * 2, 2), 16);
+      cards.push(card >= 0 && card <= 53 ? card : 0);
+    }
+    return cards;
+  }
+
+  // "HandHelper": a hand value xor-ed with the first 32 bits of SHA-256(Seed + Salt).
+  function unmaskRank(seed, salt, masked) {
+    var value = hexValue(masked, 8);
+    if (value < 0) return 0;
+    var key = parseInt(sha256(String(seed) + String(salt)).substr(0, 8), 16);
+    return (value ^ key) >>> 0;
+  }
+
+  // ------------------------------------------------------------------ packets
+  // A server packet: a JSON object whose "Command" names it. Anything else is no packet.
+  function parsePacket(data) {
+    var packet;
+    try {
+      packet = JSON.parse(data);
+    } catch (e) {
+      return null;
+    }
+    if (!packet || typeof packet !== "object" || Array.isArray(packet)) return null;
+    if (typeof packet.Command !== "string" || packet.Command === "") return null;
+    return packet;
+  }
+
+  // A client packet: "Response", the session "ID" and the packet number first, then the fields.
+  function clientPacket(response, fields, id, pnum) {
+    var packet = { Response: response, ID: id, PNum: pnum };
+    if (fields) {
+      Object.keys(fields).forEach(function (name) {
+        if (name !== "Response" && name !== "ID" && name !== "PNum") packet[name] = fields[name];
+      });
+    }
+    return JSON.stringify(packet);
+  }
+
+  // Numbers the client's packets: "Session" carries 1, every later packet (a reconnect's too) the next.
+  function PacketCounter() {
+    this.last = 0;
+  }
+  PacketCounter.prototype.next = function () {
+    this.last += 1;
+    return this.last;
+  };
+  PacketCounter.prototype.reset = function () {
+    this.last = 0;
+  };
+
+  function str(value) {
+    return value === undefined || value === null ? "" : String(value);
+  }
+
+  // ------------------------------------------------------------------ texts
+  var ENTITIES = { amp: "&", lt: "<", gt: ">", quot: "\"", apos: "'" };
+
+  function decodeEntities(text) {
+    return str(text).replace(/&(#x[0-9a-fA-F]{1,6}|#[0-9]{1,7}|[a-zA-Z]+);/g, function (all, name) {
+      if (name.charAt(0) === "#") {
+        var code = name.charAt(1) === "x" || name.charAt(1) === "X" ? parseInt(name.substr(2), 16) : parseInt(name.substr(1), 10);
+        if (code > 0 && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff)) return String.fromCodePoint(code);
+        return all;
+      }
+      var known = ENTITIES[name.toLowerCase()];
+      return known === undefined ? all : known;
+    });
+  }
+
+  // For the few places that build markup from a text: every character that could open a tag or
+  // leave an attribute is escaped.
+  function escapeHtml(text) {
+    return str(text).replace(/[&<>"'`]/g, function (c) {
+      return { "&": "&amp;", "<": "&lt;", ">": "&gt;", "\"": "&quot;", "'": "&#39;", "`": "&#96;" }[c];
+    });
+  }
+
+  // Server messages carry a little markup (line breaks, bold headings) around escaped names, and
+  // some carry a name exactly as typed. They are split into runs of plain text and the three
+  // harmless tags; everything else, tags included, stays text.
+  function markupRuns(text) {
+    var runs = [];
+    var bold = false;
+    var re = /<(\/?)(b|br)\s*\/?>/gi;
+    var from = 0;
+    var source = str(text);
+    var m;
+    while ((m = re.exec(source)) !== null) {
+      if (m.index > from) runs.push({ text: decodeEntities(source.substring(from, m.index)), bold: bold });
+      var tag = m[2].toLowerCase();
+      if (tag === "br") runs.push({ br: true });
+      else bold = m[1] !== "/";
+      from = re.lastIndex;
+    }
+    if (from < source.length) runs.push({ text: decodeEntities(source.substring(from)), bold: bold });
+    return runs;
+  }
+
+  // A language text with "%1%", "%2%" ... each replaced once, as the server does.
+  function fillText(text, args) {
+    var out = str(text);
+    for (var i = 0; i < (args ? args.length : 0); i++) out = out.replace("%" + (i + 1) + "%", function () {
+      return str(args[i]);
+    });
+    return out;
+  }
+
+  // "#RRGGBB" (or "#RGB") only: a colour from a packet never reaches a style otherwise.
+  function safeColor(value) {
+    var text = str(value).trim();
+    return /^#([0-9a-fA-F]{3}|[0-9a-fA-F]{6})$/.test(text) ? text : "";
+  }
+
+  // ------------------------------------------------------------------ money
+  // Money travels as a JSON number; the client shows two decimals only when there is a fraction
+  // and groups thousands, then puts the digits into the currency's mask ("%1%").
+  function moneyDigits(value, decimalUSA) {
+    var n = Number(value);
+    if (!isFinite(n)) n = 0;
+    var negative = n < 0;
+    var cents = Math.round(Math.abs(n) * 100);
+    var whole = Math.floor(cents / 100);
+    var fraction = cents % 100;
+    var point = decimalUSA === false ? "," : ".";
+    var group = decimalUSA === false ? "." : ",";
+    var digits = String(whole).replace(/\B(?=(\d{3})+(?!\d))/g, group);
+    if (fraction) digits += point + ("0" + fraction).slice(-2);
+    return (negative ? "-" : "") + digits;
+  }
+
+  function moneyText(value, mask, decimalUSA) {
+    var digits = moneyDigits(value, decimalUSA);
+    var m = str(mask);
+    return m.indexOf("%1%") >= 0 ? m.replace("%1%", function () { return digits; }) : digits;
+  }
+
+  // ------------------------------------------------------------------ permissions
+  function permissionSet(text) {
+    var set = {};
+    str(text).split(",").forEach(function (token) {
+      token = token.trim();
+      if (token) set[token] = true;
+    });
+    return set;
+  }
+
+  // VisPerm: empty shows a game to all, a name to those who hold it, "-" + name to those who do not.
+  function isVisible(visPerm, perms) {
+    var token = str(visPerm).trim();
+    if (!token) return true;
+    if (token.charAt(0) === "-") return !perms[token.substr(1).trim()];
+    return !!perms[token];
+  }
+
+  // ------------------------------------------------------------------ lobby grids
+  var RING_COLUMNS = ["ID", "Game", "GameIndex", "Primary", "Seats", "StartCode", "StakesLo", "StakesHi", "Ante",
+    "BuyinMin", "BuyinMax", "Players", "Waiting", "Password", "VisPerm"];
+  var TOURNAMENT_COLUMNS = ["ID", "SnG", "Shootout", "Game", "GameIndex", "Primary", "Buyin", "EntryFee", "Ticket",
+    "Rebuy", "Reentry", "TS", "PreReg", "Reg", "Max", "Starts", "StartsSort", "StartMin", "StartTime", "StartCode",
+    "Running", "Tables", "Password", "VisPerm"];
+
+  function LobbyGrid(columns) {
+    this.columns = columns;
+    this.rows = {}; // by ID
+    this.order = []; // IDs in arrival order
+  }
+
+  // "RingGameLobby" / "TournamentLobby": Clear "Yes" replaces the grid; otherwise each row replaces
+  // the row of its ID (or removes it when the player may not see it) and new IDs are added.
+  LobbyGrid.prototype.apply = function (packet, perms) {
+    if (str(packet.Clear) === "Yes") {
+      this.rows = {};
+      this.order = [];
+    }
+    var count = parseInt(packet.Count, 10);
+    if (!(count > 0)) count = 0;
+    var self = this;
+    for (var i = 0; i < count && i < 100000; i++) {
+      var row = {};
+      this.columns.forEach(function (name) {
+        var list = packet[name];
+        var value = Array.isArray(list) ? list[i] : undefined;
+        row[name] = value === undefined || value === null || typeof value === "object" ? "" : value;
+      });
+      var id = str(row.ID);
+      if (!id) continue;
+      var known = Object.prototype.hasOwnProperty.call(self.rows, id);
+      if (!isVisible(row.VisPerm, perms || {})) {
+        if (known) {
+          delete self.rows[id];
+          self.order.splice(self.order.indexOf(id), 1);
+        }
+        continue;
+      }
+      if (!known) self.order.push(id);
+      self.rows[id] = row;
+    }
+  };
+
+  LobbyGrid.prototype.list = function (filter) {
+    var self = this;
+    return this.order.map(function (id) { return self.rows[id]; }).filter(function (row) {
+      return !filter || filter(row);
+    });
+  };
+
+  // Sorts rows by a key function; numbers compare as numbers, texts without regard to case, and
+  // equal keys keep the ID order so that a refreshed grid does not shuffle.
+  function sortRows(rows, key, descending) {
+    var copy = rows.slice();
+    copy.sort(function (a, b) {
+      var x = key(a), y = key(b), r;
+      if (typeof x === "number" && typeof y === "number") r = x - y;
+      else r = str(x).toLowerCase().localeCompare(str(y).toLowerCase());
+      if (r === 0) r = str(a.ID).toLowerCase().localeCompare(str(b.ID).toLowerCase());
+      return descending ? -r : r;
+    });
+    return copy;
+  }
+
+  // ------------------------------------------------------------------ logged-in players
+  function LoginsList() {
+    this.rows = [];
+  }
+
+  // "Logins": Clear empties the list, each name of Remove goes, each Player element comes. Returns
+  // true when the count then differs from Total (the client asks for the whole list).
+  LoginsList.prototype.apply = function (packet) {
+    var self = this;
+    if (str(packet.Clear) === "Yes") this.rows = [];
+    (Array.isArray(packet.Remove) ? packet.Remove : []).forEach(function (name) {
+      for (var i = 0; i < self.rows.length; i++) {
+        if (self.rows[i].Player === str(name)) {
+          self.rows.splice(i, 1);
+          break;
+        }
+      }
+    });
+    var players = Array.isArray(packet.Player) ? packet.Player : [];
+    function at(list, i) {
+      return Array.isArray(list) ? str(list[i]) : "";
+    }
+    for (var i = 0; i < players.length; i++) {
+      this.rows.push({ Player: str(players[i]), RealName: at(packet.RealName, i), Location: at(packet.Location, i),
+        Login: at(packet.Login, i) });
+    }
+    var total = parseInt(packet.Total, 10);
+    return !isNaN(total) && total !== this.rows.length;
+  };
+
+  // "YYYY-MM-DD HH:MM:SS" in UTC as a local Date (null when it does not read as one).
+  function utcDate(text) {
+    var m = /^(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2})(?::(\d{2}))?$/.exec(str(text));
+    if (!m) return null;
+    return new Date(Date.UTC(+m[1], +m[2] - 1, +m[3], +m[4], +m[5], +(m[6] || 0)));
+  }
+
+  // ------------------------------------------------------------------ notes
+  // "PlayerNotes": parallel arrays; the "*labels*" row holds the 11 label names as a JSON array.
+  function parseNotes(packet) {
+    var notes = {};
+    var labels = null;
+    var subjects = Array.isArray(packet.Subject) ? packet.Subject : [];
+    for (var i = 0; i < subjects.length; i++) {
+      var subject = str(subjects[i]);
+      var note = Array.isArray(packet.Note) ? str(packet.Note[i]) : "";
+      if (subject === "*labels*") {
+        try {
+          var parsed = JSON.parse(note);
+          if (Array.isArray(parsed)) labels = parsed.slice(0, 11).map(function (x) { return str(x).substr(0, 20); });
+        } catch (e) {
+          labels = null;
+        }
+        continue;
+      }
+      var color = parseInt(Array.isArray(packet.Color) ? packet.Color[i] : 0, 10);
+      notes[subject.toLowerCase()] = {
+        Subject: subject,
+        Color: color >= 0 && color <= 10 ? color : 0,
+        Chat: Array.isArray(packet.Chat) && str(packet.Chat[i]) === "No" ? "No" : "Yes",
+        Note: note
+      };
+    }
+    return { notes: notes, labels: labels };
+  }
+
+  return {
+    sha256: sha256,
+    utf8Bytes: utf8Bytes,
+    randomHex: randomHex,
+    loginHash: loginHash,
+    storedHash: storedHash,
+    reconnectProof: reconnectProof,
+    unmaskCards: unmaskCards,
+    unmaskRank: unmaskRank,
+    parsePacket: parsePacket,
+    clientPacket: clientPacket,
+    PacketCounter: PacketCounter,
+    decodeEntities: decodeEntities,
+    escapeHtml: escapeHtml,
+    markupRuns: markupRuns,
+    fillText: fillText,
+    safeColor: safeColor,
+    moneyText: moneyText,
+    permissionSet: permissionSet,
+    isVisible: isVisible,
+    RING_COLUMNS: RING_COLUMNS,
+    TOURNAMENT_COLUMNS: TOURNAMENT_COLUMNS,
+    LobbyGrid: LobbyGrid,
+    sortRows: sortRows,
+    LoginsList: LoginsList,
+    utcDate: utcDate,
+    parseNotes: parseNotes
+  };
+})();
+
+if (typeof module === "object" && module.exports) module.exports = CardhallCore;

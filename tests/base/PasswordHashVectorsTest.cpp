@@ -1,0 +1,35 @@
+// The password hashes the browser client makes (resources/protocol/password_vectors.json, which
+// the client's own tests read too) are the ones the server makes and accepts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "base/Json.h"
+#include "base/PasswordHash.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(PasswordHash, TheSharedKnownAnswers) {
+  const TPacket top = ParseJsonObject(ReadFile(std::string(CARDHALL_SOURCE_DIR) + "/resources/protocol/password_vectors.json"));
+  const std::vector<std::string> passwords = ParseJsonArray(top.Value("Password"));
+  const std::vector<std::string> salts = ParseJsonArray(top.Value("Salt"));
+  const std::vector<std::string> stored = ParseJsonArray(top.Value("Stored"));
+  ASSERT_GE(passwords.size(), 3u);
+  ASSERT_EQ(passwords.size(), salts.size());
+  ASSERT_EQ(passwords.size(), stored.size());
+  for (size_t i = 0; i < passwords.size(); ++i) {
+    EXPECT_EQ(stored[i], PasswordHashWithSalt(passwords[i], salts[i])) << i;
+    EXPECT_TRUE(PasswordMatchesHash(passwords[i], stored[i])) << i;
+    EXPECT_FALSE(PasswordMatchesHash(passwords[i] + "x", stored[i])) << i;
+  }
+}
+
+}  // namespace
