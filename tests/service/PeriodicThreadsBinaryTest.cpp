@@ -24,19 +24,11 @@
 #include "support/TempDir.h"
 #include "support/TempMachineRoot.h"
 #include "support/TestNetClient.h"
+#include "support/Waits.h"
 
 namespace {
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 // A server of the test's own, online unless told otherwise.
 class Server {

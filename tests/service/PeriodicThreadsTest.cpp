@@ -33,6 +33,7 @@
 #include "support/TempDir.h"
 #include "support/TestNetClient.h"
 #include "support/TestTournament.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -45,15 +46,6 @@ TDateTime At(int y, int mo, int d, int h, int mi, int s) {
   TDateTime t = 0;
   EXPECT_TRUE(TryEncodeDateTime(y, mo, d, h, mi, s, 0, t));
   return t;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& part) {

@@ -27,33 +27,9 @@
 #include "support/TempMachineRoot.h"
 #include "tables/RingGamesDB.h"
 #include "tables/TRingGame.h"
+#include "support/Waits.h"
 
 namespace {
-
-// Waits (bounded) until the condition holds.
-bool WaitUntil(const std::function<bool()>& condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-int ThreadsNamed(const std::string& name) {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/task");
-  if (!dir) return -1;
-  while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-    std::string line;
-    std::getline(comm, line);
-    if (line == name) ++count;
-  }
-  closedir(dir);
-  return count;
-}
 
 // Accounts.db and RingGames.db of a temporary data folder, for one test.
 class RingWorld {

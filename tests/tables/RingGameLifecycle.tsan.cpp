@@ -32,36 +32,11 @@
 #include "settings/TSysVar.h"
 #include "support/CapturedLog.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 namespace {
 
 constexpr uint32_t kLongWaitMs = 30000;
-
-// Waits (bounded) until the condition holds.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-// How many threads of the process carry the system name.
-int ThreadsNamed(const std::string& name) {
-  int count = 0;
-  DIR* dir = opendir("/proc/self/task");
-  if (!dir) return -1;
-  while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-    std::string line;
-    std::getline(comm, line);
-    if (line == name) ++count;
-  }
-  closedir(dir);
-  return count;
-}
 
 // A table whose hand is the test's: each PlayHand runs Hand on the table thread (or, without one,
 // the table's own wait between hands); the handlers record what reached them.

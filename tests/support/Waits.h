@@ -1,0 +1,10 @@
+#pragma once
+// Bounded waits for what another thread or process does, and the process's threads by name.
+#include <functional>
+#include <string>
+
+// Polls the condition (every few milliseconds) until it holds or timeoutMs pass; true when it held.
+// The limit is generous on purpose: it ends as soon as the condition holds, and slow machines need it.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
+// How many threads of this process carry the system (short) name; -1 when /proc cannot be read.
+int ThreadsNamed(const std::string& name);
