@@ -122,55 +122,59 @@ void TRingGame::ClearSeat(TRingGameSeat& seat) {
 // --- Lifecycle
 
 void TRingGame::StartGame(const std::string& Source) {
-  std::lock_guard<std::mutex> t(threadLock_);
-  if (GameStatus() != rsClosed) return;
-  // The thread of an earlier close may still be finishing its last steps after rsClosed.
-  if (GameThread.joinable()) GameThread.join();
   std::string id;
   {
-    TWriteGuard g(Lock);
-    if (s_.GameStatus != rsClosed) return;
-    s_.GameStatus = rsRunning;
-    id = s_.GameID;
-    // Running from here on, so that a close asked for meanwhile is waited for.
-    std::lock_guard<std::mutex> d(doneLock_);
-    threadRunning_ = true;
-  }
-  // The thread holds the table for its whole run, so that a table removed from its list meanwhile
-  // is freed by the thread's last step, never under it.
-  if (!OpenObj()) {
-    Write(s_.GameStatus, rsClosed);
-    std::lock_guard<std::mutex> d(doneLock_);
-    threadRunning_ = false;
-    doneCv_.notify_all();
-    return;
-  }
-  const std::string folder = GlobalVar->DataFolder() + "CrashProtect/";
-  const std::string made = platform::MakeFolders(folder, 0700);
-  if (!made.empty()) LogError("Ring game " + id + ": " + made);
-  {
-    TWriteGuard g(Lock);
-    s_.CrashFile = folder + "Ring-" + (s_.PrimaryCurrency ? "P-" : "S-") + FileNameEncode(s_.GameID) + ".dat";
-    // Stakes an earlier close could not pay stay in the file until the operator or the crash
-    // recovery settles them: the new session keeps them in its list, so no rewrite drops them.
-    CrashList = ReadCrashLines(s_.CrashFile);
-    MinChip = s_.SmallestChip;
-    s_.GraphicID = GlobalVar->TableID();
-    MixCap = s_.MixedHands > 0 ? s_.MixedHands : s_.Seats;
-  }
-  try {
-    GameThread = std::thread([this] { Execute(); });
-  } catch (...) {
-    // No thread: the table stays closed and the caller hears why.
-    Write(s_.GameStatus, rsClosed);
+    std::lock_guard<std::mutex> t(threadLock_);
+    if (GameStatus() != rsClosed) return;
+    // The thread of an earlier close may still be finishing its last steps after rsClosed.
+    if (GameThread.joinable()) GameThread.join();
     {
+      TWriteGuard g(Lock);
+      if (s_.GameStatus != rsClosed) return;
+      s_.GameStatus = rsRunning;
+      id = s_.GameID;
+      // Running from here on, so that a close asked for meanwhile is waited for.
+      std::lock_guard<std::mutex> d(doneLock_);
+      threadRunning_ = true;
+    }
+    // The thread holds the table for its whole run, so that a table removed from its list meanwhile
+    // is freed by the thread's last step, never under it.
+    if (!OpenObj()) {
+      Write(s_.GameStatus, rsClosed);
       std::lock_guard<std::mutex> d(doneLock_);
       threadRunning_ = false;
       doneCv_.notify_all();
+      return;
     }
-    (void)ReleaseAndFree();  // the caller still holds the table, so this is never the last hold
-    throw;
+    const std::string folder = GlobalVar->DataFolder() + "CrashProtect/";
+    const std::string made = platform::MakeFolders(folder, 0700);
+    if (!made.empty()) LogError("Ring game " + id + ": " + made);
+    {
+      TWriteGuard g(Lock);
+      s_.CrashFile = folder + "Ring-" + (s_.PrimaryCurrency ? "P-" : "S-") + FileNameEncode(s_.GameID) + ".dat";
+      // Stakes an earlier close could not pay stay in the file until the operator or the crash
+      // recovery settles them: the new session keeps them in its list, so no rewrite drops them.
+      CrashList = ReadCrashLines(s_.CrashFile);
+      MinChip = s_.SmallestChip;
+      s_.GraphicID = GlobalVar->TableID();
+      MixCap = s_.MixedHands > 0 ? s_.MixedHands : s_.Seats;
+    }
+    try {
+      GameThread = std::thread([this] { Execute(); });
+    } catch (...) {
+      // No thread: the table stays closed and the caller hears why.
+      Write(s_.GameStatus, rsClosed);
+      {
+        std::lock_guard<std::mutex> d(doneLock_);
+        threadRunning_ = false;
+        doneCv_.notify_all();
+      }
+      (void)ReleaseAndFree();  // the caller still holds the table, so this is never the last hold
+      throw;
+    }
   }
+  // Outside the thread lock: the packet finds the table through its list, whose lock a delete may
+  // hold while it waits for the thread lock.
   LogEvent("Table", id + " opened (" + Source + ")");
   SendTablePacket(id, "R", false);
 }
