@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdio>
 #include <stdexcept>
 
 #include "base/Json.h"
@@ -102,7 +103,11 @@ std::string Num(double v) {
 }  // namespace
 
 bool PyWsClients::Open(const std::string& name, const std::string& url, const std::string& origin) {
-  return Call("{\"op\":\"open\",\"name\":" + Q(name) + ",\"url\":" + Q(url) + ",\"origin\":" + Q(origin) + "}").Ok;
+  const PyWsAnswer a =
+      Call("{\"op\":\"open\",\"name\":" + Q(name) + ",\"url\":" + Q(url) + ",\"origin\":" + Q(origin) + "}");
+  // The caller only sees false: the reason goes to the test's output.
+  if (!a.Ok) std::fprintf(stderr, "WebSocket %s to %s not opened: %s\n", name.c_str(), url.c_str(), a.Error.c_str());
+  return a.Ok;
 }
 
 void PyWsClients::Send(const std::string& name, const std::string& text) {
