@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <random>
 #include <stdexcept>
 
 #include "platform/HttpRequest.h"
@@ -246,18 +248,29 @@ size_t CountThreads(int pid) {
 }
 
 uint16_t FreeLoopbackPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in in{};
-  in.sin_family = AF_INET;
-  in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof in;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&in), &len) != 0) {
-    if (fd >= 0) ::close(fd);
-    throw std::runtime_error("no free port");
+  // A port below the kernel's ephemeral range (32768 and up here), at random: ports the kernel hands
+  // out are also the source ports of every outgoing connection of the parallel tests, so one chosen
+  // there could be taken before the server binds it.
+  static std::mutex lock;
+  static std::mt19937 pick(std::random_device{}());
+  std::uniform_int_distribution<int> range(20000, 32000);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    uint16_t candidate;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      candidate = static_cast<uint16_t>(range(pick));
+    }
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) break;
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    in.sin_port = htons(candidate);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0;
+    ::close(fd);
+    if (free) return candidate;
   }
-  ::close(fd);
-  return ntohs(in.sin_port);
+  throw std::runtime_error("no free port");
 }
 
 bool WaitForThreadCount(size_t n, int timeoutMs, int pid) {
