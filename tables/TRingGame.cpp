@@ -249,8 +249,7 @@ void TRingGame::Execute() {
   DXObject::Release(this);
 }
 
-// Until the hand flow comes, a pass expires seats and waits, executing commands.
-void TRingGame::PlayHand() {
+void TRingGame::IdlePass() {
   RemoveExpiredSeats();
   Delay(100);
 }

@@ -16,9 +16,11 @@
 #include <mutex>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "settings/LanguageSlots.h"
 #include "settings/TPlayerAction.h"
 #include "settings/TRakeArray.h"
+#include "tables/SeatRules.h"
 
 enum TRingSeatStatus { ssEmpty, ssReserved, ssSkip, ssPlaying, ssRemove, ssSitOut };
 
@@ -340,6 +343,113 @@ class TRingGame : public RingGameBase {
   std::string GetWaiting();
   std::string GetHHStakes(int lang);
 
+  // --- The hand (table thread only). One hand is one PlayHand pass; its steps live in RingHand.cpp
+  // (the flow, the deal and the streets), RingBlinds.cpp (button, blinds, antes), RingBetting.cpp
+  // (the betting round, bets into pots) and RingShowdown.cpp (the award, results, replay, summary).
+
+  // The game of the hand, read once from CurrentGame() when a hand begins (UpdateHandGame): the
+  // flow asks these many times a hand and the name cannot change inside one.
+  struct THandGame {
+    SeatRules::TGameRules Rules;
+    bool Courchevel = false;
+    bool Limit = false, PotLimit = false, NoLimit = false, CapLimit = false;
+  };
+  void UpdateHandGame();
+  bool Is7Card() const { return HandGame.Rules.SevenCardGame(); }
+  bool IsRazz() const { return HandGame.Rules.razz; }
+  bool IsStud() const { return HandGame.Rules.stud; }
+  bool IsHoldem() const { return HandGame.Rules.holdem; }
+  bool IsHoldem6() const { return HandGame.Rules.sixPlus; }
+  bool IsOmaha() const { return HandGame.Rules.omaha; }
+  bool IsCourchevel() const { return HandGame.Courchevel; }
+  bool IsHiLo() const { return HandGame.Rules.hiLo; }
+  bool IsLimitGame() const { return HandGame.Limit; }
+  bool IsCapHand() const { return HandGame.CapLimit; }
+  bool IsPotLimitGame() const { return HandGame.PotLimit; }
+  bool IsNoLimitGame() const { return HandGame.NoLimit; }
+  int OmahaCardCount() const { return HandGame.Rules.omahaCards; }
+  bool IsMixed();
+
+  // Stakes of the game being played.
+  TMoney CurrentAnte();
+  TMoney CurrentBigBlind();
+  TMoney CurrentSmallBlind();
+  // The chips a seat needs to be dealt in.
+  TMoney MinimumStake();
+
+  // A seat's high and low value against the board of run 1 or 2 (Board entries 1-5 or 6-10).
+  int HighHandValue(int seat, int run = 1);
+  int LowHandValue(int seat, int run = 1);
+  // The card at CardPtr of the deck of the game (Deck6 in 6+ Hold'em); throws "CardPtr out of
+  // range (" + CardPtr + ") in DealCard function" past its end.
+  int DealCard();
+
+  // History and chat. A history line adds each slot's text to that slot's HHList and the slot-0
+  // text to HandHistory; a dealer line is a history line also sent as dealer chat.
+  void HistoryLine(const TLangSlots& lines);
+  void HistoryLine(const TLangVar* text, std::initializer_list<std::string_view> values = {});
+  void DealerChat(const TLangSlots& texts, bool chips = false);
+  void DealerLine(const TLangSlots& texts, bool chips = false);
+  void DealerLine(const TLangVar* text, std::initializer_list<std::string_view> values = {}, bool chips = false);
+  // The History packet of the lines gathered (HHList) to the viewers, then the lists are emptied.
+  void SendHistory();
+  // A wait that does not execute commands (the animations' pauses), on the game clock.
+  void PlainWait(uint32_t Milliseconds);
+
+  // 5.107's own routines.
+  void CancelHand();
+  void ClearSummary(int seat);
+  // Cap Limit: the seat's chips in the pots of run 1 plus its bet, and its banner "in/cap".
+  TMoney PotChipsTotal(int seat);
+  void SendCapBanner(int seat);
+
+  // Button, blinds, antes (RingBlinds.cpp). The settle steps leave the seats of the hand ssPlaying
+  // and return their number; below two the flow cancels the hand.
+  int SettleBlinds();   // flop games but 6+ Hold'em: button, owed blinds, big-blind waits, straddle
+  int SettleButton6();  // 6+ Hold'em: the button and the owed button blinds
+  void PostBlinds();    // flop games but 6+: small, big, dead blinds and the straddle
+  void PostButtonBlinds6();
+  void PostAntes();
+
+  // The betting round and the pots (RingBetting.cpp). PlayStreet returns the seats still holding
+  // cards. GetPlayerAction returns the chips the seat adds, kFold for a fold.
+  static constexpr TMoney kFold = TMoney::FromRaw(-1);
+  int PlayStreet();
+  TMoney GetPlayerAction();
+  bool StreetComplete();
+  bool BettingClosed();
+  bool OneWithChips();
+  bool FoldShowAllowed();
+  void SendNextMove();
+  TMoney NextPotLevel();
+  void CollectBets();     // the round's bets into pots, then uncalled bets back
+  TMoney PotTotal();      // pots of run 1 plus every bet
+  int BetCount();
+  TMoney MaxCallable();
+
+  // Showdown and award (RingShowdown.cpp): steps 34, 36, 38 and 39 of the flow. The award returns
+  // false when the table must close now (the pass ends where it is).
+  void SummaryClose();
+  bool AwardPots();
+  void HandResults();
+  void ReplayAndSummary();
+  std::string PotName(int PotNumber, int Language);
+  std::string PotNameHi(int PotNumber, int Language);
+  std::string PotNameLo(int PotNumber, int Language);
+
+  // Values local to one hand.
+  struct THandValues {
+    RangeArray<RangeArray<int, 1, 10>, 1, 2> High{}, Low{};
+    RangeArray<RangeArray<bool, 1, 10>, 1, 2> Described{};
+    RangeArray<bool, 1, 10> Won{};
+    TMoney Total, Rake;
+    int Players = 0;       // dealt in (the number the flow settles before the deal)
+    int TwiceMarker = 0;   // run it twice: 0 not asked, -1 refused, else the cards still to come
+    bool Twice = false;
+  };
+  THandGame HandGame;
+  THandValues HV;
+
   // The hand state and working fields: the table thread's alone (CloseTable included); other
   // threads never touch them.
   RangeArray<TRingGameSeat, 1, 10> Seat;
@@ -382,9 +492,10 @@ class TRingGame : public RingGameBase {
   int FHHHandle = -1;
 
  protected:
-  // One hand or one wait step of the table (the hand flow). The default, until the hand flow is
-  // built, waits between hands executing commands.
+  // One pass of the hand flow: a hand, or a wait when no hand can start.
   virtual void PlayHand();
+  // A pass that only expires seats and waits, executing commands (tables that deal no hands).
+  void IdlePass();
   // The command handlers, each total: bad input is ignored with a log line.
   virtual void ProcessSeatRequest(const std::string& Player, const std::string& IP, int Seat);
   virtual void ProcessRegister(const std::string& Player, const std::string& IP, int Lang);

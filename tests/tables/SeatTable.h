@@ -95,8 +95,9 @@ class SeatTable : public TRingGame {
   using TRingGame::Waiting;
 
  protected:
+  // The seat tests keep the table between hands: nobody answers a turn here.
   void PlayHand() override {
-    TRingGame::PlayHand();
+    IdlePass();
     ++passes_;
   }
   void ProcessButtonClick(const std::string& player, const std::string& button, const std::string& amount) override {
