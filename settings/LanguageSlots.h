@@ -15,6 +15,8 @@ class TLangVar;
 constexpr int kLanguageSlotCount = 6;
 // One text per language slot 0 to 5.
 using TLangSlots = std::array<std::string, kLanguageSlotCount>;
+// A slot number from a record or a client: anything outside 0..5 reads as slot 0.
+inline int ClampLang(int lang) { return lang < 0 || lang >= kLanguageSlotCount ? 0 : lang; }
 
 // How many of the settings Language1 to Language5 are "Yes" (0 to 5).
 int EnabledLanguageCount();

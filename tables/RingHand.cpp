@@ -6,7 +6,14 @@
 #include <string>
 #include <thread>
 
+#include "accounts/THouseAccounts.h"
 #include "base/Cards.h"
+#include "base/DateText.h"
+#include "base/Random.h"
+#include "base/TGUIUpdate.h"
+#include "log/TCallbackManager.h"
+#include "settings/CurrencyText.h"
+#include "settings/GameNames.h"
 #include "base/Clock.h"
 #include "base/Money.h"
 #include "base/TextHelpers.h"
@@ -165,5 +172,730 @@ void TRingGame::SendCapBanner(int seat) {
   SendTableCapBannerPacket(player, GameID(), "R", MoneyText(PotChipsTotal(seat)) + "/" + MoneyText(CapLimit()));
 }
 
-// The flow is wired in here as its steps land; until then a pass only expires seats and waits.
-void TRingGame::PlayHand() { IdlePass(); }
+
+// --- Mixed games
+
+int TRingGame::MixedGameCount() {
+  TReadGuard g(Lock);
+  return static_cast<int>(GameList.size());
+}
+
+std::string TRingGame::MixedChoiceList(int lang) {
+  TReadGuard g(Lock);
+  std::string out = "[";
+  for (size_t i = 0; i < GameList.size(); ++i) {
+    if (i) out += ",";
+    out += JsonQuote(GameTypeText(GameList[i], lang));
+  }
+  return out + "]";
+}
+
+void TRingGame::SendTableGame() {
+  {
+    TWriteGuard g(Lock);
+    MixedHandCount = 0;
+    s_.GameListIndex = 0;
+    MixedChooser = 0;
+  }
+  const std::string id = GameID();
+  SendTableBannersPacket(id, "R");
+  SendTableGamePacket(id, "R", ShortType(), ShortLimit(), StraddleOk());
+}
+
+bool TRingGame::MixedRotation() {
+  const int before = GameListIndex();
+  const int games = MixedGameCount();
+  const int cap = MixCap > 0 ? MixCap : 1;
+  if (games > 0 && MixedHandCount % cap == 0) {
+    const int next = MixedHandCount == 0 ? 0 : (before + 1) % games;
+    if (GameType() == "Mixed Choice") {
+      // The chooser moves on to the next playing seat; bounded by the seat count, so a table whose
+      // players all left meanwhile never spins here.
+      const int seats = Seats();
+      int chooser = MixedChooser;
+      bool found = false;
+      for (int k = 0; k < seats && !found; ++k) {
+        chooser = chooser >= seats ? 1 : chooser + 1;
+        found = Seat[chooser].Status == ssPlaying;
+      }
+      if (!found) {
+        SetGameListIndex(next);
+      } else {
+        MixedChooser = chooser;
+        TRingGameSeat& s = Seat[chooser];
+        const std::string id = GameID();
+        SetTablePacket();
+        TLangSlots names, texts;
+        LoadLanguageSlots(names, LangVars::ReservedSystem);
+        LoadLanguageSlots(texts, LangVars::DealerGameChoice, {s.Player});
+        SendChatPacket(id, "R", SysVars::ChatColorSystem->sValue(), "", names, texts, false);
+        s.Choice = -1;
+        SendSpecialSeatPacket(id, "R", chooser);
+        SendHotSeatPacket(id, "R", chooser);
+        SendMixedChoicePacket(id, s.Player, MixedChoiceList(ClampLang(s.Lang)), next);
+        const uint64_t end = ClockMs() + static_cast<uint64_t>(TurnClock()) * 1000;
+        while (s.Choice < 0 && s.Status == ssPlaying && ClockMs() < end)
+          if (!Delay(10)) break;
+        if (s.Choice < 0 || s.Choice >= games)
+          SetGameListIndex(next);
+        else
+          SetGameListIndex(s.Choice);
+        SendHotSeatPacket(id, "R", 0);
+        SendMixedChoicePacket(id, s.Player, "[]", 0);
+      }
+    } else {
+      SetGameListIndex(next);
+    }
+  }
+  if (GameListIndex() != before) {
+    const std::string id = GameID();
+    SendTableBannersPacket(id, "R");
+    SendTableGamePacket(id, "R", ShortType(), ShortLimit(), StraddleOk());
+    TLangSlots names, texts;
+    LoadLanguageSlots(names, LangVars::ReservedSystem);
+    const std::string game = CurrentGame();
+    for (int lang = 0; lang < kLanguageSlotCount; ++lang)
+      texts[static_cast<size_t>(lang)] = LangVars::DealerNewMixGame->Fill(lang, {GameTypeText(game, lang)});
+    SendChatPacket(id, "R", SysVars::ChatColorSystem->sValue(), "", names, texts, false);
+  }
+  return !Closing();
+}
+
+// --- The hand flow
+
+namespace {
+bool CallbackOn(TSysVar* event) { return SysVars::CallbackEnable->bValue() && event->bValue(); }
+}  // namespace
+
+void TRingGame::SendSitOutButtons(int seat, bool wait) {
+  const TRingGameSeat& s = Seat[seat];
+  SendButtonsPacket(s.Player, GameID(), "R", wait ? "Wait" : "", "Ready", "", "", false, TMoney(), TMoney(), TMoney(),
+                    TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
+}
+
+void TRingGame::RefreshPlayerInfoOncePerMinute() {
+  if (Now() - LastPlayerInfo < 60.0 / kSecondsPerDay) return;
+  SetPlayerPacket();
+  SetTablePacket();
+  SendTablePacket(GameID(), "R", false);
+}
+
+void TRingGame::GameStops() {
+  const std::string id = GameID();
+  if (TableHandNumber > 0 && CallbackOn(SysVars::CallbackRingGameStop))
+    CallbackManager->QueueAdd(CallbackRecord("RingGameStop", {{"Name", id}}));
+  TableHandNumber = 0;
+  NewGame = true;
+}
+
+void TRingGame::CancelHand() {
+  TLangSlots texts;
+  LoadLanguageSlots(texts, LangVars::DealerHandCancelled);
+  SendSystemChat(LangVars::DealerHandCancelled);
+  for (int lang = 0; lang < kLanguageSlotCount; ++lang)
+    HHList[static_cast<size_t>(lang)].push_back(texts[static_cast<size_t>(lang)]);
+  HandHistory(texts[0]);
+  HandHistory("");
+  GameStops();
+  SendHistory();
+  RefreshPlayerInfoOncePerMinute();
+}
+
+void TRingGame::PlayHand() {
+  const std::string id = GameID();
+  // 1. A new day starts a new history file at its first line.
+  const std::string today = DateTimeText(10, Now());
+  if (today != HHDate()) {
+    SetHHDate(today);
+    CloseHHFile();
+  }
+  // 2. An emptied mixed table starts its rotation again.
+  if (IsMixed() && MixedHandCount > 0) {
+    bool inUse = false;
+    for (int i = 1; i <= 10 && !inUse; ++i) inUse = Seat[i].Status != ssEmpty;
+    if (!inUse) SendTableGame();
+  }
+  // 3.
+  if (PauseAfter()) {
+    SetPauseAfter(false);
+    SetGameStatus(rsPaused);
+    SendSystemChat(LangVars::DealerGamePaused);
+    SendTableBannersPacket(id, "R");
+    RingGameUpdates->QueueAdd("Ref", id);
+  }
+  // 4. Commands; a paused table waits here.
+  if (!Delay(100)) return;
+  UpdateHandGame();
+  const int seats = Seats();
+  // 5, 6. Short stacks sit out before the deal.
+  TMoney minStake = MinimumStake();
+  for (int i = 1; i <= seats; ++i) {
+    TRingGameSeat& s = Seat[i];
+    if ((s.Status == ssSkip || s.Status == ssPlaying || s.Status == ssRemove) && s.Chips < minStake)
+      s.SitoutNextHand = true;
+  }
+  // 7.
+  for (int i = 1; i <= seats; ++i) {
+    TRingGameSeat& s = Seat[i];
+    if (s.SitoutNextHand) {
+      s.SitoutNextHand = false;
+      s.SitoutNextBlind = false;
+      {
+        TWriteGuard g(Lock);
+        s.Status = ssSitOut;
+        s.Action = paSit;
+        s.SitoutStart = Now();
+      }
+      SendSitOutButtons(i, s.OweSB || s.OweBB);
+      SendSitOutPacket(s.Player, id, "R", false);
+      SetTablePacket();
+      SendActionChipsPacket(id, "R", "", s.Action, s.Action, 0, i, s.Chips);
+      if (GameStatus() == rsWaiting) RingGameUpdates->QueueAdd("Ref", id);
+    } else if (s.Status == ssSitOut && s.Action == paNone && s.Chips >= minStake) {
+      {
+        TWriteGuard g(Lock);
+        s.Status = ssPlaying;
+        s.SitoutStart = 0;
+      }
+      if (GameStatus() == rsWaiting) RingGameUpdates->QueueAdd("Ref", id);
+    }
+  }
+  // 8.
+  RemoveExpiredSeats();
+  // 9.
+  for (int i = 1; i <= seats; ++i)
+    if (Seat[i].Status == ssSkip) {
+      TWriteGuard g(Lock);
+      Seat[i].Status = ssPlaying;
+    }
+  // 10.
+  if (PlayingSeats() < 2) {
+    TooFewPlayers();
+    return;
+  }
+  // 11.
+  if (GameStatus() == rsWaiting) {
+    if (PlayersReady() < StartMin()) {
+      RefreshPlayerInfoOncePerMinute();
+      return;
+    }
+    SetGameStatus(rsRunning);
+    SendTableBannersPacket(id, "R");
+    RingGameUpdates->QueueAdd("Ref", id);
+  }
+  // 12.
+  if (IsMixed()) {
+    if (!MixedRotation()) return;
+    UpdateHandGame();
+    minStake = MinimumStake();
+    if (PlayingSeats() < 2) {
+      CancelHand();
+      return;
+    }
+  }
+  // 13.
+  const bool cap = IsCapHand();
+  for (int i = 1; i <= 10; ++i) {
+    TRingGameSeat& s = Seat[i];
+    {
+      TWriteGuard g(Lock);
+      if (s.Player.empty()) s.Status = ssEmpty;
+      s.LastChips = s.Chips;
+      s.Added = s.Bet = s.Amount = TMoney();
+      s.PotChips = TPotArray{};
+      s.Pots = 0;
+      s.Cards.fill(0);
+      s.Button.clear();
+      s.ShowMask.clear();
+      s.BustWait = s.Show = s.Muck = s.DealtIn = false;
+    }
+    if (s.Player.empty()) continue;
+    SendFoldCardsPacket(s.Player, id, "R", false);
+    if (NewGame && s.Status == ssPlaying) {
+      s.OweSB = s.OweBB = s.OweB6 = false;
+      if (s.WaitForBigBlind) SitIn(i, true);
+    }
+    s.OweStraddle = false;
+    ClearSummary(i);
+    if (cap)
+      SendCapBanner(i);
+    else
+      SendTableCapBannerPacket(s.Player, id, "R", "");
+  }
+  // 14.
+  {
+    TWriteGuard g(Lock);
+    for (int n = 1; n <= 9; ++n) Pot[1][n] = Raked[1][n] = TMoney();
+    Board.fill(0);
+    Com7 = 0;
+    Turn = 0;
+    NPot = 1;
+    StraddleLive = false;
+  }
+  ClearVacated();
+  HV = THandValues();
+  // 15.
+  if (NewGame) {
+    TableHandNumber = 0;
+    SendSystemChat(LangVars::DealerStartingNewGame);
+  }
+  // 16. The shuffle takes the house's next hand number.
+  ++TableHandNumber;
+  const int64_t serial = IsHoldem6() ? ShuffleDeck6(Deck6) : ShuffleDeck(Deck);
+  {
+    TWriteGuard g(Lock);
+    HandNumber = std::to_string(serial) + "-" + std::to_string(TableHandNumber);
+  }
+  SendTableHeaderPacket(id, "R");
+  // 17.
+  {
+    TLangSlots empty;
+    SendChatPacket(id, "R", SysVars::ChatColorDealer->sValue(), "", empty, empty, false);
+    TLangSlots texts;
+    LoadLanguageSlots(texts, LangVars::DealerStartingHand, {HandNumber});
+    DealerChat(texts);
+    if (IsMixed()) {
+      const std::string game = CurrentGame();
+      const std::string count = std::to_string(MixedHandCount % (MixCap > 0 ? MixCap : 1) + 1);
+      const std::string of = std::to_string(MixCap);
+      for (int lang = 0; lang < kLanguageSlotCount; ++lang)
+        texts[static_cast<size_t>(lang)] = LangVars::DealerMixedCount->Fill(lang, {GameTypeText(game, lang), count, of});
+      DealerChat(texts);
+    }
+  }
+  // 18. The history header.
+  CardPtr = 1;
+  {
+    TWriteGuard g(Lock);
+    HHCache.clear();
+  }
+  {
+    const std::string when = DateTimeText(19, Now());
+    const std::string game = CurrentGame();
+    const std::string range =
+        ApplyCurrencyFormat(MoneyText(BuyInMin()) + " - " + MoneyText(BuyInMax()), PrimaryCurrency());
+    const std::string site = SysVars::SiteName->sValue();
+    TLangSlots lines;
+    for (auto& list : HHList) list.clear();
+    for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
+      auto& list = HHList[static_cast<size_t>(lang)];
+      list.push_back(LangVars::HHHand->Fill(lang, {HandNumber, when}));
+      if (cap)
+        list.push_back(LangVars::HHGameCL->Fill(lang, {GameTypeText(game, lang), range, MoneyText(CapLimit()),
+                                                       GetHHStakes(lang)}));
+      else
+        list.push_back(LangVars::HHGame->Fill(lang, {GameTypeText(game, lang), range, GetHHStakes(lang)}));
+      list.push_back(LangVars::HHSite->Fill(lang, {site}));
+      list.push_back(LangVars::HHTable->Fill(lang, {id}));
+    }
+    for (const std::string& line : HHList[0]) HandHistory(line);
+  }
+  // 19 to 21. The button and the seats that play.
+  if (Is7Card()) {
+    for (int i = 1; i <= seats; ++i)
+      if (Seat[i].WaitForBigBlind) SitIn(i, true);
+  } else if (IsHoldem6()) {
+    if (SettleButton6() < 2) {
+      CancelHand();
+      for (int i = 1; i <= 10; ++i) Seat[i].OweB6 = Seat[i].Prev6 = false;
+      return;
+    }
+  } else if (SettleBlinds() < 2) {
+    CancelHand();
+    HoldButton = true;
+    return;
+  }
+  HV.Players = PlayingSeats();
+  // 22.
+  if (TableHandNumber == 1 && CallbackOn(SysVars::CallbackRingGameStart))
+    CallbackManager->QueueAdd(CallbackRecord("RingGameStart", {{"Name", id}, {"Hand", HandNumber}}));
+  // 23. Seat lines.
+  for (int i = 1; i <= seats; ++i) {
+    const TRingGameSeat& s = Seat[i];
+    if (s.Status != ssSkip && s.Status != ssPlaying && s.Status != ssRemove && s.Status != ssSitOut) continue;
+    const TLangVar* text = s.Status == ssSitOut      ? LangVars::HHSeatOut
+                           : s.WaitForBigBlind       ? LangVars::HHSeatWait
+                                                     : LangVars::HHSeat;
+    HistoryLine(text, {std::to_string(i), s.Player, MoneyText(s.Chips)});
+  }
+  if (!Is7Card()) {
+    HistoryLine(LangVars::HHHasButton, {Seat[Dealer].Player});
+    PlainWait(1500);
+  }
+  // From here chips leave the stacks: a close pays every stake as the hand began.
+  HandInPlay = true;
+  // 24.
+  if (CurrentAnte() > TMoney()) {
+    PostAntes();
+    SetTablePacket();
+    SendTablePacket(id, "R", false);
+    PlainWait(500);
+  }
+  // 25, 26.
+  if (IsHoldem6()) {
+    PostButtonBlinds6();
+  } else if (!Is7Card()) {
+    PostBlinds();
+  }
+  // 27 to 33.
+  if (!DealAndPlayStreets()) return;
+  // 34 to 36.
+  SummaryClose();
+  if (!AwardPots()) return;
+  HandInPlay = false;
+  // 37.
+  SendHistory();
+  for (int i = 1; i <= 10; ++i) Seat[i].Cards.fill(0);
+  Com7 = 0;
+  (void)Delay(1000);
+  // 38, 39.
+  HandResults();
+  ReplayAndSummary();
+  // 40. Busted players get a moment to add chips.
+  if (SysVars::RebuySeconds->iValue() > 0) {
+    bool any = false;
+    for (int i = 1; i <= seats; ++i) {
+      TRingGameSeat& s = Seat[i];
+      if (s.Status == ssPlaying && s.Chips < minStake && s.AutoRebuy <= TMoney()) {
+        s.BustWait = true;
+        any = true;
+        SendButtonsPacket(s.Player, id, "R", "Leave", "Sitout", "Add Chips", "", false, TMoney(), TMoney(), TMoney(),
+                          TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
+      }
+    }
+    if (any) {
+      TLangSlots texts;
+      LoadLanguageSlots(texts, LangVars::DealerBustedRebuy);
+      DealerChat(texts);
+      const uint64_t end = ClockMs() + static_cast<uint64_t>(SysVars::RebuySeconds->iValue()) * 1000;
+      for (;;) {
+        bool waiting = false;
+        for (int i = 1; i <= seats && !waiting; ++i) waiting = Seat[i].BustWait;
+        if (!waiting || ClockMs() >= end) break;
+        if (!Delay(10)) break;
+      }
+    }
+  }
+  // 41. Seats between hands.
+  const int bankReset = BankReset();
+  for (int i = 1; i <= 10; ++i) {
+    TRingGameSeat& s = Seat[i];
+    {
+      TWriteGuard g(Lock);
+      if (s.Status == ssPlaying) s.Action = paNone;
+      s.LastChips = s.Bet = s.Amount = TMoney();
+      s.PotChips = TPotArray{};
+      s.Pots = 0;
+      s.Button.clear();
+      s.ShowMask.clear();
+      s.BustWait = s.Show = s.Muck = s.DealtIn = false;
+      if (bankReset > 0 && s.Hands > 0 && s.Hands % bankReset == 0) s.TimeBank = BankClock();
+    }
+    if (s.Player.empty()) continue;
+    SendFoldCardsPacket(s.Player, id, "R", false);
+    if (s.Status == ssRemove) {
+      ProcessUnseatPlayer(s.Player);
+      continue;
+    }
+    ClearSummary(i);
+    if (cap) SendCapBanner(i);
+  }
+  // 42. Books.
+  ClearVacated();
+  SaveCrashList(0);
+  TMoney rake;
+  for (int r = 1; r <= 2; ++r)
+    for (int n = 1; n <= 9; ++n) rake += Raked[r][n];
+  {
+    TWriteGuard g(Lock);
+    Pot = TPotArray{};
+    Raked = TPotArray{};
+    Board.fill(0);
+    StraddleLive = false;
+  }
+  if (rake > TMoney()) {
+    const bool primary = PrimaryCurrency();
+    HouseAccounts->IncBalance(THouseAccount::Ring, primary, -rake, "Rake " + id);
+    HouseAccounts->IncBalance(THouseAccount::Rake, primary, rake, id);
+  }
+  SetTablePacket();
+  SendTablePacket(id, "R", false);
+  SetPlayerPacket();
+  SetBalancePacket();
+  // 43.
+  if (CallbackOn(SysVars::CallbackHand)) {
+    CallbackManager->QueueAdd(CallbackRecord("Hand", {{"Hand", HandNumber}, {"Type", "Ring"}, {"Name", id}, {"Table", "1"}}));
+    DelaySeconds(SysVars::CallbackHandPause->iValue());
+  }
+  if (IsMixed()) ++MixedHandCount;
+  (void)Delay(1000);
+}
+
+int TRingGame::PlayingSeats() const {
+  int n = 0;
+  for (int i = 1; i <= 10; ++i)
+    if (Seat[i].Status == ssPlaying) ++n;
+  return n;
+}
+
+// 44.
+void TRingGame::TooFewPlayers() {
+  const std::string id = GameID();
+  GameStops();
+  if (GameStatus() == rsRunning) {
+    SetGameStatus(rsWaiting);
+    SendTableBannersPacket(id, "R");
+    RingGameUpdates->QueueAdd("Ref", id);
+  }
+  RefreshPlayerInfoOncePerMinute();
+}
+
+// --- The deal and the streets (steps 27 to 33)
+
+namespace {
+void AddSummaryCard(TSummaryRec& sum, int card, bool shown) {
+  const bool first = sum.Cards.empty();
+  sum.Cards += (first ? "[" : " ") + CardText(card);
+  sum.ShowCards += (first ? "[" : " ") + (shown ? CardText(card) : std::string("??"));
+}
+std::array<int, 6> FirstSix(const THoleCards& c) { return {c[0], c[1], c[2], c[3], c[4], c[5]}; }
+}  // namespace
+
+void TRingGame::SetHandEnds(const TLangVar* street) {
+  LoadLanguageSlots(HandEnds, street);
+}
+
+void TRingGame::SendHandHelper(int seat, int high, int low) {
+  SendHandHelperPacket(Seat[seat].Player, GameID(), "R", static_cast<uint32_t>(high), static_cast<uint32_t>(low),
+                       IsHoldem6());
+}
+
+// Values of each playing seat after board cards came, with its hand helper (flop, turn, river).
+void TRingGame::BoardValues() {
+  for (int i = 1; i <= Seats(); ++i) {
+    if (Seat[i].Status != ssPlaying || Seat[i].Cards[0] == 0) continue;
+    const int high = HighHandValue(i);
+    const int low = IsHiLo() && high != 0 ? LowHandValue(i) : 0;
+    if (high != 0) SendHandHelper(i, high, low);
+  }
+}
+
+// A betting round and the pauses after it; false when the table must close now.
+bool TRingGame::StreetAndPause(int& players) {
+  players = PlayStreet();
+  PlainWait(500);
+  return Delay(500);
+}
+
+// Before the next board card, when nobody can bet any more: the all-in pause (pot and no-limit
+// games; BettingClosed is never true in limit and cap games).
+void TRingGame::BeforeBoardCard() {
+  if (!BettingClosed()) return;
+  const int pause = SysVars::AllInPause->iValue();
+  if (pause > 0) PlainWait(static_cast<uint32_t>(pause) * 1000);
+}
+
+bool TRingGame::DealAndPlayStreets() {
+  const std::string id = GameID();
+  const int seats = Seats();
+  // 27. The deal.
+  Dealt = 0;
+  std::vector<int> order;
+  if (Is7Card()) {
+    for (int i = 1; i <= seats; ++i)
+      if (Seat[i].Status == ssPlaying) order.push_back(i);
+  } else {
+    if (Seat[Dealer].Status != ssPlaying) throw std::runtime_error("Status error for button position");
+    for (int k = 1; k <= seats; ++k) {
+      const int i = (Dealer + k - 1) % seats + 1;
+      if (Seat[i].Status == ssPlaying) order.push_back(i);
+    }
+  }
+  const int rounds = Is7Card() ? 2 : IsOmaha() ? OmahaCardCount() : 2;
+  for (int k = 1; k <= rounds; ++k) {
+    for (int i : order) {
+      TRingGameSeat& s = Seat[i];
+      const int card = DealCard();
+      {
+        TWriteGuard g(Lock);
+        s.Cards[static_cast<size_t>(k - 1)] = card;
+        if (k == 1) {
+          ++s.Hands;
+          if (!Is7Card()) ++s.FlopHands;
+          s.DealtIn = true;
+          s.SitoutStart = 0;
+        }
+      }
+      if (k == 1) ++Dealt;
+      AddSummaryCard(s.Summary, card, false);
+    }
+  }
+  // 28. Hole cards.
+  HistoryLine(LangVars::HHHoleCards, {std::to_string(Dealt)});
+  SendHistory();
+  std::vector<int> dealtSeats;
+  for (int i = 1; i <= seats; ++i) {
+    if (Seat[i].Status != ssPlaying) continue;
+    dealtSeats.push_back(i);
+    SendECardsPacket(Seat[i].Player, id, "R", HandNumber, FirstSix(Seat[i].Cards), false);
+    SendHandHelper(i, HighHandValue(i), IsRazz() ? LowHandValue(i) : 0);
+  }
+  SetTablePacket();
+  SendDealPacket(id, "R", DealSeatsText(dealtSeats));
+  // 29. Courchevel shows a flop card before the betting.
+  if (IsCourchevel()) {
+    Board[0] = DealCard();
+    for (int i : dealtSeats) SendHandHelper(i, HighHandValue(i), 0);
+    SetTablePacket();
+    SendPreFlopPacket(id, "R", Board[0]);
+    HistoryLine(LangVars::HHPreFlop, {CardText(Board[0])});
+    SendHistory();
+  }
+  // 30. Third street.
+  SetHandEnds(LangVars::HHEndPreFlop);
+  Street = 3;
+  if (Is7Card()) {
+    SetHandEnds(LangVars::HHEndStreet3);
+    HistoryLine(LangVars::HH3rdStreet);
+    SendHistory();
+    TStreetCards up{};
+    for (int i = 1; i <= seats; ++i) {
+      if (Seat[i].Status != ssPlaying) continue;
+      TRingGameSeat& s = Seat[i];
+      const int card = DealCard();
+      {
+        TWriteGuard g(Lock);
+        s.Cards[2] = card;
+      }
+      if (i <= static_cast<int>(up.size())) up[static_cast<size_t>(i - 1)] = card;
+      AddSummaryCard(s.Summary, card, true);
+      SendHandHelper(i, HighHandValue(i), IsRazz() ? LowHandValue(i) : 0);
+      HistoryLine(LangVars::HHDealt, {s.Player, "[" + CardText(card) + "]"});
+    }
+    SendHistory();
+    SetTablePacket();
+    SendStreetPacket(id, "R", 3, up);
+  }
+  // 31. The first betting round, after the deal's animation.
+  const uint32_t perSeat = IsHoldem() ? 50 : Is7Card() ? 75 : 100;
+  PlainWait(static_cast<uint32_t>(seats) * perSeat + 1000);
+  NewGame = false;
+  PreFlop = true;
+  PreTurn = true;
+  int players = PlayStreet();
+  PreFlop = false;
+  PlainWait(500);
+  if (!Delay(500)) return false;
+  HV.TwiceMarker = 0;
+  HV.Twice = false;
+  if (Is7Card()) {
+    // 32. Fourth to sixth street, then the river.
+    static const TLangVar* const ends[] = {LangVars::HHEndStreet4, LangVars::HHEndStreet5, LangVars::HHEndStreet6};
+    static const TLangVar* const heads[] = {LangVars::HH4thStreet, LangVars::HH5thStreet, LangVars::HH6thStreet};
+    while (players > 1 && Street <= 5) {
+      ++Street;
+      SetHandEnds(ends[Street - 4]);
+      HistoryLine(heads[Street - 4]);
+      SendHistory();
+      TStreetCards up{};
+      for (int i = 1; i <= seats; ++i) {
+        TRingGameSeat& s = Seat[i];
+        if (s.Cards[0] == 0) continue;
+        const int card = DealCard();
+        {
+          TWriteGuard g(Lock);
+          s.Cards[static_cast<size_t>(Street - 1)] = card;
+        }
+        if (i <= static_cast<int>(up.size())) up[static_cast<size_t>(i - 1)] = card;
+        AddSummaryCard(s.Summary, card, true);
+        const int low = IsRazz() || (IsHiLo() && Street >= 5) ? LowHandValue(i) : 0;
+        SendHandHelper(i, HighHandValue(i), low);
+        HistoryLine(LangVars::HHDealt, {s.Player, "[" + CardText(card) + "]"});
+      }
+      SendHistory();
+      SetTablePacket();
+      SendStreetPacket(id, "R", Street, up);
+      if (!StreetAndPause(players)) return false;
+    }
+    if (players > 1) {
+      ++Street;
+      SetHandEnds(LangVars::HHEndRiver);
+      int holding = 0;
+      for (int i = 1; i <= seats; ++i)
+        if (Seat[i].Cards[0] != 0) ++holding;
+      // Eight players to the river need more cards than are left: one card shared by all.
+      Com7 = 53 - CardPtr < holding ? DealCard() : 0;
+      HistoryLine(LangVars::HHRiver, {Com7 ? CardText(Com7) : std::string()});
+      SendHistory();
+      TStreetCards up{};
+      for (int i = 1; i <= seats; ++i) {
+        TRingGameSeat& s = Seat[i];
+        if (s.Cards[0] == 0) continue;
+        const int card = Com7 ? Com7 : DealCard();
+        {
+          TWriteGuard g(Lock);
+          s.Cards[6] = card;
+        }
+        if (i <= static_cast<int>(up.size())) up[static_cast<size_t>(i - 1)] = 53;
+        AddSummaryCard(s.Summary, card, card == Com7);
+        SendECardsPacket(s.Player, id, "R", HandNumber, {s.Cards[0], s.Cards[1], s.Cards[6], 0, 0, 0}, false);
+        const int low = IsRazz() || IsHiLo() ? LowHandValue(i) : 0;
+        SendHandHelperPacket(s.Player, id, "R", static_cast<uint32_t>(HighHandValue(i)), static_cast<uint32_t>(low),
+                             false);
+      }
+      SetTablePacket();
+      if (Com7)
+        SendRiverPacket(id, "R", 0, Com7);
+      else
+        SendStreetPacket(id, "R", 7, up);
+      if (!StreetAndPause(players)) return false;
+    }
+    return true;
+  }
+  // 33. Flop, turn and river.
+  if (players > 1) {
+    BeforeBoardCard();
+    SetHandEnds(LangVars::HHEndFlop);
+    for (int i = 1; i <= seats; ++i)
+      if (Seat[i].Cards[0] != 0) ++Seat[i].Flops;
+    std::string flop;
+    for (int b = IsCourchevel() ? 1 : 0; b < 3; ++b) {
+      Board[static_cast<size_t>(b)] = DealCard();
+      if (!flop.empty()) flop += " ";
+      flop += CardText(Board[static_cast<size_t>(b)]);
+    }
+    BoardValues();
+    SetTablePacket();
+    SendFlopPacket(id, "R", HV.Twice ? 1 : 0, Board[0], Board[1], Board[2], IsCourchevel());
+    HistoryLine(LangVars::HHFlop, {flop});
+    SendHistory();
+    players = PlayStreet();
+    PreTurn = false;
+    PlainWait(500);
+    if (!Delay(500)) return false;
+  }
+  if (players > 1) {
+    BeforeBoardCard();
+    SetHandEnds(LangVars::HHEndTurn);
+    Board[3] = DealCard();
+    BoardValues();
+    SetTablePacket();
+    SendTurnPacket(id, "R", HV.Twice ? 1 : 0, Board[3]);
+    HistoryLine(LangVars::HHTurn, {CardText(Board[3])});
+    SendHistory();
+    if (!StreetAndPause(players)) return false;
+  }
+  if (players > 1) {
+    BeforeBoardCard();
+    SetHandEnds(LangVars::HHEndRiver);
+    Board[4] = DealCard();
+    BoardValues();
+    SetTablePacket();
+    SendRiverPacket(id, "R", HV.Twice ? 1 : 0, Board[4]);
+    HistoryLine(LangVars::HHRiver, {CardText(Board[4])});
+    SendHistory();
+    int ignored = 0;
+    if (!StreetAndPause(ignored)) return false;
+  }
+  return true;
+}

@@ -32,7 +32,6 @@ bool CallbackOn(TSysVar* event) { return SysVars::CallbackEnable->bValue() && ev
 
 std::string WaitingName(const std::string& line) { return line.substr(0, line.find('=')); }
 
-int ClampLang(int lang) { return lang < 0 || lang >= kLanguageSlotCount ? 0 : lang; }
 
 TMoney SumPotChips(const TPotArray& chips) {
   TMoney sum;

@@ -437,6 +437,27 @@ class TRingGame : public RingGameBase {
   std::string PotNameHi(int PotNumber, int Language);
   std::string PotNameLo(int PotNumber, int Language);
 
+  // The flow's steps (RingHand.cpp).
+  void CloseHHFile();
+  int PlayingSeats() const;
+  void TooFewPlayers();
+  void GameStops();
+  void RefreshPlayerInfoOncePerMinute();
+  void SendSitOutButtons(int seat, bool wait);
+  // Steps 27 to 33; false when the table must close now.
+  bool DealAndPlayStreets();
+  void SetHandEnds(const TLangVar* street);
+  void SendHandHelper(int seat, int high, int low);
+  void BoardValues();
+  bool StreetAndPause(int& players);
+  void BeforeBoardCard();
+  // Mixed tables.
+  int MixedGameCount();
+  std::string MixedChoiceList(int lang);
+  void SendTableGame();
+  // The rotation before a hand; false when the table must close now.
+  bool MixedRotation();
+
   // Values local to one hand.
   struct THandValues {
     RangeArray<RangeArray<int, 1, 10>, 1, 2> High{}, Low{};
