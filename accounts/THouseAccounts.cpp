@@ -83,6 +83,7 @@ void THouseAccounts::LoadAccounts(TSQLite3Database& db, std::vector<std::string>
   for (int a = 0; a < kAccounts; ++a)
     for (int c = 0; c < 2; ++c) balances_[a][c] = balances[a][c];
   handNumber_ = counters[0];
+  handSkipPending_ = counters[0] > 0;
   tourneyNumber_ = counters[1];
 }
 
@@ -91,6 +92,7 @@ void THouseAccounts::Reset() {
   for (auto& pair : balances_) pair[0] = pair[1] = TMoney();
   player_[0] = player_[1] = TMoney();
   handNumber_ = tourneyNumber_ = 0;
+  handSkipPending_ = false;
 }
 
 TMoney THouseAccounts::Balance(THouseAccount account, bool primary) {
@@ -202,7 +204,16 @@ int64_t THouseAccounts::NextCounter(int64_t& counter, const char* row) {
   return value;
 }
 
-int64_t THouseAccounts::NextHandNumber() { return NextCounter(handNumber_, "LastHandNumber"); }
+int64_t THouseAccounts::NextHandNumber() {
+  {
+    TWriteGuard guard(Lock);
+    if (handSkipPending_) {
+      handSkipPending_ = false;
+      if (handNumber_ < std::numeric_limits<int64_t>::max() - kHandNumberSkip) handNumber_ += kHandNumberSkip;
+    }
+  }
+  return NextCounter(handNumber_, "LastHandNumber");
+}
 
 int64_t THouseAccounts::NextTourneyNumber() { return NextCounter(tourneyNumber_, "LastTournamentNumber"); }
 

@@ -102,11 +102,16 @@ class THouseAccounts {
     return balances_[static_cast<int>(account)][primary ? 0 : 1];
   }
   int64_t NextCounter(int64_t& counter, const char* row);
+  // The stored hand counter is written behind the hands (the writer's queue): a start after a crash
+  // continues this far above it, so no hand number is ever dealt twice.
+  static constexpr int64_t kHandNumberSkip = 1000;
 
   TMREWLock Lock;
   TMoney balances_[kAccounts][2];
   TMoney player_[2];
   int64_t handNumber_ = 0;
+  // Set by a load that found hands already dealt: the first number drawn afterwards jumps ahead.
+  bool handSkipPending_ = false;
   int64_t tourneyNumber_ = 0;
 };
 

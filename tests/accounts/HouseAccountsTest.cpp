@@ -27,6 +27,18 @@ TEST_F(AccountsStore, AFreshFileHasTwelveHouseRowsOfZeroAndCountsFromOne) {
   EXPECT_EQ(log_.Events().size(), 0u) << "counters log no event";
 }
 
+TEST_F(AccountsStore, AStartAfterHandsWereDealtNeverDealsAStoredNumberAgain) {
+  // The counter's row is written behind the hands; a crash can lose the last ones. A start that
+  // finds hands already dealt continues far enough above the stored value.
+  for (int i = 0; i < 5; ++i) HouseAccounts->NextHandNumber();
+  Restart();
+  EXPECT_EQ(HouseAccounts->HandNumber(), 5) << "the stored value loads as it is";
+  EXPECT_EQ(HouseAccounts->NextHandNumber(), 1006);
+  EXPECT_EQ(HouseAccounts->NextHandNumber(), 1007);
+  WaitWritten();
+  EXPECT_EQ(StoredPairs(DbPath(), "SELECT Name, Value FROM House")["LastHandNumber"], "1007");
+}
+
 TEST_F(AccountsStore, EveryBalanceLogsItsTextAndStoresItsRow) {
   struct Case {
     THouseAccount Account;
