@@ -628,6 +628,7 @@ void TRingGame::PlayHand() {
     DelaySeconds(SysVars::CallbackHandPause->iValue());
   }
   if (IsMixed()) ++MixedHandCount;
+  HandsCompleted.fetch_add(1, std::memory_order_relaxed);
   (void)Delay(1000);
 }
 

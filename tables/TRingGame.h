@@ -12,6 +12,7 @@
 // Time: every wait, elapsed time and expiry reads the game clock (base/Clock.h ClockMs, Now), which
 // tests may run faster than real time.
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <cstdint>
@@ -470,6 +471,8 @@ class TRingGame : public RingGameBase {
   };
   THandGame HandGame;
   THandValues HV;
+  // Hands played to their end since the table was made (read by any thread: tests, benchmarks).
+  std::atomic<int64_t> HandsCompleted{0};
 
   // The hand state and working fields: the table thread's alone (CloseTable included); other
   // threads never touch them.

@@ -248,6 +248,14 @@ class MoneyWorld {
     EXPECT_EQ(Ring() - ring_, owed) << where;
     EXPECT_EQ(CrashLines(t), expected) << where;
   }
+  TMoney StartTotal() const { return start_; }
+  // Between hands: each seated player's chips, as the crash file must hold them (table thread).
+  static std::map<std::string, TMoney> ChipsOf(TRingGame& t) {
+    std::map<std::string, TMoney> chips;
+    for (int i = 1; i <= 10; ++i)
+      if (!t.Seat[i].Player.empty() && !t.Seat[i].Chips.IsZero()) chips[t.Seat[i].Player] += t.Seat[i].Chips;
+    return chips;
+  }
   void Start() {
     start_ = Total();
     ring_ = Ring();

@@ -1,0 +1,142 @@
+#pragma once
+// Bot hands at a real cash table: nine (or as many as the game allows) bots buy in through the
+// table's commands, play random legal actions with all-ins, and now and then leave in the middle
+// of a hand, sit out broke and come back. After every pass of the hand flow, on the table's
+// thread: no money made or lost (accounts + house constant), the house ring balance equal to the
+// chips on the table, the crash file equal to them, and pots, bets, boards and cards empty.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/TextHelpers.h"
+#include "tables/HandTable.h"
+
+struct BotGame {
+  const char* Game;
+  int Seats;
+};
+
+// The families at the most seats each allows.
+inline const std::vector<BotGame>& BotGames() {
+  static const std::vector<BotGame> games = {
+      {"No Limit Hold'em", 10},          {"Limit Hold'em", 10},           {"Pot Limit Hold'em", 9},
+      {"Cap Limit Hold'em", 9},          {"No Limit 6+Hold'em", 10},      {"Pot Limit Omaha", 10},
+      {"Limit Omaha Hi-Lo", 10},         {"Pot Limit Omaha-5 Hi-Lo", 9}, {"No Limit Omaha-6", 7},
+      {"Cap Limit Courchevel Hi-Lo", 9}, {"Pot Limit Courchevel", 9},     {"Limit Razz", 8},
+      {"Limit Stud", 8},                 {"Limit Stud Hi-Lo", 8},
+  };
+  return games;
+}
+
+struct BotHandsResult {
+  int64_t hands = 0;
+  int checks = 0;
+  int leaves = 0;
+  int showdowns = 0;
+};
+
+// Plays at least `hands` hands of the game; stops at the first broken invariant (a test failure).
+inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t seed, bool passive = false) {
+  BotHandsResult result;
+  MoneyWorld world;
+  SysVars::RebuySeconds->SetsValue("0");
+  SetClockSpeed(1e6);  // every wait of the flow passes at once; the bots answer at once
+  std::vector<std::string> players;
+  for (int i = 0; i < game.Seats; ++i) {
+    players.push_back("bot" + std::to_string(i + 1));
+    world.AddAccount(players.back(), 1000000);
+  }
+  world.Start();
+  const std::string id = std::string("Bots ") + game.Game;
+  HandTable* t = OpenHandTable(id, [&](HandTable& s) {
+    s.SetGameType(game.Game);
+    s.SetSeats(game.Seats);
+    s.SetSmallestChip(TMoney::FromRaw(2500));  // 0.25
+    s.SetSmallBlind(TMoney::FromUnits(1));
+    s.SetBigBlind(TMoney::FromUnits(2));
+    s.SetSmallBet(TMoney::FromUnits(2));
+    s.SetBigBet(TMoney::FromUnits(4));
+    s.SetAnte(TMoney::FromRaw(5000));  // 0.50
+    s.SetBringIn(TMoney::FromUnits(1));
+    s.SetCapLimit(TMoney::FromUnits(60));
+    s.SetBuyInMin(TMoney::FromUnits(40));
+    s.SetBuyInMax(TMoney::FromUnits(200));
+    s.SetBuyInDef(TMoney::FromUnits(100));
+    s.SetStartMin(2);
+    s.SetTurnClock(30);
+    s.SetTurnWarning(10);
+  });
+  RingBot::Install();
+  std::vector<std::unique_ptr<RingBot>> bots;
+  std::mt19937_64 rng(seed);
+  std::atomic<int> leaves{0};
+  for (size_t i = 0; i < players.size(); ++i) {
+    bots.push_back(std::make_unique<RingBot>(*t, players[i], seed * 31 + i,
+                                             passive ? RingBot::Style::Passive : RingBot::Style::Random));
+    RingBot* bot = bots.back().get();
+    // Now and then a bot leaves in the middle of a hand (table thread: the tap runs there).
+    bot->OnPacket = [t, bot, &leaves, r = std::mt19937_64(seed + 7 * i)](const TPacket&) mutable {
+      if (r() % 400 == 0) {
+        t->QueueAdd("Command=UnseatPlayer|Player=" + bot->Player());
+        leaves.fetch_add(1);
+      }
+    };
+  }
+  std::atomic<bool> broken{false};
+  std::atomic<int> checks{0};
+  int64_t lastHands = -1;
+  t->AfterPass = [&](HandTable& s) {
+    if (broken.load()) return;
+    const std::string where = std::string(game.Game) + " after hand " + std::to_string(s.HandsCompleted.load()) +
+                              " (" + s.HandNumber + ")";
+    bool ok = !s.HandInPlay && s.NPot == 1 && s.Com7 == 0;
+    for (const auto& run : s.Pot)
+      for (TMoney m : run) ok = ok && m.IsZero();
+    for (int c : s.Board) ok = ok && c == 0;
+    TMoney chips;
+    for (int i = 1; i <= 10; ++i) {
+      const TRingGameSeat& seat = s.Seat[i];
+      ok = ok && seat.Bet.IsZero() && seat.Cards == THoleCards{};
+      if (!seat.Player.empty()) chips += seat.Chips;
+    }
+    EXPECT_TRUE(ok) << where << ": pots, bets, boards and cards must be empty between hands";
+    EXPECT_EQ(world.Total(), world.StartTotal()) << where;
+    EXPECT_EQ(world.RingChange(), chips) << where;
+    EXPECT_EQ(MoneyWorld::CrashLines(s), world.ChipsOf(s)) << where;
+    checks.fetch_add(1);
+    if (::testing::Test::HasFailure()) broken.store(true);
+    // Between hands: bots that left, or sit out short, come back with a fresh buy-in.
+    if (s.HandsCompleted.load() == lastHands) return;
+    lastHands = s.HandsCompleted.load();
+    for (int i = 1; i <= s.Seats(); ++i) {
+      TRingGameSeat& seat = s.Seat[i];
+      if (seat.Status == ssSitOut && !seat.Player.empty()) s.QueueAdd("Command=UnseatPlayer|Player=" + seat.Player);
+    }
+    for (const std::string& p : players) {
+      if (s.PlayerToSeat(p) != 0) continue;
+      for (int i = 1; i <= s.Seats(); ++i)
+        if (s.Seat[i].Status == ssEmpty) {
+          s.SitBot(p, i, std::to_string(40 + rng() % 161), "10.0.0." + std::to_string(i));
+          break;
+        }
+    }
+  };
+  for (size_t i = 0; i < players.size(); ++i)
+    t->SitBot(players[i], static_cast<int>(i) + 1, "100", "10.0.0." + std::to_string(i + 1));
+  const bool done = HandTable::WaitUntil([&] { return broken.load() || t->HandsCompleted.load() >= hands; }, 3000);
+  EXPECT_TRUE(done) << game.Game << ": " << t->HandsCompleted.load() << " hands in the time";
+  t->Close();
+  result.hands = t->HandsCompleted.load();
+  result.checks = checks.load();
+  result.leaves = leaves.load();
+  bots.clear();
+  RingBot::Uninstall();
+  world.Check(*t, std::string(game.Game) + " closed");
+  RingGameList->RemoveKey(id);
+  SysVars::RebuySeconds->SetDefault();
+  return result;
+}
