@@ -1,0 +1,160 @@
+// Hands per second at a nine-handed No Limit Hold'em 10/20 cash table played by nine bots, with no
+// delays (the game clock runs so fast that every pause of the flow is nothing) and bots that answer
+// at once through the table's command queue, as clients do.
+//
+//   bench_RingHands [SECONDS=10] [TABLES=cores]
+//
+// Four runs, each SECONDS long: one table with the history off and nobody watching; the history
+// saved to its day file; nine sessions watching the table (their queues drained by a thread of
+// ours); and TABLES tables, each on its own thread. Hands per second, and per busy core.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "accounts/TAccountData.h"
+#include "base/Clock.h"
+#include "base/DXObjectList.h"
+#include "base/LogSink.h"
+#include "games/RingGameList.h"
+#include "sessions/TPlayerSession.h"
+#include "settings/SysVars.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
+#include "support/RingBot.h"
+#include "tables/TRingGame.h"
+
+namespace {
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Table {
+  TRingGame* game = nullptr;
+  std::vector<std::unique_ptr<RingBot>> bots;
+};
+
+Table OpenTable(const std::string& id, int index) {
+  Table t;
+  t.game = new TRingGame(id, "");
+  TRingGame& g = *t.game;
+  g.SetPrimaryCurrency(true);
+  g.SetAllowDupeIPs(true);
+  g.SetGameType("No Limit Hold'em");
+  g.SetSeats(9);
+  g.SetSmallestChip(TMoney::FromUnits(1));
+  g.SetSmallBlind(TMoney::FromUnits(10));
+  g.SetBigBlind(TMoney::FromUnits(20));
+  g.SetBuyInMin(TMoney::FromUnits(400));
+  g.SetBuyInMax(TMoney::FromUnits(4000));
+  g.SetBuyInDef(TMoney::FromUnits(2000));
+  g.SetStartMin(2);
+  RingGameList->AddKeyObject(id, t.game);
+  g.StartGame("bench");
+  for (int s = 1; s <= 9; ++s) {
+    const std::string player = "t" + std::to_string(index) + "p" + std::to_string(s);
+    auto* account = new TAccountData(player);
+    account->LoadBalance(TMoney::FromUnits(100000000));
+    AccountList->AddKeyObject(player, account);
+    t.bots.push_back(std::make_unique<RingBot>(g, player, 1000u * static_cast<unsigned>(index) + s));
+    g.QueueAdd("Command=SeatRequest|Player=" + player + "|Seat=" + std::to_string(s) + "|IP=10.0.0.1");
+    g.QueueAdd("Command=SeatPlayer|Player=" + player + "|BuyIn=2000|AutoRebuy=Yes|Lang=0");
+  }
+  return t;
+}
+
+void CloseTables(std::vector<Table>& tables) {
+  for (Table& t : tables) t.game->StopGameNow("bench");
+  for (Table& t : tables) {
+    t.game->WaitClosed(60000);
+    t.bots.clear();
+    RingGameList->RemoveKey(t.game->GameID());
+  }
+  tables.clear();
+  AccountList->Clear(true);
+}
+
+// Runs the tables for the time and prints hands per second.
+void Run(const char* name, int count, double seconds, int viewers) {
+  static int serial = 0;
+  std::vector<Table> tables;
+  for (int i = 0; i < count; ++i) tables.push_back(OpenTable("Bench " + std::to_string(++serial), serial));
+  std::vector<TPlayerSession*> watching;
+  for (int v = 0; v < viewers; ++v) {
+    auto* s = new TPlayerSession(nullptr, "V" + std::to_string(serial) + "-" + std::to_string(v), "10.0.1.1", "");
+    s->SetPlayer("viewer" + std::to_string(v));
+    s->OpenTable(tables[0].game->GameID(), "R");
+    PlayerSessions->AddKeyObject(s->ID(), s);
+    watching.push_back(s);
+  }
+  std::atomic<bool> stop{false};
+  std::thread drain([&] {
+    while (!stop.load()) {
+      for (TPlayerSession* s : watching)
+        while (!s->QueueNext().empty()) {
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  // Let every table seat its bots and start dealing before the window opens.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto total = [&] {
+    int64_t n = 0;
+    for (Table& t : tables) n += t.game->HandsCompleted.load();
+    return n;
+  };
+  const int64_t h0 = total();
+  const double c0 = CpuSeconds();
+  const auto t0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+  const int64_t h1 = total();
+  const double c1 = CpuSeconds();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  stop.store(true);
+  drain.join();
+  const double perSecond = static_cast<double>(h1 - h0) / wall;
+  const double cores = (c1 - c0) / wall;
+  std::printf("%-34s %3d table(s)  %10.0f hands/s  %5.2f cores busy  %10.0f hands/s per core\n", name, count,
+              perSecond, cores, cores > 0 ? perSecond / cores : 0.0);
+  std::fflush(stdout);
+  CloseTables(tables);
+  PlayerSessions->Clear(true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+  const unsigned hw = std::thread::hardware_concurrency();
+  const int tables = argc > 2 ? std::atoi(argv[2]) : static_cast<int>(hw ? hw : 1);
+  SetLogSink([](const std::string&, const std::string&) {}, [](const std::string&) {});
+  char folder[] = "/tmp/bench_ringhands_XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  GlobalVar->SetDataFolder(std::string(folder) + "/");
+  SysVars::CrashRecovery->SetsValue("No");
+  SysVars::RebuySeconds->SetsValue("0");
+  SetClockSpeed(1e6);
+  RingBot::Install();
+  std::printf("cores: %u\n", hw);
+  SysVars::HistorySave->SetsValue("No");
+  Run("history off, nobody watching", 1, seconds, 0);
+  SysVars::HistorySave->SetsValue("Yes");
+  Run("history saved", 1, seconds, 0);
+  SysVars::HistorySave->SetsValue("No");
+  Run("history off, nine watching", 1, seconds, 9);
+  Run("history off, a table per core", tables, seconds, 0);
+  RingBot::Uninstall();
+  std::string rm = std::string("rm -rf '") + folder + "'";
+  return std::system(rm.c_str()) == 0 ? 0 : 1;
+}
