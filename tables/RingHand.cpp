@@ -71,6 +71,15 @@ TMoney TRingGame::MinimumStake() {
   return CurrentAnte() + CurrentBigBlind();
 }
 
+int64_t TRingGame::ChipUnits(TMoney amount, TMoney unit) {
+  if (unit <= TMoney()) return amount.Raw();
+  const int64_t q = amount.Raw() / unit.Raw();
+  const int64_t r = amount.Raw() % unit.Raw();
+  const int64_t twice = 2 * (r < 0 ? -r : r);
+  if (twice > unit.Raw() || (twice == unit.Raw() && q % 2 != 0)) return r < 0 ? q - 1 : q + 1;
+  return q;
+}
+
 // --- Hand values
 
 namespace {
@@ -541,6 +550,10 @@ void TRingGame::PlayHand() {
   if (!DealAndPlayStreets()) return;
   // 34 to 36.
   SummaryClose();
+  if (HV.TwiceMarker > 0) {
+    DealSecondBoard();
+    SplitPotsForTwice();
+  }
   if (!AwardPots()) return;
   HandInPlay = false;
   // 37.
@@ -688,10 +701,19 @@ bool TRingGame::StreetAndPause(int& players) {
   return Delay(500);
 }
 
-// Before the next board card, when nobody can bet any more: the all-in pause (pot and no-limit
-// games; BettingClosed is never true in limit and cap games).
-void TRingGame::BeforeBoardCard() {
+// Before the next board card, when nobody can bet any more: the question to run it twice (once a
+// hand; agreed, the second board is dealt anew from the given position), and the all-in pause of
+// pot and no-limit games (BettingClosed is never true in limit and cap games).
+void TRingGame::BeforeBoardCard(int cardsNeeded, int agreedMarker) {
   if (!BettingClosed()) return;
+  if (HV.TwiceMarker == 0) {
+    if (AskRunItTwice(cardsNeeded)) {
+      HV.TwiceMarker = agreedMarker;
+      HV.Twice = true;
+    } else {
+      HV.TwiceMarker = -1;
+    }
+  }
   const int pause = SysVars::AllInPause->iValue();
   if (pause > 0) PlainWait(static_cast<uint32_t>(pause) * 1000);
 }
@@ -855,7 +877,7 @@ bool TRingGame::DealAndPlayStreets() {
   }
   // 33. Flop, turn and river.
   if (players > 1) {
-    BeforeBoardCard();
+    BeforeBoardCard(10, IsCourchevel() ? 2 : 1);
     SetHandEnds(LangVars::HHEndFlop);
     for (int i = 1; i <= seats; ++i)
       if (Seat[i].Cards[0] != 0) ++Seat[i].Flops;
@@ -876,7 +898,7 @@ bool TRingGame::DealAndPlayStreets() {
     if (!Delay(500)) return false;
   }
   if (players > 1) {
-    BeforeBoardCard();
+    BeforeBoardCard(4, 4);
     SetHandEnds(LangVars::HHEndTurn);
     Board[3] = DealCard();
     BoardValues();
@@ -887,7 +909,7 @@ bool TRingGame::DealAndPlayStreets() {
     if (!StreetAndPause(players)) return false;
   }
   if (players > 1) {
-    BeforeBoardCard();
+    BeforeBoardCard(2, 5);
     SetHandEnds(LangVars::HHEndRiver);
     Board[4] = DealCard();
     BoardValues();

@@ -451,13 +451,34 @@ class TRingGame : public RingGameBase {
   void SendHandHelper(int seat, int high, int low);
   void BoardValues();
   bool StreetAndPause(int& players);
-  void BeforeBoardCard();
+  void BeforeBoardCard(int cardsNeeded, int agreedMarker);
   // Mixed tables.
   int MixedGameCount();
   std::string MixedChoiceList(int lang);
   void SendTableGame();
   // The rotation before a hand; false when the table must close now.
   bool MixedRotation();
+
+  // Whole units of unit in amount, rounded to the nearest (a half to the even unit).
+  static int64_t ChipUnits(TMoney amount, TMoney unit);
+  // Rake (RingRake.cpp).
+  TMoney RakeTotal();
+  // Recomputes the rake of one pot of run 1; true when it changed.
+  bool ComputeRake(int PotNumber);
+  // After a collection into pot NPot: its rake, and the PotRake packet when it changed.
+  void TakeRake();
+  void CreditPlayerRake(const std::string& Player, int DealtIn, TMoney PotRake, TMoney PlayerChips,
+                        TMoney PotChipsTotal);
+  // Run it twice (RingTwice.cpp).
+  void SendRunItTwice();
+  bool AskRunItTwice(int CardsNeeded);
+  void DealSecondBoard();
+  void SecondBoardValues();
+  // The second run's half of an amount: half its whole chips, an odd chip staying with run 1.
+  TMoney SecondHalf(TMoney amount) const;
+  void SplitPotsForTwice();
+  // The history lines that open the second run's award.
+  void SecondRunHistory();
 
   // Values local to one hand.
   struct THandValues {
