@@ -299,6 +299,9 @@ void TRingGame::RemoveCrashLine(const std::string& player) {
 }
 
 void TRingGame::WriteCrashFile() {
+  // With crash recovery off the file is the operator's: whatever an earlier run left stays there
+  // for a manual refund, also when the table closes.
+  if (!SysVars::CrashRecovery->bValue()) return;
   const std::string path = CrashFile();
   if (path.empty()) return;
   if (CrashList.empty()) {

@@ -96,4 +96,21 @@ TEST(RingRake, HalvesOfThePotsForTwoRuns) {
   EXPECT_EQ(TRingGame::ChipUnits(M("3.5"), TMoney::FromUnits(1)), 4);
 }
 
+TEST(RingCrashFile, WithCrashRecoveryOffTheFileIsLeftAloneAtClose) {
+  MoneyWorld world;
+  world.AddAccount("ann", 500);
+  world.Start();
+  {
+    TableHold t(OpenSeatTable("Off"));
+    t->Run("Command=SeatRequest|Player=ann|Seat=1|IP=10.0.0.1");
+    t->Run("Command=SeatPlayer|Player=ann|BuyIn=100|AutoRebuy=No|Lang=0");
+    SysVars::CrashRecovery->SetsValue("No");
+    // What an earlier run left for the operator.
+    WriteFileBytes(t->CrashFile(), "\xEF\xBB\xBFold=12\r\n");
+    t->Close();
+    EXPECT_EQ(ReadFileBytes(t->CrashFile()), "\xEF\xBB\xBFold=12\r\n");
+  }
+  EXPECT_EQ(world.Balance("ann"), TMoney::FromUnits(500)) << "the close still pays the seat";
+}
+
 }  // namespace
