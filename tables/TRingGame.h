@@ -411,6 +411,8 @@ class TRingGame : public RingGameBase {
   void PostBlinds();    // flop games but 6+: small, big, dead blinds and the straddle
   void PostButtonBlinds6();
   void PostAntes();
+  // The small-blind seat SettleBlinds chose: its small blind is live, any other seat's is dead.
+  int SBPos = 0;
 
   // The betting round and the pots (RingBetting.cpp). PlayStreet returns the seats still holding
   // cards. GetPlayerAction returns the chips the seat adds, kFold for a fold.
