@@ -525,7 +525,6 @@ void TRingGame::ProcessTableCommand() {
   }
 }
 
-void TRingGame::ProcessButtonClick(const std::string&, const std::string&, const std::string&) {}
 void TRingGame::ProcessRunItTwice(const std::string&, const std::string&) {}
 
 // --- Locked reads
