@@ -1,6 +1,7 @@
 #include "sessions/PlayerPackets.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "accounts/TAccountData.h"
 #include "accounts/TBlacklistData.h"
@@ -34,8 +35,15 @@ PacketBuilder AtTable(std::string_view id, const std::string& Table, const std::
   return b;
 }
 
+std::atomic<PlayerPacketTap> Tap{nullptr};
+
 void SendAtTable(const std::string& Player, const PacketBuilder& b) {
-  ToPlayer(Player, [&](TPlayerSession& s) { s.SendPacket(b.Packet()); });
+  DXHold<TPlayerSession> session = OpenPlayerSession(Player);
+  if (session) {
+    session->SendPacket(b.Packet());
+  } else if (PlayerPacketTap tap = Tap.load(std::memory_order_acquire)) {
+    tap(Player, b.Packet());
+  }
 }
 
 // What a searcher sees: every game as "Administrator", else the games whose visibility
@@ -238,6 +246,8 @@ std::string GetPlayerSearchText(const std::string& Searcher, const std::string& 
 }
 
 // ---------------------------------------------------------------- one-player packets
+
+void SetPlayerPacketTap(PlayerPacketTap Tap_) { Tap.store(Tap_, std::memory_order_release); }
 
 void SendClearPacket(const std::string& Player, const std::string& Table, const std::string& Type) {
   SendAtTable(Player, AtTable("Clear", Table, Type));

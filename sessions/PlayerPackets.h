@@ -76,6 +76,12 @@ void RemoveTablesWaiting(const std::string& Player, const std::string& Table, co
 // A "Message" with the title DialogMessage in the player's language.
 void SendPlayerMessage(const std::string& Player, const std::string& Text, const std::string& Table,
                        const std::string& Type);
+// A process-wide tap for tests and benchmarks: when installed, each table packet for one player
+// (Buttons, Clear, NextMove, SitOut ...) whose player has no session is handed to it instead of
+// being dropped, on the thread that sends it (the table's). Unset (nullptr) it costs one load.
+using PlayerPacketTap = void (*)(const std::string& Player, const TPacket& Packet);
+void SetPlayerPacketTap(PlayerPacketTap Tap);
+
 // Any packet as Name=Value lines (values already JSON), one per line.
 void SendPacketToPlayer(const std::string& Player, const std::string& Packet);
 

@@ -528,7 +528,6 @@ void TRingGame::ProcessTableCommand() {
   }
 }
 
-void TRingGame::ProcessButtonClick(const std::string&, const std::string&, const std::string&) {}
 
 // --- Locked reads
 

@@ -1,0 +1,708 @@
+// The cash table's betting round (PlayStreet and the turn of each player with its clock, banks and
+// buttons), the click that answers a turn (ProcessButtonClick), and the bets of a round into the
+// pots (CollectBets with the uncalled bets given back). No rake is taken here.
+//
+// Raise bounds (MinRaiseTo and MaxRaiseTo are totals a bet or raise reaches, never increments):
+//  - Limit (and stud/razz): a fixed step, the small bet before the turn (stud: before fifth street
+//    and until the big bet has been bet), the big bet after; stud's fourth street with an open pair
+//    lets the big bet be bet instead. At most three raises a round unless exactly two seats have a
+//    bet and StrictLimitCap is off.
+//  - Pot Limit: at least the current bet plus the last full raise, at most the pot after the call
+//    (current bet + every pot and bet + the call).
+//  - No Limit: at least the current bet plus the last full raise, at most all the seat's chips.
+//  - Cap Limit: as No Limit, but never past CapLimit over the whole hand (pots + bet); a seat that
+//    has reached the cap plays on as if all-in.
+//  In the three big-bet forms the minimum raise is the last full raise, and an all-in raise smaller
+//  than it does not reopen the betting for the players who have already acted. The raise-count cap
+//  belongs to fixed-limit betting only.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "base/Clock.h"
+#include "base/Money.h"
+#include "base/TextHelpers.h"
+#include "sessions/PlayerPackets.h"
+#include "sessions/TablePackets.h"
+#include "settings/LangVar.h"
+#include "settings/LangVars.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
+#include "tables/Cards.h"
+#include "tables/SeatRules.h"
+#include "tables/TRingGame.h"
+
+namespace {
+
+constexpr TMoney kUnlimited = TMoney::FromRaw(std::numeric_limits<int64_t>::max() / 4);
+
+bool HoldsCards(const TRingGameSeat& s) { return s.Cards[0] != 0; }
+
+TMoney Min(TMoney a, TMoney b) { return a < b ? a : b; }
+TMoney Max(TMoney a, TMoney b) { return a < b ? b : a; }
+
+// What the seat may still put in this hand: its chips, in a Cap Limit hand no more than the cap
+// leaves it.
+TMoney Room(TRingGame& t, int seat, TMoney cap) {
+  const TRingGameSeat& s = t.Seat[seat];
+  if (cap <= TMoney()) return s.Chips;
+  const TMoney left = cap - t.PotChipsTotal(seat);
+  return Min(s.Chips, Max(left, TMoney()));
+}
+
+TMoney CapOf(TRingGame& t) { return t.IsCapHand() ? t.CapLimit() : TMoney(); }
+
+}  // namespace
+
+// --- The round
+
+int TRingGame::PlayStreet() {
+  const std::string id = GameID();
+  const int n = Seats();
+  const TMoney cap = CapOf(*this);
+  int holding = 0;
+  for (int i = 1; i <= n; ++i)
+    if (HoldsCards(Seat[i])) ++holding;
+  IsBringIn = CanDoubleBet = DoubleBet = false;
+
+  int start = 0;
+  if (Is7Card()) {
+    LastRaise = TMoney();
+    CurrentBet = TMoney();
+    std::vector<THoleCards> cards;
+    for (int i = 1; i <= n; ++i) cards.push_back(Seat[i].Cards);
+    if (Street == 3) {
+      IsBringIn = true;
+      auto hasChips = [this](int seat) { return Seat[seat].Chips > TMoney(); };
+      BringInPos = IsRazz() ? SeatRules::RazzBringInSeat(cards, hasChips) : SeatRules::StudBringInSeat(cards, hasChips);
+      start = BringInPos - 1;
+    } else {
+      start = (IsRazz() ? SeatRules::LowestShowingSeat(cards) : SeatRules::BestShowingSeat(cards)) - 1;
+      if (Street == 4 && IsStud() && !IsHiLo() && SeatRules::AnyOpenPair(cards)) {
+        CanDoubleBet = true;
+        TLangSlots texts;
+        LoadLanguageSlots(texts, LangVars::DealerStudPair);
+        DealerChat(texts);
+      }
+    }
+  } else if (IsHoldem6()) {
+    LastRaise = CurrentAnte();
+    start = Dealer;
+    CurrentBet = PreFlop ? CurrentAnte() : TMoney();
+  } else {
+    LastRaise = CurrentBigBlind();
+    if (PreFlop) {
+      CurrentBet = CurrentBigBlind();
+      start = BBPos;
+      if (StraddlePos != 0) {
+        CurrentBet = CurrentBigBlind() * 2;
+        start = StraddlePos;
+      }
+    } else {
+      CurrentBet = TMoney();
+      start = Dealer;
+    }
+  }
+  if (start < 0 || start > n) start = 0;
+
+  for (int i = 1; i <= 10; ++i) Seat[i].HadTurn = false;
+  PartialRaise = false;
+  NRaises = 0;
+  for (auto& list : HHList) list.clear();
+
+  const bool suspendChat = SuspendChatAllIn();
+  Turn = start;
+  while (holding > 1) {
+    if (StreetComplete()) break;
+    Turn = Turn % n + 1;
+    TRingGameSeat& s = Seat[Turn];
+    if (HoldsCards(s) && Room(*this, Turn, cap) > TMoney()) {
+      SendNextMove();
+      SetTablePacket();
+      SendHotSeatPacket(id, "R", Turn);
+      TMoney added;
+      if (s.Status == ssPlaying) {
+        added = GetPlayerAction();
+      } else {
+        // The player left or was sat out: he folds at once.
+        HistoryLine(LangVars::HHFolds, {s.Player});
+        SendHistory();
+        s.Action = paFold;
+        added = kFold;
+      }
+      IsBringIn = false;
+      if (Closing()) return holding;
+
+      std::string sound;
+      if (added >= TMoney()) {
+        s.Bet += added;
+        SendBetPacket(id, "R", Turn, s.Bet);
+        if (IsCapHand()) SendCapBanner(Turn);
+        if (s.Bet > CurrentBet) CurrentBet = s.Bet;
+        s.Chips -= added;
+        SendTotalPacket(id, "R", PotTotal());
+        sound = added.IsZero() ? "Check" : "Bet";
+      } else {
+        if (s.Show) {
+          const THoleCards shown = HideMaskedCards(s.Cards, s.ShowMask);
+          s.Summary.ShowCards = CardListText(shown);
+          SendCardsPacket(id, "R", shown, Com7, Turn);
+          SendActionChipsPacket(id, "R", "", s.Action, s.Action, 0, Turn, s.Chips);
+          Delay(2000);
+          s.Show = false;
+        }
+        s.Cards.fill(0);
+        SendFoldCardsPacket(s.Player, id, "R", true);
+        for (int lang = 0; lang < kLanguageSlotCount; ++lang)
+          s.Summary.Action[static_cast<size_t>(lang)] =
+              LangVars::HHFolded->Fill(lang, {HandEnds[static_cast<size_t>(lang)]});
+        SendCardsPacket(id, "R", THoleCards{}, Com7, Turn);
+        --holding;
+      }
+      const TPlayerAction old = s.Action;
+      if (s.Action != paAllIn) s.Action = paNone;
+      if (s.Status == ssSitOut) s.Action = paSit;
+      SendActionChipsPacket(id, "R", sound, old, s.Action, 2000, Turn, s.Chips);
+      if (s.Chips.IsZero() && suspendChat) SendSuspendChatPacket(id, "R", true);
+      if (s.Status == ssSitOut) {
+        // Timed out during this turn.
+        s.SitoutStart = Now();
+        const bool owes = !Is7Card() && (s.OweSB || s.OweBB);
+        SendButtonsPacket(s.Player, id, "R", owes ? "Wait" : "", "Ready", "", "", false, TMoney(), TMoney(), TMoney(),
+                          TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
+        SendSitOutPacket(s.Player, id, "R", false);
+      }
+      SetTablePacket();
+    }
+    Seat[Turn].HadTurn = true;
+  }
+
+  CollectBets();
+
+  for (int i = 1; i <= n; ++i) {
+    TRingGameSeat& s = Seat[i];
+    if (HoldsCards(s)) continue;
+    s.Pots = 0;
+    if (s.Status == ssRemove && !s.Player.empty()) ProcessUnseatPlayer(s.Player);
+  }
+  if (OneWithChips())
+    for (int i = 1; i <= n; ++i) {
+      TRingGameSeat& s = Seat[i];
+      if (!HoldsCards(s)) continue;
+      s.Show = true;
+      s.Summary.ShowCards = CardListText(s.Cards);
+      SendCardsPacket(id, "R", s.Cards, Com7, i);
+    }
+  Turn = 0;
+  SetTablePacket();
+  SendHotSeatPacket(id, "R", 0);
+  return holding;
+}
+
+// --- The turn
+
+TMoney TRingGame::GetPlayerAction() {
+  TRingGameSeat& s = Seat[Turn];
+  const std::string id = GameID();
+  const std::string player = s.Player;
+  const TMoney cap = CapOf(*this);
+  const TMoney room = Room(*this, Turn, cap);
+  const bool fixedLimit = IsLimitGame() || Is7Card();
+
+  // B.1 The amounts of this turn.
+  TMoney toCall = Min(Max(CurrentBet - s.Bet, TMoney()), room);
+  // The bring-in never asks more than the seat has.
+  const TMoney bringIn = IsBringIn ? Min(BringIn(), s.Chips) : TMoney();
+  const TMoney maxCall = MaxCallable();
+  const TMoney potSize = PotTotal();
+  const TMoney smallBet = SmallBet(), bigBet = BigBet();
+  const TMoney allIn = s.Bet + room;
+
+  TMoney minTo, maxTo, bbShown, incShown;
+  bool mayRaise = true;
+  if (fixedLimit) {
+    // B.2 and B.3: a fixed step.
+    minTo = s.Bet + toCall;
+    if (Is7Card() && Street == 3 && toCall == BringIn() && LastRaise.IsZero()) minTo = TMoney();
+    if (Is7Card()) minTo += (Street >= 5 || DoubleBet) ? bigBet : smallBet;
+    else minTo += PreTurn ? smallBet : bigBet;
+    if (CanDoubleBet) {
+      maxTo = Min(Min(minTo - smallBet + bigBet, allIn), maxCall);
+      if (minTo > maxTo) minTo = maxTo;
+    } else {
+      maxTo = Min(allIn, maxCall);
+      if (minTo > maxTo) minTo = maxTo;
+      else maxTo = minTo;
+    }
+    if (minTo > maxTo) minTo = maxTo;
+    if (NRaises == 3 && !(BetCount() == 2 && !SysVars::StrictLimitCap->bValue())) mayRaise = false;
+  } else {
+    // The big-bet forms: at least a full raise, at most the pot (Pot Limit) or everything the seat
+    // may put in (No Limit, Cap Limit within its cap).
+    bbShown = IsHoldem6() ? CurrentAnte() : CurrentBigBlind();
+    incShown = bbShown;
+    TMoney step = LastRaise;
+    if (step <= TMoney()) step = bbShown;
+    if (step <= TMoney()) step = TMoney::FromRaw(1);
+    minTo = CurrentBet + step;
+    maxTo = IsPotLimitGame() ? CurrentBet + potSize + toCall : allIn;
+    maxTo = Min(Min(maxTo, allIn), maxCall);
+    if (minTo > maxTo) minTo = maxTo;
+  }
+  // B.4
+  if (PartialRaise && s.HadTurn) mayRaise = false;
+  if (!(toCall < minTo - s.Bet)) mayRaise = false;
+
+  // B.5
+  s.Button.clear();
+  s.Amount = TMoney();
+  s.Show = false;
+  s.ShowMask.clear();
+  s.Action = paNone;
+  s.Reconnect = false;
+  s.LastAction = 0;
+  SendClearPacket(player, id, "R");
+
+  // B.6
+  const std::string button1 = IsBringIn ? "Bring" : "Fold";
+  const std::string button2 = IsBringIn ? "" : (toCall > TMoney() ? "Call" : "Check");
+  std::string button3, button4;
+  if (mayRaise) {
+    button3 = (toCall > TMoney() || (PreFlop && !IsBringIn)) ? "Raise" : "Bet";
+    if (CanDoubleBet && minTo < maxTo) button4 = button3;
+  } else {
+    minTo = maxTo = TMoney();
+  }
+  const TMoney chip = SmallestChip();
+  const bool bankSync = BankSync();
+  auto sendButtons = [&](int timeBank) {
+    SendButtonsPacket(player, id, "R", button1, button2, button3, button4, PreFlop, bringIn, toCall, minTo, maxTo,
+                      fixedLimit ? maxTo - minTo : incShown, chip, bbShown, fixedLimit ? TMoney() : s.Bet,
+                      fixedLimit ? TMoney() : potSize, timeBank);
+  };
+  // B.7 and B.8
+  sendButtons(bankSync ? 0 : s.TimeBank);
+
+  // C. The turn on the game clock.
+  enum class Act { None, Fold, Call, Bring, Raise, Stop };
+  Act act = Act::None;
+  TMoney amount;
+  const int warning = TurnWarning();
+  const bool autoCheck = SysVars::AutoCheck->bValue();
+  int clock = TurnClock();
+  bool bankOn = false, discoOn = false, firstReset = true;
+  uint32_t tick = ClockTick32();
+  auto secondsAct = [&]() {
+    SendTimeLeftPacket(id, "R", Turn, warning, true);
+    TLangSlots texts;
+    LoadLanguageSlots(texts, LangVars::DealerSecondsAct, {player, IntText(warning)});
+    DealerChat(texts);
+  };
+  while (act == Act::None) {
+    WaitCommand(100);
+    if (ClockTick32() - tick > 999) {
+      --clock;
+      tick += 1000;
+      if (clock == warning && !bankOn && !discoOn) {
+        if (s.TimeBank > 0) sendButtons(s.TimeBank);
+        secondsAct();
+      }
+      if (clock == 3) s.LastAction = SendPingPacket(player, true);
+      if (s.TimeBank <= 0) bankOn = false;
+      if (discoOn && s.DisTimeBank <= 0) discoOn = bankOn = false;
+      if (s.DisTimeBank > 0 && clock == 0 && !discoOn && SendPingPacket(player, false) == s.LastAction) {
+        discoOn = true;
+        SendTimeLeftPacket(id, "R", Turn, s.DisTimeBank + clock, false);
+        TLangSlots texts;
+        LoadLanguageSlots(texts, LangVars::DealerDisconnect, {player});
+        DealerChat(texts);
+      }
+      if (clock == 0 && (bankOn || discoOn)) {
+        clock = 1;
+        int& bank = discoOn ? s.DisTimeBank : s.TimeBank;
+        --bank;
+        if (bank == warning) secondsAct();
+      }
+      if (clock < 1) {
+        if (IsBringIn) {
+          act = Act::Bring;
+        } else if (toCall.IsZero() && autoCheck) {
+          act = Act::Call;
+        } else {
+          TWriteGuard g(Lock);
+          s.Status = ssSitOut;
+          act = Act::Fold;
+        }
+        DealerLine(LangVars::DealerHasTimedOut, {player});
+        SendHistory();
+        break;
+      }
+    }
+    if (s.Status != ssPlaying) {
+      act = IsBringIn ? Act::Bring : Act::Fold;
+      break;
+    }
+    if (Closing()) {
+      act = Act::Stop;
+      break;
+    }
+    if (GameStatus() == rsPaused) {
+      // The pause does not count against the clock.
+      SendTimeLeftPacket(id, "R", Turn, 0, false);
+      const uint32_t pausedAt = ClockTick32();
+      while (GameStatus() == rsPaused) {
+        ProcessQueue();
+        WaitCommand(100);
+      }
+      tick += ClockTick32() - pausedAt;
+      if (Closing()) {
+        act = Act::Stop;
+        break;
+      }
+    }
+    ProcessQueue();
+    if (s.Reconnect) {
+      s.Reconnect = false;
+      discoOn = false;
+      if (bankOn) {
+        SendTimeLeftPacket(id, "R", Turn, s.TimeBank + clock, false);
+        SendClearPacket(player, id, "R");
+      } else if (firstReset && clock < warning) {
+        firstReset = false;
+        clock = warning;
+        SendTimeLeftPacket(id, "R", Turn, warning, false);
+      }
+      sendButtons(0);
+    }
+    std::string button;
+    button.swap(s.Button);
+    if (button.empty()) continue;
+    if (button == "Time") {
+      if (!bankOn && s.TimeBank > 0) {
+        bankOn = true;
+        SendTimeLeftPacket(id, "R", Turn, s.TimeBank + clock, false);
+        TLangSlots texts;
+        LoadLanguageSlots(texts, LangVars::DealerHasActivated, {player});
+        DealerChat(texts);
+      }
+    } else if (button == "Fold" && !IsBringIn) {
+      act = Act::Fold;
+      if (s.ShowMask.find('u') != std::string::npos && FoldShowAllowed()) s.Show = true;
+    } else if ((button == "Check" || button == "Call") && !IsBringIn) {
+      act = Act::Call;
+    } else if (button == "Bring" && IsBringIn) {
+      act = Act::Bring;
+    } else if ((button == "Bet" || button == "Raise") && mayRaise) {
+      // A Bet or Raise that is not offered is ignored (the turn goes on); an amount is a total.
+      amount = s.Amount;
+      if (amount.IsZero()) {
+        act = Act::Fold;
+      } else {
+        if (CanDoubleBet && amount < maxTo) amount = minTo;
+        if (amount < minTo) amount = minTo;
+        else if (amount > maxTo) amount = maxTo;
+        amount = Min(amount, s.Bet + s.Chips);
+        if (CanDoubleBet && amount == maxTo && minTo < maxTo) {
+          DoubleBet = true;
+          CanDoubleBet = false;
+        }
+        act = amount.IsZero() ? Act::Fold : Act::Raise;
+      }
+    }
+  }
+  SendTimeLeftPacket(id, "R", Turn, 0, false);
+  SendClearPacket(player, id, "R");
+
+  // D. The action.
+  TMoney added;
+  switch (act) {
+    case Act::None:
+    case Act::Stop:
+      return TMoney();
+    case Act::Fold:
+      added = kFold;
+      if (s.Show) {
+        DealerLine(LangVars::DealerShowsFold, {player, CardListText(HideMaskedCards(s.Cards, s.ShowMask))});
+      } else {
+        HistoryLine(LangVars::HHFolds, {player});
+      }
+      s.Action = paFold;
+      break;
+    case Act::Bring: {
+      added = bringIn;
+      const bool all = added == s.Chips;
+      HistoryLine(all ? LangVars::HHBringsInAllIn : LangVars::HHBringsIn, {player, MoneyText(added)});
+      s.Action = all ? paAllIn : paBringIn;
+      break;
+    }
+    case Act::Call: {
+      added = toCall;
+      const bool all = added == s.Chips;
+      if (added > TMoney()) {
+        HistoryLine(all ? LangVars::HHCallsAllIn : LangVars::HHCalls, {player, MoneyText(added)});
+        s.Action = all ? paAllIn : paCall;
+      } else {
+        HistoryLine(LangVars::HHChecks, {player});
+        s.Action = paCheck;
+      }
+      break;
+    }
+    case Act::Raise: {
+      added = amount - s.Bet;
+      const bool all = added == s.Chips;
+      if (toCall > TMoney() || (PreFlop && !IsBringIn)) {
+        HistoryLine(all ? LangVars::HHRaisesAllIn : LangVars::HHRaises, {player, MoneyText(amount)});
+        s.Action = all ? paAllIn : paRaise;
+        ++NRaises;
+      } else {
+        HistoryLine(all ? LangVars::HHBetsAllIn : LangVars::HHBets, {player, MoneyText(added)});
+        s.Action = all ? paAllIn : paBet;
+      }
+      const TMoney increment = amount - CurrentBet;
+      // Fixed limit: less than half a raise is partial; the big-bet forms: less than a full one.
+      PartialRaise = fixedLimit ? increment * 2 < LastRaise : increment < LastRaise;
+      if (!PartialRaise) {
+        for (int i = 1; i <= 10; ++i) Seat[i].HadTurn = false;
+        LastRaise = increment;
+      }
+      break;
+    }
+  }
+  SendHistory();
+  return added;
+}
+
+// --- Round-state tests
+
+bool TRingGame::StreetComplete() {
+  const int n = Seats();
+  const TMoney cap = CapOf(*this);
+  TMoney top;
+  for (int i = 1; i <= n; ++i) top = Max(top, Seat[i].Bet);
+  int active = 0;
+  bool allHadTurn = true;
+  for (int i = 1; i <= n; ++i) {
+    const TRingGameSeat& s = Seat[i];
+    if (!HoldsCards(s)) continue;
+    if (!s.HadTurn) allHadTurn = false;
+    if (Room(*this, i, cap) <= TMoney()) continue;
+    if (s.Bet != top) return false;
+    ++active;
+  }
+  return allHadTurn || active < 2;
+}
+
+bool TRingGame::BettingClosed() {
+  if (IsLimitGame() || IsCapHand()) return false;
+  const int n = Seats();
+  int withChips = 0;
+  for (int i = 1; i <= n; ++i)
+    if (HoldsCards(Seat[i]) && Seat[i].Chips > TMoney()) ++withChips;
+  return withChips < 2;
+}
+
+bool TRingGame::OneWithChips() {
+  const int n = Seats();
+  int holding = 0, withChips = 0;
+  for (int i = 1; i <= n; ++i) {
+    const TRingGameSeat& s = Seat[i];
+    if (s.Status != ssPlaying || !HoldsCards(s)) continue;
+    ++holding;
+    if (s.Chips > TMoney()) ++withChips;
+  }
+  return holding >= 2 && withChips <= 1;
+}
+
+bool TRingGame::FoldShowAllowed() {
+  const int n = Seats();
+  TMoney top;
+  for (int i = 1; i <= n; ++i) top = Max(top, Seat[i].Bet);
+  int others = 0;
+  for (int i = 1; i <= n; ++i) {
+    const TRingGameSeat& s = Seat[i];
+    if (i == Turn || s.Status != ssPlaying || !HoldsCards(s) || s.Chips <= TMoney()) continue;
+    if (s.Bet < top) return false;
+    ++others;
+  }
+  return others < 2;
+}
+
+void TRingGame::SendNextMove() {
+  const int n = Seats();
+  if (Turn < 1 || Turn > n) return;
+  const std::string id = GameID();
+  int seat = Turn;
+  for (int k = 0; k < n; ++k, seat = seat % n + 1) {
+    const TRingGameSeat& s = Seat[seat];
+    if (s.Status != ssPlaying || !HoldsCards(s) || s.Chips <= TMoney() || s.HadTurn) continue;
+    SendNextMovePacket(s.Player, id, "R", Min(Max(CurrentBet - s.Bet, TMoney()), s.Chips));
+  }
+}
+
+// --- The pots
+
+TMoney TRingGame::NextPotLevel() {
+  const int n = Seats();
+  int live = 0;
+  TMoney dead, allInLevel = kUnlimited, smallest = kUnlimited;
+  bool anyAllIn = false;
+  for (int i = 1; i <= n; ++i) {
+    const TRingGameSeat& s = Seat[i];
+    if (!HoldsCards(s)) {
+      dead = Max(dead, s.Bet);
+      continue;
+    }
+    if (s.Bet <= TMoney()) continue;
+    ++live;
+    smallest = Min(smallest, s.Bet);
+    if (s.Chips.IsZero()) {
+      anyAllIn = true;
+      allInLevel = Min(allInLevel, s.Bet);
+    }
+  }
+  if (live == 1 && !dead.IsZero()) return dead;
+  if (live >= 2 && anyAllIn) return allInLevel;
+  return smallest;
+}
+
+void TRingGame::CollectBets() {
+  const std::string id = GameID();
+  const int n = Seats();
+  // Every pass empties at least one bet, so ten seats need at most ten passes; the bound only
+  // guards against a fault elsewhere ever holding the table here.
+  for (int pass = 0; pass < 20 && BetCount() > 1; ++pass) {
+    for (int i = 1; i <= n; ++i) {
+      const TRingGameSeat& s = Seat[i];
+      if (s.Chips.IsZero() && s.Bet.IsZero() && s.Pots == NPot) {
+        if (NPot < 9) ++NPot;
+        break;
+      }
+    }
+    const TMoney level = NextPotLevel();
+    std::string lines;
+    bool moved = false;
+    for (int i = 1; i <= n; ++i) {
+      TRingGameSeat& s = Seat[i];
+      if (s.Bet <= TMoney()) continue;
+      const TMoney take = Min(level, s.Bet);
+      s.Bet -= take;
+      Pot[1][NPot] += take;
+      s.PotChips[1][NPot] += take;
+      s.Pots = NPot;
+      lines += "Seat" + IntText(i) + "=" + MoneyText(take) + "\r\n";
+      moved = true;
+    }
+    if (moved) {
+      SetTablePacket();
+      PlainWait(500);
+      SendBetCollectionPacket(id, "R", NPot, lines);
+      PlainWait(500);
+    }
+  }
+  // Uncalled bets go back.
+  for (int i = 1; i <= n; ++i) {
+    TRingGameSeat& s = Seat[i];
+    if (s.Bet <= TMoney()) continue;
+    const TMoney back = s.Bet;
+    s.Chips += back;
+    HistoryLine(LangVars::HHRefunded, {s.Player, MoneyText(back)});
+    SendHistory();
+    s.Bet = TMoney();
+    s.Pots = NPot;
+    s.Action = paNone;
+    SendBetPacket(id, "R", i, TMoney());
+    if (IsCapHand()) SendCapBanner(i);
+    SendActionChipsPacket(id, "R", "", s.Action, s.Action, 0, i, s.Chips);
+    SendTotalPacket(id, "R", PotTotal());
+  }
+}
+
+TMoney TRingGame::PotTotal() {
+  TMoney total;
+  for (int p = 1; p <= 9; ++p) total += Pot[1][p];
+  for (int i = 1; i <= 10; ++i) total += Seat[i].Bet;
+  return total;
+}
+
+int TRingGame::BetCount() {
+  int count = 0;
+  for (int i = 1; i <= 10; ++i)
+    if (Seat[i].Bet > TMoney()) ++count;
+  return count;
+}
+
+TMoney TRingGame::MaxCallable() {
+  const int n = Seats();
+  const TMoney cap = CapOf(*this);
+  TMoney largest;
+  for (int i = 1; i <= n; ++i) {
+    if (i == Turn || !HoldsCards(Seat[i])) continue;
+    if (Room(*this, i, cap) > TMoney()) return kUnlimited;
+    largest = Max(largest, Seat[i].Bet);
+  }
+  return largest;
+}
+
+// --- The click
+
+void TRingGame::ProcessButtonClick(const std::string& Player, const std::string& Button, const std::string& Amount) {
+  const int seat = SeatOf(Player);
+  if (seat == 0) return;
+  TRingGameSeat& s = Seat[seat];
+  const std::string id = GameID();
+  if (Button == "Add Chips" || Button == "Sitout" || Button == "Leave") {
+    s.BustWait = false;
+  } else if (Button == "Start") {
+    SitIn(seat, false);
+  } else if (Button == "Wait") {
+    // Offered only to a seat out of the hand: a seat holding cards keeps playing.
+    if (HoldsCards(s)) return;
+    {
+      TWriteGuard g(Lock);
+      s.Status = ssSkip;
+      s.Action = paWait;
+      s.WaitForBigBlind = true;
+    }
+    SendButtonsPacket(Player, id, "R", "", "Ready", "", "", false, TMoney(), TMoney(), TMoney(), TMoney(), TMoney(),
+                      TMoney(), TMoney(), TMoney(), TMoney(), 0);
+    SendSitOutPacket(Player, id, "R", false);
+    SetTablePacket();
+    SendActionChipsPacket(id, "R", "", paWait, paWait, 0, seat, s.Chips);
+  } else if (Button == "Ready") {
+    if (HoldsCards(s)) return;
+    if (s.Chips < MinimumStake() && s.Rebuy.empty()) {
+      const bool owes = !Is7Card() && (s.OweSB || s.OweBB);
+      SendButtonsPacket(Player, id, "R", owes ? "Wait" : "", "Ready", "", "", false, TMoney(), TMoney(), TMoney(),
+                        TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
+      SendSeatMessage(Player, LangVars::ChipsOption, s.Lang);
+      return;
+    }
+    {
+      TWriteGuard g(Lock);
+      s.WaitForBigBlind = s.SitoutNextHand = s.SitoutNextBlind = false;
+      s.Action = paNone;
+    }
+    SetTablePacket();
+    SendSitOutPacket(Player, id, "R", true);
+    SendTablePacket(id, "R", false);
+  } else if (Button == "Fold" || Button == "Show") {
+    s.Button = Button;
+    s.Amount = TMoney();
+    // One letter a hole card: seven at most.
+    s.ShowMask = Amount.substr(0, 7);
+  } else {
+    TMoney value;
+    if (Button == "Bet" || Button == "Raise") {
+      // An amount that cannot be read ("1,000", words, out of range) or is negative is no click.
+      const TMoney none = TMoney::FromRaw(-1);
+      value = TextToMoney(Amount, none);
+      if (value < TMoney()) return;
+      const TMoney chip = MinChip > TMoney() ? MinChip : SmallestChip();
+      if (chip > TMoney()) value = TMoney::FromRaw(value.Raw() - value.Raw() % chip.Raw());
+    }
+    s.Button = Button;
+    s.Amount = value;
+  }
+}

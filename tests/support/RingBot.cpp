@@ -1,0 +1,116 @@
+#include "support/RingBot.h"
+
+#include <map>
+#include <mutex>
+
+#include "base/TextHelpers.h"
+#include "games/CommandRecord.h"
+#include "games/RingGameBase.h"
+#include "sessions/PlayerPackets.h"
+
+namespace {
+
+std::mutex& BotsLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::map<std::string, RingBot*>& Bots() {
+  static std::map<std::string, RingBot*> bots;
+  return bots;
+}
+
+}  // namespace
+
+std::string PacketText(const TPacket& packet, std::string_view name) {
+  std::string v = packet.Value(name);
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+  return v;
+}
+
+TMoney PacketMoney(const TPacket& packet, std::string_view name) { return TextToMoney(PacketText(packet, name), TMoney()); }
+
+RingBot::RingBot(RingGameBase& table, std::string player, uint64_t seed, Style style)
+    : table_(table), player_(std::move(player)), random_(seed), style_(style) {
+  std::lock_guard g(BotsLock());
+  Bots()[player_] = this;
+}
+
+RingBot::~RingBot() {
+  std::lock_guard g(BotsLock());
+  auto it = Bots().find(player_);
+  if (it != Bots().end() && it->second == this) Bots().erase(it);
+}
+
+void RingBot::Install() { SetPlayerPacketTap(&RingBot::Tap); }
+void RingBot::Uninstall() { SetPlayerPacketTap(nullptr); }
+
+void RingBot::Tap(const std::string& Player, const TPacket& Packet) {
+  RingBot* bot = nullptr;
+  {
+    std::lock_guard g(BotsLock());
+    auto it = Bots().find(Player);
+    if (it != Bots().end()) bot = it->second;
+  }
+  if (bot) bot->Receive(Packet);
+}
+
+void RingBot::Receive(const TPacket& packet) {
+  if (OnPacket) OnPacket(packet);
+  if (PacketText(packet, "Command") != "Buttons") return;
+  if (PacketText(packet, "Table") != table_.GameID()) return;
+  ++buttons_;
+  const std::string record = Choose(packet);
+  if (record.empty()) return;
+  ++answers_;
+  table_.QueueAdd(record);
+}
+
+std::string RingBot::Choose(const TPacket& b) {
+  const Style style = style_.load();
+  if (style == Style::Silent) return std::string();
+  const std::string b1 = PacketText(b, "Button1"), b2 = PacketText(b, "Button2"), b3 = PacketText(b, "Button3"),
+                    b4 = PacketText(b, "Button4");
+  const TMoney call = PacketMoney(b, "Call"), minRaise = PacketMoney(b, "MinRaise"),
+               maxRaise = PacketMoney(b, "MaxRaise"), chip = PacketMoney(b, "Multiple");
+  // The repeated packets of one turn (the warning, a reconnect) carry TimeBank 0 or the bank: a
+  // bot answers each; the table takes the first answer and ignores the rest.
+  std::string button;
+  TMoney amount;
+  const int roll = static_cast<int>(random_() % 100);
+  if (b1.empty() && b2 == "Ready") {
+    button = "Ready";  // sat out: back in
+  } else if (b1 == "Bring") {
+    if (!b3.empty() && roll < 30 && style == Style::Random) {
+      button = b3;
+      amount = minRaise;
+    } else {
+      button = "Bring";
+    }
+  } else if (b1 == "Fold") {
+    const bool raise = !b3.empty() && style == Style::Random && roll >= 60;
+    if (raise) {
+      button = (!b4.empty() && roll >= 95) ? b4 : b3;
+      if (button == b4 && !b4.empty()) {
+        amount = maxRaise;
+      } else if (roll >= 90) {
+        amount = maxRaise;  // all the way (all-in in the big-bet forms)
+      } else {
+        TMoney span = maxRaise - minRaise;
+        amount = minRaise;
+        if (span > TMoney()) {
+          const int64_t steps = chip > TMoney() ? span.Raw() / chip.Raw() : span.Raw();
+          const int64_t pick = static_cast<int64_t>(random_() % static_cast<uint64_t>(steps + 1));
+          amount = minRaise + TMoney::FromRaw(pick * (chip > TMoney() ? chip.Raw() : 1));
+        }
+      }
+    } else if (call > TMoney() && roll < 12 && style == Style::Random) {
+      button = "Fold";
+    } else {
+      button = b2.empty() ? "Fold" : b2;
+    }
+  } else {
+    return std::string();
+  }
+  std::string amountText = amount.IsZero() ? "0" : MoneyText(amount);
+  return CommandRecord("ButtonClick").Text("Player", player_).Text("Button", button).Money("Amount", amountText).Text();
+}

@@ -1,0 +1,58 @@
+#pragma once
+// A test and benchmark player for cash tables: it answers each Buttons packet of its player with a
+// seeded random legal action (fold, check, call, bet or raise between MinRaise and MaxRaise,
+// sometimes all-in), queued on the table exactly as a client's session queues its ButtonClick.
+// The bots see their packets through the one-player packet tap (sessions/PlayerPackets.h), so
+// their players must have no session. Bots answer on the thread that sent the packet (the table's).
+//
+// Use: RingBot::Install() once, then one RingBot per seated player (it registers itself by name and
+// unregisters when destroyed); RingBot::Uninstall() when done. The table must outlive its bots.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "base/Json.h"
+#include "base/Money.h"
+
+class RingGameBase;
+
+class RingBot {
+ public:
+  // What a bot does with a Buttons packet; the default plays at random.
+  enum class Style { Random, Passive, Silent };
+
+  RingBot(RingGameBase& table, std::string player, uint64_t seed, Style style = Style::Random);
+  ~RingBot();
+  RingBot(const RingBot&) = delete;
+  RingBot& operator=(const RingBot&) = delete;
+
+  static void Install();
+  static void Uninstall();
+
+  const std::string& Player() const { return player_; }
+  void SetStyle(Style style) { style_.store(style); }
+  // Turns answered, and the last Buttons packet seen (for tests).
+  int Answers() const { return answers_.load(); }
+  int ButtonsSeen() const { return buttons_.load(); }
+  // Called (on the table's thread) with every packet the bot sees, before it answers.
+  std::function<void(const TPacket&)> OnPacket;
+
+  // The choice for one Buttons packet as the record a session would queue; empty for none.
+  std::string Choose(const TPacket& buttons);
+
+ private:
+  static void Tap(const std::string& Player, const TPacket& Packet);
+  void Receive(const TPacket& packet);
+
+  RingGameBase& table_;
+  std::string player_;
+  std::mt19937_64 random_;
+  std::atomic<Style> style_;
+  std::atomic<int> answers_{0}, buttons_{0};
+};
+
+// A packet value without its JSON quotes.
+std::string PacketText(const TPacket& packet, std::string_view name);
+TMoney PacketMoney(const TPacket& packet, std::string_view name);
