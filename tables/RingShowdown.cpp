@@ -259,8 +259,7 @@ bool TRingGame::AwardPot(int r, int n) {
     if (!list.empty()) list += ", ";
     list += *player + ": " + MoneyText(chips);
   }
-  const std::string rakeLine =
-      LangVars::HHRakePlayers->Fill(0, {MoneyText(Raked[r][n]), MoneyText(contributions), list});
+  const std::string rakeText = MoneyText(Raked[r][n]), potText = MoneyText(contributions);
 
   // 6. Who may win it.
   RangeArray<bool, 1, 10> eligible{};
@@ -287,7 +286,7 @@ bool TRingGame::AwardPot(int r, int n) {
       lines[static_cast<size_t>(lang)] =
           LangVars::DealerWins->Fill(lang, {winner.Player, PotName(n, lang), MoneyText(amount)});
     DealerLine(lines, true);
-    HistoryLine(TLangSlots{rakeLine, rakeLine, rakeLine, rakeLine, rakeLine, rakeLine});
+    HistoryLine(LangVars::HHRakePlayers, {rakeText, potText, list});
     if (!winner.Show && !winner.Muck) {
       winner.Button.clear();
       SendButtonsPacket(winner.Player, id, "R", "Muck", "", "Show", "", false, TMoney(), TMoney(), TMoney(), TMoney(),
@@ -473,7 +472,7 @@ bool TRingGame::AwardPot(int r, int n) {
     throw std::logic_error("Pot award of " + MoneyText(amount) + " shares out " + MoneyText(shares) + " at " + id);
 
   // 20.
-  HistoryLine(TLangSlots{rakeLine, rakeLine, rakeLine, rakeLine, rakeLine, rakeLine});
+  HistoryLine(LangVars::HHRakePlayers, {rakeText, potText, list});
 
   // 21. The award, with the winning cards lit.
   const bool highlight = SysVars::HandHighlight->bValue();

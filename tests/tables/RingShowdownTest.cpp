@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Json.h"
+#include "settings/LangVars.h"
 #include "support/CapturedLog.h"
 #include "support/CardFixtures.h"
 #include "tables/SeatTable.h"
