@@ -114,6 +114,9 @@ void TRingGame::SummaryClose() {
 bool TRingGame::AwardPots() {
   const int seats = Seats();
   const int runs = HV.Twice ? 2 : 1;
+  // The hand's totals are the sums of its pots as they are awarded.
+  HV.Total = TMoney();
+  HV.Rake = TMoney();
   for (int run = 1; run <= runs; ++run) {
     if (run == 2)
       for (int s = 1; s <= seats; ++s) {
