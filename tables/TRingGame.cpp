@@ -93,11 +93,22 @@ TRingGame::TRingGame(const std::string& ID, const std::string& Source) {
 }
 
 TRingGame::~TRingGame() {
-  std::lock_guard<std::mutex> t(threadLock_);
-  if (!GameThread.joinable()) return;
+  std::unique_lock<std::mutex> t(threadLock_);
+  // The day file: the last hold of the table is this one, so nobody writes a line meanwhile, and
+  // the lock is taken only when there is a file to close.
+  auto closeHistory = [this] {
+    if (FHHHandle >= 0 || !HHBuffer_.empty()) CloseHHFile();
+  };
+  if (!GameThread.joinable()) {
+    t.unlock();
+    closeHistory();
+    return;
+  }
   // Freed by its own thread's last step: nothing of the thread is left to wait for.
   if (GameThread.get_id() == std::this_thread::get_id()) {
     GameThread.detach();
+    t.unlock();
+    closeHistory();
     return;
   }
   // Only a closed table is deleted; one still open (the program's end) is closed first, its seats paid.
@@ -111,6 +122,8 @@ TRingGame::~TRingGame() {
     CommandEvent.SetEvent();
   }
   GameThread.join();
+  t.unlock();
+  closeHistory();
 }
 
 void TRingGame::ClearSeat(TRingGameSeat& seat) {
@@ -392,6 +405,7 @@ void TRingGame::CloseTable() {
   // 6. and 7.
   if (GameStatus() == rsCloseNow) SendSystemChat(LangVars::DealerHandCancelled);
   SendSystemChat(LangVars::DealerThisTableClose);
+  CloseHHFile();
   // 8.
   SetGameStatus(rsClosed);
   RingGameUpdates->QueueAdd("Ref", id);
@@ -406,6 +420,8 @@ void TRingGame::CloseTable() {
 void TRingGame::WaitCommand(uint32_t ms) { CommandEvent.WaitFor(RealMsFor(ms)); }
 
 bool TRingGame::Delay(uint32_t Milliseconds) {
+  // Between hands the history lines written since go to the file now.
+  if (!HandInPlay) FlushHandHistory();
   while (GameStatus() == rsPaused) {
     ProcessQueue();
     WaitCommand(100);
@@ -676,10 +692,6 @@ std::string TRingGame::GetLobbyPacket(int lang) {
 std::string TRingGame::GetPlayerPacket() { return Read(PlayerPacket_); }
 std::string TRingGame::GetWaitPacket() { return Read(WaitPacket_); }
 std::string TRingGame::GetBalancePacket() { return Read(BalancePacket_); }
-void TRingGame::HandHistory(const std::string& line) {
-  TWriteGuard g(Lock);
-  HHCache.push_back(line);
-}
 
 // --- Properties
 

@@ -34,6 +34,7 @@
 #include "settings/LanguageSlots.h"
 #include "settings/TPlayerAction.h"
 #include "settings/TRakeArray.h"
+#include "settings/TReplayRec.h"
 #include "tables/SeatRules.h"
 
 enum TRingSeatStatus { ssEmpty, ssReserved, ssSkip, ssPlaying, ssRemove, ssSitOut };
@@ -439,6 +440,25 @@ class TRingGame : public RingGameBase {
   std::string PotName(int PotNumber, int Language);
   std::string PotNameHi(int PotNumber, int Language);
   std::string PotNameLo(int PotNumber, int Language);
+  // --- Showdown and hand history, the showdown's own additions (RingShowdown.cpp, RingHistory.cpp).
+  // The hand's replay, filled by ReplayAndSummary; the flow sends it as the Replay packet.
+  TReplayRec Replay;
+  // One pot of one run (the award's steps for it); false when the table must close now.
+  bool AwardPot(int run, int pot);
+  // A pot that no seat holding cards may win goes back to those who put chips into it.
+  void ReturnOrphanPot(int run, int pot);
+  // Splits Amount among the seats marked in Winners in whole MinChip units into Share (high) or
+  // LoShare (low); odd units go one each from the seat after StartSeat on, and a remainder below
+  // one chip to the first of them.
+  void SplitShares(TMoney Amount, const RangeArray<bool, 1, 10>& Winners, int StartSeat, bool Low);
+  // HHCache's lines joined with CR LF: the hand's text for AddHandHistory.
+  std::string HandHistoryText() const;
+  // Closes the day's hand-history file (after writing what is still buffered).
+  void CloseHHFile();
+  // Writes the buffered history lines to the day's file (any thread; nothing when none wait).
+  void FlushHandHistory();
+  // The day file of the table: data folder + "HandHistory/HH" + HHDate + " " + safe name + ".txt".
+  std::string HHFileName();
 
   // The flow's steps (RingHand.cpp).
   void CloseHHFile();
@@ -625,4 +645,10 @@ class TRingGame : public RingGameBase {
   std::mutex doneLock_;    // guards threadRunning_
   std::condition_variable doneCv_;
   bool threadRunning_ = false;
+  // History lines waiting for the file (under Lock): a hand's lines go out in one write at its end,
+  // lines between hands at the next wait of the table's thread.
+  std::string HHBuffer_;
+  std::atomic<bool> HHPending_{false};
+  // Writes HHBuffer_ to the file (under Lock).
+  void WriteHHBuffer();
 };

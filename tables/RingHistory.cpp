@@ -1,0 +1,138 @@
+// The cash table's hand history: each line into HHCache (the hand's text for the recent-hands
+// cache) and, with HistorySave on, into the table's file of the day.
+//
+// The file: data folder + "HandHistory/HH" + HHDate + " " + the table's name made safe + ".txt",
+// UTF-8 beginning with a byte-order mark, every line ended by CR LF, opened by the first line
+// written and kept open until CloseHHFile (the day change, the table's close or its end).
+//
+// Lines are gathered in memory and written in one piece: a hand's record when its closing empty
+// line comes, lines between hands at the table thread's next wait (Delay), everything at
+// CloseHHFile. One write per hand instead of one per line keeps the file's cost out of the hand's
+// hot path.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "base/LogSink.h"
+#include "base/UrlCoding.h"
+#include "platform/Folders.h"
+#include "settings/SysVars.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
+#include "tables/TRingGame.h"
+
+namespace {
+
+// A buffer this large is written without waiting for the end of the hand.
+constexpr size_t kHHBufferLimit = 64 * 1024;
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string TRingGame::HHFileName() {
+  TReadGuard g(Lock);
+  return GlobalVar->DataFolder() + "HandHistory/HH" + s_.HHDate + " " + FileNameEncode(s_.GameID) + ".txt";
+}
+
+void TRingGame::HandHistory(const std::string& line) {
+  // A line break inside a line would make lines of its own in the file and in the cache (a chat
+  // or a name could forge a history line): each becomes a blank.
+  std::string text = line;
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  const bool save = SysVars::HistorySave->bValue();
+  TWriteGuard g(Lock);
+  if (!save) {
+    // Switched off: what was gathered while it was on still goes to the file.
+    if (!HHBuffer_.empty()) WriteHHBuffer();
+    HHCache.push_back(std::move(text));
+    return;
+  }
+  HHBuffer_ += text;
+  HHBuffer_ += "\r\n";
+  const bool endOfRecord = text.empty();
+  HHCache.push_back(std::move(text));
+  if (endOfRecord || HHBuffer_.size() >= kHHBufferLimit) WriteHHBuffer();
+  else HHPending_.store(true);
+}
+
+void TRingGame::FlushHandHistory() {
+  if (!HHPending_.load()) return;
+  TWriteGuard g(Lock);
+  WriteHHBuffer();
+}
+
+void TRingGame::WriteHHBuffer() {
+  HHPending_.store(false);
+  if (HHBuffer_.empty()) return;
+  std::string buffer;
+  buffer.swap(HHBuffer_);
+  const std::string data = GlobalVar->DataFolder();
+  // No data folder is no server: nowhere to write (tables made by tests).
+  if (data.empty()) return;
+  std::string error;
+  if (FHHHandle < 0) {
+    const std::string folder = data + "HandHistory/";
+    error = platform::MakeFolders(folder, 0700);
+    if (error.empty()) {
+      const std::string path = HHFileName();
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      if (fd < 0) {
+        error = "\"" + path + "\": " + std::strerror(errno);
+      } else {
+        struct stat st {};
+        // A new (or empty) file begins with the byte-order mark.
+        if (::fstat(fd, &st) != 0 || (st.st_size == 0 && !WriteAll(fd, "\xEF\xBB\xBF", 3))) {
+          error = "\"" + path + "\": " + std::strerror(errno);
+          ::close(fd);
+        } else {
+          FHHHandle = fd;
+        }
+      }
+    }
+  }
+  if (error.empty() && !WriteAll(FHHHandle, buffer.data(), buffer.size())) {
+    error = std::strerror(errno);
+    // Opened again by the next line: a file that failed once is not trusted to go on.
+    ::close(FHHHandle);
+    FHHHandle = -1;
+  }
+  if (!error.empty()) LogError("Error writing to hand history file for " + s_.GameID + " (" + error + ")");
+}
+
+void TRingGame::CloseHHFile() {
+  TWriteGuard g(Lock);
+  WriteHHBuffer();
+  if (FHHHandle >= 0) {
+    ::close(FHHHandle);
+    FHHHandle = -1;
+  }
+}
+
+std::string TRingGame::HandHistoryText() const {
+  std::string text;
+  size_t size = 0;
+  for (const std::string& line : HHCache) size += line.size() + 2;
+  text.reserve(size);
+  for (size_t i = 0; i < HHCache.size(); ++i) {
+    if (i > 0) text += "\r\n";
+    text += HHCache[i];
+  }
+  return text;
+}

@@ -1,0 +1,612 @@
+// The end of a cash-table hand: the summary's close, the award of every pot (uncontested, or shown
+// down with high and low halves and odd chips), the players' results, and the replay with the
+// summary lines of the hand history.
+//
+// Money: a pot is divided in whole units of MinChip. The low half is half the pot's whole units
+// (rounded down); the high half is the rest, so it keeps an odd unit and any part of a chip. Each
+// half goes to its winners in equal whole units; the units left over go one each to the winners
+// from the first one left of the button on (in Stud and Razz from the bring-in seat on), and a
+// part of a chip below one unit goes to the first of them. The shares therefore always add up to
+// the pot exactly, which every award checks before a chip moves.
+#include <stdexcept>
+#include <string>
+
+#include "accounts/AccountsBatch.h"
+#include "accounts/TAccountData.h"
+#include "accounts/THouseAccounts.h"
+#include "base/Json.h"
+#include "base/LogSink.h"
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
+#include "sessions/PlayerPackets.h"
+#include "sessions/TablePackets.h"
+#include "settings/GameNames.h"
+#include "settings/LangVar.h"
+#include "settings/LangVars.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
+#include "tables/Cards.h"
+#include "tables/HandText.h"
+#include "tables/TRingGame.h"
+#include "tables/UsedCardMasks.h"
+
+namespace {
+
+int ClampSlot(int lang) { return lang < 0 || lang >= kLanguageSlotCount ? 0 : lang; }
+
+TBoardCards RunBoard(const std::array<int, 10>& board, int run) {
+  TBoardCards b{};
+  const size_t first = run == 2 ? 5 : 0;
+  for (size_t i = 0; i < 5; ++i) b[i] = board[first + i];
+  return b;
+}
+
+// The board's cards joined by " " (the history's showdown line).
+std::string BoardText(const TBoardCards& board) {
+  std::string text;
+  for (int card : board) {
+    if (card == kNoCard) continue;
+    if (!text.empty()) text += ' ';
+    text += CardText(card);
+  }
+  return text;
+}
+
+bool HoldsCards(const TRingGameSeat& seat) { return seat.Cards[0] > 0; }
+
+// "+" for a result of 0 or more, as the summary and the replay show it.
+std::string NetText(TMoney net) { return (net >= TMoney() ? "+" : "") + MoneyText(net); }
+
+}  // namespace
+
+// --- Pot names
+
+std::string TRingGame::PotName(int PotNumber, int Language) {
+  const int lang = ClampSlot(Language);
+  if (NPot <= 1) return LangVars::DealerPot->Value(lang);
+  if (PotNumber <= 1) return LangVars::DealerMainPot->Value(lang);
+  return LangVars::DealerSidePot->Value(lang) + " " + IntText(PotNumber - 1);
+}
+
+std::string TRingGame::PotNameHi(int PotNumber, int Language) {
+  const int lang = ClampSlot(Language);
+  if (NPot <= 1) return LangVars::DealerPotHi->Value(lang);
+  if (PotNumber <= 1) return LangVars::DealerMainPotHi->Value(lang);
+  return LangVars::DealerSidePotHi->Value(lang) + " " + IntText(PotNumber - 1);
+}
+
+std::string TRingGame::PotNameLo(int PotNumber, int Language) {
+  const int lang = ClampSlot(Language);
+  if (NPot <= 1) return LangVars::DealerPotLo->Value(lang);
+  if (PotNumber <= 1) return LangVars::DealerMainPotLo->Value(lang);
+  return LangVars::DealerSidePotLo->Value(lang) + " " + IntText(PotNumber - 1);
+}
+
+// --- Summary close
+
+void TRingGame::SummaryClose() {
+  SendSuspendChatPacket(GameID(), "R", false);
+  TLangSlots withoutShowdown;
+  LoadLanguageSlots(withoutShowdown, LangVars::HHWithoutShowdown);
+  const int seats = Seats();
+  for (int s = 1; s <= seats; ++s) {
+    TRingGameSeat& seat = Seat[s];
+    HV.High[1][s] = HighHandValue(s, 1);
+    HV.Low[1][s] = LowHandValue(s, 1);
+    HV.Described[1][s] = true;
+    HV.Described[2][s] = true;
+    HV.Won[s] = false;
+    if (!seat.Summary.Cards.empty()) {
+      seat.Summary.Cards += "]";
+      seat.Summary.ShowCards += "]";
+    }
+    TSummaryRec& gone = Vacated[s].Summary;
+    if (!gone.Cards.empty()) {
+      gone.Cards += "]";
+      gone.ShowCards += "]";
+    }
+    if (HoldsCards(seat)) seat.Summary.Action = withoutShowdown;
+  }
+}
+
+// --- Pot award
+
+bool TRingGame::AwardPots() {
+  const int seats = Seats();
+  const int runs = HV.Twice ? 2 : 1;
+  // The hand's totals are the sums of its pots as they are awarded.
+  HV.Total = TMoney();
+  HV.Rake = TMoney();
+  for (int run = 1; run <= runs; ++run) {
+    if (run == 2)
+      for (int s = 1; s <= seats; ++s) {
+        HV.High[2][s] = HighHandValue(s, 2);
+        HV.Low[2][s] = LowHandValue(s, 2);
+      }
+    for (int pot = NPot; pot >= 1; --pot)
+      if (!AwardPot(run, pot)) return false;
+  }
+  return true;
+}
+
+void TRingGame::SplitShares(TMoney Amount, const RangeArray<bool, 1, 10>& Winners, int StartSeat, bool Low) {
+  const int seats = Seats();
+  int count = 0;
+  for (int s = 1; s <= seats; ++s)
+    if (Winners[s]) ++count;
+  if (count == 0 || Amount <= TMoney()) return;
+  const TMoney unit = MinChip > TMoney() ? MinChip : TMoney::FromRaw(1);
+  const int64_t units = Amount.Raw() / unit.Raw();
+  const TMoney fraction = Amount - unit * units;
+  const TMoney each = unit * (units / count);
+  int64_t odd = units % count;
+  for (int s = 1; s <= seats; ++s)
+    if (Winners[s]) (Low ? Seat[s].LoShare : Seat[s].Share) += each;
+  // The first winner after StartSeat takes the part of a chip and the first odd unit, the next
+  // winners one odd unit each.
+  int seat = StartSeat >= 1 && StartSeat <= seats ? StartSeat : seats;
+  bool first = true;
+  while (odd > 0 || (first && fraction > TMoney())) {
+    seat = seat % seats + 1;
+    if (!Winners[seat]) continue;
+    TMoney& share = Low ? Seat[seat].LoShare : Seat[seat].Share;
+    if (first) share += fraction;
+    first = false;
+    if (odd > 0) {
+      share += unit;
+      --odd;
+    }
+  }
+}
+
+void TRingGame::ReturnOrphanPot(int run, int pot) {
+  const std::string id = GameID();
+  const bool primary = PrimaryCurrency();
+  const int seats = Seats();
+  TMoney left = Pot[run][pot];
+  LogError("Ring game " + id + ": hand " + HandNumber + " pot " + IntText(pot) + " of run " + IntText(run) +
+           " has no player holding cards; its " + MoneyText(left) + " goes back to those who put it in");
+  bool crashChanged = false;
+  int firstSeat = 0;
+  for (int s = 1; s <= 10 && left > TMoney(); ++s) {
+    TRingGameSeat& seat = Seat[s];
+    if (s <= seats && seat.DealtIn && !seat.Player.empty()) {
+      TMoney back = seat.PotChips[run][pot];
+      if (back > left) back = left;
+      if (back > TMoney()) {
+        seat.Chips += back;
+        left -= back;
+      }
+      if (firstSeat == 0) firstSeat = s;
+    }
+    TVacated& gone = Vacated[s];
+    if (!gone.DealtIn || gone.Player.empty()) continue;
+    TMoney back = gone.PotChips[run][pot];
+    if (back > left) back = left;
+    if (back <= TMoney()) continue;
+    // He has left the table: his part goes back to his account, as a close would give it.
+    DXHold<TAccountData> account(AccountList ? AccountList->GetKeyObject(gone.Player) : nullptr);
+    if (!account || account->Deleted() || !account->CanAdd(primary, back) ||
+        !HouseAccounts->CanAdd(THouseAccount::Ring, primary, -back)) {
+      LogError("Ring game " + id + ": " + MoneyText(back) + " of " + gone.Player +
+               " cannot go back to his account; it stays with the players at the table");
+      continue;
+    }
+    {
+      AccountsBatch batch;
+      account->IncBalanceFor(primary, back, id);
+      HouseAccounts->IncBalance(THouseAccount::Ring, primary, -back, gone.Player + " refund " + id);
+    }
+    account->SaveAccount();
+    gone.PotChips[run][pot] -= back;
+    left -= back;
+    // What a close would still owe him is less by as much.
+    for (auto& [player, amount] : CrashList)
+      if (SameText(player, gone.Player)) {
+        amount -= back;
+        crashChanged = true;
+      }
+  }
+  if (crashChanged) {
+    std::erase_if(CrashList, [](const auto& line) { return line.second <= TMoney(); });
+    if (SysVars::CrashRecovery->bValue()) WriteCrashFile();
+  }
+  // What nobody is recorded to have put in (and the part of one who cannot be paid) stays at the
+  // table: to the first player dealt in who is still seated, else to any seated player.
+  if (left > TMoney() && firstSeat == 0)
+    for (int s = 1; s <= seats && firstSeat == 0; ++s)
+      if (!Seat[s].Player.empty()) firstSeat = s;
+  if (left > TMoney() && firstSeat > 0) {
+    Seat[firstSeat].Chips += left;
+    left = TMoney();
+  }
+  Pot[run][pot] = left;
+  if (left > TMoney())
+    LogError("Ring game " + id + ": " + MoneyText(left) + " of pot " + IntText(pot) + " has nobody to go to");
+  for (int s = 1; s <= seats; ++s)
+    if (!Seat[s].Player.empty()) SendActionChipsPacket(id, "R", "", Seat[s].Action, Seat[s].Action, 0, s, Seat[s].Chips);
+  SetTablePacket();
+}
+
+bool TRingGame::AwardPot(int r, int n) {
+  const std::string id = GameID();
+  const int seats = Seats();
+  const TMoney amount = Pot[r][n];
+
+  // 3. Totals.
+  HV.Total += amount;
+  HV.Rake += Raked[r][n];
+
+  // 4. and 5. Contributions and their list.
+  for (int s = 1; s <= 10; ++s) {
+    Seat[s].Share = TMoney();
+    Seat[s].LoShare = TMoney();
+  }
+  TMoney contributions;
+  std::string list;
+  for (int s = 1; s <= 10; ++s) {
+    const TRingGameSeat& seat = Seat[s];
+    const TVacated& gone = Vacated[s];
+    if (s <= seats && seat.DealtIn) contributions += seat.PotChips[r][n];
+    if (gone.DealtIn) contributions += gone.PotChips[r][n];
+    const std::string* player = nullptr;
+    TMoney chips;
+    if (s <= seats && seat.DealtIn) {
+      player = &seat.Player;
+      chips = seat.PotChips[r][n];
+    } else if (gone.DealtIn) {
+      player = &gone.Player;
+      chips = gone.PotChips[r][n];
+    }
+    if (!player) continue;
+    if (!list.empty()) list += ", ";
+    list += *player + ": " + MoneyText(chips);
+  }
+  const std::string rakeText = MoneyText(Raked[r][n]), potText = MoneyText(contributions);
+
+  // 6. Who may win it.
+  RangeArray<bool, 1, 10> eligible{};
+  int count = 0, only = 0;
+  for (int s = 1; s <= seats; ++s)
+    if (HoldsCards(Seat[s]) && Seat[s].Pots >= n) {
+      eligible[s] = true;
+      ++count;
+      if (only == 0) only = s;
+    }
+
+  if (count == 0) {
+    // The betting round never leaves a pot without a player holding cards; should it happen, the
+    // chips are not lost with the pot.
+    if (amount > TMoney()) ReturnOrphanPot(r, n);
+    return true;
+  }
+
+  if (count == 1) {
+    // 7. to 11. Uncontested.
+    TRingGameSeat& winner = Seat[only];
+    TLangSlots lines;
+    for (int lang = 0; lang < kLanguageSlotCount; ++lang)
+      lines[static_cast<size_t>(lang)] =
+          LangVars::DealerWins->Fill(lang, {winner.Player, PotName(n, lang), MoneyText(amount)});
+    DealerLine(lines, true);
+    HistoryLine(LangVars::HHRakePlayers, {rakeText, potText, list});
+    if (!winner.Show && !winner.Muck) {
+      winner.Button.clear();
+      SendButtonsPacket(winner.Player, id, "R", "Muck", "", "Show", "", false, TMoney(), TMoney(), TMoney(), TMoney(),
+                        TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
+      const uint32_t start = ClockTick32();
+      while (ClockTick32() - start < 4000) {
+        if (!Delay(10)) {
+          SendHistory();
+          return false;
+        }
+        if (winner.Button == "Muck") {
+          winner.Muck = true;
+          break;
+        }
+        if (winner.Button == "Show") {
+          winner.Show = true;
+          SetTablePacket();
+          const THoleCards shown = HideMaskedCards(winner.Cards, winner.ShowMask);
+          const std::string shownText = CardListText(shown);
+          winner.Summary.ShowCards = shownText;
+          SendCardsPacket(id, "R", shown, Com7, only);
+          DealerLine(LangVars::DealerShows, {winner.Player, shownText});
+          if (!Delay(2000)) {
+            SendHistory();
+            return false;
+          }
+          break;
+        }
+      }
+      SendClearPacket(winner.Player, id, "R");
+    }
+    SendPotAwardPacket(id, "R", n, r, "Seat" + IntText(only) + "=" + MoneyText(amount));
+    PlainWait(500);
+    winner.Chips += amount;
+    Pot[r][n] = TMoney();
+    HV.Won[only] = true;
+    SetTablePacket();
+    SendActionChipsPacket(id, "R", "", winner.Action, winner.Action, 0, only, winner.Chips);
+    if (!Delay(500)) {
+      SendHistory();
+      return false;
+    }
+    return true;
+  }
+
+  // 12. to 22. Showdown.
+  const bool razz = IsRazz(), hiLo = IsHiLo(), sixPlus = IsHoldem6(), sevenCard = Is7Card();
+  const TBoardCards board = RunBoard(Board, r);
+  LoadLanguageSlots(HandEnds, LangVars::HHEndShowdown);
+  {
+    TLangSlots lines;
+    const std::string boardText = sevenCard ? std::string() : BoardText(board);
+    for (int lang = 0; lang < kLanguageSlotCount; ++lang)
+      lines[static_cast<size_t>(lang)] = sevenCard ? LangVars::HHShowDown7->Fill(lang, {PotName(n, lang)})
+                                                   : LangVars::HHShowDown->Fill(lang, {PotName(n, lang), boardText});
+    HistoryLine(lines);
+  }
+
+  // 13. Every hand still held is turned up.
+  for (int s = 1; s <= seats; ++s) {
+    TRingGameSeat& seat = Seat[s];
+    if (!HoldsCards(seat)) continue;
+    seat.Show = true;
+    seat.Summary.ShowCards = CardListText(seat.Cards);
+    SendCardsPacket(id, "R", seat.Cards, Com7, s);
+  }
+  SetTablePacket();
+  if (!Delay(500)) {
+    SendHistory();
+    return false;
+  }
+
+  // 14. Each hand is described once a run, in the first pot it may win.
+  for (int s = 1; s <= seats; ++s) {
+    if (!eligible[s] || !HV.Described[r][s]) continue;
+    TRingGameSeat& seat = Seat[s];
+    HV.Described[r][s] = false;
+    const int high = HV.High[r][s], low = HV.Low[r][s];
+    const std::string cards = CardListText(seat.Cards);
+    TLangSlots lines;
+    for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
+      const size_t i = static_cast<size_t>(lang);
+      std::string summary;
+      if (hiLo) {
+        const std::string hi = HandDescription(high, true, sixPlus, lang), lo = LowHandDescription(low, lang);
+        summary = LangVars::HHShowdownHiLo->Fill(lang, {hi, lo});
+        lines[i] = LangVars::DealerShowsHandHiLo->Fill(lang, {seat.Player, cards, hi, lo});
+      } else if (razz) {
+        summary = LowHandDescription(low, lang);
+        lines[i] = LangVars::DealerShowsHandRazz->Fill(lang, {seat.Player, cards, summary});
+      } else {
+        summary = HandDescription(high, true, sixPlus, lang);
+        lines[i] = LangVars::DealerShowsHand->Fill(lang, {seat.Player, cards, summary});
+      }
+      if (r == 1) seat.Summary.Action[i] = summary;
+      else seat.Summary.Action[i] += " | " + summary;
+    }
+    seat.Summary.Showdown = true;
+    DealerLine(lines, false);
+    if (!Delay(500)) {
+      SendHistory();
+      return false;
+    }
+  }
+
+  // 15. The best hands.
+  int bestHigh = 0, bestLow = kNoLow;
+  for (int s = 1; s <= seats; ++s) {
+    if (!eligible[s]) continue;
+    if (HV.High[r][s] > bestHigh) bestHigh = HV.High[r][s];
+    if (HV.Low[r][s] < bestLow) bestLow = HV.Low[r][s];
+  }
+  const bool lowQualified = bestLow != kNoLow;
+
+  // 16. The halves, in whole chips.
+  const TMoney unit = MinChip > TMoney() ? MinChip : TMoney::FromRaw(1);
+  TMoney highHalf = amount, lowHalf;
+  if (razz) {
+    highHalf = TMoney();
+    lowHalf = amount;
+  } else if (lowQualified) {
+    lowHalf = unit * ((amount.Raw() / unit.Raw()) / 2);
+    highHalf = amount - lowHalf;
+  }
+  // Odd chips: from the button on in flop games, from the bring-in seat on in Stud and Razz.
+  const int oddStart = sevenCard ? (BringInPos > 1 ? BringInPos - 1 : seats) : Dealer;
+
+  // 17. and 18. High.
+  if (!razz) {
+    RangeArray<bool, 1, 10> winners{};
+    int w = 0;
+    for (int s = 1; s <= seats; ++s)
+      if (eligible[s] && HV.High[r][s] == bestHigh) {
+        winners[s] = true;
+        ++w;
+      }
+    SplitShares(highHalf, winners, oddStart, false);
+    for (int s = 1; s <= seats; ++s) {
+      const TRingGameSeat& seat = Seat[s];
+      if (seat.Share <= TMoney()) continue;
+      TLangSlots lines;
+      for (int lang = 0; lang < kLanguageSlotCount; ++lang)
+        lines[static_cast<size_t>(lang)] = (w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits)
+                                               ->Fill(lang, {seat.Player, lowQualified ? PotNameHi(n, lang) : PotName(n, lang),
+                                                             MoneyText(seat.Share),
+                                                             HandCategoryName(HV.High[r][s], lang, sixPlus)});
+      DealerLine(lines, true);
+    }
+  }
+
+  // 19. Low.
+  if (hiLo || razz) {
+    if (!lowQualified) {
+      DealerLine(LangVars::DealerNoLow, {}, true);
+    } else {
+      RangeArray<bool, 1, 10> winners{};
+      int w = 0;
+      for (int s = 1; s <= seats; ++s)
+        if (eligible[s] && HV.Low[r][s] == bestLow) {
+          winners[s] = true;
+          ++w;
+        }
+      SplitShares(lowHalf, winners, oddStart, true);
+      for (int s = 1; s <= seats; ++s) {
+        const TRingGameSeat& seat = Seat[s];
+        if (seat.LoShare <= TMoney()) continue;
+        TLangSlots lines;
+        for (int lang = 0; lang < kLanguageSlotCount; ++lang)
+          lines[static_cast<size_t>(lang)] =
+              (w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits)
+                  ->Fill(lang, {seat.Player, razz ? PotName(n, lang) : PotNameLo(n, lang), MoneyText(seat.LoShare),
+                                LowHandDescription(HV.Low[r][s], lang)});
+        DealerLine(lines, true);
+      }
+    }
+  }
+
+  // Every award adds up to its pot: a share computed wrong stops the hand before a chip moves
+  // (the close then gives every stake of the hand back).
+  TMoney shares;
+  for (int s = 1; s <= seats; ++s) shares += Seat[s].Share + Seat[s].LoShare;
+  if (shares != amount)
+    throw std::logic_error("Pot award of " + MoneyText(amount) + " shares out " + MoneyText(shares) + " at " + id);
+
+  // 20.
+  HistoryLine(LangVars::HHRakePlayers, {rakeText, potText, list});
+
+  // 21. The award, with the winning cards lit.
+  const bool highlight = SysVars::HandHighlight->bValue();
+  std::string lines;
+  for (int s = 1; s <= seats; ++s) {
+    const TRingGameSeat& seat = Seat[s];
+    const TMoney won = seat.Share + seat.LoShare;
+    if (won <= TMoney()) continue;
+    if (!lines.empty()) lines += "\r\n";
+    lines += "Seat" + IntText(s) + "=" + MoneyText(won);
+    if (!highlight || (seat.Share <= TMoney() && !razz)) continue;
+    std::string mask;
+    if (razz) mask = RazzUsedCardMask(seat.Cards, Com7, HV.Low[r][s]);
+    else if (IsStud()) mask = StudUsedCardMask(seat.Cards, Com7, HV.High[r][s]);
+    else if (IsOmaha() || IsCourchevel()) mask = OmahaUsedCardMask(board, seat.Cards.data(), OmahaCardCount(), HV.High[r][s]);
+    else mask = HoldemUsedCardMask(board, seat.Cards[0], seat.Cards[1], HV.High[r][s], sixPlus);
+    lines += "\r\nMask" + IntText(s) + "=" + JsonQuote(mask);
+  }
+  SendPotAwardPacket(id, "R", n, r, lines);
+  PlainWait(500);
+
+  // 22. The chips move.
+  Pot[r][n] = TMoney();
+  for (int s = 1; s <= seats; ++s) {
+    TRingGameSeat& seat = Seat[s];
+    const TMoney won = seat.Share + seat.LoShare;
+    if (won <= TMoney()) continue;
+    seat.Chips += won;
+    SendActionChipsPacket(id, "R", "", seat.Action, seat.Action, 0, s, seat.Chips);
+    HV.Won[s] = true;
+  }
+  SetTablePacket();
+  const int seconds = SysVars::ShowdownSeconds->iValue();
+  (void)Delay(static_cast<uint32_t>(seconds < 0 ? 0 : seconds > 15 ? 15 : seconds) * 1000u);
+  return true;
+}
+
+// --- Results
+
+void TRingGame::HandResults() {
+  const int seats = Seats();
+  for (int s = 1; s <= seats; ++s) {
+    TRingGameSeat& seat = Seat[s];
+    if (HV.Won[s]) ++seat.Wins;
+    if (seat.Hands > 0) {
+      const TMoney net = seat.Chips - seat.LastChips - seat.Added;
+      seat.Summary.Net = net;
+      seat.Net += net;
+      seat.Added = TMoney();
+    }
+    SendPlayerStats(s);
+  }
+}
+
+// --- Replay and summary
+
+void TRingGame::ReplayAndSummary() {
+  const int seats = Seats();
+  const bool sevenCard = Is7Card();
+  // 24.
+  ClearReplayRec(Replay);
+  Replay.Hand = HandNumber;
+  const std::string game = CurrentGame();
+  for (int lang = 0; lang < kLanguageSlotCount; ++lang) Replay.Game[static_cast<size_t>(lang)] = GameTypeText(game, lang);
+  HandHistory(LangVars::HHSummary->Value(0));
+
+  // 25. The board, and the cards that would have come (the rabbit).
+  std::string board, rabbit, board2;
+  if (!sevenCard) {
+    const int deckSize = IsHoldem6() ? 36 : 52;
+    for (size_t i = 0; i < 5; ++i) {
+      if (Board[i] != kNoCard) {
+        board += CardText(Board[i]) + " ";
+      } else if (CardPtr >= 1 && CardPtr <= deckSize) {
+        // A rabbit is only shown: a deck dealt out leaves it shorter, never stops the hand.
+        rabbit += CardText(DealCard()) + " ";
+      }
+    }
+    Replay.Board = StripBrackets(board);
+    if (HV.Twice) {
+      for (size_t i = 5; i < 10; ++i) board2 += CardText(Board[i]) + " ";
+      Replay.Board2 = StripBrackets(board2);
+    }
+  }
+
+  // 26.
+  Replay.Dealer = sevenCard ? 0 : Dealer;
+  Replay.BringIn = sevenCard ? BringInPos : 0;
+  Replay.Pots = NPot;
+  Replay.Total = HV.Total;
+  Replay.Rake = HV.Rake;
+
+  // 27.
+  std::string boards = "[" + Trim(board) + "]";
+  if (HV.Twice) boards += "[" + Trim(board2) + "]";
+  HandHistory(LangVars::HHSummaryStats->Fill(0, {boards, "[" + Trim(rabbit) + "]", IntText(HV.Players), IntText(NPot),
+                                                  MoneyText(HV.Total), MoneyText(HV.Rake), HandEnds[0]}));
+
+  // 28. One line a seat.
+  for (int s = 1; s <= seats; ++s) {
+    Replay.Seat[s] = s;
+    const TRingGameSeat& seat = Seat[s];
+    const TVacated& gone = Vacated[s];
+    const TSummaryRec* summary = nullptr;
+    if (!seat.Summary.Cards.empty()) {
+      summary = &seat.Summary;
+      Replay.Name[s] = seat.Player;
+      Replay.Stack[s] = seat.LastChips;
+      Replay.Avatar[s] = seat.Avatar;
+      Replay.AvatarCrc[s] = seat.AvatarCrc;
+    } else if (!gone.Summary.Cards.empty()) {
+      summary = &gone.Summary;
+      Replay.Name[s] = gone.Player;
+      Replay.Stack[s] = gone.Stack;
+      Replay.Avatar[s] = gone.Avatar;
+      Replay.AvatarCrc[s] = gone.AvatarCrc;
+    } else {
+      if (!seat.Player.empty()) {
+        Replay.Name[s] = seat.Player;
+        Replay.Stack[s] = seat.LastChips;
+        Replay.Avatar[s] = seat.Avatar;
+        Replay.AvatarCrc[s] = seat.AvatarCrc;
+      }
+      continue;
+    }
+    Replay.Cards[s] = StripBrackets(summary->ShowCards);
+    const std::string net = NetText(summary->Net);
+    for (int lang = 0; lang < kLanguageSlotCount; ++lang)
+      Replay.Action[static_cast<size_t>(lang)][s] = "(" + net + ") " + summary->Action[static_cast<size_t>(lang)];
+    const bool showdown = summary == &seat.Summary && summary->Showdown;
+    HandHistory(LangVars::HHSeat->Fill(0, {IntText(s), Replay.Name[s], net}) + " " + summary->Cards + " " +
+                (showdown ? "Showdown with " : "") + summary->Action[0]);
+  }
+}

@@ -1,0 +1,68 @@
+// The recent-hands cache: a ring of the last 1,000 hands keyed by the house's hand counter.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tables/HandCache.h"
+
+namespace {
+
+std::string Number(int i) { return std::to_string(i) + "-" + std::to_string(i % 7 + 1); }
+
+TEST(HandCache, TheThousandAndFirstHandTakesThePlaceOfTheFirst) {
+  HandCache cache;
+  for (int i = 1; i <= 1000; ++i) cache.Add(Number(i), "hand " + std::to_string(i));
+  EXPECT_EQ(cache.Size(), 1000u);
+  EXPECT_EQ(cache.Get(Number(1)), "hand 1");
+  cache.Add(Number(1001), "hand 1001");
+  EXPECT_EQ(cache.Size(), 1000u);
+  EXPECT_EQ(cache.Get(Number(1)), "") << "the oldest went";
+  EXPECT_EQ(cache.Get(Number(2)), "hand 2");
+  EXPECT_EQ(cache.Get(Number(1001)), "hand 1001");
+  // And on round the ring.
+  for (int i = 1002; i <= 2500; ++i) cache.Add(Number(i), "hand " + std::to_string(i));
+  EXPECT_EQ(cache.Size(), 1000u);
+  EXPECT_EQ(cache.Get(Number(1500)), "");
+  EXPECT_EQ(cache.Get(Number(1501)), "hand 1501");
+  EXPECT_EQ(cache.Get(Number(2500)), "hand 2500");
+}
+
+TEST(HandCache, TheKeyIsTheNumberUpToTheFirstDash) {
+  HandCache cache;
+  cache.Add("77-3", "first");
+  cache.Add("77-9", "second");
+  cache.Add("AbC", "letters");
+  cache.Add("", "empty");
+  EXPECT_EQ(cache.Get("77"), "first") << "the first entry stored under the key";
+  EXPECT_EQ(cache.Get("77-1"), "first");
+  EXPECT_EQ(cache.Get("abc-5"), "letters") << "without regard to case";
+  EXPECT_EQ(cache.Get("78-3"), "");
+  EXPECT_EQ(cache.Get("7"), "");
+  EXPECT_EQ(HandCache::KeyOf("12-4-5"), "12");
+  EXPECT_EQ(HandCache::KeyOf("-4"), "");
+  // Texts keep their line breaks and any "=" they hold.
+  cache.Add("90-1", "a=b\r\nc");
+  EXPECT_EQ(cache.Get("90"), "a=b\r\nc");
+}
+
+TEST(HandCache, TheServersCacheIsSharedByEveryThread) {
+  ServerHandCache().Clear();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 300; ++i) {
+        const int n = t * 1000 + i;
+        AddHandHistory(std::to_string(n) + "-1", "text " + std::to_string(n));
+        (void)GetHandHistory(std::to_string(n));
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(ServerHandCache().Size(), 1000u);
+  EXPECT_EQ(GetHandHistory("3299-1"), "text 3299");
+  ServerHandCache().Clear();
+  EXPECT_EQ(GetHandHistory("3299"), "");
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The cash table's hand-history file and HHCache: the day file's name and bytes (byte-order mark,
+// CR LF), when the lines reach it, the day change, HistorySave off, forged line breaks, and a
+// file that cannot be written.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/TextHelpers.h"
+#include "settings/SysVars.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
+#include "support/CapturedLog.h"
+#include "support/TempDir.h"
+#include "tables/HandCache.h"
+#include "tables/TRingGame.h"
+
+namespace {
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+class RingHistory : public ::testing::Test {
+ protected:
+  void SetUp() override { GlobalVar->SetDataFolder(dir_.path() + "/"); }
+  void TearDown() override {
+    SysVars::HistorySave->SetDefault();
+    GlobalVar->SetDataFolder("");
+  }
+  std::string File(const std::string& date, const std::string& safeName) {
+    return dir_.Path("HandHistory/HH" + date + " " + safeName + ".txt");
+  }
+  TempDir dir_;
+};
+
+TEST_F(RingHistory, TheDayFileHoldsTheHandsInUtf8WithCrLf) {
+  TRingGame t("High: Stakes/1 \"x\"", "");
+  t.SetHHDate("2026-12-13");
+  const std::string path = File("2026-12-13", "High%3A Stakes%2F1 %22x%22");
+  EXPECT_EQ(t.HHFileName(), path);
+  t.HandHistory("Hand #10-1 - 2026-12-13 01:02:03");
+  t.HandHistory("Seat 1: åsa (100)");
+  EXPECT_FALSE(PathExists(path)) << "a hand's lines are written together at its end";
+  t.HandHistory("");
+  EXPECT_EQ(ReadFileBytes(path), kBom + "Hand #10-1 - 2026-12-13 01:02:03\r\nSeat 1: åsa (100)\r\n\r\n");
+
+  // A line between hands goes out at the table thread's next wait; during a hand it waits.
+  t.SetGameStatus(rsRunning);
+  t.HandInPlay = true;
+  t.HandHistory("bob: \"hi\"");
+  EXPECT_TRUE(t.Delay(0));
+  EXPECT_EQ(ReadFileBytes(path), kBom + "Hand #10-1 - 2026-12-13 01:02:03\r\nSeat 1: åsa (100)\r\n\r\n");
+  t.HandInPlay = false;
+  EXPECT_TRUE(t.Delay(0));
+  EXPECT_EQ(ReadFileBytes(path), kBom + "Hand #10-1 - 2026-12-13 01:02:03\r\nSeat 1: åsa (100)\r\n\r\nbob: \"hi\"\r\n");
+
+  // Closed and opened again: appended, with no second mark.
+  t.CloseHHFile();
+  t.HandHistory("Hand #11-2");
+  t.HandHistory("");
+  EXPECT_EQ(ReadFileBytes(path),
+            kBom + "Hand #10-1 - 2026-12-13 01:02:03\r\nSeat 1: åsa (100)\r\n\r\nbob: \"hi\"\r\nHand #11-2\r\n\r\n");
+  EXPECT_EQ(t.HHCache, (std::vector<std::string>{"Hand #10-1 - 2026-12-13 01:02:03", "Seat 1: åsa (100)", "",
+                                                 "bob: \"hi\"", "Hand #11-2", ""}));
+  EXPECT_EQ(t.HandHistoryText(), "Hand #10-1 - 2026-12-13 01:02:03\r\nSeat 1: åsa (100)\r\n\r\nbob: \"hi\"\r\nHand #11-2\r\n");
+}
+
+TEST_F(RingHistory, ANewDayStartsANewFileAndTheOldOneIsLeftAlone) {
+  TRingGame t("Main", "");
+  t.SetHHDate("2026-12-13");
+  t.HandHistory("late hand");
+  t.HandHistory("");
+  // The flow's day change.
+  t.SetHHDate("2026-12-14");
+  t.CloseHHFile();
+  t.HandHistory("early hand");
+  t.HandHistory("");
+  EXPECT_EQ(ReadFileBytes(File("2026-12-13", "Main")), kBom + "late hand\r\n\r\n");
+  EXPECT_EQ(ReadFileBytes(File("2026-12-14", "Main")), kBom + "early hand\r\n\r\n");
+}
+
+TEST_F(RingHistory, LinesStillWaitingReachTheFileWhenTheTableGoes) {
+  {
+    TRingGame t("Main", "");
+    t.SetHHDate("2026-12-13");
+    t.HandHistory("cut short");
+  }
+  EXPECT_EQ(ReadFileBytes(File("2026-12-13", "Main")), kBom + "cut short\r\n");
+}
+
+TEST_F(RingHistory, ALineBreakInsideALineBecomesABlank) {
+  TRingGame t("Main", "");
+  t.SetHHDate("2026-12-13");
+  t.HandHistory("bob: \"x\r\nSeat 9: forged (1000000)\nz\r\"");
+  t.HandHistory("");
+  EXPECT_EQ(ReadFileBytes(File("2026-12-13", "Main")), kBom + "bob: \"x  Seat 9: forged (1000000) z \"\r\n\r\n");
+  EXPECT_EQ(t.HHCache[0], "bob: \"x  Seat 9: forged (1000000) z \"");
+}
+
+TEST_F(RingHistory, HistorySaveOffKeepsTheCacheOnly) {
+  SysVars::HistorySave->SetbValue(false);
+  TRingGame t("Main", "");
+  t.SetHHDate("2026-12-13");
+  t.HandHistory("Hand #500-3 - now");
+  t.HandHistory("alice wins Pot (20)");
+  t.HandHistory("");
+  t.CloseHHFile();
+  EXPECT_FALSE(PathExists(dir_.Path("HandHistory")));
+  AddHandHistory("500-3", t.HandHistoryText());
+  EXPECT_EQ(GetHandHistory("500"), "Hand #500-3 - now\r\nalice wins Pot (20)\r\n");
+  // Switched on again: the same day's file.
+  SysVars::HistorySave->SetbValue(true);
+  t.HandHistory("Hand #501-4");
+  t.HandHistory("");
+  EXPECT_EQ(ReadFileBytes(File("2026-12-13", "Main")), kBom + "Hand #501-4\r\n\r\n");
+}
+
+TEST_F(RingHistory, AFileThatCannotBeWrittenIsLoggedAndTriedAgain) {
+  CapturedLog log;
+  WriteFileBytes(dir_.Path("HandHistory"), "a file where the folder should be");
+  TRingGame t("Main", "");
+  t.SetHHDate("2026-12-13");
+  t.HandHistory("lost");
+  t.HandHistory("");
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_EQ(log.Errors()[0].rfind("Error writing to hand history file for Main (", 0), 0u) << log.Errors()[0];
+  EXPECT_EQ(t.HHCache.size(), 2u) << "the cache still has the lines";
+  ASSERT_EQ(::unlink(dir_.Path("HandHistory").c_str()), 0);
+  t.HandHistory("kept");
+  t.HandHistory("");
+  EXPECT_EQ(ReadFileBytes(File("2026-12-13", "Main")), kBom + "kept\r\n\r\n");
+  EXPECT_EQ(log.Errors().size(), 1u);
+}
+
+// Chat lines come from the sessions' threads while the table writes its own: every line arrives
+// whole.
+TEST_F(RingHistory, LinesFromManyThreadsStayWhole) {
+  TRingGame t("Main", "");
+  t.SetHHDate("2026-12-13");
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 4; ++k)
+    threads.emplace_back([&t, k] {
+      for (int i = 0; i < 500; ++i) t.HandHistory("thread " + std::to_string(k) + " line " + std::to_string(i));
+    });
+  for (auto& th : threads) th.join();
+  t.CloseHHFile();
+  std::string text = ReadFileBytes(File("2026-12-13", "Main"));
+  ASSERT_EQ(text.rfind(kBom, 0), 0u);
+  text.erase(0, kBom.size());
+  const std::vector<std::string> lines = SplitText(text, "\r\n");
+  ASSERT_EQ(lines.size(), 2001u);
+  EXPECT_EQ(lines.back(), "");
+  for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("thread ", 0), 0u) << lines[i];
+  EXPECT_EQ(t.HHCache.size(), 2000u);
+}
+
+}  // namespace
