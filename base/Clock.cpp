@@ -140,7 +140,9 @@ uint32_t ClockTick32() { return static_cast<uint32_t>(ClockMs()); }
 uint32_t RealMsFor(uint32_t clockMs) {
   if (!g_fast.load()) return clockMs;
   std::lock_guard<std::mutex> g(g_speedLock);
-  return static_cast<uint32_t>(std::ceil(static_cast<double>(clockMs) / g_anchor.Speed));
+  // Rounded down: a wait below a real millisecond is none, so at the speeds of the hand tests and
+  // benchmarks the flow's pauses vanish (a loop waiting for a moment sees the fast clock pass it).
+  return static_cast<uint32_t>(std::floor(static_cast<double>(clockMs) / g_anchor.Speed));
 }
 
 void SetClockSpeed(double speed) {

@@ -613,8 +613,12 @@ void TRingGame::PlayHand() {
     ClearSummary(i);
     if (cap) SendCapBanner(i);
   }
-  // 42. Books.
+  // 42. Books. Players who left during the hand lose their crash line with their pot chips.
+  std::vector<std::string> gone;
+  for (int v = 1; v <= 10; ++v)
+    if (!Vacated[v].Player.empty() && SeatOf(Vacated[v].Player) == 0) gone.push_back(Vacated[v].Player);
   ClearVacated();
+  for (const std::string& player : gone) RemoveCrashLine(player);
   SaveCrashList(0);
   TMoney rake;
   for (int r = 1; r <= 2; ++r)

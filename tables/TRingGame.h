@@ -461,7 +461,6 @@ class TRingGame : public RingGameBase {
   std::string HHFileName();
 
   // The flow's steps (RingHand.cpp).
-  void CloseHHFile();
   int PlayingSeats() const;
   void TooFewPlayers();
   void GameStops();

@@ -88,30 +88,33 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
   }
   std::atomic<bool> broken{false};
   std::atomic<int> checks{0};
-  int64_t lastHands = -1;
   t->AfterPass = [&](HandTable& s) {
     if (broken.load()) return;
     const std::string where = std::string(game.Game) + " after hand " + std::to_string(s.HandsCompleted.load()) +
                               " (" + s.HandNumber + ")";
-    bool ok = !s.HandInPlay && s.NPot == 1 && s.Com7 == 0;
-    for (const auto& run : s.Pot)
-      for (TMoney m : run) ok = ok && m.IsZero();
-    for (int c : s.Board) ok = ok && c == 0;
+    std::string wrong;
+    if (s.HandInPlay) wrong += " HandInPlay";
+    if (s.Com7 != 0) wrong += " Com7";
+    for (int r = 1; r <= 2; ++r)
+      for (int n = 1; n <= 9; ++n)
+        if (!s.Pot[r][n].IsZero()) wrong += " Pot[" + std::to_string(r) + "][" + std::to_string(n) + "]=" + MoneyText(s.Pot[r][n]);
+    for (int c : s.Board)
+      if (c != 0) wrong += " Board";
     TMoney chips;
     for (int i = 1; i <= 10; ++i) {
       const TRingGameSeat& seat = s.Seat[i];
-      ok = ok && seat.Bet.IsZero() && seat.Cards == THoleCards{};
+      if (!seat.Bet.IsZero()) wrong += " Bet" + std::to_string(i) + "=" + MoneyText(seat.Bet);
+      if (seat.Cards != THoleCards{}) wrong += " Cards" + std::to_string(i);
       if (!seat.Player.empty()) chips += seat.Chips;
     }
-    EXPECT_TRUE(ok) << where << ": pots, bets, boards and cards must be empty between hands";
+    EXPECT_EQ(wrong, "") << where << ": pots, bets, boards and cards must be empty between hands";
     EXPECT_EQ(world.Total(), world.StartTotal()) << where;
     EXPECT_EQ(world.RingChange(), chips) << where;
     EXPECT_EQ(MoneyWorld::CrashLines(s), world.ChipsOf(s)) << where;
     checks.fetch_add(1);
     if (::testing::Test::HasFailure()) broken.store(true);
-    // Between hands: bots that left, or sit out short, come back with a fresh buy-in.
-    if (s.HandsCompleted.load() == lastHands) return;
-    lastHands = s.HandsCompleted.load();
+    // Between hands: bots that left, or sit out short, come back with a fresh buy-in (the commands
+    // run in the next pass's first wait).
     for (int i = 1; i <= s.Seats(); ++i) {
       TRingGameSeat& seat = s.Seat[i];
       if (seat.Status == ssSitOut && !seat.Player.empty()) s.QueueAdd("Command=UnseatPlayer|Player=" + seat.Player);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/Clock.h"
-#include "sessions/PlayerSessions.h"
+#include "sessions/TPlayerSession.h"
 #include "sessions/TPlayerSession.h"
 #include "tables/TRingGame.h"
 
