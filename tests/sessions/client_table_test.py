@@ -1,0 +1,310 @@
+#!/usr/bin/env python3
+"""The table view of the player client in headless Chromium against the real server binary.
+
+  client_table_test.py --binary build/asan/cardhall --out build/asan
+
+A test player logs in through the page, opens a cash table from the lobby, takes a seat and buys
+in through the buy-in dialog; the seat shows the name and the stack, and the player's balance and
+the house's ring account move by the buy-in (their total stays what it was). Leaving, adding chips
+and sitting out go through the window's controls; a reloaded page that logs in again finds the
+window reopened with the seat. Screenshots go to --out (table_*.png)."""
+import argparse
+import decimal
+import json
+import os
+import shutil
+import sqlite3
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import client_browser_test as cb  # noqa: E402  (the browser and the accounts of those tests)
+import client_page_test  # noqa: E402  (the server fixture)
+
+ARGS = None
+WAIT = 30
+TABLE = 'Main Street'
+PLAYERS = (('tess_t', 'tess-password', '1000'), ('uli_t', 'uli-password', '500'))
+GAMES = {
+    TABLE: {'GameID': TABLE, 'AutoStart': 'Yes', 'Seats': '9', 'SmallBlind': '1', 'BigBlind': '2', 'BuyInMin': '40',
+            'BuyInMax': '200', 'BuyInDef': '100', 'Description': 'Friendly nine-handed game'},
+    'Short Six': {'GameID': 'Short Six', 'AutoStart': 'Yes', 'Seats': '6', 'SmallBlind': '0.5', 'BigBlind': '1',
+                  'BuyInMin': '20', 'BuyInMax': '100', 'BuyInDef': '50'},
+}
+
+
+# Records what the page sends (and sends it).
+RECORD_SENT = """
+window.__sent = [];
+(function () {
+  var send = WebSocket.prototype.send;
+  WebSocket.prototype.send = function (d) {
+    window.__sent.push(JSON.parse(d));
+    return send.call(this, d);
+  };
+})();
+"""
+
+
+def add_games(data, games):
+    db = sqlite3.connect(os.path.join(data, 'RingGames.db'))
+    db.executescript("CREATE TABLE IF NOT EXISTS Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+                     "INSERT OR REPLACE INTO Meta VALUES ('Version', '7.00');"
+                     "CREATE TABLE IF NOT EXISTS Games (GameID TEXT PRIMARY KEY, Settings TEXT);")
+    for name, settings in games.items():
+        db.execute('INSERT OR REPLACE INTO Games VALUES (?, ?)', (name, json.dumps(settings)))
+    db.commit()
+    db.close()
+
+
+def stored_money(data):
+    """The players' primary balances and the house's accounts as Accounts.db holds them."""
+    db = sqlite3.connect('file:%s?mode=ro' % os.path.join(data, 'Accounts.db'), uri=True, timeout=30)
+    try:
+        players = {p: decimal.Decimal(b) for p, b in db.execute('SELECT Player, Balance FROM Players')}
+        house = {n: decimal.Decimal(v or '0') for n, v in db.execute('SELECT Name, Value FROM House')
+                 if n in ('MasterAccount', 'RingAccount', 'RakeAccount', 'TourneyAccount', 'EntryFeeAccount')}
+    finally:
+        db.close()
+    return players, house
+
+
+class ClientTable(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix='cardhall-table-')
+        first = client_page_test.Server(cls.root, {})
+        first.stop()
+        cb.add_players(first.data, PLAYERS)
+        add_games(first.data, GAMES)
+        cls.server = client_page_test.Server(cls.root, {})
+        cls.data = cls.server.data
+        cls.a = cb.Browser('table browser')
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.a.quit()
+        finally:
+            code = cls.server.stop()
+            shutil.rmtree(cls.root, ignore_errors=True)
+        if code != 0:
+            raise RuntimeError('the server exited with %s:\n%s' % (code, ''.join(cls.server.lines())))
+
+    def setUp(self):
+        self.a.errors()
+
+    def tearDown(self):
+        self.assertEqual(self.a.errors(), [], 'no script or console error')
+
+    # ------------------------------------------------------------------ helpers
+    def log_in(self, name, password):
+        a = self.a
+        a.click('#login_button')
+        d = a.dialog('login')
+        a.wait("return document.querySelector('%s input[name=player]');" % d, 'the login dialog')
+        a.type(d + ' input[name=player]', name)
+        a.type(d + ' input[name=password]', password)
+        a.click(d + ' [data-button=login]')
+        a.wait("return cardhall.test.player() === '%s';" % name, 'the login of ' + name)
+        a.wait("return document.getElementById('player_balance').textContent !== '';", 'the balance')
+
+    def seat_state(self, seat):
+        return self.a.js("""
+          var s = document.querySelector('.ch-table-window[data-table="%s"] .ch-seat[data-seat="%d"]');
+          if (!s) return null;
+          var text = function (c) { var n = s.querySelector(c); return n ? n.textContent : null; };
+          return {empty: s.classList.contains('ch-seat-empty'), mine: s.classList.contains('ch-seat-mine'),
+                  name: text('.ch-seat-name'), chips: text('.ch-seat-chips')};""" % (TABLE, seat))
+
+    def wait_money(self, player, balance, ring):
+        deadline = time.time() + WAIT
+        while True:
+            players, house = stored_money(self.data)
+            if players.get(player) == decimal.Decimal(balance) and house.get('RingAccount') == decimal.Decimal(ring):
+                return players, house
+            if time.time() > deadline:
+                self.fail('Accounts.db: %s %s, house %s; wanted %s and ring %s' % (player, players.get(player), house,
+                                                                                  balance, ring))
+            time.sleep(0.2)
+
+    def total(self):
+        players, house = stored_money(self.data)
+        return sum(players.values()) + sum(house.values())
+
+    def open_from_lobby(self):
+        a = self.a
+        a.wait("return document.querySelector('#games_body tr[data-id=\"%s\"]');" % TABLE, 'the table in the lobby')
+        a.click('#games_body tr[data-id="%s"]' % TABLE)
+        a.shot('table_lobby_selected.png')
+        a.click('#observe_button')
+        a.wait("var w = document.querySelector('.ch-table-window[data-table=\"%s\"]');"
+               "return w && w.style.display === 'block' && cardhall.test.tables()['R%s'].state;" % (TABLE, TABLE),
+               'the table window with its state')
+
+    # ------------------------------------------------------------------ tests
+    def test_1_a_player_opens_a_table_takes_a_seat_and_buys_in(self):
+        a = self.a
+        a.open(self.server.url())
+        a.size(1280, 800)
+        total_before = self.total()
+        self.log_in(PLAYERS[0][0], PLAYERS[0][1])
+        self.open_from_lobby()
+        state = a.js("return cardhall.test.tables()['R%s'].state;" % TABLE)
+        self.assertEqual(state['Count'], 9)
+        self.assertEqual(a.js("return document.querySelectorAll('.ch-table-window[data-table=\"%s\"] .ch-seat').length;"
+                              % TABLE), 9)
+        self.assertTrue(all(s['Empty'] for s in state['Seats']))
+        self.assertEqual(a.js("return document.querySelector('.ch-table-window .ch-table-message').textContent;"),
+                         'Click an empty seat to join this table')
+        self.assertIn('Friendly nine-handed game', json.dumps(a.js("return cardhall.test.tables()['R%s'].info;" % TABLE)))
+        self.assertTrue(a.js("var i = document.querySelector('.ch-table-window .ch-felt-image');"
+                             "return i.complete && i.naturalWidth === 800 && i.naturalHeight === 450;"),
+                        'the table graphic loads')
+        for width, height in ((1280, 800), (960, 540)):
+            a.size(width, height)
+            a.shot('table_open_%dx%d.png' % (width, height))
+            self.assert_inside(width, height)
+        # Seat 4: the reservation, then the buy-in dialog with the table's range.
+        a.click('.ch-table-window[data-table="%s"] .ch-seat[data-seat="4"]' % TABLE)
+        d = a.dialog('buyin')
+        a.wait("return document.querySelector('%s');" % d, 'the buy-in dialog')
+        picks = a.js("return Array.prototype.map.call(document.querySelectorAll('%s .ch-buyin-value'),"
+                     " function (n) { return n.textContent; });" % d)
+        self.assertEqual(picks, ['40', '200'])
+        self.assertEqual(a.js("return document.querySelector('%s input[name=amount]').value;" % d), '100')
+        self.assertIn('1,000', a.js("return document.querySelector('%s .ch-buyin-balance').textContent;" % d))
+        a.wait("var s = cardhall.test.tables()['R%s'].state.Seats[3]; return s.Player === '%s';" % (TABLE, PLAYERS[0][0]),
+               'the reserved seat')
+        a.shot('table_buyin_960x540.png')
+        # Out of range is refused in the dialog and nothing goes to the server.
+        a.type(d + ' input[name=amount]', '250')
+        a.click(d + ' [data-button=ok]')
+        self.assertEqual(a.js("return document.querySelector('%s .ch-dialog-error').textContent;" % d),
+                         'Maximum buy-in at this table is 200')
+        a.type(d + ' input[name=amount]', '150')
+        a.click(d + ' [data-button=ok]')
+        a.wait("var s = document.querySelector('.ch-table-window .ch-seat[data-seat=\"4\"] .ch-seat-chips');"
+               "return s && s.textContent === '150' && !document.querySelector('%s');" % d, 'the stack on the seat')
+        seat = self.seat_state(4)
+        self.assertEqual((seat['empty'], seat['mine'], seat['name'], seat['chips']), (False, True, PLAYERS[0][0], '150'))
+        a.wait("return cardhall.test.tables()['R%s'].seated === 4;" % TABLE, 'the seat is the player\'s')
+        self.wait_money(PLAYERS[0][0], '850', '150')
+        self.assertEqual(self.total(), total_before, 'money is conserved')
+        a.js("cardhall.test.send('Balance', {});")
+        a.wait("return document.getElementById('player_balance').textContent === '850';", 'the lobby balance after the buy-in')
+        self.assertEqual(a.js("return getComputedStyle(document.querySelector('.ch-table-window [data-action=sitout]')"
+                              ".parentNode).display;"), 'none', 'no sit-out box while the seat waits for its first hand')
+        self.assertTrue(a.js("return getComputedStyle(document.querySelector('.ch-table-window .ch-table-controls')).display"
+                             " === 'flex';"), 'the seat controls show')
+        for width, height in ((1280, 800), (960, 540)):
+            a.size(width, height)
+            a.shot('table_seated_%dx%d.png' % (width, height))
+            self.assert_inside(width, height)
+        a.size(1280, 800)
+
+    def test_2_add_chips(self):
+        a = self.a
+        a.wait("return cardhall.test.tables()['R%s'].seated === 4;" % TABLE, 'still seated')
+        total_before = self.total()
+        a.click('.ch-table-window [data-action=addchips]')
+        d = a.dialog('addchips')
+        a.wait("return document.querySelector('%s');" % d, 'the add-chips dialog')
+        a.type(d + ' input[name=amount]', '30')
+        self.assertEqual(a.js("return document.querySelector('%s select[name=pick]').value;" % d), 'Other')
+        a.shot('table_addchips.png')
+        a.click(d + ' [data-button=ok]')
+        a.wait("var s = document.querySelector('.ch-table-window .ch-seat[data-seat=\"4\"] .ch-seat-chips');"
+               "return s && s.textContent === '180';", 'the stack after the added chips')
+        self.wait_money(PLAYERS[0][0], '820', '180')
+        self.assertEqual(self.total(), total_before)
+
+    def test_3_a_reloaded_page_gets_its_seat_back_after_the_login(self):
+        a = self.a
+        script = a.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': RECORD_SENT})
+        try:
+            a.open(self.server.url())
+        finally:
+            a.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', {'identifier': script['identifier']})
+        self.assertEqual(a.js("return Object.keys(cardhall.test.tables()).length;"), 0)
+        self.log_in(PLAYERS[0][0], PLAYERS[0][1])
+        a.wait("var t = cardhall.test.tables()['R%s']; return t && t.seated === 4 && cardhall.test.shownTable() === 'R%s';"
+               % (TABLE, TABLE), 'the table reopened at login')
+        a.wait("var s = document.querySelector('.ch-table-window .ch-seat[data-seat=\"4\"] .ch-seat-chips');"
+               "return s && s.textContent === '180';", 'the stack after the reconnect')
+        self.assertEqual(self.seat_state(4)['name'], PLAYERS[0][0])
+        a.shot('table_reconnected.png')
+        # The reopened seat shows its sit-out box (the table's "SitOut" packet); a click asks to sit
+        # out the next hand.
+        a.wait("var b = document.querySelector('.ch-table-window [data-action=sitout]');"
+               "return b && getComputedStyle(b.parentNode).display !== 'none';", 'the sit-out box')
+        a.click('.ch-table-window [data-action=sitout]')
+        sitout = a.wait("return window.__sent.filter(function (p) { return p.Response === 'SitOut'; })[0];", 'SitOut')
+        self.assertEqual((sitout['Table'], sitout['Type'], sitout['Box'], sitout['Checked']), (TABLE, 'R', 'SitHand', 'Yes'))
+        a.shot('table_sitout.png')
+        self.assertFalse(any('Command refused' in line for line in self.server.lines()))
+        # Back to the lobby: the open table waits in the lobby's strip.
+        a.click('.ch-table-window .ch-table-lobby')
+        self.assertEqual(a.js("return document.getElementById('table_windows').style.display;"), 'none')
+        a.wait("return document.querySelector('#open_tables [data-key=\"R%s\"].ch-open-seated');" % TABLE, 'the strip')
+        a.shot('table_lobby_strip.png')
+        a.click('#open_tables [data-key="R%s"]' % TABLE)
+        self.assertEqual(a.js("return cardhall.test.shownTable();"), 'R' + TABLE)
+
+    def test_4_leaving_pays_the_stack_back_and_closing_ends_the_view(self):
+        a = self.a
+        a.wait("return cardhall.test.tables()['R%s'].seated === 4;" % TABLE, 'seated')
+        total_before = self.total()
+        a.click('.ch-table-window [data-action=leave]')
+        a.wait("var s = document.querySelector('.ch-table-window .ch-seat[data-seat=\"4\"]');"
+               "return s && s.classList.contains('ch-seat-empty');", 'the seat freed')
+        self.wait_money(PLAYERS[0][0], '1000', '0')
+        self.assertEqual(self.total(), total_before)
+        self.assertEqual(a.js("return getComputedStyle(document.querySelector('.ch-table-window .ch-table-controls')).display;"),
+                         'none')
+        a.click('.ch-table-window .ch-table-close')
+        a.wait("return Object.keys(cardhall.test.tables()).length === 0 && cardhall.test.shownTable() === '';",
+               'the window closed')
+        self.assertEqual(a.js("return document.getElementById('lobby').getAttribute('data-view');"), 'lobby')
+
+    def assert_inside(self, width, height):
+        out = self.a.js("""
+          var win = document.querySelector('.ch-table-window[style*="block"]').getBoundingClientRect();
+          var out = [];
+          if (win.right > window.innerWidth + 1 || win.bottom > window.innerHeight + 1) out.push('window');
+          document.querySelectorAll('.ch-table-window[style*="block"] .ch-seat, .ch-table-window[style*="block"] .ch-table-head > *,'
+                                    + ' .ch-table-window[style*="block"] .ch-table-controls').forEach(function (e) {
+            var r = e.getBoundingClientRect();
+            if (r.width && (r.left < win.left - 1 || r.right > win.right + 1 || r.top < win.top - 1 || r.bottom > win.bottom + 1))
+              out.push((e.getAttribute('data-seat') ? 'seat ' + e.getAttribute('data-seat') : e.className));
+          });
+          var seats = Array.prototype.map.call(document.querySelectorAll('.ch-table-window[style*="block"] .ch-seat'),
+                                               function (e) { return e.getBoundingClientRect(); });
+          for (var i = 0; i < seats.length; i++) for (var j = i + 1; j < seats.length; j++) {
+            var p = seats[i], q = seats[j];
+            if (p.left < q.right - 2 && q.left < p.right - 2 && p.top < q.bottom - 2 && q.top < p.bottom - 2)
+              out.push('seats ' + (i + 1) + ' and ' + (j + 1) + ' overlap');
+          }
+          return out;""")
+        self.assertEqual(out, [], 'the table fits %dx%d' % (width, height))
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--binary', required=True)
+    parser.add_argument('--out', required=True)
+    ARGS, rest = parser.parse_known_args()
+    client_page_test.ARGS = ARGS
+    cb.ARGS = ARGS
+    os.makedirs(ARGS.out, exist_ok=True)
+    for tool in ('/usr/bin/chromium', '/usr/bin/chromedriver'):
+        if not os.path.exists(tool):
+            sys.exit('%s is missing: tools/deps installs chromium and chromium-driver' % tool)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == '__main__':
+    main()
