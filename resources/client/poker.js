@@ -639,11 +639,11 @@ var cardhall = (function () {
   }
 
   function cardNode(code, w, h) {
-    var node = el("span", "ch-card");
+    var node = el("span", "ch-playcard");
     var cell = core.cardCell(code);
     // No card: the deck's own empty card place.
     sprite(node, "Cards1", cell ? cell.col : 2, cell ? cell.row : 4, 13, 5, w, h);
-    if (!cell) node.classList.add("ch-card-empty");
+    if (!cell) node.classList.add("ch-playcard-empty");
     node.setAttribute("data-card", core.cardName(code) || (cell ? "back" : ""));
     return node;
   }
@@ -820,9 +820,36 @@ var cardhall = (function () {
     renderTable(t);
   };
 
+  // A seat's action: its chips after it, and the action's words on the seat for Time ms (added
+  // chips come this way too).
+  handlers.ActionChips = function (p) {
+    var t = tableOf(p);
+    var seat = parseInt(p.Seat, 10);
+    if (!t || !t.state || !(seat >= 1 && seat <= t.state.Count)) return;
+    var s = t.state.Seats[seat - 1];
+    s.Chips = core.parseTable({ Seats: 2, Chips: [p.Chips] }).Seats[0].Chips;
+    s.Shown = str(p.Action1);
+    renderTable(t);
+    var time = Math.min(Math.max(parseInt(p.Time, 10) || 0, 0), 10000);
+    clearTimeout(s.shownTimer);
+    s.shownTimer = setTimeout(function () {
+      s.Shown = str(p.Action2);
+      renderTable(t);
+    }, time);
+  };
+
+  // A reservation comes without a new "Table": the seat shows the name until the buy-in.
   handlers.Reserve = function (p) {
     var t = tableOf(p);
-    if (t) t.reserved = { player: str(p.Player), seat: parseInt(p.Seat, 10) || 0 };
+    var seat = parseInt(p.Seat, 10);
+    if (!t || !t.state || !(seat >= 1 && seat <= t.state.Count) || !str(p.Player)) return;
+    var s = t.state.Seats[seat - 1];
+    s.Player = str(p.Player);
+    s.Empty = false;
+    s.Chips = 0;
+    s.Bet = 0;
+    s.Action = RESERVED_ACTION;
+    renderTable(t);
   };
 
   handlers.SitOut = function (p) {
@@ -894,7 +921,7 @@ var cardhall = (function () {
     var stage = t.win.querySelector(".ch-table-stage");
     var w = stage.clientWidth, h = stage.clientHeight;
     if (!w || !h) return;
-    var fh = Math.max(120, Math.min(h - 84, (w - 150) * 9 / 16));
+    var fh = Math.max(120, Math.min(h - 64, (w - 140) * 9 / 16));
     var fw = fh * 16 / 9;
     t.felt.style.width = Math.round(fw) + "px";
     t.felt.style.height = Math.round(fh) + "px";
@@ -943,7 +970,8 @@ var cardhall = (function () {
         var reserved = seat.Action === RESERVED_ACTION;
         if (reserved) node.classList.add("ch-seat-reserved");
         node.appendChild(el("div", "ch-seat-chips", money(seat.Chips, t.primary)));
-        if (seat.Action) node.appendChild(el("div", "ch-seat-action", actionText(seat.Action)));
+        var said = seat.Shown || actionText(seat.Action);
+        if (said) node.appendChild(el("div", "ch-seat-action", said));
         if (seat.Away) {
           var away = el("div", "ch-seat-away", seat.Away);
           sprite(away.appendChild(el("span", "ch-icon")), "TableIcons", 12, 0, 16, 1, 14, 14);
@@ -966,7 +994,7 @@ var cardhall = (function () {
       felt.appendChild(bet);
     });
     var dealer = felt.querySelector(".ch-dealer");
-    if (s.Dealer) {
+    if (s.Dealer && !s.Seats[s.Dealer - 1].Empty) {
       var d = positions[s.Dealer - 1];
       dealer.style.display = "block";
       dealer.style.left = (50 + (d.x - 50) * 0.72 + (d.y < 50 ? -4 : 4)) + "%";
@@ -974,7 +1002,7 @@ var cardhall = (function () {
     } else {
       dealer.style.display = "none";
     }
-    var places = felt.querySelectorAll(".ch-board .ch-card");
+    var places = felt.querySelectorAll(".ch-board .ch-playcard");
     s.Board.forEach(function (code, i) {
       var fresh = cardNode(code, 40, 56);
       fresh.setAttribute("data-board", String(i + 1));
@@ -983,8 +1011,9 @@ var cardhall = (function () {
     var total = felt.querySelector(".ch-pot");
     total.style.display = s.Total > 0 ? "flex" : "none";
     total.querySelector(".ch-pot-total").textContent = T("TableCaptionTotal") + ": " + money(s.Total, t.primary);
+    // The seat's controls once the seat is bought (a reservation has its buy-in dialog).
     var foot = t.win.querySelector(".ch-table-controls");
-    foot.style.display = seated ? "flex" : "none";
+    foot.style.display = seated && s.Seats[seated - 1].Action !== RESERVED_ACTION ? "flex" : "none";
     var sitOut = t.win.querySelector("[data-action=sitout]").parentNode;
     sitOut.style.display = t.showSitOut ? "" : "none";
     renderOpenTables();
