@@ -1245,6 +1245,8 @@ var cardhall = (function () {
 
   function setLoggedOut() {
     dropAllTables();
+    selected = { ring: "", tournaments: "", sitandgo: "" };
+    selectedPlayers = { table: "", players: [], waiting: 0 };
     player = "";
     seed = "";
     account = {};
@@ -1370,6 +1372,7 @@ var cardhall = (function () {
         tr.classList.add("ch-selected");
         selected[tab] = str(r.ID);
         renderLobbyActions();
+        if (tab === "ring") selectRing(str(r.ID));
       });
       tr.addEventListener("dblclick", function () {
         if (tab === "ring") openRingTable(str(r.ID));
@@ -1381,9 +1384,56 @@ var cardhall = (function () {
     renderLobbyActions();
   }
 
+  // The players of the cash game selected in the lobby ("GameSelected" asks the server for its
+  // "PlayerInfo" and "Waiting", and for their updates while it stays selected).
+  var selectedPlayers = { table: "", players: [], waiting: 0 };
+
+  function selectRing(id) {
+    if (selectedPlayers.table === id) return;
+    selectedPlayers = { table: id, players: [], waiting: 0 };
+    send("GameSelected", { Table: id, Type: "R" });
+    renderTableCard();
+  }
+
+  handlers.PlayerInfo = function (p) {
+    if (str(p.Type) !== "R" || str(p.Table) !== selectedPlayers.table) return;
+    var names = Array.isArray(p.Player) ? p.Player : [];
+    var chips = Array.isArray(p.Chips) ? p.Chips : [];
+    selectedPlayers.players = names.slice(0, core.MAX_SEATS).map(function (name, i) {
+      return { name: str(name), chips: core.parseTable({ Seats: 2, Chips: [chips[i]] }).Seats[0].Chips };
+    });
+    renderTableCard();
+  };
+
+  handlers.Waiting = function (p) {
+    if (str(p.Type) !== "R" || str(p.Table) !== selectedPlayers.table) return;
+    selectedPlayers.waiting = Array.isArray(p.Wait) ? p.Wait.length : 0;
+    renderTableCard();
+  };
+
+  function renderTableCard() {
+    var card = document.getElementById("table_card");
+    if (!card) return;
+    var row = ring.rows[selectedPlayers.table];
+    card.style.display = row && tab === "ring" ? "block" : "none";
+    if (!row) return;
+    $("#table_card_name").text(selectedPlayers.table);
+    $("#table_card_waiting").text(selectedPlayers.waiting ? "(" + T("LobbyColumnRingWait") + " " + selectedPlayers.waiting + ")" : "");
+    var list = document.getElementById("table_card_players");
+    list.textContent = "";
+    selectedPlayers.players.forEach(function (pl) {
+      var item = el("div", "ch-table-player");
+      item.appendChild(el("span", "ch-player-name", pl.name));
+      item.appendChild(el("span", "ch-table-player-chips", money(pl.chips, !isSecondary(row))));
+      list.appendChild(item);
+    });
+    if (!selectedPlayers.players.length) list.appendChild(el("div", "ch-table-player ch-table-player-none", "–"));
+  }
+
   function renderLobbyActions() {
     var id = tab === "ring" && ring.rows[selected.ring] ? selected.ring : "";
     $("#observe_button, #info_button").prop("disabled", !id || state !== "open");
+    renderTableCard();
   }
 
   // ------------------------------------------------------------------ logged-in players

@@ -30,6 +30,7 @@ PLAYERS = (('tess_t', 'tess-password', '1000'), ('uli_t', 'uli-password', '500')
 GAMES = {
     TABLE: {'GameID': TABLE, 'AutoStart': 'Yes', 'Seats': '9', 'SmallBlind': '1', 'BigBlind': '2', 'BuyInMin': '40',
             'BuyInMax': '200', 'BuyInDef': '100', 'Description': 'Friendly nine-handed game'},
+    'Secret': {'GameID': 'Secret', 'AutoStart': 'Yes', 'Seats': '6', 'Password': 'pw', 'Private': 'Yes'},
     'Short Six': {'GameID': 'Short Six', 'AutoStart': 'Yes', 'Seats': '6', 'SmallBlind': '0.5', 'BigBlind': '1',
                   'BuyInMin': '20', 'BuyInMax': '100', 'BuyInDef': '50'},
 }
@@ -138,6 +139,10 @@ class ClientTable(unittest.TestCase):
         a = self.a
         a.wait("return document.querySelector('#games_body tr[data-id=\"%s\"]');" % TABLE, 'the table in the lobby')
         a.click('#games_body tr[data-id="%s"]' % TABLE)
+        # The selected game's players in the side column ("GameSelected" and its "PlayerInfo").
+        a.wait("var c = document.getElementById('table_card');"
+               "return c.style.display === 'block' && document.getElementById('table_card_name').textContent === '%s'"
+               " && document.querySelector('#table_card_players .ch-table-player');" % TABLE, 'the players card')
         a.shot('table_lobby_selected.png')
         a.click('#observe_button')
         a.wait("var w = document.querySelector('.ch-table-window[data-table=\"%s\"]');"
@@ -192,6 +197,9 @@ class ClientTable(unittest.TestCase):
         self.assertEqual((seat['empty'], seat['mine'], seat['name'], seat['chips']), (False, True, PLAYERS[0][0], '150'))
         a.wait("return cardhall.test.tables()['R%s'].seated === 4;" % TABLE, 'the seat is the player\'s')
         self.wait_money(PLAYERS[0][0], '850', '150')
+        # The lobby's card of the selected game follows the table ("PlayerInfo" pushed to the lobby).
+        a.wait("var r = document.querySelector('#table_card_players .ch-table-player');"
+               "return r && r.textContent === 'tess_t150';", 'the player in the lobby card')
         self.assertEqual(self.total(), total_before, 'money is conserved')
         a.js("cardhall.test.send('Balance', {});")
         a.wait("return document.getElementById('player_balance').textContent === '850';", 'the lobby balance after the buy-in')
@@ -268,6 +276,61 @@ class ClientTable(unittest.TestCase):
         a.wait("return Object.keys(cardhall.test.tables()).length === 0 && cardhall.test.shownTable() === '';",
                'the window closed')
         self.assertEqual(a.js("return document.getElementById('lobby').getAttribute('data-view');"), 'lobby')
+
+    def test_5_a_private_table_asks_for_its_password(self):
+        a = self.a
+        a.click('#games_body tr[data-id="Secret"]')
+        a.click('#observe_button')
+        d = a.dialog('password')
+        a.wait("return document.querySelector('%s');" % d, 'the password dialog')
+        a.type(d + ' input[name=password]', 'wrong')
+        a.click(d + ' [data-button=ok]')
+        a.wait("var e = document.querySelector('%s .ch-dialog-error'); return e && e.textContent === "
+               "'Password is incorrect for Secret';" % d, 'the refusal ("BadPassword")')
+        self.assertEqual(a.js("return Object.keys(cardhall.test.tables()).length;"), 0)
+        a.shot('table_password.png')
+        a.type(d + ' input[name=password]', 'pw')
+        a.click(d + ' [data-button=ok]')
+        a.wait("var t = cardhall.test.tables().RSecret; return t && t.state && t.state.Count === 6;", 'the private table')
+        a.click('.ch-table-window[data-table="Secret"] .ch-table-close')
+        a.wait("return Object.keys(cardhall.test.tables()).length === 0;", 'the window closed')
+
+    def test_6_players_texts_at_a_table_show_as_text(self):
+        a = self.a
+        evil = cb.HOSTILE
+        a.js('''
+          var evil = arguments[0];
+          var names = [evil, '', '', '', '', ''];
+          cardhall.receive(JSON.stringify({Command: 'OpenTable', Table: evil, Type: 'R', Game: 'holdem', Limit: 'no', Mix: '',
+            Graphic: 'x" onerror="window.__pwned=1', OnColor: 'red;background:url(x)', OffColor: '', Beep: 'No', SnG: 'No',
+            Straddle: 'No', Primary: 'Yes', CanResign: 'No', OnBreak: 'No', RebuyFee: 0, MinChip: 1}));
+          cardhall.receive(JSON.stringify({Command: 'Table', Table: evil, Type: 'R', Seats: 6, Dealer: 1, Player: names,
+            Chips: [12, '', '', '', '', ''], Avatar: [999, 0, 0, 0, 0, 0], Away: [evil, '', '', '', '', ''],
+            Action: [13, 0, 0, 0, 0, 0], RealName: [evil], Location: [evil], Card1: [53], Card2: [52]}));
+          cardhall.receive(JSON.stringify({Command: 'TableBanners', Table: evil, Type: 'R', Left: evil, Middle: evil, Right: ''}));
+          cardhall.receive(JSON.stringify({Command: 'TableMessage', Table: evil, Type: 'R', Text: evil}));
+          cardhall.receive(JSON.stringify({Command: 'TableInfo', Table: evil, Type: 'R', Desc: evil, Count: 1, Line: [evil],
+            Target: 'Table'}));''', evil)
+        time.sleep(0.5)  # an onerror handler would have run by now
+        shown = a.js('''
+          var w = document.querySelector('.ch-table-window[style*="block"]');
+          return {pwned: window.__pwned === undefined ? null : window.__pwned,
+                  images: document.querySelectorAll('#client_div img[src="x"]').length,
+                  title: w.querySelector('.ch-table-name').textContent, seat: w.querySelector('.ch-seat-name').textContent,
+                  banner: w.querySelector('.ch-table-banner').textContent, message: w.querySelector('.ch-table-message').textContent,
+                  felt: w.querySelectorAll('.ch-felt-image').length, color: w.style.getPropertyValue('--ch-table-text'),
+                  cards: Array.prototype.map.call(w.querySelectorAll('.ch-seat-cards .ch-playcard'),
+                                                  function (c) { return c.getAttribute('data-card'); })};''')
+        self.assertIsNone(shown['pwned'])
+        self.assertEqual(shown['images'], 0)
+        self.assertEqual((shown['title'], shown['seat'], shown['message']), (evil, evil, evil))
+        self.assertEqual(shown['banner'], evil + '  ·  ' + evil)
+        self.assertEqual(shown['felt'], 0, 'a graphic name that is not a plain name is not loaded')
+        self.assertEqual(shown['color'], '#f5efe0', 'a colour that is not hex is not applied')
+        self.assertEqual(shown['cards'], ['back', 'As'])
+        a.shot('table_hostile_text.png')
+        a.js("document.querySelector('.ch-table-window[style*=\"block\"] .ch-table-close').click();")
+        a.wait("return Object.keys(cardhall.test.tables()).length === 0;", 'the window closed')
 
     def assert_inside(self, width, height):
         out = self.a.js("""
