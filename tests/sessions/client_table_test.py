@@ -272,6 +272,18 @@ class ClientTable(unittest.TestCase):
         self.assertEqual(self.total(), total_before)
         self.assertEqual(a.js("return getComputedStyle(document.querySelector('.ch-table-window .ch-table-controls')).display;"),
                          'none')
+        # A reservation given up in the buy-in dialog frees the seat and moves no money.
+        a.click('.ch-table-window[data-table="%s"] .ch-seat[data-seat="2"]' % TABLE)
+        d = a.dialog('buyin')
+        a.wait("return document.querySelector('%s');" % d, 'the buy-in dialog')
+        a.wait("var s = cardhall.test.tables()['R%s'].state.Seats[1]; return s.Player === '%s';" % (TABLE, PLAYERS[0][0]),
+               'the reserved seat')
+        a.click(d + ' [data-button=cancel]')
+        a.wait("var s = document.querySelector('.ch-table-window .ch-seat[data-seat=\"2\"]');"
+               "return s && s.classList.contains('ch-seat-empty') && cardhall.test.tables()['R%s'].seated === 0;" % TABLE,
+               'the reservation freed')
+        self.wait_money(PLAYERS[0][0], '1000', '0')
+        self.assertEqual(self.total(), total_before)
         a.click('.ch-table-window .ch-table-close')
         a.wait("return Object.keys(cardhall.test.tables()).length === 0 && cardhall.test.shownTable() === '';",
                'the window closed')
