@@ -257,7 +257,16 @@ class ClientTable(unittest.TestCase):
         a.click('.ch-table-window .ch-table-lobby')
         self.assertEqual(a.js("return document.getElementById('table_windows').style.display;"), 'none')
         a.wait("return document.querySelector('#open_tables [data-key=\"R%s\"].ch-open-seated');" % TABLE, 'the strip')
-        a.shot('table_lobby_strip.png')
+        for width, height in ((1280, 800), (960, 540)):
+            a.size(width, height)
+            a.shot('table_lobby_strip_%dx%d.png' % (width, height))
+            overlap = a.js("""
+              var tabs = document.querySelector('#lobby .ch-tabs').getBoundingClientRect();
+              var strip = document.querySelector('#open_tables [data-key]').getBoundingClientRect();
+              var lobby = document.getElementById('lobby').getBoundingClientRect();
+              return strip.left < tabs.right || strip.right > lobby.right;""")
+            self.assertFalse(overlap, 'the strip of open tables keeps clear of the tabs at %dx%d' % (width, height))
+        a.size(1280, 800)
         a.click('#open_tables [data-key="R%s"]' % TABLE)
         self.assertEqual(a.js("return cardhall.test.shownTable();"), 'R' + TABLE)
 
