@@ -269,6 +269,13 @@ class ClientTable(unittest.TestCase):
         a.size(1280, 800)
         a.click('#open_tables [data-key="R%s"]' % TABLE)
         self.assertEqual(a.js("return cardhall.test.shownTable();"), 'R' + TABLE)
+        # A dropped WebSocket: the session is taken over and the page asks for its table again.
+        a.js("window.__sent = []; cardhall.test.dropSocket();")
+        a.wait("return window.__sent.some(function (p) { return p.Response === 'OpenTable' && p.Table === '%s'; });"
+               % TABLE, 'the table asked for again ("RefreshTables")')
+        a.wait("return cardhall.state() === 'open' && cardhall.test.tables()['R%s'].seated === 4"
+               " && cardhall.test.shownTable() === 'R%s';" % (TABLE, TABLE), 'the seat after the reconnect')
+        self.assertEqual(self.seat_state(4)['chips'], '180')
 
     def test_4_leaving_pays_the_stack_back_and_closing_ends_the_view(self):
         a = self.a
