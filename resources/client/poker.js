@@ -62,7 +62,7 @@ var cardhall = (function () {
     PasswordPrompt: "Password for %1%:", PasswordTitle: "Password", PlayerActionReserved: "Reserved",
     TableButtonAddChips: "Add Chips", TableCaptionAwayHand: "Sit out next hand", TableCaptionStatistics: "Statistics",
     TableCaptionTotal: "Total", TableMenuHeaderHand: "Hand", TableMenuLeaveSeat: "Leave seat", TableMenuLeaveTable: "Leave table",
-    TableMessageClick: "Click an empty seat to join this table",
+    TableMessageClick: "Click an empty seat to join this table", MessageTableClosed: "This table is closed",
     ValCodeMsg1: "A validation code has been sent to your email address. Enter it below to activate your account."
   };
   var NOTE_COLORS = ["", "#d64545", "#e8833a", "#e6c229", "#4caf50", "#1f9e89", "#3a7bd5", "#7b52c9", "#d14fa1",
@@ -776,6 +776,10 @@ var cardhall = (function () {
     var t = tableOf(p);
     if (!t) return;
     t.state = core.parseTable(p);
+    // A table that goes offline says so with its last state: no seat can be taken there.
+    t.closed = yes(p.Closed);
+    t.win.setAttribute("data-closed", t.closed ? "yes" : "no");
+    if (t.closed) t.win.querySelector(".ch-table-message").textContent = T("MessageTableClosed");
     renderTable(t);
   };
 
@@ -952,7 +956,7 @@ var cardhall = (function () {
       node.appendChild(plate);
       if (seat.Empty) {
         node.appendChild(el("div", "ch-seat-number", String(seat.Seat)));
-        if (!seated) {
+        if (!seated && !t.closed) {
           node.classList.add("ch-seat-open");
           node.title = T("TableMessageClick");
           node.addEventListener("click", function () { requestSeat(t, seat.Seat); });
@@ -1364,7 +1368,13 @@ var cardhall = (function () {
       var tr = el("tr");
       tr.setAttribute("data-id", str(r.ID));
       columns.forEach(function (c) {
-        tr.appendChild(el("td", c.num ? "ch-num" : (c.name ? "ch-col-name" : ""), c.value(r)));
+        var td = tr.appendChild(el("td", c.num ? "ch-num" : (c.name ? "ch-col-name" : ""), c.value(r)));
+        // A table or tournament behind a password carries the lock.
+        if (c.name && /^Yes/.test(str(r.Password))) {
+          var lock = el("span", "ch-lock");
+          sprite(lock, "TableIcons", 1, 0, 16, 1, 14, 14);
+          td.insertBefore(lock, td.firstChild);
+        }
       });
       if (selected[tab] === str(r.ID)) tr.classList.add("ch-selected");
       tr.addEventListener("click", function () {

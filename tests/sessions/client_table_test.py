@@ -307,6 +307,9 @@ class ClientTable(unittest.TestCase):
 
     def test_5_a_private_table_asks_for_its_password(self):
         a = self.a
+        self.assertTrue(a.js("return !!document.querySelector('#games_body tr[data-id=\"Secret\"] .ch-lock')"
+                             " && !document.querySelector('#games_body tr[data-id=\"%s\"] .ch-lock');" % TABLE),
+                        'the private table carries the lock')
         a.click('#games_body tr[data-id="Secret"]')
         a.click('#observe_button')
         d = a.dialog('password')
@@ -357,6 +360,11 @@ class ClientTable(unittest.TestCase):
         self.assertEqual(shown['color'], '#f5efe0', 'a colour that is not hex is not applied')
         self.assertEqual(shown['cards'], ['back', 'As'])
         a.shot('table_hostile_text.png')
+        # The table goes offline: its last state says so and no seat can be taken.
+        a.js("cardhall.receive(JSON.stringify({Command: 'Table', Table: arguments[0], Type: 'R', Seats: 6, Closed: 'Yes'}));", evil)
+        self.assertEqual(a.js("var w = document.querySelector('.ch-table-window[style*=\"block\"]');"
+                              "return [w.querySelector('.ch-table-message').textContent, w.querySelectorAll('.ch-seat-open').length];"),
+                         ['This table is closed', 0])
         a.js("document.querySelector('.ch-table-window[style*=\"block\"] .ch-table-close').click();")
         a.wait("return Object.keys(cardhall.test.tables()).length === 0;", 'the window closed')
 
