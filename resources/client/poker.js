@@ -508,8 +508,10 @@ var cardhall = (function () {
     renderLogins();
   };
 
+  // A seat taken or left moved money between the account and the table: the balance follows.
   handlers.TablesSitting = function (p) {
     tablesSitting = Array.isArray(p.Tables) ? p.Tables : [];
+    if (player) send("Balance", {});
   };
   handlers.TablesWaiting = function (p) {
     tablesWaiting = Array.isArray(p.Tables) ? p.Tables : [];
@@ -831,7 +833,9 @@ var cardhall = (function () {
     var seat = parseInt(p.Seat, 10);
     if (!t || !t.state || !(seat >= 1 && seat <= t.state.Count)) return;
     var s = t.state.Seats[seat - 1];
+    var before = s.Chips;
     s.Chips = core.parseTable({ Seats: 2, Chips: [p.Chips] }).Seats[0].Chips;
+    if (seat === isSeated(t) && s.Chips > before) send("Balance", {}); // chips added from the account
     s.Shown = str(p.Action1);
     renderTable(t);
     var time = Math.min(Math.max(parseInt(p.Time, 10) || 0, 0), 10000);

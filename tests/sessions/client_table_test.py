@@ -201,7 +201,6 @@ class ClientTable(unittest.TestCase):
         a.wait("var r = document.querySelector('#table_card_players .ch-table-player');"
                "return r && r.textContent === 'tess_t150';", 'the player in the lobby card')
         self.assertEqual(self.total(), total_before, 'money is conserved')
-        a.js("cardhall.test.send('Balance', {});")
         a.wait("return document.getElementById('player_balance').textContent === '850';", 'the lobby balance after the buy-in')
         self.assertEqual(a.js("return getComputedStyle(document.querySelector('.ch-table-window [data-action=sitout]')"
                               ".parentNode).display;"), 'none', 'no sit-out box while the seat waits for its first hand')
@@ -227,6 +226,7 @@ class ClientTable(unittest.TestCase):
         a.wait("var s = document.querySelector('.ch-table-window .ch-seat[data-seat=\"4\"] .ch-seat-chips');"
                "return s && s.textContent === '180';", 'the stack after the added chips')
         self.wait_money(PLAYERS[0][0], '820', '180')
+        a.wait("return document.getElementById('player_balance').textContent === '820';", 'the lobby balance after adding')
         self.assertEqual(self.total(), total_before)
 
     def test_3_a_reloaded_page_gets_its_seat_back_after_the_login(self):
@@ -286,6 +286,7 @@ class ClientTable(unittest.TestCase):
                "return s && s.classList.contains('ch-seat-empty');", 'the seat freed')
         self.wait_money(PLAYERS[0][0], '1000', '0')
         self.assertEqual(self.total(), total_before)
+        a.wait("return document.getElementById('player_balance').textContent === '1,000';", 'the lobby balance after leaving')
         self.assertEqual(a.js("return getComputedStyle(document.querySelector('.ch-table-window .ch-table-controls')).display;"),
                          'none')
         # A reservation given up in the buy-in dialog frees the seat and moves no money.
