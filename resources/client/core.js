@@ -471,13 +471,29 @@ var CardhallCore = (function () {
     return "23456789TJQKA".charAt(cell.col) + "cdhs".charAt(cell.row);
   }
 
-  // Seat places around an oval table, as percentages of the table box: seat 1 just right of the
-  // top centre, then clockwise. The seats sit on the rail, a little outside the felt.
-  function seatPositions(count) {
-    var out = [];
+  // Seat places round an oval, as percentages of the table box: seat 1 just right of the top
+  // centre, then clockwise, at equal distances along the oval (equal angles would crowd the ends
+  // of a wide table). rx and ry are the oval's half axes in percent of the box's width and height,
+  // aspect the box's width over its height.
+  function seatPositions(count, rx, ry, aspect) {
+    rx = rx > 0 ? rx : 47;
+    ry = ry > 0 ? ry : 45;
+    aspect = aspect > 0 ? aspect : 16 / 9;
+    var steps = 720, lengths = [0], total = 0;
+    function at(i) { return -Math.PI / 2 + 2 * Math.PI * i / steps; }
+    for (var i = 1; i <= steps; i++) {
+      var dx = rx * aspect * (Math.cos(at(i)) - Math.cos(at(i - 1)));
+      var dy = ry * (Math.sin(at(i)) - Math.sin(at(i - 1)));
+      total += Math.sqrt(dx * dx + dy * dy);
+      lengths.push(total);
+    }
+    var out = [], j = 0;
     for (var k = 0; k < count; k++) {
-      var angle = -Math.PI / 2 + (2 * Math.PI / count) * (k + 0.5);
-      out.push({ x: Math.round((50 + 47 * Math.cos(angle)) * 10) / 10, y: Math.round((50 + 45 * Math.sin(angle)) * 10) / 10 });
+      var target = total * (k + 0.5) / count;
+      while (j < steps && lengths[j + 1] < target) j++;
+      var part = (target - lengths[j]) / (lengths[j + 1] - lengths[j] || 1);
+      var angle = at(j + part);
+      out.push({ x: Math.round((50 + rx * Math.cos(angle)) * 10) / 10, y: Math.round((50 + ry * Math.sin(angle)) * 10) / 10 });
     }
     return out;
   }

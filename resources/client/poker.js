@@ -935,6 +935,16 @@ var cardhall = (function () {
     t.felt.style.height = Math.round(fh) + "px";
     t.felt.style.left = Math.round((w - fw) / 2) + "px";
     t.felt.style.top = Math.round((h - fh) / 2) + "px";
+    // The seats' oval: on the rail where there is room, else out into the stage's spare width,
+    // and never beyond the stage (a seat is some 116 x 86 pixels, its avatar stands above it).
+    var seat = t.win.querySelector(".ch-seat");
+    var sw = seat ? seat.offsetWidth : 116, sh = seat ? seat.offsetHeight : 86;
+    var rx = Math.min(w / 2 - sw / 2 - 6, fw * 0.47 + Math.max(0, sh * 1.2 - fh * 0.12));
+    var ry = Math.min(h / 2 - sh / 2 - 14, fh * 0.45);
+    var layout = { rx: rx / fw * 100, ry: ry / fh * 100, aspect: fw / fh };
+    var changed = !t.layout || Math.abs(t.layout.rx - layout.rx) > 0.05 || Math.abs(t.layout.ry - layout.ry) > 0.05;
+    t.layout = layout;
+    if (changed) renderTable(t);
   }
 
   function renderTable(t) {
@@ -944,7 +954,8 @@ var cardhall = (function () {
     Array.prototype.slice.call(felt.querySelectorAll(".ch-seat, .ch-bet")).forEach(function (n) { felt.removeChild(n); });
     var seated = isSeated(t);
     t.win.setAttribute("data-seated", seated ? "yes" : "no");
-    var positions = core.seatPositions(s.Count);
+    var l = t.layout || {};
+    var positions = core.seatPositions(s.Count, l.rx, l.ry, l.aspect);
     var seatOpacity = session ? parseFloat(session.SeatOpacity) : NaN;
     var emptyOpacity = session ? parseFloat(session.SeatEmptyOpacity) : NaN;
     s.Seats.forEach(function (seat, i) {

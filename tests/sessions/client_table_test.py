@@ -206,7 +206,7 @@ class ClientTable(unittest.TestCase):
                               ".parentNode).display;"), 'none', 'no sit-out box while the seat waits for its first hand')
         self.assertTrue(a.js("return getComputedStyle(document.querySelector('.ch-table-window .ch-table-controls')).display"
                              " === 'flex';"), 'the seat controls show')
-        for width, height in ((1280, 800), (960, 540)):
+        for width, height in ((1280, 800), (960, 540), cb.PHONE):
             a.size(width, height)
             a.shot('table_seated_%dx%d.png' % (width, height))
             self.assert_inside(width, height)
