@@ -259,6 +259,17 @@ test("seat places go clockwise round the oval from the top and stay inside the t
     const keys = new Set(p.map((q) => q.x + "," + q.y));
     assert.equal(keys.size, n, "no two seats in one place");
   }
+  // A wide, short oval: the seats keep equal distances (in pixels: x is scaled by the aspect), so
+  // the ends of the table are not crowded.
+  const aspect = 1.78;
+  const p = core.seatPositions(9, 59, 41, aspect);
+  const gaps = p.map((q, k) => {
+    const r = p[(k + 1) % p.length];
+    return Math.hypot((r.x - q.x) * aspect, r.y - q.y);
+  });
+  assert.ok(Math.min(...gaps) > 0.8 * Math.max(...gaps), JSON.stringify(gaps));
+  assert.ok(Math.max(...p.map((q) => q.x)) > 100, "the oval may reach past the felt into the stage");
+  assert.equal(Math.min(...p.map((q) => q.y)) >= 50 - 41 - 0.1, true);
 });
 
 test("bet chips add up to the bet, largest first", () => {
