@@ -144,6 +144,14 @@ class ClientTable(unittest.TestCase):
                "return c.style.display === 'block' && document.getElementById('table_card_name').textContent === '%s'"
                " && document.querySelector('#table_card_players .ch-table-player');" % TABLE, 'the players card')
         a.shot('table_lobby_selected.png')
+        # The lobby's "Table Info": the server's description lines ("TableInfo" with Target Lobby).
+        a.click('#info_button')
+        d = a.dialog('tableinfo')
+        info = a.wait("var d = document.querySelector('%s'); return d && d.textContent;" % d, 'the table information')
+        for part in ('Friendly nine-handed game', 'Table name:', TABLE, 'Buy in:', '40 - 200', 'Blinds:', '1/2'):
+            self.assertIn(part, info)
+        a.shot('table_info.png')
+        a.click(d + ' .ch-dialog-buttons .ch-button')
         a.click('#observe_button')
         a.wait("var w = document.querySelector('.ch-table-window[data-table=\"%s\"]');"
                "return w && w.style.display === 'block' && cardhall.test.tables()['R%s'].state;" % (TABLE, TABLE),
