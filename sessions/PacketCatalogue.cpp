@@ -178,6 +178,23 @@ std::vector<PacketEntry> MakeCatalogue() {
                         M("OnBreak", F::YesNo), M("RebuyFee", F::Money), M("MinChip", F::Money)}),
        "Opens a table window: the game family, the limit, the rotation letters, the graphic and text colours."},
       {"Straddle", true, At("Straddle", {M("Check", F::YesNo)}), "The player's straddle box: checked or not."},
+      {"TableInfo", true,
+       At("TableInfo", {M("Desc", F::Text), M("Count", F::Number), M("Line", F::Array), Optional("Target", F::Text)}),
+       "The table's description in the viewer's language: Count lines, each a label and its value aligned in one "
+       "column (headings have no value). Target: \"Table\" when it comes with an opened view, \"Lobby\" when the "
+       "lobby asked for it."},
+
+      // The lobby's selected game and tournament.
+      {"PlayerInfo", true,
+       At("PlayerInfo", {M("Count", F::Number), M("Player", F::Array), M("Chips", F::Array), M("Net", F::Array)}),
+       "The players of the game selected in the lobby, in seat order (reserved seats too): names, chips (money) "
+       "and net chips (money, or \"\" each when the site hides them)."},
+      {"Waiting", true, At("Waiting", {M("Count", F::Number), M("Wait", F::Array)}),
+       "The waiting list of the game selected in the lobby: the names in list order."},
+      {"TableSelect", true,
+       {Command("TableSelect"), M("Name", F::Text), M("Password", F::YesNo), M("Players", F::Array)},
+       "A tournament selected in the lobby: its name, whether it asks for a password (private with a password), "
+       "and its player counts."},
 
       // To one player.
       {"Clear", true, At("Clear", {}), "Clears the player's table."},
@@ -218,6 +235,8 @@ std::vector<PacketEntry> MakeCatalogue() {
        "A message box with the add-on button."},
       {"Rules6Holdem", true, At("Rules6Holdem", {}), "The client shows the 6+ Hold'em rules."},
       {"SitOut", true, At("SitOut", {M("Show", F::YesNo)}), "Show or hide the sit-out boxes."},
+      {"PlayerStats", true, At("PlayerStats", {M("Count", F::Number), M("Line", F::Array)}),
+       "The player's statistics at the table in the player's language, lines aligned as in TableInfo."},
       {"TablesSitting", true, {Command("TablesSitting"), M("Tables", F::Array)},
        "Where the player sits: R + game ID, T + tournament ID."},
       {"TablesWaiting", true, {Command("TablesWaiting"), M("Tables", F::Array)},
@@ -346,6 +365,59 @@ std::vector<PacketEntry> MakeCatalogue() {
        {Response("Session"), M("ID", F::Text), M("PNum", F::Number), M("PC", F::Text), M("Version", F::Text),
         M("Language", F::Number), M("SitePassword", F::Text)},
        "The first packet of a connection; ID empty, PNum 1, Version 7.33."},
+      // The table view and seats.
+      {"OpenTable", false,
+       {Response("OpenTable"), M("ID", F::Text), M("PNum", F::Number), M("Table", F::Text), M("Type", F::Text),
+        M("Password", F::Text)},
+       "Opens a table window (Type R a cash table, T a tournament table); Password only counts at a private table."},
+      {"CloseTable", false,
+       {Response("CloseTable"), M("ID", F::Text), M("PNum", F::Number), M("Table", F::Text), M("Type", F::Text)},
+       "Closes a table window; at a cash table it also gives the seat up."},
+      {"TableInfo", false,
+       {Response("TableInfo"), M("ID", F::Text), M("PNum", F::Number), M("Table", F::Text), M("Type", F::Text)},
+       "Asks for a table's description (answered with Target Lobby)."},
+      {"TableSelect", false, {Response("TableSelect"), M("ID", F::Text), M("PNum", F::Number), M("Table", F::Text)},
+       "A tournament selected in the lobby."},
+      {"GameSelected", false,
+       {Response("GameSelected"), M("ID", F::Text), M("PNum", F::Number), M("Table", F::Text), M("Type", F::Text),
+        Optional("SnG", F::YesNo)},
+       "A game selected in the lobby: its PlayerInfo and Waiting packets follow, and their updates."},
+      {"RequestSeat", false,
+       {Response("RequestSeat"), M("ID", F::Text), M("PNum", F::Number), M("Table", F::Text), M("Type", F::Text),
+        M("Password", F::Text), M("Seat", F::Text)},
+       "Asks for a seat at a cash table (Seat 1 to 10, a decimal text); answered by Reserve and Invite."},
+      {"RSVP", false,
+       {Response("RSVP"), M("ID", F::Text), M("PNum", F::Number), M("Table", F::Text), M("Type", F::Text),
+        M("BuyIn", F::Text), M("AutoRebuy", F::YesNo)},
+       "Takes the invited seat with BuyIn chips (a money text; the table cuts it to its range)."},
+      {"LeaveSeat", false,
+       {Response("LeaveSeat"), M("ID", F::Text), M("PNum", F::Number), M("Table", F::Text), M("Type", F::Text)},
+       "Leaves the seat (or the reservation) at a cash table."},
+      {"AddChips", false,
+       {Response("AddChips"), M("ID", F::Text), M("PNum", F::Number), M("Table", F::Text), M("Type", F::Text),
+        M("Amount", F::Text), M("AutoRebuy", F::YesNo)},
+       "Adds chips: Amount Min, Max, Last or a money text; at a tournament table a rebuy or add-on."},
+      {"Button", false,
+       {Response("Button"), M("ID", F::Text), M("PNum", F::Number), M("Table", F::Text), M("Type", F::Text),
+        M("Button", F::Text), M("Amount", F::Text)},
+       "An action button of the hand with its amount."},
+      {"SitOut", false,
+       {Response("SitOut"), M("ID", F::Text), M("PNum", F::Number), M("Table", F::Text), M("Type", F::Text),
+        M("Box", F::Text), M("Checked", F::YesNo)},
+       "A sit-out box (Box SitHand or SitBlind) checked or cleared."},
+      {"Straddle", false,
+       {Response("Straddle"), M("ID", F::Text), M("PNum", F::Number), M("Table", F::Text), M("Type", F::Text),
+        M("Checked", F::YesNo)},
+       "The straddle box."},
+      {"RunItTwice", false,
+       {Response("RunItTwice"), M("ID", F::Text), M("PNum", F::Number), M("Table", F::Text), M("Type", F::Text),
+        M("Checked", F::YesNo)},
+       "The run-it-twice box."},
+      {"MixedChoice", false,
+       {Response("MixedChoice"), M("ID", F::Text), M("PNum", F::Number), M("Table", F::Text), M("Choice", F::Text)},
+       "The game picked for a dealer's-choice rotation."},
+      {"Suspend", false, {Response("Suspend"), M("ID", F::Text), M("PNum", F::Number), M("Minutes", F::Text)},
+       "Suspends the player's own account for Minutes (0 clears it)."},
       {"Tickets", false, {Response("Tickets"), M("ID", F::Text), M("PNum", F::Number)},
        "Asks for the player's tournament tickets."},
       {"Transactions", false,
@@ -469,6 +541,12 @@ PacketBuilder& PacketBuilder::Raw(std::string_view name, std::string_view json) 
 
 PacketBuilder& PacketBuilder::Lines(std::string_view name, std::string_view lines) {
   return Put(name, PacketForm::Lines, std::string(lines));
+}
+
+std::string PacketBuilder::LinesText() const {
+  std::string text;
+  for (const std::string& line : Packet()) text += line + "\r\n";
+  return text;
 }
 
 void PacketBuilder::SetText(TPacket& packet, std::string_view name, std::string_view value) const {

@@ -76,6 +76,9 @@ class PacketBuilder {
 
   TPacket Packet() const;
   std::string Json() const { return Packet().Json(); }
+  // The packet as Name=Value lines, each ended by CR LF: the form in which a game keeps a
+  // prepared packet for other threads to read.
+  std::string LinesText() const;
 
   // Sets a per-viewer member on a packet this builder made.
   void SetText(TPacket& packet, std::string_view name, std::string_view value) const;

@@ -11,6 +11,7 @@
 #include "games/RingGameList.h"
 #include "games/TournamentList.h"
 #include "sessions/LobbyPackets.h"
+#include "sessions/PacketCatalogue.h"
 #include "sessions/TPlayerSession.h"
 #include "sessions/TablePackets.h"
 #include "sessions/TableRef.h"
@@ -159,12 +160,11 @@ void HandleTableInfo(TPlayerSession& s, const TPacket& p) {
 void HandleTableSelect(TPlayerSession& s, const TPacket& p) {
   DXHold<TournamentBase> t = OpenTournament(p.Value("Table"));
   if (!t) return;
-  TPacket packet;
-  packet.Add("Command", JsonQuote("TableSelect"));
-  packet.Add("Name", JsonQuote(t->GameID()));
-  packet.Add("Password", JsonQuote(!t->Password().empty() && t->PrivateGame() ? "Yes" : "No"));
-  packet.Add("Players", t->PlayerCounts());
-  s.SendPacket(packet);
+  s.SendPacket(PacketBuilder("TableSelect")
+                   .Text("Name", t->GameID())
+                   .YesNo("Password", !t->Password().empty() && t->PrivateGame())
+                   .Raw("Players", t->PlayerCounts())
+                   .Packet());
 }
 
 void HandleGameSelected(TPlayerSession& s, const TPacket& p) {

@@ -9,6 +9,7 @@
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
 #include "sessions/LobbyPackets.h"
+#include "sessions/PacketCatalogue.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/TGameListManager.h"
 #include "settings/CurrencyText.h"
@@ -238,9 +239,14 @@ void TRingGame::SetPlayerPacket() {
       info += "Away" + IntText(n) + "=" + IntText(away < 0 ? 0 : away) + kEol;
     }
     info += "Count=" + IntText(n) + kEol;
-    PlayerPacket_ = Line("Command", Str("PlayerInfo")) + Line("Table", Str(s_.GameID)) + Line("Type", Str("R")) +
-                    Line("Count", IntText(n)) + Line("Player", Join(names)) + Line("Chips", Join(chips)) +
-                    Line("Net", Join(nets));
+    PlayerPacket_ = PacketBuilder("PlayerInfo")
+                        .Text("Table", s_.GameID)
+                        .Text("Type", "R")
+                        .Number("Count", n)
+                        .Raw("Player", Join(names))
+                        .Raw("Chips", Join(chips))
+                        .Raw("Net", Join(nets))
+                        .LinesText();
     PlayerInfo_ = info;
     LastPlayerInfo = now;
   }
@@ -254,8 +260,12 @@ void TRingGame::SetWaitPacket() {
     id = s_.GameID;
     std::vector<std::string> names;
     for (const std::string& line : Waiting) names.push_back(Str(line.substr(0, line.find('='))));
-    WaitPacket_ = Line("Command", Str("Waiting")) + Line("Table", Str(s_.GameID)) + Line("Type", Str("R")) +
-                  Line("Count", IntText(static_cast<int64_t>(names.size()))) + Line("Wait", Join(names));
+    WaitPacket_ = PacketBuilder("Waiting")
+                      .Text("Table", s_.GameID)
+                      .Text("Type", "R")
+                      .Number("Count", static_cast<int64_t>(names.size()))
+                      .Raw("Wait", Join(names))
+                      .LinesText();
   }
   BroadcastWaitingPacket(id, "R");
 }
@@ -359,9 +369,13 @@ std::string TRingGame::GetInfoPacket(int lang) {
   if (SysVars::AllowDupeIPs->bValue()) l.push_back(LangVars::GameDupeIPs->Value(lang) + "|" + yesNo(s.AllowDupeIPs));
   std::vector<std::string> aligned = AlignInfoLines(l), quoted;
   for (const std::string& line : aligned) quoted.push_back(Str(line));
-  return Line("Command", Str("TableInfo")) + Line("Table", Str(s.GameID)) + Line("Type", Str("R")) +
-         Line("Desc", Str(s.Description)) + Line("Count", IntText(static_cast<int64_t>(aligned.size()))) +
-         Line("Line", Join(quoted));
+  return PacketBuilder("TableInfo")
+      .Text("Table", s.GameID)
+      .Text("Type", "R")
+      .Text("Desc", s.Description)
+      .Number("Count", static_cast<int64_t>(aligned.size()))
+      .Raw("Line", Join(quoted))
+      .LinesText();
 }
 
 // --- Player statistics
@@ -383,9 +397,12 @@ void TRingGame::SendPlayerStats(int seat) {
   l.push_back(LangVars::StatsRebuys->Value(lang) + "|" + IntText(s.RebuyCount));
   std::vector<std::string> quoted;
   for (const std::string& line : AlignInfoLines(l)) quoted.push_back(Str(line));
-  SendPacketToPlayer(s.Player, Line("Command", Str("PlayerStats")) + Line("Table", Str(GameID())) +
-                                   Line("Type", Str("R")) + Line("Count", IntText(static_cast<int64_t>(quoted.size()))) +
-                                   Line("Line", Join(quoted)));
+  SendPacketToPlayer(s.Player, PacketBuilder("PlayerStats")
+                                   .Text("Table", GameID())
+                                   .Text("Type", "R")
+                                   .Number("Count", static_cast<int64_t>(quoted.size()))
+                                   .Raw("Line", Join(quoted))
+                                   .LinesText());
 }
 
 // --- Stakes texts

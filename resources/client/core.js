@@ -401,6 +401,148 @@ var CardhallCore = (function () {
     return { notes: notes, labels: labels };
   }
 
+
+  // ------------------------------------------------------------------ tables
+  var MAX_SEATS = 10;
+
+  function num(value) {
+    var n = Number(value);
+    return typeof value === "boolean" || value === "" || value === null || !isFinite(n) ? 0 : n;
+  }
+
+  // The "Table" packet's state lines as seats and pots. Every array is per seat from seat 1; an
+  // empty seat has an empty name. Values of the wrong kind read as empty, so a damaged packet
+  // draws an empty table and never throws.
+  function parseTable(packet) {
+    var count = parseInt(packet.Seats, 10);
+    if (!(count >= 2)) count = 2;
+    if (count > MAX_SEATS) count = MAX_SEATS;
+    function at(name, i) {
+      var list = packet[name];
+      var v = Array.isArray(list) ? list[i] : undefined;
+      return v === undefined || v === null || typeof v === "object" ? "" : v;
+    }
+    var seats = [];
+    for (var i = 0; i < count; i++) {
+      var name = str(at("Player", i));
+      var cards = [];
+      for (var c = 1; c <= 7; c++) cards.push(cardCode(at("Card" + c, i)));
+      seats.push({
+        Seat: i + 1, Player: name, Empty: name === "", Chips: num(at("Chips", i)), Bet: num(at("Bet", i)),
+        Avatar: parseInt(at("Avatar", i), 10) || 0, Action: parseInt(at("Action", i), 10) || 0,
+        Away: str(at("Away", i)), Title: str(at("Title", i)), Level: str(at("Level", i)),
+        RealName: str(at("RealName", i)), Location: str(at("Location", i)), Time: parseInt(at("Time", i), 10) || 0,
+        Twice: str(at("Twice", i)) === "Yes", Cards: cards
+      });
+    }
+    function numbers(name, n) {
+      var out = [];
+      for (var k = 0; k < n; k++) out.push(Array.isArray(packet[name]) ? num(packet[name][k]) : 0);
+      return out;
+    }
+    var dealer = parseInt(packet.Dealer, 10);
+    var turn = parseInt(packet.Turn, 10);
+    return {
+      Count: count, Seats: seats, Password: str(packet.Password) === "Yes", Game: str(packet.Game),
+      Dealer: dealer >= 1 && dealer <= count ? dealer : 0, Turn: turn >= 1 && turn <= count ? turn : 0,
+      Pots: numbers("Pot", 9), Total: num(packet.Total),
+      Board: numbers("Board", 5).map(cardCode), Board2: numbers("Board2", 5).map(cardCode)
+    };
+  }
+
+  // A card code: 1 to 52 a card, 53 a hidden one, anything else no card (0).
+  function cardCode(value) {
+    var n = Number(value);
+    return value !== "" && value !== null && n >= 1 && n <= 53 && Math.floor(n) === n ? n : 0;
+  }
+
+  // Where a card code is in a deck image of 13 x 5 cells: code = (rank - 2) * 4 + suit, suits
+  // c d h s = 1 to 4; a hidden card is the back (row 4, column 0). Null for no card.
+  function cardCell(code) {
+    code = cardCode(code);
+    if (!code) return null;
+    if (code === 53) return { col: 0, row: 4 };
+    return { col: Math.floor((code - 1) / 4), row: (code - 1) % 4 };
+  }
+
+  function cardName(code) {
+    var cell = cardCell(code);
+    if (!cell || cell.row === 4) return "";
+    return "23456789TJQKA".charAt(cell.col) + "cdhs".charAt(cell.row);
+  }
+
+  // Seat places round an oval, as percentages of the table box: seat 1 just right of the top
+  // centre, then clockwise, at equal distances along the oval (equal angles would crowd the ends
+  // of a wide table). rx and ry are the oval's half axes in percent of the box's width and height,
+  // aspect the box's width over its height.
+  function seatPositions(count, rx, ry, aspect) {
+    rx = rx > 0 ? rx : 47;
+    ry = ry > 0 ? ry : 45;
+    aspect = aspect > 0 ? aspect : 16 / 9;
+    var steps = 720, lengths = [0], total = 0;
+    function at(i) { return -Math.PI / 2 + 2 * Math.PI * i / steps; }
+    for (var i = 1; i <= steps; i++) {
+      var dx = rx * aspect * (Math.cos(at(i)) - Math.cos(at(i - 1)));
+      var dy = ry * (Math.sin(at(i)) - Math.sin(at(i - 1)));
+      total += Math.sqrt(dx * dx + dy * dy);
+      lengths.push(total);
+    }
+    var out = [], j = 0;
+    for (var k = 0; k < count; k++) {
+      var target = total * (k + 0.5) / count;
+      while (j < steps && lengths[j + 1] < target) j++;
+      var part = (target - lengths[j]) / (lengths[j + 1] - lengths[j] || 1);
+      var angle = at(j + part);
+      out.push({ x: Math.round((50 + rx * Math.cos(angle)) * 10) / 10, y: Math.round((50 + ry * Math.sin(angle)) * 10) / 10 });
+    }
+    return out;
+  }
+
+  // The chip cells (of the 20-chip strip) that make up an amount, largest first, at most `limit`.
+  var CHIP_VALUES = [0.01, 0.05, 0.25, 1, 5, 25, 100, 500, 1e3, 5e3, 25e3, 1e5, 5e5, 1e6, 5e6, 25e6, 1e8, 5e8, 1e9, 5e9];
+  function chipStack(amount, limit) {
+    var cents = Math.round(num(amount) * 100);
+    var out = [];
+    for (var k = CHIP_VALUES.length - 1; k >= 0 && cents > 0 && out.length < (limit || 12); k--) {
+      var value = Math.round(CHIP_VALUES[k] * 100);
+      while (cents >= value && out.length < (limit || 12)) {
+        out.push(k);
+        cents -= value;
+      }
+    }
+    return out;
+  }
+
+  // The buy-in dialog's range from an "Invite": the table's range, cut to the balance.
+  function buyInRange(invite) {
+    var min = num(invite.MinBuyIn), max = num(invite.MaxBuyIn), def = num(invite.DefBuyIn);
+    var balance = num(invite.Balance);
+    if (max < min) max = min;
+    var top = Math.min(max, balance);
+    var timer = parseInt(invite.Timer, 10);
+    return {
+      Min: min, Max: top, TableMax: max, Balance: balance, Enough: balance >= min && top > 0,
+      Default: Math.max(min, Math.min(def || min, top)), Timer: timer > 0 && timer < 3600 ? timer : 0,
+      Rathole: str(invite.Rathole) === "Yes", Primary: str(invite.Primary) !== "No"
+    };
+  }
+
+  // A typed amount checked against a range: { ok, amount } or { ok: false, error } where error
+  // names the broken bound ("number", "min", "max").
+  function checkAmount(text, min, max) {
+    var t = str(text).trim().replace(/,/g, "");
+    if (!/^\d{1,12}(\.\d{1,2})?$/.test(t)) return { ok: false, error: "number" };
+    var amount = Number(t);
+    if (amount < min) return { ok: false, error: "min" };
+    if (amount > max) return { ok: false, error: "max" };
+    return { ok: true, amount: amount };
+  }
+
+  // The key of a table window: its type and name ("R" + game ID).
+  function tableKey(table, type) {
+    return str(type) + str(table);
+  }
+
   return {
     sha256: sha256,
     utf8Bytes: utf8Bytes,
@@ -427,7 +569,17 @@ var CardhallCore = (function () {
     sortRows: sortRows,
     LoginsList: LoginsList,
     utcDate: utcDate,
-    parseNotes: parseNotes
+    parseNotes: parseNotes,
+    MAX_SEATS: MAX_SEATS,
+    parseTable: parseTable,
+    cardCode: cardCode,
+    cardCell: cardCell,
+    cardName: cardName,
+    seatPositions: seatPositions,
+    chipStack: chipStack,
+    buyInRange: buyInRange,
+    checkAmount: checkAmount,
+    tableKey: tableKey
   };
 })();
 

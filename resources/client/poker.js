@@ -52,6 +52,17 @@ var cardhall = (function () {
     TransactionsRefresh: "Refresh", TransactionsSecondary: "Secondary", TransactionsSource: "Source",
     TransactionsTitle: "Transactions", TransferChips: "Chips:", TransferRecipient: "Recipient:",
     TransferTitle1: "Transfer Primary Chips", TransferTitle2: "Transfer Secondary Chips",
+    BuyInAuto: "Auto rebuy", BuyInBalance: "Your current balance: %1%", BuyInChips: "You do not have enough chips in your account to meet the buy-in requirement.",
+    BuyInMax: "Maximum", BuyInMessage: "Select a buy-in amount and then click OK within %1% seconds to accept a seat at %2%",
+    BuyInMessageMax: "Maximum buy-in at this table is %1%", BuyInMessageMin: "Minimum buy-in at this table is %1%", BuyInMin: "Minimum",
+    BuyInOther: "Other", BuyInRathole: "You left this table recently: you must buy in for at least the amount you left with",
+    BuyInSeconds: "seconds", BuyInTitle: "Buy-In", ChipsAuto: "Auto rebuy", ChipsInvalid: "Invalid amount", ChipsMax: "Maximum",
+    ChipsMin: "Minimum", ChipsOther: "Other", ChipsTitle: "Add Chips", LobbyButtonRingInfo: "Table Info",
+    LobbyButtonRingObserve: "Observe", LobbyCaptionTitle: "Lobby", PasswordBad: "Password is incorrect for %1%",
+    PasswordPrompt: "Password for %1%:", PasswordTitle: "Password", PlayerActionReserved: "Reserved",
+    TableButtonAddChips: "Add Chips", TableCaptionAwayHand: "Sit out next hand", TableCaptionStatistics: "Statistics",
+    TableCaptionTotal: "Total", TableMenuHeaderHand: "Hand", TableMenuLeaveSeat: "Leave seat", TableMenuLeaveTable: "Leave table",
+    TableMessageClick: "Click an empty seat to join this table", MessageTableClosed: "This table is closed",
     ValCodeMsg1: "A validation code has been sent to your email address. Enter it below to activate your account."
   };
   var NOTE_COLORS = ["", "#d64545", "#e8833a", "#e6c229", "#4caf50", "#1f9e89", "#3a7bd5", "#7b52c9", "#d14fa1",
@@ -86,6 +97,7 @@ var cardhall = (function () {
   var tab = "ring";
   var sort = { ring: { key: "ID", desc: false }, tournaments: { key: "ID", desc: false }, sitandgo: { key: "ID", desc: false } };
   var openDialogs = {};
+  var selected = { ring: "", tournaments: "", sitandgo: "" }; // the selected row's ID per tab
 
   function str(value) {
     return value === undefined || value === null ? "" : String(value);
@@ -428,8 +440,12 @@ var cardhall = (function () {
       showMessage(T("DialogMessage"), p.Text);
       return;
     }
-    if (str(p.Table)) return; // table messages belong to the table view
     var top = topDialog();
+    if (str(p.Table)) {
+      // A refusal at a table (a buy-in, added chips, a seat): over the table's window.
+      showMessage(str(p.Title), p.Text);
+      return;
+    }
     if (top && (top.name === "login" || top.name === "newaccount")) {
       top.showError("");
       top.showInfo(str(p.Text));
@@ -492,8 +508,10 @@ var cardhall = (function () {
     renderLogins();
   };
 
+  // A seat taken or left moved money between the account and the table: the balance follows.
   handlers.TablesSitting = function (p) {
     tablesSitting = Array.isArray(p.Tables) ? p.Tables : [];
+    if (player) send("Balance", {});
   };
   handlers.TablesWaiting = function (p) {
     tablesWaiting = Array.isArray(p.Tables) ? p.Tables : [];
@@ -568,7 +586,13 @@ var cardhall = (function () {
     if (d) fillTransactions(d, p);
   };
 
-  handlers.RefreshTables = function () {};
+  // After a reconnect the server forgot which tables this page shows: open them again.
+  handlers.RefreshTables = function () {
+    Object.keys(tables).forEach(function (k) {
+      var t = tables[k];
+      send("OpenTable", { Table: t.name, Type: t.type, Password: t.password });
+    });
+  };
 
   // Hole cards and the hand helper of a table, kept unmasked for the table view.
   handlers.ECards = function (p) {
@@ -586,6 +610,629 @@ var cardhall = (function () {
     lastHand[key].low = core.unmaskRank(seed, str(p.LSalt), str(p.LRank));
     lastHand[key].sixPlus = yes(p.SixPlus);
   };
+
+  // ------------------------------------------------------------------ table windows
+  // One window per open table, over the lobby; one shows at a time and the lobby's strip of open
+  // tables brings the others back. Everything a table shows comes from its packets: "OpenTable"
+  // makes the window, "Table" draws the seats, the rest fill their own places. Cards, bets, pots
+  // and the action buttons have their places here already; the hand's packets fill them.
+  var tables = {}; // tableKey -> window record
+  var shownTable = "";
+
+  function tableOf(p) {
+    return tables[core.tableKey(p.Table, p.Type)] || null;
+  }
+
+  function isSeated(t) {
+    if (!player || !t.state) return 0;
+    for (var i = 0; i < t.state.Seats.length; i++) {
+      if (t.state.Seats[i].Player.toLowerCase() === player.toLowerCase()) return i + 1;
+    }
+    return 0;
+  }
+
+  // A sprite cell as a background: the image is `cells` wide and `rows` high in cells of w x h.
+  function sprite(node, image, col, row, cols, rows, w, h) {
+    node.style.backgroundImage = "url(\"Image?Name=" + image + "\")";
+    node.style.backgroundSize = cols * w + "px " + rows * h + "px";
+    node.style.backgroundPosition = -col * w + "px " + -row * h + "px";
+    node.style.width = w + "px";
+    node.style.height = h + "px";
+  }
+
+  function cardNode(code, w, h) {
+    var node = el("span", "ch-playcard");
+    var cell = core.cardCell(code);
+    // No card: the deck's own empty card place.
+    sprite(node, "Cards1", cell ? cell.col : 2, cell ? cell.row : 4, 13, 5, w, h);
+    if (!cell) node.classList.add("ch-playcard-empty");
+    node.setAttribute("data-card", core.cardName(code) || (cell ? "back" : ""));
+    return node;
+  }
+
+  function chipsNode(amount) {
+    var box = el("span", "ch-chips");
+    core.chipStack(amount, 8).reverse().forEach(function (k, i) {
+      var chip = el("span", "ch-chip");
+      sprite(chip, "Chips", k, 0, 20, 1, 20, 20);
+      chip.style.bottom = i * 3 + "px";
+      box.appendChild(chip);
+    });
+    return box;
+  }
+
+  function makeTableWindow(p) {
+    var key = core.tableKey(p.Table, p.Type);
+    var win = el("div", "ch-table-window");
+    win.setAttribute("data-table", str(p.Table));
+    win.setAttribute("data-type", str(p.Type));
+    var head = el("div", "ch-table-head");
+    var back = el("button", "ch-button ch-button-quiet ch-table-lobby", T("LobbyCaptionTitle"));
+    back.type = "button";
+    back.addEventListener("click", function () { showTable(""); });
+    head.appendChild(back);
+    var title = el("div", "ch-table-title");
+    title.appendChild(el("span", "ch-table-name", str(p.Table)));
+    title.appendChild(el("span", "ch-table-banner", ""));
+    head.appendChild(title);
+    head.appendChild(el("span", "ch-table-hand", ""));
+    var info = el("button", "ch-button ch-button-quiet ch-table-info", T("LobbyButtonRingInfo"));
+    info.type = "button";
+    info.addEventListener("click", function () { showTableInfo(tables[key]); });
+    head.appendChild(info);
+    var close = el("button", "ch-table-close");
+    close.type = "button";
+    close.title = T("TableMenuLeaveTable");
+    close.addEventListener("click", function () { closeTableAsked(tables[key]); });
+    head.appendChild(close);
+    win.appendChild(head);
+
+    var stage = el("div", "ch-table-stage");
+    var felt = el("div", "ch-felt");
+    var graphic = /^[A-Za-z0-9_.-]{1,64}$/.test(str(p.Graphic)) ? str(p.Graphic) : "";
+    if (graphic) {
+      var img = el("img", "ch-felt-image");
+      img.alt = "";
+      img.src = "Image?Name=" + graphic;
+      felt.appendChild(img);
+    } else {
+      felt.classList.add("ch-felt-plain");
+    }
+    var board = el("div", "ch-board");
+    for (var b = 1; b <= 5; b++) {
+      var place = cardNode(0, 40, 56);
+      place.setAttribute("data-board", String(b));
+      board.appendChild(place);
+    }
+    felt.appendChild(board);
+    var pot = el("div", "ch-pot");
+    pot.appendChild(el("span", "ch-pot-total", ""));
+    felt.appendChild(pot);
+    var dealer = el("div", "ch-dealer");
+    sprite(dealer, "TableIcons", 0, 0, 16, 1, 20, 20);
+    felt.appendChild(dealer);
+    stage.appendChild(felt);
+    win.appendChild(stage);
+
+    var foot = el("div", "ch-table-foot");
+    foot.appendChild(el("div", "ch-table-message", ""));
+    var controls = el("div", "ch-table-controls ch-flow");
+    function control(action, textKey, handler) {
+      var button = el("button", "ch-button ch-button-quiet", T(textKey));
+      button.type = "button";
+      button.setAttribute("data-action", action);
+      button.addEventListener("click", function () { handler(tables[key]); });
+      controls.appendChild(button);
+      return button;
+    }
+    control("leave", "TableMenuLeaveSeat", leaveSeat);
+    control("addchips", "TableButtonAddChips", showAddChips);
+    var away = el("label", "ch-table-check");
+    var box = el("input", "ch-check");
+    box.type = "checkbox";
+    box.setAttribute("data-action", "sitout");
+    box.addEventListener("change", function () {
+      send("SitOut", { Table: str(p.Table), Type: str(p.Type), Box: "SitHand", Checked: box.checked ? "Yes" : "No" });
+    });
+    away.appendChild(box);
+    away.appendChild(el("span", "", T("TableCaptionAwayHand")));
+    controls.appendChild(away);
+    foot.appendChild(controls);
+    // The hand's action buttons: hidden until the hand flow sends "Buttons".
+    var actions = el("div", "ch-action-buttons ch-flow");
+    for (var n = 1; n <= 3; n++) {
+      var action = el("button", "ch-button ch-button-primary ch-action-button", "");
+      action.type = "button";
+      action.setAttribute("data-button", String(n));
+      actions.appendChild(action);
+    }
+    foot.appendChild(actions);
+    win.appendChild(foot);
+    document.getElementById("table_windows").appendChild(win);
+    return { key: key, name: str(p.Table), type: str(p.Type), open: p, win: win, felt: felt, state: null, info: null,
+      stats: null, password: "", primary: str(p.Primary) !== "No", showSitOut: true };
+  }
+
+  handlers.OpenTable = function (p) {
+    var key = core.tableKey(p.Table, p.Type);
+    if (!str(p.Table)) return;
+    var t = tables[key];
+    var fresh = !t;
+    if (t) {
+      // The same window again (a reconnect's refresh): it keeps its place.
+      t.open = p;
+      t.primary = str(p.Primary) !== "No";
+    } else {
+      t = tables[key] = makeTableWindow(p);
+      var pending = pendingPasswords[key];
+      if (pending !== undefined) t.password = pending;
+    }
+    delete pendingPasswords[key];
+    var on = core.safeColor(p.OnColor);
+    t.win.style.setProperty("--ch-table-text", on || "#f5efe0");
+    if (fresh) showTable(key);
+    else renderOpenTables();
+  };
+
+  handlers.Table = function (p) {
+    var t = tableOf(p);
+    if (!t) return;
+    t.state = core.parseTable(p);
+    // A table that goes offline says so with its last state: no seat can be taken there.
+    t.closed = yes(p.Closed);
+    t.win.setAttribute("data-closed", t.closed ? "yes" : "no");
+    if (t.closed) t.win.querySelector(".ch-table-message").textContent = T("MessageTableClosed");
+    renderTable(t);
+  };
+
+  handlers.TableBanners = function (p) {
+    var t = tableOf(p);
+    if (!t) return;
+    var parts = [str(p.Left), str(p.Middle), str(p.Right)].filter(function (x) { return x.trim() !== ""; });
+    t.win.querySelector(".ch-table-banner").textContent = parts.join("  ·  ");
+  };
+
+  handlers.TableMessage = function (p) {
+    var t = tableOf(p);
+    if (t) t.win.querySelector(".ch-table-message").textContent = str(p.Text);
+  };
+
+  handlers.TableHeader = function (p) {
+    var t = tableOf(p);
+    if (t) t.win.querySelector(".ch-table-hand").textContent = str(p.Hand) ? T("TableMenuHeaderHand") + " #" + str(p.Hand) : "";
+  };
+
+  handlers.TableInfo = function (p) {
+    var lines = Array.isArray(p.Line) ? p.Line.slice(0, 200).map(str) : [];
+    var info = { desc: str(p.Desc), lines: lines };
+    var t = tableOf(p);
+    if (t && str(p.Target) !== "Lobby") {
+      t.info = info;
+      return;
+    }
+    showInfoLines(str(p.Table), info, null);
+  };
+
+  handlers.PlayerStats = function (p) {
+    var t = tableOf(p);
+    if (t) t.stats = Array.isArray(p.Line) ? p.Line.slice(0, 50).map(str) : [];
+  };
+
+  handlers.Dealer = function (p) {
+    var t = tableOf(p);
+    if (!t || !t.state) return;
+    var d = parseInt(p.Dealer, 10);
+    t.state.Dealer = d >= 1 && d <= t.state.Count ? d : 0;
+    renderTable(t);
+  };
+
+  // A seat's action: its chips after it, and the action's words on the seat for Time ms (added
+  // chips come this way too).
+  handlers.ActionChips = function (p) {
+    var t = tableOf(p);
+    var seat = parseInt(p.Seat, 10);
+    if (!t || !t.state || !(seat >= 1 && seat <= t.state.Count)) return;
+    var s = t.state.Seats[seat - 1];
+    var before = s.Chips;
+    s.Chips = core.parseTable({ Seats: 2, Chips: [p.Chips] }).Seats[0].Chips;
+    if (seat === isSeated(t) && s.Chips > before) send("Balance", {}); // chips added from the account
+    s.Shown = str(p.Action1);
+    renderTable(t);
+    var time = Math.min(Math.max(parseInt(p.Time, 10) || 0, 0), 10000);
+    clearTimeout(s.shownTimer);
+    s.shownTimer = setTimeout(function () {
+      s.Shown = str(p.Action2);
+      renderTable(t);
+    }, time);
+  };
+
+  // A reservation comes without a new "Table": the seat shows the name until the buy-in.
+  handlers.Reserve = function (p) {
+    var t = tableOf(p);
+    var seat = parseInt(p.Seat, 10);
+    if (!t || !t.state || !(seat >= 1 && seat <= t.state.Count) || !str(p.Player)) return;
+    var s = t.state.Seats[seat - 1];
+    s.Player = str(p.Player);
+    s.Empty = false;
+    s.Chips = 0;
+    s.Bet = 0;
+    s.Action = RESERVED_ACTION;
+    renderTable(t);
+  };
+
+  handlers.SitOut = function (p) {
+    var t = tableOf(p);
+    if (!t) return;
+    t.showSitOut = yes(p.Show);
+    renderTable(t);
+  };
+
+  handlers.BadPassword = function (p) {
+    var key = core.tableKey(p.Table, p.Type);
+    var local = yes(p.Local);
+    askPassword(str(p.Table), function (password) {
+      var t = tables[key];
+      if (local && t) {
+        t.password = password;
+        if (t.wantSeat) send("RequestSeat", { Table: t.name, Type: t.type, Password: password, Seat: String(t.wantSeat) });
+      } else {
+        pendingPasswords[key] = password;
+        send("OpenTable", { Table: str(p.Table), Type: str(p.Type), Password: password });
+      }
+    }, true);
+  };
+
+  var pendingPasswords = {};
+
+  handlers.Invite = function (p) {
+    var t = tableOf({ Table: p.Table, Type: "R" });
+    showBuyIn(str(p.Table), core.buyInRange(p), t);
+  };
+
+  function askPassword(table, done, wrong) {
+    openDialog("password", T("PasswordTitle"), function (d) {
+      field(d, "password", T("PasswordPrompt", table), "password", "", { maxLength: 100 });
+      if (wrong) d.showError(T("PasswordBad", table));
+    }, [{ text: T("DialogOK"), primary: true, id: "ok", action: function (d) { done(value(d, "password")); } },
+      { text: T("DialogCancel") }]);
+  }
+
+  // The table window that shows (key), or the lobby ("").
+  function showTable(key) {
+    shownTable = tables[key] ? key : "";
+    Object.keys(tables).forEach(function (k) {
+      tables[k].win.style.display = k === shownTable ? "block" : "none";
+    });
+    document.getElementById("table_windows").style.display = shownTable ? "block" : "none";
+    document.getElementById("lobby").setAttribute("data-view", shownTable ? "table" : "lobby");
+    if (shownTable) layoutTable(tables[shownTable]);
+    renderOpenTables();
+  }
+
+  function renderOpenTables() {
+    var strip = document.getElementById("open_tables");
+    if (!strip) return;
+    strip.textContent = "";
+    Object.keys(tables).forEach(function (k) {
+      var t = tables[k];
+      var b = el("button", "ch-open-table" + (isSeated(t) ? " ch-open-seated" : ""), t.name);
+      b.type = "button";
+      b.setAttribute("data-key", k);
+      b.addEventListener("click", function () { showTable(k); });
+      strip.appendChild(b);
+    });
+  }
+
+  // The felt keeps the graphic's 16:9 and leaves room around it for the seats.
+  function layoutTable(t) {
+    if (!t || t.win.style.display === "none") return;
+    var stage = t.win.querySelector(".ch-table-stage");
+    var w = stage.clientWidth, h = stage.clientHeight;
+    if (!w || !h) return;
+    var fh = Math.max(120, Math.min(h - 64, (w - 140) * 9 / 16));
+    var fw = fh * 16 / 9;
+    t.felt.style.width = Math.round(fw) + "px";
+    t.felt.style.height = Math.round(fh) + "px";
+    t.felt.style.left = Math.round((w - fw) / 2) + "px";
+    t.felt.style.top = Math.round((h - fh) / 2) + "px";
+    // The seats' oval: on the rail where there is room, else out into the stage's spare width,
+    // and never beyond the stage (a seat is some 116 x 86 pixels, its avatar stands above it).
+    var seat = t.win.querySelector(".ch-seat");
+    var sw = seat ? seat.offsetWidth : 116, sh = seat ? seat.offsetHeight : 86;
+    var rx = Math.min(w / 2 - sw / 2 - 6, fw * 0.47 + Math.max(0, sh * 1.2 - fh * 0.12));
+    var ry = Math.min(h / 2 - sh / 2 - 14, fh * 0.45);
+    var layout = { rx: rx / fw * 100, ry: ry / fh * 100, aspect: fw / fh };
+    var changed = !t.layout || Math.abs(t.layout.rx - layout.rx) > 0.05 || Math.abs(t.layout.ry - layout.ry) > 0.05;
+    t.layout = layout;
+    if (changed) renderTable(t);
+  }
+
+  function renderTable(t) {
+    var s = t.state;
+    if (!s) return;
+    var felt = t.felt;
+    Array.prototype.slice.call(felt.querySelectorAll(".ch-seat, .ch-bet")).forEach(function (n) { felt.removeChild(n); });
+    var seated = isSeated(t);
+    t.win.setAttribute("data-seated", seated ? "yes" : "no");
+    var l = t.layout || {};
+    var positions = core.seatPositions(s.Count, l.rx, l.ry, l.aspect);
+    var seatOpacity = session ? parseFloat(session.SeatOpacity) : NaN;
+    var emptyOpacity = session ? parseFloat(session.SeatEmptyOpacity) : NaN;
+    s.Seats.forEach(function (seat, i) {
+      var pos = positions[i];
+      var node = el("div", "ch-seat" + (seat.Empty ? " ch-seat-empty" : "") + (seat.Seat === seated ? " ch-seat-mine" : "") +
+        (s.Turn === seat.Seat ? " ch-seat-turn" : ""));
+      node.setAttribute("data-seat", String(seat.Seat));
+      node.style.left = pos.x + "%";
+      node.style.top = pos.y + "%";
+      var plate = el("div", "ch-seat-plate");
+      var opacity = seat.Empty ? emptyOpacity : seatOpacity;
+      if (opacity >= 0.05 && opacity <= 1) plate.style.opacity = String(seat.Empty ? Math.max(opacity, 0.6) : Math.max(opacity, 0.85));
+      node.appendChild(plate);
+      if (seat.Empty) {
+        node.appendChild(el("div", "ch-seat-number", String(seat.Seat)));
+        if (!seated && !t.closed) {
+          node.classList.add("ch-seat-open");
+          node.title = T("TableMessageClick");
+          node.addEventListener("click", function () { requestSeat(t, seat.Seat); });
+        }
+      } else {
+        var cards = el("div", "ch-seat-cards");
+        seat.Cards.forEach(function (code, c) {
+          if (code) cards.appendChild(cardNode(code, 36, 50)).setAttribute("data-hole", String(c + 1));
+        });
+        node.appendChild(cards);
+        var avatar = el("div", "ch-seat-avatar");
+        avatar.appendChild(avatarNode(seat.Avatar, 36));
+        node.appendChild(avatar);
+        node.appendChild(el("div", "ch-seat-name", seat.Player));
+        var reserved = seat.Action === RESERVED_ACTION;
+        if (reserved) node.classList.add("ch-seat-reserved");
+        node.appendChild(el("div", "ch-seat-chips", money(seat.Chips, t.primary)));
+        var said = seat.Shown || actionText(seat.Action);
+        if (said) node.appendChild(el("div", "ch-seat-action", said));
+        if (seat.Away) {
+          var away = el("div", "ch-seat-away", seat.Away);
+          sprite(away.appendChild(el("span", "ch-icon")), "TableIcons", 12, 0, 16, 1, 14, 14);
+          node.appendChild(away);
+        }
+        node.title = [seat.Player, seat.RealName, seat.Location].filter(Boolean).join(" · ");
+      }
+      felt.appendChild(node);
+      // The seat's bet, between the seat and the middle.
+      var bet = el("div", "ch-bet");
+      bet.setAttribute("data-seat", String(seat.Seat));
+      bet.style.left = (50 + (pos.x - 50) * 0.58) + "%";
+      bet.style.top = (48 + (pos.y - 50) * 0.52) + "%";
+      if (!seat.Empty && seat.Bet > 0) {
+        bet.appendChild(chipsNode(seat.Bet));
+        bet.appendChild(el("span", "ch-bet-amount", money(seat.Bet, t.primary)));
+      } else {
+        bet.style.display = "none";
+      }
+      felt.appendChild(bet);
+    });
+    var dealer = felt.querySelector(".ch-dealer");
+    if (s.Dealer && !s.Seats[s.Dealer - 1].Empty) {
+      var d = positions[s.Dealer - 1];
+      dealer.style.display = "block";
+      dealer.style.left = (50 + (d.x - 50) * 0.72 + (d.y < 50 ? -4 : 4)) + "%";
+      dealer.style.top = (48 + (d.y - 50) * 0.66) + "%";
+    } else {
+      dealer.style.display = "none";
+    }
+    var places = felt.querySelectorAll(".ch-board .ch-playcard");
+    s.Board.forEach(function (code, i) {
+      var fresh = cardNode(code, 40, 56);
+      fresh.setAttribute("data-board", String(i + 1));
+      places[i].parentNode.replaceChild(fresh, places[i]);
+    });
+    var total = felt.querySelector(".ch-pot");
+    total.style.display = s.Total > 0 ? "flex" : "none";
+    total.querySelector(".ch-pot-total").textContent = T("TableCaptionTotal") + ": " + money(s.Total, t.primary);
+    // The seat's controls once the seat is bought (a reservation has its buy-in dialog).
+    var foot = t.win.querySelector(".ch-table-controls");
+    foot.style.display = seated && s.Seats[seated - 1].Action !== RESERVED_ACTION ? "flex" : "none";
+    var sitOut = t.win.querySelector("[data-action=sitout]").parentNode;
+    sitOut.style.display = t.showSitOut ? "" : "none";
+    renderOpenTables();
+  }
+
+  // The seats' Action ordinals (the table's own action list) and their language texts.
+  var ACTIONS = ["", "AddOn", "AllIn", "Ante", "BB", "Bet", "Blind", "BringIn", "Call", "Check", "Fold", "Raise", "Rebuy",
+    "Reserved", "SB", "SBBB", "Sit", "Straddle", "Wait"];
+  var RESERVED_ACTION = 13;
+
+  function actionText(action) {
+    var name = ACTIONS[action];
+    return name ? T("PlayerAction" + name) : "";
+  }
+
+  function requestSeat(t, seat) {
+    if (!player) {
+      showLogin("", "");
+      return;
+    }
+    t.wantSeat = seat;
+    if (t.state && t.state.Password && !t.password) {
+      askPassword(t.name, function (password) {
+        t.password = password;
+        send("RequestSeat", { Table: t.name, Type: t.type, Password: password, Seat: String(seat) });
+      }, false);
+      return;
+    }
+    send("RequestSeat", { Table: t.name, Type: t.type, Password: t.password, Seat: String(seat) });
+  }
+
+  function leaveSeat(t) {
+    send("LeaveSeat", { Table: t.name, Type: t.type });
+  }
+
+  function closeTableAsked(t) {
+    if (!t) return;
+    if (!isSeated(t)) {
+      closeTable(t);
+      return;
+    }
+    openDialog("closetable", T("TableMenuLeaveTable"), function (d) {
+      d.body.appendChild(el("div", "ch-markup", t.name));
+    }, [{ text: T("TableMenuLeaveTable"), primary: true, id: "ok", action: function () { closeTable(t); } },
+      { text: T("DialogCancel") }]);
+  }
+
+  function closeTable(t) {
+    send("CloseTable", { Table: t.name, Type: t.type });
+    dropTable(t.key);
+  }
+
+  function dropTable(key) {
+    var t = tables[key];
+    if (!t) return;
+    if (t.win.parentNode) t.win.parentNode.removeChild(t.win);
+    delete tables[key];
+    closeDialog("buyin");
+    if (shownTable === key) showTable("");
+    else renderOpenTables();
+  }
+
+  function dropAllTables() {
+    Object.keys(tables).forEach(dropTable);
+  }
+
+  // The buy-in: the range comes from the "Invite" (the table's range cut to the balance); the
+  // table checks the amount again, whatever this dialog lets through.
+  function showBuyIn(table, range, t) {
+    var left = range.Timer;
+    var timer = null;
+    var d = openDialog("buyin", T("BuyInTitle"), function (d) {
+      var note = el("div", "ch-buyin-note");
+      note.appendChild(markupNode(T("BuyInMessage", range.Timer, table)));
+      d.body.appendChild(note);
+      var figures = el("div", "ch-buyin-figures");
+      [["BuyInMin", range.Min, "min"], ["BuyInMax", range.Max, "max"]].forEach(function (f) {
+        var b = el("button", "ch-buyin-pick", "");
+        b.type = "button";
+        b.setAttribute("data-pick", f[2]);
+        b.appendChild(el("span", "ch-buyin-label", T(f[0])));
+        b.appendChild(el("span", "ch-buyin-value", money(f[1], range.Primary)));
+        b.addEventListener("click", function () {
+          d.fields.amount.value = String(f[1]);
+          d.fields.slider.value = String(f[1]);
+        });
+        figures.appendChild(b);
+      });
+      d.body.appendChild(figures);
+      var amount = field(d, "amount", T("BuyInOther"), "text", String(range.Default), { maxLength: 16 });
+      amount.inputMode = "decimal";
+      var slider = el("input", "ch-slider");
+      slider.type = "range";
+      slider.min = String(range.Min);
+      slider.max = String(range.Max);
+      slider.step = "any";
+      slider.value = String(range.Default);
+      slider.addEventListener("input", function () {
+        amount.value = String(Math.round(Number(slider.value)));
+      });
+      amount.parentNode.appendChild(slider);
+      d.fields.slider = slider;
+      field(d, "auto", T("BuyInAuto"), "checkbox", false);
+      d.body.appendChild(el("div", "ch-buyin-balance", T("BuyInBalance", money(range.Balance, range.Primary))));
+      if (range.Rathole) d.body.appendChild(el("div", "ch-hint", T("BuyInRathole")));
+      d.body.appendChild(el("div", "ch-buyin-timer", left ? left + " " + T("BuyInSeconds") : ""));
+      if (!range.Enough) d.showError(T("BuyInChips"));
+    }, [{ text: T("DialogOK"), primary: true, id: "ok", action: function (d) {
+      if (!range.Enough) return false;
+      var checked = core.checkAmount(value(d, "amount"), range.Min, range.Max);
+      if (!checked.ok) {
+        d.showError(checked.error === "min" ? T("BuyInMessageMin", money(range.Min, range.Primary)) :
+          checked.error === "max" ? T("BuyInMessageMax", money(range.Max, range.Primary)) : T("ChipsInvalid"));
+        return false;
+      }
+      clearInterval(timer);
+      send("RSVP", { Table: table, Type: "R", BuyIn: String(checked.amount), AutoRebuy: value(d, "auto") ? "Yes" : "No" });
+    } }, { text: T("DialogCancel"), id: "cancel", action: function () {
+      clearInterval(timer);
+      send("LeaveSeat", { Table: table, Type: "R" });
+    } }]);
+    if (!range.Enough) d.box.querySelector("[data-button=ok]").disabled = true;
+    if (left) {
+      timer = setInterval(function () {
+        left -= 1;
+        if (!openDialogs.buyin || openDialogs.buyin !== d) {
+          clearInterval(timer);
+          return;
+        }
+        d.box.querySelector(".ch-buyin-timer").textContent = left + " " + T("BuyInSeconds");
+        if (left <= 0) {
+          clearInterval(timer);
+          d.close();
+        }
+      }, 1000);
+    }
+    if (t && t.key !== shownTable) showTable(t.key);
+  }
+
+  function showAddChips(t) {
+    openDialog("addchips", T("ChipsTitle"), function (d) {
+      field(d, "pick", T("ChipsTitle"), "select", "Max", [["Min", T("ChipsMin")], ["Max", T("ChipsMax")], ["Other", T("ChipsOther")]]);
+      var amount = field(d, "amount", T("ChipsOther"), "text", "", { maxLength: 16 });
+      amount.inputMode = "decimal";
+      amount.addEventListener("input", function () { d.fields.pick.value = "Other"; });
+      field(d, "auto", T("ChipsAuto"), "checkbox", false);
+    }, [{ text: T("DialogOK"), primary: true, id: "ok", action: function (d) {
+      var pick = value(d, "pick");
+      var amount = pick;
+      if (pick === "Other") {
+        var checked = core.checkAmount(value(d, "amount"), 0.01, 1e12);
+        if (!checked.ok) {
+          d.showError(T("ChipsInvalid"));
+          return false;
+        }
+        amount = String(checked.amount);
+      }
+      send("AddChips", { Table: t.name, Type: t.type, Amount: amount, AutoRebuy: value(d, "auto") ? "Yes" : "No" });
+    } }, { text: T("DialogCancel") }]);
+  }
+
+  function showTableInfo(t) {
+    if (!t) return;
+    showInfoLines(t.name, t.info || { desc: "", lines: [] }, t.stats);
+  }
+
+  function showInfoLines(table, info, stats) {
+    openDialog("tableinfo", T("LobbyButtonRingInfo"), function (d) {
+      if (info.desc) d.body.appendChild(el("div", "ch-info-desc", info.desc));
+      d.body.appendChild(el("pre", "ch-info-lines", info.lines.join("\n")));
+      if (stats && stats.length) {
+        d.body.appendChild(el("div", "ch-info-head", T("TableCaptionStatistics")));
+        d.body.appendChild(el("pre", "ch-info-lines", stats.join("\n")));
+      }
+    });
+  }
+
+  // The lobby's way into a table: the selected row's "Observe", or a double click on a row.
+  function selectedRing() {
+    var row = document.querySelector("#games_body tr.ch-selected");
+    return row && tab === "ring" ? row.getAttribute("data-id") : "";
+  }
+
+  function openRingTable(id) {
+    if (!id) return;
+    var key = core.tableKey(id, "R");
+    if (tables[key]) {
+      showTable(key);
+      return;
+    }
+    var row = ring.rows[id];
+    if (row && str(row.Password) === "Yes+") {
+      askPassword(id, function (password) {
+        pendingPasswords[key] = password;
+        send("OpenTable", { Table: id, Type: "R", Password: password });
+      }, false);
+      return;
+    }
+    send("OpenTable", { Table: id, Type: "R", Password: "" });
+  }
 
   // ------------------------------------------------------------------ session and texts
   function applySession() {
@@ -616,6 +1263,9 @@ var cardhall = (function () {
   }
 
   function setLoggedOut() {
+    dropAllTables();
+    selected = { ring: "", tournaments: "", sitandgo: "" };
+    selectedPlayers = { table: "", players: [], waiting: 0 };
     player = "";
     seed = "";
     account = {};
@@ -733,16 +1383,82 @@ var cardhall = (function () {
       var tr = el("tr");
       tr.setAttribute("data-id", str(r.ID));
       columns.forEach(function (c) {
-        tr.appendChild(el("td", c.num ? "ch-num" : (c.name ? "ch-col-name" : ""), c.value(r)));
+        var td = tr.appendChild(el("td", c.num ? "ch-num" : (c.name ? "ch-col-name" : ""), c.value(r)));
+        // A table or tournament behind a password carries the lock.
+        if (c.name && /^Yes/.test(str(r.Password))) {
+          var lock = el("span", "ch-lock");
+          sprite(lock, "TableIcons", 1, 0, 16, 1, 14, 14);
+          td.insertBefore(lock, td.firstChild);
+        }
       });
+      if (selected[tab] === str(r.ID)) tr.classList.add("ch-selected");
       tr.addEventListener("click", function () {
         $("#games_body tr").removeClass("ch-selected");
         tr.classList.add("ch-selected");
+        selected[tab] = str(r.ID);
+        renderLobbyActions();
+        if (tab === "ring") selectRing(str(r.ID));
+      });
+      tr.addEventListener("dblclick", function () {
+        if (tab === "ring") openRingTable(str(r.ID));
       });
       body.appendChild(tr);
     });
     var message = document.getElementById("games_message");
     if (message) message.style.display = rows.length ? "none" : "flex";
+    renderLobbyActions();
+  }
+
+  // The players of the cash game selected in the lobby ("GameSelected" asks the server for its
+  // "PlayerInfo" and "Waiting", and for their updates while it stays selected).
+  var selectedPlayers = { table: "", players: [], waiting: 0 };
+
+  function selectRing(id) {
+    if (selectedPlayers.table === id) return;
+    selectedPlayers = { table: id, players: [], waiting: 0 };
+    send("GameSelected", { Table: id, Type: "R" });
+    renderTableCard();
+  }
+
+  handlers.PlayerInfo = function (p) {
+    if (str(p.Type) !== "R" || str(p.Table) !== selectedPlayers.table) return;
+    var names = Array.isArray(p.Player) ? p.Player : [];
+    var chips = Array.isArray(p.Chips) ? p.Chips : [];
+    selectedPlayers.players = names.slice(0, core.MAX_SEATS).map(function (name, i) {
+      return { name: str(name), chips: core.parseTable({ Seats: 2, Chips: [chips[i]] }).Seats[0].Chips };
+    });
+    renderTableCard();
+  };
+
+  handlers.Waiting = function (p) {
+    if (str(p.Type) !== "R" || str(p.Table) !== selectedPlayers.table) return;
+    selectedPlayers.waiting = Array.isArray(p.Wait) ? p.Wait.length : 0;
+    renderTableCard();
+  };
+
+  function renderTableCard() {
+    var card = document.getElementById("table_card");
+    if (!card) return;
+    var row = ring.rows[selectedPlayers.table];
+    card.style.display = row && tab === "ring" ? "block" : "none";
+    if (!row) return;
+    $("#table_card_name").text(selectedPlayers.table);
+    $("#table_card_waiting").text(selectedPlayers.waiting ? "(" + T("LobbyColumnRingWait") + " " + selectedPlayers.waiting + ")" : "");
+    var list = document.getElementById("table_card_players");
+    list.textContent = "";
+    selectedPlayers.players.forEach(function (pl) {
+      var item = el("div", "ch-table-player");
+      item.appendChild(el("span", "ch-player-name", pl.name));
+      item.appendChild(el("span", "ch-table-player-chips", money(pl.chips, !isSecondary(row))));
+      list.appendChild(item);
+    });
+    if (!selectedPlayers.players.length) list.appendChild(el("div", "ch-table-player ch-table-player-none", "–"));
+  }
+
+  function renderLobbyActions() {
+    var id = tab === "ring" && ring.rows[selected.ring] ? selected.ring : "";
+    $("#observe_button, #info_button").prop("disabled", !id || state !== "open");
+    renderTableCard();
   }
 
   // ------------------------------------------------------------------ logged-in players
@@ -1252,6 +1968,11 @@ var cardhall = (function () {
     $("#news_button").on("click", function () { send("News", {}); });
     $("#faq_button").on("click", function () { send("FAQ", {}); });
     $("#search_button").on("click", showSearch);
+    $("#observe_button").on("click", function () { openRingTable(selectedRing()); });
+    $("#info_button").on("click", function () {
+      var id = selectedRing();
+      if (id) send("TableInfo", { Table: id, Type: "R" });
+    });
     $("#player_name").on("click", function () {
       if (!player && state === "open") showLogin("", "");
     });
@@ -1262,7 +1983,10 @@ var cardhall = (function () {
       if (e.key === "Enter") sendChat();
     });
     document.addEventListener("fullscreenchange", fullscreenChanged);
-    $(window).on("resize", checkOrientation);
+    $(window).on("resize", function () {
+      checkOrientation();
+      if (shownTable) layoutTable(tables[shownTable]);
+    });
   }
 
   function start() {
@@ -1292,6 +2016,14 @@ var cardhall = (function () {
       lastHand: function () { return lastHand; },
       logins: function () { return logins.rows.slice(); },
       dropSocket: function () { if (socket) socket.close(3001); },
+      tables: function () {
+        var out = {};
+        Object.keys(tables).forEach(function (k) {
+          out[k] = { name: tables[k].name, seated: isSeated(tables[k]), state: tables[k].state, info: tables[k].info };
+        });
+        return out;
+      },
+      shownTable: function () { return shownTable; },
       send: send
     }
   };

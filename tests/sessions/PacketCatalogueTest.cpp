@@ -130,6 +130,43 @@ TEST_F(PacketCatalogueTest, EveryServerPacketMatchesItsGoldenText) {
       {"News", {PacketBuilder("News").Text("Text", "a<br>b").Json(), R"({"Command":"News","Text":"a<br>b"})"}},
       {"FAQ", {PacketBuilder("FAQ").Text("Text", "q").Json(), R"({"Command":"FAQ","Text":"q"})"}},
       {"MessageText", {PacketBuilder("MessageText").Text("Text", "None").Json(), R"({"Command":"Message","Text":"None"})"}},
+      // The packets a table prepares and a tournament selected in the lobby.
+      {"PlayerInfo",
+       {PacketBuilder("PlayerInfo")
+            .Text("Table", "Ring 1")
+            .Text("Type", "R")
+            .Number("Count", 2)
+            .Raw("Player", R"(["Ann","Bob"])")
+            .Raw("Chips", "[100,0.50]")
+            .Raw("Net", R"(["",""])")
+            .Json(),
+        R"({"Command":"PlayerInfo","Table":"Ring 1","Type":"R","Count":2,"Player":["Ann","Bob"],"Chips":[100,0.50],)"
+        R"("Net":["",""]})"}},
+      {"Waiting",
+       {PacketBuilder("Waiting").Text("Table", "Ring 1").Text("Type", "R").Number("Count", 1).Raw("Wait", R"(["Cy"])").Json(),
+        R"({"Command":"Waiting","Table":"Ring 1","Type":"R","Count":1,"Wait":["Cy"]})"}},
+      {"TableInfo",
+       {PacketBuilder("TableInfo")
+            .Text("Table", "Ring 1")
+            .Text("Type", "R")
+            .Text("Desc", "Friendly")
+            .Number("Count", 2)
+            .Raw("Line", R"(["Table name:  Ring 1","Seats:       9"])")
+            .Text("Target", "Lobby")
+            .Json(),
+        R"({"Command":"TableInfo","Table":"Ring 1","Type":"R","Desc":"Friendly","Count":2,)"
+        R"("Line":["Table name:  Ring 1","Seats:       9"],"Target":"Lobby"})"}},
+      {"PlayerStats",
+       {PacketBuilder("PlayerStats")
+            .Text("Table", "Ring 1")
+            .Text("Type", "R")
+            .Number("Count", 1)
+            .Raw("Line", R"(["Hands dealt:  0"])")
+            .Json(),
+        R"({"Command":"PlayerStats","Table":"Ring 1","Type":"R","Count":1,"Line":["Hands dealt:  0"]})"}},
+      {"TableSelect",
+       {PacketBuilder("TableSelect").Text("Name", "Final").YesNo("Password", true).Raw("Players", "[3,9]").Json(),
+        R"({"Command":"TableSelect","Name":"Final","Password":"Yes","Players":[3,9]})"}},
   });
   for (const PacketEntry& e : PacketCatalogue()) {
     if (!e.FromServer) continue;

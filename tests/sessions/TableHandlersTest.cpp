@@ -58,6 +58,23 @@ TEST_F(TableHandlers, APrivateTournamentAsksStrangersForItsPassword) {
   EXPECT_TRUE(bob->IsTableOpen("Club - Table 1", "T")) << "a seated player needs no password";
 }
 
+TEST_F(TableHandlers, ATournamentSelectedInTheLobbyAnswersTableSelect) {
+  TestTournament* t = AddTournament("Club \"9\"");
+  t->AddTable();
+  TPlayerSession* s = AddSession("s1", "", 0);
+  s->ProcessTableSelect(P(R"({"Table":"Club \"9\""})"));
+  EXPECT_EQ(Drain(s), (std::vector<std::string>{R"({"Command":"TableSelect","Name":"Club \"9\"","Password":"No","Players":[]})"}));
+  t->PasswordText = "pw";
+  s->ProcessTableSelect(P(R"({"Table":"Club \"9\""})"));
+  EXPECT_EQ(Drain(s), (std::vector<std::string>{R"({"Command":"TableSelect","Name":"Club \"9\"","Password":"No","Players":[]})"}))
+      << "a password without a private tournament asks nothing";
+  t->Private = true;
+  s->ProcessTableSelect(P(R"({"Table":"Club \"9\""})"));
+  EXPECT_EQ(Drain(s), (std::vector<std::string>{R"({"Command":"TableSelect","Name":"Club \"9\"","Password":"Yes","Players":[]})"}));
+  s->ProcessTableSelect(P(R"({"Table":"Nowhere"})"));
+  EXPECT_TRUE(Drain(s).empty());
+}
+
 TEST_F(TableHandlers, RecordsOnATournamentTableAreChecked) {
   TestTournament* t = AddTournament("Cup");
   TestTourneyTable& table = t->AddTable();

@@ -169,3 +169,195 @@ test("player notes: labels from the labels row, colours bounded, chat blocked on
   assert.deepEqual(parsed.notes.eve, { Subject: "eve", Color: 0, Chat: "Yes", Note: "<b>x</b>" });
   assert.equal(core.parseNotes({ Subject: ["*labels*"], Note: ["not json"] }).labels, null);
 });
+
+// ------------------------------------------------------------------ table view
+
+// A "Table" packet as the server writes it: a three-seat table, seat 2 reserved for a name with
+// a quote, seat 3 seated with hidden hole cards, a bet and a pot (the server's own golden state).
+const TABLE_PACKET = '{"Command":"Table","Table":"Seats","Type":"R","Password":"Yes","Seats":3,"Dealer":3,"Special":0,' +
+  '"Turn":0,"Straddle":"No","RunItTwice":"No","Game":"holdem","Avatar":["",0,7],"AvatarCrc":["","",""],' +
+  '"Player":["","Ann \\"A\\"","Bob"],"Title":["","",""],"Level":["","",""],"Custom":["","",""],"RealName":["","","Bob B"],' +
+  '"Gender":["","",""],"Location":["","","Town"],"Action":[0,13,0],"Chips":["",0,150.50],"Time":[0,0,0],' +
+  '"Away":["","1:05",""],"Bet":["",0,20],"Twice":["No","No","No"],"Bounty":[0,0,0],"Card1":["",0,53],"Card2":["",0,53],' +
+  '"Card3":["",0,0],"Card4":["",0,0],"Card5":["",0,0],"Card6":["",0,0],"Card7":["",0,0],"Pot":[30,0,0,0,0,0,0,0,0],' +
+  '"Total":50,"Board":[0,0,0,0,0],"Board2":[0,0,0,0,0]}';
+
+test("a Table packet becomes seats, pots and board as the server wrote them", () => {
+  const t = core.parseTable(core.parsePacket(TABLE_PACKET));
+  assert.equal(t.Count, 3);
+  assert.equal(t.Password, true);
+  assert.equal(t.Dealer, 3);
+  assert.equal(t.Turn, 0);
+  assert.deepEqual(t.Seats.map((s) => s.Player), ["", 'Ann "A"', "Bob"]);
+  assert.deepEqual(t.Seats.map((s) => s.Empty), [true, false, false]);
+  assert.deepEqual(t.Seats.map((s) => s.Chips), [0, 0, 150.5]);
+  assert.equal(t.Seats[1].Action, 13, "a reservation is the Reserved action");
+  assert.equal(t.Seats[1].Away, "1:05");
+  assert.equal(t.Seats[2].Bet, 20);
+  assert.deepEqual(t.Seats[2].Cards, [53, 53, 0, 0, 0, 0, 0], "hidden hole cards stay hidden");
+  assert.equal(t.Seats[2].Location, "Town");
+  assert.equal(t.Total, 50);
+  assert.deepEqual(t.Pots.slice(0, 2), [30, 0]);
+  assert.deepEqual(t.Board, [0, 0, 0, 0, 0]);
+});
+
+test("a damaged or hostile Table packet draws a bounded, empty table and never throws", () => {
+  const cases = [
+    {},
+    { Seats: 999, Player: "not an array", Chips: [{}, [], null] },
+    { Seats: -4, Dealer: 77, Turn: "x" },
+    { Seats: "6", Player: ["a", { x: 1 }, ["b"], null, 5], Chips: ["1e400", "-", true], Card1: [54, -1, 2.5, "53"] },
+    { Seats: 10, Board: ["a", 52, 60], Total: "NaN", Pot: "x" }
+  ];
+  for (const packet of cases) {
+    const t = core.parseTable(packet);
+    assert.ok(t.Count >= 2 && t.Count <= core.MAX_SEATS, JSON.stringify(packet));
+    assert.equal(t.Seats.length, t.Count);
+    assert.ok(t.Dealer >= 0 && t.Dealer <= t.Count);
+    for (const s of t.Seats) {
+      assert.equal(typeof s.Player, "string");
+      assert.ok(Number.isFinite(s.Chips) && Number.isFinite(s.Bet));
+      for (const c of s.Cards) assert.ok(c >= 0 && c <= 53);
+    }
+    assert.ok(Number.isFinite(t.Total));
+  }
+  const t = core.parseTable(cases[3]);
+  assert.deepEqual(t.Seats.map((s) => s.Player), ["a", "", "", "", "5", ""]);
+  assert.deepEqual(t.Seats[0].Cards.slice(0, 1), [0]);
+  assert.deepEqual(t.Seats.slice(0, 4).map((s) => s.Cards[0]), [0, 0, 0, 53]);
+  assert.deepEqual(core.parseTable(cases[4]).Board, [0, 52, 0, 0, 0]);
+});
+
+test("card codes find their cells in the deck image, the back and the empty place included", () => {
+  // code = (rank - 2) * 4 + suit, suits c d h s = 1 to 4; the deck's rows are c d h s, columns 2 to A.
+  assert.deepEqual(core.cardCell(1), { col: 0, row: 0 });
+  assert.equal(core.cardName(1), "2c");
+  assert.equal(core.cardName(51), "Ah");
+  assert.deepEqual(core.cardCell(51), { col: 12, row: 2 }, "Ah at x 864, y 200 of the deck");
+  assert.equal(core.cardName(52), "As");
+  assert.equal(core.cardName(4 * 8 + 2), "Td");
+  assert.deepEqual(core.cardCell(53), { col: 0, row: 4 }, "a hidden card is the back");
+  for (const none of [0, "", null, 54, -1, 2.5, "x"]) assert.equal(core.cardCell(none), null, String(none));
+  const names = new Set();
+  for (let c = 1; c <= 52; c++) names.add(core.cardName(c));
+  assert.equal(names.size, 52);
+});
+
+test("seat places go clockwise round the oval from the top and stay inside the table box", () => {
+  for (let n = 2; n <= core.MAX_SEATS; n++) {
+    const p = core.seatPositions(n);
+    assert.equal(p.length, n);
+    for (const q of p) assert.ok(q.x >= 0 && q.x <= 100 && q.y >= 0 && q.y <= 100);
+    assert.ok(p[0].x > 50 && p[0].y <= 50, "seat 1 is right of the top centre (two seats: the right end)");
+    // Clockwise on the screen: the angles rise.
+    const angle = (q) => Math.atan2(q.y - 50, q.x - 50);
+    for (let k = 1; k < n; k++) {
+      let d = angle(p[k]) - angle(p[k - 1]);
+      if (d < 0) d += 2 * Math.PI;
+      assert.ok(d > 0 && d < Math.PI + 1e-9, n + " seats, seat " + (k + 1));
+    }
+    const keys = new Set(p.map((q) => q.x + "," + q.y));
+    assert.equal(keys.size, n, "no two seats in one place");
+  }
+  // A wide, short oval: the seats keep equal distances (in pixels: x is scaled by the aspect), so
+  // the ends of the table are not crowded.
+  const aspect = 1.78;
+  const p = core.seatPositions(9, 59, 41, aspect);
+  const gaps = p.map((q, k) => {
+    const r = p[(k + 1) % p.length];
+    return Math.hypot((r.x - q.x) * aspect, r.y - q.y);
+  });
+  assert.ok(Math.min(...gaps) > 0.8 * Math.max(...gaps), JSON.stringify(gaps));
+  assert.ok(Math.max(...p.map((q) => q.x)) > 100, "the oval may reach past the felt into the stage");
+  assert.equal(Math.min(...p.map((q) => q.y)) >= 50 - 41 - 0.1, true);
+});
+
+test("bet chips add up to the bet, largest first", () => {
+  const values = [0.01, 0.05, 0.25, 1, 5, 25, 100, 500, 1e3, 5e3];
+  for (const amount of [0.01, 1, 6.3, 40, 155.75, 999]) {
+    const stack = core.chipStack(amount, 100);
+    const sum = stack.reduce((a, k) => a + Math.round(values[k] * 100), 0);
+    assert.equal(sum, Math.round(amount * 100), String(amount));
+    for (let i = 1; i < stack.length; i++) assert.ok(stack[i] <= stack[i - 1]);
+  }
+  assert.deepEqual(core.chipStack(0), []);
+  assert.deepEqual(core.chipStack("x"), []);
+  assert.ok(core.chipStack(1e9 - 0.01, 8).length <= 8, "a limit bounds the drawing");
+});
+
+test("the buy-in range comes from the Invite, cut to the balance, and typed amounts are checked against it", () => {
+  const invite = { Command: "Invite", Table: "Open", Type: "R", Timer: 30, MinBuyIn: 40, MaxBuyIn: 200, DefBuyIn: 100,
+    Balance: 1000, Primary: "Yes", Rathole: "No" };
+  let r = core.buyInRange(invite);
+  assert.deepEqual([r.Min, r.Max, r.Default, r.Timer, r.Enough, r.Rathole, r.Primary], [40, 200, 100, 30, true, false, true]);
+  r = core.buyInRange(Object.assign({}, invite, { Balance: 75, DefBuyIn: 100 }));
+  assert.deepEqual([r.Max, r.Default, r.Enough], [75, 75, true], "a balance below the maximum is the top");
+  r = core.buyInRange(Object.assign({}, invite, { Balance: 30 }));
+  assert.equal(r.Enough, false, "a balance below the minimum cannot buy in");
+  r = core.buyInRange(Object.assign({}, invite, { MinBuyIn: 120, Rathole: "Yes", DefBuyIn: 0, Timer: "x", Primary: "No" }));
+  assert.deepEqual([r.Min, r.Default, r.Rathole, r.Timer, r.Primary], [120, 120, true, 0, false]);
+  r = core.buyInRange({ MinBuyIn: "x", MaxBuyIn: -5, Balance: {} });
+  assert.equal(r.Enough, false);
+
+  const cases = [
+    ["100", 40, 200, { ok: true, amount: 100 }],
+    [" 1,000 ", 40, 2000, { ok: true, amount: 1000 }],
+    ["40", 40, 200, { ok: true, amount: 40 }],
+    ["200.00", 40, 200, { ok: true, amount: 200 }],
+    ["39.99", 40, 200, { ok: false, error: "min" }],
+    ["200.01", 40, 200, { ok: false, error: "max" }],
+    ["", 40, 200, { ok: false, error: "number" }],
+    ["1e3", 40, 2000, { ok: false, error: "number" }],
+    ["-50", 0, 200, { ok: false, error: "number" }],
+    ["12.345", 0, 200, { ok: false, error: "number" }],
+    ["9".repeat(20), 0, 1e30, { ok: false, error: "number" }],
+    ["<b>", 0, 200, { ok: false, error: "number" }]
+  ];
+  for (const [text, min, max, want] of cases) assert.deepEqual(core.checkAmount(text, min, max), want, text);
+});
+
+test("the table view reads only members the packet catalogue describes, and sends the client packets as described", () => {
+  const catalogue = JSON.parse(fs.readFileSync(path.join(root, "resources", "protocol", "packets.json"), "utf8"));
+  const members = (side, id) => catalogue[side][id].Members.map((m) => m.Name);
+  const read = {
+    OpenTable: ["Table", "Type", "Graphic", "OnColor", "Primary"],
+    TableBanners: ["Table", "Type", "Left", "Middle", "Right"],
+    TableMessage: ["Table", "Type", "Text"],
+    TableHeader: ["Table", "Type", "Hand"],
+    TableInfo: ["Table", "Type", "Desc", "Line", "Target"],
+    PlayerStats: ["Table", "Type", "Line"],
+    PlayerInfo: ["Table", "Type", "Count", "Player", "Chips", "Net"],
+    Waiting: ["Table", "Type", "Count", "Wait"],
+    TableSelect: ["Name", "Password", "Players"],
+    Invite: ["Table", "Timer", "MinBuyIn", "MaxBuyIn", "DefBuyIn", "Balance", "Primary", "Rathole"],
+    Reserve: ["Table", "Type", "Player", "Seat"],
+    Dealer: ["Table", "Type", "Dealer"],
+    SitOut: ["Table", "Type", "Show"],
+    BadPassword: ["Table", "Type", "Local"],
+    Table: ["Table", "Type", "State"]
+  };
+  for (const [id, names] of Object.entries(read)) {
+    assert.ok(catalogue.Server[id], id);
+    for (const name of names) assert.ok(members("Server", id).includes(name), id + "." + name);
+  }
+  // What the window sends, built as the page builds it: exactly the catalogue's members, in order.
+  const sent = {
+    OpenTable: { Table: "Open", Type: "R", Password: "" },
+    CloseTable: { Table: "Open", Type: "R" },
+    TableInfo: { Table: "Open", Type: "R" },
+    RequestSeat: { Table: "Open", Type: "R", Password: "", Seat: "3" },
+    RSVP: { Table: "Open", Type: "R", BuyIn: "100", AutoRebuy: "No" },
+    LeaveSeat: { Table: "Open", Type: "R" },
+    AddChips: { Table: "Open", Type: "R", Amount: "Max", AutoRebuy: "No" },
+    SitOut: { Table: "Open", Type: "R", Box: "SitHand", Checked: "Yes" }
+  };
+  for (const [id, fields] of Object.entries(sent)) {
+    const packet = JSON.parse(core.clientPacket(id, fields, "S1", 7));
+    assert.deepEqual(Object.keys(packet), members("Client", id), id);
+    const forms = Object.fromEntries(catalogue.Client[id].Members.map((m) => [m.Name, m.Form]));
+    for (const [name, v] of Object.entries(packet)) {
+      if (forms[name] === "yesno") assert.ok(v === "Yes" || v === "No", id + "." + name);
+      if (forms[name] === "text") assert.equal(typeof v, "string", id + "." + name);
+    }
+  }
+});

@@ -43,6 +43,25 @@ TEST(RingPackets, AnEmptyTable) {
   EXPECT_EQ(t.GetPlayerInfo(), "Count=0\r\n");
 }
 
+// The waiting list's own lines (name=address|...) are the table's; the packet names only.
+struct WaitingTable : TRingGame {
+  using TRingGame::TRingGame;
+  using TRingGame::Waiting;
+};
+
+TEST(RingPackets, TheWaitingPacket) {
+  WaitingTable t("Empty", "");
+  t.SetWaitPacket();
+  EXPECT_EQ(t.GetWaitPacket(), "Command=\"Waiting\"\r\nTable=\"Empty\"\r\nType=\"R\"\r\nCount=0\r\nWait=[]\r\n");
+  {
+    TWriteGuard g(t.Lock);
+    t.Waiting = {"Ann \"A\"=10.0.0.1|0", "Bob=10.0.0.2|0"};
+  }
+  t.SetWaitPacket();
+  EXPECT_EQ(t.GetWaitPacket(),
+            "Command=\"Waiting\"\r\nTable=\"Empty\"\r\nType=\"R\"\r\nCount=2\r\nWait=[\"Ann \\\"A\\\"\",\"Bob\"]\r\n");
+}
+
 TEST(RingPackets, AReservedSeatAndSeatedCardsThatAreNotShown) {
   TRingGame t("Seats", "");
   t.SetSeats(3);
@@ -136,9 +155,13 @@ TEST(RingPackets, TableInfoWithItsRakeLines) {
   }
   t.SetRakePercent(percent);
   t.SetRakeCap(cap);
-  TPacket info = TPacket::FromLines(t.GetInfoPacket(0));
+  const std::string text = t.GetInfoPacket(0);
+  EXPECT_EQ(text.substr(0, text.find("Line=")),
+            "Command=\"TableInfo\"\r\nTable=\"Info\"\r\nType=\"R\"\r\nDesc=\"Friendly\"\r\nCount=23\r\n");
+  TPacket info = TPacket::FromLines(text);
   EXPECT_EQ(info.Value("Command"), "\"TableInfo\"");
   EXPECT_EQ(info.Value("Desc"), "\"Friendly\"");
+  EXPECT_EQ(ParseJsonArray(info.Value("Line")).size(), 23u);
   const std::string lines = info.Value("Line");
   // The widest label, "Disconnect protection:", puts every value in column 25.
   auto at = [](const std::string& label, const std::string& value) {
