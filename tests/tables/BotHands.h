@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/TextHelpers.h"
+#include "support/CapturedLog.h"
 #include "tables/HandTable.h"
 
 struct BotGame {
@@ -42,6 +43,7 @@ struct BotHandsResult {
 // Plays at least `hands` hands of the game; stops at the first broken invariant (a test failure).
 inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t seed, bool passive = false) {
   BotHandsResult result;
+  CapturedLog log;
   MoneyWorld world;
   SysVars::RebuySeconds->SetsValue("0");
   SetClockSpeed(1e6);  // every wait of the flow passes at once; the bots answer at once
@@ -89,7 +91,8 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
   std::atomic<bool> broken{false};
   std::atomic<int> checks{0};
   t->AfterPass = [&](HandTable& s) {
-    if (broken.load()) return;
+    // A close ends the pass in the middle of a hand; the close itself is checked at the end.
+    if (broken.load() || s.GameStatus() == rsCloseNow || s.GameStatus() == rsClosed) return;
     const std::string where = std::string(game.Game) + " after hand " + std::to_string(s.HandsCompleted.load()) +
                               " (" + s.HandNumber + ")";
     std::string wrong;
@@ -139,6 +142,10 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
   bots.clear();
   RingBot::Uninstall();
   world.Check(*t, std::string(game.Game) + " closed");
+  for (const std::string& e : log.Events())
+    EXPECT_EQ(e.find("| leaves"), std::string::npos) << "a leaving player without a name: " << e;
+  for (const std::string& e : log.Errors())
+    EXPECT_EQ(e.find("Ring game"), std::string::npos) << game.Game << ": " << e;
   RingGameList->RemoveKey(id);
   SysVars::RebuySeconds->SetDefault();
   return result;

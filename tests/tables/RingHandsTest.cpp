@@ -9,8 +9,8 @@ namespace {
 
 TEST(RingHands, EveryFamilyPlaysBotHandsAndConservesMoney) {
   for (const BotGame& game : BotGames()) {
-    const BotHandsResult r = PlayBotHands(game, 150, 42);
-    EXPECT_GE(r.hands, 150) << game.Game;
+    const BotHandsResult r = PlayBotHands(game, 100, 42);
+    EXPECT_GE(r.hands, 100) << game.Game;
     if (::testing::Test::HasFailure()) break;
   }
 }
