@@ -153,6 +153,7 @@ void TRingGame::SendHistory() {
 }
 
 void TRingGame::PlainWait(uint32_t Milliseconds) {
+  RefreshTablePacket();
   if (Milliseconds == 0) return;
   const uint32_t real = RealMsFor(Milliseconds);
   if (real > 0) std::this_thread::sleep_for(std::chrono::milliseconds(real));

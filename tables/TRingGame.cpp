@@ -234,6 +234,7 @@ bool TRingGame::Closing() {
 void TRingGame::Execute() {
   const std::string id = GameID();
   AssignThreadName(CurrentThreadId(), "DX_Ring (" + id + ")");
+  tableThreadId_.store(std::this_thread::get_id());
   try {
     UpdatePackets();
     while (IsOpenStatus(GameStatus())) PlayHand();
@@ -417,7 +418,10 @@ void TRingGame::CloseTable() {
 
 // --- Waits and the queue
 
-void TRingGame::WaitCommand(uint32_t ms) { CommandEvent.WaitFor(RealMsFor(ms)); }
+void TRingGame::WaitCommand(uint32_t ms) {
+  RefreshTablePacket();
+  CommandEvent.WaitFor(RealMsFor(ms));
+}
 
 bool TRingGame::Delay(uint32_t Milliseconds) {
   // Between hands the history lines written since go to the file now.
@@ -683,7 +687,12 @@ void TRingGame::UpdatePackets() {
   SetTablePacket();
 }
 
-std::string TRingGame::GetTablePacket() { return Read(TablePacket_); }
+std::string TRingGame::GetTablePacket() {
+  // Only the table's own thread (or anyone while it does not run) may build: it alone writes the seats.
+  if (tablePacketStale_.load() && (!ThreadRunning() || std::this_thread::get_id() == tableThreadId_.load()))
+    BuildTablePacket();
+  return Read(TablePacket_);
+}
 std::string TRingGame::GetLobbyPacket(int lang) {
   if (lang < 0 || lang >= kLanguageSlotCount) lang = 0;
   TReadGuard g(Lock);

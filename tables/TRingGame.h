@@ -187,6 +187,9 @@ class TRingGame : public RingGameBase {
   std::string GetBalancePacket() override;
   void SetBalancePacket();
   void SetTablePacket();
+  // Table thread, at its waits: a state packet skipped while nobody watched is built and sent once
+  // somebody does.
+  void RefreshTablePacket();
   void HandHistory(const std::string& line) override;
 
   // --- Command queue
@@ -637,6 +640,9 @@ class TRingGame : public RingGameBase {
   void SeatPacketsChanged(bool sendTable);
   // Pays a leaving seat's chips back to its account; false when the account is missing.
   bool CashOut(int seat, TMoney& paid);
+  void BuildTablePacket();
+  std::atomic<bool> tablePacketStale_{true};
+  std::atomic<std::thread::id> tableThreadId_{};
   std::string TablePacket_, PlayerPacket_, PlayerInfo_, WaitPacket_, BalancePacket_;
   std::array<std::string, kLanguageSlotCount> LobbyPacket_{};
   std::thread GameThread;
