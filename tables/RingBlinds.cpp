@@ -38,12 +38,14 @@ void SendWaitReady(TRingGame& t, int seat, const std::string& id) {
 
 // A seat that asked to sit out at its next blind, now that one is due. Returns true when it was
 // playing (the hand has one player fewer). Only a seat taking part is sat out: a reservation keeps
-// its status (it has not bought in), a leaving seat leaves, and one already sitting out keeps its
-// sit-out time (its seat expiry would otherwise start again).
+// its status and its wish (it has not bought in yet; sitting it out would skip the buy-in), a
+// leaving seat leaves, and one already sitting out keeps its sit-out time (its seat expiry would
+// otherwise start again).
 bool SitOutAtBlind(TRingGame& t, int seat, const std::string& id) {
   TRingGameSeat& s = t.Seat[seat];
-  s.SitoutNextBlind = false;
+  if (s.Status == ssSitOut) s.SitoutNextBlind = false;
   if (s.Status != ssPlaying && s.Status != ssSkip) return false;
+  s.SitoutNextBlind = false;
   const bool wasPlaying = s.Status == ssPlaying;
   {
     TWriteGuard g(t.Lock);
