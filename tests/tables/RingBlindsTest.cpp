@@ -433,6 +433,26 @@ TEST_F(RingBlinds, LimitBlindsAreHalfTheSmallBetInWholeChips) {
   EXPECT_EQ(t.OnTable(), before);
 }
 
+TEST_F(RingBlinds, CapBannersAndSuspendedChatForAnAllInBlind) {
+  BlindsTable t("Cap Limit Hold'em");
+  t.SetCapLimit(U(10));
+  t.SetSuspendChatAllIn(true);
+  Viewer watch("watcher"), c("c");
+  t.Dealer = 3;
+  t.Put(1, "a");
+  t.Put(2, "b");
+  t.Put(3, "c", C(150));
+  t.SettleBlinds();
+  t.PostBlinds();
+  EXPECT_EQ(t.History(), (Lines{"b posts small blind 1", "c posts big blind 1.50 (All-in)"}));
+  const Lines suspend = Of(watch.Drain(), "SuspendChat");
+  ASSERT_EQ(suspend.size(), 1u);
+  EXPECT_TRUE(Has(suspend[0], "\"Suspend\":\"Yes\""));
+  const Lines banners = Of(c.Drain(), "TableCapBanner");
+  ASSERT_EQ(banners.size(), 1u);
+  EXPECT_TRUE(Has(banners[0], "\"Cap\":\"1.50\\/10\"")) << banners[0];
+}
+
 // --- Antes
 
 struct AnteCase {
