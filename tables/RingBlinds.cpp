@@ -182,6 +182,16 @@ int TRingGame::SettleBlinds() {
   // 9. Fewer than two: the flow cancels the hand and holds the button.
   if (n < 2) return n;
 
+  // The button stays on a seat that owes a blind when every player owes one, and that seat may
+  // just have sat out at it. The deal needs a playing button: it goes back to the last player
+  // before it, which keeps the blind seats settled above after the button.
+  if (!playing(Dealer)) {
+    do Dealer = Dealer == 1 ? seats : Dealer - 1;
+    while (!playing(Dealer));
+    SetTablePacket();
+    SendDealerPacket(id, "R", Dealer);
+  }
+
   // 10. Heads-up: the button posts the small blind, the other player the big blind.
   if (n == 2) {
     SBPos = Dealer;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,18 @@ TEST_F(RingBlinds, ButtonAndBlindCases) {
          EXPECT_TRUE(b.OweSB);
          EXPECT_EQ(b.Bet, TMoney());
        }},
+      {"a button seat that owes a blind and sits out at it leaves the button to the last player before it",
+       [](BlindsTable& t) {
+         t.Dealer = 4;
+         for (int i = 1; i <= 4; ++i) t.Put(i, std::string(1, static_cast<char>('a' + i - 1))).OweSB = true;
+         t.Seat[1].SitoutNextBlind = true;
+       },
+       3, 4, 2, 3, {"b posts small blind 1", "c posts big blind 2", "d posts small blind 1"},
+       [](BlindsTable& t) {
+         EXPECT_EQ(t.Seat[1].Status, ssSitOut);
+         EXPECT_TRUE(t.Seat[1].OweSB);
+         EXPECT_EQ(t.Pot[1][1], U(1));
+       }},
       {"sitting-out seats the blinds pass owe them",
        [](BlindsTable& t) {
          t.Dealer = 4;
@@ -311,7 +324,7 @@ TEST_F(RingBlinds, ButtonAndBlindCases) {
     EXPECT_EQ(t.OnTable(), before);
     const Lines packets = watch.Drain();
     ASSERT_FALSE(Of(packets, "Dealer").empty());
-    EXPECT_TRUE(Has(Of(packets, "Dealer")[0], "\"Dealer\":" + std::to_string(c.Button)));
+    EXPECT_TRUE(Has(Of(packets, "Dealer").back(), "\"Dealer\":" + std::to_string(c.Button)));
     // One Bet packet and one Total packet for each forced bet.
     EXPECT_EQ(Of(packets, "Bet").size(), c.History.size());
     ASSERT_EQ(Of(packets, "Total").size(), c.History.size());
@@ -451,6 +464,71 @@ TEST_F(RingBlinds, CapBannersAndSuspendedChatForAnAllInBlind) {
   const Lines banners = Of(c.Drain(), "TableCapBanner");
   ASSERT_EQ(banners.size(), 1u);
   EXPECT_TRUE(Has(banners[0], "\"Cap\":\"1.50\\/10\"")) << banners[0];
+}
+
+// Random tables, seeded: whatever the seats owe, wait for or asked, the chips on the table stay
+// the same, a hand that goes ahead has its button and both blinds on playing seats (the deal
+// refuses a button seat that does not play), every playing seat has posted what it owed, and a
+// bet is never more than the stack the seat had.
+TEST_F(RingBlinds, RandomTablesKeepTheChipsAndPlaceTheBlindsOnPlayers) {
+  std::mt19937 random(20261213);
+  auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+  int dealt = 0;
+  for (int round = 0; round < 800; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int seats = chance(50) ? 10 : 6;
+    BlindsTable t("No Limit Hold'em", seats);
+    t.SetAllowStraddle(chance(50));
+    t.SetAnteAll(chance(30));
+    t.Dealer = 1 + static_cast<int>(random() % static_cast<unsigned>(seats));
+    t.HoldButton = chance(10);
+    std::vector<TMoney> stacks(11);
+    for (int i = 1; i <= seats; ++i) {
+      const int kind = static_cast<int>(random() % 100);
+      if (kind < 25) continue;
+      // At least the stake the flow deals in (an ante and a big blind).
+      TRingGameSeat& s = t.Put(i, "p" + std::to_string(i), C(300 + static_cast<int64_t>(random() % 10000)),
+                               chance(20) ? 0 : 5);
+      if (kind >= 80) s.Status = ssSitOut;
+      if (kind >= 95) s.Status = ssReserved;
+      s.OweSB = chance(15);
+      s.OweBB = chance(15);
+      s.WaitForBigBlind = chance(10);
+      s.SitoutNextBlind = chance(10);
+      s.Straddle = chance(20);
+      stacks[static_cast<size_t>(i)] = s.Chips;
+    }
+    const TMoney before = t.OnTable();
+    const int n = t.SettleBlinds();
+    int playing = 0;
+    for (int i = 1; i <= seats; ++i)
+      if (t.Seat[i].Status == ssPlaying) ++playing;
+    EXPECT_EQ(playing, n);
+    if (n < 2) {
+      EXPECT_EQ(t.OnTable(), before);
+      continue;
+    }
+    ++dealt;
+    EXPECT_EQ(t.Seat[t.Dealer].Status, ssPlaying);
+    EXPECT_EQ(t.Seat[t.BBPos].Status, ssPlaying);
+    EXPECT_EQ(t.Seat[t.SBPos].Status, ssPlaying);
+    EXPECT_NE(t.SBPos, t.BBPos);
+    if (n == 2) {
+      EXPECT_EQ(t.SBPos, t.Dealer);
+    }
+    if (t.CurrentAnte() > TMoney()) t.PostAntes();
+    t.PostBlinds();
+    EXPECT_EQ(t.OnTable(), before);
+    for (int i = 1; i <= seats; ++i) {
+      const TRingGameSeat& s = t.Seat[i];
+      EXPECT_GE(s.Chips, TMoney()) << i;
+      EXPECT_LE(s.Bet, stacks[static_cast<size_t>(i)]) << i;
+      if (s.Status == ssPlaying) EXPECT_FALSE(s.OweSB || s.OweBB || s.OweStraddle) << i;
+      else EXPECT_EQ(s.Bet, TMoney()) << i;
+    }
+    EXPECT_GT(t.Seat[t.BBPos].Bet, TMoney());
+  }
+  EXPECT_GT(dealt, 300);
 }
 
 // --- Antes
