@@ -38,12 +38,14 @@ void SendWaitReady(TRingGame& t, int seat, const std::string& id) {
 
 // A seat that asked to sit out at its next blind, now that one is due. Returns true when it was
 // playing (the hand has one player fewer). Only a seat taking part is sat out: a reservation keeps
-// its status (it has not bought in), a leaving seat leaves, and one already sitting out keeps its
-// sit-out time (its seat expiry would otherwise start again).
+// its status and its wish (it has not bought in yet; sitting it out would skip the buy-in), a
+// leaving seat leaves, and one already sitting out keeps its sit-out time (its seat expiry would
+// otherwise start again).
 bool SitOutAtBlind(TRingGame& t, int seat, const std::string& id) {
   TRingGameSeat& s = t.Seat[seat];
-  s.SitoutNextBlind = false;
+  if (s.Status == ssSitOut) s.SitoutNextBlind = false;
   if (s.Status != ssPlaying && s.Status != ssSkip) return false;
+  s.SitoutNextBlind = false;
   const bool wasPlaying = s.Status == ssPlaying;
   {
     TWriteGuard g(t.Lock);
@@ -179,6 +181,16 @@ int TRingGame::SettleBlinds() {
 
   // 9. Fewer than two: the flow cancels the hand and holds the button.
   if (n < 2) return n;
+
+  // The button stays on a seat that owes a blind when every player owes one, and that seat may
+  // just have sat out at it. The deal needs a playing button: it goes back to the last player
+  // before it, which keeps the blind seats settled above after the button.
+  if (!playing(Dealer)) {
+    do Dealer = Dealer == 1 ? seats : Dealer - 1;
+    while (!playing(Dealer));
+    SetTablePacket();
+    SendDealerPacket(id, "R", Dealer);
+  }
 
   // 10. Heads-up: the button posts the small blind, the other player the big blind.
   if (n == 2) {
