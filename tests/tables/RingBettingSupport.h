@@ -126,6 +126,7 @@ class Scripted {
     const std::string entry = script.front();
     script.pop_front();
     for (const std::string& part : SplitText(entry, ";")) {
+      if (part.empty()) continue;
       if (part.rfind("Command=", 0) == 0) {
         table_.QueueAdd(part);
         continue;
