@@ -145,8 +145,8 @@ class Scripted {
 // settings the betting reads put back afterwards.
 struct BetWorld {
   MoneyWorld money;
-  BetWorld() {
-    SetClockSpeed(2000);
+  explicit BetWorld(double speed = 2000) {
+    SetClockSpeed(speed);
     RingBot::Install();
   }
   ~BetWorld() {
