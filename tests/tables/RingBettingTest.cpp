@@ -3,6 +3,7 @@
 // case checks that chips + bets + pots are unchanged by the round.
 #include <gtest/gtest.h>
 
+#include "support/CapturedLog.h"
 #include "tables/RingBettingSupport.h"
 
 namespace {
@@ -277,6 +278,127 @@ TEST(RingBetting, AShortAllInRaiseDoesNotReopenTheBetting) {
   EXPECT_EQ(t.Pot[1][1], U(56));
 }
 
+TEST(RingBetting, AStraddleOpensAtTwiceTheBigBlindAndActsLast) {
+  BetWorld w;
+  BetTable t("No Limit Hold'em");
+  t.SetSmallBlind(U(1));
+  t.SetBigBlind(U(2));
+  for (int i = 1; i <= 4; ++i) t.SitIn(i, "p" + std::to_string(i), 100);
+  Blinds(t, 1, 2);
+  t.Post(4, 4);
+  t.StraddlePos = 4;
+  Scripted s(t);
+  s.Add("p1", {"Call"});
+  s.Add("p2", {"Fold"});
+  s.Add("p3", {"Call"});
+  s.Add("p4", {"Check"});
+  PlayRound(t);
+  const Lines turns = s.TurnLines();
+  ASSERT_EQ(turns.size(), 4u);
+  EXPECT_EQ(turns[0], "p1: Fold|Call|Raise| Call=4 MinRaise=6 MaxRaise=100 IncRaise=2 BB=2 Bet=0 Pot=7");
+  EXPECT_EQ(turns[3], "p4: Fold|Check|Raise| Call=0 MinRaise=6 MaxRaise=100 IncRaise=2 BB=2 Bet=4 Pot=13");
+  EXPECT_EQ(t.Pot[1][1], U(13));
+}
+
+TEST(RingBetting, SixPlusOpensAtTheButtonBlind) {
+  BetWorld w;
+  BetTable t("No Limit 6+Hold'em");
+  t.SetAnte(U(3));
+  t.UpdateHandGame();
+  for (int i = 1; i <= 3; ++i) t.SitIn(i, "p" + std::to_string(i), 100);
+  t.Dealer = 1;
+  t.Post(1, 3);
+  Scripted s(t);
+  s.Add("p2", {"Raise 9"});
+  s.Add("p3", {"Fold"});
+  s.Add("p1", {"Call"});
+  PlayRound(t);
+  const Lines turns = s.TurnLines();
+  ASSERT_EQ(turns.size(), 3u);
+  EXPECT_EQ(turns[0], "p2: Fold|Call|Raise| Call=3 MinRaise=6 MaxRaise=100 IncRaise=3 BB=3 Bet=0 Pot=3");
+  EXPECT_EQ(t.History(), (Lines{"p2 raises to 9", "p3 folds", "p1 calls 6"}));
+  EXPECT_EQ(t.Pot[1][1], U(18));
+}
+
+TEST(RingBetting, FoldAndShowOnlyWhenNobodyElseCanAct) {
+  for (const bool othersLeft : {false, true}) {
+    SCOPED_TRACE(othersLeft ? "a third player still to act" : "heads-up");
+    BetWorld w;
+    BetTable t("No Limit Hold'em");
+    t.SetSmallBlind(U(1));
+    t.SetBigBlind(U(2));
+    t.SitIn(1, "p1", 100);
+    t.SitIn(2, "p2", 100, "2h Ks");
+    if (othersLeft) t.SitIn(3, "p3", 100);
+    t.Dealer = othersLeft ? 3 : 2;
+    t.PreFlop = t.PreTurn = false;
+    t.Street = 4;
+    Scripted s(t);
+    s.Add("p1", {"Bet 5"});
+    s.Add("p2", {Click("p2", "Fold", "ud")});
+    s.Add("p3", {"Fold"});
+    PlayRound(t);
+    if (othersLeft) {
+      EXPECT_EQ(t.History(), (Lines{"p1 bets 5", "p2 folds", "p3 folds", "p1 refunded 5"}));
+      EXPECT_EQ(t.Seat[2].Summary.ShowCards, "");
+    } else {
+      EXPECT_EQ(t.History(), (Lines{"p1 bets 5", "p2 folds and shows [2h ??]", "p1 refunded 5"}));
+      EXPECT_EQ(t.Seat[2].Summary.ShowCards, "[2h ??]");
+    }
+    EXPECT_FALSE(t.Seat[2].Show);
+    EXPECT_EQ(t.Seat[2].Cards[0], 0);
+  }
+}
+
+TEST(RingBetting, TheSitOutAnswers) {
+  BetWorld w;
+  BetTable t("No Limit Hold'em");
+  t.SetSmallBlind(U(1));
+  t.SetBigBlind(U(2));
+  t.SitIn(1, "p1", 100);
+  t.SitIn(2, "p2", 1);
+  Scripted s(t);
+  s.Add("p1");
+  s.Add("p2");
+  auto lastButtons = [&]() {
+    for (auto it = s.all.rbegin(); it != s.all.rend(); ++it)
+      if (PacketText(it->packet, "Command") == "Buttons") return ButtonsLine(it->packet);
+    return std::string();
+  };
+  // A seat holding cards keeps playing whatever it clicks.
+  t.ProcessButtonClick("p1", "Wait", "0");
+  t.ProcessButtonClick("p1", "Ready", "0");
+  EXPECT_EQ(t.Seat[1].Status, ssPlaying);
+  EXPECT_FALSE(t.Seat[1].WaitForBigBlind);
+  // Sitting out, out of the hand.
+  t.Seat[1].Cards.fill(0);
+  t.Seat[1].Status = ssSitOut;
+  t.Seat[1].Action = paSit;
+  t.ProcessButtonClick("p1", "Wait", "0");
+  EXPECT_EQ(t.Seat[1].Status, ssSkip);
+  EXPECT_EQ(t.Seat[1].Action, paWait);
+  EXPECT_TRUE(t.Seat[1].WaitForBigBlind);
+  EXPECT_EQ(lastButtons().substr(0, 8), "|Ready||");
+  t.Seat[1].SitoutNextHand = true;
+  t.ProcessButtonClick("p1", "Ready", "0");
+  EXPECT_FALSE(t.Seat[1].WaitForBigBlind);
+  EXPECT_FALSE(t.Seat[1].SitoutNextHand);
+  EXPECT_EQ(t.Seat[1].Action, paNone);
+  // Too few chips to be dealt in: the sit-out buttons again, nothing changes.
+  t.Seat[2].Cards.fill(0);
+  t.Seat[2].Status = ssSitOut;
+  t.Seat[2].Action = paSit;
+  t.Seat[2].SitoutNextHand = true;
+  s.all.clear();
+  t.ProcessButtonClick("p2", "Ready", "0");
+  EXPECT_EQ(t.Seat[2].Action, paSit);
+  EXPECT_TRUE(t.Seat[2].SitoutNextHand);
+  EXPECT_EQ(lastButtons().substr(0, 8), "|Ready||");
+  t.Seat[2].BustWait = true;
+  t.ProcessButtonClick("p2", "Add Chips", "0");
+  EXPECT_FALSE(t.Seat[2].BustWait);
+}
+
 // --- Hostile clicks
 
 TEST(RingBetting, BadClicksAreIgnoredOrClampedNeverAFold) {
@@ -286,6 +408,7 @@ TEST(RingBetting, BadClicksAreIgnoredOrClampedNeverAFold) {
   t.SetBigBlind(U(2));
   for (int i = 1; i <= 3; ++i) t.SitIn(i, "p" + std::to_string(i), 100);
   Blinds(t, 1, 2);
+  CapturedLog log;
   Scripted s(t);
   const std::string junk = Click("p1", "Raise", "1,000") + ";" + Click("p1", "Raise", "-5") + ";" +
                            Click("p1", "Bet", "abc") + ";" + Click("p1", "Raise", "99999999999999999999999") + ";" +
@@ -300,6 +423,7 @@ TEST(RingBetting, BadClicksAreIgnoredOrClampedNeverAFold) {
   s.Add("p3", {"Check"});
   EXPECT_EQ(PlayRound(t), 3);
   EXPECT_EQ(t.History(), (Lines{"p1 raises to 4", "p2 calls 3", "p3 calls 2"}));
+  EXPECT_TRUE(log.HasError("the key Button twice"));
   EXPECT_EQ(t.Pot[1][1], U(12));
   EXPECT_EQ(t.Seat[1].Status, ssPlaying);
 }
