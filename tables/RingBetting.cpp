@@ -211,7 +211,7 @@ TMoney TRingGame::GetPlayerAction() {
   const TMoney room = Room(*this, Turn, cap);
   const bool fixedLimit = IsLimitGame() || Is7Card();
 
-  // B.1 The amounts of this turn.
+  // The amounts of this turn.
   TMoney toCall = Min(Max(CurrentBet - s.Bet, TMoney()), room);
   // The bring-in never asks more than the seat has.
   const TMoney bringIn = IsBringIn ? Min(BringIn(), s.Chips) : TMoney();
@@ -223,7 +223,7 @@ TMoney TRingGame::GetPlayerAction() {
   TMoney minTo, maxTo, bbShown, incShown;
   bool mayRaise = true;
   if (fixedLimit) {
-    // B.2 and B.3: a fixed step.
+    // A fixed step.
     minTo = s.Bet + toCall;
     if (Is7Card() && Street == 3 && toCall == BringIn() && LastRaise.IsZero()) minTo = TMoney();
     if (Is7Card()) minTo += (Street >= 5 || DoubleBet) ? bigBet : smallBet;
@@ -251,11 +251,11 @@ TMoney TRingGame::GetPlayerAction() {
     maxTo = Min(Min(maxTo, allIn), maxCall);
     if (minTo > maxTo) minTo = maxTo;
   }
-  // B.4
+  // Who may raise: not a player the betting was not reopened for.
   if (PartialRaise && s.HadTurn) mayRaise = false;
   if (!(toCall < minTo - s.Bet)) mayRaise = false;
 
-  // B.5
+  // A click sent before the turn began is lost.
   s.Button.clear();
   s.Amount = TMoney();
   s.Show = false;
@@ -265,7 +265,7 @@ TMoney TRingGame::GetPlayerAction() {
   s.LastAction = 0;
   SendClearPacket(player, id, "R");
 
-  // B.6
+  // The buttons.
   const std::string button1 = IsBringIn ? "Bring" : "Fold";
   const std::string button2 = IsBringIn ? "" : (toCall > TMoney() ? "Call" : "Check");
   std::string button3, button4;
@@ -282,10 +282,10 @@ TMoney TRingGame::GetPlayerAction() {
                       fixedLimit ? maxTo - minTo : incShown, chip, bbShown, fixedLimit ? TMoney() : s.Bet,
                       fixedLimit ? TMoney() : potSize, timeBank);
   };
-  // B.7 and B.8
+  // With BankSync the client shows the bank only with the warning.
   sendButtons(bankSync ? 0 : s.TimeBank);
 
-  // C. The turn on the game clock.
+  // The turn on the game clock.
   enum class Act { None, Fold, Call, Bring, Raise, Stop };
   Act act = Act::None;
   TMoney amount;
@@ -415,7 +415,7 @@ TMoney TRingGame::GetPlayerAction() {
   SendTimeLeftPacket(id, "R", Turn, 0, false);
   SendClearPacket(player, id, "R");
 
-  // D. The action.
+  // The action.
   TMoney added;
   switch (act) {
     case Act::None:
