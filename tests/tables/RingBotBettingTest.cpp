@@ -110,7 +110,7 @@ TEST(RingBotBetting, RandomBotsNeverMakeOrLoseAChip) {
       total += t.Seat[i].Chips;
       bots.push_back(std::make_unique<RingBot>(t, name, 1000 + static_cast<uint64_t>(i)));
     }
-    for (int hand = 0; hand < 60; ++hand) {
+    for (int hand = 0; hand < 100; ++hand) {
       // A fresh deck each hand, in a seeded order.
       for (int c = 0; c < 52; ++c) t.Deck[static_cast<size_t>(c)] = (c * 7 + hand * 11) % 52 + 1;
       for (int c = 0; c < 36; ++c) t.Deck6[static_cast<size_t>(c)] = (c * 5 + hand * 7) % 36 + 17;
@@ -121,7 +121,7 @@ TEST(RingBotBetting, RandomBotsNeverMakeOrLoseAChip) {
     }
     int answers = 0;
     for (const auto& b : bots) answers += b->Answers();
-    EXPECT_GT(answers, 60) << "the bots played";
+    EXPECT_GT(answers, 100) << "the bots played";
     for (int i = 1; i <= 6; ++i) EXPECT_EQ(t.Seat[i].Status, ssPlaying) << "no bot timed out";
   }
 }
