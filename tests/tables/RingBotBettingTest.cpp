@@ -65,9 +65,14 @@ void PlayHand(BetTable& t, const Form& form, int hand, TMoney& total) {
       const TRingGameSeat& s = t.Seat[i];
       ASSERT_TRUE(s.Bet.IsZero());
       ASSERT_GE(s.Chips, TMoney());
-      if (t.IsCapHand()) ASSERT_LE(t.PotChipsTotal(i), t.CapLimit());
-      if (s.Cards[0] != 0)
-        for (int p = s.Pots + 1; p <= 9; ++p) ASSERT_TRUE(s.PotChips[1][p].IsZero()) << "paid into a pot he cannot win";
+      if (t.IsCapHand()) {
+        ASSERT_LE(t.PotChipsTotal(i), t.CapLimit());
+      }
+      if (s.Cards[0] != 0) {
+        for (int p = s.Pots + 1; p <= 9; ++p) {
+          ASSERT_TRUE(s.PotChips[1][p].IsZero()) << "paid into a pot he cannot win";
+        }
+      }
     }
   }
   for (int p = 1; p <= 9; ++p) {
