@@ -149,6 +149,14 @@ inline int EvalStudLow(const int* c) {
   return L::kLowByMask[mask];
 }
 
+// High values (normal ranking) of `count` hands of seven places each, laid one after another:
+// values[i] = EvalSevenHigh(hands + 7 * i), for every input. For many hands at once (showdown
+// batches, equity runs): on processors with 512-bit vectors sixteen hands at a time go through
+// the card-to-key work together and every hand's table reads are issued together; elsewhere
+// hands go one by one, with the hands ahead fetched early. Either way the hands stream from
+// memory at a fraction of the cost of one call per hand.
+void EvalSevenHighMany(const int* hands, size_t count, int* values);
+
 // Two-plus-three high value of n hole cards (4, 5 or 6) and five board cards.
 int EvalOmahaHigh(const int* hole, int n, const int* board5);
 // Two-plus-three eight-or-better low value; kNoLow when there is none.
