@@ -509,70 +509,81 @@ alignas(64) constexpr TWideLanes kWideLanes = MakeWideLanes();
 
 alignas(64) constexpr int kNoHand[7] = {};
 
-// Per lane the rank key (the top 25 bits of the lanes' sum) and the low half of the sum
-// (suit counters, count and its flag; not the count of low cards, which no high path reads).
-// Equal, in every bit the seven-card high path reads, to the one-hand sum for any codes.
-__attribute__((target("avx512f"))) void SevenHighWide(const int* c, size_t blocks, int* out) {
-  const TSevenTables& t = gTables.seven;
+// The keys of sixteen hands: per lane the rank key (the top 25 bits of the lanes' sum) and the
+// low half of the sum (suit counters, count and its flag; not the count of low cards, which no
+// high path reads). Equal, in every bit the seven-card high path reads, to the one-hand sum.
+struct TWideKeys {
+  alignas(64) uint32_t keys[16], lows[16];
+  unsigned flush, fewer;  // lanes with five or more of a suit; lanes with fewer than seven cards
+};
+
+__attribute__((target("avx512f"), always_inline)) inline void WideKeys(const int* c, TWideKeys& to) {
   const __m512i weights = _mm512_load_si512(kWideLanes.weight), suits = _mm512_load_si512(kWideLanes.suit);
   const __m512i lowByte = _mm512_set1_epi32(0xFF), minusOne = _mm512_set1_epi32(-1), last = _mm512_set1_epi32(51);
-  const __m512i bias = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(kSevenBias)));
-  const __m512i keyBits = _mm512_set1_epi32((1 << kRankKeyBits) - 1);
-  const __m512i suitFlags = _mm512_set1_epi32(static_cast<int>(kSuitFlags));
-  const __m512i countFlag = _mm512_set1_epi32(static_cast<int>(kCountFlag));
-  for (; blocks > 0; blocks--, c += 112, out += 16) {
-    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
-    const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
-                  z3 = _mm512_loadu_si512(c + 48), z4 = _mm512_loadu_si512(c + 64), z5 = _mm512_loadu_si512(c + 80),
-                  z6 = _mm512_loadu_si512(c + 96);
-    __m512i key = _mm512_setzero_si512(), low = bias;
+  const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
+                z3 = _mm512_loadu_si512(c + 48), z4 = _mm512_loadu_si512(c + 64), z5 = _mm512_loadu_si512(c + 80),
+                z6 = _mm512_loadu_si512(c + 96);
+  __m512i key = _mm512_setzero_si512();
+  __m512i low = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(kSevenBias)));
 #pragma GCC unroll 7
-    for (int j = 0; j < 7; j++) {
-      const TTranspose& x = kTranspose;
-      __m512i head = _mm512_mask_blend_epi32(x.secondLanes[j],
-                                             _mm512_permutex2var_epi32(z0, _mm512_load_si512(x.first[j]), z1),
-                                             _mm512_permutex2var_epi32(z2, _mm512_load_si512(x.second[j]), z3));
-      __m512i tail = _mm512_mask_blend_epi32(x.fourthLanes[j],
-                                             _mm512_permutex2var_epi32(z3, _mm512_load_si512(x.third[j]), z4),
-                                             _mm512_permutex2var_epi32(z5, _mm512_load_si512(x.fourth[j]), z6));
-      // code - 1 of the low byte: a card when it is 0..51.
-      __m512i card = _mm512_add_epi32(_mm512_and_si512(_mm512_mask_blend_epi32(0xFF00, head, tail), lowByte), minusOne);
-      __mmask16 isCard = _mm512_cmple_epu32_mask(card, last);
-      // (The zero-masking forms: GCC 12's plain ones warn of an undefined source.)
-      __m512i rank = _mm512_maskz_srli_epi32(isCard, card, 2);
-      key = _mm512_add_epi32(key, _mm512_maskz_permutexvar_epi32(isCard, rank, weights));
-      low = _mm512_add_epi32(low, _mm512_maskz_permutexvar_epi32(isCard, card, suits));
-    }
-    unsigned fewer = _mm512_test_epi32_mask(low, countFlag);
-    unsigned flush = _mm512_test_epi32_mask(low, suitFlags) & ~fewer;
-    alignas(64) uint32_t keys[16], lows[16];
-    _mm512_store_si512(keys, _mm512_and_si512(key, keyBits));
-    _mm512_store_si512(lows, low);
-    // Read back through memory: lane extracts would queue on the one shuffle port.
-    asm volatile("" ::: "memory");
+  for (int j = 0; j < 7; j++) {
+    const TTranspose& x = kTranspose;
+    __m512i head = _mm512_mask_blend_epi32(x.secondLanes[j],
+                                           _mm512_permutex2var_epi32(z0, _mm512_load_si512(x.first[j]), z1),
+                                           _mm512_permutex2var_epi32(z2, _mm512_load_si512(x.second[j]), z3));
+    __m512i tail = _mm512_mask_blend_epi32(x.fourthLanes[j],
+                                           _mm512_permutex2var_epi32(z3, _mm512_load_si512(x.third[j]), z4),
+                                           _mm512_permutex2var_epi32(z5, _mm512_load_si512(x.fourth[j]), z6));
+    // code - 1 of the low byte: a card when it is 0..51.
+    __m512i card = _mm512_add_epi32(_mm512_and_si512(_mm512_mask_blend_epi32(0xFF00, head, tail), lowByte), minusOne);
+    __mmask16 isCard = _mm512_cmple_epu32_mask(card, last);
+    // (The zero-masking forms: GCC 12's plain ones warn of an undefined source.)
+    __m512i rank = _mm512_maskz_srli_epi32(isCard, card, 2);
+    key = _mm512_add_epi32(key, _mm512_maskz_permutexvar_epi32(isCard, rank, weights));
+    low = _mm512_add_epi32(low, _mm512_maskz_permutexvar_epi32(isCard, card, suits));
+  }
+  to.fewer = _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kCountFlag)));
+  to.flush = _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kSuitFlags))) & ~to.fewer;
+  _mm512_store_si512(to.keys, _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1)));
+  _mm512_store_si512(to.lows, low);
+}
+
+// The values of sixteen hands from their keys.
+inline void WideValues(const int* c, const TWideKeys& from, int* out) {
+  const TSevenTables& t = gTables.seven;
+  // Read back through memory: lane extracts would queue on the one shuffle port.
+  asm volatile("" ::: "memory");
 #pragma GCC unroll 16
-    for (int i = 0; i < 16; i++) {
-      uint32_t k = keys[i];
-      out[i] = static_cast<int>(t.high[t.hash.IndexOfKey(k)]);
-    }
-    // One flush a block (a hand in 33 holds one) without a branch: the first flush lane, or a
-    // lane-16 dummy that reads the empty hand and writes nowhere.
-    {
-      unsigned i = static_cast<unsigned>(__builtin_ctz(flush | 0x10000u));
-      const int* hand = i < 16 ? c + 7 * i : kNoHand;
-      uint64_t flags = (i < 16 ? lows[i & 15] : 0x8000u) & kSuitFlags;
-      int ignored;
-      int* to = i < 16 ? out + i : &ignored;
-      *to = static_cast<int>(t.flush[SuitMask(SumHi(hand, 7), FlaggedSuit(flags))]);
-    }
-    for (flush &= flush - 1; flush != 0; flush &= flush - 1) {
-      int i = __builtin_ctz(flush);
-      out[i] = SevenHighSlow(c + 7 * i, uint64_t{keys[i]} << kKeyShift | lows[i]);
-    }
-    for (; fewer != 0; fewer &= fewer - 1) {
-      int i = __builtin_ctz(fewer);
-      out[i] = EvalSevenHigh(c + 7 * i);
-    }
+  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(t.high[t.hash.IndexOfKey(from.keys[i])]);
+  // One flush a block (a hand in 33 holds one) without a branch: the first flush lane, or a
+  // lane-16 dummy that reads the empty hand and writes nowhere.
+  unsigned flush = from.flush;
+  unsigned i = static_cast<unsigned>(__builtin_ctz(flush | 0x10000u));
+  const int* hand = i < 16 ? c + 7 * i : kNoHand;
+  uint64_t flags = (i < 16 ? from.lows[i & 15] : 0x8000u) & kSuitFlags;
+  int ignored;
+  int* to = i < 16 ? out + i : &ignored;
+  *to = static_cast<int>(t.flush[SuitMask(SumHi(hand, 7), FlaggedSuit(flags))]);
+  for (flush &= flush - 1; flush != 0; flush &= flush - 1) {
+    int lane = __builtin_ctz(flush);
+    out[lane] = SevenHighSlow(c + 7 * lane, uint64_t{from.keys[lane]} << kKeyShift | from.lows[lane]);
+  }
+  for (unsigned fewer = from.fewer; fewer != 0; fewer &= fewer - 1) {
+    int lane = __builtin_ctz(fewer);
+    out[lane] = EvalSevenHigh(c + 7 * lane);
+  }
+}
+
+// Blocks of sixteen hands, pipelined: the next block's keys are worked out before this block's
+// table reads, so that the reads' waits overlap the vector work.
+__attribute__((target("avx512f"))) void SevenHighWide(const int* c, size_t blocks, int* out) {
+  if (blocks == 0) return;
+  TWideKeys keys[2];
+  WideKeys(c, keys[0]);
+  for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+    if (b + 1 < blocks) WideKeys(c + 112, keys[(b + 1) & 1]);
+    WideValues(c, keys[b & 1], out);
   }
 }
 
