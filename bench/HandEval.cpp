@@ -443,6 +443,11 @@ void BM_Razz(benchmark::State& state) {
 }
 BENCHMARK(BM_Razz)->Apply(Modes);
 
+void BM_RazzMany(benchmark::State& state) {
+  RunMany(state, SevenHands(static_cast<int>(state.range(0))), EvalRazzMany);
+}
+BENCHMARK(BM_RazzMany)->Apply(Modes);
+
 void BM_RazzBefore(benchmark::State& state) {
   Run(state, SevenHands(static_cast<int>(state.range(0))), [](const int* c) { return Before::Razz(c); });
 }

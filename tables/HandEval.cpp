@@ -548,8 +548,8 @@ __attribute__((target("avx512f"), always_inline)) inline void WideKeys(const int
   _mm512_store_si512(to.lows, low);
 }
 
-// The values of sixteen hands from their keys.
-inline void WideValues(const int* c, const TWideKeys& from, int* out) {
+// The high values of sixteen hands from their keys.
+inline void WideHighValues(const int* c, const TWideKeys& from, int* out) {
   const TSevenTables& t = gTables.seven;
   // Read back through memory: lane extracts would queue on the one shuffle port.
   asm volatile("" ::: "memory");
@@ -574,17 +574,36 @@ inline void WideValues(const int* c, const TWideKeys& from, int* out) {
   }
 }
 
+// The razz values of sixteen hands from their keys (suits do not count).
+inline void WideRazzValues(const int* c, const TWideKeys& from, int* out) {
+  const TSevenHash& hash = gTables.seven.hash;
+  const uint32_t* seven = gTables.razz.seven;
+  asm volatile("" ::: "memory");
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(seven[hash.IndexOfKey(from.keys[i])]);
+  for (unsigned fewer = from.fewer; fewer != 0; fewer &= fewer - 1) {
+    int lane = __builtin_ctz(fewer);
+    out[lane] = EvalRazz(c + 7 * lane);
+  }
+}
+
 // Blocks of sixteen hands, pipelined: the next block's keys are worked out before this block's
 // table reads, so that the reads' waits overlap the vector work.
-__attribute__((target("avx512f"))) void SevenHighWide(const int* c, size_t blocks, int* out) {
+template <void (*Values)(const int*, const TWideKeys&, int*)>
+__attribute__((target("avx512f"))) void SevenWide(const int* c, size_t blocks, int* out) {
   if (blocks == 0) return;
   TWideKeys keys[2];
   WideKeys(c, keys[0]);
   for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
     for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
     if (b + 1 < blocks) WideKeys(c + 112, keys[(b + 1) & 1]);
-    WideValues(c, keys[b & 1], out);
+    Values(c, keys[b & 1], out);
   }
+}
+
+bool HasWideVectors() {
+  static const bool wide = __builtin_cpu_supports("avx512f");
+  return wide;
 }
 
 #endif
@@ -593,11 +612,10 @@ __attribute__((target("avx512f"))) void SevenHighWide(const int* c, size_t block
 
 bool SevenHighManyWide(const int* hands, size_t count, int* values) {
 #if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx512f");
-  if (!wide) return false;
+  if (!HasWideVectors()) return false;
   Seven();
   size_t blocks = count / 16;
-  SevenHighWide(hands, blocks, values);
+  SevenWide<WideHighValues>(hands, blocks, values);
   for (size_t i = blocks * 16; i < count; i++) values[i] = EvalSevenHigh(hands + 7 * i);
   return true;
 #else
@@ -606,13 +624,39 @@ bool SevenHighManyWide(const int* hands, size_t count, int* values) {
 #endif
 }
 
-void SevenHighManyPortable(const int* hands, size_t count, int* values) {
+bool RazzManyWide(const int* hands, size_t count, int* values) {
+#if defined(__x86_64__)
+  if (!HasWideVectors()) return false;
+  Razz();
+  size_t blocks = count / 16;
+  SevenWide<WideRazzValues>(hands, blocks, values);
+  for (size_t i = blocks * 16; i < count; i++) values[i] = EvalRazz(hands + 7 * i);
+  return true;
+#else
+  (void)hands, (void)count, (void)values;
+  return false;
+#endif
+}
+
+namespace {
+
+// One hand at a time, the hands ahead fetched early.
+template <int (*Evaluate)(const int*)>
+void ManyPortable(const int* hands, size_t count, int* values) {
   for (size_t i = 0; i < count; i++) {
     if ((i & 15) == 0)
       for (int k = 0; k < 7; k++) __builtin_prefetch(hands + 7 * i + kAheadCodes + 16 * k);
-    values[i] = EvalSevenHigh(hands + 7 * i);
+    values[i] = Evaluate(hands + 7 * i);
   }
 }
+inline int SevenHighOfCodes(const int* c) { return EvalSevenHigh(c); }
+
+}  // namespace
+
+void SevenHighManyPortable(const int* hands, size_t count, int* values) {
+  ManyPortable<SevenHighOfCodes>(hands, count, values);
+}
+void RazzManyPortable(const int* hands, size_t count, int* values) { ManyPortable<EvalRazz>(hands, count, values); }
 
 void ReportRepeatedCard(const int* codes, int n) { gRepeatedCard.load()(codes, n); }
 
@@ -729,6 +773,13 @@ void EvalSevenHighMany(const int* hands, size_t count, int* values) {
   for (size_t i = 0; i < count; i++) CheckDistinct(hands + 7 * i, 7);
 #endif
   if (!SevenHighManyWide(hands, count, values)) SevenHighManyPortable(hands, count, values);
+}
+
+void EvalRazzMany(const int* hands, size_t count, int* values) {
+#ifndef NDEBUG
+  for (size_t i = 0; i < count; i++) CheckDistinct(hands + 7 * i, 7);
+#endif
+  if (!RazzManyWide(hands, count, values)) RazzManyPortable(hands, count, values);
 }
 
 int EvalOmahaHigh(const int* hole, int n, const int* board5) {

@@ -156,6 +156,8 @@ inline int EvalStudLow(const int* c) {
 // hands go one by one, with the hands ahead fetched early. Either way the hands stream from
 // memory at a fraction of the cost of one call per hand.
 void EvalSevenHighMany(const int* hands, size_t count, int* values);
+// The same for razz: values[i] = EvalRazz(hands + 7 * i).
+void EvalRazzMany(const int* hands, size_t count, int* values);
 
 // Two-plus-three high value of n hole cards (4, 5 or 6) and five board cards.
 int EvalOmahaHigh(const int* hole, int n, const int* board5);

@@ -192,6 +192,8 @@ int RazzFewer(uint64_t lo);
 // portable one. Tests run each against the one-hand routine.
 bool SevenHighManyWide(const int* hands, size_t count, int* values);
 void SevenHighManyPortable(const int* hands, size_t count, int* values);
+bool RazzManyWide(const int* hands, size_t count, int* values);  // the same for EvalRazzMany
+void RazzManyPortable(const int* hands, size_t count, int* values);
 
 // A debug build checks that the cards of a hand are distinct and reports a repeated card
 // through the handler of tables/HandEval.h.

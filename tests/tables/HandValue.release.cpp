@@ -96,8 +96,8 @@ TEST(HandValueEveryHand, SixPlusHighOverTheShortDeck) {
 }
 
 // Every seven-card hand (in the sampled builds those whose lowest card is the 9d) through the
-// many-hands form, in the deck's order, 4,096 a call: each value is the one-hand routine's,
-// which the test above holds to the rules. In order, so that runs of hands share six cards.
+// many-hands forms, high and razz, in the deck's order, 4,096 a call: each value is the one-hand
+// routine's, which the tests here hold to the rules. In order, so that runs of hands share six cards.
 TEST(HandValueEveryHand, EverySevenCardHandManyAtOnce) {
   PrepareHandTables();
   constexpr size_t kCall = 4096;
@@ -108,6 +108,8 @@ TEST(HandValueEveryHand, EverySevenCardHandManyAtOnce) {
     size_t n = codes.size() / 7;
     EvalSevenHighMany(codes.data(), n, values.data());
     for (size_t i = 0; i < n; i++) wrong += values[i] != EvalSevenHigh(codes.data() + 7 * i);
+    EvalRazzMany(codes.data(), n, values.data());
+    for (size_t i = 0; i < n; i++) wrong += values[i] != EvalRazz(codes.data() + 7 * i);
     hands += static_cast<long>(n);
     codes.clear();
   };

@@ -291,8 +291,8 @@ TEST(HandValue, CodesAreReadThroughTheirLowByte) {
   EXPECT_EQ(EvalOmahaHigh(hole.data(), 3, board.data()), HandRules::OmahaValue(hole.data(), 3, board));
 }
 
-// Many hands a call give, hand by hand, the one-hand routine's value, in every form (the wide
-// one where the processor has it). The hands are chosen to reach each branch of a block of
+// Many hands a call give, hand by hand, the one-hand routine's value, high and razz, in every
+// form (the wide one where the processor has it). The hands are chosen to reach each branch of a block of
 // sixteen: no flush, one flush, several flushes, empty places and codes read through their low
 // byte; the counts leave every remainder of sixteen.
 TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
@@ -328,16 +328,30 @@ TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
   }
   add(std::vector<int>(7, 0));  // the empty hand
   const size_t count = codes.size() / 7;
-  std::vector<int> expected(count);
-  for (size_t i = 0; i < count; i++) expected[i] = EvalSevenHigh(codes.data() + 7 * i);
+  std::vector<int> high(count), razz(count);
+  for (size_t i = 0; i < count; i++) {
+    high[i] = EvalSevenHigh(codes.data() + 7 * i);
+    razz[i] = EvalRazz(codes.data() + 7 * i);
+  }
 
   using TMany = void (*)(const int*, size_t, int*);
-  TMany wide = [](const int* hands, size_t n, int* values) {
+  TMany highWide = [](const int* hands, size_t n, int* values) {
     if (!HandLookup::SevenHighManyWide(hands, n, values)) HandLookup::SevenHighManyPortable(hands, n, values);
   };
-  const std::pair<const char*, TMany> forms[] = {
-      {"EvalSevenHighMany", EvalSevenHighMany}, {"portable", HandLookup::SevenHighManyPortable}, {"wide", wide}};
-  for (auto [name, many] : forms) {
+  TMany razzWide = [](const int* hands, size_t n, int* values) {
+    if (!HandLookup::RazzManyWide(hands, n, values)) HandLookup::RazzManyPortable(hands, n, values);
+  };
+  const struct {
+    const char* name;
+    TMany many;
+    const std::vector<int>& expected;
+  } forms[] = {{"EvalSevenHighMany", EvalSevenHighMany, high},
+               {"high, portable", HandLookup::SevenHighManyPortable, high},
+               {"high, wide", highWide, high},
+               {"EvalRazzMany", EvalRazzMany, razz},
+               {"razz, portable", HandLookup::RazzManyPortable, razz},
+               {"razz, wide", razzWide, razz}};
+  for (const auto& [name, many, expected] : forms) {
     std::vector<int> values(count, -1);
     many(codes.data(), count, values.data());
     size_t wrong = 0, first = count;
@@ -356,6 +370,7 @@ TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
   }
   int empty = 0;
   EvalSevenHighMany(nullptr, 0, &empty);
+  EvalRazzMany(nullptr, 0, &empty);
   EXPECT_EQ(empty, 0);
 }
 
