@@ -7,6 +7,10 @@
 //       iteration; the hands stream from memory and the tables compete with them for the caches.
 // Never a sequential walk of the deck, which would flatter the caches.
 //
+// The `Many` benchmarks value the same hands 1,024 a call through EvalSevenHighMany and
+// EvalRazzMany (sixteen hands at a time where the processor has 512-bit vectors; the
+// `Portable` one is the form other processors take).
+//
 // The `Before` routines are the seven-card evaluators as they were before the one-lookup tables
 // (hash and displace on a 32-bit key, a class table, then a value table), kept as the yardstick:
 // run them beside the current ones, best with --benchmark_enable_random_interleaving=true.

@@ -11,6 +11,10 @@
 // two-plus-three hand of those ranks from one packed table (13 bits an entry), take the best
 // pair, and compare it with the flush (or straight flush) the board's suit allows.
 // Lows use rank masks and a few bit operations.
+// Many hands a call (EvalSevenHighMany, EvalRazzMany): with 512-bit vectors, sixteen hands' codes
+// are transposed so that each lane sums one hand's rank key and suit counters (the same sums as
+// the lanes above), then the sixteen table reads go out together while the next sixteen hands'
+// keys are worked out; a block's first flush is read without a branch.
 //
 // Tables are built on first use (thread-safe); PrepareHandTables builds them all up front.
 //
