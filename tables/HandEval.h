@@ -158,7 +158,7 @@ inline int EvalStudLow(const int* c) {
 // batches, equity runs): on processors with 512-bit vectors sixteen hands at a time go through
 // the card-to-key work together and every hand's table reads are issued together; elsewhere
 // hands go one by one, with the hands ahead fetched early. Either way the hands stream from
-// memory at a fraction of the cost of one call per hand.
+// memory at a fraction of the cost of one call per hand. `values` must not overlap `hands`.
 void EvalSevenHighMany(const int* hands, size_t count, int* values);
 // The same for razz: values[i] = EvalRazz(hands + 7 * i).
 void EvalRazzMany(const int* hands, size_t count, int* values);
