@@ -513,7 +513,7 @@ alignas(64) constexpr int kNoHand[7] = {};
 // low half of the sum (suit counters, count and its flag; not the count of low cards, which no
 // high path reads). Equal, in every bit the seven-card high path reads, to the one-hand sum.
 struct TWideKeys {
-  alignas(64) uint32_t keys[16], lows[16];
+  alignas(64) uint32_t keys[16], lows[16], slots[16];
   unsigned flush, fewer;  // lanes with five or more of a suit; lanes with fewer than seven cards
 };
 
@@ -544,7 +544,21 @@ __attribute__((target("avx512f"), always_inline)) inline void WideKeys(const int
   }
   to.fewer = _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kCountFlag)));
   to.flush = _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kSuitFlags))) & ~to.fewer;
-  _mm512_store_si512(to.keys, _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1)));
+  key = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1));
+  _mm512_store_si512(to.keys, key);
+  {
+    // The slots too (TRankHash::Index): sixteen reads of the displacements at once, from a
+    // table in the first-level cache. A 32-bit read takes the next entry along; masked off.
+    constexpr int kRow = TSevenHash::kRowBits;
+    static_assert((TSevenHash::kSlots & (TSevenHash::kSlots - 1)) == 0);
+    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
+    __m512i bucket = _mm512_maskz_srli_epi32(0xFFFF, key, kRow);
+    __m512i disp = _mm512_and_si512(
+        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, bucket, gTables.seven.hash.Displacements(), 2), low16);
+    __m512i position = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRow) - 1));
+    __m512i slot = _mm512_and_si512(_mm512_add_epi32(position, disp), _mm512_set1_epi32(TSevenHash::kSlots - 1));
+    _mm512_store_si512(to.slots, slot);
+  }
   _mm512_store_si512(to.lows, low);
 }
 
@@ -554,7 +568,7 @@ inline void WideHighValues(const int* c, const TWideKeys& from, int* out) {
   // Read back through memory: lane extracts would queue on the one shuffle port.
   asm volatile("" ::: "memory");
 #pragma GCC unroll 16
-  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(t.high[t.hash.IndexOfKey(from.keys[i])]);
+  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(t.high[from.slots[i]]);
   // One flush a block (a hand in 33 holds one) without a branch: the first flush lane, or a
   // lane-16 dummy that reads the empty hand and writes nowhere.
   unsigned flush = from.flush;
@@ -576,11 +590,10 @@ inline void WideHighValues(const int* c, const TWideKeys& from, int* out) {
 
 // The razz values of sixteen hands from their keys (suits do not count).
 inline void WideRazzValues(const int* c, const TWideKeys& from, int* out) {
-  const TSevenHash& hash = gTables.seven.hash;
   const uint32_t* seven = gTables.razz.seven;
   asm volatile("" ::: "memory");
 #pragma GCC unroll 16
-  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(seven[hash.IndexOfKey(from.keys[i])]);
+  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(seven[from.slots[i]]);
   for (unsigned fewer = from.fewer; fewer != 0; fewer &= fewer - 1) {
     int lane = __builtin_ctz(fewer);
     out[lane] = EvalRazz(c + 7 * lane);
