@@ -17,14 +17,6 @@ namespace {
 
 bool Positive(TMoney m) { return m > TMoney(); }
 
-// The Total packet's value: the pots of run 1 plus every bet.
-TMoney PotsAndBets(const TRingGame& t) {
-  TMoney total;
-  for (int n = 1; n <= 9; ++n) total += t.Pot[1][n];
-  for (int i = 1; i <= 10; ++i) total += t.Seat[i].Bet;
-  return total;
-}
-
 void SetStatus(TRingGame& t, int seat, TRingSeatStatus status) {
   TWriteGuard g(t.Lock);
   t.Seat[seat].Status = status;
@@ -286,7 +278,7 @@ void TRingGame::PostBlinds() {
     if (IsCapHand()) SendCapBanner(p);
     SendActionChipsPacket(id, "R", "Bet", label, s.Action, 2000, p, s.Chips);
     if (s.Chips.IsZero() && suspend) SendSuspendChatPacket(id, "R", true);
-    SendTotalPacket(id, "R", PotsAndBets(*this));
+    SendTotalPacket(id, "R", PotTotal());
     SetTablePacket();
     PlainWait(500);
   }
@@ -359,7 +351,7 @@ void TRingGame::PostButtonBlinds6() {
     if (s.Chips.IsZero()) allIn = true;
   }
   if (allIn && SuspendChatAllIn()) SendSuspendChatPacket(id, "R", true);
-  SendTotalPacket(id, "R", PotsAndBets(*this));
+  SendTotalPacket(id, "R", PotTotal());
   SetTablePacket();
   PlainWait(500);
 }
@@ -384,7 +376,7 @@ void TRingGame::PostAntes() {
     if (s.Chips.IsZero() && suspend) SendSuspendChatPacket(id, "R", true);
     sound.clear();
   }
-  SendTotalPacket(id, "R", PotsAndBets(*this));
+  SendTotalPacket(id, "R", PotTotal());
   SetTablePacket();
 
   // Into pots pass by pass: each pass takes the smallest ante still in front from everybody, so a

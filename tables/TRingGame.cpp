@@ -684,7 +684,7 @@ void TRingGame::UpdatePackets() {
   SetPlayerPacket();
   SetWaitPacket();
   SetBalancePacket();
-  SetTablePacket();
+  BuildTablePacket();  // always: an opener's first state must be there even when nobody watched
 }
 
 std::string TRingGame::GetTablePacket() {
