@@ -99,6 +99,8 @@ int TRingGame::LowHandValue(int seat, int run) {
   return SeatRules::LowHandValue(HandGame.Rules, Seat[seat].Cards, RunBoard(Board, run));
 }
 
+int64_t TRingGame::ShuffleHand() { return IsHoldem6() ? ShuffleDeck6(Deck6) : ShuffleDeck(Deck); }
+
 int TRingGame::DealCard() {
   const int size = IsHoldem6() ? 36 : 52;
   if (CardPtr <= 0 || CardPtr > size)
@@ -451,7 +453,7 @@ void TRingGame::PlayHand() {
   }
   // 16. The shuffle takes the house's next hand number.
   ++TableHandNumber;
-  const int64_t serial = IsHoldem6() ? ShuffleDeck6(Deck6) : ShuffleDeck(Deck);
+  const int64_t serial = ShuffleHand();
   {
     TWriteGuard g(Lock);
     HandNumber = std::to_string(serial) + "-" + std::to_string(TableHandNumber);

@@ -420,7 +420,9 @@ void TRingGame::CloseTable() {
 
 void TRingGame::WaitCommand(uint32_t ms) {
   RefreshTablePacket();
-  CommandEvent.WaitFor(RealMsFor(ms));
+  // A wait that rounds to nothing in real time (a fast test clock) does not enter the kernel.
+  const uint32_t real = RealMsFor(ms);
+  if (real > 0) CommandEvent.WaitFor(real);
 }
 
 bool TRingGame::Delay(uint32_t Milliseconds) {
@@ -615,9 +617,12 @@ bool TRingGame::IsDupeIP(const std::string& IP) {
 
 std::string TRingGame::CurrentGame() {
   TReadGuard g(Lock);
+  // Only a mixed table plays from its list; any other plays its GameType (the list may still hold
+  // the type it had when the list was last set).
+  if (s_.GameType.rfind("Mixed", 0) != 0) return s_.GameType;
   if (s_.GameListIndex >= 0 && static_cast<size_t>(s_.GameListIndex) < GameList.size())
     return GameList[static_cast<size_t>(s_.GameListIndex)];
-  return s_.GameType;
+  return std::string();
 }
 
 bool TRingGame::StraddleOk() {

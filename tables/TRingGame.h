@@ -388,6 +388,9 @@ class TRingGame : public RingGameBase {
   // The card at CardPtr of the deck of the game (Deck6 in 6+ Hold'em); throws "CardPtr out of
   // range (" + CardPtr + ") in DealCard function" past its end.
   int DealCard();
+  // Shuffles the deck of the game and returns the house's next hand number (a test replaces it to
+  // deal a known deck).
+  virtual int64_t ShuffleHand();
 
   // History and chat. A history line adds each slot's text to that slot's HHList and the slot-0
   // text to HandHistory; a dealer line is a history line also sent as dealer chat.
