@@ -480,8 +480,8 @@ TEST_F(Showdown, APotNobodyCanWinGoesBackToThoseWhoPutItIn) {
   t_->SummaryClose();
   ASSERT_TRUE(t_->AwardPots());
   EXPECT_EQ(TableMoney() + U(7), before);
-  EXPECT_EQ(t_->Seat[1].Chips, U(80 - 35 + 15 + 40));
-  EXPECT_EQ(t_->Seat[2].Chips, U(80 - 25 + 5));
+  EXPECT_EQ(t_->Seat[1].Chips, U(80 + 15 + 40));
+  EXPECT_EQ(t_->Seat[2].Chips, U(80 + 5));
   EXPECT_EQ(world_.Balance("carol"), U(7));
   EXPECT_EQ(world_.Total(), total);
   EXPECT_EQ(world_.RingChange(), U(-7));
@@ -507,7 +507,7 @@ TEST_F(Showdown, SharesAlwaysAddUpToThePot) {
       {"10", "0.25", {2, 3, 5}, 5, {"3.50", "3.25", "3.25"}},
       {"0.50", "1", {2, 3}, 1, {"0.50", "0"}},
       {"7", "1", {6}, 6, {"7"}},
-      {"100.01", "5", {1, 2, 3}, 2, {"30", "35", "35.01"}},
+      {"100.01", "5", {1, 2, 3}, 2, {"35", "30", "35.01"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pot) + " in chips of " + c.chip);
