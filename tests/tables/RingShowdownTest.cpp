@@ -5,6 +5,7 @@
 // (stacks, bets and pots) are the same before and after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/Json.h"
@@ -538,6 +539,46 @@ TEST_F(Showdown, AHiLoPotWithAPartOfAChip) {
   Award();
   EXPECT_EQ(t_->Seat[2].Chips, M("102.85"));
   EXPECT_EQ(t_->Seat[5].Chips, U(102));
+}
+
+// A hand run twice: each half of the pot is shown down on its own board, the second with Board 2,
+// and the summary keeps both descriptions and both boards.
+TEST_F(Showdown, EachRunIsAwardedOnItsOwnBoard) {
+  Table("No Limit Hold'em", 6);
+  Sit(1, "alice", "Ah Ad", 0);
+  Sit(2, "bob", "Kh Kd", 0);
+  Put(1, 1, "50.50");
+  Put(2, 1, "50.50");
+  // The split of the second board: 50 to run 2, the odd unit stays with run 1.
+  t_->Pot[1][1] = U(51);
+  t_->Pot[2][1] = U(50);
+  for (int s : {1, 2}) {
+    t_->Seat[s].PotChips[1][1] = M("25.50");
+    t_->Seat[s].PotChips[2][1] = U(25);
+  }
+  SetBoard("2c 7d 9h Js 3s");
+  const TBoardCards second = Board("2c 7d 9h Kc 3h");
+  for (size_t i = 0; i < 5; ++i) t_->Board[5 + i] = second[i];
+  t_->HV.Twice = true;
+  t_->Dealer = 2;
+  Finish();
+  EXPECT_EQ(t_->Seat[1].Chips, U(51));
+  EXPECT_EQ(t_->Seat[2].Chips, U(50));
+  EXPECT_EQ(t_->Seat[1].Summary.Action[0], "a Pair of Aces +J97 | a Pair of Aces +K97");
+  EXPECT_EQ(t_->Seat[2].Summary.Action[0], "a Pair of Kings +J97 | Three of a Kind, Kings +97");
+  const std::vector<std::string> lines = Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "** Pot Show Down ** [2c 7d 9h Kc 3h]"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "bob wins Pot (50) with Three of a Kind"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Board: [2c 7d 9h Js 3s][2c 7d 9h Kc 3h], Rabbit: [], Players: 2, Pots: 1, Total: 101, Rake: 0, "
+                      "End: Showdown"),
+            lines.end());
+  const std::vector<std::string> awards = PotAwards();
+  ASSERT_EQ(awards.size(), 2u);
+  EXPECT_EQ(awards[0].rfind("\"Pot\":1,\"Board\":1,\"Seat1\":51,", 0), 0u) << awards[0];
+  EXPECT_EQ(awards[1].rfind("\"Pot\":1,\"Board\":2,\"Seat2\":50,", 0), 0u) << awards[1];
+  EXPECT_EQ(t_->Replay.Board2, "2c7d9hKc3h");
+  EXPECT_EQ(t_->Replay.Total, U(101));
 }
 
 TEST_F(Showdown, PotNames) {
