@@ -125,7 +125,8 @@ void TRingGame::CloseHHFile() {
   }
 }
 
-std::string TRingGame::HandHistoryText() const {
+std::string TRingGame::HandHistoryText() {
+  TReadGuard g(Lock);
   std::string text;
   size_t size = 0;
   for (const std::string& line : HHCache) size += line.size() + 2;
