@@ -68,8 +68,10 @@ void TRingGame::HandHistory(const std::string& line) {
   HHBuffer_ += "\r\n";
   const bool endOfRecord = text.empty();
   HHCache.push_back(std::move(text));
-  if (endOfRecord || HHBuffer_.size() >= kHHBufferLimit) WriteHHBuffer();
-  else HHPending_.store(true);
+  if (endOfRecord || HHBuffer_.size() >= kHHBufferLimit)
+    WriteHHBuffer();
+  else
+    HHPending_.store(true);
 }
 
 void TRingGame::FlushHandHistory() {

@@ -178,9 +178,9 @@ TEST_F(Showdown, TiedHandsShareAndTheOddChipGoesLeftOfTheButton) {
                            "Rake (0) Pot (3) Players (alice: 1, bob: 1, dave: 1)",
                        }));
     // Board places 1-5 then the two hole cards: the kings, the sevens and the ace.
-    EXPECT_EQ(PotAwards(), (std::vector<std::string>{std::string("\"Pot\":1,\"Board\":1,\"Seat1\":") + c.alice +
-                                                     ",\"Mask1\":\"1111010\",\"Seat4\":" + c.dave +
-                                                     ",\"Mask4\":\"1111010\"}"}));
+    EXPECT_EQ(PotAwards(),
+              (std::vector<std::string>{std::string("\"Pot\":1,\"Board\":1,\"Seat1\":") + c.alice +
+                                        ",\"Mask1\":\"1111010\",\"Seat4\":" + c.dave + ",\"Mask4\":\"1111010\"}"}));
     Reset();
   }
 }
@@ -215,9 +215,8 @@ TEST_F(Showdown, HiLoHalvesInWholeChips) {
        5,
        0,
        {"** Pot Show Down ** [9c Td 8h Kd Qs]", "alice shows [Ks Kh 9h 9d] (Hi: Three of a Kind, Kings +QT  Lo: None)",
-        "bob shows [Ah 3h 4c 2d] (Hi: High Card Ace +KQT4  Lo: None)",
-        "alice wins Pot (5) with Three of a Kind", "No low hand qualified",
-        "Rake (0) Pot (5) Players (alice: 2.50, bob: 2.50)"},
+        "bob shows [Ah 3h 4c 2d] (Hi: High Card Ace +KQT4  Lo: None)", "alice wins Pot (5) with Three of a Kind",
+        "No low hand qualified", "Rake (0) Pot (5) Players (alice: 2.50, bob: 2.50)"},
        "\"Seat2\":5}"},
       {"both halves to one player",
        "2c 5d 8h Kd Qs",
@@ -226,9 +225,8 @@ TEST_F(Showdown, HiLoHalvesInWholeChips) {
        5,
        0,
        {"** Pot Show Down ** [2c 5d 8h Kd Qs]", "alice shows [Ks Kh Ac 3d] (Hi: Three of a Kind, Kings +Q8  Lo: 8532A)",
-        "bob shows [Jh Tc 9c 9d] (Hi: a Pair of Nines +KQ8  Lo: None)",
-        "alice wins Hi Pot (3) with Three of a Kind", "alice wins Lo Pot (2) with 8532A",
-        "Rake (0) Pot (5) Players (alice: 2.50, bob: 2.50)"},
+        "bob shows [Jh Tc 9c 9d] (Hi: a Pair of Nines +KQ8  Lo: None)", "alice wins Hi Pot (3) with Three of a Kind",
+        "alice wins Lo Pot (2) with 8532A", "Rake (0) Pot (5) Players (alice: 2.50, bob: 2.50)"},
        "\"Seat2\":5"},
   };
   for (const Case& c : cases) {
@@ -279,8 +277,9 @@ TEST_F(Showdown, RazzGoesToTheBestLowWithItsCardsMarked) {
                            "Seat 1: alice (+2) [As 2d 3h 5c Kd Kh 7s] Showdown with 7532A",
                            "Seat 3: bob (-2) [4s 6d 8h 9c 2h Th Jc] Showdown with 98642",
                        }));
-    EXPECT_EQ(PotAwards(), (std::vector<std::string>{highlight ? "\"Pot\":1,\"Board\":1,\"Seat1\":4,\"Mask1\":\"000001111001\"}"
-                                                               : "\"Pot\":1,\"Board\":1,\"Seat1\":4}"}));
+    EXPECT_EQ(PotAwards(),
+              (std::vector<std::string>{highlight ? "\"Pot\":1,\"Board\":1,\"Seat1\":4,\"Mask1\":\"000001111001\"}"
+                                                  : "\"Pot\":1,\"Board\":1,\"Seat1\":4}"}));
     // Stud games have no button and no board: the replay names the bring-in seat.
     EXPECT_EQ(t_->Replay.Dealer, 0);
     EXPECT_EQ(t_->Replay.BringIn, 3);
@@ -311,7 +310,7 @@ TEST_F(Showdown, StudShowsDownWithoutABoard) {
 // main pot is shown down among the players still in it.
 TEST_F(Showdown, AnUncontestedSidePotThenTheMainPotShownDown) {
   Table("No Limit Hold'em", 6);
-  Sit(1, "alice", "Ah Ad", 0);   // all in for 10
+  Sit(1, "alice", "Ah Ad", 0);  // all in for 10
   Sit(2, "bob", "Kh Kd", 70);
   Sit(3, "carol", "Qc Qd", 70);  // folded on the turn after putting 30 in
   Put(1, 1, "10");
