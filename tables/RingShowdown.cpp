@@ -535,26 +535,6 @@ void TRingGame::HandResults() {
     }
     SendPlayerStats(s);
   }
-  // A player who left during the hand: his chips in its pots have been awarded, so the crash file
-  // owes him them no more (his line held them while a close would have given them back).
-  if (HandInPlay) return;
-  bool left = false;
-  for (int v = 1; v <= 10; ++v) {
-    const TVacated& gone = Vacated[v];
-    if (gone.Player.empty()) continue;
-    left = true;
-    bool seated = false;
-    for (int s = 1; s <= 10; ++s) seated = seated || SameText(Seat[s].Player, gone.Player);
-    if (seated) continue;  // his line is the seat's, rewritten below
-    TMoney stake;
-    for (int r = 1; r <= 2; ++r)
-      for (int n = 1; n <= 9; ++n) stake += gone.PotChips[r][n];
-    for (auto& [player, amount] : CrashList)
-      if (SameText(player, gone.Player)) amount -= stake;
-  }
-  if (!left) return;
-  std::erase_if(CrashList, [](const auto& line) { return line.second <= TMoney(); });
-  SaveCrashList(0);
 }
 
 // --- Replay and summary

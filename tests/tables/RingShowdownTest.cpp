@@ -436,14 +436,10 @@ TEST_F(Showdown, APlayerWhoLeftIsListedInTheSummaryAndTheReplay) {
   LoadLanguageSlots(gone.Summary.Action, LangVars::HHFolded, {"Flop"});
   t_->Pot[1][1] += U(20);
   t_->HV.Players = 3;
-  // The crash lines during the hand: each stake as the hand began, and what carol left in the pot.
-  t_->CrashList = {{"alice", U(100)}, {"bob", U(100)}, {"carol", U(20)}};
   SetBoard("2c 7d 9h Js 3s");
   t_->Dealer = 1;
   Finish();
   EXPECT_EQ(t_->Seat[1].Chips, U(140));
-  // Her chips were won: a crash after the hand owes her nothing and the winner his new stack.
-  EXPECT_EQ(t_->CrashList, (std::vector<std::pair<std::string, TMoney>>{{"alice", U(140)}, {"bob", U(80)}}));
   const std::vector<std::string> lines = Lines();
   EXPECT_EQ(lines[4], "Rake (0) Pot (60) Players (alice: 20, bob: 20, carol: 20)");
   EXPECT_EQ(lines.back(), "Seat 4: carol (-20) [Qc Qd] Folded on Flop");
