@@ -457,8 +457,9 @@ class TRingGame : public RingGameBase {
   // LoShare (low); odd units go one each from the seat after StartSeat on, and a remainder below
   // one chip to the first of them.
   void SplitShares(TMoney Amount, const RangeArray<bool, 1, 10>& Winners, int StartSeat, bool Low);
-  // HHCache's lines joined with CR LF: the hand's text for AddHandHistory.
-  std::string HandHistoryText() const;
+  // HHCache's lines joined with CR LF: the hand's text for AddHandHistory. Under Lock, as chat
+  // lines from the sessions' threads reach HHCache under it (clear it under Lock too).
+  std::string HandHistoryText();
   // Closes the day's hand-history file (after writing what is still buffered).
   void CloseHHFile();
   // Writes the buffered history lines to the day's file (any thread; nothing when none wait).
