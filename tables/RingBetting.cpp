@@ -602,6 +602,11 @@ void TRingGame::CollectBets() {
       if (watched) PlainWait(500);
       SendBetCollectionPacket(id, "R", NPot, lines);
       if (watched) PlainWait(500);
+      // The rake of the pot that grew; a hand won in its first round pays none.
+      int holding = 0;
+      for (int i = 1; i <= n; ++i)
+        if (Seat[i].Cards[0] != 0) ++holding;
+      if (!(PreFlop && holding < 2)) TakeRake();
     }
   }
   // Uncalled bets go back.

@@ -24,6 +24,7 @@
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 #include "tables/Cards.h"
+#include "tables/HandCache.h"
 #include "tables/TRingGame.h"
 
 // --- The game of the hand
@@ -567,6 +568,9 @@ void TRingGame::PlayHand() {
   // 38, 39.
   HandResults();
   ReplayAndSummary();
+  SendReplayPacket(id, "R", Replay);
+  HandHistory("");
+  AddHandHistory(HandNumber, HandHistoryText());
   // 40. Busted players get a moment to add chips.
   if (SysVars::RebuySeconds->iValue() > 0) {
     bool any = false;

@@ -118,11 +118,13 @@ bool TRingGame::AwardPots() {
   HV.Total = TMoney();
   HV.Rake = TMoney();
   for (int run = 1; run <= runs; ++run) {
-    if (run == 2)
+    if (run == 2) {
+      SecondRunHistory();
       for (int s = 1; s <= seats; ++s) {
         HV.High[2][s] = HighHandValue(s, 2);
         HV.Low[2][s] = LowHandValue(s, 2);
       }
+    }
     for (int pot = NPot; pot >= 1; --pot)
       if (!AwardPot(run, pot)) return false;
   }
@@ -263,6 +265,14 @@ bool TRingGame::AwardPot(int r, int n) {
     if (!list.empty()) list += ", ";
     list += *player + ": " + MoneyText(chips);
   }
+  // Each player's part of the pot's rake, by the equal and the proportional method.
+  if (Raked[r][n] > TMoney())
+    for (int s = 1; s <= 10; ++s) {
+      if (s <= seats && Seat[s].DealtIn)
+        CreditPlayerRake(Seat[s].Player, Dealt, Raked[r][n], Seat[s].PotChips[r][n], contributions);
+      else if (Vacated[s].DealtIn)
+        CreditPlayerRake(Vacated[s].Player, Dealt, Raked[r][n], Vacated[s].PotChips[r][n], contributions);
+    }
   const std::string rakeText = MoneyText(Raked[r][n]), potText = MoneyText(contributions);
 
   // 6. Who may win it.
