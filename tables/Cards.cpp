@@ -47,3 +47,12 @@ THoleCards HideMaskedCards(const THoleCards& cards, std::string_view showMask) {
     if (showMask[i] == 'd') shown[i] = kHiddenCard;
   return shown;
 }
+
+std::string Bracketed(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '[';
+  out += text;
+  out += ']';
+  return out;
+}

@@ -65,5 +65,7 @@ std::string_view LowLetter(int value);
 std::string CardText(int code);
 // "[" + the texts from place 1 up to the first 0, one blank apart, hidden cards "??", + "]".
 std::string CardListText(const THoleCards& cards);
+// "[" + text + "]", the form of card lists and boards in the history.
+std::string Bracketed(std::string_view text);
 // A copy in which each card whose character in the show mask is 'd' is hidden (at most seven read).
 THoleCards HideMaskedCards(const THoleCards& cards, std::string_view showMask);

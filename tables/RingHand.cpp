@@ -680,8 +680,10 @@ void TRingGame::TooFewPlayers() {
 namespace {
 void AddSummaryCard(TSummaryRec& sum, int card, bool shown) {
   const bool first = sum.Cards.empty();
-  sum.Cards += (first ? "[" : " ") + CardText(card);
-  sum.ShowCards += (first ? "[" : " ") + (shown ? CardText(card) : std::string("??"));
+  sum.Cards += first ? '[' : ' ';
+  sum.Cards += CardText(card);
+  sum.ShowCards += first ? '[' : ' ';
+  sum.ShowCards += shown ? CardText(card) : std::string("??");
 }
 std::array<int, 6> FirstSix(const THoleCards& c) { return {c[0], c[1], c[2], c[3], c[4], c[5]}; }
 }  // namespace
@@ -804,7 +806,7 @@ bool TRingGame::DealAndPlayStreets() {
       if (i <= static_cast<int>(up.size())) up[static_cast<size_t>(i - 1)] = card;
       AddSummaryCard(s.Summary, card, true);
       SendHandHelper(i, HighHandValue(i), IsRazz() ? LowHandValue(i) : 0);
-      HistoryLine(LangVars::HHDealt, {s.Player, "[" + CardText(card) + "]"});
+      HistoryLine(LangVars::HHDealt, {s.Player, Bracketed(CardText(card))});
     }
     SendHistory();
     SetTablePacket();
@@ -844,7 +846,7 @@ bool TRingGame::DealAndPlayStreets() {
         AddSummaryCard(s.Summary, card, true);
         const int low = IsRazz() || (IsHiLo() && Street >= 5) ? LowHandValue(i) : 0;
         SendHandHelper(i, HighHandValue(i), low);
-        HistoryLine(LangVars::HHDealt, {s.Player, "[" + CardText(card) + "]"});
+        HistoryLine(LangVars::HHDealt, {s.Player, Bracketed(CardText(card))});
       }
       SendHistory();
       SetTablePacket();

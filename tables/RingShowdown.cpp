@@ -55,7 +55,11 @@ std::string BoardText(const TBoardCards& board) {
 bool HoldsCards(const TRingGameSeat& seat) { return seat.Cards[0] > 0; }
 
 // "+" for a result of 0 or more, as the summary and the replay show it.
-std::string NetText(TMoney net) { return (net >= TMoney() ? "+" : "") + MoneyText(net); }
+std::string NetText(TMoney net) {
+  std::string text = net >= TMoney() ? "+" : "";
+  text += MoneyText(net);
+  return text;
+}
 
 }  // namespace
 
@@ -587,9 +591,9 @@ void TRingGame::ReplayAndSummary() {
   Replay.Rake = HV.Rake;
 
   // 27.
-  std::string boards = "[" + Trim(board) + "]";
-  if (HV.Twice) boards += "[" + Trim(board2) + "]";
-  HandHistory(LangVars::HHSummaryStats->Fill(0, {boards, "[" + Trim(rabbit) + "]", IntText(HV.Players), IntText(NPot),
+  std::string boards = Bracketed(Trim(board));
+  if (HV.Twice) boards += Bracketed(Trim(board2));
+  HandHistory(LangVars::HHSummaryStats->Fill(0, {boards, Bracketed(Trim(rabbit)), IntText(HV.Players), IntText(NPot),
                                                  MoneyText(HV.Total), MoneyText(HV.Rake), HandEnds[0]}));
 
   // 28. One line a seat.
