@@ -79,6 +79,10 @@ std::string RingBot::Choose(const TPacket& b) {
   const int roll = static_cast<int>(random_() % 100);
   if (b1.empty() && b2 == "Ready") {
     button = "Ready";  // sat out: back in
+  } else if (b1 == "Once" && b3 == "Twice") {
+    button = roll < 75 ? "Twice" : "Once";  // run it twice, mostly yes
+  } else if (b1 == "Muck" && b3 == "Show") {
+    button = roll < 70 ? "Muck" : "Show";  // the winner of an uncontested pot
   } else if (b1 == "Bring") {
     if (!b3.empty() && roll < 30 && style == Style::Random) {
       button = b3;

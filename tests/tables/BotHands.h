@@ -11,11 +11,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "accounts/THouseAccounts.h"
 #include "base/TextHelpers.h"
 #include "support/CapturedLog.h"
 #include "tables/HandTable.h"
@@ -23,6 +25,7 @@
 struct BotGame {
   const char* Game;
   int Seats;
+  const char* Mixed = nullptr;  // the games of a mixed table
 };
 inline void PrintTo(const BotGame& game, std::ostream* os) { *os << game.Game; }
 
@@ -34,6 +37,8 @@ inline const std::vector<BotGame>& BotGames() {
       {"Limit Omaha Hi-Lo", 10},         {"Pot Limit Omaha-5 Hi-Lo", 9}, {"No Limit Omaha-6", 7},
       {"Cap Limit Courchevel Hi-Lo", 9}, {"Pot Limit Courchevel", 9},     {"Limit Razz", 8},
       {"Limit Stud", 8},                 {"Limit Stud Hi-Lo", 8},
+      {"Mixed", 8, "Limit Hold'em, Pot Limit Omaha Hi-Lo, Limit Razz, No Limit 6+Hold'em"},
+      {"Mixed Choice", 8, "No Limit Hold'em, Limit Stud Hi-Lo, Cap Limit Omaha-5"},
   };
   return games;
 }
@@ -43,6 +48,9 @@ struct BotHandsResult {
   int checks = 0;
   int leaves = 0;
   int showdowns = 0;
+  int twice = 0;             // hands run twice
+  TMoney rake;               // rake the house took
+  std::set<std::string> games;  // games played (a mixed table rotates)
 };
 
 // Plays at least `hands` hands of the game; stops at the first broken invariant (a test failure).
@@ -67,7 +75,20 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
   const std::string id = std::string("Bots ") + game.Game;
   HandTable* t = OpenHandTable(id, [&](HandTable& s) {
     s.SetGameType(game.Game);
+    if (game.Mixed) {
+      s.SetMixedList(game.Mixed);
+      s.SetMixedHands(3);
+    }
     s.SetSeats(game.Seats);
+    // Rake 5 % up to 3 a hand, and run it twice for the bots that ask for it.
+    TRakeArray percent{}, cap{};
+    for (int d = 2; d <= 10; ++d) {
+      percent[d] = TMoney::FromUnits(5);
+      cap[d] = TMoney::FromUnits(3);
+    }
+    s.SetRakePercent(percent);
+    s.SetRakeCap(cap);
+    s.SetRunItTwice(true);
     s.SetSmallestChip(TMoney::FromRaw(2500));  // 0.25
     s.SetSmallBlind(TMoney::FromUnits(1));
     s.SetBigBlind(TMoney::FromUnits(2));
@@ -101,6 +122,9 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
   }
   std::atomic<bool> broken{false};
   std::atomic<int> checks{0};
+  int twice = 0;  // table thread until the table closes
+  std::set<std::string> games;
+  const TMoney rakeBefore = HouseAccounts->RakeBalance();
   t->AfterPass = [&](HandTable& s) {
     // A close ends the pass in the middle of a hand; the close itself is checked at the end.
     if (broken.load() || s.GameStatus() == rsCloseNow || s.GameStatus() == rsClosed) return;
@@ -126,6 +150,8 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
     EXPECT_EQ(world.RingChange(), chips) << where;
     EXPECT_EQ(MoneyWorld::CrashLines(s), world.ChipsOf(s)) << where;
     checks.fetch_add(1);
+    if (s.HV.Twice) ++twice;
+    games.insert(s.CurrentGame());
     if (::testing::Test::HasFailure()) broken.store(true);
     // Between hands: bots that left, or sit out short, come back with a fresh buy-in (the commands
     // run in the next pass's first wait).
@@ -152,6 +178,9 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
   result.hands = t->HandsCompleted.load();
   result.checks = checks.load();
   result.leaves = leaves.load();
+  result.twice = twice;
+  result.games = games;
+  result.rake = HouseAccounts->RakeBalance() - rakeBefore;
   bots.clear();
   RingBot::Uninstall();
   world.Check(*t, std::string(game.Game) + " closed");

@@ -35,6 +35,8 @@ class HandTable : public TRingGame {
   void SitBot(const std::string& player, int seat, const std::string& buyIn, const std::string& ip) {
     QueueAdd("Command=SeatRequest|Player=" + player + "|Seat=" + std::to_string(seat) + "|IP=" + ip);
     QueueAdd("Command=SeatPlayer|Player=" + player + "|BuyIn=" + buyIn + "|AutoRebuy=No|Lang=0");
+    // Every bot but the first asks to run it twice when the table offers it.
+    if (player != "bot1") QueueAdd("Command=RunItTwice|Player=" + player + "|Checked=Yes");
   }
   // Waits (real time, generous) until the condition holds.
   static bool WaitUntil(const std::function<bool()>& condition, int seconds = 600) {

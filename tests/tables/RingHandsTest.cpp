@@ -10,11 +10,18 @@
 namespace {
 
 TEST(RingHands, EveryFamilyPlaysBotHandsAndConservesMoney) {
+  int twice = 0;
   for (const BotGame& game : BotGames()) {
     const BotHandsResult r = PlayBotHands(game, 100, 42);
     EXPECT_GE(r.hands, 100) << game.Game;
+    EXPECT_GT(r.rake, TMoney()) << game.Game << ": raked hands";
+    if (game.Mixed) {
+      EXPECT_GE(r.games.size(), 2u) << game.Game << ": the games rotate";
+    }
+    twice += r.twice;
     if (::testing::Test::HasFailure()) break;
   }
+  EXPECT_GT(twice, 0) << "some all-in hands were run twice";
 }
 
 TEST(RingHands, EightStudPlayersToSeventhStreetShareTheLastCard) {
