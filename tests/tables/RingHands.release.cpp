@@ -1,6 +1,6 @@
 // The long bot runs: 100,000 hands of every family at the most seats it allows, money checked
-// after every hand. One test per family, so they run side by side. CARDHALL_BOT_HANDS sets another
-// count (a quick look by hand).
+// after every hand, and 1,000 closes at random points. One test per family, so they run side by
+// side. The sanitizer builds take a sample; CARDHALL_BOT_HANDS sets another count.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,7 +15,12 @@ class RingHandsLong : public ::testing::TestWithParam<BotGame> {};
 
 TEST_P(RingHandsLong, AHundredThousandBotHands) {
   const char* env = std::getenv("CARDHALL_BOT_HANDS");
-  const int64_t hands = env && std::atoll(env) > 0 ? std::atoll(env) : 100000;
+#ifdef CARDHALL_EXHAUSTIVE
+  const int64_t whole = 100000;
+#else
+  const int64_t whole = 300;  // the sanitizer builds take a sample
+#endif
+  const int64_t hands = env && std::atoll(env) > 0 ? std::atoll(env) : whole;
   const auto start = std::chrono::steady_clock::now();
   const BotHandsResult r = PlayBotHands(GetParam(), hands, 2026);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -27,7 +32,12 @@ TEST_P(RingHandsLong, AHundredThousandBotHands) {
 
 TEST(RingHandsCloses, AThousandClosesAtRandomPointsOfRandomHands) {
   std::mt19937 rng(4242);
-  for (int i = 0; i < 1000; ++i) {
+#ifdef CARDHALL_EXHAUSTIVE
+  const int closes = 1000;
+#else
+  const int closes = 60;
+#endif
+  for (int i = 0; i < closes; ++i) {
     const BotGame& game = BotGames()[static_cast<size_t>(i) % BotGames().size()];
     PlayBotHands(game, static_cast<int64_t>(rng() % 4), 7000 + static_cast<uint64_t>(i), false,
                  1 + static_cast<int>(rng() % 2000));
