@@ -166,7 +166,7 @@ TEST_F(AccountsStore, ShufflesTakeTheirHandNumbersFromTheHouse) {
   EXPECT_EQ(ShuffleDeck(deck), 1);
   EXPECT_EQ(ShuffleDeck(deck), 2);
   Restart();
-  EXPECT_EQ(ShuffleDeck(deck), 3) << "the count goes on across a restart";
+  EXPECT_EQ(ShuffleDeck(deck), 1003) << "the count goes on across a restart, a thousand ahead";
   SetHandNumberSource(nullptr);
 }
 
