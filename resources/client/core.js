@@ -228,6 +228,15 @@ var CardhallCore = (function () {
     return /^#([0-9a-fA-F]{3}|[0-9a-fA-F]{6})$/.test(text) ? text : "";
   }
 
+  // Whether a safe colour is light enough to read on the table's dark panels.
+  function lightColor(value) {
+    var text = safeColor(value);
+    if (!text) return false;
+    if (text.length === 4) text = "#" + text.charAt(1) + text.charAt(1) + text.charAt(2) + text.charAt(2) + text.charAt(3) + text.charAt(3);
+    var r = parseInt(text.substr(1, 2), 16), g = parseInt(text.substr(3, 2), 16), b = parseInt(text.substr(5, 2), 16);
+    return 0.299 * r + 0.587 * g + 0.114 * b >= 110;
+  }
+
   // ------------------------------------------------------------------ money
   // Money travels as a JSON number; the client shows two decimals only when there is a fraction
   // and groups thousands, then puts the digits into the currency's mask ("%1%").
@@ -778,6 +787,8 @@ var CardhallCore = (function () {
           if (typeof mask === "string" && /^[01]{1,12}$/.test(mask)) st.Mask = mask;
           if (n >= 1 && n <= 9) state.Pots[n - 1] = Math.max(0, units(state.Pots[n - 1]) - units(won[s])) / 10000;
         });
+        // No "Total" follows an award: what is left on the table is what the pots and bets hold.
+        state.Total = potsAndBets(state);
         return true;
       }
       case "Deal": {
@@ -878,6 +889,7 @@ var CardhallCore = (function () {
     markupRuns: markupRuns,
     fillText: fillText,
     safeColor: safeColor,
+    lightColor: lightColor,
     moneyText: moneyText,
     permissionSet: permissionSet,
     isVisible: isVisible,

@@ -777,8 +777,6 @@ var cardhall = (function () {
     document.getElementById("table_windows").appendChild(win);
     var pots = el("div", "ch-pots");
     felt.appendChild(pots);
-    var helper = el("div", "ch-felt-helper");
-    felt.appendChild(helper);
     return { key: key, name: str(p.Table), type: str(p.Type), open: p, win: win, felt: felt, state: null, info: null,
       stats: null, password: "", primary: str(p.Primary) !== "No", showSitOut: true, game: str(p.Game),
       buttons: null, bounds: null, amount: 0, nextCall: null, pre: null, clock: null, handNo: "" };
@@ -1411,7 +1409,6 @@ var cardhall = (function () {
       return T.apply(null, [key].concat(args));
     }) : "";
     t.win.querySelector(".ch-hand-helper").textContent = text;
-    t.felt.querySelector(".ch-felt-helper").textContent = text;
   }
 
   // The chat and hand-history panel of a table window.
@@ -1456,8 +1453,9 @@ var cardhall = (function () {
       if (note && note.Chat === "No") return;
       if (name) {
         var who = el("span", "ch-chat-player", name + ": ");
-        var color = core.safeColor(p.Color);
-        if (color) who.style.color = color;
+        // The room's colours are chosen for a light chat box; on the table's dark panel only the
+        // light ones are kept.
+        if (core.lightColor(p.Color)) who.style.color = core.safeColor(p.Color);
         line.appendChild(who);
       } else {
         line.classList.add("ch-log-gap");
