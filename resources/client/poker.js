@@ -723,7 +723,6 @@ var cardhall = (function () {
     var status = el("div", "ch-table-status");
     status.appendChild(el("div", "ch-table-message", ""));
     status.appendChild(el("div", "ch-hand-helper", ""));
-    status.appendChild(el("div", "ch-preactions ch-flow", ""));
     foot.appendChild(status);
     var controls = el("div", "ch-table-controls ch-flow");
     function control(action, textKey, handler) {
@@ -772,6 +771,7 @@ var cardhall = (function () {
     betRow.appendChild(amount);
     area.appendChild(betRow);
     area.appendChild(el("div", "ch-action-buttons"));
+    area.appendChild(el("div", "ch-preactions"));
     foot.appendChild(area);
     win.appendChild(foot);
     document.getElementById("table_windows").appendChild(win);
@@ -1156,9 +1156,11 @@ var cardhall = (function () {
         var cards = el("div", "ch-seat-cards");
         var held = seat.Seat === seated ? core.ownCards(seat.Cards, (lastHand[t.key] || {}).cards, t.game) : seat.Cards;
         var flopGame = t.game !== "stud" && t.game !== "razz";
+        // Smaller cards on a small table, so that they stay clear of the bets.
+        var small = t.felt.offsetHeight > 0 && t.felt.offsetHeight < 340;
         held.forEach(function (code, c) {
           if (!code) return;
-          var card = cards.appendChild(cardNode(code, 36, 50));
+          var card = cards.appendChild(small ? cardNode(code, 29, 40) : cardNode(code, 36, 50));
           card.setAttribute("data-hole", String(c + 1));
           if (flopGame && seat.Mask && seat.Mask.charAt(5 + c) === "1") card.classList.add("ch-card-win");
         });
@@ -1188,8 +1190,9 @@ var cardhall = (function () {
       // The seat's bet, between the seat and the middle.
       var bet = el("div", "ch-bet");
       bet.setAttribute("data-seat", String(seat.Seat));
+      // Seats below the middle hold their cards up towards it, so their bets lie further in.
       bet.style.left = (50 + (pos.x - 50) * 0.58) + "%";
-      bet.style.top = (48 + (pos.y - 50) * 0.52) + "%";
+      bet.style.top = (48 + (pos.y - 50) * (pos.y > 50 ? 0.3 : 0.52)) + "%";
       if (!seat.Empty && seat.Bet > 0) {
         bet.appendChild(chipsNode(seat.Bet));
         bet.appendChild(el("span", "ch-bet-amount", money(seat.Bet, t.primary)));

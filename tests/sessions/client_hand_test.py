@@ -162,6 +162,17 @@ class ClientHand(unittest.TestCase):
         """The Table packet that closes hand `count` (after its pot award: no cards, no pots, no bets)."""
         return page.js("return (%s)(%d);" % (HAND_OVER, count))
 
+    def wait_ring(self, amount):
+        """Accounts.db once the house's ring account holds `amount` (the writer stores in its own time)."""
+        deadline = time.time() + WAIT
+        while True:
+            players, house = ct.stored_money(self.data)
+            if house.get('RingAccount') == amount:
+                return players, house
+            if time.time() > deadline:
+                self.fail('the ring account holds %s, not %s' % (house.get('RingAccount'), amount))
+            time.sleep(0.2)
+
     def both_sizes(self, name, page):
         for width, height in ((1280, 800), (960, 540)):
             page.size(width, height)
@@ -190,8 +201,7 @@ class ClientHand(unittest.TestCase):
         total_before = self.total()
         self.enter(self.pages[0], PLAYERS[0][0], PLAYERS[0][1], 1)
         self.enter(self.pages[1], PLAYERS[1][0], PLAYERS[1][1], 4)
-        players, house = ct.stored_money(self.data)
-        self.assertEqual(house['RingAccount'], decimal.Decimal('200'))
+        self.wait_ring(decimal.Decimal('200'))
 
         plans = ['slider', 'typed', 'preaction', 'check', 'slider']
         self.raised = self.ticked = 0
@@ -245,14 +255,7 @@ class ClientHand(unittest.TestCase):
         # Both leave; their stacks go back and the money is where it was.
         for page in self.pages:
             page.click('%s [data-action=leave]' % self.window())
-        deadline = time.time() + WAIT
-        while True:
-            players, house = ct.stored_money(self.data)
-            if house.get('RingAccount') == 0:
-                break
-            if time.time() > deadline:
-                self.fail('the stacks did not go back: %s' % house)
-            time.sleep(0.2)
+        players, house = self.wait_ring(decimal.Decimal('0'))
         self.assertEqual(self.total(), total_before, 'money is conserved')
         self.assertEqual(players[PLAYERS[0][0]] + players[PLAYERS[1][0]], decimal.Decimal('2000'))
         for page in self.pages:
