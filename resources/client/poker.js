@@ -1425,6 +1425,8 @@ var cardhall = (function () {
       b.addEventListener("click", function () {
         log.setAttribute("data-show", tab[0]);
         Array.prototype.forEach.call(tabs.childNodes, function (n) { n.classList.toggle("ch-log-tab-active", n === b); });
+        var lines = log.querySelector(".ch-log-" + tab[0]);
+        lines.scrollTop = lines.scrollHeight;
       });
       tabs.appendChild(b);
     });
@@ -1468,7 +1470,8 @@ var cardhall = (function () {
       line.textContent = str(p.Text);
       if (/^\*\*/.test(str(p.Text)) || /^Hand #/.test(str(p.Text))) line.classList.add("ch-log-head");
     }
-    var atBottom = box.scrollTop + box.clientHeight >= box.scrollHeight - 4;
+    // A hidden panel follows its newest line; a shown one only while the reader is at its end.
+    var atBottom = !box.clientHeight || box.scrollTop + box.clientHeight >= box.scrollHeight - 4;
     box.appendChild(line);
     while (box.childNodes.length > 500) box.removeChild(box.firstChild);
     if (atBottom) box.scrollTop = box.scrollHeight;

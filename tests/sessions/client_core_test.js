@@ -93,6 +93,11 @@ test("language texts replace each placeholder once, and a value with $ stays as 
   assert.equal(core.fillText(undefined, []), "");
 });
 
+test("only light colours are kept on the table's dark chat panel", () => {
+  for (const c of ["#ffffff", "#FFD66B", "#9fd", "#80ff80"]) assert.equal(core.lightColor(c), true, c);
+  for (const c of ["#000000", "#000080", "#333", "red", "", "#fff;x", null]) assert.equal(core.lightColor(c), false, String(c));
+});
+
 test("colours reach a style only as hex", () => {
   assert.equal(core.safeColor(" #A0b1C2 "), "#A0b1C2");
   for (const bad of ["red;background:url(x)", "#12345", "expression(alert(1))", "", null]) assert.equal(core.safeColor(bad), "");
