@@ -19,6 +19,7 @@ import tempfile
 import time
 import unittest
 
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -105,6 +106,18 @@ class ClientHand(unittest.TestCase):
             raise RuntimeError('the server exited with %s:\n%s' % (code, ''.join(cls.server.lines())))
 
     # ------------------------------------------------------------------ helpers
+    def click(self, page, css):
+        """A click on an element that the page may be drawing anew (the lobby's rows, the seats)."""
+        deadline = time.time() + WAIT
+        while True:
+            try:
+                page.click(css)
+                return
+            except StaleElementReferenceException:
+                if time.time() > deadline:
+                    raise
+                time.sleep(0.1)
+
     def total(self):
         players, house = ct.stored_money(self.data)
         return sum(players.values()) + sum(house.values())
@@ -124,10 +137,10 @@ class ClientHand(unittest.TestCase):
         page.click(d + ' [data-button=login]')
         page.wait("return cardhall.test.player() === '%s';" % name, 'the login of ' + name)
         page.wait("return document.querySelector('#games_body tr[data-id=\"%s\"]');" % TABLE, 'the table in the lobby')
-        page.click('#games_body tr[data-id="%s"]' % TABLE)
+        self.click(page, '#games_body tr[data-id="%s"]' % TABLE)
         page.click('#observe_button')
         page.wait("var t = cardhall.test.tables()['R%s']; return t && t.state;" % TABLE, 'the table window')
-        page.click('%s .ch-seat[data-seat="%d"]' % (self.window(), seat))
+        self.click(page, '%s .ch-seat[data-seat="%d"]' % (self.window(), seat))
         d = page.dialog('buyin')
         page.wait("return document.querySelector('%s input[name=amount]');" % d, 'the buy-in dialog')
         page.type(d + ' input[name=amount]', '100')
@@ -153,7 +166,7 @@ class ClientHand(unittest.TestCase):
             time.sleep(0.1)
 
     def press(self, page, name):
-        page.click('%s .ch-action-button[data-name="%s"]' % (self.window(), name))
+        self.click(page, '%s .ch-action-button[data-name="%s"]' % (self.window(), name))
 
     def sent_buttons(self, page):
         return page.js("return window.__sent.filter(function (p) { return p.Response === 'Button'; });")
