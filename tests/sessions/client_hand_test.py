@@ -7,7 +7,8 @@ server binary.
 Both log in through the page, open the same No Limit Hold'em table from the lobby, take a seat and
 buy in through the dialog, then play hands with the action buttons only: raises through the
 slider (moved with the keyboard) and through the amount field, calls, checks and folds, and a
-pre-action box. After every hand the stacks on both screens equal the table's own "Table" packet,
+pre-action box; one page's socket drops in the middle of its turn and the page gets the same cards
+and buttons back. After every hand the stacks on both screens equal the table's own "Table" packet,
 and in the end the stored balances plus the house's accounts are what they were. Screenshots of a
 hand in progress and of a showdown at 1280x800 and 960x540 go to --out (table_hand_*.png)."""
 import argparse
@@ -65,6 +66,9 @@ document.addEventListener('DOMContentLoaded', function () {
     };
     cardhall.handlers.Deal = function (p) { window.__hands.push(p.Seats); return deal(p); };
     cardhall.handlers.PotAward = function (p) { window.__awarded = window.__hands.length; return award(p); };
+    var buttons = cardhall.handlers.Buttons;
+    window.__buttons = 0;
+    cardhall.handlers.Buttons = function (p) { window.__buttons++; return buttons(p); };
   }, 5);
 });
 """
@@ -175,6 +179,11 @@ class ClientHand(unittest.TestCase):
         """The Table packet that closes hand `count` (after its pot award: no cards, no pots, no bets)."""
         return page.js("return (%s)(%d);" % (HAND_OVER, count))
 
+    def own_faces(self, page):
+        return page.js("""return Array.prototype.map.call(document.querySelectorAll('%s .ch-seat-mine .ch-seat-cards .ch-playcard'),
+                          function (c) { return c.getAttribute('data-card'); }).filter(function (c) { return c !== 'back'; });"""
+                       % self.window())
+
     def wait_ring(self, amount):
         """Accounts.db once the house's ring account holds `amount` (the writer stores in its own time)."""
         deadline = time.time() + WAIT
@@ -216,8 +225,8 @@ class ClientHand(unittest.TestCase):
         self.enter(self.pages[1], PLAYERS[1][0], PLAYERS[1][1], 4)
         self.wait_ring(decimal.Decimal('200'))
 
-        plans = ['slider', 'typed', 'preaction', 'check', 'slider']
-        self.raised = self.ticked = 0
+        plans = ['slider', 'typed', 'preaction', 'reconnect', 'slider']
+        self.raised = self.ticked = self.dropped = 0
         self.shown = False
         shots = {'hand': False, 'showdown': False}
         raised_to = []
@@ -252,6 +261,7 @@ class ClientHand(unittest.TestCase):
         self.assertTrue(shots['hand'] and shots['showdown'], 'a hand in progress and a showdown were seen: %s' % shots)
         self.assertIn('12', raised_to, 'the typed raise went out as typed')
         self.assertTrue(self.shown, 'the winner of the folded hand was offered Show and Muck')
+        self.assertEqual(self.dropped, 4, 'a socket dropped in the middle of a turn')
 
         # What the panels say: the dealer's lines in the chat, the history of the hands.
         chat = self.pages[0].js("return document.querySelector('%s .ch-log-chat').textContent;" % self.window())
@@ -317,6 +327,20 @@ class ClientHand(unittest.TestCase):
                 self.assertIs(other_page, other)
                 self.press(other_page, 'Fold')
             return
+        if plan == 'reconnect' and self.dropped != number:
+            # The page's socket drops in the middle of the turn: the page takes its session over
+            # again, and the table gives it the same cards and buttons.
+            self.dropped = number
+            faces = self.own_faces(page)
+            self.assertEqual(len(faces), 2, 'the hole cards show before the drop')
+            count = page.js("return window.__buttons;")
+            page.js("cardhall.test.dropSocket();")
+            page.wait("return cardhall.state() !== 'open';", 'the socket to drop')
+            page.wait("return cardhall.state() === 'open' && window.__buttons > %d;" % count, 'the buttons again after the reconnect')
+            page.wait("return document.querySelector('%s .ch-action-button[data-name=\"%s\"]');" % (window, buttons.get('Button2')),
+                      'the buttons drawn again')
+            self.assertEqual(self.own_faces(page), faces, 'the same cards after the reconnect')
+            self.assertEqual(page.js("return cardhall.test.tables()['R%s'].buttons.Button2;" % TABLE), buttons.get('Button2'))
         if plan == 'preaction' and self.ticked != number:
             # The other player ticks "Call any" (or "Call any / Check") before his turn; his turn then
             # answers itself without a click.
