@@ -7,6 +7,10 @@
 //       iteration; the hands stream from memory and the tables compete with them for the caches.
 // Never a sequential walk of the deck, which would flatter the caches.
 //
+// The `Many` benchmarks value the same hands 1,024 a call through EvalSevenHighMany and
+// EvalRazzMany (sixteen hands at a time where the processor has 512-bit vectors; the
+// `Portable` one is the form other processors take).
+//
 // The `Before` routines are the seven-card evaluators as they were before the one-lookup tables
 // (hash and displace on a 32-bit key, a class table, then a value table), kept as the yardstick:
 // run them beside the current ones, best with --benchmark_enable_random_interleaving=true.
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "tables/HandEval.h"
+#include "tables/HandLookup.h"
 #include "tables/HandRules.h"
 
 namespace {
@@ -322,6 +327,39 @@ void BM_SevenHighBefore(benchmark::State& state) {
 }
 BENCHMARK(BM_SevenHighBefore)->Apply(Modes);
 
+// Many hands a call, as an equity run or a showdown batch values them: 1,024 hands at a time
+// into a buffer that stays in the cache, summed like the one-hand loops' values.
+template <typename EvaluateMany>
+void RunMany(benchmark::State& state, const Hands& hands, EvaluateMany evaluateMany) {
+  PrepareHandTables();
+  Before::Prepare();
+  constexpr size_t kChunk = 1024;
+  static int values[kChunk];
+  const int* const first = hands.codes.data();
+  const size_t count = hands.count;
+  int64_t sum = 0;
+  for (auto _ : state) {
+    for (size_t done = 0; done < count; done += kChunk) {
+      size_t n = std::min(kChunk, count - done);
+      evaluateMany(first + 7 * done, n, values);
+      for (size_t i = 0; i < n; i++) sum += values[i];
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+
+void BM_SevenHighMany(benchmark::State& state) {
+  RunMany(state, SevenHands(static_cast<int>(state.range(0))), EvalSevenHighMany);
+}
+BENCHMARK(BM_SevenHighMany)->Apply(Modes);
+
+// The portable form of the same, which processors without 512-bit vectors take.
+void BM_SevenHighManyPortable(benchmark::State& state) {
+  RunMany(state, SevenHands(static_cast<int>(state.range(0))), HandLookup::SevenHighManyPortable);
+}
+BENCHMARK(BM_SevenHighManyPortable)->Apply(Modes);
+
 template <typename Evaluate>
 void RunBytes(benchmark::State& state, const std::vector<uint8_t>& hands, Evaluate evaluate) {
   PrepareHandTables();
@@ -408,6 +446,11 @@ void BM_Razz(benchmark::State& state) {
   Run(state, SevenHands(static_cast<int>(state.range(0))), [](const int* c) { return EvalRazz(c); });
 }
 BENCHMARK(BM_Razz)->Apply(Modes);
+
+void BM_RazzMany(benchmark::State& state) {
+  RunMany(state, SevenHands(static_cast<int>(state.range(0))), EvalRazzMany);
+}
+BENCHMARK(BM_RazzMany)->Apply(Modes);
 
 void BM_RazzBefore(benchmark::State& state) {
   Run(state, SevenHands(static_cast<int>(state.range(0))), [](const int* c) { return Before::Razz(c); });

@@ -254,10 +254,20 @@ void HandleAddChips(TPlayerSession& s, const TPacket& p) {
 
 void HandleButton(TPlayerSession& s, const TPacket& p) {
   if (!LoggedIn(s)) return;
+  const std::string button = p.Value("Button");
   std::string amount = Trim(p.Value("Amount"));
   if (amount.empty()) amount = "0";
-  QueueAtTable(s, p.Value("Table"), p.Value("Type"),
-               CommandRecord("ButtonClick").Text("Player", s.Player()).Text("Button", p.Value("Button")).Money("Amount", amount));
+  CommandRecord record("ButtonClick");
+  record.Text("Player", s.Player()).Text("Button", button);
+  if (button == "Fold" || button == "Show") {
+    // These carry the show mask, one "u" (shown) or "d" letter a hole card; anything else shows
+    // nothing, and the fold itself always reaches the table.
+    const bool mask = amount.size() <= 7 && amount.find_first_not_of("ud") == std::string::npos;
+    record.Text("Amount", mask ? amount : "0");
+  } else {
+    record.Money("Amount", amount);
+  }
+  QueueAtTable(s, p.Value("Table"), p.Value("Type"), record);
 }
 
 void HandleSitOut(TPlayerSession& s, const TPacket& p) {

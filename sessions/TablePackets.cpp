@@ -10,6 +10,7 @@
 #include "sessions/PacketCatalogue.h"
 #include "sessions/SessionWalk.h"
 #include "sessions/TableRef.h"
+#include "sessions/TableViewerIndex.h"
 #include "settings/GameNames.h"
 #include "settings/LangVars.h"
 #include "settings/StructureTexts.h"
@@ -110,6 +111,10 @@ std::string HandHistoryChatLine(const std::string& Sender, const std::string& Me
   return line;
 }
 
+bool TableHasViewers(const std::string& Table, const std::string& Type) {
+  return TableViewers().HasViewers(Type + Table);
+}
+
 void SendToTableViewers(const std::string& Table, const std::string& Type, const TPacket& Packet) {
   if (Packet.empty()) return;
   SessionHolds viewers = Viewers(Table, Type);
@@ -119,6 +124,7 @@ void SendToTableViewers(const std::string& Table, const std::string& Type, const
 
 void SendActionChipsPacket(const std::string& Table, const std::string& Type, const std::string& Sound,
                            TPlayerAction Action1, TPlayerAction Action2, int Time, int Seat, TMoney Chips) {
+  if (!TableHasViewers(Table, Type)) return;
   PacketBuilder b = AtTable("ActionChips", Table, Type);
   b.Text("Sound", Sound).Number("Time", Time).Money("Chips", Chips).Number("Seat", Seat);
   SendPerLanguage(Table, Type, b, [&](TPacket& p, int lang) {
@@ -128,14 +134,17 @@ void SendActionChipsPacket(const std::string& Table, const std::string& Type, co
 }
 
 void SendBetPacket(const std::string& Table, const std::string& Type, int Seat, TMoney Bet) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("Bet", Table, Type).Money("Bet", Bet).Number("Seat", Seat));
 }
 
 void SendBetCollectionPacket(const std::string& Table, const std::string& Type, int Pot, const std::string& Lines) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("BetCollection", Table, Type).Number("Pot", Pot).Lines("Seats", Lines));
 }
 
 void SendCardsPacket(const std::string& Table, const std::string& Type, const THoleCards& Cards, int Com7, int Seat) {
+  if (!TableHasViewers(Table, Type)) return;
   PacketBuilder b = AtTable("Cards", Table, Type);
   for (int i = 0; i < 6; ++i) b.Number("Card" + IntText(i + 1), Cards[static_cast<size_t>(i)]);
   b.Number("Card7", Cards[6] == Com7 ? 0 : Cards[6]).Number("Seat", Seat);
@@ -149,6 +158,7 @@ void SendChatPacket(const std::string& Table, const std::string& Type, const std
       sender != LangVars::ReservedSystem->Value(0) &&
       (sender != LangVars::ReservedAdmin->Value(0) || SysVars::LogAdminChat->bValue()))
     WriteHandHistory(Table, Type, HandHistoryChatLine(sender, Texts[0]));
+  if (!TableHasViewers(Table, Type)) return;
   PacketBuilder b = AtTable("Chat", Table, Type);
   b.Text("Color", Color).Text("Title", Title).YesNo("Chips", Chips);
   SendPerLanguage(Table, Type, b, [&](TPacket& p, int lang) {
@@ -158,6 +168,7 @@ void SendChatPacket(const std::string& Table, const std::string& Type, const std
 }
 
 void SendDealPacket(const std::string& Table, const std::string& Type, const std::string& Seats) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("Deal", Table, Type).Text("Seats", Seats));
 }
 
@@ -168,11 +179,13 @@ std::string DealSeatsText(const std::vector<int>& Seats) {
 }
 
 void SendDealerPacket(const std::string& Table, const std::string& Type, int Dealer) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("Dealer", Table, Type).Number("Dealer", Dealer));
 }
 
 void SendFlopPacket(const std::string& Table, const std::string& Type, int Stage, int Board1, int Board2, int Board3,
                     bool Courchevel) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type,
        AtTable("Flop", Table, Type)
            .Number("Stage", Stage)
@@ -184,6 +197,7 @@ void SendFlopPacket(const std::string& Table, const std::string& Type, int Stage
 
 void SendHistoryPacket(const std::string& Table, const std::string& Type, const std::string& Hand,
                        const TLangSlots& Lines) {
+  if (!TableHasViewers(Table, Type)) return;
   PacketBuilder b = AtTable("History", Table, Type);
   b.Text("Hand", Hand);
   SendPerLanguage(Table, Type, b, [&](TPacket& p, int lang) {
@@ -192,6 +206,7 @@ void SendHistoryPacket(const std::string& Table, const std::string& Type, const 
 }
 
 void SendHotSeatPacket(const std::string& Table, const std::string& Type, int Seat) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("HotSeat", Table, Type).Number("Seat", Seat));
 }
 
@@ -200,58 +215,71 @@ void SendLevelTimerPacket(const std::string& Table, const std::string& Type, int
 }
 
 void SendPotAwardPacket(const std::string& Table, const std::string& Type, int Pot, int Board, const std::string& Lines) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("PotAward", Table, Type).Number("Pot", Pot).Number("Board", Board).Lines("Seats", Lines));
 }
 
 void SendPotRakePacket(const std::string& Table, const std::string& Type, int Pot, TMoney Value, TMoney Total,
                        TMoney Rake) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type,
        AtTable("PotRake", Table, Type).Number("Pot", Pot).Money("Value", Value).Money("Total", Total).Money("Rake", Rake));
 }
 
 void SendPreFlopPacket(const std::string& Table, const std::string& Type, int Board1) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("PreFlop", Table, Type).Number("Board1", Board1));
 }
 
 void SendReplayPacket(const std::string& Table, const std::string& Type, const TReplayRec& Replay) {
+  if (!TableHasViewers(Table, Type)) return;
   PacketBuilder b = AtTable("Replay", Table, Type);
   SendPerLanguage(Table, Type, b, [&](TPacket& p, int lang) { b.SetRaw(p, "Data", ReplayToJson(Replay, lang)); });
 }
 
 void SendReservePacket(const std::string& Table, const std::string& Type, const std::string& Player, int Seat) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("Reserve", Table, Type).Text("Player", Player).Number("Seat", Seat));
 }
 
 void SendRiverPacket(const std::string& Table, const std::string& Type, int Stage, int Board5) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("River", Table, Type).Number("Stage", Stage).Number("Board5", Board5));
 }
 
 void SendRunItTwicePacket(const std::string& Table, const std::string& Type, const std::string& Seats) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("RunItTwice", Table, Type).Raw("Seats", Seats));
 }
 
 void SendSpecialSeatPacket(const std::string& Table, const std::string& Type, int Seat) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("SpecialSeat", Table, Type).Number("Seat", Seat));
 }
 
 void SendStraddleLivePacket(const std::string& Table, const std::string& Type, bool Live) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("StraddleLive", Table, Type).YesNo("Live", Live));
 }
 
 void SendStreetPacket(const std::string& Table, const std::string& Type, int Street, const TStreetCards& Cards) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type,
        AtTable("Street", Table, Type).Number("Street", Street).Raw("Cards", IntArray(Cards.data(), Cards.size())));
 }
 
 void SendSuspendChatPacket(const std::string& Table, const std::string& Type, bool Suspend) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("SuspendChat", Table, Type).YesNo("Suspend", Suspend));
 }
 
 void SendTablePacket(const std::string& Table, const std::string& Type, bool Closed) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("Table", Table, Type).Lines("State", TableState(Table, Type)).YesNo("Closed", Closed));
 }
 
 void SendTableBannersPacket(const std::string& Table, const std::string& Type) {
+  if (!TableHasViewers(Table, Type)) return;
   PacketBuilder b = AtTable("TableBanners", Table, Type);
   SendPerLanguage(Table, Type, b, [&](TPacket& p, int lang) {
     const TTableBanners banners = GetTableBanners(Table, Type, lang);
@@ -263,6 +291,7 @@ void SendTableBannersPacket(const std::string& Table, const std::string& Type) {
 
 void SendTableGamePacket(const std::string& Table, const std::string& Type, const std::string& Game,
                          const std::string& Limit, bool Straddle) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("TableGame", Table, Type).Text("Game", Game).Text("Limit", Limit).YesNo("Straddle", Straddle));
 }
 
@@ -295,6 +324,7 @@ void SendTableMessagePacket(const std::string& Table, const std::string& Type) {
 }
 
 void SendTableHeaderPacket(const std::string& Table, const std::string& Type) {
+  if (!TableHasViewers(Table, Type)) return;
   std::string hand;
   if (!GetTableHandNumber(Table, Type, hand)) return;
   Send(Table, Type, AtTable("TableHeader", Table, Type).Text("Hand", hand));
@@ -305,14 +335,17 @@ void SendTableImagePacket(const std::string& Table, const std::string& Type, con
 }
 
 void SendTimeLeftPacket(const std::string& Table, const std::string& Type, int Seat, int Time, bool Beep) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("TimeLeft", Table, Type).Number("Seat", Seat).Number("Time", Time).YesNo("Beep", Beep));
 }
 
 void SendTotalPacket(const std::string& Table, const std::string& Type, TMoney Total) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("Total", Table, Type).Money("Total", Total));
 }
 
 void SendTurnPacket(const std::string& Table, const std::string& Type, int Stage, int Board4) {
+  if (!TableHasViewers(Table, Type)) return;
   Send(Table, Type, AtTable("Turn", Table, Type).Number("Stage", Stage).Number("Board4", Board4));
 }
 

@@ -20,6 +20,10 @@
 #include "settings/TPlayerAction.h"
 #include "settings/TReplayRec.h"
 
+// Somebody has the table open. The builders below build nothing for a table nobody watches (the
+// chat line's hand-history line is still written).
+bool TableHasViewers(const std::string& Table, const std::string& Type);
+
 // Queues the packet on every session viewing the table (IsTableOpen), unchanged.
 void SendToTableViewers(const std::string& Table, const std::string& Type, const TPacket& Packet);
 

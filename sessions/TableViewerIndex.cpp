@@ -20,6 +20,11 @@ std::vector<TableViewerIndex::Viewer> TableViewerIndex::Viewers(const std::strin
   return std::vector<Viewer>(it->second.begin(), it->second.end());
 }
 
+bool TableViewerIndex::HasViewers(const std::string& key) {
+  std::lock_guard<std::mutex> guard(lock_);
+  return tables_.find(key) != tables_.end();
+}
+
 TableViewerIndex& TableViewers() {
   static TableViewerIndex* index = new TableViewerIndex;
   return *index;

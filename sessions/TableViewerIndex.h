@@ -20,6 +20,8 @@ class TableViewerIndex {
 
   void Add(const std::string& key, const Viewer& viewer);
   void Remove(const std::string& key, const Viewer& viewer);
+  // Whether anybody has the table open: the builders ask first, so packets for nobody are not built.
+  bool HasViewers(const std::string& key);
   // The viewers of the table in session-ID order.
   std::vector<Viewer> Viewers(const std::string& key);
 

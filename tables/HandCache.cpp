@@ -4,9 +4,7 @@
 
 HandCache::HandCache(size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
 
-std::string_view HandCache::KeyOf(std::string_view HandNumber) {
-  return HandNumber.substr(0, HandNumber.find('-'));
-}
+std::string_view HandCache::KeyOf(std::string_view HandNumber) { return HandNumber.substr(0, HandNumber.find('-')); }
 
 void HandCache::Add(std::string_view HandNumber, std::string Text) {
   std::string key(KeyOf(HandNumber));
@@ -44,6 +42,8 @@ HandCache& ServerHandCache() {
   return cache;
 }
 
-void AddHandHistory(std::string_view HandNumber, std::string Text) { ServerHandCache().Add(HandNumber, std::move(Text)); }
+void AddHandHistory(std::string_view HandNumber, std::string Text) {
+  ServerHandCache().Add(HandNumber, std::move(Text));
+}
 
 std::string GetHandHistory(std::string_view HandNumber) { return ServerHandCache().Get(HandNumber); }

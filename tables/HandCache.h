@@ -31,7 +31,8 @@ class HandCache {
   mutable std::mutex lock_;
   size_t capacity_;
   std::vector<std::pair<std::string, std::string>> entries_;  // key, text
-  size_t next_ = 0;  // the entry a full cache overwrites next
+  // The entry a full cache overwrites next.
+  size_t next_ = 0;
 };
 
 // The server's cache, shared by every table and the API (any thread).

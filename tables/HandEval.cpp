@@ -15,6 +15,10 @@
 
 #include "tables/HandRules.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 using namespace HandLookup;
 
 namespace {
@@ -451,6 +455,222 @@ int SixPlusSlow(const int* c, uint64_t lo) {
 
 int RazzFewer(uint64_t lo) { return static_cast<int>(gTables.razz.fewer[gTables.seven.fewerHash.Index(lo)]); }
 
+// ---------------------------------------------------------------------------------------------
+// Many seven-card hands at once
+
+namespace {
+
+// Hands this far ahead (in codes) are fetched early: the hands stream from memory while the
+// tables stay in the caches.
+constexpr size_t kAheadCodes = 512;
+
+#if defined(__x86_64__)
+
+// Sixteen hands are 112 codes, seven 16-lane vectors. Lane i of card j's vector takes code
+// 7i + j: lanes 0..7 from the first four vectors, lanes 8..15 from the last four (the fourth
+// holds codes of both halves), each half from two pairs of vectors by a two-table permute.
+struct TTranspose {
+  alignas(64) int32_t first[7][16], second[7][16], third[7][16], fourth[7][16];
+  uint16_t secondLanes[7], fourthLanes[7];  // lanes that take the second (fourth) pair's code
+};
+constexpr TTranspose MakeTranspose() {
+  TTranspose t{};
+  for (int j = 0; j < 7; j++)
+    for (int i = 0; i < 16; i++) {
+      int e = 7 * i + j;  // the code's place among the 112
+      if (i < 8) {
+        t.first[j][i] = e & 31;  // in vectors 0 and 1
+        t.second[j][i] = (e - 32) & 31;  // in vectors 2 and 3
+        if (e >= 32) t.secondLanes[j] |= static_cast<uint16_t>(1u << i);
+      } else {
+        int f = e - 48;  // from vector 3 on
+        t.third[j][i] = f & 31;  // in vectors 3 and 4
+        t.fourth[j][i] = (f - 32) & 31;  // in vectors 5 and 6
+        if (f >= 32) t.fourthLanes[j] |= static_cast<uint16_t>(1u << i);
+      }
+    }
+  return t;
+}
+alignas(64) constexpr TTranspose kTranspose = MakeTranspose();
+
+// By rank index (code - 1) / 4: the rank key weight. By (code - 1) mod 16, whose low two bits
+// are the suit: the suit counter and the card count, as in the lanes' low half. Lanes 13..15 of
+// the weights are never read for a card.
+struct TWideLanes {
+  alignas(64) uint32_t weight[16], suit[16];
+};
+constexpr TWideLanes MakeWideLanes() {
+  TWideLanes t{};
+  for (int r = 0; r < 13; r++) t.weight[r] = KeyWeight(r);
+  for (int i = 0; i < 16; i++) t.suit[i] = 1u << (4 * (i & 3)) | 1u << kCountShift;
+  return t;
+}
+alignas(64) constexpr TWideLanes kWideLanes = MakeWideLanes();
+
+alignas(64) constexpr int kNoHand[7] = {};
+
+// The keys of sixteen hands: per lane the rank key (the top 25 bits of the lanes' sum) and the
+// low half of the sum (suit counters, count and its flag; not the count of low cards, which no
+// high path reads). Equal, in every bit the seven-card high path reads, to the one-hand sum.
+struct TWideKeys {
+  alignas(64) uint32_t keys[16], lows[16], slots[16];
+  unsigned flush, fewer;  // lanes with five or more of a suit; lanes with fewer than seven cards
+};
+
+__attribute__((target("avx512f"), always_inline)) inline void WideKeys(const int* c, TWideKeys& to) {
+  const __m512i weights = _mm512_load_si512(kWideLanes.weight), suits = _mm512_load_si512(kWideLanes.suit);
+  const __m512i lowByte = _mm512_set1_epi32(0xFF), minusOne = _mm512_set1_epi32(-1), last = _mm512_set1_epi32(51);
+  const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
+                z3 = _mm512_loadu_si512(c + 48), z4 = _mm512_loadu_si512(c + 64), z5 = _mm512_loadu_si512(c + 80),
+                z6 = _mm512_loadu_si512(c + 96);
+  __m512i key = _mm512_setzero_si512();
+  __m512i low = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(kSevenBias)));
+#pragma GCC unroll 7
+  for (int j = 0; j < 7; j++) {
+    const TTranspose& x = kTranspose;
+    __m512i head = _mm512_mask_blend_epi32(x.secondLanes[j],
+                                           _mm512_permutex2var_epi32(z0, _mm512_load_si512(x.first[j]), z1),
+                                           _mm512_permutex2var_epi32(z2, _mm512_load_si512(x.second[j]), z3));
+    __m512i tail = _mm512_mask_blend_epi32(x.fourthLanes[j],
+                                           _mm512_permutex2var_epi32(z3, _mm512_load_si512(x.third[j]), z4),
+                                           _mm512_permutex2var_epi32(z5, _mm512_load_si512(x.fourth[j]), z6));
+    // code - 1 of the low byte: a card when it is 0..51.
+    __m512i card = _mm512_add_epi32(_mm512_and_si512(_mm512_mask_blend_epi32(0xFF00, head, tail), lowByte), minusOne);
+    __mmask16 isCard = _mm512_cmple_epu32_mask(card, last);
+    // (The zero-masking forms: GCC 12's plain ones warn of an undefined source.)
+    __m512i rank = _mm512_maskz_srli_epi32(isCard, card, 2);
+    key = _mm512_add_epi32(key, _mm512_maskz_permutexvar_epi32(isCard, rank, weights));
+    low = _mm512_add_epi32(low, _mm512_maskz_permutexvar_epi32(isCard, card, suits));
+  }
+  to.fewer = _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kCountFlag)));
+  to.flush = _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kSuitFlags))) & ~to.fewer;
+  key = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1));
+  _mm512_store_si512(to.keys, key);
+  {
+    // The slots too (TRankHash::Index): sixteen reads of the displacements at once, from a
+    // table in the first-level cache. A 32-bit read takes the next entry along; masked off.
+    constexpr int kRow = TSevenHash::kRowBits;
+    static_assert((TSevenHash::kSlots & (TSevenHash::kSlots - 1)) == 0);
+    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
+    __m512i bucket = _mm512_maskz_srli_epi32(0xFFFF, key, kRow);
+    __m512i disp = _mm512_and_si512(
+        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, bucket, gTables.seven.hash.Displacements(), 2), low16);
+    __m512i position = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRow) - 1));
+    __m512i slot = _mm512_and_si512(_mm512_add_epi32(position, disp), _mm512_set1_epi32(TSevenHash::kSlots - 1));
+    _mm512_store_si512(to.slots, slot);
+  }
+  _mm512_store_si512(to.lows, low);
+}
+
+// The high values of sixteen hands from their keys.
+inline void WideHighValues(const int* c, const TWideKeys& from, int* out) {
+  const TSevenTables& t = gTables.seven;
+  // Read back through memory: lane extracts would queue on the one shuffle port.
+  asm volatile("" ::: "memory");
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(t.high[from.slots[i]]);
+  // One flush a block (a hand in 33 holds one) without a branch: the first flush lane, or a
+  // lane-16 dummy that reads the empty hand and writes nowhere.
+  unsigned flush = from.flush;
+  unsigned i = static_cast<unsigned>(__builtin_ctz(flush | 0x10000u));
+  const int* hand = i < 16 ? c + 7 * i : kNoHand;
+  uint64_t flags = (i < 16 ? from.lows[i & 15] : 0x8000u) & kSuitFlags;
+  int ignored;
+  int* to = i < 16 ? out + i : &ignored;
+  *to = static_cast<int>(t.flush[SuitMask(SumHi(hand, 7), FlaggedSuit(flags))]);
+  for (flush &= flush - 1; flush != 0; flush &= flush - 1) {
+    int lane = __builtin_ctz(flush);
+    out[lane] = SevenHighSlow(c + 7 * lane, uint64_t{from.keys[lane]} << kKeyShift | from.lows[lane]);
+  }
+  for (unsigned fewer = from.fewer; fewer != 0; fewer &= fewer - 1) {
+    int lane = __builtin_ctz(fewer);
+    out[lane] = EvalSevenHigh(c + 7 * lane);
+  }
+}
+
+// The razz values of sixteen hands from their keys (suits do not count).
+inline void WideRazzValues(const int* c, const TWideKeys& from, int* out) {
+  const uint32_t* seven = gTables.razz.seven;
+  asm volatile("" ::: "memory");
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(seven[from.slots[i]]);
+  for (unsigned fewer = from.fewer; fewer != 0; fewer &= fewer - 1) {
+    int lane = __builtin_ctz(fewer);
+    out[lane] = EvalRazz(c + 7 * lane);
+  }
+}
+
+// Blocks of sixteen hands, pipelined: the next block's keys are worked out before this block's
+// table reads, so that the reads' waits overlap the vector work.
+template <void (*Values)(const int*, const TWideKeys&, int*)>
+__attribute__((target("avx512f"))) void SevenWide(const int* c, size_t blocks, int* out) {
+  if (blocks == 0) return;
+  TWideKeys keys[2];
+  WideKeys(c, keys[0]);
+  for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+    if (b + 1 < blocks) WideKeys(c + 112, keys[(b + 1) & 1]);
+    Values(c, keys[b & 1], out);
+  }
+}
+
+bool HasWideVectors() {
+  static const bool wide = __builtin_cpu_supports("avx512f");
+  return wide;
+}
+
+#endif
+
+}  // namespace
+
+bool SevenHighManyWide(const int* hands, size_t count, int* values) {
+#if defined(__x86_64__)
+  if (!HasWideVectors()) return false;
+  Seven();
+  size_t blocks = count / 16;
+  SevenWide<WideHighValues>(hands, blocks, values);
+  for (size_t i = blocks * 16; i < count; i++) values[i] = EvalSevenHigh(hands + 7 * i);
+  return true;
+#else
+  (void)hands, (void)count, (void)values;
+  return false;
+#endif
+}
+
+bool RazzManyWide(const int* hands, size_t count, int* values) {
+#if defined(__x86_64__)
+  if (!HasWideVectors()) return false;
+  Razz();
+  size_t blocks = count / 16;
+  SevenWide<WideRazzValues>(hands, blocks, values);
+  for (size_t i = blocks * 16; i < count; i++) values[i] = EvalRazz(hands + 7 * i);
+  return true;
+#else
+  (void)hands, (void)count, (void)values;
+  return false;
+#endif
+}
+
+namespace {
+
+// One hand at a time, the hands ahead fetched early.
+template <int (*Evaluate)(const int*)>
+void ManyPortable(const int* hands, size_t count, int* values) {
+  for (size_t i = 0; i < count; i++) {
+    if ((i & 15) == 0)
+      for (int k = 0; k < 7; k++) __builtin_prefetch(hands + 7 * i + kAheadCodes + 16 * k);
+    values[i] = Evaluate(hands + 7 * i);
+  }
+}
+inline int SevenHighOfCodes(const int* c) { return EvalSevenHigh(c); }
+
+}  // namespace
+
+void SevenHighManyPortable(const int* hands, size_t count, int* values) {
+  ManyPortable<SevenHighOfCodes>(hands, count, values);
+}
+void RazzManyPortable(const int* hands, size_t count, int* values) { ManyPortable<EvalRazz>(hands, count, values); }
+
 void ReportRepeatedCard(const int* codes, int n) { gRepeatedCard.load()(codes, n); }
 
 void CheckDistinct(const int* codes, int n) {
@@ -560,6 +780,20 @@ void CheckOmahaDistinct(const int* hole, int n, const int* board5) {
 #endif
 
 }  // namespace
+
+void EvalSevenHighMany(const int* hands, size_t count, int* values) {
+#ifndef NDEBUG
+  for (size_t i = 0; i < count; i++) CheckDistinct(hands + 7 * i, 7);
+#endif
+  if (!SevenHighManyWide(hands, count, values)) SevenHighManyPortable(hands, count, values);
+}
+
+void EvalRazzMany(const int* hands, size_t count, int* values) {
+#ifndef NDEBUG
+  for (size_t i = 0; i < count; i++) CheckDistinct(hands + 7 * i, 7);
+#endif
+  if (!RazzManyWide(hands, count, values)) RazzManyPortable(hands, count, values);
+}
 
 int EvalOmahaHigh(const int* hole, int n, const int* board5) {
 #ifndef NDEBUG

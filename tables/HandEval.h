@@ -11,6 +11,10 @@
 // two-plus-three hand of those ranks from one packed table (13 bits an entry), take the best
 // pair, and compare it with the flush (or straight flush) the board's suit allows.
 // Lows use rank masks and a few bit operations.
+// Many hands a call (EvalSevenHighMany, EvalRazzMany): with 512-bit vectors, sixteen hands' codes
+// are transposed so that each lane sums one hand's rank key and suit counters (the same sums as
+// the lanes above), then the sixteen table reads go out together while the next sixteen hands'
+// keys are worked out; a block's first flush is read without a branch.
 //
 // Tables are built on first use (thread-safe); PrepareHandTables builds them all up front.
 //
@@ -148,6 +152,16 @@ inline int EvalStudLow(const int* c) {
                   bits[L::Lane(c[4])] | bits[L::Lane(c[5])] | bits[L::Lane(c[6])];
   return L::kLowByMask[mask];
 }
+
+// High values (normal ranking) of `count` hands of seven places each, laid one after another:
+// values[i] = EvalSevenHigh(hands + 7 * i), for every input. For many hands at once (showdown
+// batches, equity runs): on processors with 512-bit vectors sixteen hands at a time go through
+// the card-to-key work together and every hand's table reads are issued together; elsewhere
+// hands go one by one, with the hands ahead fetched early. Either way the hands stream from
+// memory at a fraction of the cost of one call per hand. `values` must not overlap `hands`.
+void EvalSevenHighMany(const int* hands, size_t count, int* values);
+// The same for razz: values[i] = EvalRazz(hands + 7 * i).
+void EvalRazzMany(const int* hands, size_t count, int* values);
 
 // Two-plus-three high value of n hole cards (4, 5 or 6) and five board cards.
 int EvalOmahaHigh(const int* hole, int n, const int* board5);

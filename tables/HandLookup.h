@@ -187,6 +187,14 @@ int FiveHighSlow(uint64_t lo);
 int SixPlusSlow(const int* cards7, uint64_t lo);
 int RazzFewer(uint64_t lo);
 
+// The two forms behind EvalSevenHighMany (tables/HandEval.h), both for every input: the wide one
+// (512-bit vectors; returns false and does nothing on a processor without them) and the
+// portable one. Tests run each against the one-hand routine.
+bool SevenHighManyWide(const int* hands, size_t count, int* values);
+void SevenHighManyPortable(const int* hands, size_t count, int* values);
+bool RazzManyWide(const int* hands, size_t count, int* values);  // the same for EvalRazzMany
+void RazzManyPortable(const int* hands, size_t count, int* values);
+
 // A debug build checks that the cards of a hand are distinct and reports a repeated card
 // through the handler of tables/HandEval.h.
 void CheckDistinct(const int* codes, int n);

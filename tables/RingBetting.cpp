@@ -26,6 +26,7 @@
 #include "base/TextHelpers.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/TablePackets.h"
+#include "sessions/TableViewerIndex.h"
 #include "settings/LangVar.h"
 #include "settings/LangVars.h"
 #include "settings/SysVars.h"
@@ -211,7 +212,7 @@ TMoney TRingGame::GetPlayerAction() {
   const TMoney room = Room(*this, Turn, cap);
   const bool fixedLimit = IsLimitGame() || Is7Card();
 
-  // B.1 The amounts of this turn.
+  // The amounts of this turn.
   TMoney toCall = Min(Max(CurrentBet - s.Bet, TMoney()), room);
   // The bring-in never asks more than the seat has.
   const TMoney bringIn = IsBringIn ? Min(BringIn(), s.Chips) : TMoney();
@@ -223,7 +224,7 @@ TMoney TRingGame::GetPlayerAction() {
   TMoney minTo, maxTo, bbShown, incShown;
   bool mayRaise = true;
   if (fixedLimit) {
-    // B.2 and B.3: a fixed step.
+    // A fixed step.
     minTo = s.Bet + toCall;
     if (Is7Card() && Street == 3 && toCall == BringIn() && LastRaise.IsZero()) minTo = TMoney();
     if (Is7Card()) minTo += (Street >= 5 || DoubleBet) ? bigBet : smallBet;
@@ -251,11 +252,11 @@ TMoney TRingGame::GetPlayerAction() {
     maxTo = Min(Min(maxTo, allIn), maxCall);
     if (minTo > maxTo) minTo = maxTo;
   }
-  // B.4
+  // Who may raise: not a player the betting was not reopened for.
   if (PartialRaise && s.HadTurn) mayRaise = false;
   if (!(toCall < minTo - s.Bet)) mayRaise = false;
 
-  // B.5
+  // A click sent before the turn began is lost.
   s.Button.clear();
   s.Amount = TMoney();
   s.Show = false;
@@ -265,7 +266,7 @@ TMoney TRingGame::GetPlayerAction() {
   s.LastAction = 0;
   SendClearPacket(player, id, "R");
 
-  // B.6
+  // The buttons.
   const std::string button1 = IsBringIn ? "Bring" : "Fold";
   const std::string button2 = IsBringIn ? "" : (toCall > TMoney() ? "Call" : "Check");
   std::string button3, button4;
@@ -282,10 +283,10 @@ TMoney TRingGame::GetPlayerAction() {
                       fixedLimit ? maxTo - minTo : incShown, chip, bbShown, fixedLimit ? TMoney() : s.Bet,
                       fixedLimit ? TMoney() : potSize, timeBank);
   };
-  // B.7 and B.8
+  // With BankSync the client shows the bank only with the warning.
   sendButtons(bankSync ? 0 : s.TimeBank);
 
-  // C. The turn on the game clock.
+  // The turn on the game clock.
   enum class Act { None, Fold, Call, Bring, Raise, Stop };
   Act act = Act::None;
   TMoney amount;
@@ -415,7 +416,7 @@ TMoney TRingGame::GetPlayerAction() {
   SendTimeLeftPacket(id, "R", Turn, 0, false);
   SendClearPacket(player, id, "R");
 
-  // D. The action.
+  // The action.
   TMoney added;
   switch (act) {
     case Act::None:
@@ -570,6 +571,8 @@ TMoney TRingGame::NextPotLevel() {
 void TRingGame::CollectBets() {
   const std::string id = GameID();
   const int n = Seats();
+  // The pauses let viewers watch the chips move; a table nobody has open (bots, benchmarks) skips them.
+  const bool watched = !TableViewers().Viewers("R" + id).empty();
   // Every pass empties at least one bet, so ten seats need at most ten passes; the bound only
   // guards against a fault elsewhere ever holding the table here.
   for (int pass = 0; pass < 20 && BetCount() > 1; ++pass) {
@@ -596,9 +599,9 @@ void TRingGame::CollectBets() {
     }
     if (moved) {
       SetTablePacket();
-      PlainWait(500);
+      if (watched) PlainWait(500);
       SendBetCollectionPacket(id, "R", NPot, lines);
-      PlainWait(500);
+      if (watched) PlainWait(500);
     }
   }
   // Uncalled bets go back.

@@ -17,14 +17,6 @@ namespace {
 
 bool Positive(TMoney m) { return m > TMoney(); }
 
-// The Total packet's value: the pots of run 1 plus every bet.
-TMoney PotsAndBets(const TRingGame& t) {
-  TMoney total;
-  for (int n = 1; n <= 9; ++n) total += t.Pot[1][n];
-  for (int i = 1; i <= 10; ++i) total += t.Seat[i].Bet;
-  return total;
-}
-
 void SetStatus(TRingGame& t, int seat, TRingSeatStatus status) {
   TWriteGuard g(t.Lock);
   t.Seat[seat].Status = status;
@@ -38,12 +30,14 @@ void SendWaitReady(TRingGame& t, int seat, const std::string& id) {
 
 // A seat that asked to sit out at its next blind, now that one is due. Returns true when it was
 // playing (the hand has one player fewer). Only a seat taking part is sat out: a reservation keeps
-// its status (it has not bought in), a leaving seat leaves, and one already sitting out keeps its
-// sit-out time (its seat expiry would otherwise start again).
+// its status and its wish (it has not bought in yet; sitting it out would skip the buy-in), a
+// leaving seat leaves, and one already sitting out keeps its sit-out time (its seat expiry would
+// otherwise start again).
 bool SitOutAtBlind(TRingGame& t, int seat, const std::string& id) {
   TRingGameSeat& s = t.Seat[seat];
-  s.SitoutNextBlind = false;
+  if (s.Status == ssSitOut) s.SitoutNextBlind = false;
   if (s.Status != ssPlaying && s.Status != ssSkip) return false;
+  s.SitoutNextBlind = false;
   const bool wasPlaying = s.Status == ssPlaying;
   {
     TWriteGuard g(t.Lock);
@@ -180,6 +174,16 @@ int TRingGame::SettleBlinds() {
   // 9. Fewer than two: the flow cancels the hand and holds the button.
   if (n < 2) return n;
 
+  // The button stays on a seat that owes a blind when every player owes one, and that seat may
+  // just have sat out at it. The deal needs a playing button: it goes back to the last player
+  // before it, which keeps the blind seats settled above after the button.
+  if (!playing(Dealer)) {
+    do Dealer = Dealer == 1 ? seats : Dealer - 1;
+    while (!playing(Dealer));
+    SetTablePacket();
+    SendDealerPacket(id, "R", Dealer);
+  }
+
   // 10. Heads-up: the button posts the small blind, the other player the big blind.
   if (n == 2) {
     SBPos = Dealer;
@@ -274,7 +278,7 @@ void TRingGame::PostBlinds() {
     if (IsCapHand()) SendCapBanner(p);
     SendActionChipsPacket(id, "R", "Bet", label, s.Action, 2000, p, s.Chips);
     if (s.Chips.IsZero() && suspend) SendSuspendChatPacket(id, "R", true);
-    SendTotalPacket(id, "R", PotsAndBets(*this));
+    SendTotalPacket(id, "R", PotTotal());
     SetTablePacket();
     PlainWait(500);
   }
@@ -347,7 +351,7 @@ void TRingGame::PostButtonBlinds6() {
     if (s.Chips.IsZero()) allIn = true;
   }
   if (allIn && SuspendChatAllIn()) SendSuspendChatPacket(id, "R", true);
-  SendTotalPacket(id, "R", PotsAndBets(*this));
+  SendTotalPacket(id, "R", PotTotal());
   SetTablePacket();
   PlainWait(500);
 }
@@ -372,7 +376,7 @@ void TRingGame::PostAntes() {
     if (s.Chips.IsZero() && suspend) SendSuspendChatPacket(id, "R", true);
     sound.clear();
   }
-  SendTotalPacket(id, "R", PotsAndBets(*this));
+  SendTotalPacket(id, "R", PotTotal());
   SetTablePacket();
 
   // Into pots pass by pass: each pass takes the smallest ante still in front from everybody, so a

@@ -99,6 +99,8 @@ int TRingGame::LowHandValue(int seat, int run) {
   return SeatRules::LowHandValue(HandGame.Rules, Seat[seat].Cards, RunBoard(Board, run));
 }
 
+int64_t TRingGame::ShuffleHand() { return IsHoldem6() ? ShuffleDeck6(Deck6) : ShuffleDeck(Deck); }
+
 int TRingGame::DealCard() {
   const int size = IsHoldem6() ? 36 : 52;
   if (CardPtr <= 0 || CardPtr > size)
@@ -153,6 +155,7 @@ void TRingGame::SendHistory() {
 }
 
 void TRingGame::PlainWait(uint32_t Milliseconds) {
+  RefreshTablePacket();
   if (Milliseconds == 0) return;
   const uint32_t real = RealMsFor(Milliseconds);
   if (real > 0) std::this_thread::sleep_for(std::chrono::milliseconds(real));
@@ -450,7 +453,7 @@ void TRingGame::PlayHand() {
   }
   // 16. The shuffle takes the house's next hand number.
   ++TableHandNumber;
-  const int64_t serial = IsHoldem6() ? ShuffleDeck6(Deck6) : ShuffleDeck(Deck);
+  const int64_t serial = ShuffleHand();
   {
     TWriteGuard g(Lock);
     HandNumber = std::to_string(serial) + "-" + std::to_string(TableHandNumber);

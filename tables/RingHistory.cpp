@@ -68,8 +68,10 @@ void TRingGame::HandHistory(const std::string& line) {
   HHBuffer_ += "\r\n";
   const bool endOfRecord = text.empty();
   HHCache.push_back(std::move(text));
-  if (endOfRecord || HHBuffer_.size() >= kHHBufferLimit) WriteHHBuffer();
-  else HHPending_.store(true);
+  if (endOfRecord || HHBuffer_.size() >= kHHBufferLimit)
+    WriteHHBuffer();
+  else
+    HHPending_.store(true);
 }
 
 void TRingGame::FlushHandHistory() {
@@ -125,7 +127,8 @@ void TRingGame::CloseHHFile() {
   }
 }
 
-std::string TRingGame::HandHistoryText() const {
+std::string TRingGame::HandHistoryText() {
+  TReadGuard g(Lock);
   std::string text;
   size_t size = 0;
   for (const std::string& line : HHCache) size += line.size() + 2;

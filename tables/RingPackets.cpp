@@ -18,6 +18,7 @@
 #include "settings/LangVars.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
+#include "sessions/TablePackets.h"
 #include "tables/TRingGame.h"
 
 namespace {
@@ -78,6 +79,25 @@ std::vector<std::string> AlignInfoLines(const std::vector<std::string>& lines) {
 // --- Table state
 
 void TRingGame::SetTablePacket() {
+  // Nobody watching: nothing is built now. The table's thread builds it at its next wait once
+  // somebody opens the table (RefreshTablePacket), and a read on that thread builds it at once.
+  if (!TableHasViewers(GameID(), "R")) {
+    tablePacketStale_.store(true);
+    return;
+  }
+  BuildTablePacket();
+}
+
+void TRingGame::RefreshTablePacket() {
+  if (!tablePacketStale_.load()) return;
+  const std::string id = GameID();
+  if (!TableHasViewers(id, "R")) return;
+  BuildTablePacket();
+  SendTablePacket(id, "R", false);
+}
+
+void TRingGame::BuildTablePacket() {
+  tablePacketStale_.store(false);
   const std::string game = CurrentGame();
   const bool stud = game.find("Stud") != std::string::npos || game.find("Razz") != std::string::npos;
   const std::string shortType = ShortType();

@@ -465,7 +465,9 @@ bool TRingGame::CashOut(int seat, TMoney& paid) {
   return true;
 }
 
-void TRingGame::ProcessUnseatPlayer(const std::string& Player) {
+void TRingGame::ProcessUnseatPlayer(const std::string& Name) {
+  // A copy: callers may pass the seat's own Player, which the seat's clearing below empties.
+  const std::string Player = Name;
   const int seat = SeatOf(Player);
   if (seat == 0) return;
   TRingGameSeat& s = Seat[seat];

@@ -224,7 +224,8 @@ void TRingGame::ReturnOrphanPot(int run, int pot) {
   if (left > TMoney())
     LogError("Ring game " + id + ": " + MoneyText(left) + " of pot " + IntText(pot) + " has nobody to go to");
   for (int s = 1; s <= seats; ++s)
-    if (!Seat[s].Player.empty()) SendActionChipsPacket(id, "R", "", Seat[s].Action, Seat[s].Action, 0, s, Seat[s].Chips);
+    if (!Seat[s].Player.empty())
+      SendActionChipsPacket(id, "R", "", Seat[s].Action, Seat[s].Action, 0, s, Seat[s].Chips);
   SetTablePacket();
 }
 
@@ -384,8 +385,10 @@ bool TRingGame::AwardPot(int r, int n) {
         summary = HandDescription(high, true, sixPlus, lang);
         lines[i] = LangVars::DealerShowsHand->Fill(lang, {seat.Player, cards, summary});
       }
-      if (r == 1) seat.Summary.Action[i] = summary;
-      else seat.Summary.Action[i] += " | " + summary;
+      if (r == 1)
+        seat.Summary.Action[i] = summary;
+      else
+        seat.Summary.Action[i] += " | " + summary;
     }
     seat.Summary.Showdown = true;
     DealerLine(lines, false);
@@ -432,10 +435,10 @@ bool TRingGame::AwardPot(int r, int n) {
       if (seat.Share <= TMoney()) continue;
       TLangSlots lines;
       for (int lang = 0; lang < kLanguageSlotCount; ++lang)
-        lines[static_cast<size_t>(lang)] = (w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits)
-                                               ->Fill(lang, {seat.Player, lowQualified ? PotNameHi(n, lang) : PotName(n, lang),
-                                                             MoneyText(seat.Share),
-                                                             HandCategoryName(HV.High[r][s], lang, sixPlus)});
+        lines[static_cast<size_t>(lang)] =
+            (w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits)
+                ->Fill(lang, {seat.Player, lowQualified ? PotNameHi(n, lang) : PotName(n, lang), MoneyText(seat.Share),
+                              HandCategoryName(HV.High[r][s], lang, sixPlus)});
       DealerLine(lines, true);
     }
   }
@@ -488,10 +491,14 @@ bool TRingGame::AwardPot(int r, int n) {
     lines += "Seat" + IntText(s) + "=" + MoneyText(won);
     if (!highlight || (seat.Share <= TMoney() && !razz)) continue;
     std::string mask;
-    if (razz) mask = RazzUsedCardMask(seat.Cards, Com7, HV.Low[r][s]);
-    else if (IsStud()) mask = StudUsedCardMask(seat.Cards, Com7, HV.High[r][s]);
-    else if (IsOmaha() || IsCourchevel()) mask = OmahaUsedCardMask(board, seat.Cards.data(), OmahaCardCount(), HV.High[r][s]);
-    else mask = HoldemUsedCardMask(board, seat.Cards[0], seat.Cards[1], HV.High[r][s], sixPlus);
+    if (razz)
+      mask = RazzUsedCardMask(seat.Cards, Com7, HV.Low[r][s]);
+    else if (IsStud())
+      mask = StudUsedCardMask(seat.Cards, Com7, HV.High[r][s]);
+    else if (IsOmaha() || IsCourchevel())
+      mask = OmahaUsedCardMask(board, seat.Cards.data(), OmahaCardCount(), HV.High[r][s]);
+    else
+      mask = HoldemUsedCardMask(board, seat.Cards[0], seat.Cards[1], HV.High[r][s], sixPlus);
     lines += "\r\nMask" + IntText(s) + "=" + JsonQuote(mask);
   }
   SendPotAwardPacket(id, "R", n, r, lines);
@@ -539,7 +546,8 @@ void TRingGame::ReplayAndSummary() {
   ClearReplayRec(Replay);
   Replay.Hand = HandNumber;
   const std::string game = CurrentGame();
-  for (int lang = 0; lang < kLanguageSlotCount; ++lang) Replay.Game[static_cast<size_t>(lang)] = GameTypeText(game, lang);
+  for (int lang = 0; lang < kLanguageSlotCount; ++lang)
+    Replay.Game[static_cast<size_t>(lang)] = GameTypeText(game, lang);
   HandHistory(LangVars::HHSummary->Value(0));
 
   // 25. The board, and the cards that would have come (the rabbit).
@@ -572,7 +580,7 @@ void TRingGame::ReplayAndSummary() {
   std::string boards = "[" + Trim(board) + "]";
   if (HV.Twice) boards += "[" + Trim(board2) + "]";
   HandHistory(LangVars::HHSummaryStats->Fill(0, {boards, "[" + Trim(rabbit) + "]", IntText(HV.Players), IntText(NPot),
-                                                  MoneyText(HV.Total), MoneyText(HV.Rake), HandEnds[0]}));
+                                                 MoneyText(HV.Total), MoneyText(HV.Rake), HandEnds[0]}));
 
   // 28. One line a seat.
   for (int s = 1; s <= seats; ++s) {

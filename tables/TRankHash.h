@@ -47,6 +47,10 @@ class TRankHash {
 
   static constexpr size_t MemoryBytes() { return sizeof(uint16_t) << BucketBits; }
 
+  // The displacements, one per bucket, and one unused entry after them, so that a 32-bit read
+  // of the last (a vector gather) stays inside.
+  const uint16_t* Displacements() const { return disp_; }
+
  private:
-  uint16_t disp_[1u << BucketBits] = {};
+  uint16_t disp_[(1u << BucketBits) + 1] = {};
 };

@@ -234,6 +234,7 @@ bool TRingGame::Closing() {
 void TRingGame::Execute() {
   const std::string id = GameID();
   AssignThreadName(CurrentThreadId(), "DX_Ring (" + id + ")");
+  tableThreadId_.store(std::this_thread::get_id());
   try {
     UpdatePackets();
     while (IsOpenStatus(GameStatus())) PlayHand();
@@ -417,7 +418,12 @@ void TRingGame::CloseTable() {
 
 // --- Waits and the queue
 
-void TRingGame::WaitCommand(uint32_t ms) { CommandEvent.WaitFor(RealMsFor(ms)); }
+void TRingGame::WaitCommand(uint32_t ms) {
+  RefreshTablePacket();
+  // A wait that rounds to nothing in real time (a fast test clock) does not enter the kernel.
+  const uint32_t real = RealMsFor(ms);
+  if (real > 0) CommandEvent.WaitFor(real);
+}
 
 bool TRingGame::Delay(uint32_t Milliseconds) {
   // Between hands the history lines written since go to the file now.
@@ -611,9 +617,12 @@ bool TRingGame::IsDupeIP(const std::string& IP) {
 
 std::string TRingGame::CurrentGame() {
   TReadGuard g(Lock);
+  // Only a mixed table plays from its list; any other plays its GameType (the list may still hold
+  // the type it had when the list was last set).
+  if (s_.GameType.rfind("Mixed", 0) != 0) return s_.GameType;
   if (s_.GameListIndex >= 0 && static_cast<size_t>(s_.GameListIndex) < GameList.size())
     return GameList[static_cast<size_t>(s_.GameListIndex)];
-  return s_.GameType;
+  return std::string();
 }
 
 bool TRingGame::StraddleOk() {
@@ -680,10 +689,15 @@ void TRingGame::UpdatePackets() {
   SetPlayerPacket();
   SetWaitPacket();
   SetBalancePacket();
-  SetTablePacket();
+  BuildTablePacket();  // always: an opener's first state must be there even when nobody watched
 }
 
-std::string TRingGame::GetTablePacket() { return Read(TablePacket_); }
+std::string TRingGame::GetTablePacket() {
+  // Only the table's own thread (or anyone while it does not run) may build: it alone writes the seats.
+  if (tablePacketStale_.load() && (!ThreadRunning() || std::this_thread::get_id() == tableThreadId_.load()))
+    BuildTablePacket();
+  return Read(TablePacket_);
+}
 std::string TRingGame::GetLobbyPacket(int lang) {
   if (lang < 0 || lang >= kLanguageSlotCount) lang = 0;
   TReadGuard g(Lock);

@@ -187,6 +187,9 @@ class TRingGame : public RingGameBase {
   std::string GetBalancePacket() override;
   void SetBalancePacket();
   void SetTablePacket();
+  // Table thread, at its waits: a state packet skipped while nobody watched is built and sent once
+  // somebody does.
+  void RefreshTablePacket();
   void HandHistory(const std::string& line) override;
 
   // --- Command queue
@@ -385,6 +388,9 @@ class TRingGame : public RingGameBase {
   // The card at CardPtr of the deck of the game (Deck6 in 6+ Hold'em); throws "CardPtr out of
   // range (" + CardPtr + ") in DealCard function" past its end.
   int DealCard();
+  // Shuffles the deck of the game and returns the house's next hand number (a test replaces it to
+  // deal a known deck).
+  virtual int64_t ShuffleHand();
 
   // History and chat. A history line adds each slot's text to that slot's HHList and the slot-0
   // text to HandHistory; a dealer line is a history line also sent as dealer chat.
@@ -451,8 +457,9 @@ class TRingGame : public RingGameBase {
   // LoShare (low); odd units go one each from the seat after StartSeat on, and a remainder below
   // one chip to the first of them.
   void SplitShares(TMoney Amount, const RangeArray<bool, 1, 10>& Winners, int StartSeat, bool Low);
-  // HHCache's lines joined with CR LF: the hand's text for AddHandHistory.
-  std::string HandHistoryText() const;
+  // HHCache's lines joined with CR LF: the hand's text for AddHandHistory. Under Lock, as chat
+  // lines from the sessions' threads reach HHCache under it (clear it under Lock too).
+  std::string HandHistoryText();
   // Closes the day's hand-history file (after writing what is still buffered).
   void CloseHHFile();
   // Writes the buffered history lines to the day's file (any thread; nothing when none wait).
@@ -637,6 +644,9 @@ class TRingGame : public RingGameBase {
   void SeatPacketsChanged(bool sendTable);
   // Pays a leaving seat's chips back to its account; false when the account is missing.
   bool CashOut(int seat, TMoney& paid);
+  void BuildTablePacket();
+  std::atomic<bool> tablePacketStale_{true};
+  std::atomic<std::thread::id> tableThreadId_{};
   std::string TablePacket_, PlayerPacket_, PlayerInfo_, WaitPacket_, BalancePacket_;
   std::array<std::string, kLanguageSlotCount> LobbyPacket_{};
   std::thread GameThread;

@@ -6,19 +6,25 @@
 // chips on the table, the crash file equal to them, and pots, bets, boards and cards empty.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/TextHelpers.h"
+#include "support/CapturedLog.h"
 #include "tables/HandTable.h"
 
 struct BotGame {
   const char* Game;
   int Seats;
 };
+inline void PrintTo(const BotGame& game, std::ostream* os) { *os << game.Game; }
 
 // The families at the most seats each allows.
 inline const std::vector<BotGame>& BotGames() {
@@ -40,8 +46,15 @@ struct BotHandsResult {
 };
 
 // Plays at least `hands` hands of the game; stops at the first broken invariant (a test failure).
-inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t seed, bool passive = false) {
+// With closeAfterMicros the table is closed that many real microseconds after the hands were
+// played, wherever the next hand then stands.
+inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t seed, bool passive = false,
+                                   int closeAfterMicros = 0) {
   BotHandsResult result;
+  // Every hand rewrites the crash file with an fsync: on a memory file system that costs nothing,
+  // so the runs measure the tables, not the disk.
+  if (!std::getenv("TMPDIR") && ::access("/dev/shm", W_OK) == 0) ::setenv("TMPDIR", "/dev/shm", 1);
+  CapturedLog log;
   MoneyWorld world;
   SysVars::RebuySeconds->SetsValue("0");
   SetClockSpeed(1e6);  // every wait of the flow passes at once; the bots answer at once
@@ -89,7 +102,8 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
   std::atomic<bool> broken{false};
   std::atomic<int> checks{0};
   t->AfterPass = [&](HandTable& s) {
-    if (broken.load()) return;
+    // A close ends the pass in the middle of a hand; the close itself is checked at the end.
+    if (broken.load() || s.GameStatus() == rsCloseNow || s.GameStatus() == rsClosed) return;
     const std::string where = std::string(game.Game) + " after hand " + std::to_string(s.HandsCompleted.load()) +
                               " (" + s.HandNumber + ")";
     std::string wrong;
@@ -132,13 +146,19 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
     t->SitBot(players[i], static_cast<int>(i) + 1, "100", "10.0.0." + std::to_string(i + 1));
   const bool done = HandTable::WaitUntil([&] { return broken.load() || t->HandsCompleted.load() >= hands; }, 3000);
   EXPECT_TRUE(done) << game.Game << ": " << t->HandsCompleted.load() << " hands in the time";
+  if (closeAfterMicros > 0) std::this_thread::sleep_for(std::chrono::microseconds(closeAfterMicros));
   t->Close();
+  EXPECT_FALSE(t->ThreadRunning()) << game.Game << ": the table's thread ended";
   result.hands = t->HandsCompleted.load();
   result.checks = checks.load();
   result.leaves = leaves.load();
   bots.clear();
   RingBot::Uninstall();
   world.Check(*t, std::string(game.Game) + " closed");
+  for (const std::string& e : log.Events())
+    EXPECT_EQ(e.find("| leaves"), std::string::npos) << "a leaving player without a name: " << e;
+  for (const std::string& e : log.Errors())
+    EXPECT_EQ(e.find("Ring game"), std::string::npos) << game.Game << ": " << e;
   RingGameList->RemoveKey(id);
   SysVars::RebuySeconds->SetDefault();
   return result;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "support/HandSamples.h"
 #include "tables/HandEval.h"
@@ -92,6 +93,42 @@ TEST(HandValueEveryHand, SixPlusHighOverTheShortDeck) {
       for (int c = 1; c <= 9; c++) EXPECT_EQ(categories[c], expected[c]) << "category " << c;
     }
   }
+}
+
+// Every seven-card hand (in the sampled builds those whose lowest card is the 9d) through the
+// many-hands forms, high and razz, in the deck's order, 4,096 a call: each value is the one-hand
+// routine's, which the tests here hold to the rules. In order, so that runs of hands share six cards.
+TEST(HandValueEveryHand, EverySevenCardHandManyAtOnce) {
+  PrepareHandTables();
+  constexpr size_t kCall = 4096;
+  std::vector<int> codes, values(kCall);
+  codes.reserve(7 * kCall);
+  long hands = 0, wrong = 0;
+  auto check = [&] {
+    size_t n = codes.size() / 7;
+    EvalSevenHighMany(codes.data(), n, values.data());
+    for (size_t i = 0; i < n; i++) wrong += values[i] != EvalSevenHigh(codes.data() + 7 * i);
+    EvalRazzMany(codes.data(), n, values.data());
+    for (size_t i = 0; i < n; i++) wrong += values[i] != EvalRazz(codes.data() + 7 * i);
+    hands += static_cast<long>(n);
+    codes.clear();
+  };
+  int c[7];
+  for (c[0] = 1; c[0] <= 46; c[0]++) {
+    if (kStride != 1 && c[0] != 30) continue;
+    for (c[1] = c[0] + 1; c[1] <= 47; c[1]++)
+      for (c[2] = c[1] + 1; c[2] <= 48; c[2]++)
+        for (c[3] = c[2] + 1; c[3] <= 49; c[3]++)
+          for (c[4] = c[3] + 1; c[4] <= 50; c[4]++)
+            for (c[5] = c[4] + 1; c[5] <= 51; c[5]++)
+              for (c[6] = c[5] + 1; c[6] <= 52; c[6]++) {
+                codes.insert(codes.end(), c, c + 7);
+                if (codes.size() == 7 * kCall) check();
+              }
+  }
+  check();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(hands, kStride == 1 ? 133784560 : 74613);
 }
 
 // Runs compare(seed, hands) on several threads with their own seeds and adds up the reports.

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support/CardFixtures.h"
 #include "support/HandSamples.h"
 #include "tables/HandEval.h"
+#include "tables/HandLookup.h"
 #include "tables/HandRules.h"
 #include "tables/SeatRules.h"
 
@@ -287,6 +289,89 @@ TEST(HandValue, CodesAreReadThroughTheirLowByte) {
   std::vector<int> hole = CardCodes("Ac Ad Kc");
   TBoardCards board = Board("Ah Kh 7s 2c 3d");
   EXPECT_EQ(EvalOmahaHigh(hole.data(), 3, board.data()), HandRules::OmahaValue(hole.data(), 3, board));
+}
+
+// Many hands a call give, hand by hand, the one-hand routine's value, high and razz, in every
+// form (the wide one where the processor has it). The hands are chosen to reach each branch of a block of
+// sixteen: no flush, one flush, several flushes, empty places and codes read through their low
+// byte; the counts leave every remainder of sixteen.
+TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
+  PrepareHandTables();
+  std::mt19937 rng(23);
+  std::vector<int> codes;
+  auto add = [&](const std::vector<int>& hand) { codes.insert(codes.end(), hand.begin(), hand.end()); };
+  for (int i = 0; i < 40000; i++) add(DealCards(rng, 1, 7));
+  // Runs of flushes: from the clubs and two other cards, so that blocks hold several.
+  std::vector<int> clubs;
+  for (int rank = 2; rank <= 14; rank++) clubs.push_back(CardCode(rank, 1));
+  for (int i = 0; i < 2000; i++) {
+    std::shuffle(clubs.begin(), clubs.end(), rng);
+    std::vector<int> hand(clubs.begin(), clubs.begin() + 5 + i % 3);
+    for (int code : DealCards(rng, 1, 20))
+      if (hand.size() < 7 && CardSuit(code) != 1) hand.push_back(code);
+    std::shuffle(hand.begin(), hand.end(), rng);
+    add(hand);
+  }
+  // Empty places (0, the hidden 53, other codes that are no card) and codes read through their
+  // low byte, sprinkled over random hands.
+  const int odd[] = {0, 53, 60, 255, 1000, -1, -52, 0x100 + 9, -255};
+  for (int i = 0; i < 4000; i++) {
+    std::vector<int> hand = DealCards(rng, 1, 7);
+    for (int k = 0, places = 1 + i % 4; k < places; k++) {
+      int code = odd[rng() % std::size(odd)];
+      if (HandRules::CardOf(code) != kNoCard &&
+          std::any_of(hand.begin(), hand.end(), [&](int c) { return HandRules::CardOf(c) == HandRules::CardOf(code); }))
+        code = 0;  // would repeat a card
+      hand[rng() % 7] = code;
+    }
+    add(hand);
+  }
+  add(std::vector<int>(7, 0));  // the empty hand
+  const size_t count = codes.size() / 7;
+  std::vector<int> high(count), razz(count);
+  for (size_t i = 0; i < count; i++) {
+    high[i] = EvalSevenHigh(codes.data() + 7 * i);
+    razz[i] = EvalRazz(codes.data() + 7 * i);
+  }
+
+  using TMany = void (*)(const int*, size_t, int*);
+  TMany highWide = [](const int* hands, size_t n, int* values) {
+    if (!HandLookup::SevenHighManyWide(hands, n, values)) HandLookup::SevenHighManyPortable(hands, n, values);
+  };
+  TMany razzWide = [](const int* hands, size_t n, int* values) {
+    if (!HandLookup::RazzManyWide(hands, n, values)) HandLookup::RazzManyPortable(hands, n, values);
+  };
+  const struct {
+    const char* name;
+    TMany many;
+    const std::vector<int>& expected;
+  } forms[] = {{"EvalSevenHighMany", EvalSevenHighMany, high},
+               {"high, portable", HandLookup::SevenHighManyPortable, high},
+               {"high, wide", highWide, high},
+               {"EvalRazzMany", EvalRazzMany, razz},
+               {"razz, portable", HandLookup::RazzManyPortable, razz},
+               {"razz, wide", razzWide, razz}};
+  for (const auto& [name, many, expected] : forms) {
+    std::vector<int> values(count, -1);
+    many(codes.data(), count, values.data());
+    size_t wrong = 0, first = count;
+    for (size_t i = 0; i < count; i++)
+      if (values[i] != expected[i]) wrong++, first = std::min(first, i);
+    EXPECT_EQ(wrong, 0u) << name << ", first at hand " << first << ": "
+                         << (first < count ? HandText(codes.data() + 7 * first, 7) : "");
+    // Every remainder of sixteen, from several starting places; nothing written past the end.
+    for (size_t start : {0, 5, 16, 31})
+      for (size_t n = 0; n <= 40; n++) {
+        std::vector<int> part(n + 1, -7);
+        many(codes.data() + 7 * start, n, part.data());
+        EXPECT_TRUE(std::equal(part.begin(), part.begin() + n, expected.begin() + start)) << name << " " << start << "+" << n;
+        EXPECT_EQ(part[n], -7) << name;
+      }
+  }
+  int empty = 0;
+  EvalSevenHighMany(nullptr, 0, &empty);
+  EvalRazzMany(nullptr, 0, &empty);
+  EXPECT_EQ(empty, 0);
 }
 
 // Random hands of every game, sampled here (the release tests run millions).

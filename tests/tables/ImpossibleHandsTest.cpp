@@ -72,8 +72,10 @@ void ForEachRepeatedHand(const std::function<void(const THoleCards&)>& visit) {
 
 TEST_F(ImpossibleHands, EveryEvaluatorStaysInsideItsTables) {
   long hands = 0, fiveOfARank = 0, checkedCalls = 0, badValues = 0;
+  std::vector<int> all;  // every hand again, for the many-hands forms
   auto visit = [&](const THoleCards& cards) {
     hands++;
+    all.insert(all.end(), cards.begin(), cards.end());
     int perRank[15] = {};
     for (int code : cards) perRank[CardRank(code)]++;
     fiveOfARank += *std::max_element(perRank + 2, perRank + 15) >= 5;
@@ -96,6 +98,23 @@ TEST_F(ImpossibleHands, EveryEvaluatorStaysInsideItsTables) {
   ForEachRepeatedHand(visit);
   // The hand that once read past the end of the seven-card tables.
   visit(Seat("2c 6c 6d 6h 6s 6c 8c"));
+  // Many hands a call: the one-hand values, in every form, blocks of sixteen full of repeats.
+  const size_t count = all.size() / 7;
+  std::vector<int> many(count), portable(count), wide(count), razz(count), razzPortable(count), razzWide(count);
+  EvalSevenHighMany(all.data(), count, many.data());
+  HandLookup::SevenHighManyPortable(all.data(), count, portable.data());
+  if (!HandLookup::SevenHighManyWide(all.data(), count, wide.data())) wide = portable;
+  EvalRazzMany(all.data(), count, razz.data());
+  HandLookup::RazzManyPortable(all.data(), count, razzPortable.data());
+  if (!HandLookup::RazzManyWide(all.data(), count, razzWide.data())) razzWide = razzPortable;
+  long differ = 0;
+  for (size_t i = 0; i < count; i++) {
+    int one = EvalSevenHigh(all.data() + 7 * i), low = EvalRazz(all.data() + 7 * i);
+    differ += many[i] != one || portable[i] != one || wide[i] != one;
+    differ += razz[i] != low || razzPortable[i] != low || razzWide[i] != low;
+  }
+  EXPECT_EQ(differ, 0);
+  checkedCalls += 2 * static_cast<long>(count);
   EXPECT_EQ(fiveOfARank, 3 * 13 * (78 + 12 + 1) + 1);  // every shape of every such multiset
   EXPECT_GT(hands, 90000);
   EXPECT_EQ(badValues, 0);

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/Clock.h"
-#include "sessions/TPlayerSession.h"
 #include "sessions/TPlayerSession.h"
 #include "tables/TRingGame.h"
 
@@ -26,6 +26,7 @@ class BlindsTable : public TRingGame {
   explicit BlindsTable(const std::string& game, int seats = 6) : TRingGame("Blinds", "") {
     SetSeats(seats);
     SetGameType(game);
+    SetMixedList("");  // the game list is the one game
     SetSmallBlind(U(1));
     SetBigBlind(U(2));
     SetSmallBet(U(2));
@@ -66,12 +67,13 @@ class BlindsTable : public TRingGame {
 // A session that views the table (and is the named player, for his own packets).
 class Viewer {
  public:
-  explicit Viewer(const std::string& player) {
-    session_ = new TPlayerSession(nullptr, "S-" + player, "10.0.0.1", "");
+  explicit Viewer(const std::string& player) : id_("S-" + player + "-" + std::to_string(++count_)) {
+    session_ = new TPlayerSession(nullptr, id_, "10.0.0.1", "");
     session_->SetPlayer(player);
-    PlayerSessions->AddKeyObject("S-" + player, session_);
+    EXPECT_TRUE(PlayerSessions->AddKeyObject(id_, session_));
     session_->OpenTable("Blinds", "R");
   }
+  ~Viewer() { PlayerSessions->RemoveKey(id_); }
   // Every packet queued since the last call, in order.
   Lines Drain() {
     Lines out;
@@ -80,6 +82,8 @@ class Viewer {
   }
 
  private:
+  static inline int count_ = 0;
+  std::string id_;
   TPlayerSession* session_;
 };
 
@@ -209,10 +213,10 @@ TEST_F(RingBlinds, ButtonAndBlindCases) {
          for (int i = 1; i <= 4; ++i) t.Put(i, std::string(1, static_cast<char>('a' + i - 1)));
          t.Put(1, "a").OweBB = true;
        },
-       4, 2, 3, 4, {"c posts small blind 1", "d posts big blind 2", "a posts small & big blind 3"}, nullptr},
+       4, 2, 3, 4, {"c posts small blind 1", "d posts big blind 2", "a posts big blind 2"}, nullptr},
       {"a player waiting for the big blind sits the hand out; at the big blind he plays",
        [](BlindsTable& t) {
-         t.Dealer = 5;
+         t.Dealer = 6;
          for (int i = 1; i <= 3; ++i) t.Put(i, std::string(1, static_cast<char>('a' + i - 1)));
          t.Put(3, "c", U(100), 0).WaitForBigBlind = true;
          t.Put(5, "e", U(100), 0).WaitForBigBlind = true;
@@ -278,6 +282,18 @@ TEST_F(RingBlinds, ButtonAndBlindCases) {
          EXPECT_TRUE(b.OweSB);
          EXPECT_EQ(b.Bet, TMoney());
        }},
+      {"a button seat that owes a blind and sits out at it leaves the button to the last player before it",
+       [](BlindsTable& t) {
+         t.Dealer = 4;
+         for (int i = 1; i <= 4; ++i) t.Put(i, std::string(1, static_cast<char>('a' + i - 1))).OweSB = true;
+         t.Seat[1].SitoutNextBlind = true;
+       },
+       3, 4, 2, 3, {"b posts small blind 1", "c posts big blind 2", "d posts small blind 1"},
+       [](BlindsTable& t) {
+         EXPECT_EQ(t.Seat[1].Status, ssSitOut);
+         EXPECT_TRUE(t.Seat[1].OweSB);
+         EXPECT_EQ(t.Pot[1][1], U(1));
+       }},
       {"sitting-out seats the blinds pass owe them",
        [](BlindsTable& t) {
          t.Dealer = 4;
@@ -308,7 +324,7 @@ TEST_F(RingBlinds, ButtonAndBlindCases) {
     EXPECT_EQ(t.OnTable(), before);
     const Lines packets = watch.Drain();
     ASSERT_FALSE(Of(packets, "Dealer").empty());
-    EXPECT_TRUE(Has(Of(packets, "Dealer")[0], "\"Dealer\":" + std::to_string(c.Button)));
+    EXPECT_TRUE(Has(Of(packets, "Dealer").back(), "\"Dealer\":" + std::to_string(c.Button)));
     // One Bet packet and one Total packet for each forced bet.
     EXPECT_EQ(Of(packets, "Bet").size(), c.History.size());
     ASSERT_EQ(Of(packets, "Total").size(), c.History.size());
@@ -337,8 +353,8 @@ TEST_F(RingBlinds, PacketsOfOnePostedBlind) {
   EXPECT_TRUE(Has(totals[1], "\"Total\":3}"));
   EXPECT_TRUE(Has(totals[2], "\"Total\":6}"));
   ASSERT_EQ(chips.size(), 3u);
-  EXPECT_TRUE(Has(chips[0], "\"Sound\":\"Bet\",\"Time\":2000,\"Chips\":99,\"Seat\":2,\"Action1\":\"Small Blind\""));
-  EXPECT_TRUE(Has(chips[2], "\"Chips\":97,\"Seat\":5,\"Action1\":\"Small & Big Blind\",\"Action2\":\"\""));
+  EXPECT_TRUE(Has(chips[0], "\"Sound\":\"Bet\",\"Time\":2000,\"Chips\":99,\"Seat\":2,\"Action1\":\"Post SB\""));
+  EXPECT_TRUE(Has(chips[2], "\"Chips\":97,\"Seat\":5,\"Action1\":\"Post SB+BB\",\"Action2\":\"\""));
   // The dead blind in the pot shows at once in a Table packet.
   EXPECT_EQ(Of(packets, "Table").size(), 1u);
   EXPECT_TRUE(Of(packets, "StraddleLive").empty());
@@ -348,19 +364,20 @@ TEST_F(RingBlinds, ThePlayersTheBlindsSkipAndSitOutAreTold) {
   BlindsTable t("No Limit Hold'em");
   Viewer watch("watcher");
   Viewer b("b"), d("d");
-  t.Dealer = 4;
   t.Put(1, "a");
   t.Put(2, "b").OweBB = true;
   t.Put(3, "c");
   t.Put(4, "d").SitoutNextBlind = true;
   t.Put(5, "e");
-  // Button 5; seat 1 the small blind; b owes the big blind and sits this hand out; d asked to sit
-  // out at his blind, which the big blind search reaches.
+  // The button moves from 5 past f (sitting out) to 1; b owes the big blind and sits this hand out,
+  // c is the small blind; d asked to sit out at his blind, which the big blind search passes.
   t.Dealer = 5;
   t.Seat[6].Player = "f";
   t.Seat[6].Status = ssSitOut;
-  EXPECT_EQ(t.SettleBlinds(), 2);
+  EXPECT_EQ(t.SettleBlinds(), 3);
   EXPECT_EQ(t.Dealer, 1);
+  EXPECT_EQ(t.SBPos, 3);
+  EXPECT_EQ(t.BBPos, 5);
   Lines chat = Of(watch.Drain(), "Chat");
   ASSERT_EQ(chat.size(), 1u);
   EXPECT_TRUE(Has(chat[0], "\"Player\":\"Dealer\",\"Text\":\"b will be allowed to play after the button\""));
@@ -372,12 +389,14 @@ TEST_F(RingBlinds, ThePlayersTheBlindsSkipAndSitOutAreTold) {
   ASSERT_EQ(Of(forD, "SitOut").size(), 1u);
   EXPECT_TRUE(Has(Of(forD, "SitOut")[0], "\"Show\":\"No\""));
   EXPECT_TRUE(Of(b.Drain(), "Buttons").empty());
-  // Heads-up between 1 (button) and 3.
-  EXPECT_EQ(t.BBPos, 3);
-  EXPECT_TRUE(t.Seat[1].OweSB && !t.Seat[1].OweBB);
-  EXPECT_TRUE(t.Seat[6].OweBB && t.Seat[6].OweSB);
+  EXPECT_TRUE(t.Seat[2].OweSB && t.Seat[2].OweBB);
+  EXPECT_TRUE(t.Seat[4].OweBB && !t.Seat[4].OweSB);
+  EXPECT_FALSE(t.Seat[6].OweBB || t.Seat[6].OweSB);
+  const TMoney before = t.OnTable();
   t.PostBlinds();
-  EXPECT_EQ(t.History(), (Lines{"a posts small blind 1", "c posts big blind 2"}));
+  EXPECT_EQ(t.History(), (Lines{"c posts small blind 1", "e posts big blind 2"}));
+  EXPECT_EQ(t.OnTable(), before);
+  EXPECT_EQ(t.Seat[2].Bet + t.Seat[4].Bet, TMoney());
 }
 
 TEST_F(RingBlinds, TwoCancelledAttemptsKeepTheButton) {
@@ -425,6 +444,91 @@ TEST_F(RingBlinds, LimitBlindsAreHalfTheSmallBetInWholeChips) {
   t.PostBlinds();
   EXPECT_EQ(t.History(), (Lines{"b posts small blind 0.10", "c posts big blind 0.25"}));
   EXPECT_EQ(t.OnTable(), before);
+}
+
+TEST_F(RingBlinds, CapBannersAndSuspendedChatForAnAllInBlind) {
+  BlindsTable t("Cap Limit Hold'em");
+  t.SetCapLimit(U(10));
+  t.SetSuspendChatAllIn(true);
+  Viewer watch("watcher"), c("c");
+  t.Dealer = 3;
+  t.Put(1, "a");
+  t.Put(2, "b");
+  t.Put(3, "c", C(150));
+  t.SettleBlinds();
+  t.PostBlinds();
+  EXPECT_EQ(t.History(), (Lines{"b posts small blind 1", "c posts big blind 1.50 (All-in)"}));
+  const Lines suspend = Of(watch.Drain(), "SuspendChat");
+  ASSERT_EQ(suspend.size(), 1u);
+  EXPECT_TRUE(Has(suspend[0], "\"Suspend\":\"Yes\""));
+  const Lines banners = Of(c.Drain(), "TableCapBanner");
+  ASSERT_EQ(banners.size(), 1u);
+  EXPECT_TRUE(Has(banners[0], "\"Cap\":\"1.50\\/10\"")) << banners[0];
+}
+
+// Random tables, seeded: whatever the seats owe, wait for or asked, the chips on the table stay
+// the same, a hand that goes ahead has its button and both blinds on playing seats (the deal
+// refuses a button seat that does not play), every playing seat has posted what it owed, and a
+// bet is never more than the stack the seat had.
+TEST_F(RingBlinds, RandomTablesKeepTheChipsAndPlaceTheBlindsOnPlayers) {
+  std::mt19937 random(20261213);
+  auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+  int dealt = 0;
+  for (int round = 0; round < 800; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int seats = chance(50) ? 10 : 6;
+    BlindsTable t("No Limit Hold'em", seats);
+    t.SetAllowStraddle(chance(50));
+    t.SetAnteAll(chance(30));
+    t.Dealer = 1 + static_cast<int>(random() % static_cast<unsigned>(seats));
+    t.HoldButton = chance(10);
+    std::vector<TMoney> stacks(11);
+    for (int i = 1; i <= seats; ++i) {
+      const int kind = static_cast<int>(random() % 100);
+      if (kind < 25) continue;
+      // At least the stake the flow deals in (an ante and a big blind).
+      TRingGameSeat& s = t.Put(i, "p" + std::to_string(i), C(300 + static_cast<int64_t>(random() % 10000)),
+                               chance(20) ? 0 : 5);
+      if (kind >= 80) s.Status = ssSitOut;
+      if (kind >= 95) s.Status = ssReserved;
+      s.OweSB = chance(15);
+      s.OweBB = chance(15);
+      s.WaitForBigBlind = chance(10);
+      s.SitoutNextBlind = chance(10);
+      s.Straddle = chance(20);
+      stacks[static_cast<size_t>(i)] = s.Chips;
+    }
+    const TMoney before = t.OnTable();
+    const int n = t.SettleBlinds();
+    int playing = 0;
+    for (int i = 1; i <= seats; ++i)
+      if (t.Seat[i].Status == ssPlaying) ++playing;
+    EXPECT_EQ(playing, n);
+    if (n < 2) {
+      EXPECT_EQ(t.OnTable(), before);
+      continue;
+    }
+    ++dealt;
+    EXPECT_EQ(t.Seat[t.Dealer].Status, ssPlaying);
+    EXPECT_EQ(t.Seat[t.BBPos].Status, ssPlaying);
+    EXPECT_EQ(t.Seat[t.SBPos].Status, ssPlaying);
+    EXPECT_NE(t.SBPos, t.BBPos);
+    if (n == 2) {
+      EXPECT_EQ(t.SBPos, t.Dealer);
+    }
+    if (t.CurrentAnte() > TMoney()) t.PostAntes();
+    t.PostBlinds();
+    EXPECT_EQ(t.OnTable(), before);
+    for (int i = 1; i <= seats; ++i) {
+      const TRingGameSeat& s = t.Seat[i];
+      EXPECT_GE(s.Chips, TMoney()) << i;
+      EXPECT_LE(s.Bet, stacks[static_cast<size_t>(i)]) << i;
+      if (s.Status == ssPlaying) EXPECT_FALSE(s.OweSB || s.OweBB || s.OweStraddle) << i;
+      else EXPECT_EQ(s.Bet, TMoney()) << i;
+    }
+    EXPECT_GT(t.Seat[t.BBPos].Bet, TMoney());
+  }
+  EXPECT_GT(dealt, 300);
 }
 
 // --- Antes
@@ -476,7 +580,7 @@ TEST_F(RingBlinds, AnteCases) {
           << "pot " << n;
     for (int i = 1; i <= 6; ++i) {
       EXPECT_EQ(t.Seat[i].Bet, TMoney()) << "seat " << i;
-      EXPECT_EQ(t.Seat[i].Action, t.Seat[i].Status == ssSitOut ? paNone : (t.Seat[i].Chips.IsZero() ? paAllIn : paNone))
+      EXPECT_EQ(t.Seat[i].Action, t.Seat[i].Status == ssPlaying && t.Seat[i].Chips.IsZero() ? paAllIn : paNone)
           << "seat " << i;
     }
     EXPECT_EQ(t.Seat[6].Chips, U(50));
@@ -553,7 +657,7 @@ TEST_F(RingBlinds, SixPlusButtonBlinds) {
   const Lines packets = watch.Drain();
   const Lines chips = Of(packets, "ActionChips");
   ASSERT_EQ(chips.size(), 6u);
-  EXPECT_TRUE(Has(chips[4], "\"Sound\":\"Bet\",\"Time\":1500,\"Chips\":98,\"Seat\":3,\"Action1\":\"Blind\""));
+  EXPECT_TRUE(Has(chips[4], "\"Sound\":\"Bet\",\"Time\":1500,\"Chips\":98,\"Seat\":3,\"Action1\":\"Post Blind\""));
   EXPECT_TRUE(Has(chips[5], "\"Sound\":\"\",\"Time\":1500,\"Chips\":98,\"Seat\":4"));
   EXPECT_TRUE(Has(Of(packets, "Total").back(), "\"Total\":6}"));
 }
@@ -598,16 +702,19 @@ TEST_F(RingBlinds, SixPlusButtonPassesSeatsThatOweOrSitOut) {
 
 TEST_F(RingBlinds, AReservationWithSitOutAtBlindKeepsItsSeat) {
   BlindsTable t("No Limit Hold'em");
-  t.Dealer = 3;
+  t.Dealer = 4;
   t.Put(1, "a");
-  t.Put(2, "b");
-  t.Put(3, "c");
-  TRingGameSeat& r = t.Seat[4];
+  t.Put(3, "b");
+  t.Put(4, "c");
+  TRingGameSeat& r = t.Seat[2];
   r.Player = "r";
   r.Status = ssReserved;
   r.SitoutNextBlind = true;
   EXPECT_EQ(t.SettleBlinds(), 3);
-  EXPECT_EQ(t.Seat[4].Status, ssReserved);
+  EXPECT_EQ(t.SBPos, 3);
+  EXPECT_TRUE(t.Seat[2].OweSB);
+  EXPECT_EQ(t.Seat[2].Status, ssReserved);
+  EXPECT_TRUE(t.Seat[2].SitoutNextBlind);
 }
 
 }  // namespace

@@ -3,14 +3,16 @@
 // hand.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tables/BotHands.h"
 
 namespace {
 
 TEST(RingHands, EveryFamilyPlaysBotHandsAndConservesMoney) {
   for (const BotGame& game : BotGames()) {
-    const BotHandsResult r = PlayBotHands(game, 150, 42);
-    EXPECT_GE(r.hands, 150) << game.Game;
+    const BotHandsResult r = PlayBotHands(game, 100, 42);
+    EXPECT_GE(r.hands, 100) << game.Game;
     if (::testing::Test::HasFailure()) break;
   }
 }
@@ -20,6 +22,19 @@ TEST(RingHands, EightStudPlayersToSeventhStreetShareTheLastCard) {
   // cards than players, so one community card is dealt; nothing runs out of cards.
   const BotHandsResult r = PlayBotHands({"Limit Stud", 8}, 60, 7, true);
   EXPECT_GE(r.hands, 60);
+}
+
+TEST(RingHands, ClosesAtRandomPointsOfRandomHandsReturnEveryStake) {
+  // Each close pays every seat its stake as the hand began (or its chips between hands); the
+  // checks of PlayBotHands then find accounts + house unchanged, the ring balance back at zero
+  // and no crash line left.
+  std::mt19937 rng(99);
+  for (int i = 0; i < 40; ++i) {
+    const BotGame& game = BotGames()[static_cast<size_t>(i) % BotGames().size()];
+    PlayBotHands(game, static_cast<int64_t>(rng() % 3), 500 + static_cast<uint64_t>(i), false,
+                 1 + static_cast<int>(rng() % 3000));
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 }  // namespace

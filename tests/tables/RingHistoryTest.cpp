@@ -63,7 +63,8 @@ TEST_F(RingHistory, TheDayFileHoldsTheHandsInUtf8WithCrLf) {
             kBom + "Hand #10-1 - 2026-12-13 01:02:03\r\nSeat 1: åsa (100)\r\n\r\nbob: \"hi\"\r\nHand #11-2\r\n\r\n");
   EXPECT_EQ(t.HHCache, (std::vector<std::string>{"Hand #10-1 - 2026-12-13 01:02:03", "Seat 1: åsa (100)", "",
                                                  "bob: \"hi\"", "Hand #11-2", ""}));
-  EXPECT_EQ(t.HandHistoryText(), "Hand #10-1 - 2026-12-13 01:02:03\r\nSeat 1: åsa (100)\r\n\r\nbob: \"hi\"\r\nHand #11-2\r\n");
+  EXPECT_EQ(t.HandHistoryText(),
+            "Hand #10-1 - 2026-12-13 01:02:03\r\nSeat 1: åsa (100)\r\n\r\nbob: \"hi\"\r\nHand #11-2\r\n");
 }
 
 TEST_F(RingHistory, ANewDayStartsANewFileAndTheOldOneIsLeftAlone) {

@@ -74,9 +74,9 @@ TEST(RingRake, EachPlayerGetsTheEqualShareAndHisProportionalShare) {
   t.CreditPlayerRake("bob", 3, M("1"), TMoney(), M("30"));
   t.CreditPlayerRake("nobody", 3, M("1"), M("20"), M("30"));  // a deleted account: nothing
   DXHold<TAccountData> ann(AccountList->GetKeyObject("ann")), bob(AccountList->GetKeyObject("bob"));
-  EXPECT_EQ(ann->ERake(), M("0.3333"));
-  EXPECT_EQ(ann->PRake(), M("0.3333"));
-  EXPECT_EQ(bob->ERake(), M("0.3333")) << "the equal share also of a pot he put nothing into";
+  EXPECT_EQ(ann->ERake(), TMoney::FromRaw(3333));
+  EXPECT_EQ(ann->PRake(), TMoney::FromRaw(3333));
+  EXPECT_EQ(bob->ERake(), TMoney::FromRaw(3333)) << "the equal share also of a pot he put nothing into";
   EXPECT_EQ(bob->PRake(), TMoney());
 }
 

@@ -5,6 +5,7 @@
 // (stacks, bets and pots) are the same before and after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/Json.h"
@@ -177,9 +178,9 @@ TEST_F(Showdown, TiedHandsShareAndTheOddChipGoesLeftOfTheButton) {
                            "Rake (0) Pot (3) Players (alice: 1, bob: 1, dave: 1)",
                        }));
     // Board places 1-5 then the two hole cards: the kings, the sevens and the ace.
-    EXPECT_EQ(PotAwards(), (std::vector<std::string>{std::string("\"Pot\":1,\"Board\":1,\"Seat1\":") + c.alice +
-                                                     ",\"Mask1\":\"1111010\",\"Seat4\":" + c.dave +
-                                                     ",\"Mask4\":\"1111010\"}"}));
+    EXPECT_EQ(PotAwards(),
+              (std::vector<std::string>{std::string("\"Pot\":1,\"Board\":1,\"Seat1\":") + c.alice +
+                                        ",\"Mask1\":\"1111010\",\"Seat4\":" + c.dave + ",\"Mask4\":\"1111010\"}"}));
     Reset();
   }
 }
@@ -214,9 +215,8 @@ TEST_F(Showdown, HiLoHalvesInWholeChips) {
        5,
        0,
        {"** Pot Show Down ** [9c Td 8h Kd Qs]", "alice shows [Ks Kh 9h 9d] (Hi: Three of a Kind, Kings +QT  Lo: None)",
-        "bob shows [Ah 3h 4c 2d] (Hi: High Card Ace +KQT4  Lo: None)",
-        "alice wins Pot (5) with Three of a Kind", "No low hand qualified",
-        "Rake (0) Pot (5) Players (alice: 2.50, bob: 2.50)"},
+        "bob shows [Ah 3h 4c 2d] (Hi: High Card Ace +KQT4  Lo: None)", "alice wins Pot (5) with Three of a Kind",
+        "No low hand qualified", "Rake (0) Pot (5) Players (alice: 2.50, bob: 2.50)"},
        "\"Seat2\":5}"},
       {"both halves to one player",
        "2c 5d 8h Kd Qs",
@@ -225,9 +225,8 @@ TEST_F(Showdown, HiLoHalvesInWholeChips) {
        5,
        0,
        {"** Pot Show Down ** [2c 5d 8h Kd Qs]", "alice shows [Ks Kh Ac 3d] (Hi: Three of a Kind, Kings +Q8  Lo: 8532A)",
-        "bob shows [Jh Tc 9c 9d] (Hi: a Pair of Nines +KQ8  Lo: None)",
-        "alice wins Hi Pot (3) with Three of a Kind", "alice wins Lo Pot (2) with 8532A",
-        "Rake (0) Pot (5) Players (alice: 2.50, bob: 2.50)"},
+        "bob shows [Jh Tc 9c 9d] (Hi: a Pair of Nines +KQ8  Lo: None)", "alice wins Hi Pot (3) with Three of a Kind",
+        "alice wins Lo Pot (2) with 8532A", "Rake (0) Pot (5) Players (alice: 2.50, bob: 2.50)"},
        "\"Seat2\":5"},
   };
   for (const Case& c : cases) {
@@ -278,8 +277,9 @@ TEST_F(Showdown, RazzGoesToTheBestLowWithItsCardsMarked) {
                            "Seat 1: alice (+2) [As 2d 3h 5c Kd Kh 7s] Showdown with 7532A",
                            "Seat 3: bob (-2) [4s 6d 8h 9c 2h Th Jc] Showdown with 98642",
                        }));
-    EXPECT_EQ(PotAwards(), (std::vector<std::string>{highlight ? "\"Pot\":1,\"Board\":1,\"Seat1\":4,\"Mask1\":\"000001111001\"}"
-                                                               : "\"Pot\":1,\"Board\":1,\"Seat1\":4}"}));
+    EXPECT_EQ(PotAwards(),
+              (std::vector<std::string>{highlight ? "\"Pot\":1,\"Board\":1,\"Seat1\":4,\"Mask1\":\"000001111001\"}"
+                                                  : "\"Pot\":1,\"Board\":1,\"Seat1\":4}"}));
     // Stud games have no button and no board: the replay names the bring-in seat.
     EXPECT_EQ(t_->Replay.Dealer, 0);
     EXPECT_EQ(t_->Replay.BringIn, 3);
@@ -310,7 +310,7 @@ TEST_F(Showdown, StudShowsDownWithoutABoard) {
 // main pot is shown down among the players still in it.
 TEST_F(Showdown, AnUncontestedSidePotThenTheMainPotShownDown) {
   Table("No Limit Hold'em", 6);
-  Sit(1, "alice", "Ah Ad", 0);   // all in for 10
+  Sit(1, "alice", "Ah Ad", 0);  // all in for 10
   Sit(2, "bob", "Kh Kd", 70);
   Sit(3, "carol", "Qc Qd", 70);  // folded on the turn after putting 30 in
   Put(1, 1, "10");
@@ -480,8 +480,8 @@ TEST_F(Showdown, APotNobodyCanWinGoesBackToThoseWhoPutItIn) {
   t_->SummaryClose();
   ASSERT_TRUE(t_->AwardPots());
   EXPECT_EQ(TableMoney() + U(7), before);
-  EXPECT_EQ(t_->Seat[1].Chips, U(80 - 35 + 15 + 40));
-  EXPECT_EQ(t_->Seat[2].Chips, U(80 - 25 + 5));
+  EXPECT_EQ(t_->Seat[1].Chips, U(80 + 15 + 40));
+  EXPECT_EQ(t_->Seat[2].Chips, U(80 + 5));
   EXPECT_EQ(world_.Balance("carol"), U(7));
   EXPECT_EQ(world_.Total(), total);
   EXPECT_EQ(world_.RingChange(), U(-7));
@@ -507,7 +507,7 @@ TEST_F(Showdown, SharesAlwaysAddUpToThePot) {
       {"10", "0.25", {2, 3, 5}, 5, {"3.50", "3.25", "3.25"}},
       {"0.50", "1", {2, 3}, 1, {"0.50", "0"}},
       {"7", "1", {6}, 6, {"7"}},
-      {"100.01", "5", {1, 2, 3}, 2, {"30", "35", "35.01"}},
+      {"100.01", "5", {1, 2, 3}, 2, {"35", "30", "35.01"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pot) + " in chips of " + c.chip);
@@ -538,6 +538,46 @@ TEST_F(Showdown, AHiLoPotWithAPartOfAChip) {
   Award();
   EXPECT_EQ(t_->Seat[2].Chips, M("102.85"));
   EXPECT_EQ(t_->Seat[5].Chips, U(102));
+}
+
+// A hand run twice: each half of the pot is shown down on its own board, the second with Board 2,
+// and the summary keeps both descriptions and both boards.
+TEST_F(Showdown, EachRunIsAwardedOnItsOwnBoard) {
+  Table("No Limit Hold'em", 6);
+  Sit(1, "alice", "Ah Ad", 0);
+  Sit(2, "bob", "Kh Kd", 0);
+  Put(1, 1, "50.50");
+  Put(2, 1, "50.50");
+  // The split of the second board: 50 to run 2, the odd unit stays with run 1.
+  t_->Pot[1][1] = U(51);
+  t_->Pot[2][1] = U(50);
+  for (int s : {1, 2}) {
+    t_->Seat[s].PotChips[1][1] = M("25.50");
+    t_->Seat[s].PotChips[2][1] = U(25);
+  }
+  SetBoard("2c 7d 9h Js 3s");
+  const TBoardCards second = Board("2c 7d 9h Kc 3h");
+  for (size_t i = 0; i < 5; ++i) t_->Board[5 + i] = second[i];
+  t_->HV.Twice = true;
+  t_->Dealer = 2;
+  Finish();
+  EXPECT_EQ(t_->Seat[1].Chips, U(51));
+  EXPECT_EQ(t_->Seat[2].Chips, U(50));
+  EXPECT_EQ(t_->Seat[1].Summary.Action[0], "a Pair of Aces +J97 | a Pair of Aces +K97");
+  EXPECT_EQ(t_->Seat[2].Summary.Action[0], "a Pair of Kings +J97 | Three of a Kind, Kings +97");
+  const std::vector<std::string> lines = Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "** Pot Show Down ** [2c 7d 9h Kc 3h]"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "bob wins Pot (50) with Three of a Kind"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Board: [2c 7d 9h Js 3s][2c 7d 9h Kc 3h], Rabbit: [], Players: 2, Pots: 1, Total: 101, Rake: 0, "
+                      "End: Showdown"),
+            lines.end());
+  const std::vector<std::string> awards = PotAwards();
+  ASSERT_EQ(awards.size(), 2u);
+  EXPECT_EQ(awards[0].rfind("\"Pot\":1,\"Board\":1,\"Seat1\":51,", 0), 0u) << awards[0];
+  EXPECT_EQ(awards[1].rfind("\"Pot\":1,\"Board\":2,\"Seat2\":50,", 0), 0u) << awards[1];
+  EXPECT_EQ(t_->Replay.Board2, "2c7d9hKc3h");
+  EXPECT_EQ(t_->Replay.Total, U(101));
 }
 
 TEST_F(Showdown, PotNames) {

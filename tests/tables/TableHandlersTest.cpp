@@ -186,6 +186,37 @@ TEST(TableHandlers, ClientValuesAreCheckedBeforeAnythingIsQueued) {
   world.Check(*t, "forged");
 }
 
+TEST(TableHandlers, AFoldCarriesItsShowMaskAndAlwaysReachesTheTable) {
+  MoneyWorld world;
+  world.AddAccount("alice", 1000);
+  TPlayerSession* alice = world.AddSession("alice");
+  world.Start();
+  TableHold t(OpenSeatTable("Folds"));
+  Send(alice, R"({"Response":"RequestSeat","Table":"Folds","Type":"R","Password":"","Seat":"2"})");
+  Send(alice, R"({"Response":"RSVP","Table":"Folds","Type":"R","AutoRebuy":"No","BuyIn":"120"})");
+  t->Run("");
+  struct Case {
+    const char* button;
+    const char* amount;
+    const char* seatButton;
+    const char* mask;
+    const char* seatAmount;
+  };
+  for (const Case& c : {Case{"Fold", "ud", "Fold", "ud", "0"}, Case{"Fold", "1,000", "Fold", "0", "0"},
+                        Case{"Show", "uudd|x", "Show", "0", "0"}, Case{"Raise", "12.5", "Raise", "0", "12"},
+                        // refused before the table: the seat keeps the last click
+                        Case{"Raise", "1,000", "Raise", "0", "12"}}) {
+    SCOPED_TRACE(std::string(c.button) + " " + c.amount);
+    Send(alice, std::string(R"({"Response":"Button","Table":"Folds","Type":"R","Button":")") + c.button +
+                    R"(","Amount":")" + c.amount + "\"}");
+    t->Run("");
+    const TRingGameSeat seat = t->SeatCopy(2);
+    EXPECT_EQ(seat.Button, c.seatButton);
+    EXPECT_EQ(seat.ShowMask, c.mask);
+    EXPECT_EQ(seat.Amount, TextToMoney(c.seatAmount, TMoney()));
+  }
+}
+
 TEST(TableHandlers, SeatRequestsFollowTheTableStatusAndAddresses) {
   MoneyWorld world;
   world.AddAccount("alice", 1000);

@@ -1,0 +1,80 @@
+// One scripted hand written to the day's hand-history file: a known deck, a frozen clock and two
+// players who check and call to the showdown. The first record of the file must equal the golden
+// file byte for byte (byte-order mark, CR LF, every text).
+#include <gtest/gtest.h>
+
+#include "accounts/THouseAccounts.h"
+#include "tables/BotHands.h"
+
+namespace {
+
+class ScriptedTable : public HandTable {
+ public:
+  using HandTable::HandTable;
+
+ protected:
+  int64_t ShuffleHand() override {
+    const int64_t serial = HandTable::ShuffleHand();
+    for (size_t i = 0; i < Deck.size(); ++i) Deck[i] = static_cast<int>(i) + 1;
+    return serial;
+  }
+};
+
+std::string Golden() {
+  return ReadFileBytes(std::string(CARDHALL_SOURCE_DIR) + "/tests/tables/golden/limit_holdem_hand.txt");
+}
+
+TEST(RingHandHistory, AScriptedHandsDayFileEqualsTheGoldenFile) {
+  MoneyWorld world;
+  world.AddAccount("ann", 1000);
+  world.AddAccount("bob", 1000);
+  HouseAccounts->Reset();  // the hand number is the house's counter: start it at 0
+  SysVars::HistorySave->SetsValue("Yes");
+  SysVars::SiteName->SetsValue("Cardhall Test");
+  FreezeClock(46368.5);  // 2026-12-12 12:00:00
+  SetClockSpeed(1e6);
+  world.Start();
+  auto* t = new ScriptedTable("Golden", "");
+  t->SetPrimaryCurrency(true);
+  t->SetAllowDupeIPs(true);
+  t->SetGameType("Limit Hold'em");
+  t->SetSeats(2);
+  t->SetSmallestChip(TMoney::FromUnits(1));
+  t->SetSmallBet(TMoney::FromUnits(2));
+  t->SetBigBet(TMoney::FromUnits(4));
+  t->SetBuyInMin(TMoney::FromUnits(40));
+  t->SetBuyInMax(TMoney::FromUnits(200));
+  t->SetBuyInDef(TMoney::FromUnits(100));
+  t->SetStartMin(2);
+  RingGameList->AddKeyObject("Golden", t);
+  // Closed and out of the list whatever the test finds (before the money world goes).
+  struct Closer {
+    ScriptedTable* t;
+    ~Closer() {
+      t->Close();
+      RingGameList->RemoveKey("Golden");
+    }
+  } closer{t};
+  RingBot::Install();
+  {
+    RingBot ann(*t, "ann", 1, RingBot::Style::Passive), bob(*t, "bob", 2, RingBot::Style::Passive);
+    t->StartGame("test");
+    t->SitBot("ann", 1, "100", "10.0.0.1");
+    t->SitBot("bob", 2, "100", "10.0.0.2");
+    EXPECT_TRUE(HandTable::WaitUntil([&] { return t->HandsCompleted.load() >= 1; }, 120));
+    t->Close();
+  }
+  RingBot::Uninstall();
+  const std::string file = ReadFileBytes(world.Folder() + "HandHistory/HH2026-12-12 Golden.txt");
+  const size_t end = file.find("\r\n\r\n");
+  ASSERT_NE(end, std::string::npos) << file;
+  const std::string first = file.substr(0, end + 4);
+  if (std::getenv("CARDHALL_WRITE_GOLDEN")) WriteFileBytes("/tmp/limit_holdem_hand.txt", first);
+  EXPECT_EQ(first, Golden());
+  world.Check(*t, "closed");
+  SysVars::HistorySave->SetDefault();
+  SysVars::SiteName->SetDefault();
+  UnfreezeClock();
+}
+
+}  // namespace
