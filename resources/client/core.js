@@ -228,6 +228,15 @@ var CardhallCore = (function () {
     return /^#([0-9a-fA-F]{3}|[0-9a-fA-F]{6})$/.test(text) ? text : "";
   }
 
+  // Whether a safe colour is light enough to read on the table's dark panels.
+  function lightColor(value) {
+    var text = safeColor(value);
+    if (!text) return false;
+    if (text.length === 4) text = "#" + text.charAt(1) + text.charAt(1) + text.charAt(2) + text.charAt(2) + text.charAt(3) + text.charAt(3);
+    var r = parseInt(text.substr(1, 2), 16), g = parseInt(text.substr(3, 2), 16), b = parseInt(text.substr(5, 2), 16);
+    return 0.299 * r + 0.587 * g + 0.114 * b >= 110;
+  }
+
   // ------------------------------------------------------------------ money
   // Money travels as a JSON number; the client shows two decimals only when there is a fraction
   // and groups thousands, then puts the digits into the currency's mask ("%1%").
@@ -538,6 +547,326 @@ var CardhallCore = (function () {
     return { ok: true, amount: amount };
   }
 
+  // ------------------------------------------------------------------ the hand
+  // Money in whole 1/10000 units, the server's own unit, so that steps and bounds never drift.
+  function units(value) {
+    return Math.round(num(value) * 10000);
+  }
+
+  // An amount as the server reads it: a plain number with a dot, no grouping ("1000", "12.5").
+  function amountText(value) {
+    var u = Math.max(0, units(value));
+    var whole = Math.floor(u / 10000), fraction = u % 10000;
+    if (!fraction) return String(whole);
+    return whole + "." + ("000" + fraction).slice(-4).replace(/0+$/, "");
+  }
+
+  // The bet controls of a "Buttons" packet: the raise-to range (totals, not increments), the slider's
+  // step and the amounts of the quick buttons. Fixed when the range is one amount (limit games).
+  function betBounds(b) {
+    var min = units(b.MinRaise), max = units(b.MaxRaise), step = units(b.Multiple);
+    if (min < 0) min = 0;
+    if (max < min) max = min;
+    if (!(step > 0)) step = 1;
+    var bounds = {
+      min: min / 10000, max: max / 10000, step: step / 10000, fixed: min === max, call: Math.max(0, num(b.Call)),
+      bet: Math.max(0, num(b.Bet)), pot: Math.max(0, num(b.Pot)), bb: Math.max(0, num(b.BB)), preflop: str(b.Preflop) === "Yes"
+    };
+    return bounds;
+  }
+
+  // A wanted raise-to amount moved into the range, on the steps counted from the minimum (the top
+  // of the range is always reachable: it is the player's whole stack or the cap).
+  function clampAmount(value, bounds) {
+    var min = units(bounds.min), max = units(bounds.max), step = units(bounds.step) || 1;
+    var v = Number(value);
+    if (!isFinite(v)) return bounds.min;
+    v = Math.round(v * 10000);
+    if (v <= min) return min / 10000;
+    if (v >= max) return max / 10000;
+    var k = Math.round((v - min) / step);
+    return Math.min(max, min + k * step) / 10000;
+  }
+
+  // The slider of the bet controls runs over whole steps from the minimum; its last position is
+  // the maximum even when the range is not a whole number of steps.
+  function sliderSteps(bounds) {
+    var span = units(bounds.max) - units(bounds.min), step = units(bounds.step) || 1;
+    return Math.max(0, Math.ceil(span / step));
+  }
+  function sliderAmount(bounds, position) {
+    var k = Math.max(0, Math.round(Number(position) || 0));
+    if (k >= sliderSteps(bounds)) return bounds.max;
+    return (units(bounds.min) + k * (units(bounds.step) || 1)) / 10000;
+  }
+  function sliderPosition(bounds, amount) {
+    var v = clampAmount(amount, bounds);
+    if (v >= bounds.max) return sliderSteps(bounds);
+    return Math.round((units(v) - units(bounds.min)) / (units(bounds.step) || 1));
+  }
+
+  // A typed raise amount: digits with at most four decimals ("1,000" is read as 1000), clamped.
+  function readAmount(text, bounds) {
+    var t = str(text).trim().replace(/,/g, "");
+    if (!/^\d{1,13}(\.\d{0,4})?$/.test(t)) return null;
+    return clampAmount(Number(t), bounds);
+  }
+
+  // The quick amounts of pot- and no-limit betting: the minimum, big-blind multiples before the
+  // flop, half the pot and the pot (a pot-sized raise: call, then raise by the pot after the call)
+  // and everything; each moved into the range, repeats dropped.
+  function quickAmounts(bounds) {
+    if (bounds.fixed) return [];
+    var out = [];
+    function add(key, value, arg) {
+      var v = clampAmount(value, bounds);
+      for (var i = 0; i < out.length; i++) if (out[i].amount === v) return;
+      out.push({ key: key, arg: arg, amount: v });
+    }
+    add("TableButtonMin", bounds.min);
+    var afterCall = bounds.pot + bounds.call;
+    var base = bounds.bet + bounds.call;
+    if (bounds.preflop && bounds.bb > 0) {
+      add("TableButtonBBx", 3 * bounds.bb, 3);
+      add("TableButtonBBx", 4 * bounds.bb, 4);
+    } else if (afterCall > 0) {
+      add("HalfPot", base + afterCall / 2);
+    }
+    if (afterCall > 0) add("TableButtonPot", base + afterCall);
+    add("TableButtonMax", bounds.max);
+    return out;
+  }
+
+  // Rank words and letters of a hand value (rank 1 and 14 are both the ace).
+  var RANK_WORDS = ["", "Ace", "Deuce", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine", "Ten", "Jack", "Queen",
+    "King", "Ace"];
+  var RANK_PLURALS = ["", "Aces", "Deuces", "Threes", "Fours", "Fives", "Sixes", "Sevens", "Eights", "Nines", "Tens", "Jacks",
+    "Queens", "Kings", "Aces"];
+
+  // A high hand value in words, in the player's language: `text` (key, args) gives a language text.
+  // Values built from fewer than five cards (the hand helper before the board is out) use the
+  // short forms, or drop the empty kicker list.
+  function handDescription(value, sixPlus, text) {
+    value = Number(value) >>> 0;
+    if (value < 0x100000 || value > 0xffffff) return "?";
+    if (value === 0x9edcba) return text("HandRoyalFlush", []);
+    var cat = value >> 20;
+    var r = [(value >> 16) & 15, (value >> 12) & 15, (value >> 8) & 15, (value >> 4) & 15, value & 15];
+    function name(rank) { return rank >= 1 && rank <= 14 ? text("Cards" + RANK_WORDS[rank], []) : "?"; }
+    function plural(rank) { return rank >= 1 && rank <= 14 ? text("Cards" + RANK_PLURALS[rank], []) : "?"; }
+    function letters(list) {
+      return list.map(function (rank) { return rank >= 1 && rank <= 14 ? "A23456789TJQKA".charAt(rank === 14 ? 0 : rank - 1) : ""; }).join("");
+    }
+    function low(rank) { return rank === 1 || (sixPlus && rank === 5) ? 14 : rank; }
+    function withKickers(key, args, kickers) {
+      var out = text(key, args.concat([kickers]));
+      return kickers ? out : out.replace(/\s*\+\s*$/, "");
+    }
+    var flush = sixPlus ? 7 : 6, full = sixPlus ? 6 : 7;
+    if (cat === 9) return text("HandStraightFlushLong", [name(low(r[4])), name(r[0])]);
+    if (cat === 8) return withKickers("HandFourOfAKindLong", [plural(r[0])], letters([r[4]]));
+    if (cat === full) return text("HandFullHouseLong", [plural(r[0]), plural(r[3])]);
+    if (cat === flush) return withKickers("HandFlushLong", [name(r[0])], letters(r.slice(1)));
+    if (cat === 5) return text("HandStraightLong", [name(low(r[4])), name(r[0])]);
+    if (cat === 4) return withKickers("HandThreeOfAKindLong", [plural(r[0])], letters(r.slice(3)));
+    if (cat === 3) return withKickers("HandTwoPairLong", [plural(r[0]), plural(r[2])], letters([r[4]]));
+    if (cat === 2) {
+      var k2 = letters(r.slice(2));
+      return k2 ? text("HandPairLong", [plural(r[0]), k2]) : text("HandPairShort", [plural(r[0])]);
+    }
+    var k1 = letters(r.slice(1));
+    return k1 ? text("HandHighCardLong", [name(r[0]), k1]) : text("HandHighCardShort", [name(r[0])]);
+  }
+
+  // A low value's letters, highest first ("8642A"); "None" for no qualifying low.
+  function lowDescription(value, text) {
+    value = Number(value) >>> 0;
+    if (value === 0xffffff) return text("GameNone", []);
+    var out = "";
+    for (var shift = 16; shift >= 0; shift -= 4) {
+      var rank = (value >> shift) & 15;
+      if (rank >= 1 && rank <= 13) out += "A23456789TJQK".charAt(rank - 1);
+    }
+    return out;
+  }
+
+  // The hand helper's line: the high hand, the low one beside it when a low value came (Razz
+  // shows only the low).
+  function handHelperText(high, low, sixPlus, game, text) {
+    if (str(game) === "razz") return low ? text("HandHelper", [lowDescription(low, text)]) : "";
+    if (!high) return "";
+    if (low) return text("HandHelperHiLo", [handDescription(high, sixPlus, text), lowDescription(low, text)]);
+    return text("HandHelper", [handDescription(high, sixPlus, text)]);
+  }
+
+  // Hole cards dealt to each seat by game (stud and razz: the two down cards; the up cards come
+  // with each street).
+  var HOLE_CARDS = { holdem: 2, omaha: 4, omaha5: 5, omaha6: 6, stud: 2, razz: 2 };
+  function holeCount(game) {
+    return HOLE_CARDS[str(game)] || 2;
+  }
+
+  // The player's own seat as drawn: the table shows his held cards face down (53); the un-masked
+  // "ECards" put the faces on the places he still holds. In stud and razz the packet carries the
+  // down cards 1, 2 and, on seventh street, 7.
+  function ownCards(seatCards, ecards, game) {
+    var out = seatCards.slice();
+    if (!ecards) return out;
+    var stud = str(game) === "stud" || str(game) === "razz";
+    var places = stud ? [0, 1, 6] : [0, 1, 2, 3, 4, 5];
+    places.forEach(function (place, i) {
+      var code = cardCode(ecards[i]);
+      if (code && code !== 53 && out[place]) out[place] = code;
+    });
+    return out;
+  }
+
+  function seatAt(state, value) {
+    var n = parseInt(value, 10);
+    return n >= 1 && n <= state.Count ? state.Seats[n - 1] : null;
+  }
+
+  // The seat lines of "BetCollection" and "PotAward" ("Seat3": 12.5) as { seat: amount }.
+  function seatAmounts(state, p) {
+    var out = {};
+    for (var i = 1; i <= state.Count; i++) {
+      var v = p["Seat" + i];
+      if (v !== undefined && v !== null && typeof v !== "object" && num(v) > 0) out[i] = num(v);
+    }
+    return out;
+  }
+
+  function clearHand(state) {
+    state.Seats.forEach(function (seat) {
+      seat.Cards = [0, 0, 0, 0, 0, 0, 0];
+      seat.Won = 0;
+      seat.Mask = "";
+    });
+    state.Board = [0, 0, 0, 0, 0];
+    state.Board2 = [0, 0, 0, 0, 0];
+    state.BoardMask = "";
+    state.Pots = [0, 0, 0, 0, 0, 0, 0, 0, 0];
+  }
+
+  // One packet of the hand applied to a table state from parseTable: bets in front of the seats,
+  // their collection into the pots, the pots paid to the winners, cards and boards. Chips come only
+  // from "ActionChips" (the seat's chips after each move) and the whole "Table" packets. Returns
+  // true when the packet was one of these.
+  function applyHand(state, p) {
+    var seat, n, i;
+    switch (str(p.Command)) {
+      case "Bet":
+        seat = seatAt(state, p.Seat);
+        if (seat) seat.Bet = Math.max(0, num(p.Bet));
+        return true;
+      case "Total":
+        state.Total = Math.max(0, num(p.Total));
+        return true;
+      case "ActionChips":
+        seat = seatAt(state, p.Seat);
+        if (seat) seat.Chips = Math.max(0, num(p.Chips));
+        return true;
+      case "BetCollection": {
+        n = parseInt(p.Pot, 10);
+        var taken = seatAmounts(state, p);
+        Object.keys(taken).forEach(function (s) {
+          var st = state.Seats[s - 1];
+          var take = Math.min(taken[s], st.Bet);
+          st.Bet = (units(st.Bet) - units(take)) / 10000;
+          if (n >= 1 && n <= 9) state.Pots[n - 1] = (units(state.Pots[n - 1]) + units(taken[s])) / 10000;
+        });
+        return true;
+      }
+      case "PotAward": {
+        n = parseInt(p.Pot, 10);
+        var won = seatAmounts(state, p);
+        Object.keys(won).forEach(function (s) {
+          var st = state.Seats[s - 1];
+          st.Won = (units(st.Won) + units(won[s])) / 10000;
+          var mask = p["Mask" + s];
+          if (typeof mask === "string" && /^[01]{1,12}$/.test(mask)) st.Mask = mask;
+          if (n >= 1 && n <= 9) state.Pots[n - 1] = Math.max(0, units(state.Pots[n - 1]) - units(won[s])) / 10000;
+        });
+        // No "Total" follows an award: what is left on the table is what the pots and bets hold.
+        state.Total = potsAndBets(state);
+        return true;
+      }
+      case "Deal": {
+        var digits = str(p.Seats);
+        var count = holeCount(state.Game);
+        clearHand(state);
+        for (i = 0; i < digits.length && i < 10; i++) {
+          var d = parseInt(digits.charAt(i), 10);
+          seat = isNaN(d) ? null : seatAt(state, d === 0 ? 10 : d);
+          if (!seat) continue;
+          for (var c = 0; c < count; c++) seat.Cards[c] = 53;
+        }
+        return true;
+      }
+      case "Cards":
+        seat = seatAt(state, p.Seat);
+        if (seat) for (i = 1; i <= 7; i++) seat.Cards[i - 1] = cardCode(p["Card" + i]);
+        return true;
+      case "Street": {
+        var street = parseInt(p.Street, 10);
+        var up = Array.isArray(p.Cards) ? p.Cards : [];
+        if (!(street >= 3 && street <= 7)) return true;
+        for (i = 0; i < state.Count && i < up.length; i++) {
+          var code = cardCode(up[i]);
+          if (code) state.Seats[i].Cards[street - 1] = code;
+        }
+        return true;
+      }
+      case "PreFlop":
+        state.Board[0] = cardCode(p.Board1);
+        return true;
+      case "Flop":
+      case "Turn":
+      case "River": {
+        var board = parseInt(p.Stage, 10) === 2 ? state.Board2 : state.Board;
+        var from = { Flop: 1, Turn: 4, River: 5 }[p.Command], to = p.Command === "Flop" ? 3 : from;
+        for (i = from; i <= to; i++) {
+          var card = cardCode(p["Board" + i]);
+          if (card || p.Command !== "Flop" || i > 1) board[i - 1] = card;
+        }
+        return true;
+      }
+      case "Dealer":
+        n = parseInt(p.Dealer, 10);
+        state.Dealer = n >= 1 && n <= state.Count ? n : 0;
+        return true;
+      case "HotSeat":
+        n = parseInt(p.Seat, 10);
+        state.Turn = n >= 1 && n <= state.Count ? n : 0;
+        return true;
+    }
+    return false;
+  }
+
+  // Sum of the pots and bets on a state: what the "Total" packet says after each move.
+  function potsAndBets(state) {
+    var total = 0;
+    state.Pots.forEach(function (p) { total += units(p); });
+    state.Seats.forEach(function (s) { total += units(s.Bet); });
+    return total / 10000;
+  }
+
+  // The pre-action box that answers the turn when "Buttons" come: the button to click, or "" to
+  // let the player choose (a "Call" box only holds while the amount to call is the one it was
+  // ticked for).
+  function preAction(choice, buttons) {
+    var b2 = str(buttons.Button2), b1 = str(buttons.Button1);
+    if (b1 !== "Fold") return "";
+    switch (choice && choice.box) {
+      case "checkfold": return b2 === "Check" ? "Check" : "Fold";
+      case "fold": return "Fold";
+      case "check": return b2 === "Check" ? "Check" : "";
+      case "call": return b2 === "Call" && units(buttons.Call) === units(choice.call) ? "Call" : (b2 === "Check" && !units(choice.call) ? "Check" : "");
+      case "callany": return b2 === "Call" || b2 === "Check" ? b2 : "";
+    }
+    return "";
+  }
+
   // The key of a table window: its type and name ("R" + game ID).
   function tableKey(table, type) {
     return str(type) + str(table);
@@ -560,6 +889,7 @@ var CardhallCore = (function () {
     markupRuns: markupRuns,
     fillText: fillText,
     safeColor: safeColor,
+    lightColor: lightColor,
     moneyText: moneyText,
     permissionSet: permissionSet,
     isVisible: isVisible,
@@ -579,7 +909,24 @@ var CardhallCore = (function () {
     chipStack: chipStack,
     buyInRange: buyInRange,
     checkAmount: checkAmount,
-    tableKey: tableKey
+    tableKey: tableKey,
+    amountText: amountText,
+    betBounds: betBounds,
+    clampAmount: clampAmount,
+    readAmount: readAmount,
+    sliderSteps: sliderSteps,
+    sliderAmount: sliderAmount,
+    sliderPosition: sliderPosition,
+    quickAmounts: quickAmounts,
+    handDescription: handDescription,
+    lowDescription: lowDescription,
+    handHelperText: handHelperText,
+    holeCount: holeCount,
+    ownCards: ownCards,
+    applyHand: applyHand,
+    clearHand: clearHand,
+    potsAndBets: potsAndBets,
+    preAction: preAction
   };
 })();
 

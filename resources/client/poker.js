@@ -602,6 +602,8 @@ var cardhall = (function () {
     lastHand[key].cards = cards;
     lastHand[key].hand = str(p.Hand);
     lastHand[key].show = yes(p.Show);
+    var t = tableOf(p);
+    if (t) renderTable(t);
   };
   handlers.HandHelper = function (p) {
     var key = str(p.Type) + str(p.Table);
@@ -609,6 +611,8 @@ var cardhall = (function () {
     lastHand[key].high = core.unmaskRank(seed, str(p.HSalt), str(p.HRank));
     lastHand[key].low = core.unmaskRank(seed, str(p.LSalt), str(p.LRank));
     lastHand[key].sixPlus = yes(p.SixPlus);
+    var t = tableOf(p);
+    if (t) renderHandHelper(t);
   };
 
   // ------------------------------------------------------------------ table windows
@@ -715,7 +719,11 @@ var cardhall = (function () {
     win.appendChild(stage);
 
     var foot = el("div", "ch-table-foot");
-    foot.appendChild(el("div", "ch-table-message", ""));
+    foot.appendChild(makeTableLog(key, p));
+    var status = el("div", "ch-table-status");
+    status.appendChild(el("div", "ch-table-message", ""));
+    status.appendChild(el("div", "ch-hand-helper", ""));
+    foot.appendChild(status);
     var controls = el("div", "ch-table-controls ch-flow");
     function control(action, textKey, handler) {
       var button = el("button", "ch-button ch-button-quiet", T(textKey));
@@ -737,20 +745,41 @@ var cardhall = (function () {
     away.appendChild(box);
     away.appendChild(el("span", "", T("TableCaptionAwayHand")));
     controls.appendChild(away);
-    foot.appendChild(controls);
-    // The hand's action buttons: hidden until the hand flow sends "Buttons".
-    var actions = el("div", "ch-action-buttons ch-flow");
-    for (var n = 1; n <= 3; n++) {
-      var action = el("button", "ch-button ch-button-primary ch-action-button", "");
-      action.type = "button";
-      action.setAttribute("data-button", String(n));
-      actions.appendChild(action);
-    }
-    foot.appendChild(actions);
+    status.appendChild(controls);
+    // The hand's action buttons and bet controls: empty until the hand flow sends "Buttons".
+    var area = el("div", "ch-action-area");
+    var betRow = el("div", "ch-bet-controls");
+    betRow.appendChild(el("div", "ch-quick-amounts"));
+    var slider = el("input", "ch-bet-slider");
+    slider.type = "range";
+    slider.min = "0";
+    slider.step = "1";
+    slider.addEventListener("input", function () { sliderMoved(tables[key]); });
+    betRow.appendChild(slider);
+    var amount = el("input", "ch-bet-input");
+    amount.type = "text";
+    amount.inputMode = "decimal";
+    amount.maxLength = 16;
+    amount.setAttribute("aria-label", T("TableButtonBet", ""));
+    amount.addEventListener("input", function () { amountTyped(tables[key]); });
+    amount.addEventListener("keydown", function (e) {
+      if (e.key === "Enter") {
+        var raise = tables[key].win.querySelector(".ch-action-button[data-name=Raise], .ch-action-button[data-name=Bet]");
+        if (raise) raise.click();
+      }
+    });
+    betRow.appendChild(amount);
+    area.appendChild(betRow);
+    area.appendChild(el("div", "ch-action-buttons"));
+    area.appendChild(el("div", "ch-preactions"));
+    foot.appendChild(area);
     win.appendChild(foot);
     document.getElementById("table_windows").appendChild(win);
+    var pots = el("div", "ch-pots");
+    felt.appendChild(pots);
     return { key: key, name: str(p.Table), type: str(p.Type), open: p, win: win, felt: felt, state: null, info: null,
-      stats: null, password: "", primary: str(p.Primary) !== "No", showSitOut: true };
+      stats: null, password: "", primary: str(p.Primary) !== "No", showSitOut: true, game: str(p.Game),
+      buttons: null, bounds: null, amount: 0, nextCall: null, pre: null, clock: null, handNo: "" };
   }
 
   handlers.OpenTable = function (p) {
@@ -778,6 +807,8 @@ var cardhall = (function () {
     var t = tableOf(p);
     if (!t) return;
     t.state = core.parseTable(p);
+    if (t.state.Game) t.game = t.state.Game;
+    else t.state.Game = t.game;
     // A table that goes offline says so with its last state: no seat can be taken there.
     t.closed = yes(p.Closed);
     t.win.setAttribute("data-closed", t.closed ? "yes" : "no");
@@ -818,12 +849,155 @@ var cardhall = (function () {
     if (t) t.stats = Array.isArray(p.Line) ? p.Line.slice(0, 50).map(str) : [];
   };
 
-  handlers.Dealer = function (p) {
+  // The hand's packets that move bets, pots, cards and boards: core.applyHand keeps the state,
+  // the page draws it again.
+  ["Dealer", "Bet", "Total", "BetCollection", "PotAward", "Deal", "Cards", "Street", "PreFlop", "Flop", "Turn", "River",
+    "HotSeat"].forEach(function (command) {
+    handlers[command] = function (p) {
+      var t = tableOf(p);
+      if (!t || !t.state) return;
+      core.applyHand(t.state, p);
+      handExtras(t, p);
+      renderTable(t);
+    };
+  });
+
+  function handExtras(t, p) {
+    var shown = shownTable === t.key;
+    switch (p.Command) {
+      case "Deal":
+        t.pre = null;
+        t.nextCall = null;
+        t.clock = null;
+        if (shown) playSound("card");
+        break;
+      case "Flop":
+      case "Turn":
+      case "River":
+        if (shown) playSound("card");
+        break;
+      case "BetCollection":
+        if (shown) playSound("bet");
+        break;
+      case "PotAward":
+        if (shown) playSound("pot");
+        break;
+      case "HotSeat":
+        if (!t.clock || t.clock.seat !== t.state.Turn) t.clock = null;
+        if (t.state.Turn !== isSeated(t)) renderActions(t);
+        break;
+    }
+  }
+
+  // The acting seat's clock: "TimeLeft" gives the seconds left; the page counts them down.
+  handlers.TimeLeft = function (p) {
     var t = tableOf(p);
     if (!t || !t.state) return;
-    var d = parseInt(p.Dealer, 10);
-    t.state.Dealer = d >= 1 && d <= t.state.Count ? d : 0;
+    var seat = parseInt(p.Seat, 10), time = Math.min(Math.max(parseInt(p.Time, 10) || 0, 0), 3600);
+    t.clock = seat >= 1 && seat <= t.state.Count && time > 0 ? { seat: seat, end: Date.now() + time * 1000 } : null;
+    if (t.clock && yes(p.Beep) && seat === isSeated(t)) playSound("beep");
     renderTable(t);
+    tickClocks();
+  };
+
+  var clockTimer = null;
+  function tickClocks() {
+    var running = false;
+    Object.keys(tables).forEach(function (k) {
+      var t = tables[k];
+      if (!t.clock) return;
+      var left = Math.max(0, Math.ceil((t.clock.end - Date.now()) / 1000));
+      var node = t.felt.querySelector(".ch-seat-clock");
+      if (node) node.textContent = String(left);
+      if (left > 0) running = true;
+    });
+    clearTimeout(clockTimer);
+    if (running) clockTimer = setTimeout(tickClocks, 250);
+  }
+
+  // The player's turn: the buttons offered and the bet range. A ticked pre-action box answers at once.
+  handlers.Buttons = function (p) {
+    var t = tableOf(p);
+    if (!t) return;
+    var names = [p.Button1, p.Button2, p.Button3, p.Button4].map(str);
+    if (!names.some(Boolean)) {
+      t.buttons = null;
+      renderActions(t);
+      return;
+    }
+    t.buttons = p;
+    t.bounds = core.betBounds(p);
+    t.amount = t.bounds.min;
+    var auto = core.preAction(t.pre, p);
+    t.pre = null;
+    t.nextCall = null;
+    if (auto) {
+      clickButton(t, auto, 0);
+      return;
+    }
+    renderActions(t);
+    if (shownTable === t.key && isSeated(t)) playSound("beep");
+  };
+
+  handlers.Clear = function (p) {
+    var t = tableOf(p);
+    if (!t) return;
+    t.buttons = null;
+    renderActions(t);
+  };
+
+  // What the player would have to call at his next turn: the pre-action boxes.
+  handlers.NextMove = function (p) {
+    var t = tableOf(p);
+    if (!t) return;
+    var call = Math.max(0, Number(p.Call) || 0);
+    if (t.pre && t.pre.box === "call" && t.pre.call !== call) t.pre = null;
+    t.nextCall = call;
+    renderActions(t);
+  };
+
+  handlers.FoldCards = function (p) {
+    var t = tableOf(p);
+    var key = core.tableKey(p.Table, p.Type);
+    if (lastHand[key]) lastHand[key] = {};
+    if (!t) return;
+    t.pre = null;
+    t.nextCall = null;
+    renderTable(t);
+    renderHandHelper(t);
+    renderActions(t);
+  };
+
+  handlers.TableGame = function (p) {
+    var t = tableOf(p);
+    if (!t) return;
+    t.game = str(p.Game);
+    if (t.state) t.state.Game = t.game;
+  };
+
+  handlers.Chat = function (p) {
+    var t = tableOf(p);
+    if (t) addTableLine(t, "chat", p);
+  };
+
+  handlers.History = function (p) {
+    var t = tableOf(p);
+    if (!t) return;
+    (Array.isArray(p.Text) ? p.Text.slice(0, 200) : []).forEach(function (line) {
+      addTableLine(t, "history", { Text: str(line), Hand: str(p.Hand) });
+    });
+  };
+
+  handlers.SuspendChat = function (p) {
+    var t = tableOf(p);
+    if (!t) return;
+    t.win.querySelector(".ch-table-log input").disabled = yes(p.Suspend);
+  };
+
+  // The last hand played, for the history panel's summary of who won what.
+  handlers.Replay = function (p) {
+    var t = tableOf(p);
+    if (t && p.Data && typeof p.Data === "object") t.replay = p.Data;
   };
 
   // A seat's action: its chips after it, and the action's words on the seat for Time ms (added
@@ -835,6 +1009,8 @@ var cardhall = (function () {
     var s = t.state.Seats[seat - 1];
     var before = s.Chips;
     s.Chips = core.parseTable({ Seats: 2, Chips: [p.Chips] }).Seats[0].Chips;
+    var sound = str(p.Sound).toLowerCase();
+    if ((sound === "bet" || sound === "check") && shownTable === t.key) playSound(sound);
     if (seat === isSeated(t) && s.Chips > before) send("Balance", {}); // chips added from the account
     s.Shown = str(p.Action1);
     renderTable(t);
@@ -978,9 +1154,17 @@ var cardhall = (function () {
         }
       } else {
         var cards = el("div", "ch-seat-cards");
-        seat.Cards.forEach(function (code, c) {
-          if (code) cards.appendChild(cardNode(code, 36, 50)).setAttribute("data-hole", String(c + 1));
+        var held = seat.Seat === seated ? core.ownCards(seat.Cards, (lastHand[t.key] || {}).cards, t.game) : seat.Cards;
+        var flopGame = t.game !== "stud" && t.game !== "razz";
+        // Smaller cards on a small table, so that they stay clear of the bets.
+        var small = t.felt.offsetHeight > 0 && t.felt.offsetHeight < 340;
+        held.forEach(function (code, c) {
+          if (!code) return;
+          var card = cards.appendChild(small ? cardNode(code, 29, 40) : cardNode(code, 36, 50));
+          card.setAttribute("data-hole", String(c + 1));
+          if (flopGame && seat.Mask && seat.Mask.charAt(5 + c) === "1") card.classList.add("ch-card-win");
         });
+        if (cards.childNodes.length > 2) cards.classList.add("ch-seat-cards-many");
         node.appendChild(cards);
         var avatar = el("div", "ch-seat-avatar");
         avatar.appendChild(avatarNode(seat.Avatar, 36));
@@ -990,7 +1174,11 @@ var cardhall = (function () {
         if (reserved) node.classList.add("ch-seat-reserved");
         node.appendChild(el("div", "ch-seat-chips", money(seat.Chips, t.primary)));
         var said = seat.Shown || actionText(seat.Action);
-        if (said) node.appendChild(el("div", "ch-seat-action", said));
+        if (seat.Won > 0) node.appendChild(el("div", "ch-seat-action ch-seat-won", "+" + money(seat.Won, t.primary)));
+        else if (said) node.appendChild(el("div", "ch-seat-action", said));
+        if (t.clock && t.clock.seat === seat.Seat) {
+          node.appendChild(el("div", "ch-seat-clock", String(Math.max(0, Math.ceil((t.clock.end - Date.now()) / 1000)))));
+        }
         if (seat.Away) {
           var away = el("div", "ch-seat-away", seat.Away);
           sprite(away.appendChild(el("span", "ch-icon")), "TableIcons", 12, 0, 16, 1, 14, 14);
@@ -1002,8 +1190,9 @@ var cardhall = (function () {
       // The seat's bet, between the seat and the middle.
       var bet = el("div", "ch-bet");
       bet.setAttribute("data-seat", String(seat.Seat));
+      // Seats below the middle hold their cards up towards it, so their bets lie further in.
       bet.style.left = (50 + (pos.x - 50) * 0.58) + "%";
-      bet.style.top = (48 + (pos.y - 50) * 0.52) + "%";
+      bet.style.top = (48 + (pos.y - 50) * (pos.y > 50 ? 0.3 : 0.52)) + "%";
       if (!seat.Empty && seat.Bet > 0) {
         bet.appendChild(chipsNode(seat.Bet));
         bet.appendChild(el("span", "ch-bet-amount", money(seat.Bet, t.primary)));
@@ -1021,21 +1210,271 @@ var cardhall = (function () {
     } else {
       dealer.style.display = "none";
     }
+    // The board: the winner's mask marks the cards of his hand; a second board of a hand run
+    // twice lies below the first.
+    var winMask = "";
+    s.Seats.forEach(function (seat) { if (seat.Mask && !winMask) winMask = seat.Mask; });
     var places = felt.querySelectorAll(".ch-board .ch-playcard");
+    var stud = t.game === "stud" || t.game === "razz";
     s.Board.forEach(function (code, i) {
       var fresh = cardNode(code, 40, 56);
       fresh.setAttribute("data-board", String(i + 1));
+      if (!stud && code && winMask.charAt(i) === "1") fresh.classList.add("ch-card-win");
       places[i].parentNode.replaceChild(fresh, places[i]);
     });
+    var board = felt.querySelector(".ch-board");
+    var second = felt.querySelector(".ch-board2");
+    if (second) felt.removeChild(second);
+    board.classList.toggle("ch-board-stud", stud && !s.Board.some(Boolean));
+    if (s.Board2.some(Boolean)) {
+      second = el("div", "ch-board ch-board2");
+      s.Board2.forEach(function (code, i) { second.appendChild(cardNode(code, 40, 56)).setAttribute("data-board2", String(i + 1)); });
+      felt.appendChild(second);
+    }
     var total = felt.querySelector(".ch-pot");
     total.style.display = s.Total > 0 ? "flex" : "none";
     total.querySelector(".ch-pot-total").textContent = T("TableCaptionTotal") + ": " + money(s.Total, t.primary);
+    // The collected pots in the middle: the main pot and each side pot with its chips.
+    var pots = felt.querySelector(".ch-pots");
+    pots.textContent = "";
+    s.Pots.forEach(function (amount, i) {
+      if (!(amount > 0)) return;
+      var pot = el("div", "ch-pot-stack");
+      pot.setAttribute("data-pot", String(i + 1));
+      pot.appendChild(chipsNode(amount));
+      pot.appendChild(el("span", "ch-bet-amount", money(amount, t.primary)));
+      pots.appendChild(pot);
+    });
     // The seat's controls once the seat is bought (a reservation has its buy-in dialog).
     var foot = t.win.querySelector(".ch-table-controls");
     foot.style.display = seated && s.Seats[seated - 1].Action !== RESERVED_ACTION ? "flex" : "none";
     var sitOut = t.win.querySelector("[data-action=sitout]").parentNode;
     sitOut.style.display = t.showSitOut ? "" : "none";
     renderOpenTables();
+    renderActions(t);
+  }
+
+  // ------------------------------------------------------------------ the hand at the table
+  var BUTTON_TEXTS = { Fold: "TableButtonFold", Check: "TableButtonCheck", Wait: "TableButtonWait",
+    Ready: "TableButtonReady", Start: "TableButtonStart", Muck: "TableButtonMuck", Show: "TableButtonShow",
+    Leave: "TableButtonLeave", Sitout: "TableButtonSitout", "Add Chips": "TableButtonAddChips", Once: "TableButtonOnce",
+    Twice: "TableButtonTwice" };
+
+  function buttonCaption(t, name, amount) {
+    var b = t.buttons || {};
+    switch (name) {
+      case "Call": return T("TableButtonCall", money(b.Call, t.primary));
+      case "Bring": return T("TableButtonBring", money(b.BringIn, t.primary));
+      case "Bet": return T("TableButtonBet", money(amount, t.primary));
+      case "Raise": return T("TableButtonRaise", money(amount, t.primary));
+    }
+    return BUTTON_TEXTS[name] ? T(BUTTON_TEXTS[name]) : name;
+  }
+
+  // A click on one of the hand's buttons: the table gets "Button" with the amount as a plain
+  // number; the buttons go until the table sends new ones. Some answers also do what they say.
+  function clickButton(t, name, amount) {
+    send("Button", { Table: t.name, Type: t.type, Button: name, Amount: core.amountText(amount) });
+    if (name !== "Time") t.buttons = null;
+    if (name === "Leave") leaveSeat(t);
+    else if (name === "Add Chips") showAddChips(t);
+    else if (name === "Sitout") send("SitOut", { Table: t.name, Type: t.type, Box: "SitHand", Checked: "Yes" });
+    renderActions(t);
+  }
+
+  function renderActions(t) {
+    var area = t.win.querySelector(".ch-action-area");
+    var row = area.querySelector(".ch-action-buttons");
+    var b = t.buttons;
+    // Drawn again only when the buttons change, so a click never lands on a button being replaced.
+    if (area.__buttons === b && area.__drawn) {
+      renderPreActions(t);
+      return;
+    }
+    area.__buttons = b;
+    area.__drawn = true;
+    row.textContent = "";
+    var names = b ? [b.Button1, b.Button2, b.Button3, b.Button4].map(str) : [];
+    var bounds = t.bounds;
+    var raising = b && bounds && (names[2] === "Bet" || names[2] === "Raise");
+    var sliding = raising && !bounds.fixed && !names[3];
+    area.setAttribute("data-active", b ? "yes" : "no");
+    names.forEach(function (name, i) {
+      if (!name) return;
+      var amount = 0;
+      if (name === "Bet" || name === "Raise") amount = i === 3 ? bounds.max : (sliding ? t.amount : bounds.min);
+      var button = el("button", "ch-button ch-action-button" + (name === "Fold" || name === "Muck" ? " ch-action-fold" :
+        name === "Bet" || name === "Raise" ? " ch-action-raise" : ""), buttonCaption(t, name, amount));
+      button.type = "button";
+      button.setAttribute("data-button", String(i + 1));
+      button.setAttribute("data-name", name);
+      button.addEventListener("click", function () {
+        var now = name === "Bet" || name === "Raise" ? (i === 3 ? bounds.max : (sliding ? t.amount : bounds.min)) : 0;
+        clickButton(t, name, now);
+      });
+      row.appendChild(button);
+    });
+    if (b && parseInt(b.TimeBank, 10) > 0 && names[0] === "Fold") {
+      var time = el("button", "ch-button ch-action-button ch-action-time", T("TableButtonTime", String(parseInt(b.TimeBank, 10))));
+      time.type = "button";
+      time.setAttribute("data-name", "Time");
+      time.addEventListener("click", function () { clickButton(t, "Time", 0); time.disabled = true; });
+      row.insertBefore(time, row.firstChild);
+    }
+    var controls = area.querySelector(".ch-bet-controls");
+    controls.style.display = sliding ? "flex" : "none";
+    if (sliding) {
+      var slider = controls.querySelector(".ch-bet-slider");
+      slider.max = String(core.sliderSteps(bounds));
+      slider.value = String(core.sliderPosition(bounds, t.amount));
+      var input = controls.querySelector(".ch-bet-input");
+      if (document.activeElement !== input) input.value = core.amountText(t.amount);
+      var quick = controls.querySelector(".ch-quick-amounts");
+      quick.textContent = "";
+      core.quickAmounts(bounds).forEach(function (q) {
+        var text = q.key === "HalfPot" ? "½ " + T("TableButtonPot") : T(q.key, q.arg);
+        var qb = el("button", "ch-button ch-quick", text);
+        qb.type = "button";
+        qb.setAttribute("data-amount", core.amountText(q.amount));
+        qb.addEventListener("click", function () { setAmount(t, q.amount); });
+        quick.appendChild(qb);
+      });
+    }
+    renderPreActions(t);
+  }
+
+  function setAmount(t, amount) {
+    t.amount = core.clampAmount(amount, t.bounds);
+    var input = t.win.querySelector(".ch-bet-input");
+    input.value = core.amountText(t.amount);
+    t.win.querySelector(".ch-bet-slider").value = String(core.sliderPosition(t.bounds, t.amount));
+    updateRaiseCaption(t);
+  }
+
+  function updateRaiseCaption(t) {
+    var button = t.win.querySelector(".ch-action-button[data-name=Raise], .ch-action-button[data-name=Bet]");
+    if (button) button.textContent = buttonCaption(t, button.getAttribute("data-name"), t.amount);
+  }
+
+  function sliderMoved(t) {
+    if (!t || !t.bounds) return;
+    t.amount = core.sliderAmount(t.bounds, t.win.querySelector(".ch-bet-slider").value);
+    t.win.querySelector(".ch-bet-input").value = core.amountText(t.amount);
+    updateRaiseCaption(t);
+  }
+
+  // A typed amount moves the slider; the field keeps what is typed until it is left.
+  function amountTyped(t) {
+    if (!t || !t.bounds) return;
+    var input = t.win.querySelector(".ch-bet-input");
+    var amount = core.readAmount(input.value, t.bounds);
+    input.classList.toggle("ch-input-bad", amount === null);
+    if (amount === null) return;
+    t.amount = amount;
+    t.win.querySelector(".ch-bet-slider").value = String(core.sliderPosition(t.bounds, amount));
+    updateRaiseCaption(t);
+  }
+
+  // The boxes ticked ahead of the turn: one at a time; the next "Buttons" answers with it.
+  function renderPreActions(t) {
+    var box = t.win.querySelector(".ch-preactions");
+    var seated = isSeated(t);
+    var holds = seated && t.state && t.state.Seats[seated - 1].Cards[0];
+    var show = !(t.buttons || t.nextCall === null || !holds || (t.state && t.state.Turn === seated));
+    var drawn = show ? [t.nextCall, t.pre ? t.pre.box : ""].join("|") : "";
+    if (box.getAttribute("data-drawn") === drawn && box.childNodes.length === (show ? 3 : 0)) return;
+    box.setAttribute("data-drawn", drawn);
+    box.textContent = "";
+    if (!show) return;
+    var call = t.nextCall;
+    var choices = call > 0 ? [["fold", T("TableCaptionNextFold")], ["call", T("TableCaptionNextCall") + " " + money(call, t.primary)],
+      ["callany", T("TableCaptionNextCallAny")]] : [["checkfold", T("TableCaptionNextCheckFold")],
+      ["check", T("TableCaptionNextCheck")], ["callany", T("TableCaptionNextCallAnyCheck")]];
+    choices.forEach(function (c) {
+      var label = el("label", "ch-table-check ch-preaction");
+      var input = el("input", "ch-check");
+      input.type = "checkbox";
+      input.setAttribute("data-pre", c[0]);
+      input.checked = !!(t.pre && t.pre.box === c[0]);
+      input.addEventListener("change", function () {
+        t.pre = input.checked ? { box: c[0], call: call } : null;
+        renderPreActions(t);
+      });
+      label.appendChild(input);
+      label.appendChild(el("span", "", c[1]));
+      box.appendChild(label);
+    });
+  }
+
+  function renderHandHelper(t) {
+    var h = lastHand[t.key] || {};
+    var text = h.cards && isSeated(t) ? core.handHelperText(h.high, h.low, h.sixPlus, t.game, function (key, args) {
+      return T.apply(null, [key].concat(args));
+    }) : "";
+    t.win.querySelector(".ch-hand-helper").textContent = text;
+  }
+
+  // The chat and hand-history panel of a table window.
+  function makeTableLog(key, p) {
+    var log = el("div", "ch-table-log");
+    var tabs = el("div", "ch-log-tabs");
+    [["chat", "InfoChat"], ["history", "InfoHistory"]].forEach(function (tab, i) {
+      var b = el("button", "ch-log-tab" + (i === 0 ? " ch-log-tab-active" : ""), T(tab[1]));
+      b.type = "button";
+      b.setAttribute("data-log", tab[0]);
+      b.addEventListener("click", function () {
+        log.setAttribute("data-show", tab[0]);
+        Array.prototype.forEach.call(tabs.childNodes, function (n) { n.classList.toggle("ch-log-tab-active", n === b); });
+        var lines = log.querySelector(".ch-log-" + tab[0]);
+        lines.scrollTop = lines.scrollHeight;
+      });
+      tabs.appendChild(b);
+    });
+    log.setAttribute("data-show", "chat");
+    log.appendChild(tabs);
+    log.appendChild(el("div", "ch-log-lines ch-log-chat"));
+    log.appendChild(el("div", "ch-log-lines ch-log-history"));
+    var input = el("input", "ch-log-input");
+    input.type = "text";
+    input.maxLength = 250;
+    input.placeholder = T("TableCaptionChatText");
+    input.addEventListener("keydown", function (e) {
+      if (e.key !== "Enter") return;
+      var text = input.value.trim();
+      if (!text) return;
+      send("Chat", { Table: str(p.Table), Type: str(p.Type), Text: text });
+      input.value = "";
+    });
+    log.appendChild(input);
+    return log;
+  }
+
+  function addTableLine(t, kind, p) {
+    var box = t.win.querySelector(kind === "chat" ? ".ch-log-chat" : ".ch-log-history");
+    var line = el("div", "ch-log-line");
+    if (kind === "chat") {
+      var name = str(p.Player);
+      var note = notes.notes[name.toLowerCase()];
+      if (note && note.Chat === "No") return;
+      if (name) {
+        var who = el("span", "ch-chat-player", name + ": ");
+        // The room's colours are chosen for a light chat box; on the table's dark panel only the
+        // light ones are kept.
+        if (core.lightColor(p.Color)) who.style.color = core.safeColor(p.Color);
+        line.appendChild(who);
+      } else {
+        line.classList.add("ch-log-gap");
+      }
+      line.appendChild(el("span", "ch-chat-text", str(p.Text)));
+    } else {
+      line.textContent = str(p.Text);
+      if (/^\*\*/.test(str(p.Text)) || /^Hand #/.test(str(p.Text))) line.classList.add("ch-log-head");
+    }
+    // A hidden panel follows its newest line; a shown one only while the reader is at its end.
+    var atBottom = !box.clientHeight || box.scrollTop + box.clientHeight >= box.scrollHeight - 4;
+    box.appendChild(line);
+    while (box.childNodes.length > 500) box.removeChild(box.firstChild);
+    if (atBottom) box.scrollTop = box.scrollHeight;
   }
 
   // The seats' Action ordinals (the table's own action list) and their language texts.
@@ -2019,7 +2458,9 @@ var cardhall = (function () {
       tables: function () {
         var out = {};
         Object.keys(tables).forEach(function (k) {
-          out[k] = { name: tables[k].name, seated: isSeated(tables[k]), state: tables[k].state, info: tables[k].info };
+          var t = tables[k];
+          out[k] = { name: t.name, seated: isSeated(t), state: t.state, info: t.info, buttons: t.buttons, bounds: t.bounds,
+            amount: t.amount, nextCall: t.nextCall, clock: t.clock, game: t.game };
         });
         return out;
       },

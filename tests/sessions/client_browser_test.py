@@ -28,6 +28,7 @@ import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import StaleElementReferenceException
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -218,7 +219,16 @@ class Browser:
         self.driver.save_screenshot(os.path.join(ARGS.out, name))
 
     def click(self, css):
-        self.driver.find_element(By.CSS_SELECTOR, css).click()
+        # The page may draw the element anew between finding and clicking it (a lobby row that a
+        # table's update redraws): find it again.
+        for attempt in range(50):
+            try:
+                self.driver.find_element(By.CSS_SELECTOR, css).click()
+                return
+            except StaleElementReferenceException:
+                if attempt == 49:
+                    raise
+                time.sleep(0.1)
 
     def type(self, css, text):
         element = self.driver.find_element(By.CSS_SELECTOR, css)

@@ -93,6 +93,11 @@ test("language texts replace each placeholder once, and a value with $ stays as 
   assert.equal(core.fillText(undefined, []), "");
 });
 
+test("only light colours are kept on the table's dark chat panel", () => {
+  for (const c of ["#ffffff", "#FFD66B", "#9fd", "#80ff80"]) assert.equal(core.lightColor(c), true, c);
+  for (const c of ["#000000", "#000080", "#333", "red", "", "#fff;x", null]) assert.equal(core.lightColor(c), false, String(c));
+});
+
 test("colours reach a style only as hex", () => {
   assert.equal(core.safeColor(" #A0b1C2 "), "#A0b1C2");
   for (const bad of ["red;background:url(x)", "#12345", "expression(alert(1))", "", null]) assert.equal(core.safeColor(bad), "");
@@ -360,4 +365,228 @@ test("the table view reads only members the packet catalogue describes, and send
       if (forms[name] === "text") assert.equal(typeof v, "string", id + "." + name);
     }
   }
+});
+
+test("the bet controls keep a raise within MinRaise..MaxRaise on steps of Multiple from the minimum", () => {
+  // No limit 1/2: facing the big blind from the small blind with 150 behind.
+  const nl = core.betBounds({ MinRaise: 4, MaxRaise: 151, Multiple: 1, Call: 1, Bet: 1, Pot: 3, BB: 2, Preflop: "Yes" });
+  assert.deepEqual([nl.min, nl.max, nl.step, nl.fixed], [4, 151, 1, false]);
+  const cases = [[0, 4], [-5, 4], [3.9, 4], [4, 4], [7.4, 7], [7.6, 8], [150.9, 151], [151, 151], [1e9, 151], [NaN, 4], ["x", 4]];
+  for (const [wanted, got] of cases) assert.equal(core.clampAmount(wanted, nl), got, String(wanted));
+  // Half chips: steps of 0.5 counted from an odd minimum; the top is reachable though off the steps.
+  const half = core.betBounds({ MinRaise: 1.5, MaxRaise: 10.25, Multiple: 0.5 });
+  assert.equal(core.clampAmount(2.2, half), 2.0);
+  assert.equal(core.clampAmount(2.3, half), 2.5);
+  assert.equal(core.clampAmount(10.1, half), 10);
+  assert.equal(core.sliderSteps(half), 18);
+  assert.equal(core.sliderAmount(half, 0), 1.5);
+  assert.equal(core.sliderAmount(half, 1), 2);
+  assert.equal(core.sliderAmount(half, 17), 10);
+  assert.equal(core.sliderAmount(half, 18), 10.25);
+  assert.equal(core.sliderAmount(half, 99), 10.25);
+  for (let k = 0; k <= 18; k++) assert.equal(core.sliderPosition(half, core.sliderAmount(half, k)), k, String(k));
+  // Tenths never drift: 0.1 steps over a long range land on exact tenths.
+  const tenths = core.betBounds({ MinRaise: 0.2, MaxRaise: 100, Multiple: 0.1 });
+  for (let k = 0; k < 998; k += 37) assert.equal(core.amountText(core.sliderAmount(tenths, k)), ((2 + k) / 10).toString());
+  // Limit: one amount, no slider.
+  const fixed = core.betBounds({ MinRaise: 4, MaxRaise: 4, IncRaise: 0, Multiple: 1 });
+  assert.equal(fixed.fixed, true);
+  assert.equal(core.sliderSteps(fixed), 0);
+  assert.deepEqual(core.quickAmounts(fixed), []);
+  // A damaged packet: a range upside down or missing is one amount, never NaN.
+  const bad = core.betBounds({ MinRaise: "lots", MaxRaise: -3, Multiple: 0 });
+  assert.deepEqual([bad.min, bad.max, bad.step, bad.fixed], [0, 0, 0.0001, true]);
+});
+
+test("amounts go out as plain numbers with a dot, and typed amounts read with or without grouping", () => {
+  const cases = [[0, "0"], [5, "5"], [1000, "1000"], [1234567.5, "1234567.5"], [12.25, "12.25"], [0.0001, "0.0001"],
+    [2.1000000000000001, "2.1"], [-3, "0"], ["", "0"], [null, "0"]];
+  for (const [value, text] of cases) assert.equal(core.amountText(value), text, String(value));
+  const b = core.betBounds({ MinRaise: 4, MaxRaise: 2000, Multiple: 0.5 });
+  assert.equal(core.readAmount("1,000", b), 1000);
+  assert.equal(core.readAmount(" 12.5 ", b), 12.5);
+  assert.equal(core.readAmount("12.", b), 12);
+  assert.equal(core.readAmount("3", b), 4);
+  assert.equal(core.readAmount("99999", b), 2000);
+  for (const bad of ["", "abc", "1e3", "-5", "1.2.3", "0x10", "12.34567"]) assert.equal(core.readAmount(bad, b), null, bad);
+});
+
+test("the quick amounts: minimum, big blinds before the flop, half the pot and the pot after the call, everything", () => {
+  // Pot limit after the flop: pot 20, a bet of 5 to call, 100 behind.
+  const b = core.betBounds({ MinRaise: 10, MaxRaise: 40, Multiple: 1, Call: 5, Bet: 0, Pot: 25, BB: 2, Preflop: "No" });
+  assert.deepEqual(core.quickAmounts(b).map((q) => [q.key, q.amount]),
+    [["TableButtonMin", 10], ["HalfPot", 20], ["TableButtonPot", 35], ["TableButtonMax", 40]]);
+  // Before the flop: 3 and 4 big blinds; a pot raise equal to one of them is not repeated.
+  const pre = core.betBounds({ MinRaise: 4, MaxRaise: 100, Multiple: 1, Call: 1, Bet: 1, Pot: 3, BB: 2, Preflop: "Yes" });
+  assert.deepEqual(core.quickAmounts(pre).map((q) => [q.key, q.arg, q.amount]),
+    [["TableButtonMin", undefined, 4], ["TableButtonBBx", 3, 6], ["TableButtonBBx", 4, 8], ["TableButtonMax", undefined, 100]]);
+  // Short stack: everything collapses to the one amount.
+  const all = core.betBounds({ MinRaise: 7, MaxRaise: 7.5, Multiple: 0.5, Call: 2, Bet: 0, Pot: 30, BB: 2 });
+  assert.deepEqual(core.quickAmounts(all).map((q) => q.amount), [7, 7.5]);
+});
+
+test("hand values read as the server's hand descriptions, short while the hand is incomplete", () => {
+  const defaults = {
+    HandRoyalFlush: "a Royal Flush", HandStraightFlushLong: "a Straight Flush, %1% to %2%",
+    HandFourOfAKindLong: "Four of a Kind, %1% +%2%", HandFullHouseLong: "a Full House, %1% full of %2%",
+    HandFlushLong: "a Flush, %1% high +%2%", HandStraightLong: "a Straight, %1% to %2%",
+    HandThreeOfAKindLong: "Three of a Kind, %1% +%2%", HandTwoPairLong: "Two Pair, %1% and %2% +%3%",
+    HandPairShort: "a Pair of %1%", HandPairLong: "a Pair of %1% +%2%", HandHighCardShort: "High Card %1%",
+    HandHighCardLong: "High Card %1% +%2%", GameNone: "None", HandHelper: "You have %1%", HandHelperHiLo: "Hi: %1%  Lo: %2%"
+  };
+  const words = ["Ace", "Deuce", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine", "Ten", "Jack", "Queen", "King"];
+  const plurals = ["Aces", "Deuces", "Threes", "Fours", "Fives", "Sixes", "Sevens", "Eights", "Nines", "Tens", "Jacks", "Queens", "Kings"];
+  words.forEach((w, i) => { defaults["Cards" + w] = w; defaults["Cards" + plurals[i]] = plurals[i]; });
+  const text = (key, args) => core.fillText(defaults[key], args);
+  const cases = [
+    [0x9edcba, false, "a Royal Flush"],
+    [0x998765, false, "a Straight Flush, Five to Nine"],
+    [0x554321, false, "a Straight, Ace to Five"],
+    [0x598765, true, "a Straight, Ace to Nine"],
+    [0x8cccc9, false, "Four of a Kind, Queens +9"],
+    [0x7aaa33, false, "a Full House, Tens full of Threes"],
+    [0x6aaa33, true, "a Full House, Tens full of Threes"],
+    [0x6d9742, false, "a Flush, King high +9742"],
+    [0x7d9742, true, "a Flush, King high +9742"],
+    [0x4777e2, false, "Three of a Kind, Sevens +A2"],
+    [0x477700, false, "Three of a Kind, Sevens"],
+    [0x3bb55e, false, "Two Pair, Jacks and Fives +A"],
+    [0x2ee000, false, "a Pair of Aces"],
+    [0x2eed93, false, "a Pair of Aces +K93"],
+    [0x1d0000, false, "High Card King"],
+    [0x1d9000, false, "High Card King +9"],
+    [0, false, "?"], [0x0fffff, false, "?"], [-1, false, "?"]
+  ];
+  for (const [value, six, want] of cases) assert.equal(core.handDescription(value, six, text), want, value.toString(16));
+  assert.equal(core.lowDescription(0x86421, text), "8642A");
+  assert.equal(core.lowDescription(0xffffff, text), "None");
+  assert.equal(core.handHelperText(0x2ee000, 0, false, "holdem", text), "You have a Pair of Aces");
+  assert.equal(core.handHelperText(0x1d9000, 0x86421, false, "omaha", text), "Hi: High Card King +9  Lo: 8642A");
+  assert.equal(core.handHelperText(0x1d9000, 0x75321, false, "razz", text), "You have 7532A");
+  assert.equal(core.handHelperText(0, 0, false, "holdem", text), "");
+});
+
+test("the player's own cards: the un-masked faces go on the places the table shows face down", () => {
+  const back = 53;
+  assert.deepEqual(core.ownCards([back, back, 0, 0, 0, 0, 0], [52, 1, 0, 0, 0, 0], "holdem"), [52, 1, 0, 0, 0, 0, 0]);
+  assert.deepEqual(core.ownCards([back, back, back, back, 0, 0, 0], [5, 6, 7, 8, 0, 0], "omaha"), [5, 6, 7, 8, 0, 0, 0]);
+  // Folded: the table shows no cards, so none appear whatever the last ECards said.
+  assert.deepEqual(core.ownCards([0, 0, 0, 0, 0, 0, 0], [52, 1, 0, 0, 0, 0], "holdem"), [0, 0, 0, 0, 0, 0, 0]);
+  // Stud: down cards 1 and 2, up cards from the streets, the seventh down card from the last ECards.
+  assert.deepEqual(core.ownCards([back, back, 30, 31, 32, 33, back], [10, 11, 12, 0, 0, 0], "stud"), [10, 11, 30, 31, 32, 33, 12]);
+  // Un-masked rubbish never becomes a card face.
+  assert.deepEqual(core.ownCards([back, back, 0, 0, 0, 0, 0], [99, 53, 0, 0, 0, 0], "holdem"), [back, back, 0, 0, 0, 0, 0]);
+  const vectors = JSON.parse(fs.readFileSync(path.join(root, "resources", "protocol", "masking_vectors.json"), "utf8"));
+  const v = vectors.Cards[0];
+  const faces = core.unmaskCards(v.Seed, v.Salt, v.Masked);
+  const shown = core.ownCards([back, back, back, back, back, back, 0], faces, "omaha6");
+  assert.deepEqual(shown.slice(0, 6), faces.map((c) => (c && c !== 53 ? c : back)));
+});
+
+test("the hand's packets keep bets, pots and chips: what goes in front of the seats ends in the pots and the winner's stack", () => {
+  const state = core.parseTable({ Seats: 3, Game: "holdem", Player: ["ann", "bob", ""], Chips: [100, 100, ""], Bet: [0, 0, 0] });
+  const apply = (p) => assert.equal(core.applyHand(state, p), true, p.Command);
+  apply({ Command: "Deal", Seats: "21" });
+  assert.deepEqual(state.Seats.map((s) => s.Cards.slice(0, 2)), [[53, 53], [53, 53], [0, 0]]);
+  // Blinds 0.5 / 1, a raise to 3.5 and a call.
+  for (const [seat, bet, chips] of [[1, 0.5, 99.5], [2, 1, 99], [1, 3.5, 96.5], [2, 3.5, 96.5]]) {
+    apply({ Command: "Bet", Seat: seat, Bet: bet });
+    apply({ Command: "ActionChips", Seat: seat, Chips: chips });
+    apply({ Command: "Total", Total: core.potsAndBets(state) });
+  }
+  assert.equal(state.Total, 7);
+  apply({ Command: "BetCollection", Pot: 1, Seat1: 3.5, Seat2: 3.5 });
+  assert.deepEqual([state.Seats[0].Bet, state.Seats[1].Bet, state.Pots[0]], [0, 0, 7]);
+  assert.equal(core.potsAndBets(state), 7);
+  apply({ Command: "Flop", Stage: 0, Courchevel: "No", Board1: 52, Board2: 48, Board3: 44 });
+  apply({ Command: "Turn", Stage: 0, Board4: 40 });
+  apply({ Command: "River", Stage: 0, Board5: 1 });
+  assert.deepEqual(state.Board, [52, 48, 44, 40, 1]);
+  apply({ Command: "Flop", Stage: 2, Board1: 2, Board2: 3, Board3: 4 });
+  assert.deepEqual(state.Board2, [2, 3, 4, 0, 0]);
+  // Both players all in for the rest: a side pot is never needed, the showdown pays the pot.
+  apply({ Command: "Bet", Seat: 1, Bet: 96.5 });
+  apply({ Command: "Bet", Seat: 2, Bet: 96.5 });
+  apply({ Command: "ActionChips", Seat: 1, Chips: 0 });
+  apply({ Command: "ActionChips", Seat: 2, Chips: 0 });
+  assert.equal(state.Seats[0].Chips + state.Seats[1].Chips + core.potsAndBets(state), 200, "chips are conserved");
+  apply({ Command: "BetCollection", Pot: 1, Seat1: 96.5, Seat2: 96.5 });
+  assert.equal(state.Pots[0], 200);
+  apply({ Command: "Cards", Seat: 2, Card1: 49, Card2: 50, Card3: 0, Card4: 0, Card5: 0, Card6: 0, Card7: 0 });
+  assert.deepEqual(state.Seats[1].Cards.slice(0, 2), [49, 50]);
+  apply({ Command: "PotAward", Pot: 1, Board: 1, Seat2: 200, Mask2: "1110011" });
+  apply({ Command: "ActionChips", Seat: 2, Chips: 200 });
+  assert.deepEqual([state.Pots[0], state.Seats[1].Won, state.Seats[1].Mask, state.Seats[1].Chips], [0, 200, "1110011", 200]);
+  assert.equal(state.Seats[0].Chips + state.Seats[1].Chips + core.potsAndBets(state), 200, "chips are conserved");
+  // A split pot with an odd chip and a side pot.
+  core.clearHand(state);
+  state.Pots[0] = 3; state.Pots[1] = 4;
+  apply({ Command: "PotAward", Pot: 2, Board: 1, Seat1: 4 });
+  apply({ Command: "PotAward", Pot: 1, Board: 1, Seat1: 2, Seat2: 1 });
+  assert.deepEqual([state.Pots[0], state.Pots[1], state.Seats[0].Won, state.Seats[1].Won], [0, 0, 6, 1]);
+  // Stud streets: each seat's up card lands on its street's place; seventh street shows a back.
+  core.clearHand(state);
+  state.Game = "stud";
+  apply({ Command: "Deal", Seats: "12" });
+  apply({ Command: "Street", Street: 3, Cards: [30, 31, 0, 0, 0, 0, 0, 0, 0, 0] });
+  apply({ Command: "Street", Street: 7, Cards: [53, 53, 0, 0, 0, 0, 0, 0, 0, 0] });
+  assert.deepEqual(state.Seats[0].Cards, [53, 53, 30, 0, 0, 0, 53]);
+  // Seat 10 is the digit 0 of a Deal.
+  const ten = core.parseTable({ Seats: 10, Game: "omaha", Player: ["a", "", "", "", "", "", "", "", "", "j"] });
+  core.applyHand(ten, { Command: "Deal", Seats: "01" });
+  assert.deepEqual([ten.Seats[9].Cards.slice(0, 4), ten.Seats[0].Cards.slice(0, 4)], [[53, 53, 53, 53], [53, 53, 53, 53]]);
+});
+
+test("hostile hand packets change nothing outside the table and never throw", () => {
+  const state = core.parseTable({ Seats: 2, Player: ["a", "b"], Chips: [10, 10] });
+  const bad = [{ Command: "Bet", Seat: 9, Bet: 5 }, { Command: "Bet", Seat: "1; x", Bet: "lots" }, { Command: "BetCollection", Pot: 99, Seat1: {} },
+    { Command: "PotAward", Pot: "x", Seat1: -5, Mask1: "<img>" }, { Command: "Cards", Seat: 0 }, { Command: "Street", Street: 99, Cards: "x" },
+    { Command: "Flop", Stage: "2", Board1: 99, Board2: -1, Board3: "53" }, { Command: "Deal", Seats: "x9y" }, { Command: "HotSeat", Seat: 3 },
+    { Command: "Total", Total: -1 }, { Command: "ActionChips", Seat: 2, Chips: null }, { Command: "Nothing" }, {}];
+  for (const p of bad) core.applyHand(state, p);
+  assert.equal(state.Seats.length, 2);
+  assert.equal(state.Turn, 0);
+  assert.equal(state.Total, 0);
+  assert.equal(state.Seats[1].Chips, 0);
+  assert.equal(state.Seats[0].Bet, 0);
+  assert.equal(state.Seats[0].Mask, "");
+  assert.deepEqual(state.Board2, [0, 0, 0, 0, 0], "a Deal starts the hand afresh");
+  for (const s of state.Seats) for (const c of s.Cards) assert.ok(c >= 0 && c <= 53);
+});
+
+test("a ticked pre-action box answers the turn only while it still fits", () => {
+  const facing = (call) => ({ Button1: "Fold", Button2: call ? "Call" : "Check", Button3: "Raise", Call: call });
+  const cases = [
+    [{ box: "checkfold" }, facing(0), "Check"], [{ box: "checkfold" }, facing(4), "Fold"],
+    [{ box: "fold" }, facing(0), "Fold"], [{ box: "check" }, facing(2), ""], [{ box: "check" }, facing(0), "Check"],
+    [{ box: "call", call: 2 }, facing(2), "Call"], [{ box: "call", call: 2 }, facing(6), ""],
+    [{ box: "callany" }, facing(50), "Call"], [{ box: "callany" }, facing(0), "Check"],
+    [null, facing(2), ""], [{ box: "callany" }, { Button1: "Bring", Button3: "Bet" }, ""],
+    [{ box: "fold" }, { Button1: "Muck", Button3: "Show" }, ""]
+  ];
+  for (const [choice, buttons, want] of cases) assert.equal(core.preAction(choice, buttons), want, JSON.stringify([choice, buttons]));
+});
+
+test("the hand's packets are read by the members the catalogue describes, and Button goes out as described", () => {
+  const catalogue = JSON.parse(fs.readFileSync(path.join(root, "resources", "protocol", "packets.json"), "utf8"));
+  const members = (side, id) => catalogue[side][id].Members.map((m) => m.Name);
+  const read = {
+    Bet: ["Seat", "Bet"], Total: ["Total"], ActionChips: ["Seat", "Chips", "Sound", "Time", "Action1", "Action2"],
+    BetCollection: ["Pot", "Seats"], PotAward: ["Pot", "Board", "Seats"], Deal: ["Seats"], Cards: ["Seat", "Card1", "Card7"],
+    Street: ["Street", "Cards"], PreFlop: ["Board1"], Flop: ["Stage", "Board1", "Board2", "Board3"], Turn: ["Stage", "Board4"],
+    River: ["Stage", "Board5"], HotSeat: ["Seat"], TimeLeft: ["Seat", "Time", "Beep"], Clear: ["Table", "Type"],
+    NextMove: ["Call"], FoldCards: ["Table", "Type"], TableGame: ["Game"], Chat: ["Player", "Text", "Color"], History: ["Hand", "Text"],
+    SuspendChat: ["Suspend"], Replay: ["Data"], ECards: ["Salt", "Card1", "Card6", "Hand"], HandHelper: ["HSalt", "HRank", "LSalt", "LRank", "SixPlus"],
+    Buttons: ["Button1", "Button2", "Button3", "Button4", "Preflop", "BringIn", "Call", "MinRaise", "MaxRaise", "Multiple", "BB", "Bet", "Pot", "TimeBank"]
+  };
+  for (const [id, names] of Object.entries(read)) {
+    assert.ok(catalogue.Server[id], id);
+    for (const name of names) assert.ok(members("Server", id).includes(name), id + "." + name);
+  }
+  const sent = { Button: { Table: "Open", Type: "R", Button: "Raise", Amount: core.amountText(1000) },
+    Chat: { Table: "Open", Type: "R", Text: "nice hand" } };
+  for (const [id, fields] of Object.entries(sent)) {
+    assert.deepEqual(Object.keys(JSON.parse(core.clientPacket(id, fields, "S1", 7))), members("Client", id), id);
+  }
+  assert.equal(JSON.parse(core.clientPacket("Button", sent.Button, "S1", 7)).Amount, "1000");
 });
