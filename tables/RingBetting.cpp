@@ -170,9 +170,7 @@ int TRingGame::PlayStreet() {
       if (s.Status == ssSitOut) {
         // Timed out during this turn.
         s.SitoutStart = Now();
-        const bool owes = !Is7Card() && (s.OweSB || s.OweBB);
-        SendButtonsPacket(s.Player, id, "R", owes ? "Wait" : "", "Ready", "", "", false, TMoney(), TMoney(), TMoney(),
-                          TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
+        SendSitOutButtons(Turn, !Is7Card() && (s.OweSB || s.OweBB));
         SendSitOutPacket(s.Player, id, "R", false);
       }
       SetTablePacket();
@@ -673,17 +671,14 @@ void TRingGame::ProcessButtonClick(const std::string& Player, const std::string&
       s.Action = paWait;
       s.WaitForBigBlind = true;
     }
-    SendButtonsPacket(Player, id, "R", "", "Ready", "", "", false, TMoney(), TMoney(), TMoney(), TMoney(), TMoney(),
-                      TMoney(), TMoney(), TMoney(), TMoney(), 0);
+    SendSitOutButtons(seat, false);
     SendSitOutPacket(Player, id, "R", false);
     SetTablePacket();
     SendActionChipsPacket(id, "R", "", paWait, paWait, 0, seat, s.Chips);
   } else if (Button == "Ready") {
     if (HoldsCards(s)) return;
     if (s.Chips < MinimumStake() && s.Rebuy.empty()) {
-      const bool owes = !Is7Card() && (s.OweSB || s.OweBB);
-      SendButtonsPacket(Player, id, "R", owes ? "Wait" : "", "Ready", "", "", false, TMoney(), TMoney(), TMoney(),
-                        TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
+      SendSitOutButtons(seat, !Is7Card() && (s.OweSB || s.OweBB));
       SendSeatMessage(Player, LangVars::ChipsOption, s.Lang);
       return;
     }

@@ -22,12 +22,6 @@ void SetStatus(TRingGame& t, int seat, TRingSeatStatus status) {
   t.Seat[seat].Status = status;
 }
 
-// The two buttons a sitting-out seat that owes a blind may answer with.
-void SendWaitReady(TRingGame& t, int seat, const std::string& id) {
-  SendButtonsPacket(t.Seat[seat].Player, id, "R", "Wait", "Ready", "", "", false, TMoney(), TMoney(), TMoney(),
-                    TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
-}
-
 // A seat that asked to sit out at its next blind, now that one is due. Returns true when it was
 // playing (the hand has one player fewer). Only a seat taking part is sat out: a reservation keeps
 // its status and its wish (it has not bought in yet; sitting it out would skip the buy-in), a
@@ -45,7 +39,7 @@ bool SitOutAtBlind(TRingGame& t, int seat, const std::string& id) {
     s.Action = paSit;
     s.SitoutStart = Now();
   }
-  SendWaitReady(t, seat, id);
+  t.SendSitOutButtons(seat, true);
   SendSitOutPacket(s.Player, id, "R", false);
   t.SetTablePacket();
   SendActionChipsPacket(id, "R", "", s.Action, s.Action, 0, seat, s.Chips);
@@ -130,7 +124,7 @@ int TRingGame::SettleBlinds() {
       }
       if (s.Status == ssEmpty) continue;
       s.OweSB = true;
-      if (s.Status == ssSitOut) SendWaitReady(*this, q, id);
+      if (s.Status == ssSitOut) SendSitOutButtons(q, true);
       if (s.Status == ssPlaying && !s.SitoutNextBlind) {
         SBPos = q;
         break;
@@ -150,7 +144,7 @@ int TRingGame::SettleBlinds() {
     TRingGameSeat& s = Seat[q];
     if (s.Status == ssEmpty) continue;
     s.OweBB = true;
-    if (s.Status == ssSitOut) SendWaitReady(*this, q, id);
+    if (s.Status == ssSitOut) SendSitOutButtons(q, true);
     if (s.Status == ssPlaying && !s.SitoutNextBlind) {
       BBPos = q;
       break;

@@ -726,9 +726,7 @@ void TRingGame::ProcessReconnect(const std::string& Player) {
   const bool stud = Is7CardGame(game);
   TRingGameSeat& s = Seat[seat];
   if (s.Status == ssSitOut) {
-    const bool owes = !stud && (s.OweSB || s.OweBB);
-    SendButtonsPacket(Player, id, "R", owes ? "Wait" : "", "Ready", "", "", false, TMoney(), TMoney(), TMoney(),
-                      TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
+    SendSitOutButtons(seat, !stud && (s.OweSB || s.OweBB));
     SendSitOutPacket(Player, id, "R", false);
     return;
   }

@@ -472,6 +472,7 @@ class TRingGame : public RingGameBase {
   void TooFewPlayers();
   void GameStops();
   void RefreshPlayerInfoOncePerMinute();
+  // The buttons of a sitting-out seat: "Ready", and "Wait" (for the big blind) when asked.
   void SendSitOutButtons(int seat, bool wait);
   // Steps 27 to 33; false when the table must close now.
   bool DealAndPlayStreets();

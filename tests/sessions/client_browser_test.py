@@ -12,7 +12,6 @@ see each other in the logged-in list, chat, transfer chips and log out.
 
 Screenshots of the lobby, login and account screens at 1280x800 and 960x540 go to --out
 (client_*.png)."""
-import argparse
 import asyncio
 import json
 import os
@@ -718,17 +717,7 @@ class ClientRefused(unittest.TestCase):
 
 
 def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--binary', required=True)
-    parser.add_argument('--out', required=True)
-    ARGS, rest = parser.parse_known_args()
-    client_page_test.ARGS = ARGS
-    os.makedirs(ARGS.out, exist_ok=True)
-    for tool in ('/usr/bin/chromium', '/usr/bin/chromedriver'):
-        if not os.path.exists(tool):
-            sys.exit('%s is missing: tools/deps installs chromium and chromium-driver' % tool)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    client_page_test.browser_test_main(sys.modules[__name__])
 
 
 if __name__ == '__main__':

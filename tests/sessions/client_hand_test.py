@@ -11,7 +11,6 @@ pre-action box; one page's socket drops in the middle of its turn and the page g
 and buttons back. After every hand the stacks on both screens equal the table's own "Table" packet,
 and in the end the stored balances plus the house's accounts are what they were. Screenshots of a
 hand in progress and of a showdown at 1280x800 and 960x540 go to --out (table_hand_*.png)."""
-import argparse
 import decimal
 import os
 import shutil
@@ -365,19 +364,7 @@ def screen_money(value):
 
 
 def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--binary', required=True)
-    parser.add_argument('--out', required=True)
-    ARGS, rest = parser.parse_known_args()
-    client_page_test.ARGS = ARGS
-    cb.ARGS = ARGS
-    ct.ARGS = ARGS
-    os.makedirs(ARGS.out, exist_ok=True)
-    for tool in ('/usr/bin/chromium', '/usr/bin/chromedriver'):
-        if not os.path.exists(tool):
-            sys.exit('%s is missing: tools/deps installs chromium and chromium-driver' % tool)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    client_page_test.browser_test_main(sys.modules[__name__], cb, ct)
 
 
 if __name__ == '__main__':

@@ -239,16 +239,25 @@ class ClientPage(unittest.TestCase):
         self.assert_lobby_drawn()
 
 
-def main():
+def browser_test_main(*modules):
+    """The main of every browser test: reads --binary and --out into ARGS of this module and of the
+    given ones, checks that Chromium is there and runs the module's tests."""
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument('--binary', required=True)
     parser.add_argument('--out', required=True)
     ARGS, rest = parser.parse_known_args()
+    for module in modules:
+        module.ARGS = ARGS
+    os.makedirs(ARGS.out, exist_ok=True)
     for tool in ('/usr/bin/chromium', '/usr/bin/chromedriver'):
         if not os.path.exists(tool):
             sys.exit('%s is missing: tools/deps installs chromium and chromium-driver' % tool)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+def main():
+    browser_test_main()
 
 
 if __name__ == '__main__':

@@ -8,7 +8,6 @@ in through the buy-in dialog; the seat shows the name and the stack, and the pla
 the house's ring account move by the buy-in (their total stays what it was). Leaving, adding chips
 and sitting out go through the window's controls; a reloaded page that logs in again finds the
 window reopened with the seat. Screenshots go to --out (table_*.png)."""
-import argparse
 import decimal
 import json
 import os
@@ -400,18 +399,7 @@ class ClientTable(unittest.TestCase):
 
 
 def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--binary', required=True)
-    parser.add_argument('--out', required=True)
-    ARGS, rest = parser.parse_known_args()
-    client_page_test.ARGS = ARGS
-    cb.ARGS = ARGS
-    os.makedirs(ARGS.out, exist_ok=True)
-    for tool in ('/usr/bin/chromium', '/usr/bin/chromedriver'):
-        if not os.path.exists(tool):
-            sys.exit('%s is missing: tools/deps installs chromium and chromium-driver' % tool)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    client_page_test.browser_test_main(sys.modules[__name__], cb)
 
 
 if __name__ == '__main__':
