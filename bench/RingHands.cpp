@@ -2,7 +2,7 @@
 // delays (the game clock runs so fast that every pause of the flow is nothing) and bots that answer
 // at once through the table's command queue, as clients do.
 //
-//   bench_RingHands [SECONDS=10] [TABLES=cores]
+//   bench_RingHands [SECONDS=10] [TABLES=cores] [RUN=all|off|saved|watching|tables]
 //
 // Four runs, each SECONDS long: one table with the history off and nobody watching; the history
 // saved to its day file; nine sessions watching the table (their queues drained by a thread of
@@ -89,7 +89,10 @@ void CloseTables(std::vector<Table>& tables) {
 void Run(const char* name, int count, double seconds, int viewers) {
   static int serial = 0;
   std::vector<Table> tables;
-  for (int i = 0; i < count; ++i) tables.push_back(OpenTable("Bench " + std::to_string(++serial), serial));
+  for (int i = 0; i < count; ++i) {
+    const int n = ++serial;
+    tables.push_back(OpenTable("Bench " + std::to_string(n), n));
+  }
   std::vector<TPlayerSession*> watching;
   for (int v = 0; v < viewers; ++v) {
     auto* s = new TPlayerSession(nullptr, "V" + std::to_string(serial) + "-" + std::to_string(v), "10.0.1.1", "");
@@ -146,14 +149,16 @@ int main(int argc, char** argv) {
   SysVars::RebuySeconds->SetsValue("0");
   SetClockSpeed(1e6);
   RingBot::Install();
+  const std::string only = argc > 3 ? argv[3] : "all";
+  auto wanted = [&](const char* run) { return only == "all" || only == run; };
   std::printf("cores: %u\n", hw);
   SysVars::HistorySave->SetsValue("No");
-  Run("history off, nobody watching", 1, seconds, 0);
+  if (wanted("off")) Run("history off, nobody watching", 1, seconds, 0);
   SysVars::HistorySave->SetsValue("Yes");
-  Run("history saved", 1, seconds, 0);
+  if (wanted("saved")) Run("history saved", 1, seconds, 0);
   SysVars::HistorySave->SetsValue("No");
-  Run("history off, nine watching", 1, seconds, 9);
-  Run("history off, a table per core", tables, seconds, 0);
+  if (wanted("watching")) Run("history off, nine watching", 1, seconds, 9);
+  if (wanted("tables")) Run("history off, a table per core", tables, seconds, 0);
   RingBot::Uninstall();
   std::string rm = std::string("rm -rf '") + folder + "'";
   return std::system(rm.c_str()) == 0 ? 0 : 1;

@@ -2,6 +2,11 @@
 add_compile_options(-Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-psabi)
+  # g++ 12's optimiser reports "literal" + std::string as an overlapping memcpy (a known false
+  # positive of its string inlining); it fires only in optimised builds and only on library code.
+  if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict)
+  endif()
 endif()
 
 if(CARDHALL_SANITIZE AND CARDHALL_TSAN)

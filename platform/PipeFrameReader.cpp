@@ -8,11 +8,11 @@ bool PipeFrameReader::Feed(const char* data, size_t size) {
   if (failed_) return false;
   while (size > 0) {
     if (headerHave_ < kPipeFrameHeaderSize) {
-      size_t take = std::min(size, kPipeFrameHeaderSize - headerHave_);
-      std::copy(data, data + take, header_ + headerHave_);
-      headerHave_ += take;
-      data += take;
-      size -= take;
+      // Byte by byte: g++ 12 cannot see that a bulk copy stays inside header_ and warns.
+      while (size > 0 && headerHave_ < kPipeFrameHeaderSize) {
+        header_[headerHave_++] = static_cast<unsigned char>(*data++);
+        --size;
+      }
       if (headerHave_ < kPipeFrameHeaderSize) break;
       uint32_t length = 0;
       for (size_t i = 0; i < kPipeFrameHeaderSize; ++i) length |= static_cast<uint32_t>(header_[i]) << (8 * i);

@@ -16,6 +16,7 @@
 #include "sessions/CardMasking.h"
 #include "sessions/LobbyPackets.h"
 #include "sessions/PacketCatalogue.h"
+#include "sessions/SessionIndex.h"
 #include "sessions/SessionWalk.h"
 #include "settings/LangVars.h"
 #include "settings/TGlobalVar.h"
@@ -36,13 +37,18 @@ PacketBuilder AtTable(std::string_view id, const std::string& Table, const std::
 }
 
 std::atomic<PlayerPacketTap> Tap{nullptr};
+std::atomic<PlayerPacketWanted> Wanted{nullptr};
 
-void SendAtTable(const std::string& Player, const PacketBuilder& b) {
+// The packet is built only once it has a receiver: the player's session, else the tap when it
+// wants this packet of this player.
+template <class Build>
+void SendAtTable(const std::string& Player, std::string_view id, Build build) {
   DXHold<TPlayerSession> session = OpenPlayerSession(Player);
   if (session) {
-    session->SendPacket(b.Packet());
+    session->SendPacket(build());
   } else if (PlayerPacketTap tap = Tap.load(std::memory_order_acquire)) {
-    tap(Player, b.Packet());
+    const PlayerPacketWanted wanted = Wanted.load(std::memory_order_acquire);
+    if (!wanted || wanted(Player, id)) tap(Player, build());
   }
 }
 
@@ -112,6 +118,8 @@ std::string GetPlayerSessionID(const std::string& Player) {
   DXHold<TPlayerSession> session = OpenPlayerSession(Player);
   return session ? session->ID() : std::string();
 }
+
+bool HasPlayerSession(const std::string& Player) { return !Player.empty() && PlayerLogins().Has(Player); }
 
 int GetPlayerLanguage(const std::string& Player) {
   DXHold<TPlayerSession> session = OpenPlayerSession(Player);
@@ -247,10 +255,13 @@ std::string GetPlayerSearchText(const std::string& Searcher, const std::string& 
 
 // ---------------------------------------------------------------- one-player packets
 
-void SetPlayerPacketTap(PlayerPacketTap Tap_) { Tap.store(Tap_, std::memory_order_release); }
+void SetPlayerPacketTap(PlayerPacketTap Tap_, PlayerPacketWanted Wanted_) {
+  Wanted.store(Wanted_, std::memory_order_release);
+  Tap.store(Tap_, std::memory_order_release);
+}
 
 void SendClearPacket(const std::string& Player, const std::string& Table, const std::string& Type) {
-  SendAtTable(Player, AtTable("Clear", Table, Type));
+  SendAtTable(Player, "Clear", [&] { return AtTable("Clear", Table, Type).Packet(); });
 }
 
 void SendPlayerTableMessagePacket(const std::string& Player, const std::string& Table, const std::string& Type,
@@ -271,7 +282,7 @@ void SendPermissionsPacket(const std::string& Player, const std::string& Perms) 
 }
 
 void SendFoldCardsPacket(const std::string& Player, const std::string& Table, const std::string& Type, bool Ghost) {
-  SendAtTable(Player, AtTable("FoldCards", Table, Type).YesNo("Ghost", Ghost));
+  SendAtTable(Player, "FoldCards", [&] { return AtTable("FoldCards", Table, Type).YesNo("Ghost", Ghost).Packet(); });
 }
 
 void SendButtonsPacket(const std::string& Player, const std::string& Table, const std::string& Type,
@@ -279,27 +290,31 @@ void SendButtonsPacket(const std::string& Player, const std::string& Table, cons
                        const std::string& Button4, bool Preflop, TMoney BringIn, TMoney Call, TMoney MinRaise,
                        TMoney MaxRaise, TMoney IncRaise, TMoney Multiple, TMoney BB, TMoney Bet, TMoney Pot,
                        int TimeBank) {
-  SendAtTable(Player, AtTable("Buttons", Table, Type)
-                          .Text("Button1", Button1)
-                          .Text("Button2", Button2)
-                          .Text("Button3", Button3)
-                          .Text("Button4", Button4)
-                          .YesNo("Preflop", Preflop)
-                          .Money("BringIn", BringIn)
-                          .Money("Call", Call)
-                          .Money("MinRaise", MinRaise)
-                          .Money("MaxRaise", MaxRaise)
-                          .Money("IncRaise", IncRaise)
-                          .Money("Multiple", Multiple)
-                          .Money("BB", BB)
-                          .Money("Bet", Bet)
-                          .Money("Pot", Pot)
-                          .Number("TimeBank", TimeBank));
+  SendAtTable(Player, "Buttons", [&] {
+    return AtTable("Buttons", Table, Type)
+        .Text("Button1", Button1)
+        .Text("Button2", Button2)
+        .Text("Button3", Button3)
+        .Text("Button4", Button4)
+        .YesNo("Preflop", Preflop)
+        .Money("BringIn", BringIn)
+        .Money("Call", Call)
+        .Money("MinRaise", MinRaise)
+        .Money("MaxRaise", MaxRaise)
+        .Money("IncRaise", IncRaise)
+        .Money("Multiple", Multiple)
+        .Money("BB", BB)
+        .Money("Bet", Bet)
+        .Money("Pot", Pot)
+        .Number("TimeBank", TimeBank)
+        .Packet();
+  });
 }
 
 void SendTableCapBannerPacket(const std::string& Player, const std::string& Table, const std::string& Type,
                               const std::string& Cap) {
-  SendAtTable(Player, AtTable("TableCapBanner", Table, Type).Text("Cap", Cap));
+  SendAtTable(Player, "TableCapBanner",
+              [&] { return AtTable("TableCapBanner", Table, Type).Text("Cap", Cap).Packet(); });
 }
 
 void SendECardsPacket(const std::string& Player, const std::string& Table, const std::string& Type,
@@ -355,11 +370,13 @@ void SendInvitePacket(const std::string& Player, const std::string& Table, int T
 }
 
 void SendMixedChoicePacket(const std::string& Table, const std::string& Player, const std::string& Games, int Select) {
-  SendAtTable(Player, PacketBuilder("MixedChoice").Text("Table", Table).Raw("Games", Games).Number("Select", Select));
+  SendAtTable(Player, "MixedChoice", [&] {
+    return PacketBuilder("MixedChoice").Text("Table", Table).Raw("Games", Games).Number("Select", Select).Packet();
+  });
 }
 
 void SendNextMovePacket(const std::string& Player, const std::string& Table, const std::string& Type, TMoney Call) {
-  SendAtTable(Player, AtTable("NextMove", Table, Type).Money("Call", Call));
+  SendAtTable(Player, "NextMove", [&] { return AtTable("NextMove", Table, Type).Money("Call", Call).Packet(); });
 }
 
 void SendMessageAddonPacket(const std::string& Player, const std::string& Text, const std::string& Table,
@@ -375,11 +392,11 @@ void SendMessageAddonPacket(const std::string& Player, const std::string& Text, 
 }
 
 void SendRules6HoldemPacket(const std::string& Player, const std::string& Table, const std::string& Type) {
-  SendAtTable(Player, AtTable("Rules6Holdem", Table, Type));
+  SendAtTable(Player, "Rules6Holdem", [&] { return AtTable("Rules6Holdem", Table, Type).Packet(); });
 }
 
 void SendSitOutPacket(const std::string& Player, const std::string& Table, const std::string& Type, bool Show) {
-  SendAtTable(Player, AtTable("SitOut", Table, Type).YesNo("Show", Show));
+  SendAtTable(Player, "SitOut", [&] { return AtTable("SitOut", Table, Type).YesNo("Show", Show).Packet(); });
 }
 
 void AddTablesSitting(const std::string& Player, const std::string& Table, const std::string& Type) {

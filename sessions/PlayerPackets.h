@@ -15,6 +15,8 @@
 
 // The ID of the player's session; empty for an empty name or no session.
 std::string GetPlayerSessionID(const std::string& Player);
+// Whether the player has a session: a builder asks first, so packets for nobody are not built.
+bool HasPlayerSession(const std::string& Player);
 // The language of the player's session; -1 for an empty name or no session.
 int GetPlayerLanguage(const std::string& Player);
 // Walks the sessions whose Player is exactly the name (letter case counts), queuing the probe
@@ -79,8 +81,11 @@ void SendPlayerMessage(const std::string& Player, const std::string& Text, const
 // A process-wide tap for tests and benchmarks: when installed, each table packet for one player
 // (Buttons, Clear, NextMove, SitOut ...) whose player has no session is handed to it instead of
 // being dropped, on the thread that sends it (the table's). Unset (nullptr) it costs one load.
+// Wanted, when given, says which packets (by ID) of which players the tap takes: the others are
+// not built at all.
 using PlayerPacketTap = void (*)(const std::string& Player, const TPacket& Packet);
-void SetPlayerPacketTap(PlayerPacketTap Tap);
+using PlayerPacketWanted = bool (*)(const std::string& Player, std::string_view Id);
+void SetPlayerPacketTap(PlayerPacketTap Tap, PlayerPacketWanted Wanted = nullptr);
 
 // Any packet as Name=Value lines (values already JSON), one per line.
 void SendPacketToPlayer(const std::string& Player, const std::string& Packet);

@@ -44,7 +44,7 @@
 #include "sessions/PacketCatalogue.h"
 #include "sessions/TableHandlers.h"
 #include "sessions/PlayerTransport.h"
-#include "sessions/TableViewerIndex.h"
+#include "sessions/SessionIndex.h"
 #include "sessions/TablePackets.h"
 #include "settings/LangVars.h"
 #include "settings/LanguageSlots.h"
@@ -201,6 +201,7 @@ TPlayerSession::TPlayerSession(platform::NetConnection* C, const std::string& ID
 
 TPlayerSession::~TPlayerSession() {
   for (const std::string& key : FOpen) TableViewers().Remove(key, {FID, this});
+  if (!FPlayer.empty()) PlayerLogins().Remove(FPlayer, {FID, this});
   // A session that ends while its connection lives ends the connection too (its own thread
   // closes the socket).
   if (FDisconnected == 0 && FConnection) FConnection->Shutdown();
@@ -241,7 +242,11 @@ SESSION_PROPERTY(int, LogStage)
 SESSION_PROPERTY(int64_t, PacketsIn)
 SESSION_PROPERTY(int64_t, PacketsOut)
 SESSION_TEXT_PROPERTY(PC)
-SESSION_TEXT_PROPERTY(Player)
+SESSION_GETTER(std::string, Player)
+void TPlayerSession::SetPlayer(const std::string& v) {
+  TWriteGuard guard(Lock);
+  FilePlayer(v);
+}
 SESSION_TEXT_PROPERTY(PlayerKey)
 SESSION_GETTER(std::string, ProxyIP)
 SESSION_TEXT_PROPERTY(RealName)
@@ -252,10 +257,17 @@ SESSION_TEXT_PROPERTY(Status)
 
 std::string TPlayerSession::ID() { return FID; }
 
+void TPlayerSession::FilePlayer(const std::string& player) {
+  if (FPlayer == player) return;
+  if (!FPlayer.empty()) PlayerLogins().Remove(FPlayer, {FID, this});
+  FPlayer = player;
+  if (!FPlayer.empty()) PlayerLogins().Add(FPlayer, {FID, this});
+}
+
 std::string TPlayerSession::EndLogin() {
   TWriteGuard guard(Lock);
-  std::string player = std::move(FPlayer);
-  FPlayer.clear();
+  std::string player = FPlayer;
+  FilePlayer("");
   FLogStage = 0;
   return player;
 }
@@ -883,7 +895,7 @@ void TPlayerSession::LoginSuccess(TAccountData& Account, const std::string& Sess
     FSeed = SessionKey.empty() ? Account.PasswordHash() : SessionKey;
     FLoggedIn = now;
     FPlayerKey = RandomHex(10);
-    FPlayer = player;
+    FilePlayer(player);
   }
   Takeover.unlock();
   RefNotice(FID);

@@ -249,6 +249,8 @@ class TPlayerSession : public DXObject {
  private:
   using SortedList = std::set<std::string, TextLess>;
   static std::string JsonList(const SortedList& list);
+  // Sets FPlayer (under the write lock) and keeps the index of players' sessions in step.
+  void FilePlayer(const std::string& player);
   void DoKill(platform::NetConnection& Conn, const std::string& Msg);
   // Writes one frame to Conn (its own thread); a failure shuts Conn down.
   static bool WriteFrame(platform::NetConnection& Conn, const std::string& Bytes);

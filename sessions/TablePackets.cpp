@@ -10,7 +10,7 @@
 #include "sessions/PacketCatalogue.h"
 #include "sessions/SessionWalk.h"
 #include "sessions/TableRef.h"
-#include "sessions/TableViewerIndex.h"
+#include "sessions/SessionIndex.h"
 #include "settings/GameNames.h"
 #include "settings/LangVars.h"
 #include "settings/StructureTexts.h"
@@ -112,7 +112,7 @@ std::string HandHistoryChatLine(const std::string& Sender, const std::string& Me
 }
 
 bool TableHasViewers(const std::string& Table, const std::string& Type) {
-  return TableViewers().HasViewers(Type + Table);
+  return TableViewers().Has(Type + Table);
 }
 
 void SendToTableViewers(const std::string& Table, const std::string& Type, const TPacket& Packet) {

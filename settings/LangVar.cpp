@@ -48,6 +48,20 @@ std::string TLangVar::Fill(int i, std::initializer_list<std::string_view> values
   return FillPlaceholders(Value(i, false), values);
 }
 
+bool TLangVar::SameAsSlot0(int i) const {
+  std::shared_lock lock(FLock);
+  if (i < 1 || i > 5) return true;
+  const std::string& v = FValue[i];
+  bool blank = true;
+  for (char c : v)
+    if (static_cast<unsigned char>(c) > ' ') {
+      blank = false;
+      break;
+    }
+  // "%blank%" in slot i means the empty text, whatever slot 0 holds.
+  return blank || (v == FValue[0] && v.find("%blank%") == std::string::npos);
+}
+
 void TLangVar::Reset() {
   std::unique_lock lock(FLock);
   FValue[0] = FDefault;

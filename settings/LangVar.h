@@ -52,6 +52,9 @@ class TLangVar {
   // Value(i, false) with "%1%", "%2%", ... filled from values in one pass (FillPlaceholders):
   // a placeholder that appears inside a supplied value stays literal.
   std::string Fill(int i, std::initializer_list<std::string_view> values) const;
+  // Whether Value(i, false) is slot 0's text (slot i unset, blank, or the same text): a text
+  // filled for slot 0 then serves slot i as well.
+  bool SameAsSlot0(int i) const;
 
   // Back to the state of a fresh start: slot 0 the built-in default, slots 1 to 5 empty.
   void Reset();

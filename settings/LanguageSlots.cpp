@@ -42,6 +42,12 @@ void LoadLanguageSlots(TLangSlots& slots, const TLangVar* LangVar) {
 }
 
 void LoadLanguageSlots(TLangSlots& slots, const TLangVar* LangVar, std::initializer_list<std::string_view> values) {
-  for (int i = 0; i < kLanguageSlotCount; ++i)
-    slots[static_cast<size_t>(i)] = LangVar ? LangVar->Fill(i, values) : std::string();
+  if (!LangVar) {
+    for (std::string& slot : slots) slot.clear();
+    return;
+  }
+  // Most rooms translate few texts: a slot without its own text takes slot 0's filled line.
+  slots[0] = LangVar->Fill(0, values);
+  for (int i = 1; i < kLanguageSlotCount; ++i)
+    slots[static_cast<size_t>(i)] = LangVar->SameAsSlot0(i) ? slots[0] : LangVar->Fill(i, values);
 }

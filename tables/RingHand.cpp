@@ -143,6 +143,12 @@ void TRingGame::DealerLine(const TLangVar* text, std::initializer_list<std::stri
 }
 
 void TRingGame::SendHistory() {
+  // Nobody watching: the lines gathered were for the packet alone (the file and the cache have
+  // their own copies).
+  if (!TableHasViewers(GameID(), "R")) {
+    for (auto& list : HHList) list.clear();
+    return;
+  }
   TLangSlots lines;
   for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
     std::string& text = lines[static_cast<size_t>(lang)];

@@ -79,17 +79,13 @@ std::vector<std::string> AlignInfoLines(const std::vector<std::string>& lines) {
 // --- Table state
 
 void TRingGame::SetTablePacket() {
-  // Nobody watching: nothing is built now. The table's thread builds it at its next wait once
-  // somebody opens the table (RefreshTablePacket), and a read on that thread builds it at once.
-  if (!TableHasViewers(GameID(), "R")) {
-    tablePacketStale_.store(true);
-    return;
-  }
-  BuildTablePacket();
+  // Built when read, not at every change: a hand changes the seats many times between the reads
+  // (the Table packets the flow sends and the viewers who open the table).
+  tablePacketStale_.store(true);
 }
 
 void TRingGame::RefreshTablePacket() {
-  if (!tablePacketStale_.load()) return;
+  if (!tablePacketStaleRead_.exchange(false) || !tablePacketStale_.load()) return;
   const std::string id = GameID();
   if (!TableHasViewers(id, "R")) return;
   BuildTablePacket();
@@ -403,7 +399,7 @@ std::string TRingGame::GetInfoPacket(int lang) {
 void TRingGame::SendPlayerStats(int seat) {
   if (seat < 1 || seat > 10) return;
   const TRingGameSeat& s = Seat[seat];
-  if (s.Player.empty()) return;
+  if (s.Player.empty() || !HasPlayerSession(s.Player)) return;
   const int lang = s.Lang < 0 || s.Lang >= kLanguageSlotCount ? 0 : s.Lang;
   std::vector<std::string> l;
   l.push_back(LangVars::StatsHandsDealt->Value(lang) + "|" + IntText(s.Hands));

@@ -577,6 +577,7 @@ void TRingGame::ApplyAddChips() {
   const TMoney chip = MinChip > TMoney() ? MinChip : SmallestChip();
   const TMoney buyInMin = BuyInMin(), buyInMax = BuyInMax();
   const bool negative = (primary ? SysVars::BalanceNegative : SysVars::BalanceNegative2)->bValue();
+  bool topped = false;
   for (int i = 1; i <= seats; ++i) {
     TRingGameSeat& s = Seat[i];
     if (s.Player.empty() || s.Status == ssEmpty || s.Status == ssReserved) continue;
@@ -662,9 +663,7 @@ void TRingGame::ApplyAddChips() {
       s.Added += taken;
       s.RebuyCount += 1;
     }
-    SetPlayerPacket();
-    SetBalancePacket();
-    SetTablePacket();
+    topped = true;
     SendActionChipsPacket(id, "R", "", paRebuy, s.Action, 2000, i, s.Chips);
     TLangSlots lines;
     for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
@@ -675,6 +674,12 @@ void TRingGame::ApplyAddChips() {
     SendHistoryPacket(id, "R", GetHandNumber(), lines);
     for (auto& list : HHList) list.clear();
     SaveCrashList(i);
+  }
+  // The prepared packets once for all the seats topped up.
+  if (topped) {
+    SetPlayerPacket();
+    SetBalancePacket();
+    SetTablePacket();
   }
 }
 

@@ -693,9 +693,13 @@ void TRingGame::UpdatePackets() {
 }
 
 std::string TRingGame::GetTablePacket() {
-  // Only the table's own thread (or anyone while it does not run) may build: it alone writes the seats.
-  if (tablePacketStale_.load() && (!ThreadRunning() || std::this_thread::get_id() == tableThreadId_.load()))
-    BuildTablePacket();
+  // Only the table's own thread (or anyone while it does not run) may build: it alone writes the
+  // seats. Another thread reads the last one built, and the table's thread sends the new one at
+  // its next wait.
+  if (tablePacketStale_.load()) {
+    if (!ThreadRunning() || std::this_thread::get_id() == tableThreadId_.load()) BuildTablePacket();
+    else tablePacketStaleRead_.store(true);
+  }
   return Read(TablePacket_);
 }
 std::string TRingGame::GetLobbyPacket(int lang) {

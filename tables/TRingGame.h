@@ -187,8 +187,8 @@ class TRingGame : public RingGameBase {
   std::string GetBalancePacket() override;
   void SetBalancePacket();
   void SetTablePacket();
-  // Table thread, at its waits: a state packet skipped while nobody watched is built and sent once
-  // somebody does.
+  // Table thread, at its waits: when another thread read the state packet while it was out of date
+  // (a viewer opening the table), it is built and sent to the viewers.
   void RefreshTablePacket();
   void HandHistory(const std::string& line) override;
 
@@ -646,7 +646,8 @@ class TRingGame : public RingGameBase {
   // Pays a leaving seat's chips back to its account; false when the account is missing.
   bool CashOut(int seat, TMoney& paid);
   void BuildTablePacket();
-  std::atomic<bool> tablePacketStale_{true};
+  std::atomic<bool> tablePacketStale_{true};      // the seats changed since the state packet was built
+  std::atomic<bool> tablePacketStaleRead_{false};  // ... and another thread read it meanwhile
   std::atomic<std::thread::id> tableThreadId_{};
   std::string TablePacket_, PlayerPacket_, PlayerInfo_, WaitPacket_, BalancePacket_;
   std::array<std::string, kLanguageSlotCount> LobbyPacket_{};

@@ -133,6 +133,28 @@ TEST_F(PlayerPackets, ANameFindsTheFirstLoggedInSessionWhateverItsCase) {
   EXPECT_EQ("", GetPlayerSessionID("Bob"));
   EXPECT_EQ(-1, GetPlayerLanguage("Bob"));
   EXPECT_EQ(2, CountLoggedInPlayers()) << "a lurker is no player";
+  EXPECT_TRUE(HasPlayerSession("ALICE"));
+  EXPECT_FALSE(HasPlayerSession("Bob"));
+  EXPECT_FALSE(HasPlayerSession(""));
+  // The name follows the session: a login as somebody else, the end of a login, the end of the
+  // session, and a new session that takes an ended one's ID.
+  {
+    DXHold<TPlayerSession> first(PlayerSessions->GetKeyObject("00000005"));
+    first->SetPlayer("Carol");
+  }
+  EXPECT_EQ("00000007", GetPlayerSessionID("Alice"));
+  EXPECT_EQ("00000005", GetPlayerSessionID("carol"));
+  {
+    DXHold<TPlayerSession> second(PlayerSessions->GetKeyObject("00000007"));
+    EXPECT_EQ("alice", second->EndLogin());
+  }
+  EXPECT_EQ("", GetPlayerSessionID("Alice"));
+  EXPECT_FALSE(HasPlayerSession("alice"));
+  PlayerSessions->RemoveKey("00000005");
+  EXPECT_EQ("", GetPlayerSessionID("Carol"));
+  AddSession("00000005", "Dora", 1);
+  EXPECT_EQ("", GetPlayerSessionID("Carol"));
+  EXPECT_EQ("00000005", GetPlayerSessionID("dora"));
   SendClearPacket("", "Ring 1", "R");
   SendClearPacket("Nobody", "Ring 1", "R");
   for (const char* id : {"00000003", "00000005", "00000007"}) {

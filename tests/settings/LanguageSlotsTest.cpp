@@ -74,6 +74,15 @@ TEST(LanguageSlotsFill, SixSlotTextsFromATextOrALanguageText) {
   const TLangSlots filled = {"%2% shows [As Kd]", "%2% zeigt [As Kd]", "%2% shows [As Kd]", "%2% shows [As Kd]", "",
                              "%2% shows [As Kd]"};
   EXPECT_EQ(slots, filled);
+
+  // A slot holding slot 0's own text reads as slot 0; "%blank%" is empty in a slot even when slot 0
+  // holds the same letters.
+  TLangVar b("DealerBlank", "%blank%", "Label", "", false);
+  b.SetValue(2, "%blank%");
+  b.SetValue(5, "%blank%x");
+  LoadLanguageSlots(slots, &b, {"x"});
+  const TLangSlots blank = {"%blank%", "%blank%", "", "%blank%", "%blank%", "%blank%x"};
+  EXPECT_EQ(slots, blank);
 }
 
 

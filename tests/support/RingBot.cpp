@@ -41,7 +41,7 @@ RingBot::~RingBot() {
   if (it != Bots().end() && it->second == this) Bots().erase(it);
 }
 
-void RingBot::Install() { SetPlayerPacketTap(&RingBot::Tap); }
+void RingBot::Install() { SetPlayerPacketTap(&RingBot::Tap, &RingBot::Wanted); }
 void RingBot::Uninstall() { SetPlayerPacketTap(nullptr); }
 
 void RingBot::Tap(const std::string& Player, const TPacket& Packet) {
@@ -52,6 +52,14 @@ void RingBot::Tap(const std::string& Player, const TPacket& Packet) {
     if (it != Bots().end()) bot = it->second;
   }
   if (bot) bot->Receive(Packet);
+}
+
+bool RingBot::Wanted(const std::string& Player, std::string_view Id) {
+  std::lock_guard g(BotsLock());
+  auto it = Bots().find(Player);
+  if (it == Bots().end()) return false;
+  // A bot plays from Buttons alone; a test that watches its packets sees them all.
+  return Id == "Buttons" || it->second->OnPacket;
 }
 
 void RingBot::Receive(const TPacket& packet) {

@@ -44,6 +44,7 @@ class RingBot {
 
  private:
   static void Tap(const std::string& Player, const TPacket& Packet);
+  static bool Wanted(const std::string& Player, std::string_view Id);
   void Receive(const TPacket& packet);
 
   RingGameBase& table_;

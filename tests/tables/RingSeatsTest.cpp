@@ -77,7 +77,7 @@ TEST(RingSeats, ARequestReservesTheSeatAndTheAnswerBuysIn) {
   for (const char* part : {"\"Timer\":30", "\"MinBuyIn\":100", "\"MaxBuyIn\":400", "\"DefBuyIn\":200",
                            "\"Balance\":1000", "\"Rathole\":\"No\""})
     EXPECT_NE(invite.find(part), std::string::npos) << part << " in " << invite;
-  EXPECT_NE(t->GetTablePacket().find("Player=[\"\",\"\",\"alice\",\"\",\"\",\"\"]"), std::string::npos);
+  EXPECT_NE(t->StateOnThread().find("Player=[\"\",\"\",\"alice\",\"\",\"\",\"\"]"), std::string::npos);
   world.Check(*t, "reserved");
 
   t->Run(SeatPlayer("alice", "100"));
@@ -87,7 +87,7 @@ TEST(RingSeats, ARequestReservesTheSeatAndTheAnswerBuysIn) {
   EXPECT_EQ(ReadFileBytes(t->CrashFile()), "\xEF\xBB\xBF" "alice=100\r\n");
   EXPECT_NE(t->GetPlayerPacket().find("Player=[\"alice\"]"), std::string::npos) << t->GetPlayerPacket();
   EXPECT_NE(t->GetPlayerPacket().find("Chips=[100]"), std::string::npos);
-  EXPECT_NE(t->GetTablePacket().find("Chips=[\"\",\"\",100,\"\",\"\",\"\"]"), std::string::npos);
+  EXPECT_NE(t->StateOnThread().find("Chips=[\"\",\"\",100,\"\",\"\",\"\"]"), std::string::npos);
   packets = MoneyWorld::Drain(session);
   EXPECT_NE(MoneyWorld::Find(packets, "TablesSitting").find("Main"), std::string::npos);
   EXPECT_NE(MoneyWorld::Find(packets, "PlayerStats"), "");

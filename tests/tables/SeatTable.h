@@ -51,6 +51,12 @@ class SeatTable : public TRingGame {
     QueueAdd("Command=ButtonClick|Player=*test*|Button=run|Amount=0");
     Sync();
   }
+  // The state packet as the table's thread reads it (other threads read the last one it built).
+  std::string StateOnThread() {
+    std::string state;
+    OnThread([&](SeatTable& t) { state = t.GetTablePacket(); });
+    return state;
+  }
   // Waits until the hand flow's pass (the expiry of seats) has run twice more.
   void Passes() {
     const int start = passes_.load();

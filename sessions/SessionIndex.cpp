@@ -1,0 +1,36 @@
+#include "sessions/SessionIndex.h"
+
+void SessionIndex::Add(const std::string& key, const Entry& entry) {
+  std::lock_guard<std::mutex> guard(lock_);
+  keys_[key].insert(entry);
+}
+
+void SessionIndex::Remove(const std::string& key, const Entry& entry) {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto it = keys_.find(key);
+  if (it == keys_.end()) return;
+  it->second.erase(entry);
+  if (it->second.empty()) keys_.erase(it);
+}
+
+std::vector<SessionIndex::Entry> SessionIndex::Sessions(const std::string& key) {
+  std::lock_guard<std::mutex> guard(lock_);
+  auto it = keys_.find(key);
+  if (it == keys_.end()) return {};
+  return std::vector<Entry>(it->second.begin(), it->second.end());
+}
+
+bool SessionIndex::Has(const std::string& key) {
+  std::lock_guard<std::mutex> guard(lock_);
+  return keys_.find(key) != keys_.end();
+}
+
+SessionIndex& TableViewers() {
+  static SessionIndex* index = new SessionIndex;
+  return *index;
+}
+
+SessionIndex& PlayerLogins() {
+  static SessionIndex* index = new SessionIndex;
+  return *index;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Sessions found by a key without asking every session: which sessions have which table open
+// (key Type + Table) and which sessions a player is logged in on (key: the player's name). Keys
+// are told apart without regard to case, as the sessions' lists and account names are; each entry
+// names the session by its ID and its object, so that a session that ended and a newer one of the
+// same ID are never confused.
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/UnicodeText.h"
+
+class TPlayerSession;
+
+class SessionIndex {
+ public:
+  using Entry = std::pair<std::string, const TPlayerSession*>;  // session ID, object
+
+  void Add(const std::string& key, const Entry& entry);
+  void Remove(const std::string& key, const Entry& entry);
+  // Whether any session is filed under the key: the builders ask first, so packets for nobody
+  // are not built.
+  bool Has(const std::string& key);
+  // The sessions filed under the key, in session-ID order.
+  std::vector<Entry> Sessions(const std::string& key);
+
+ private:
+  std::mutex lock_;  // a leaf: nothing else is taken while it is held
+  std::map<std::string, std::set<Entry>, TextLess> keys_;
+};
+
+// The indexes of the process (never freed: sessions end until the process does).
+SessionIndex& TableViewers();
+SessionIndex& PlayerLogins();
