@@ -1534,7 +1534,7 @@ var cardhall = (function () {
     var prev = nav("prev", "‹ " + T("TableButtonPrev"), function () { step(-1); });
     var nextHand = nav("nexthand", "»", function () { d.show(view.hand + 1, 0); });
     var prevHand = nav("prevhand", "«", function () { d.show(view.hand - 1, 0); });
-    bar.insertBefore(nextHand, prev);
+    bar.insertBefore(nextHand, next.nextSibling);
     function step(by) {
       var hand = t.replays[view.hand];
       var to = view.step + by;
