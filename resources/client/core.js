@@ -886,9 +886,13 @@ var CardhallCore = (function () {
     return rank < 0 || suit < 0 ? 0 : rank * 4 + suit + 1;
   }
 
-  // A list of cards written with blanks between them (at most `limit`), as codes.
+  // A list of cards (at most `limit`) as codes: the replay writes them two letters each, one
+  // after the other ("AhKd"); brackets and blanks between them are dropped.
   function cardsFromText(text, limit) {
-    return str(text).replace(/[\[\]]/g, " ").split(/\s+/).filter(Boolean).slice(0, limit || 7).map(cardFromText);
+    var letters = str(text).replace(/[\[\]\s]/g, "").slice(0, 2 * (limit || 7));
+    var out = [];
+    for (var i = 0; i + 1 < letters.length; i += 2) out.push(cardFromText(letters.substr(i, 2)));
+    return out;
   }
 
   // The run-it-twice choices of the seats ("RunItTwice": one "Yes"/"No" a seat from seat 1),

@@ -655,19 +655,19 @@ test("card texts of the history and the replay read back to the codes the card c
   for (let code = 1; code <= 52; code++) assert.equal(core.cardFromText(core.cardName(code)), code, String(code));
   const cases = [["??", 53], ["", 0], ["A", 0], ["Ahh", 0], ["1h", 0], ["Ax", 0], [null, 0], ["ah", 51], ["TC", 33]];
   for (const [text, want] of cases) assert.equal(core.cardFromText(text), want, String(text));
-  assert.deepEqual(core.cardsFromText("[Ah Kd] ", 7), [51, 46]);
-  assert.deepEqual(core.cardsFromText("2c 3c 4c 5c 6c 7c 8c 9c", 7).length, 7);
-  assert.deepEqual(core.cardsFromText("", 5), []);
+  const lists = [["AhKd", 7, [51, 46]], ["[Ah Kd] ", 7, [51, 46]], ["????", 7, [53, 53]], ["2c3c4c5c6c7c8c9c", 7, [1, 5, 9, 13, 17, 21, 25]],
+    ["JcKs6h8d9d2c", 5, [37, 48, 19, 26, 30]], ["AhK", 7, [51]], ["Ahxx", 7, [51, 0]], ["", 5, []], [null, 5, []]];
+  for (const [text, limit, want] of lists) assert.deepEqual(core.cardsFromText(text, limit), want, String(text));
 });
 
-// A "Replay" record as the table sends it after a hand run twice: two players all in before the
+// A "Replay" record as the table sends it (cards two letters each) after a hand run twice: two players all in before the
 // flop, seat 3 a seat that sat out (no cards).
 const REPLAY = {
-  Hand: "1042", Game: "No Limit Hold'em", Board: "Ah Kd 7c 2s 9h", Board2: "Ah Kd 7c Qs 3d",
+  Hand: "1042", Game: "NL Hold'em", Board: "AhKd7c2s9h", Board2: "AhKd7cQs3d",
   Rabbit: [false, false, false, false, false], Dealer: 1, BringIn: 0, Pots: 1, Total: 200.5, Rake: 0,
   Seat: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10], Name: ["ann", "bob", "cy", "", "", "", "", "", "", ""],
   Stack: [100, 100.25, 50, 0, 0, 0, 0, 0, 0, 0], Avatar: [1, 2, 3, 0, 0, 0, 0, 0, 0, 0],
-  AvatarCrc: ["", "", "", "", "", "", "", "", "", ""], Cards: ["Qh Qd", "?? ??", "", "", "", "", "", "", "", ""],
+  AvatarCrc: ["", "", "", "", "", "", "", "", "", ""], Cards: ["QhQd", "????", "", "", "", "", "", "", "", ""],
   Action: ["(+100.25) won", "(-100.25) lost", "", "", "", "", "", "", "", ""]
 };
 
@@ -688,13 +688,13 @@ test("a replay record becomes the hand's seats, boards and steps: deal, streets,
   const early = core.parseReplay(Object.assign({}, REPLAY, { Board: "", Board2: "" }));
   assert.deepEqual(early.Steps.map((s) => s.name), ["deal", "result"]);
   // A hand that ended on the turn.
-  assert.deepEqual(core.parseReplay(Object.assign({}, REPLAY, { Board: "Ah Kd 7c 2s", Board2: "" })).Steps.map((s) => s.name),
+  assert.deepEqual(core.parseReplay(Object.assign({}, REPLAY, { Board: "AhKd7c2s", Board2: "" })).Steps.map((s) => s.name),
     ["deal", "flop", "turn", "result"]);
 });
 
 test("a damaged or hostile replay record gives a bounded hand and never throws", () => {
   const cases = [null, "text", 5, [], {}, { Name: "ann" }, { Name: [{}, ["x"], 7], Seat: [99, -1, "x"], Stack: ["1e400", null, "z"] },
-    { Name: new Array(100).fill("x".repeat(500)), Board: "Ah Ah Ah Ah Ah Ah Ah", Dealer: 55, Pots: -3, Total: "NaN" }];
+    { Name: new Array(100).fill("x".repeat(500)), Board: "AhAhAhAhAhAhAh", Dealer: 55, Pots: -3, Total: "NaN" }];
   for (const data of cases) {
     const r = core.parseReplay(data);
     assert.ok(r.Seats.length <= core.MAX_SEATS, JSON.stringify(data));

@@ -35,6 +35,18 @@ GAMES = {
     CHOICE: dict(COMMON, GameID=CHOICE, Seats='4', GameType='Mixed Choice',
                  MixedList='No Limit Hold\'em, Pot Limit Omaha', MixedHands='2'),
 }
+# Records what the page sends and the replay records it receives.
+RECORD = ct.RECORD_SENT + """
+window.__replays = [];
+document.addEventListener('DOMContentLoaded', function () {
+  var wrap = setInterval(function () {
+    if (!window.cardhall || !cardhall.handlers || !cardhall.handlers.Replay) return;
+    clearInterval(wrap);
+    var replay = cardhall.handlers.Replay;
+    cardhall.handlers.Replay = function (p) { window.__replays.push(p.Data); return replay(p); };
+  }, 5);
+});
+"""
 SETTINGS = {'ShowdownSeconds': '8', 'RunTwiceSeconds': '60', 'RunTwiceIcon': 'Yes'}
 
 
@@ -50,7 +62,7 @@ class ClientFeatures(unittest.TestCase):
         cls.data = cls.server.data
         cls.pages = [cb.Browser('features browser 1'), cb.Browser('features browser 2')]
         for page, (name, password, _) in zip(cls.pages, PLAYERS):
-            page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': ct.RECORD_SENT})
+            page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': RECORD})
             page.open(cls.server.url())
             page.size(1280, 800)
             page.click('#login_button')
@@ -140,9 +152,19 @@ class ClientFeatures(unittest.TestCase):
     def leave(self, table):
         for page in self.pages:
             if page.js("var t = cardhall.test.tables()['R%s']; return t && t.seated;" % table):
-                if page.js("return cardhall.test.shownTable();") != 'R' + table:
-                    page.click('%s .ch-table-tab[data-key="R%s"]' % (self.window_shown(page), table))
+                self.bring_forward(page, table)
                 page.click('%s [data-action=leave]' % self.window(table))
+
+    def bring_forward(self, page, table):
+        """Shows `table`'s window: through the tab of the window shown, or the lobby's strip."""
+        shown = page.js("return cardhall.test.shownTable();")
+        if shown == 'R' + table:
+            return
+        if shown:
+            page.click('%s .ch-table-tab[data-key="R%s"]' % (self.window_shown(page), table))
+        else:
+            page.click('#open_tables [data-key="R%s"]' % table)
+        page.wait("return cardhall.test.shownTable() === 'R%s';" % table, 'the window of ' + table)
 
     def window_shown(self, page):
         return '.ch-table-window[data-table="%s"]' % page.js("return cardhall.test.shownTable().slice(1);")
@@ -242,6 +264,14 @@ class ClientFeatures(unittest.TestCase):
                 page.shot('features_replay_1280x800.png')
             page.click('%s [data-button=next]' % d)
         self.assertEqual(steps, ['deal', 'flop', 'turn', 'river', 'twice', 'result'])
+        # The viewer's boards and hole cards are the record's, card by card (two letters each).
+        record = page.js("return window.__replays[window.__replays.length - 1];")
+        split = lambda text: [text[i:i + 2] for i in range(0, len(text), 2)]
+        faces = page.js("""var d = document.querySelector('%s'), names = function (css) {
+                             return Array.prototype.map.call(d.querySelectorAll(css), function (c) { return c.getAttribute('data-card'); }); };
+                           return [names('.ch-replay-board:not(.ch-replay-board2) .ch-playcard'), names('.ch-replay-board2 .ch-playcard'),
+                                   names('.ch-replay-seat[data-seat="1"] .ch-playcard'), names('.ch-replay-seat[data-seat="4"] .ch-playcard')];""" % d)
+        self.assertEqual(faces, [split(record['Board']), split(record['Board2']), split(record['Cards'][0]), split(record['Cards'][3])])
         boards = page.js("""return [document.querySelectorAll('%s .ch-replay-board:not(.ch-replay-board2) .ch-playcard:not(.ch-playcard-empty)').length,
                                     document.querySelectorAll('%s .ch-replay-board2 .ch-playcard:not(.ch-playcard-empty)').length,
                                     document.querySelectorAll('%s .ch-replay-seat').length,
@@ -297,7 +327,7 @@ class ClientFeatures(unittest.TestCase):
         chooser.wait("var t = cardhall.test.tables()['R%s']; return t.choice && t.choice.open;" % CHOICE, 'the game choice',
                      timeout=120)
         choice = self.table(chooser, CHOICE)['choice']
-        self.assertEqual(choice['games'], ['No Limit Hold\'em', 'Pot Limit Omaha'])
+        self.assertEqual(choice['games'], ['NL Hold\'em', 'PL Omaha'], 'the games in the short names the server gives')
         self.assertIsNone(self.table(other, CHOICE)['choice'], 'only the chooser is asked')
         chooser.wait("return document.querySelector('%s .ch-table-tab-wants[data-key=\"R%s\"]');" % (self.window(TWICE), CHOICE),
                      'the tab marked')
@@ -320,6 +350,7 @@ class ClientFeatures(unittest.TestCase):
         self.both_sizes(chooser, 'omaha')
 
         # Closing the other window leaves one table and no tabs.
+        self.bring_forward(chooser, TWICE)
         chooser.click('%s .ch-table-close' % self.window(TWICE))
         chooser.wait("return !cardhall.test.tables()['R%s'];" % TWICE, 'the other window closed')
         self.assertEqual(chooser.js("return document.querySelectorAll('%s .ch-table-tab').length;" % window), 0)
