@@ -803,6 +803,7 @@ var cardhall = (function () {
     var pots = el("div", "ch-pots");
     felt.appendChild(pots);
     felt.appendChild(el("div", "ch-straddle-live", T("PlayerActionStraddle")));
+    stage.appendChild(el("div", "ch-question ch-choice"));
     return { key: key, name: str(p.Table), type: str(p.Type), open: p, win: win, felt: felt, state: null, info: null,
       stats: null, password: "", primary: str(p.Primary) !== "No", showSitOut: true, game: str(p.Game),
       buttons: null, bounds: null, amount: 0, nextCall: null, pre: null, clock: null, handNo: "",
@@ -1286,7 +1287,7 @@ var cardhall = (function () {
           node.appendChild(el("div", "ch-seat-clock" + (left <= 5 ? " ch-seat-clock-low" : ""), String(left)));
         }
         // The acting seat's time bank: the seconds it can still ask for.
-        if (s.Turn === seat.Seat && seat.Time > 0) {
+        if (s.Turn === seat.Seat && seat.Time > 0 && seat.Cards[0]) {
           var bank = el("div", "ch-seat-bank", "+" + seat.Time + "s");
           bank.title = T("TableCaptionTime");
           node.appendChild(bank);
@@ -1334,8 +1335,12 @@ var cardhall = (function () {
     s.Seats.forEach(function (seat) { if (seat.Mask && !winMask) winMask = seat.Mask; });
     var places = felt.querySelectorAll(".ch-board .ch-playcard");
     var stud = t.game === "stud" || t.game === "razz";
+    // A hand run twice lays its two boards side by side, smaller on a small table.
+    var twice = s.Board2.some(Boolean);
+    var cw = twice && felt.offsetHeight > 0 && felt.offsetHeight < 400 ? 32 : 40, ch = cw === 32 ? 45 : 56;
+    felt.classList.toggle("ch-felt-twice", twice);
     s.Board.forEach(function (code, i) {
-      var fresh = cardNode(code, 40, 56);
+      var fresh = cardNode(code, cw, ch);
       fresh.setAttribute("data-board", String(i + 1));
       if (!stud && code && winMask.charAt(i) === "1") fresh.classList.add("ch-card-win");
       places[i].parentNode.replaceChild(fresh, places[i]);
@@ -1346,7 +1351,7 @@ var cardhall = (function () {
     board.classList.toggle("ch-board-stud", stud && !s.Board.some(Boolean));
     if (s.Board2.some(Boolean)) {
       second = el("div", "ch-board ch-board2");
-      s.Board2.forEach(function (code, i) { second.appendChild(cardNode(code, 40, 56)).setAttribute("data-board2", String(i + 1)); });
+      s.Board2.forEach(function (code, i) { second.appendChild(cardNode(code, cw, ch)).setAttribute("data-board2", String(i + 1)); });
       felt.appendChild(second);
     }
     var total = felt.querySelector(".ch-pot");
@@ -1476,20 +1481,22 @@ var cardhall = (function () {
   // or the game of a dealer's-choice table (the games are the buttons here; the table plays the
   // preselected one when the time runs out and then closes the question).
   function renderQuestion(t) {
-    var box = t.win.querySelector(".ch-question");
     var b = t.buttons;
     var twice = b && str(b.Button1) === "Once" && str(b.Button3) === "Twice";
-    var kind = t.choice ? "choice" : twice ? "twice" : "";
-    var drawn = kind === "choice" ? "choice|" + t.choice.games.join("|") + "|" + t.choice.select : kind;
+    var ask = t.win.querySelector(".ch-action-area .ch-question");
+    if (ask.getAttribute("data-kind") !== (twice ? "twice" : "")) {
+      ask.setAttribute("data-kind", twice ? "twice" : "");
+      ask.textContent = "";
+      if (twice) ask.appendChild(el("div", "ch-question-title", T("TableCaptionRunTwice") + "?"));
+    }
+    // The game choice lies over the felt: it comes between hands, when the table is quiet.
+    var box = t.win.querySelector(".ch-choice");
+    var drawn = t.choice ? t.choice.games.join("|") + "|" + t.choice.select : "";
     if (box.getAttribute("data-drawn") === drawn) return;
     box.setAttribute("data-drawn", drawn);
-    box.setAttribute("data-kind", kind);
+    box.setAttribute("data-kind", t.choice ? "choice" : "");
     box.textContent = "";
-    if (!kind) return;
-    if (kind === "twice") {
-      box.appendChild(el("div", "ch-question-title", T("TableCaptionRunTwice") + "?"));
-      return;
-    }
+    if (!t.choice) return;
     box.appendChild(el("div", "ch-question-title", T("GamePlayersChoice")));
     var list = el("div", "ch-choice-games");
     t.choice.games.forEach(function (game, i) {

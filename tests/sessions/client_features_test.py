@@ -224,7 +224,7 @@ class ClientFeatures(unittest.TestCase):
         for p in self.pages:
             p.wait("var b = cardhall.test.tables()['R%s'].buttons; return b && b.Button1 === 'Once' && b.Button3 === 'Twice';"
                    % TWICE, 'the run-it-twice question')
-            p.wait("var q = document.querySelector('%s .ch-question'); return q.getAttribute('data-kind') === 'twice' && q.offsetParent;"
+            p.wait("var q = document.querySelector('%s .ch-action-area .ch-question'); return q.getAttribute('data-kind') === 'twice' && q.offsetParent;"
                    % window, 'the question drawn')
         self.both_sizes(self.pages[0], 'twice_question')
         for p in self.pages:
@@ -334,7 +334,7 @@ class ClientFeatures(unittest.TestCase):
         chooser.shot('features_tabs_1280x800.png')
         chooser.click('%s .ch-table-tab[data-key="R%s"]' % (self.window(TWICE), CHOICE))
         self.assertEqual(chooser.js("return cardhall.test.shownTable();"), 'R' + CHOICE)
-        chooser.wait("return document.querySelectorAll('%s .ch-question[data-kind=choice] .ch-choice-game').length === 2;" % window,
+        chooser.wait("return document.querySelectorAll('%s .ch-choice[data-kind=choice] .ch-choice-game').length === 2;" % window,
                      'the games drawn')
         self.both_sizes(chooser, 'choice')
         chooser.click('%s .ch-choice-game[data-choice="1"]' % window)
