@@ -313,6 +313,7 @@ class ClientFeatures(unittest.TestCase):
         self.sit(chooser, CHOICE, 1)
         # The chooser looks at another table meanwhile: two windows, each with its own state.
         self.open_table(chooser, TWICE)
+        heard = len(chooser.js("return cardhall.test.sounds();"))
         self.open_table(other, CHOICE)
         self.sit(other, CHOICE, 3)
         tables = chooser.js("return cardhall.test.tables();")
@@ -329,6 +330,7 @@ class ClientFeatures(unittest.TestCase):
         choice = self.table(chooser, CHOICE)['choice']
         self.assertEqual(choice['games'], ['NL Hold\'em', 'PL Omaha'], 'the games in the short names the server gives')
         self.assertIsNone(self.table(other, CHOICE)['choice'], 'only the chooser is asked')
+        self.assertIn('beep', chooser.js("return cardhall.test.sounds();")[heard:], 'the question is heard at the other table')
         chooser.wait("return document.querySelector('%s .ch-table-tab-wants[data-key=\"R%s\"]');" % (self.window(TWICE), CHOICE),
                      'the tab marked')
         chooser.shot('features_tabs_1280x800.png')
