@@ -31,7 +31,9 @@ PLAYERS = (('tara_f', 'tara-password', '1000'), ('ugo_f', 'ugo-password', '1000'
 COMMON = {'AutoStart': 'Yes', 'SmallBlind': '1', 'BigBlind': '2', 'BuyInMin': '40', 'BuyInMax': '200',
           'BuyInDef': '100', 'TurnClock': '90', 'TurnWarning': '15', 'RakePercent': '0'}
 GAMES = {
-    TWICE: dict(COMMON, GameID=TWICE, Seats='6', GameType='No Limit Hold\'em', RunItTwice='Yes', AllowStraddle='Yes'),
+    # BankSync off: the time bank is offered from the start of each turn, not only with the warning.
+    TWICE: dict(COMMON, GameID=TWICE, Seats='6', GameType='No Limit Hold\'em', RunItTwice='Yes', AllowStraddle='Yes',
+                BankSync='No', BankClock='60'),
     CHOICE: dict(COMMON, GameID=CHOICE, Seats='4', GameType='Mixed Choice',
                  MixedList='No Limit Hold\'em, Pot Limit Omaha', MixedHands='2'),
 }
@@ -212,6 +214,17 @@ class ClientFeatures(unittest.TestCase):
         # The first to act moves all in, the other calls.
         deadline = time.time() + 240
         actor, buttons = self.to_act(TWICE, deadline)
+        # The acting seat shows its time bank; asking for it starts the clock on that seat with
+        # the bank added to the turn's time.
+        seat = actor.js("return cardhall.test.tables()['R%s'].seated;" % TWICE)
+        bank = actor.wait("var b = document.querySelector('%s .ch-seat-turn[data-seat=\"%d\"] .ch-seat-bank'); return b && b.textContent;"
+                          % (window, seat), 'the time bank on the acting seat')
+        self.assertEqual(bank, '+%ss' % buttons['TimeBank'])
+        self.press(actor, TWICE, 'Time')
+        clock = actor.wait("var c = document.querySelector('%s .ch-seat[data-seat=\"%d\"] .ch-seat-clock'); return c && Number(c.textContent);"
+                           % (window, seat), 'the clock with the time bank')
+        self.assertGreater(clock, 60, 'the clock holds the turn and the bank')
+        self.assertEqual(self.sent(actor, 'Button')[-1]['Button'], 'Time')
         bounds = actor.js("return cardhall.test.tables()['R%s'].bounds;" % TWICE)
         actor.type('%s .ch-bet-input' % window, str(bounds['max']))
         self.press(actor, TWICE, buttons['Button3'])
