@@ -1038,10 +1038,12 @@ var cardhall = (function () {
     var hand = core.parseReplay(p.Data);
     if (!hand.Seats.length) return;
     t.replays.push(hand);
-    if (t.replays.length > 20) t.replays.shift();
+    var dropped = t.replays.length > 20;
+    if (dropped) t.replays.shift();
     t.win.querySelector(".ch-table-replay").disabled = false;
+    // An open viewer stays on the hand it shows; its buttons now reach the new one.
     var open = openDialogs.replay;
-    if (open && open.table === t.key && open.follow) open.show(t.replays.length - 1, 0);
+    if (open && open.table === t.key) open.refresh(dropped);
   };
 
   // The straddle box as the table keeps it, and a straddle live in this hand.
@@ -1516,7 +1518,7 @@ var cardhall = (function () {
   // ------------------------------------------------------------------ the replay viewer
   // Steps through the hands the table sent while its window was open: the seats with their
   // stacks and cards as the hand began, the board street by street (and the second board of a
-  // hand run twice), then who won what. It follows new hands while it shows the newest one.
+  // hand run twice), then who won what. A hand that ends while it is open joins the list.
   function showReplay(t) {
     if (!t) return;
     if (!t.replays.length) {
@@ -1549,12 +1551,15 @@ var cardhall = (function () {
       else if (to < 0 && view.hand > 0) d.show(view.hand - 1, t.replays[view.hand - 1].Steps.length - 1);
       else if (to >= hand.Steps.length && view.hand < t.replays.length - 1) d.show(view.hand + 1, 0);
     }
+    d.refresh = function (dropped) {
+      if (dropped && view.hand === 0) d.show(0, 0);
+      else d.show(dropped ? view.hand - 1 : view.hand, view.step);
+    };
     d.show = function (handIndex, stepIndex) {
       if (handIndex < 0 || handIndex >= t.replays.length) return;
       view.hand = handIndex;
       var hand = t.replays[handIndex];
       view.step = Math.min(Math.max(stepIndex, 0), hand.Steps.length - 1);
-      d.follow = handIndex === t.replays.length - 1;
       drawReplay(d.body, hand, hand.Steps[view.step], t.primary);
       d.box.setAttribute("data-hand", hand.Hand);
       d.box.setAttribute("data-step", hand.Steps[view.step].name);

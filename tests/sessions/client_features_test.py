@@ -294,6 +294,15 @@ class ClientFeatures(unittest.TestCase):
         page.shot('features_replay_result_1280x800.png')
         page.click('%s [data-button=prev]' % d)
         self.assertEqual(page.js("return document.querySelector('%s').getAttribute('data-step');" % d), 'twice')
+        # A hand that ends while the viewer is open: the viewer stays where it is, and » reaches it.
+        page.js("var r = JSON.parse(JSON.stringify(window.__replays[0])); r.Hand = 'next';"
+                "cardhall.handlers.Replay({Command: 'Replay', Table: '%s', Type: 'R', Data: r});" % TWICE)
+        where = page.js("var d = document.querySelector('%s'); return [d.getAttribute('data-hand'), d.getAttribute('data-step'),"
+                        " d.querySelector('[data-button=nexthand]').disabled];" % d)
+        self.assertEqual(where, [record['Hand'], 'twice', False])
+        page.click('%s [data-button=nexthand]' % d)
+        self.assertEqual(page.js("var d = document.querySelector('%s'); return [d.getAttribute('data-hand'), d.getAttribute('data-step')];" % d),
+                         ['next', 'deal'])
         page.click('%s .ch-button-primary' % d)
 
         # The sound switch: the page plays the table's sounds, and none once muted (kept by the browser).
