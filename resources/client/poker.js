@@ -13,7 +13,6 @@ var cardhall = (function () {
   // The first screen's words until the server's "Language" packet arrives (they are the
   // server's default texts); every later word comes from that packet.
   var FALLBACK = {
-    ReplayDeal: "Deal", ReplayFlop: "Flop", ReplayTurn: "Turn", ReplayRiver: "River", ReplayResult: "Result",
     AccountAvatar: "Avatar:", AccountChange: "Change Account Settings", AccountEmail: "Email Address:",
     AccountFemale: "Female", AccountGender: "Gender:", AccountLocation: "Location:", AccountMale: "Male",
     AccountNew: "Create New Account", AccountPlayer: "Player Name:", AccountPWConfirm: "Confirm Password:",
@@ -64,7 +63,9 @@ var cardhall = (function () {
     TableButtonAddChips: "Add Chips", TableCaptionAwayHand: "Sit out next hand", TableCaptionStatistics: "Statistics",
     TableCaptionTotal: "Total", TableMenuHeaderHand: "Hand", TableMenuLeaveSeat: "Leave seat", TableMenuLeaveTable: "Leave table",
     TableMessageClick: "Click an empty seat to join this table", MessageTableClosed: "This table is closed",
-    ValCodeMsg1: "A validation code has been sent to your email address. Enter it below to activate your account."
+    ValCodeMsg1: "A validation code has been sent to your email address. Enter it below to activate your account.",
+    // The replay viewer's step names: words of the client's own, without a server text.
+    ReplayDeal: "Deal", ReplayFlop: "Flop", ReplayTurn: "Turn", ReplayRiver: "River", ReplayResult: "Result"
   };
   var NOTE_COLORS = ["", "#d64545", "#e8833a", "#e6c229", "#4caf50", "#1f9e89", "#3a7bd5", "#7b52c9", "#d14fa1",
     "#8d6e63", "#607d8b"];
