@@ -451,8 +451,11 @@ var CardhallCore = (function () {
     }
     var dealer = parseInt(packet.Dealer, 10);
     var turn = parseInt(packet.Turn, 10);
+    var special = parseInt(packet.Special, 10);
     return {
       Count: count, Seats: seats, Password: str(packet.Password) === "Yes", Game: str(packet.Game),
+      RunItTwice: str(packet.RunItTwice) === "Yes", StraddleLive: str(packet.Straddle) === "Yes",
+      Special: special >= 1 && special <= count ? special : 0,
       Dealer: dealer >= 1 && dealer <= count ? dealer : 0, Turn: turn >= 1 && turn <= count ? turn : 0,
       Pots: numbers("Pot", 9), Total: num(packet.Total),
       Board: numbers("Board", 5).map(cardCode), Board2: numbers("Board2", 5).map(cardCode)
@@ -867,6 +870,93 @@ var CardhallCore = (function () {
     return "";
   }
 
+  // A text or number of a packet's list; anything else (an object, a list) is no value.
+  function plain(value) {
+    return typeof value === "string" || typeof value === "number" || typeof value === "boolean" ? value : "";
+  }
+
+  // A card as the hand history and the replay write it ("Ah", "Tc"; "??" a hidden card): its code,
+  // 53 for a hidden one, 0 for anything else.
+  function cardFromText(text) {
+    text = str(text);
+    if (text === "??") return 53;
+    if (text.length !== 2) return 0;
+    var rank = "23456789TJQKA".indexOf(text.charAt(0).toUpperCase());
+    var suit = "cdhs".indexOf(text.charAt(1).toLowerCase());
+    return rank < 0 || suit < 0 ? 0 : rank * 4 + suit + 1;
+  }
+
+  // A list of cards (at most `limit`) as codes: the replay writes them two letters each, one
+  // after the other ("AhKd"); brackets and blanks between them are dropped.
+  function cardsFromText(text, limit) {
+    var letters = str(text).replace(/[\[\]\s]/g, "").slice(0, 2 * (limit || 7));
+    var out = [];
+    for (var i = 0; i + 1 < letters.length; i += 2) out.push(cardFromText(letters.substr(i, 2)));
+    return out;
+  }
+
+  // The run-it-twice choices of the seats ("RunItTwice": one "Yes"/"No" a seat from seat 1),
+  // cut to the table's seats.
+  function runTwiceSeats(seats, count) {
+    var list = Array.isArray(seats) ? seats : [];
+    var out = [];
+    for (var i = 0; i < Math.min(count, MAX_SEATS); i++) out.push(str(list[i]) === "Yes");
+    return out;
+  }
+
+  // The game chooser's question ("MixedChoice"): the games offered and the one preselected. An
+  // empty list closes the question. Games come as a list, or as the list's JSON text.
+  function mixedChoice(packet) {
+    var games = packet.Games;
+    if (typeof games === "string") {
+      try { games = JSON.parse(games); } catch (e) { games = []; }
+    }
+    games = (Array.isArray(games) ? games : []).slice(0, 64).map(function (g) { return str(plain(g)).slice(0, 100); });
+    var select = parseInt(packet.Select, 10);
+    if (!(select >= 0 && select < games.length)) select = 0;
+    return { open: games.length > 0, games: games, select: select };
+  }
+
+  // One finished hand for the replay viewer, read from the "Replay" packet's Data: the seats that
+  // played with their stacks before the hand, cards and results, the board(s) and the pots. Every
+  // value is checked: a damaged record gives an empty hand, never an exception.
+  function parseReplay(data) {
+    data = data && typeof data === "object" ? data : {};
+    function list(name) { return Array.isArray(data[name]) ? data[name].map(plain) : []; }
+    var seats = [];
+    var names = list("Name");
+    for (var i = 0; i < Math.min(names.length, MAX_SEATS); i++) {
+      var name = str(names[i]);
+      if (!name) continue;
+      var seat = parseInt(list("Seat")[i], 10);
+      seats.push({
+        Seat: seat >= 1 && seat <= MAX_SEATS ? seat : i + 1, Player: name.slice(0, 60), Stack: num(list("Stack")[i]),
+        Avatar: parseInt(list("Avatar")[i], 10) || 0, Cards: cardsFromText(list("Cards")[i], 7),
+        Action: str(list("Action")[i]).slice(0, 300)
+      });
+    }
+    var dealer = parseInt(data.Dealer, 10);
+    var board = cardsFromText(data.Board, 5), board2 = cardsFromText(data.Board2, 5);
+    return {
+      Hand: str(data.Hand).slice(0, 30), Game: str(data.Game).slice(0, 100), Seats: seats,
+      Dealer: dealer >= 1 && dealer <= MAX_SEATS ? dealer : 0,
+      Board: board, Board2: board2, Pots: Math.max(0, parseInt(data.Pots, 10) || 0), Total: num(data.Total),
+      Rake: num(data.Rake), Steps: replaySteps(board, board2)
+    };
+  }
+
+  // The steps of a replay: the deal, each street of the board that was dealt, the second board
+  // when the hand ran twice, and the result.
+  function replaySteps(board, board2) {
+    var steps = [{ name: "deal", board: 0, board2: 0 }];
+    [[3, "flop"], [4, "turn"], [5, "river"]].forEach(function (s) {
+      if (board.length >= s[0]) steps.push({ name: s[1], board: s[0], board2: 0 });
+    });
+    if (board2.length) steps.push({ name: "twice", board: board.length, board2: board2.length });
+    steps.push({ name: "result", board: board.length, board2: board2.length, result: true });
+    return steps;
+  }
+
   // The key of a table window: its type and name ("R" + game ID).
   function tableKey(table, type) {
     return str(type) + str(table);
@@ -926,7 +1016,12 @@ var CardhallCore = (function () {
     applyHand: applyHand,
     clearHand: clearHand,
     potsAndBets: potsAndBets,
-    preAction: preAction
+    preAction: preAction,
+    cardFromText: cardFromText,
+    cardsFromText: cardsFromText,
+    runTwiceSeats: runTwiceSeats,
+    mixedChoice: mixedChoice,
+    parseReplay: parseReplay
   };
 })();
 

@@ -63,7 +63,9 @@ var cardhall = (function () {
     TableButtonAddChips: "Add Chips", TableCaptionAwayHand: "Sit out next hand", TableCaptionStatistics: "Statistics",
     TableCaptionTotal: "Total", TableMenuHeaderHand: "Hand", TableMenuLeaveSeat: "Leave seat", TableMenuLeaveTable: "Leave table",
     TableMessageClick: "Click an empty seat to join this table", MessageTableClosed: "This table is closed",
-    ValCodeMsg1: "A validation code has been sent to your email address. Enter it below to activate your account."
+    ValCodeMsg1: "A validation code has been sent to your email address. Enter it below to activate your account.",
+    // The replay viewer's step names: words of the client's own, without a server text.
+    ReplayDeal: "Deal", ReplayFlop: "Flop", ReplayTurn: "Turn", ReplayRiver: "River", ReplayResult: "Result"
   };
   var NOTE_COLORS = ["", "#d64545", "#e8833a", "#e6c229", "#4caf50", "#1f9e89", "#3a7bd5", "#7b52c9", "#d14fa1",
     "#8d6e63", "#607d8b"];
@@ -680,6 +682,14 @@ var cardhall = (function () {
     title.appendChild(el("span", "ch-table-banner", ""));
     head.appendChild(title);
     head.appendChild(el("span", "ch-table-hand", ""));
+    // The other open tables, one tab each: a click brings one forward.
+    head.appendChild(el("div", "ch-table-tabs"));
+    var replay = el("button", "ch-button ch-button-quiet ch-table-replay", T("TableMenuReplay"));
+    replay.type = "button";
+    replay.disabled = true;
+    replay.addEventListener("click", function () { showReplay(tables[key]); });
+    head.appendChild(replay);
+    head.appendChild(soundSwitch());
     var info = el("button", "ch-button ch-button-quiet ch-table-info", T("LobbyButtonRingInfo"));
     info.type = "button";
     info.addEventListener("click", function () { showTableInfo(tables[key]); });
@@ -735,16 +745,31 @@ var cardhall = (function () {
     }
     control("leave", "TableMenuLeaveSeat", leaveSeat);
     control("addchips", "TableButtonAddChips", showAddChips);
-    var away = el("label", "ch-table-check");
-    var box = el("input", "ch-check");
-    box.type = "checkbox";
-    box.setAttribute("data-action", "sitout");
-    box.addEventListener("change", function () {
-      send("SitOut", { Table: str(p.Table), Type: str(p.Type), Box: "SitHand", Checked: box.checked ? "Yes" : "No" });
+    // The seat's standing wishes: each box tells the table at once and stays as ticked.
+    function check(action, textKey, changed) {
+      var label = el("label", "ch-table-check");
+      var box = el("input", "ch-check");
+      box.type = "checkbox";
+      box.setAttribute("data-action", action);
+      box.addEventListener("change", function () { changed(box.checked ? "Yes" : "No"); });
+      label.appendChild(box);
+      label.appendChild(el("span", "", T(textKey)));
+      controls.appendChild(label);
+      return label;
+    }
+    check("sitout", "TableCaptionAwayHand", function (v) {
+      send("SitOut", { Table: str(p.Table), Type: str(p.Type), Box: "SitHand", Checked: v });
     });
-    away.appendChild(box);
-    away.appendChild(el("span", "", T("TableCaptionAwayHand")));
-    controls.appendChild(away);
+    check("sitoutblind", "TableCaptionAwayBlind", function (v) {
+      send("SitOut", { Table: str(p.Table), Type: str(p.Type), Box: "SitBlind", Checked: v });
+    });
+    check("straddle", "TableCaptionStraddle", function (v) {
+      send("Straddle", { Table: str(p.Table), Type: str(p.Type), Checked: v });
+    });
+    check("runtwice", "TableCaptionRunTwice", function (v) {
+      tables[key].twiceWish = v === "Yes";
+      send("RunItTwice", { Table: str(p.Table), Type: str(p.Type), Checked: v });
+    });
     status.appendChild(controls);
     // The hand's action buttons and bet controls: empty until the hand flow sends "Buttons".
     var area = el("div", "ch-action-area");
@@ -770,6 +795,7 @@ var cardhall = (function () {
     });
     betRow.appendChild(amount);
     area.appendChild(betRow);
+    area.appendChild(el("div", "ch-question"));
     area.appendChild(el("div", "ch-action-buttons"));
     area.appendChild(el("div", "ch-preactions"));
     foot.appendChild(area);
@@ -777,9 +803,12 @@ var cardhall = (function () {
     document.getElementById("table_windows").appendChild(win);
     var pots = el("div", "ch-pots");
     felt.appendChild(pots);
+    felt.appendChild(el("div", "ch-straddle-live", T("PlayerActionStraddle")));
+    stage.appendChild(el("div", "ch-question ch-choice"));
     return { key: key, name: str(p.Table), type: str(p.Type), open: p, win: win, felt: felt, state: null, info: null,
       stats: null, password: "", primary: str(p.Primary) !== "No", showSitOut: true, game: str(p.Game),
-      buttons: null, bounds: null, amount: 0, nextCall: null, pre: null, clock: null, handNo: "" };
+      buttons: null, bounds: null, amount: 0, nextCall: null, pre: null, clock: null, handNo: "",
+      straddleOk: yes(p.Straddle), choice: null, replays: [] };
   }
 
   handlers.OpenTable = function (p) {
@@ -791,6 +820,7 @@ var cardhall = (function () {
       // The same window again (a reconnect's refresh): it keeps its place.
       t.open = p;
       t.primary = str(p.Primary) !== "No";
+      t.straddleOk = yes(p.Straddle);
     } else {
       t = tables[key] = makeTableWindow(p);
       var pending = pendingPasswords[key];
@@ -908,7 +938,10 @@ var cardhall = (function () {
       if (!t.clock) return;
       var left = Math.max(0, Math.ceil((t.clock.end - Date.now()) / 1000));
       var node = t.felt.querySelector(".ch-seat-clock");
-      if (node) node.textContent = String(left);
+      if (node) {
+        node.textContent = String(left);
+        node.classList.toggle("ch-seat-clock-low", left <= 5);
+      }
       if (left > 0) running = true;
     });
     clearTimeout(clockTimer);
@@ -936,7 +969,9 @@ var cardhall = (function () {
       return;
     }
     renderActions(t);
-    if (shownTable === t.key && isSeated(t)) playSound("beep");
+    renderOpenTables();
+    // Heard at any open table: the tabs show which one asks.
+    if (isSeated(t)) playSound("beep");
   };
 
   handlers.Clear = function (p) {
@@ -944,6 +979,7 @@ var cardhall = (function () {
     if (!t) return;
     t.buttons = null;
     renderActions(t);
+    renderOpenTables();
   };
 
   // What the player would have to call at his next turn: the pre-action boxes.
@@ -973,6 +1009,8 @@ var cardhall = (function () {
     if (!t) return;
     t.game = str(p.Game);
     if (t.state) t.state.Game = t.game;
+    t.straddleOk = yes(p.Straddle);
+    renderTable(t);
   };
 
   handlers.Chat = function (p) {
@@ -994,10 +1032,55 @@ var cardhall = (function () {
     t.win.querySelector(".ch-table-log input").disabled = yes(p.Suspend);
   };
 
-  // The last hand played, for the history panel's summary of who won what.
+  // The hands played while the window was open, newest last, for the replay viewer.
   handlers.Replay = function (p) {
     var t = tableOf(p);
-    if (t && p.Data && typeof p.Data === "object") t.replay = p.Data;
+    if (!t || !p.Data || typeof p.Data !== "object") return;
+    var hand = core.parseReplay(p.Data);
+    if (!hand.Seats.length) return;
+    t.replays.push(hand);
+    var dropped = t.replays.length > 20;
+    if (dropped) t.replays.shift();
+    t.win.querySelector(".ch-table-replay").disabled = false;
+    // An open viewer stays on the hand it shows; its buttons now reach the new one.
+    var open = openDialogs.replay;
+    if (open && open.table === t.key) open.refresh(dropped);
+  };
+
+  // The straddle box as the table keeps it, and a straddle live in this hand.
+  handlers.Straddle = function (p) {
+    var t = tableOf(p);
+    if (!t) return;
+    t.win.querySelector("[data-action=straddle]").checked = yes(p.Check);
+  };
+
+  handlers.StraddleLive = function (p) {
+    var t = tableOf(p);
+    if (!t || !t.state) return;
+    t.state.StraddleLive = yes(p.Live);
+    renderTable(t);
+  };
+
+  // Who has run it twice ticked: a mark on each such seat.
+  handlers.RunItTwice = function (p) {
+    var t = tableOf(p);
+    if (!t || !t.state) return;
+    core.runTwiceSeats(p.Seats, t.state.Count).forEach(function (on, i) { t.state.Seats[i].Twice = on; });
+    var mine = isSeated(t);
+    if (mine) t.twiceWish = t.state.Seats[mine - 1].Twice;
+    renderTable(t);
+  };
+
+  // The chooser of a dealer's-choice table picks the next game; an empty list ends the question
+  // (answered, or the table's time ran out and it plays the preselected game).
+  handlers.MixedChoice = function (p) {
+    var t = tableOf({ Table: p.Table, Type: "R" });
+    if (!t) return;
+    var choice = core.mixedChoice(p);
+    t.choice = choice.open ? choice : null;
+    if (choice.open) playSound("beep");
+    renderQuestion(t);
+    renderOpenTables();
   };
 
   // A seat's action: its chips after it, and the action's words on the seat for Time ms (added
@@ -1085,17 +1168,43 @@ var cardhall = (function () {
     renderOpenTables();
   }
 
+  // The open tables: a strip in the lobby, and tabs in each table window's head. A table that
+  // waits for the player (his turn, a question) and is not the one shown is marked.
+  function wantsPlayer(t) {
+    return !!(t.buttons || t.choice);
+  }
+
   function renderOpenTables() {
+    var keys = Object.keys(tables);
     var strip = document.getElementById("open_tables");
-    if (!strip) return;
-    strip.textContent = "";
-    Object.keys(tables).forEach(function (k) {
+    function tab(k, cls) {
       var t = tables[k];
-      var b = el("button", "ch-open-table" + (isSeated(t) ? " ch-open-seated" : ""), t.name);
+      var b = el("button", cls + (isSeated(t) ? " ch-open-seated" : "") + (wantsPlayer(t) && k !== shownTable ? " ch-open-wants" : "") +
+        (k === shownTable ? " ch-open-shown" : ""), t.name);
       b.type = "button";
       b.setAttribute("data-key", k);
       b.addEventListener("click", function () { showTable(k); });
-      strip.appendChild(b);
+      return b;
+    }
+    if (strip) {
+      strip.textContent = "";
+      keys.forEach(function (k) { strip.appendChild(tab(k, "ch-open-table")); });
+    }
+    keys.forEach(function (k) {
+      var row = tables[k].win.querySelector(".ch-table-tabs");
+      var drawn = keys.length > 1 ? keys.map(function (o) {
+        return o + (o === k ? "*" : "") + (wantsPlayer(tables[o]) ? "!" : "") + (isSeated(tables[o]) ? "+" : "");
+      }).join("|") : "";
+      if (row.getAttribute("data-drawn") === drawn) return;
+      row.setAttribute("data-drawn", drawn);
+      row.textContent = "";
+      if (keys.length < 2) return;
+      keys.forEach(function (o) {
+        var b = tab(o, "ch-table-tab");
+        if (o === k) b.classList.add("ch-table-tab-active");
+        if (wantsPlayer(tables[o]) && o !== k) b.classList.add("ch-table-tab-wants");
+        row.appendChild(b);
+      });
     });
   }
 
@@ -1177,8 +1286,21 @@ var cardhall = (function () {
         if (seat.Won > 0) node.appendChild(el("div", "ch-seat-action ch-seat-won", "+" + money(seat.Won, t.primary)));
         else if (said) node.appendChild(el("div", "ch-seat-action", said));
         if (t.clock && t.clock.seat === seat.Seat) {
-          node.appendChild(el("div", "ch-seat-clock", String(Math.max(0, Math.ceil((t.clock.end - Date.now()) / 1000)))));
+          var left = Math.max(0, Math.ceil((t.clock.end - Date.now()) / 1000));
+          node.appendChild(el("div", "ch-seat-clock" + (left <= 5 ? " ch-seat-clock-low" : ""), String(left)));
         }
+        // The acting seat's time bank: the seconds it can still ask for.
+        if (s.Turn === seat.Seat && seat.Time > 0 && seat.Cards[0]) {
+          var bank = el("div", "ch-seat-bank", "+" + seat.Time + "s");
+          bank.title = T("TableCaptionTime");
+          node.appendChild(bank);
+        }
+        if (seat.Twice) {
+          var twice = el("div", "ch-seat-twice", "2×");
+          twice.title = T("TableCaptionRunTwice");
+          node.appendChild(twice);
+        }
+        if (s.Special === seat.Seat) node.classList.add("ch-seat-special");
         if (seat.Away) {
           var away = el("div", "ch-seat-away", seat.Away);
           sprite(away.appendChild(el("span", "ch-icon")), "TableIcons", 12, 0, 16, 1, 14, 14);
@@ -1216,8 +1338,12 @@ var cardhall = (function () {
     s.Seats.forEach(function (seat) { if (seat.Mask && !winMask) winMask = seat.Mask; });
     var places = felt.querySelectorAll(".ch-board .ch-playcard");
     var stud = t.game === "stud" || t.game === "razz";
+    // A hand run twice lays its two boards side by side, smaller on a small table.
+    var twice = s.Board2.some(Boolean);
+    var cw = twice && felt.offsetHeight > 0 && felt.offsetHeight < 400 ? 32 : 40, ch = cw === 32 ? 45 : 56;
+    felt.classList.toggle("ch-felt-twice", twice);
     s.Board.forEach(function (code, i) {
-      var fresh = cardNode(code, 40, 56);
+      var fresh = cardNode(code, cw, ch);
       fresh.setAttribute("data-board", String(i + 1));
       if (!stud && code && winMask.charAt(i) === "1") fresh.classList.add("ch-card-win");
       places[i].parentNode.replaceChild(fresh, places[i]);
@@ -1228,7 +1354,7 @@ var cardhall = (function () {
     board.classList.toggle("ch-board-stud", stud && !s.Board.some(Boolean));
     if (s.Board2.some(Boolean)) {
       second = el("div", "ch-board ch-board2");
-      s.Board2.forEach(function (code, i) { second.appendChild(cardNode(code, 40, 56)).setAttribute("data-board2", String(i + 1)); });
+      s.Board2.forEach(function (code, i) { second.appendChild(cardNode(code, cw, ch)).setAttribute("data-board2", String(i + 1)); });
       felt.appendChild(second);
     }
     var total = felt.querySelector(".ch-pot");
@@ -1250,6 +1376,15 @@ var cardhall = (function () {
     foot.style.display = seated && s.Seats[seated - 1].Action !== RESERVED_ACTION ? "flex" : "none";
     var sitOut = t.win.querySelector("[data-action=sitout]").parentNode;
     sitOut.style.display = t.showSitOut ? "" : "none";
+    t.win.querySelector("[data-action=sitoutblind]").parentNode.style.display = t.showSitOut && t.game !== "stud" &&
+      t.game !== "razz" ? "" : "none";
+    t.win.querySelector("[data-action=straddle]").parentNode.style.display = t.straddleOk ? "" : "none";
+    var twiceBox = t.win.querySelector("[data-action=runtwice]");
+    twiceBox.parentNode.style.display = s.RunItTwice ? "" : "none";
+    if (!seated) t.twiceWish = false;
+    else if (s.Seats[seated - 1].Twice) t.twiceWish = true;
+    twiceBox.checked = !!t.twiceWish;
+    felt.querySelector(".ch-straddle-live").style.display = s.StraddleLive ? "block" : "none";
     renderOpenTables();
     renderActions(t);
   }
@@ -1280,6 +1415,7 @@ var cardhall = (function () {
     else if (name === "Add Chips") showAddChips(t);
     else if (name === "Sitout") send("SitOut", { Table: t.name, Type: t.type, Box: "SitHand", Checked: "Yes" });
     renderActions(t);
+    renderOpenTables();
   }
 
   function renderActions(t) {
@@ -1299,6 +1435,7 @@ var cardhall = (function () {
     var raising = b && bounds && (names[2] === "Bet" || names[2] === "Raise");
     var sliding = raising && !bounds.fixed && !names[3];
     area.setAttribute("data-active", b ? "yes" : "no");
+    renderQuestion(t);
     names.forEach(function (name, i) {
       if (!name) return;
       var amount = 0;
@@ -1342,6 +1479,145 @@ var cardhall = (function () {
     }
     renderPreActions(t);
   }
+
+  // A question to the player above his buttons: run it twice (its two answers are the buttons),
+  // or the game of a dealer's-choice table (the games are the buttons here; the table plays the
+  // preselected one when the time runs out and then closes the question).
+  function renderQuestion(t) {
+    var b = t.buttons;
+    var twice = b && str(b.Button1) === "Once" && str(b.Button3) === "Twice";
+    var ask = t.win.querySelector(".ch-action-area .ch-question");
+    if (ask.getAttribute("data-kind") !== (twice ? "twice" : "")) {
+      ask.setAttribute("data-kind", twice ? "twice" : "");
+      ask.textContent = "";
+      if (twice) ask.appendChild(el("div", "ch-question-title", T("TableCaptionRunTwice") + "?"));
+    }
+    // The game choice lies over the felt: it comes between hands, when the table is quiet.
+    var box = t.win.querySelector(".ch-choice");
+    var drawn = t.choice ? t.choice.games.join("|") + "|" + t.choice.select : "";
+    if (box.getAttribute("data-drawn") === drawn) return;
+    box.setAttribute("data-drawn", drawn);
+    box.setAttribute("data-kind", t.choice ? "choice" : "");
+    box.textContent = "";
+    if (!t.choice) return;
+    box.appendChild(el("div", "ch-question-title", T("GamePlayersChoice")));
+    var list = el("div", "ch-choice-games");
+    t.choice.games.forEach(function (game, i) {
+      var g = el("button", "ch-button ch-choice-game" + (i === t.choice.select ? " ch-choice-default" : ""), game);
+      g.type = "button";
+      g.setAttribute("data-choice", String(i));
+      g.addEventListener("click", function () {
+        send("MixedChoice", { Table: t.name, Choice: String(i) });
+        Array.prototype.forEach.call(list.childNodes, function (n) { n.disabled = true; });
+        g.classList.add("ch-choice-picked");
+      });
+      list.appendChild(g);
+    });
+    box.appendChild(list);
+  }
+
+  // ------------------------------------------------------------------ the replay viewer
+  // Steps through the hands the table sent while its window was open: the seats with their
+  // stacks and cards as the hand began, the board street by street (and the second board of a
+  // hand run twice), then who won what. A hand that ends while it is open joins the list.
+  function showReplay(t) {
+    if (!t) return;
+    if (!t.replays.length) {
+      showMessage(T("ReplayTitle"), T("MessageReplayNoHands"));
+      return;
+    }
+    var view = { hand: t.replays.length - 1, step: 0 };
+    var d = openDialog("replay", T("ReplayTitle"), function (d) {
+      d.body.classList.add("ch-replay");
+    }, [{ text: T("DialogOK"), primary: true }]);
+    d.table = t.key;
+    var bar = d.box.querySelector(".ch-dialog-buttons");
+    function nav(id, text, move) {
+      var b = el("button", "ch-button ch-button-quiet", text);
+      b.type = "button";
+      b.setAttribute("data-button", id);
+      b.addEventListener("click", move);
+      bar.insertBefore(b, bar.firstChild);
+      return b;
+    }
+    var next = nav("next", T("TableButtonNext") + " ›", function () { step(1); });
+    var prev = nav("prev", "‹ " + T("TableButtonPrev"), function () { step(-1); });
+    var nextHand = nav("nexthand", "»", function () { d.show(view.hand + 1, 0); });
+    var prevHand = nav("prevhand", "«", function () { d.show(view.hand - 1, 0); });
+    bar.insertBefore(nextHand, next.nextSibling);
+    function step(by) {
+      var hand = t.replays[view.hand];
+      var to = view.step + by;
+      if (to >= 0 && to < hand.Steps.length) d.show(view.hand, to);
+      else if (to < 0 && view.hand > 0) d.show(view.hand - 1, t.replays[view.hand - 1].Steps.length - 1);
+      else if (to >= hand.Steps.length && view.hand < t.replays.length - 1) d.show(view.hand + 1, 0);
+    }
+    d.refresh = function (dropped) {
+      if (dropped && view.hand === 0) d.show(0, 0);
+      else d.show(dropped ? view.hand - 1 : view.hand, view.step);
+    };
+    d.show = function (handIndex, stepIndex) {
+      if (handIndex < 0 || handIndex >= t.replays.length) return;
+      view.hand = handIndex;
+      var hand = t.replays[handIndex];
+      view.step = Math.min(Math.max(stepIndex, 0), hand.Steps.length - 1);
+      drawReplay(d.body, hand, hand.Steps[view.step], t.primary);
+      d.box.setAttribute("data-hand", hand.Hand);
+      d.box.setAttribute("data-step", hand.Steps[view.step].name);
+      var first = handIndex === 0 && view.step === 0;
+      var last = handIndex === t.replays.length - 1 && view.step === hand.Steps.length - 1;
+      prev.disabled = first;
+      next.disabled = last;
+      prevHand.disabled = handIndex === 0;
+      nextHand.disabled = handIndex === t.replays.length - 1;
+    };
+    d.box.addEventListener("keydown", function (e) {
+      if (e.key === "ArrowRight") step(1);
+      else if (e.key === "ArrowLeft") step(-1);
+    });
+    d.show(view.hand, 0);
+    next.focus();
+  }
+
+  function drawReplay(body, hand, at, primary) {
+    body.textContent = "";
+    var head = el("div", "ch-replay-head");
+    head.appendChild(el("span", "ch-replay-hand", T("TableMenuHeaderHand") + " #" + hand.Hand));
+    head.appendChild(el("span", "ch-replay-game", hand.Game));
+    head.appendChild(el("span", "ch-replay-step", T(REPLAY_STEPS[at.name])));
+    body.appendChild(head);
+    [[hand.Board, at.board], [hand.Board2, at.board2]].forEach(function (b, i) {
+      if (i === 1 && !b[0].length) return;
+      var row = el("div", "ch-replay-board" + (i ? " ch-replay-board2" : ""));
+      for (var c = 0; c < 5; c++) {
+        var card = cardNode(c < b[1] ? b[0][c] || 0 : 0, 40, 56);
+        card.setAttribute("data-board", String(c + 1));
+        row.appendChild(card);
+      }
+      body.appendChild(row);
+    });
+    var seats = el("div", "ch-replay-seats");
+    hand.Seats.forEach(function (seat) {
+      var row = el("div", "ch-replay-seat" + (seat.Seat === hand.Dealer ? " ch-replay-dealer" : ""));
+      row.setAttribute("data-seat", String(seat.Seat));
+      row.appendChild(el("span", "ch-replay-number", String(seat.Seat)));
+      row.appendChild(el("span", "ch-replay-name", seat.Player));
+      row.appendChild(el("span", "ch-replay-stack", money(seat.Stack, primary)));
+      var cards = el("span", "ch-replay-cards");
+      seat.Cards.forEach(function (code) { cards.appendChild(cardNode(code, 29, 40)); });
+      row.appendChild(cards);
+      row.appendChild(el("span", "ch-replay-action", at.result ? seat.Action : ""));
+      seats.appendChild(row);
+    });
+    body.appendChild(seats);
+    if (at.result) {
+      body.appendChild(el("div", "ch-replay-totals", [T("ReplayPots") + " " + hand.Pots, T("ReplayTotal") + " " +
+        money(hand.Total, primary), T("ReplayRake") + " " + money(hand.Rake, primary)].join("   ")));
+    }
+  }
+
+  var REPLAY_STEPS = { deal: "ReplayDeal", flop: "ReplayFlop", turn: "ReplayTurn", river: "ReplayRiver",
+    twice: "TableCaptionRunTwice", result: "ReplayResult" };
 
   function setAmount(t, amount) {
     t.amount = core.clampAmount(amount, t.bounds);
@@ -1739,8 +2015,39 @@ var cardhall = (function () {
     $("#player_balance").text(line);
   }
 
-  // The server keeps its sounds by file name ("login.ogg", "login.mp3").
+  // The server keeps its sounds by file name ("login.ogg", "login.mp3"). The mute switch holds
+  // for every table and is kept in the browser.
+  var muted = (function () {
+    try { return window.localStorage.getItem("cardhall.mute") === "1"; } catch (e) { return false; }
+  })();
+  var soundLog = [];
+
+  function setMuted(on) {
+    muted = !!on;
+    try { window.localStorage.setItem("cardhall.mute", muted ? "1" : "0"); } catch (e) { /* private mode */ }
+    Array.prototype.forEach.call(document.querySelectorAll(".ch-sound-switch"), drawSoundSwitch);
+  }
+
+  function drawSoundSwitch(b) {
+    b.setAttribute("aria-pressed", muted ? "true" : "false");
+    b.setAttribute("data-muted", muted ? "yes" : "no");
+    b.textContent = muted ? "\uD83D\uDD07" : "\uD83D\uDD0A";
+  }
+
+  function soundSwitch() {
+    var b = el("button", "ch-button ch-button-quiet ch-sound-switch");
+    b.type = "button";
+    b.title = T("LobbyMenuOptionsSound");
+    b.setAttribute("aria-label", T("LobbyMenuOptionsSound"));
+    b.addEventListener("click", function () { setMuted(!muted); });
+    drawSoundSwitch(b);
+    return b;
+  }
+
   function playSound(name) {
+    if (muted) return;
+    soundLog.push(name);
+    if (soundLog.length > 100) soundLog.shift();
     try {
       var probe = new Audio();
       var audio = new Audio("Sound?Name=" + name + (probe.canPlayType("audio/ogg") ? ".ogg" : ".mp3"));
@@ -2429,6 +2736,8 @@ var cardhall = (function () {
   }
 
   function start() {
+    var fullscreen = document.getElementById("fullscreen_button");
+    if (fullscreen) fullscreen.parentNode.insertBefore(soundSwitch(), fullscreen);
     showPanels();
     applyLook();
     bind();
@@ -2460,11 +2769,14 @@ var cardhall = (function () {
         Object.keys(tables).forEach(function (k) {
           var t = tables[k];
           out[k] = { name: t.name, seated: isSeated(t), state: t.state, info: t.info, buttons: t.buttons, bounds: t.bounds,
-            amount: t.amount, nextCall: t.nextCall, clock: t.clock, game: t.game };
+            amount: t.amount, nextCall: t.nextCall, clock: t.clock, game: t.game, choice: t.choice,
+            replays: t.replays.length, straddleOk: t.straddleOk };
         });
         return out;
       },
       shownTable: function () { return shownTable; },
+      sounds: function () { return soundLog.slice(); },
+      muted: function () { return muted; },
       send: send
     }
   };

@@ -590,3 +590,125 @@ test("the hand's packets are read by the members the catalogue describes, and Bu
   }
   assert.equal(JSON.parse(core.clientPacket("Button", sent.Button, "S1", 7)).Amount, "1000");
 });
+
+test("the seat's questions and boxes: packets read and sent by the members the catalogue describes", () => {
+  const catalogue = JSON.parse(fs.readFileSync(path.join(root, "resources", "protocol", "packets.json"), "utf8"));
+  const members = (side, id) => catalogue[side][id].Members.map((m) => m.Name);
+  const read = { RunItTwice: ["Seats"], MixedChoice: ["Table", "Games", "Select"], Straddle: ["Check"], StraddleLive: ["Live"],
+    Replay: ["Data"], TableGame: ["Straddle"], OpenTable: ["Straddle"], Table: ["State"] };
+  for (const [id, names] of Object.entries(read)) {
+    for (const name of names) assert.ok(members("Server", id).includes(name), id + "." + name);
+  }
+  const sent = {
+    RunItTwice: { Table: "Open", Type: "R", Checked: "Yes" },
+    Straddle: { Table: "Open", Type: "R", Checked: "No" },
+    MixedChoice: { Table: "Open", Choice: "2" },
+    SitOut: { Table: "Open", Type: "R", Box: "SitBlind", Checked: "Yes" }
+  };
+  for (const [id, fields] of Object.entries(sent)) {
+    assert.deepEqual(Object.keys(JSON.parse(core.clientPacket(id, fields, "S1", 7))), members("Client", id), id);
+  }
+});
+
+test("the table's run-it-twice offer, live straddle and chooser come from its Table packet, bounded", () => {
+  const t = core.parseTable(Object.assign(core.parsePacket(TABLE_PACKET), { RunItTwice: "Yes", Straddle: "Yes", Special: 3 }));
+  assert.equal(t.RunItTwice, true);
+  assert.equal(t.StraddleLive, true);
+  assert.equal(t.Special, 3);
+  const plain = core.parseTable(core.parsePacket(TABLE_PACKET));
+  assert.deepEqual([plain.RunItTwice, plain.StraddleLive, plain.Special], [false, false, 0]);
+  for (const special of [4, -1, "x", 1e9]) assert.equal(core.parseTable({ Seats: 3, Special: special }).Special, 0, String(special));
+});
+
+test("run-it-twice choices: one flag a seat, cut to the table, anything but Yes is No", () => {
+  const cases = [
+    [["Yes", "No", "Yes"], 3, [true, false, true]],
+    [["Yes"], 3, [true, false, false]],
+    [["Yes", "Yes", "Yes", "Yes"], 2, [true, true]],
+    [["yes", 1, true, null, {}], 5, [false, false, false, false, false]],
+    ["Yes", 2, [false, false]],
+    [undefined, 2, [false, false]],
+    [new Array(50).fill("Yes"), 99, new Array(core.MAX_SEATS).fill(true)]
+  ];
+  for (const [seats, count, want] of cases) assert.deepEqual(core.runTwiceSeats(seats, count), want, JSON.stringify(seats));
+});
+
+test("the game chooser's question: games as a list or its JSON text, the preselected one kept in range, an empty list closes", () => {
+  const cases = [
+    [{ Games: ["Limit Hold'em", "Limit Razz"], Select: 1 }, { open: true, games: ["Limit Hold'em", "Limit Razz"], select: 1 }],
+    [{ Games: "[\"Limit Hold'em\",\"Limit Stud\"]", Select: "0" }, { open: true, games: ["Limit Hold'em", "Limit Stud"], select: 0 }],
+    [{ Games: ["A", "B"], Select: 7 }, { open: true, games: ["A", "B"], select: 0 }],
+    [{ Games: ["A", "B"], Select: -1 }, { open: true, games: ["A", "B"], select: 0 }],
+    [{ Games: "[]", Select: 0 }, { open: false, games: [], select: 0 }],
+    [{ Games: [], Select: 0 }, { open: false, games: [], select: 0 }],
+    [{ Games: "not json", Select: 2 }, { open: false, games: [], select: 0 }],
+    [{ Games: { 0: "A" } }, { open: false, games: [], select: 0 }],
+    [{ Games: [null, 5, { x: 1 }, ["y"]] }, { open: true, games: ["", "5", "", ""], select: 0 }]
+  ];
+  for (const [packet, want] of cases) assert.deepEqual(core.mixedChoice(packet), want, JSON.stringify(packet));
+  const long = core.mixedChoice({ Games: new Array(500).fill("x".repeat(1000)) });
+  assert.equal(long.games.length, 64);
+  assert.equal(long.games[0].length, 100);
+});
+
+test("card texts of the history and the replay read back to the codes the card cells use", () => {
+  for (let code = 1; code <= 52; code++) assert.equal(core.cardFromText(core.cardName(code)), code, String(code));
+  const cases = [["??", 53], ["", 0], ["A", 0], ["Ahh", 0], ["1h", 0], ["Ax", 0], [null, 0], ["ah", 51], ["TC", 33]];
+  for (const [text, want] of cases) assert.equal(core.cardFromText(text), want, String(text));
+  const lists = [["AhKd", 7, [51, 46]], ["[Ah Kd] ", 7, [51, 46]], ["????", 7, [53, 53]], ["2c3c4c5c6c7c8c9c", 7, [1, 5, 9, 13, 17, 21, 25]],
+    ["JcKs6h8d9d2c", 5, [37, 48, 19, 26, 30]], ["AhK", 7, [51]], ["Ahxx", 7, [51, 0]], ["", 5, []], [null, 5, []]];
+  for (const [text, limit, want] of lists) assert.deepEqual(core.cardsFromText(text, limit), want, String(text));
+});
+
+// A "Replay" record as the table sends it (cards two letters each) after a hand run twice: two players all in before the
+// flop, seat 3 a seat that sat out (no cards).
+const REPLAY = {
+  Hand: "1042", Game: "NL Hold'em", Board: "AhKd7c2s9h", Board2: "AhKd7cQs3d",
+  Rabbit: [false, false, false, false, false], Dealer: 1, BringIn: 0, Pots: 1, Total: 200.5, Rake: 0,
+  Seat: [1, 2, 3, 4, 5, 6, 7, 8, 9, 10], Name: ["ann", "bob", "cy", "", "", "", "", "", "", ""],
+  Stack: [100, 100.25, 50, 0, 0, 0, 0, 0, 0, 0], Avatar: [1, 2, 3, 0, 0, 0, 0, 0, 0, 0],
+  AvatarCrc: ["", "", "", "", "", "", "", "", "", ""], Cards: ["QhQd", "????", "", "", "", "", "", "", "", ""],
+  Action: ["(+100.25) won", "(-100.25) lost", "", "", "", "", "", "", "", ""]
+};
+
+test("a replay record becomes the hand's seats, boards and steps: deal, streets, the second board, the result", () => {
+  const r = core.parseReplay(REPLAY);
+  assert.equal(r.Hand, "1042");
+  assert.deepEqual(r.Seats.map((s) => [s.Seat, s.Player, s.Stack]), [[1, "ann", 100], [2, "bob", 100.25], [3, "cy", 50]]);
+  assert.deepEqual(r.Seats[0].Cards, [core.cardFromText("Qh"), core.cardFromText("Qd")]);
+  assert.deepEqual(r.Seats[1].Cards, [53, 53], "cards never shown stay backs");
+  assert.deepEqual(r.Seats[2].Cards, []);
+  assert.equal(r.Seats[0].Action, "(+100.25) won");
+  assert.equal(r.Board.length, 5);
+  assert.equal(r.Board2[3], core.cardFromText("Qs"));
+  assert.deepEqual(r.Steps.map((s) => [s.name, s.board, s.board2]),
+    [["deal", 0, 0], ["flop", 3, 0], ["turn", 4, 0], ["river", 5, 0], ["twice", 5, 5], ["result", 5, 5]]);
+  assert.ok(r.Steps[r.Steps.length - 1].result);
+  // A hand that ended before the flop: only the deal and the result.
+  const early = core.parseReplay(Object.assign({}, REPLAY, { Board: "", Board2: "" }));
+  assert.deepEqual(early.Steps.map((s) => s.name), ["deal", "result"]);
+  // A hand that ended on the turn.
+  assert.deepEqual(core.parseReplay(Object.assign({}, REPLAY, { Board: "AhKd7c2s", Board2: "" })).Steps.map((s) => s.name),
+    ["deal", "flop", "turn", "result"]);
+});
+
+test("a damaged or hostile replay record gives a bounded hand and never throws", () => {
+  const cases = [null, "text", 5, [], {}, { Name: "ann" }, { Name: [{}, ["x"], 7], Seat: [99, -1, "x"], Stack: ["1e400", null, "z"] },
+    { Name: new Array(100).fill("x".repeat(500)), Board: "AhAhAhAhAhAhAh", Dealer: 55, Pots: -3, Total: "NaN" }];
+  for (const data of cases) {
+    const r = core.parseReplay(data);
+    assert.ok(r.Seats.length <= core.MAX_SEATS, JSON.stringify(data));
+    assert.ok(r.Board.length <= 5 && r.Board2.length <= 5);
+    assert.ok(r.Dealer >= 0 && r.Dealer <= core.MAX_SEATS);
+    assert.ok(r.Pots >= 0 && Number.isFinite(r.Total));
+    for (const s of r.Seats) {
+      assert.ok(s.Seat >= 1 && s.Seat <= core.MAX_SEATS);
+      assert.ok(s.Player.length <= 60 && Number.isFinite(s.Stack));
+      for (const c of s.Cards) assert.ok(c >= 0 && c <= 53);
+    }
+    assert.equal(r.Steps[0].name, "deal");
+    assert.equal(r.Steps[r.Steps.length - 1].name, "result");
+  }
+  const mixed = core.parseReplay(cases[6]);
+  assert.deepEqual(mixed.Seats.map((s) => [s.Seat, s.Player, s.Stack]), [[3, "7", 0]], "only names that are texts or numbers seat a player");
+});

@@ -1,0 +1,392 @@
+#!/usr/bin/env python3
+"""The table window's questions and switches in headless Chromium against the real server binary.
+
+  client_features_test.py --binary build/asan/cardhall --out build/asan
+
+Two players play at a No Limit Hold'em table that offers run it twice: both tick the box, go all
+in before the flop and answer the question with "Twice"; both screens show two boards, the stacks
+equal the table's own packet and the replay viewer steps through the hand. At a dealer's-choice
+table the chooser gets the games while he looks at another table: its tab is marked, he switches
+to it and picks a game, and both screens play it. The straddle and sit-out boxes reach the table,
+the sound switch silences the page, and in the end the stored money is what it was. Screenshots
+go to --out (features_*.png)."""
+import decimal
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import client_browser_test as cb  # noqa: E402  (the browser and the accounts of those tests)
+import client_page_test  # noqa: E402  (the server fixture)
+import client_table_test as ct  # noqa: E402  (the games and the stored money)
+
+ARGS = None
+WAIT = 60  # each wait ends as soon as its condition holds; the sanitizer build on a loaded machine is slow
+TWICE = 'Twice Table'
+CHOICE = 'Choice Table'
+PLAYERS = (('tara_f', 'tara-password', '1000'), ('ugo_f', 'ugo-password', '1000'))
+COMMON = {'AutoStart': 'Yes', 'SmallBlind': '1', 'BigBlind': '2', 'BuyInMin': '40', 'BuyInMax': '200',
+          'BuyInDef': '100', 'TurnClock': '90', 'TurnWarning': '15', 'RakePercent': '0'}
+GAMES = {
+    # BankSync off: the time bank is offered from the start of each turn, not only with the warning.
+    TWICE: dict(COMMON, GameID=TWICE, Seats='6', GameType='No Limit Hold\'em', RunItTwice='Yes', AllowStraddle='Yes',
+                BankSync='No', BankClock='60'),
+    CHOICE: dict(COMMON, GameID=CHOICE, Seats='4', GameType='Mixed Choice',
+                 MixedList='No Limit Hold\'em, Pot Limit Omaha', MixedHands='2'),
+}
+# Records what the page sends and the replay records it receives.
+RECORD = ct.RECORD_SENT + """
+window.__replays = [];
+document.addEventListener('DOMContentLoaded', function () {
+  var wrap = setInterval(function () {
+    if (!window.cardhall || !cardhall.handlers || !cardhall.handlers.Replay) return;
+    clearInterval(wrap);
+    var replay = cardhall.handlers.Replay;
+    cardhall.handlers.Replay = function (p) { window.__replays.push(p.Data); return replay(p); };
+  }, 5);
+});
+"""
+SETTINGS = {'ShowdownSeconds': '8', 'RunTwiceSeconds': '60', 'RunTwiceIcon': 'Yes'}
+
+
+class ClientFeatures(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix='cardhall-features-')
+        first = client_page_test.Server(cls.root, SETTINGS)
+        first.stop()
+        cb.add_players(first.data, PLAYERS)
+        ct.add_games(first.data, GAMES)
+        cls.server = client_page_test.Server(cls.root, {})
+        cls.data = cls.server.data
+        cls.pages = [cb.Browser('features browser 1'), cb.Browser('features browser 2')]
+        for page, (name, password, _) in zip(cls.pages, PLAYERS):
+            page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': RECORD})
+            page.open(cls.server.url())
+            page.size(1280, 800)
+            page.click('#login_button')
+            d = page.dialog('login')
+            page.wait("return document.querySelector('%s input[name=player]');" % d, 'the login dialog')
+            page.type(d + ' input[name=player]', name)
+            page.type(d + ' input[name=password]', password)
+            page.click(d + ' [data-button=login]')
+            page.wait("return cardhall.test.player() === '%s';" % name, 'the login of ' + name)
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            for page in cls.pages:
+                page.quit()
+        finally:
+            code = cls.server.stop()
+            shutil.rmtree(cls.root, ignore_errors=True)
+        if code != 0:
+            raise RuntimeError('the server exited with %s:\n%s' % (code, ''.join(cls.server.lines())))
+
+    def setUp(self):
+        for page in self.pages:
+            page.errors()
+        self.total_before = self.total()
+
+    def tearDown(self):
+        for page in self.pages:
+            self.assertEqual(page.errors(), [], 'no script or console error')
+
+    # ------------------------------------------------------------------ helpers
+    def total(self):
+        players, house = ct.stored_money(self.data)
+        return sum(players.values()) + sum(house.values())
+
+    def wait_ring(self, amount):
+        deadline = time.time() + WAIT
+        while True:
+            players, house = ct.stored_money(self.data)
+            if house.get('RingAccount') == decimal.Decimal(amount):
+                return players, house
+            if time.time() > deadline:
+                self.fail('the ring account holds %s, not %s' % (house.get('RingAccount'), amount))
+            time.sleep(0.2)
+
+    def window(self, table):
+        return '.ch-table-window[data-table="%s"]' % table
+
+    def table(self, page, table):
+        return page.js("return cardhall.test.tables()['R%s'];" % table)
+
+    def open_table(self, page, table):
+        """Opens `table` from the lobby (going back to it from a table shown) and waits for its window."""
+        if page.js("return cardhall.test.shownTable();"):
+            page.click('%s .ch-table-lobby' % self.window_shown(page))
+        page.wait("return document.querySelector('#games_body tr[data-id=\"%s\"]');" % table, 'the table in the lobby')
+        page.click('#games_body tr[data-id="%s"]' % table)
+        page.click('#observe_button')
+        page.wait("var t = cardhall.test.tables()['R%s']; return t && t.state && cardhall.test.shownTable() === 'R%s';"
+                  % (table, table), 'the window of ' + table)
+
+    def sit(self, page, table, seat):
+        page.click('%s .ch-seat[data-seat="%d"]' % (self.window(table), seat))
+        d = page.dialog('buyin')
+        page.wait("return document.querySelector('%s input[name=amount]');" % d, 'the buy-in dialog')
+        page.type(d + ' input[name=amount]', '100')
+        page.click(d + ' [data-button=ok]')
+        page.wait("return cardhall.test.tables()['R%s'].seated === %d;" % (table, seat), 'the seat')
+
+    def sent(self, page, response):
+        return page.js("return window.__sent.filter(function (p) { return p.Response === '%s'; });" % response)
+
+    def to_act(self, table, deadline):
+        """The page that has the betting buttons at `table`, with them."""
+        while True:
+            for page in self.pages:
+                b = page.js("var t = cardhall.test.tables()['R%s']; return t && t.buttons;" % table)
+                if b and b.get('Button1') == 'Fold':
+                    return page, b
+            if time.time() > deadline:
+                raise AssertionError('timed out waiting for a turn at ' + table)
+            time.sleep(0.1)
+
+    def press(self, page, table, name):
+        page.click('%s .ch-action-button[data-name="%s"]' % (self.window(table), name))
+
+    def leave(self, table):
+        for page in self.pages:
+            if page.js("var t = cardhall.test.tables()['R%s']; return t && t.seated;" % table):
+                self.bring_forward(page, table)
+                page.click('%s [data-action=leave]' % self.window(table))
+
+    def bring_forward(self, page, table):
+        """Shows `table`'s window: through the tab of the window shown, or the lobby's strip."""
+        shown = page.js("return cardhall.test.shownTable();")
+        if shown == 'R' + table:
+            return
+        if shown:
+            page.click('%s .ch-table-tab[data-key="R%s"]' % (self.window_shown(page), table))
+        else:
+            page.click('#open_tables [data-key="R%s"]' % table)
+        page.wait("return cardhall.test.shownTable() === 'R%s';" % table, 'the window of ' + table)
+
+    def window_shown(self, page):
+        return '.ch-table-window[data-table="%s"]' % page.js("return cardhall.test.shownTable().slice(1);")
+
+    def both_sizes(self, page, name):
+        # The desktop, a small laptop window and a phone held sideways (the page's viewport is 960 wide).
+        for width, height in ((1280, 800), (960, 540), (960, 440)):
+            page.size(width, height)
+            page.shot('features_%s_%dx%d.png' % (name, width, height))
+        page.size(1280, 800)
+
+    # ------------------------------------------------------------------ tests
+    def test_1_run_it_twice_with_two_players_all_in(self):
+        window = self.window(TWICE)
+        for page, seat in zip(self.pages, (1, 4)):
+            self.open_table(page, TWICE)
+            self.sit(page, TWICE, seat)
+        self.wait_ring('200')
+
+        # The boxes a seat has at this table: straddle (the table allows it), run it twice, and
+        # both sit-out boxes; each reaches the table as the catalogue's packet.
+        page = self.pages[0]
+        for action in ('straddle', 'runtwice', 'sitout', 'sitoutblind'):
+            page.wait("var b = document.querySelector('%s [data-action=%s]'); return b && b.offsetParent !== null;"
+                      % (window, action), 'the %s box' % action)
+        page.click('%s [data-action=straddle]' % window)
+        page.wait("return window.__sent.some(function (p) { return p.Response === 'Straddle' && p.Checked === 'Yes'; });",
+                  'the straddle box sent')
+        page.click('%s [data-action=straddle]' % window)
+        page.click('%s [data-action=sitoutblind]' % window)
+        page.click('%s [data-action=sitoutblind]' % window)
+        blinds = [p['Checked'] for p in self.sent(page, 'SitOut') if p['Box'] == 'SitBlind']
+        self.assertEqual(blinds, ['Yes', 'No'])
+        self.assertEqual(self.sent(page, 'Straddle')[-1]['Checked'], 'No')
+
+        # Both tick run it twice: each screen marks both seats.
+        for p in self.pages:
+            p.click('%s [data-action=runtwice]' % window)
+        for p in self.pages:
+            p.wait("var s = cardhall.test.tables()['R%s'].state.Seats; return s[0].Twice && s[3].Twice;" % TWICE,
+                   'both seats marked for run it twice')
+            p.wait("return document.querySelectorAll('%s .ch-seat-twice').length === 2;" % window, 'the marks drawn')
+            self.assertEqual(self.sent(p, 'RunItTwice')[-1]['Checked'], 'Yes')
+
+        # The first to act moves all in, the other calls.
+        deadline = time.time() + 240
+        actor, buttons = self.to_act(TWICE, deadline)
+        # The acting seat shows its time bank; asking for it starts the clock on that seat with
+        # the bank added to the turn's time.
+        seat = actor.js("return cardhall.test.tables()['R%s'].seated;" % TWICE)
+        bank = actor.wait("var b = document.querySelector('%s .ch-seat-turn[data-seat=\"%d\"] .ch-seat-bank'); return b && b.textContent;"
+                          % (window, seat), 'the time bank on the acting seat')
+        self.assertEqual(bank, '+%ss' % buttons['TimeBank'])
+        self.press(actor, TWICE, 'Time')
+        clock = actor.wait("var c = document.querySelector('%s .ch-seat[data-seat=\"%d\"] .ch-seat-clock'); return c && Number(c.textContent);"
+                           % (window, seat), 'the clock with the time bank')
+        self.assertGreater(clock, 60, 'the clock holds the turn and the bank')
+        self.assertEqual(self.sent(actor, 'Button')[-1]['Button'], 'Time')
+        bounds = actor.js("return cardhall.test.tables()['R%s'].bounds;" % TWICE)
+        actor.type('%s .ch-bet-input' % window, str(bounds['max']))
+        self.press(actor, TWICE, buttons['Button3'])
+        other = self.pages[1] if actor is self.pages[0] else self.pages[0]
+        caller, buttons = self.to_act(TWICE, deadline)
+        self.assertIs(caller, other)
+        self.press(caller, TWICE, 'Call')
+
+        # Both are asked: the question and its two answers. Both answer Twice.
+        for p in self.pages:
+            p.wait("var b = cardhall.test.tables()['R%s'].buttons; return b && b.Button1 === 'Once' && b.Button3 === 'Twice';"
+                   % TWICE, 'the run-it-twice question')
+            p.wait("var q = document.querySelector('%s .ch-action-area .ch-question'); return q.getAttribute('data-kind') === 'twice' && q.offsetParent;"
+                   % window, 'the question drawn')
+        self.both_sizes(self.pages[0], 'twice_question')
+        for p in self.pages:
+            self.press(p, TWICE, 'Twice')
+            p.wait("return window.__sent.some(function (x) { return x.Response === 'Button' && x.Button === 'Twice'; });",
+                   'the answer sent')
+
+        # Two full boards on both screens.
+        for p in self.pages:
+            p.wait("return document.querySelectorAll('%s .ch-board2 .ch-playcard:not(.ch-playcard-empty)').length === 5 &&"
+                   " document.querySelectorAll('%s .ch-board:not(.ch-board2) .ch-playcard:not(.ch-playcard-empty)').length === 5;"
+                   % (window, window), 'two boards', timeout=120)
+        self.both_sizes(self.pages[0], 'twice_boards')
+
+        # After the hand: the stacks on screen are the table's and the chips are all there.
+        for p in self.pages:
+            p.wait("var t = cardhall.test.tables()['R%s']; return t.replays > 0 && t.state.Total === 0;" % TWICE,
+                   'the hand to end', timeout=120)
+            state = self.table(p, TWICE)['state']
+            chips = sum(decimal.Decimal(str(s['Chips'])) for s in state['Seats'] if not s['Empty'])
+            self.assertEqual(chips, decimal.Decimal('200'), 'chips at the table after the hand')
+            shown = p.js("""return Array.prototype.map.call(document.querySelectorAll('%s .ch-seat:not(.ch-seat-empty)'),
+                              function (s) { return s.querySelector('.ch-seat-chips').textContent; });""" % window)
+            self.assertEqual(len(shown), len([s for s in state['Seats'] if not s['Empty']]))
+
+        # The replay viewer steps through the hand: deal, flop, turn, river, the second board, result.
+        page = self.pages[0]
+        page.click('%s .ch-table-replay' % window)
+        d = page.dialog('replay')
+        page.wait("return document.querySelector('%s');" % d, 'the replay viewer')
+        steps = []
+        for _ in range(10):
+            steps.append(page.js("return document.querySelector('%s').getAttribute('data-step');" % d))
+            if page.js("return document.querySelector('%s [data-button=next]').disabled;" % d):
+                break
+            if steps[-1] == 'twice':
+                page.shot('features_replay_1280x800.png')
+            page.click('%s [data-button=next]' % d)
+        self.assertEqual(steps, ['deal', 'flop', 'turn', 'river', 'twice', 'result'])
+        # The viewer's boards and hole cards are the record's, card by card (two letters each).
+        record = page.js("return window.__replays[window.__replays.length - 1];")
+        split = lambda text: [text[i:i + 2] for i in range(0, len(text), 2)]
+        faces = page.js("""var d = document.querySelector('%s'), names = function (css) {
+                             return Array.prototype.map.call(d.querySelectorAll(css), function (c) { return c.getAttribute('data-card'); }); };
+                           return [names('.ch-replay-board:not(.ch-replay-board2) .ch-playcard'), names('.ch-replay-board2 .ch-playcard'),
+                                   names('.ch-replay-seat[data-seat="1"] .ch-playcard'), names('.ch-replay-seat[data-seat="4"] .ch-playcard')];""" % d)
+        self.assertEqual(faces, [split(record['Board']), split(record['Board2']), split(record['Cards'][0]), split(record['Cards'][3])])
+        boards = page.js("""return [document.querySelectorAll('%s .ch-replay-board:not(.ch-replay-board2) .ch-playcard:not(.ch-playcard-empty)').length,
+                                    document.querySelectorAll('%s .ch-replay-board2 .ch-playcard:not(.ch-playcard-empty)').length,
+                                    document.querySelectorAll('%s .ch-replay-seat').length,
+                                    document.querySelector('%s .ch-replay-totals').textContent];""" % (d, d, d, d))
+        self.assertEqual(boards[:3], [5, 5, 2])
+        self.assertIn('200', boards[3].replace(',', ''))
+        page.shot('features_replay_result_1280x800.png')
+        page.click('%s [data-button=prev]' % d)
+        self.assertEqual(page.js("return document.querySelector('%s').getAttribute('data-step');" % d), 'twice')
+        # A hand that ends while the viewer is open: the viewer stays where it is, and » reaches it.
+        page.js("var r = JSON.parse(JSON.stringify(window.__replays[0])); r.Hand = 'next';"
+                "cardhall.handlers.Replay({Command: 'Replay', Table: '%s', Type: 'R', Data: r});" % TWICE)
+        where = page.js("var d = document.querySelector('%s'); return [d.getAttribute('data-hand'), d.getAttribute('data-step'),"
+                        " d.querySelector('[data-button=nexthand]').disabled];" % d)
+        self.assertEqual(where, [record['Hand'], 'twice', False])
+        page.click('%s [data-button=nexthand]' % d)
+        self.assertEqual(page.js("var d = document.querySelector('%s'); return [d.getAttribute('data-hand'), d.getAttribute('data-step')];" % d),
+                         ['next', 'deal'])
+        page.click('%s .ch-button-primary' % d)
+
+        # The sound switch: the page plays the table's sounds, and none once muted (kept by the browser).
+        self.assertIn('beep', page.js("return cardhall.test.sounds();"))
+        page.click('%s .ch-sound-switch' % window)
+        self.assertTrue(page.js("return cardhall.test.muted();"))
+        self.assertEqual(page.js("return localStorage.getItem('cardhall.mute');"), '1')
+        self.assertEqual(page.js("return document.querySelector('#lobby .ch-header .ch-sound-switch').getAttribute('data-muted');"),
+                         'yes', 'every switch shows the same')
+        heard = len(page.js("return cardhall.test.sounds();"))
+        page.js("cardhall.handlers.Flop({Command: 'Flop', Table: '%s', Type: 'R', Stage: 1, Board1: 0, Board2: 0, Board3: 0});" % TWICE)
+        self.assertEqual(len(page.js("return cardhall.test.sounds();")), heard)
+        page.click('%s .ch-sound-switch' % window)
+        self.assertFalse(page.js("return cardhall.test.muted();"))
+
+        # Both leave and close the window; the money is where it was.
+        self.leave(TWICE)
+        self.wait_ring('0')
+        self.assertEqual(self.total(), self.total_before, 'money is conserved')
+        for p in self.pages:
+            p.wait("return !cardhall.test.tables()['R%s'].seated;" % TWICE, 'the seat left')
+            p.click('%s .ch-table-close' % window)
+            p.wait("return !cardhall.test.tables()['R%s'] && cardhall.test.shownTable() === '';" % TWICE, 'the window closed')
+
+    def test_2_the_chooser_picks_the_game_from_another_table(self):
+        window = self.window(CHOICE)
+        chooser, other = self.pages
+        # Both sit at the dealer's-choice table; the first chooser is seat 1.
+        self.open_table(chooser, CHOICE)
+        self.sit(chooser, CHOICE, 1)
+        # The chooser looks at another table meanwhile: two windows, each with its own state.
+        self.open_table(chooser, TWICE)
+        heard = len(chooser.js("return cardhall.test.sounds();"))
+        self.open_table(other, CHOICE)
+        self.sit(other, CHOICE, 3)
+        tables = chooser.js("return cardhall.test.tables();")
+        self.assertEqual(sorted(tables), ['R' + CHOICE, 'R' + TWICE])
+        self.assertEqual(tables['R' + CHOICE]['state']['Count'], 4)
+        self.assertEqual(tables['R' + TWICE]['state']['Count'], 6)
+        tabs = chooser.js("return Array.prototype.map.call(document.querySelectorAll('%s .ch-table-tab'),"
+                          " function (b) { return b.getAttribute('data-key'); });" % self.window(TWICE))
+        self.assertEqual(sorted(tabs), ['R' + CHOICE, 'R' + TWICE])
+
+        # The question comes to the table he does not look at: its tab asks for him.
+        chooser.wait("var t = cardhall.test.tables()['R%s']; return t.choice && t.choice.open;" % CHOICE, 'the game choice',
+                     timeout=120)
+        choice = self.table(chooser, CHOICE)['choice']
+        self.assertEqual(choice['games'], ['NL Hold\'em', 'PL Omaha'], 'the games in the short names the server gives')
+        self.assertIsNone(self.table(other, CHOICE)['choice'], 'only the chooser is asked')
+        self.assertIn('beep', chooser.js("return cardhall.test.sounds();")[heard:], 'the question is heard at the other table')
+        chooser.wait("return document.querySelector('%s .ch-table-tab-wants[data-key=\"R%s\"]');" % (self.window(TWICE), CHOICE),
+                     'the tab marked')
+        chooser.shot('features_tabs_1280x800.png')
+        chooser.click('%s .ch-table-tab[data-key="R%s"]' % (self.window(TWICE), CHOICE))
+        self.assertEqual(chooser.js("return cardhall.test.shownTable();"), 'R' + CHOICE)
+        chooser.wait("return document.querySelectorAll('%s .ch-choice[data-kind=choice] .ch-choice-game').length === 2;" % window,
+                     'the games drawn')
+        self.both_sizes(chooser, 'choice')
+        chooser.click('%s .ch-choice-game[data-choice="1"]' % window)
+        picked = self.sent(chooser, 'MixedChoice')[-1]
+        self.assertEqual((picked['Table'], picked['Choice']), (CHOICE, '1'))
+
+        # The table closes the question and both screens play the game picked.
+        chooser.wait("return cardhall.test.tables()['R%s'].choice === null;" % CHOICE, 'the question closed')
+        for p in self.pages:
+            p.wait("return cardhall.test.tables()['R%s'].game === 'omaha';" % CHOICE, 'Pot Limit Omaha at the table')
+        chooser.wait("return document.querySelectorAll('%s .ch-seat-mine .ch-seat-cards .ch-playcard').length === 4;" % window,
+                     'four hole cards', timeout=120)
+        self.both_sizes(chooser, 'omaha')
+
+        # Closing the other window leaves one table and no tabs.
+        self.bring_forward(chooser, TWICE)
+        chooser.click('%s .ch-table-close' % self.window(TWICE))
+        chooser.wait("return !cardhall.test.tables()['R%s'];" % TWICE, 'the other window closed')
+        self.assertEqual(chooser.js("return document.querySelectorAll('%s .ch-table-tab').length;" % window), 0)
+
+        self.leave(CHOICE)
+        self.wait_ring('0')
+        self.assertEqual(self.total(), self.total_before, 'money is conserved')
+
+
+def main():
+    client_page_test.browser_test_main(sys.modules[__name__], cb, ct)
+
+
+if __name__ == '__main__':
+    main()
