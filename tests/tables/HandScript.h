@@ -115,7 +115,8 @@ inline std::vector<HandSeen> PlayScriptedHands(MoneyWorld& world, const std::str
       RingGameList->RemoveKey(id);
     }
   } closer{t, id};
-  TPlayerSession* watcher = world.AddSession("watcher" + id, "10.9.9.9");
+  static std::atomic<int> watchers{0};
+  TPlayerSession* watcher = world.AddSession("watcher" + std::to_string(++watchers), "10.9.9.9");
   RingBot::Install();
   std::vector<std::unique_ptr<RingBot>> bots;
   bool done = false;  // table thread
@@ -127,7 +128,7 @@ inline std::vector<HandSeen> PlayScriptedHands(MoneyWorld& world, const std::str
     bot->OnPacket = [&all, &done, bot, name = players[i].Name, style = players[i].Style,
                      passive = players[i].PassiveTurns](const TPacket& p) mutable {
       if (done) return;
-      all.back().Own[name].push_back(p);
+      all.back().Own[name].push_back(ParseJsonObject(p.Json()));  // values read as the client reads them
       if (PacketText(p, "Command") == "Buttons" && PacketText(p, "Button1") == "Fold")
         bot->SetStyle(passive-- > 0 ? RingBot::Style::Passive : style);
     };

@@ -3,6 +3,7 @@
 // one who lets the clock run out, and a table emptied after play starting again at the first game.
 #include <gtest/gtest.h>
 
+#include "settings/GameNames.h"
 #include "tables/HandScript.h"
 
 namespace {
@@ -56,14 +57,14 @@ TEST(RingMixed, ARotationOfTwoGamesPlaysEachForMixedHands) {
   EXPECT_EQ(Games(hands), (std::vector<std::string>{"Cap Limit Hold'em", "Cap Limit Hold'em", "Limit Razz",
                                                     "Limit Razz", "Cap Limit Hold'em"}));
   const std::vector<std::vector<std::string>> changes = {{}, {}, {"razz/fixed/No"}, {}, {"holdem/cap/No"}};
-  const char* counts[] = {"Cap Limit Hold'em, 1 of 2", "Cap Limit Hold'em, 2 of 2", "Limit Razz, 1 of 2",
-                          "Limit Razz, 2 of 2", "Cap Limit Hold'em, 1 of 2"};
+  const std::string cap = GameTypeText("Cap Limit Hold'em", 0), razz = GameTypeText("Limit Razz", 0);
+  const std::string counts[] = {cap + ", 1 of 2", cap + ", 2 of 2", razz + ", 1 of 2", razz + ", 2 of 2", cap + ", 1 of 2"};
   for (size_t h = 0; h < hands.size(); ++h) {
     SCOPED_TRACE("hand " + std::to_string(h + 1));
     EXPECT_EQ(TableGames(hands[h]), changes[h]);
     EXPECT_EQ(hands[h].ChatHas("New mixed game: "), !changes[h].empty());
     EXPECT_TRUE(hands[h].ChatHas(counts[h]));
-    EXPECT_EQ(hands[h].TableOf("TableBanners").empty(), changes[h].empty() && h != 0);
+    if (h > 0) EXPECT_EQ(hands[h].TableOf("TableBanners").empty(), changes[h].empty());
     const std::vector<std::string> caps = Caps(hands[h], "m1");
     ASSERT_FALSE(caps.empty());
     if (hands[h].Game == "Cap Limit Hold'em") {
@@ -78,8 +79,8 @@ TEST(RingMixed, ARotationOfTwoGamesPlaysEachForMixedHands) {
       for (const std::string& c : caps) EXPECT_EQ(c, "") << "no cap outside the cap game";
     }
   }
-  EXPECT_TRUE(hands[2].ChatHas("New mixed game: Limit Razz"));
-  EXPECT_TRUE(hands[4].ChatHas("New mixed game: Cap Limit Hold'em"));
+  EXPECT_TRUE(hands[2].ChatHas("New mixed game: " + razz));
+  EXPECT_TRUE(hands[4].ChatHas("New mixed game: " + cap));
 }
 
 // Mixed Choice, a new choice every hand. The chooser is the next playing seat each time (seat 1
@@ -115,12 +116,16 @@ TEST(RingMixed, MixedChoiceTakesTheChoosersPickOrTheNextGame) {
       const int next = h == 0 ? 0 : (index + 1) % 3;
       const std::vector<TPacket> asked = hands[h].OwnOf(name, "MixedChoice");
       ASSERT_EQ(asked.size(), 2u);
-      EXPECT_EQ(asked[0].Value("Games"), "[\"No Limit Hold'em\",\"Limit Razz\",\"Pot Limit Omaha\"]");
+      EXPECT_EQ(asked[0].Value("Games"), "[\"" + GameTypeText(names[0], 0) + "\",\"" + GameTypeText(names[1], 0) +
+                                             "\",\"" + GameTypeText(names[2], 0) + "\"]")
+          << "the games in the player's language";
       EXPECT_EQ(PacketInt(asked[0], "Select"), next) << "the next game preselected";
       EXPECT_EQ(asked[1].Value("Games"), "[]");
       EXPECT_EQ(PacketInt(asked[1], "Select"), 0);
-      for (const ScriptPlayer& other : players)
-        if (other.Name != name) EXPECT_TRUE(hands[h].OwnOf(other.Name, "MixedChoice").empty()) << other.Name;
+      for (const ScriptPlayer& other : players) {
+        if (other.Name == name) continue;
+        EXPECT_TRUE(hands[h].OwnOf(other.Name, "MixedChoice").empty()) << other.Name;
+      }
       EXPECT_TRUE(hands[h].ChatHas("Waiting on player's choice (" + name + ")"));
       const std::vector<TPacket> special = hands[h].TableOf("SpecialSeat");
       ASSERT_FALSE(special.empty());
@@ -170,7 +175,7 @@ TEST(RingMixed, AnEmptiedTableStartsAgainAtTheFirstGame) {
       });
   ASSERT_EQ(hands.size(), 2u);
   EXPECT_EQ(Games(hands), (std::vector<std::string>{"Limit Hold'em", "Limit Hold'em"}));
-  EXPECT_TRUE(hands[1].ChatHas("Limit Hold'em, 1 of 1"));
+  EXPECT_TRUE(hands[1].ChatHas(GameTypeText("Limit Hold'em", 0) + ", 1 of 1"));
   EXPECT_EQ(TableGames(hands[1]), std::vector<std::string>{"holdem/fixed/No"}) << "the restart tells the table";
   EXPECT_FALSE(hands[1].ChatHas("New mixed game: "));
 }

@@ -127,20 +127,20 @@ TEST(RingRakeHands, EachTableSizeRakesByItsRow) {
     std::vector<const char*> stacks;  // one player each, seats 1, 2, ...
     std::vector<const char*> pots;    // "pot:value:rake total" of each PotRake packet
     const char* rake;                 // the hand's rake
-    const char* eRake;                // each player's equal share
-    std::vector<const char*> pRake;   // each player's proportional share (empty: the equal share)
+    int64_t eRake;                    // each player's equal share, in 1/10000
+    std::vector<int64_t> pRake;       // each player's proportional share (empty: the equal share)
   };
   const std::vector<Row> rows = {
-      {{"20", "20"}, {"1:37:3"}, "3", "1.5", {}},                                      // 10 % = 4, cap 3
-      {{"20", "20", "20"}, {"1:57:3"}, "3", "1", {}},                                  // 5 %, no cap
-      {{"10", "20", "20", "20"}, {"1:38.50:1.50", "2:29.50:2"}, "2", "0.5",              // 4 %: 1.6 and 1.2, cap 2
-       {"0.375", "0.5417", "0.5417", "0.5417"}},
-      {{"20", "20", "20", "20", "20"}, {"1:97:3"}, "3", "0.6", {}},                    // 3 %
-      {{"20", "20", "20", "20", "20", "20"}, {"1:117:3"}, "3", "0.5", {}},            // 2.5 %, at the cap 3
-      {{"20", "20", "20", "20", "20", "20", "20"}, {"1:137.25:2.75"}, "2.75", "0.3929", {}},  // 2 % = 2.80
-      {{"20", "20", "20", "20", "20", "20", "20", "20"}, {"1:158:2"}, "2", "0.25", {}},      // 1.5 % = 2.40, cap 2
-      {{"20", "20", "20", "20", "20", "20", "20", "20", "20"}, {"1:177.75:2.25"}, "2.25", "0.25", {}},  // 1.25 %
-      {{"20", "20", "20", "20", "20", "20", "20", "20", "20", "20"}, {"1:199:1"}, "1", "0.1", {}},       // 1 %, cap 1
+      {{"20", "20"}, {"1:37:3"}, "3", 15000, {}},                                  // 10 % = 4, cap 3
+      {{"20", "20", "20"}, {"1:57:3"}, "3", 10000, {}},                            // 5 %, no cap
+      {{"10", "20", "20", "20"}, {"1:38.50:1.50", "2:29.50:2"}, "2", 5000,        // 4 %: 1.6 and 1.2, cap 2
+       {3750, 5417, 5417, 5417}},
+      {{"20", "20", "20", "20", "20"}, {"1:97:3"}, "3", 6000, {}},                // 3 %
+      {{"20", "20", "20", "20", "20", "20"}, {"1:117:3"}, "3", 5000, {}},         // 2.5 %, at the cap 3
+      {{"20", "20", "20", "20", "20", "20", "20"}, {"1:137.25:2.75"}, "2.75", 3929, {}},  // 2 % = 2.80
+      {{"20", "20", "20", "20", "20", "20", "20", "20"}, {"1:158:2"}, "2", 2500, {}},     // 1.5 % = 2.40, cap 2
+      {{"20", "20", "20", "20", "20", "20", "20", "20", "20"}, {"1:177.75:2.25"}, "2.25", 2500, {}},  // 1.25 %
+      {{"20", "20", "20", "20", "20", "20", "20", "20", "20", "20"}, {"1:199:1"}, "1", 1000, {}},     // 1 %, cap 1
   };
   const char* percents[] = {"10", "5", "4", "3", "2.5", "2", "1.5", "1.25", "1"};
   const char* caps[] = {"3", "0", "2", "0", "3", "0", "2", "0", "1"};
@@ -162,11 +162,17 @@ TEST(RingRakeHands, EachTableSizeRakesByItsRow) {
     MoneyWorld world;
     std::vector<ScriptPlayer> players;
     for (size_t i = 0; i < n; ++i) {
-      players.push_back({"r" + std::to_string(i + 1), row.stacks[i], false});
+      players.push_back({"r" + std::to_string(i + 1), row.stacks[i], false, ""});
       world.AddAccount(players.back().Name, 1000);
     }
     world.Start();
     const TMoney ring = HouseAccounts->RingBalance(), rake = HouseAccounts->RakeBalance();
+    auto PlayersTotal = [&] {
+      TMoney sum;
+      for (const ScriptPlayer& p : players) sum += world.Balance(p.Name);
+      return sum;
+    };
+    const TMoney before = PlayersTotal();
     const std::string id = "Rake" + std::to_string(n);
     const HandSeen seen = PlayScriptedHand(world, id, players, {}, setUp);
     EXPECT_EQ(seen.Dealt, static_cast<int>(n));
@@ -175,10 +181,11 @@ TEST(RingRakeHands, EachTableSizeRakesByItsRow) {
       pots.push_back(PacketText(p, "Pot") + ":" + MoneyText(PacketMoney(p, "Value")) + ":" +
                      MoneyText(PacketMoney(p, "Rake")));
     EXPECT_EQ(pots, std::vector<std::string>(row.pots.begin(), row.pots.end()));
-    // The house: the rake moved from the ring balance (whose buy-ins were paid back at the close)
-    // to the rake balance, with one event each.
+    // The house: the rake moved from the ring balance to the rake balance, with one event each;
+    // the players, paid out at the close, are short of it, and the ring balance is back where it was.
     EXPECT_EQ(HouseAccounts->RakeBalance() - rake, M(row.rake));
-    EXPECT_EQ(HouseAccounts->RingBalance() - ring, -M(row.rake));
+    EXPECT_EQ(HouseAccounts->RingBalance(), ring);
+    EXPECT_EQ(PlayersTotal() - before, -M(row.rake));
     std::vector<std::string> house;
     for (const std::string& e : log.Events())
       if (e.rfind("House|Rake ", 0) == 0 || e.find("(Rake ") != std::string::npos) house.push_back(e.substr(0, e.find(" balance ")) + e.substr(e.find(" (")));
@@ -186,8 +193,8 @@ TEST(RingRakeHands, EachTableSizeRakesByItsRow) {
                                                "House|Rake +" + std::string(row.rake) + " (" + id + ")"}));
     for (size_t i = 0; i < n; ++i) {
       DXHold<TAccountData> a(AccountList->GetKeyObject(players[i].Name));
-      EXPECT_EQ(a->ERake(), M(row.eRake)) << players[i].Name;
-      EXPECT_EQ(a->PRake(), M(row.pRake.empty() ? row.eRake : row.pRake[i])) << players[i].Name;
+      EXPECT_EQ(a->ERake(), TMoney::FromRaw(row.eRake)) << players[i].Name;
+      EXPECT_EQ(a->PRake(), TMoney::FromRaw(row.pRake.empty() ? row.eRake : row.pRake[i])) << players[i].Name;
     }
   }
 }

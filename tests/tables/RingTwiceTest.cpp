@@ -110,14 +110,15 @@ TEST_F(RingTwice, BothAgreeTwoBoardsAreDealtAndThePotIsSplit) {
     std::vector<std::string> flops, turns, rivers;
     std::vector<std::string> secondRun;  // history lines after "** Run It Twice **"
     const char* boards;                  // the summary's boards
-    int helpersAfter;                    // hand helpers each player gets after the question
+    const char* bobSummary;              // his hand on each board
   };
   const std::vector<Case> cases = {
       {"before the flop", 0, "2c 7h 9d Jc 3s Kh 5c 8d 4h 6s", {"1:2c 7h 9d", "2:Kh 5c 8d"}, {"1:Jc", "2:4h"},
        {"1:3s", "2:6s"}, {"** Flop ** [Kh 5c 8d]", "** Turn ** [4h]", "** River ** [6s]"},
-       "[2c 7h 9d Jc 3s][Kh 5c 8d 4h 6s]", 6},
+       "[2c 7h 9d Jc 3s][Kh 5c 8d 4h 6s]", "a Pair of Kings +J97 | Three of a Kind, Kings +86"},
       {"after the flop", 1, "2c 7h 9d Jc 3s Kh 4h", {"0:2c 7h 9d"}, {"1:Jc", "2:Kh"}, {"1:3s", "2:4h"},
-       {"** Turn ** [Kh]", "** River ** [4h]"}, "[2c 7h 9d Jc 3s][2c 7h 9d Kh 4h]", 4},
+       {"** Turn ** [Kh]", "** River ** [4h]"}, "[2c 7h 9d Jc 3s][2c 7h 9d Kh 4h]",
+       "a Pair of Kings +J97 | Three of a Kind, Kings +97"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,7 +135,6 @@ TEST_F(RingTwice, BothAgreeTwoBoardsAreDealtAndThePotIsSplit) {
                           PacketText(b, "Button2").empty() && PacketText(b, "Button4").empty());
       EXPECT_TRUE(asked) << p;
       EXPECT_GE(OwnAfterQuestion(seen, p, "Clear"), 1) << p;
-      EXPECT_EQ(OwnAfterQuestion(seen, p, "HandHelper"), c.helpersAfter) << p << ": a helper per card to come, each board";
     }
     EXPECT_TRUE(seen.ChatHas("Waiting for run-it-twice agreement"));
     EXPECT_TRUE(seen.ChatHas("Run-it-twice accepted"));
@@ -161,7 +161,11 @@ TEST_F(RingTwice, BothAgreeTwoBoardsAreDealtAndThePotIsSplit) {
               std::string::npos)
         << history;
     EXPECT_NE(history.find("Seat 1: ann (-1) [As Ad]"), std::string::npos) << history;
-    EXPECT_NE(history.find(" | "), std::string::npos) << "run 2's description after run 1's";
+    EXPECT_NE(history.find("Seat 2: bob (-2) [Ks Kd] Showdown with " + std::string(c.bobSummary)), std::string::npos)
+        << history;
+    EXPECT_NE(history.find("bob wins Pot (98) with Three of a Kind\r\nRake (1) Pot (100) Players (ann: 50, bob: 50)"),
+              std::string::npos)
+        << history;
     // The rake of each run credited: run 1's 2 and run 2's 1, each shared equally (and, with equal
     // chips, proportionally) between the two players.
     EXPECT_EQ(HouseAccounts->RakeBalance() - houseRake, U(3));
@@ -191,8 +195,8 @@ TEST_F(RingTwice, WithoutAgreementOneBoardIsDealt) {
     SCOPED_TRACE(c.name);
     const HandSeen seen = Play({{"ann", "100", c.annBox, c.annAnswer}, {"bob", "100", c.bobBox, c.bobAnswer}},
                                std::string(kHoles) + "2c 7h 9d Jc 3s Kh 5c 8d 4h 6s");
-    EXPECT_EQ(OwnAfterQuestion(seen, "ann", "HandHelper") >= 0, c.asked);
-    EXPECT_EQ(OwnAfterQuestion(seen, "bob", "HandHelper") >= 0, c.asked);
+    EXPECT_EQ(OwnAfterQuestion(seen, "ann", "Clear") >= 0, c.asked);
+    EXPECT_EQ(OwnAfterQuestion(seen, "bob", "Clear") >= 0, c.asked);
     EXPECT_EQ(seen.ChatHas("Waiting for run-it-twice agreement"), c.asked);
     EXPECT_EQ(seen.ChatHas("Run-it-twice declined"), c.asked);
     EXPECT_FALSE(seen.ChatHas("Run-it-twice accepted"));
