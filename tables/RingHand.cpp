@@ -328,13 +328,14 @@ void TRingGame::PlayHand() {
     for (int i = 1; i <= 10 && !inUse; ++i) inUse = Seat[i].Status != ssEmpty;
     if (!inUse) SendTableGame();
   }
-  // 3.
+  // 3. Only a running or waiting table pauses: a close asked for since the last pass stands.
   if (PauseAfter()) {
     SetPauseAfter(false);
-    SetGameStatus(rsPaused);
-    SendSystemChat(LangVars::DealerGamePaused);
-    SendTableBannersPacket(id, "R");
-    RingGameUpdates->QueueAdd("Ref", id);
+    if (ChangeStatus({rsRunning, rsWaiting}, rsPaused)) {
+      SendSystemChat(LangVars::DealerGamePaused);
+      SendTableBannersPacket(id, "R");
+      RingGameUpdates->QueueAdd("Ref", id);
+    }
   }
   // 4. Commands; a paused table waits here.
   if (!Delay(100)) return;
@@ -392,7 +393,7 @@ void TRingGame::PlayHand() {
       RefreshPlayerInfoOncePerMinute();
       return;
     }
-    SetGameStatus(rsRunning);
+    if (!ChangeStatus({rsWaiting}, rsRunning)) return;  // paused or closing meanwhile
     SendTableBannersPacket(id, "R");
     RingGameUpdates->QueueAdd("Ref", id);
   }
@@ -667,8 +668,7 @@ int TRingGame::PlayingSeats() const {
 void TRingGame::TooFewPlayers() {
   const std::string id = GameID();
   GameStops();
-  if (GameStatus() == rsRunning) {
-    SetGameStatus(rsWaiting);
+  if (ChangeStatus({rsRunning}, rsWaiting)) {
     SendTableBannersPacket(id, "R");
     RingGameUpdates->QueueAdd("Ref", id);
   }

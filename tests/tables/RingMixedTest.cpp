@@ -64,7 +64,9 @@ TEST(RingMixed, ARotationOfTwoGamesPlaysEachForMixedHands) {
     EXPECT_EQ(TableGames(hands[h]), changes[h]);
     EXPECT_EQ(hands[h].ChatHas("New mixed game: "), !changes[h].empty());
     EXPECT_TRUE(hands[h].ChatHas(counts[h]));
-    if (h > 0) EXPECT_EQ(hands[h].TableOf("TableBanners").empty(), changes[h].empty());
+    if (h > 0) {
+      EXPECT_EQ(hands[h].TableOf("TableBanners").empty(), changes[h].empty());
+    }
     const std::vector<std::string> caps = Caps(hands[h], "m1");
     ASSERT_FALSE(caps.empty());
     if (hands[h].Game == "Cap Limit Hold'em") {
