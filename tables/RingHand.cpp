@@ -247,8 +247,12 @@ bool TRingGame::MixedRotation() {
         SendHotSeatPacket(id, "R", chooser);
         SendMixedChoicePacket(id, s.Player, MixedChoiceList(ClampLang(s.Lang)), next);
         const uint64_t end = ClockMs() + static_cast<uint64_t>(TurnClock()) * 1000;
-        while (s.Choice < 0 && s.Status == ssPlaying && ClockMs() < end)
+        // A choice queued in time counts, however late the thread looks: one more look at the
+        // queue after the time is up.
+        for (bool late = false; s.Choice < 0 && s.Status == ssPlaying && !late;) {
+          late = ClockMs() >= end;
           if (!Delay(10)) break;
+        }
         if (s.Choice < 0 || s.Choice >= games)
           SetGameListIndex(next);
         else

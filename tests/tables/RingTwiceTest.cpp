@@ -74,9 +74,10 @@ class RingTwice : public ::testing::Test {
   }
   // No Limit Hold'em heads-up, 100 each, rake 1.5 % without a cap: the all-in pot of 200 pays 3
   // and 197 is left, an odd number of chips.
-  HandSeen Play(const std::vector<ScriptPlayer>& players, std::string_view deck) {
-    return PlayScriptedHand(world_, "Twice", players, Deck(deck), [](HandTable& t) {
-      t.SetGameType("No Limit Hold'em");
+  HandSeen Play(const std::vector<ScriptPlayer>& players, std::string_view deck,
+                const char* game = "No Limit Hold'em") {
+    return PlayScriptedHand(world_, "Twice", players, Deck(deck), [game](HandTable& t) {
+      t.SetGameType(game);
       t.SetRunItTwice(true);
       TRakeArray percent{}, cap{};
       for (int d = 2; d <= 10; ++d) percent[d] = M("1.5");
@@ -146,6 +147,7 @@ TEST_F(RingTwice, BothAgreeTwoBoardsAreDealtAndThePotIsSplit) {
     EXPECT_EQ(Streets(seen, "Flop"), c.flops);
     EXPECT_EQ(Streets(seen, "Turn"), c.turns);
     EXPECT_EQ(Streets(seen, "River"), c.rivers);
+    for (const TPacket& p : seen.TableOf("Flop")) EXPECT_EQ(PacketText(p, "Courchevel"), "No");
     // The rake of the whole pot, then the halves: 99 (the odd chip) on board 1, 98 on board 2.
     const std::vector<TPacket> rakes = seen.TableOf("PotRake");
     ASSERT_FALSE(rakes.empty());
@@ -174,6 +176,26 @@ TEST_F(RingTwice, BothAgreeTwoBoardsAreDealtAndThePotIsSplit) {
     EXPECT_EQ(ERake("bob") - bobE, M("1.5"));
     EXPECT_EQ(PRake("bob") - bobP, M("1.5"));
   }
+}
+
+// Courchevel all-in before the flop: its first flop card is out before the betting, so the second
+// board keeps it and deals the other two anew; the second run's flop line shows only those two.
+TEST_F(RingTwice, CourchevelKeepsTheFirstFlopCard) {
+  const HandSeen seen = Play({{"ann", "100", true, "Twice"}, {"bob", "100", true, "Twice"}},
+                             "As Ks Ad Kd Qs Qd Js Jd 9s 9d 2c 7h 4d 5s 8c 3h 6d Tc Th", "Pot Limit Courchevel");
+  const std::vector<TPacket> pre = seen.TableOf("PreFlop");
+  ASSERT_EQ(pre.size(), 1u);
+  EXPECT_EQ(CardText(static_cast<int>(PacketInt(pre[0], "Board1"))), "2c");
+  EXPECT_EQ(Streets(seen, "Flop"), (std::vector<std::string>{"1:2c 7h 4d", "2:2c 3h 6d"}));
+  for (const TPacket& p : seen.TableOf("Flop")) EXPECT_EQ(PacketText(p, "Courchevel"), "Yes");
+  EXPECT_EQ(Streets(seen, "Turn"), (std::vector<std::string>{"1:5s", "2:Tc"}));
+  EXPECT_EQ(Streets(seen, "River"), (std::vector<std::string>{"1:8c", "2:Th"}));
+  EXPECT_EQ(LinesAfter(seen, "** Run It Twice **", 3),
+            (std::vector<std::string>{"** Flop ** [3h 6d]", "** Turn ** [Tc]", "** River ** [Th]"}))
+      << seen.History;
+  EXPECT_EQ(Awards(seen), (std::vector<std::string>{"1/1 Seat1=99", "1/2 Seat1=98"})) << "the aces win both boards";
+  EXPECT_EQ(seen.Chips.at("ann"), U(197));
+  EXPECT_NE(seen.History.find("Board: [2c 7h 4d 5s 8c][2c 3h 6d Tc Th]"), std::string::npos) << seen.History;
 }
 
 // No agreement: one refusal ends the question at once, silence runs out the clock, and a player
