@@ -42,6 +42,8 @@ struct ScriptPlayer {
   std::string Twice;        // his answer to the question (RingBot::SetTwiceAnswer)
   RingBot::Style Style = RingBot::Style::AllIn;
   int PassiveTurns = 0;     // his first turns are played passively (calls and checks)
+  // Called with each of his own packets on the table's thread, before his bot answers it.
+  std::function<void(HandTable&, const TPacket&)> OnPacket = {};
 };
 
 // Seats the player through the table's commands, as a client would.
@@ -125,10 +127,11 @@ inline std::vector<HandSeen> PlayScriptedHands(MoneyWorld& world, const std::str
     RingBot* bot = bots.back().get();
     bot->SetTwiceAnswer(players[i].Twice);
     if (botSetUp) botSetUp(*bot);
-    bot->OnPacket = [&all, &done, bot, name = players[i].Name, style = players[i].Style,
-                     passive = players[i].PassiveTurns](const TPacket& p) mutable {
+    bot->OnPacket = [&all, &done, t, bot, name = players[i].Name, style = players[i].Style,
+                     passive = players[i].PassiveTurns, hook = players[i].OnPacket](const TPacket& p) mutable {
       if (done) return;
       all.back().Own[name].push_back(ParseJsonObject(p.Json()));  // values read as the client reads them
+      if (hook) hook(*t, p);
       if (PacketText(p, "Command") == "Buttons" && PacketText(p, "Button1") == "Fold")
         bot->SetStyle(passive-- > 0 ? RingBot::Style::Passive : style);
     };

@@ -153,6 +153,30 @@ TEST(RingMixed, MixedChoiceTakesTheChoosersPickOrTheNextGame) {
   }
 }
 
+// The chooser leaves while he is asked (and sends his pick as he goes): the wait ends, the pick of a
+// player no longer seated is not taken, the next game of the list is played by those still seated,
+// and the money of the one who left goes back to his account.
+TEST(RingMixed, AChooserWhoLeavesGetsNoChoice) {
+  MoneyWorld world;
+  std::vector<ScriptPlayer> players = Passive(3);
+  for (const ScriptPlayer& p : players) world.AddAccount(p.Name, 1000);
+  players[0].OnPacket = [](HandTable& t, const TPacket& p) {
+    if (PacketText(p, "Command") == "MixedChoice" && p.Value("Games") != "[]") {
+      t.QueueAdd("Command=UnseatPlayer|Player=m1");
+      t.QueueAdd("Command=MixedChoice|Player=m1|Choice=1");
+    }
+  };
+  world.Start();
+  const std::vector<HandSeen> hands = PlayScriptedHands(
+      world, "Leave", players, {},
+      [](HandTable& t) { Stakes(t, "Mixed Choice", "Limit Razz, No Limit Hold'em", 1); }, 1);
+  ASSERT_EQ(hands.size(), 1u);
+  EXPECT_EQ(hands[0].Game, "Limit Razz") << "the first game, as nobody chose";
+  EXPECT_EQ(hands[0].Chips.count("m1"), 0u);
+  EXPECT_EQ(hands[0].Dealt, 2);
+  EXPECT_EQ(world.Balance("m1"), TMoney::FromUnits(1000));
+}
+
 // Everybody leaves a mixed table after its first hand; when the next players sit down the rotation
 // starts again: the first game, "1 of 1", and the TableGame packet of the first game.
 TEST(RingMixed, AnEmptiedTableStartsAgainAtTheFirstGame) {
