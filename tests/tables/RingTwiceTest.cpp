@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "accounts/TAccountData.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
 #include "tables/Cards.h"
 #include "tables/HandScript.h"
 
@@ -196,6 +198,17 @@ TEST_F(RingTwice, CourchevelKeepsTheFirstFlopCard) {
   EXPECT_EQ(Awards(seen), (std::vector<std::string>{"1/1 Seat1=99", "1/2 Seat1=98"})) << "the aces win both boards";
   EXPECT_EQ(seen.Chips.at("ann"), U(197));
   EXPECT_NE(seen.History.find("Board: [2c 7h 4d 5s 8c][2c 3h 6d Tc Th]"), std::string::npos) << seen.History;
+}
+
+// With the players' boxes hidden (RunTwiceIcon off) the table is told nothing of them, and the hand
+// is still run twice when both agree.
+TEST_F(RingTwice, HiddenBoxesAreNotSentButStillCount) {
+  SysVars::RunTwiceIcon->SetsValue("No");
+  const HandSeen seen = Play({{"ann", "100", true, "Twice"}, {"bob", "100", true, "Twice"}},
+                             std::string(kHoles) + "2c 7h 9d Jc 3s Kh 5c 8d 4h 6s");
+  SysVars::RunTwiceIcon->SetDefault();
+  EXPECT_TRUE(seen.TableOf("RunItTwice").empty());
+  EXPECT_EQ(Awards(seen), (std::vector<std::string>{"1/1 Seat1=99", "1/2 Seat2=98"}));
 }
 
 // No agreement: one refusal ends the question at once, silence runs out the clock, and a player
