@@ -253,8 +253,12 @@ bool TRingGame::MixedRotation() {
         SendHotSeatPacket(id, "R", chooser);
         SendMixedChoicePacket(id, s.Player, MixedChoiceList(ClampLang(s.Lang)), next);
         const uint64_t end = ClockMs() + static_cast<uint64_t>(TurnClock()) * 1000;
-        while (s.Choice < 0 && s.Status == ssPlaying && ClockMs() < end)
+        // A choice queued in time counts, however late the thread looks: one more look at the
+        // queue after the time is up.
+        for (bool late = false; s.Choice < 0 && s.Status == ssPlaying && !late;) {
+          late = ClockMs() >= end;
           if (!Delay(10)) break;
+        }
         if (s.Choice < 0 || s.Choice >= games)
           SetGameListIndex(next);
         else
@@ -334,13 +338,14 @@ void TRingGame::PlayHand() {
     for (int i = 1; i <= 10 && !inUse; ++i) inUse = Seat[i].Status != ssEmpty;
     if (!inUse) SendTableGame();
   }
-  // 3.
+  // 3. Only a running or waiting table pauses: a close asked for since the last pass stands.
   if (PauseAfter()) {
     SetPauseAfter(false);
-    SetGameStatus(rsPaused);
-    SendSystemChat(LangVars::DealerGamePaused);
-    SendTableBannersPacket(id, "R");
-    RingGameUpdates->QueueAdd("Ref", id);
+    if (ChangeStatus({rsRunning, rsWaiting}, rsPaused)) {
+      SendSystemChat(LangVars::DealerGamePaused);
+      SendTableBannersPacket(id, "R");
+      RingGameUpdates->QueueAdd("Ref", id);
+    }
   }
   // 4. Commands; a paused table waits here.
   if (!Delay(100)) return;
@@ -398,7 +403,7 @@ void TRingGame::PlayHand() {
       RefreshPlayerInfoOncePerMinute();
       return;
     }
-    SetGameStatus(rsRunning);
+    if (!ChangeStatus({rsWaiting}, rsRunning)) return;  // paused or closing meanwhile
     SendTableBannersPacket(id, "R");
     RingGameUpdates->QueueAdd("Ref", id);
   }
@@ -673,8 +678,7 @@ int TRingGame::PlayingSeats() const {
 void TRingGame::TooFewPlayers() {
   const std::string id = GameID();
   GameStops();
-  if (GameStatus() == rsRunning) {
-    SetGameStatus(rsWaiting);
+  if (ChangeStatus({rsRunning}, rsWaiting)) {
     SendTableBannersPacket(id, "R");
     RingGameUpdates->QueueAdd("Ref", id);
   }

@@ -61,7 +61,11 @@ bool TRingGame::AskRunItTwice(int CardsNeeded) {
   const uint64_t end = ClockMs() + static_cast<uint64_t>(SysVars::RunTwiceSeconds->iValue()) * 1000;
   int twice = 0;
   bool refused = false;
-  while (!refused && twice < count && ClockMs() < end) {
+  // The answers are looked at once more after the time is up: those queued in time count, however
+  // late the table's thread got to them.
+  bool late = false;
+  while (!refused && twice < count && !late) {
+    late = ClockMs() >= end;
     if (!Delay(10)) break;
     for (int i = 1; i <= seats; ++i) {
       // A player who left meanwhile holds no cards any more and no longer counts.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -224,6 +225,16 @@ bool TRingGame::WaitClosed(uint32_t timeoutMs) {
 bool TRingGame::ThreadRunning() {
   std::lock_guard<std::mutex> d(doneLock_);
   return threadRunning_;
+}
+
+bool TRingGame::ChangeStatus(std::initializer_list<TRingStatus> from, TRingStatus to) {
+  {
+    TWriteGuard g(Lock);
+    if (std::find(from.begin(), from.end(), s_.GameStatus) == from.end()) return false;
+    s_.GameStatus = to;
+  }
+  CommandEvent.SetEvent();
+  return true;
 }
 
 bool TRingGame::Closing() {

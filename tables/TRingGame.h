@@ -632,6 +632,9 @@ class TRingGame : public RingGameBase {
   void RemoveCrashLine(const std::string& player);
   void SendSystemChat(const TLangVar* text);
   bool Closing();  // status rsClosed or rsCloseNow
+  // Moves the status to `to` only from one of `from`, in one step under the lock, so that a close
+  // another thread asked for meanwhile is never overwritten; false when the status was another.
+  bool ChangeStatus(std::initializer_list<TRingStatus> from, TRingStatus to);
 
   Settings s_;
   std::vector<std::string> GameList;

@@ -64,8 +64,17 @@ bool RingBot::Wanted(const std::string& Player, std::string_view Id) {
 
 void RingBot::Receive(const TPacket& packet) {
   if (OnPacket) OnPacket(packet);
-  if (PacketText(packet, "Command") != "Buttons") return;
   if (PacketText(packet, "Table") != table_.GameID()) return;
+  const std::string command = PacketText(packet, "Command");
+  if (command == "MixedChoice" && chooses_) {
+    const size_t games = ParseJsonArray(packet.Value("Games")).size();
+    if (games == 0) return;  // the question closes
+    const int pick = static_cast<int>(random_() % games);
+    choices_.push_back(pick);
+    table_.QueueAdd(CommandRecord("MixedChoice").Text("Player", player_).Int("Choice", std::to_string(pick)).Text());
+    return;
+  }
+  if (command != "Buttons") return;
   ++buttons_;
   const std::string record = Choose(packet);
   if (record.empty()) return;
@@ -88,7 +97,8 @@ std::string RingBot::Choose(const TPacket& b) {
   if (b1.empty() && b2 == "Ready") {
     button = "Ready";  // sat out: back in
   } else if (b1 == "Once" && b3 == "Twice") {
-    button = roll < 75 ? "Twice" : "Once";  // run it twice, mostly yes
+    if (twiceAnswer_ == "-") return std::string();
+    button = !twiceAnswer_.empty() ? twiceAnswer_ : roll < 75 ? "Twice" : "Once";  // run it twice, mostly yes
   } else if (b1 == "Muck" && b3 == "Show") {
     button = roll < 70 ? "Muck" : "Show";  // the winner of an uncontested pot
   } else if (b1 == "Bring") {
@@ -98,6 +108,9 @@ std::string RingBot::Choose(const TPacket& b) {
     } else {
       button = "Bring";
     }
+  } else if (b1 == "Fold" && style == Style::AllIn) {
+    button = !b3.empty() ? b3 : b2.empty() ? "Fold" : b2;
+    if (!b3.empty()) amount = maxRaise;
   } else if (b1 == "Fold") {
     const bool raise = !b3.empty() && style == Style::Random && roll >= 60;
     if (raise) {

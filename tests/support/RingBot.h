@@ -12,6 +12,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "base/Json.h"
 #include "base/Money.h"
@@ -20,8 +21,9 @@ class RingGameBase;
 
 class RingBot {
  public:
-  // What a bot does with a Buttons packet; the default plays at random.
-  enum class Style { Random, Passive, Silent };
+  // What a bot does with a Buttons packet; the default plays at random. AllIn raises as far as
+  // the buttons let it and otherwise calls or checks, so scripted hands reach an all-in at once.
+  enum class Style { Random, Passive, Silent, AllIn };
 
   RingBot(RingGameBase& table, std::string player, uint64_t seed, Style style = Style::Random);
   ~RingBot();
@@ -33,6 +35,14 @@ class RingBot {
 
   const std::string& Player() const { return player_; }
   void SetStyle(Style style) { style_.store(style); }
+  // The answer to the run-it-twice question ("Once" or "Twice"); empty (the default) answers at
+  // random, "-" not at all. Set before the bot plays.
+  void SetTwiceAnswer(std::string answer) { twiceAnswer_ = std::move(answer); }
+  // Answers the mixed-choice question with a seeded pick of the offered games (off by default:
+  // the choice then times out). Set before the bot plays.
+  void SetChooses(bool chooses) { chooses_ = chooses; }
+  // The games picked so far, as the indexes sent (table thread; read them once the table waits).
+  const std::vector<int>& Choices() const { return choices_; }
   // Turns answered, and the last Buttons packet seen (for tests).
   int Answers() const { return answers_.load(); }
   int ButtonsSeen() const { return buttons_.load(); }
@@ -52,6 +62,9 @@ class RingBot {
   std::mt19937_64 random_;
   std::atomic<Style> style_;
   std::atomic<int> answers_{0}, buttons_{0};
+  std::string twiceAnswer_;
+  bool chooses_ = false;
+  std::vector<int> choices_;
 };
 
 // A packet value without its JSON quotes.

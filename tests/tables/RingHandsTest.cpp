@@ -3,6 +3,8 @@
 // hand.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <random>
 
 #include "tables/BotHands.h"
@@ -41,6 +43,35 @@ TEST(RingHands, ClosesAtRandomPointsOfRandomHandsReturnEveryStake) {
     PlayBotHands(game, static_cast<int64_t>(rng() % 3), 500 + static_cast<uint64_t>(i), false,
                  1 + static_cast<int>(rng() % 3000));
     if (::testing::Test::HasFailure()) break;
+  }
+}
+
+
+// A pause asked for after the hand must not undo a close asked for at the same moment: the next
+// pass finds the table closing and leaves it closing (before, it paused the table and its thread
+// waited for a resume that a closing table never gets).
+class PassTable : public TRingGame {
+ public:
+  using TRingGame::TRingGame;
+  using TRingGame::PlayHand;
+};
+
+TEST(RingHandFlow, APauseAfterTheHandDoesNotUndoAClose) {
+  MoneyWorld world;
+  for (TRingStatus closing : {rsCloseNow, rsCloseHand}) {
+    PassTable t("Pause", "");
+    t.SetGameStatus(closing);
+    t.SetPauseAfter(true);
+    // The pass runs on its own thread so that a table wrongly paused cannot hang the test.
+    auto pass = std::async(std::launch::async, [&] { t.PlayHand(); });
+    if (pass.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "the pass waits in a pause";
+      t.StopGameNow("test");
+    }
+    pass.get();
+    EXPECT_EQ(t.GameStatus(), closing);
+    EXPECT_FALSE(t.PauseAfter());
+    t.SetGameStatus(rsClosed);
   }
 }
 
