@@ -58,8 +58,9 @@ bool RingBot::Wanted(const std::string& Player, std::string_view Id) {
   std::lock_guard g(BotsLock());
   auto it = Bots().find(Player);
   if (it == Bots().end()) return false;
-  // A bot plays from Buttons alone; a test that watches its packets sees them all.
-  return Id == "Buttons" || it->second->OnPacket;
+  // A bot plays from Buttons (and picks a mixed game when told to); a test that watches its
+  // packets sees them all.
+  return Id == "Buttons" || (Id == "MixedChoice" && it->second->chooses_) || it->second->OnPacket;
 }
 
 void RingBot::Receive(const TPacket& packet) {

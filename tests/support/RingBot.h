@@ -63,7 +63,7 @@ class RingBot {
   std::atomic<Style> style_;
   std::atomic<int> answers_{0}, buttons_{0};
   std::string twiceAnswer_;
-  bool chooses_ = false;
+  std::atomic<bool> chooses_{false};
   std::vector<int> choices_;
 };
 
