@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "accounts/AccountsBatch.h"
 #include "accounts/THouseAccounts.h"
 #include "base/Cards.h"
 #include "base/DateText.h"
@@ -626,7 +627,6 @@ void TRingGame::PlayHand() {
     if (!Vacated[v].Player.empty() && SeatOf(Vacated[v].Player) == 0) gone.push_back(Vacated[v].Player);
   ClearVacated();
   for (const std::string& player : gone) RemoveCrashLine(player);
-  SaveCrashList(0);
   TMoney rake;
   for (int r = 1; r <= 2; ++r)
     for (int n = 1; n <= 9; ++n) rake += Raked[r][n];
@@ -637,11 +637,18 @@ void TRingGame::PlayHand() {
     Board.fill(0);
     StraddleLive = false;
   }
+  // The rake leaves the ring account in one group with the crash list of the stacks after the hand
+  // (which no longer hold it): a kill between the two would leave the house the rake twice or the
+  // ring account short of the stacks.
+  UpdateCrashList(0);
   if (rake > TMoney()) {
     const bool primary = PrimaryCurrency();
+    AccountsBatch batch;
     HouseAccounts->IncBalance(THouseAccount::Ring, primary, -rake, "Rake " + id);
     HouseAccounts->IncBalance(THouseAccount::Rake, primary, rake, id);
+    QueueCrashRow();
   }
+  WriteCrashFile();
   SetTablePacket();
   SendTablePacket(id, "R", false);
   SetPlayerPacket();
