@@ -177,7 +177,8 @@ void TRingGame::StartGame(const std::string& Source) {
     }
     // The recovery trusts a table's row over its file. A table's first row is stored before the
     // table can write a file, so that no file of this table is ever taken for one without a row.
-    if (SysVars::CrashRecovery->bValue() && AccountsManager && !AccountsManager->HasStoredHouseRow(CrashRowName())) {
+    if (SysVars::CrashRecovery->bValue() && AccountsManager && AccountsManager->DBReady() &&
+        !AccountsManager->HasStoredHouseRow(CrashRowName())) {
       QueueCrashRow();
       if (!AccountsManager->WaitWritten(30000)) LogError("Ring game " + id + ": its crash list row is not yet stored");
     }
@@ -326,7 +327,7 @@ void TRingGame::RemoveCrashLine(const std::string& player) {
 std::string TRingGame::CrashRowName() { return crashRow_; }
 
 void TRingGame::QueueCrashRow() {
-  if (!SysVars::CrashRecovery->bValue() || !AccountsManager) return;
+  if (!SysVars::CrashRecovery->bValue() || !AccountsManager || !AccountsManager->DBReady()) return;
   const std::string row = CrashRowName();
   if (row.empty()) return;
   std::string text;
