@@ -390,6 +390,11 @@ int RecoverCrashFiles() {
   std::vector<std::string> names = FolderNames(folder);
   std::vector<std::string> work, fresh;
   for (const std::string& name : names) {
+    if (EndsWith(name, ".dat.tmp")) {
+      // A table's rewrite that a kill cut short: the file it was to replace (or the row) holds the list.
+      if (::unlink((folder + name).c_str()) == 0) SyncFolder(folder);
+      continue;
+    }
     const size_t tag = name.rfind(kWorkTag);
     const std::string original = tag == std::string::npos ? name : name.substr(0, tag);
     if (stored.count(original)) {

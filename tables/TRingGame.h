@@ -341,6 +341,8 @@ class TRingGame : public RingGameBase {
   void SaveCrashList(int seat);
   // The same lines in CrashList only (no row, no file).
   void UpdateCrashList(int seat);
+  // Right after a hand's award: the rake out of the ring account with the crash list of the stacks.
+  void SettleHandBooks();
   // The buy-in range of the player; true (and the record copied out) when a rathole record applies.
   bool RatholeBuyIn(const std::string& Player, TMoney& MinBuyIn, TMoney& MaxBuyIn, TMoney& DefBuyIn,
                     TRathole* Record = nullptr);
