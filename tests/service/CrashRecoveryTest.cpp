@@ -280,14 +280,16 @@ TEST_F(CrashRecovery, ATablesStoredListIsRefundedAndItsFileOnlyRemoved) {
        Cents(950), Units(4)},
       {"no row: a file of its own is refunded as before", nullptr, "alice=10\r\n", Units(10), TMoney()},
   };
+  int table = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string row = std::string(kCrashStakesRowPrefix) + "Ring-P-Main.dat";
+    const std::string file = "Ring-P-Main " + std::to_string(++table) + ".dat";
+    const std::string row = std::string(kCrashStakesRowPrefix) + file;
     if (c.stored) {
       AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::HouseUpdate, {row, c.stored}});
       ASSERT_TRUE(AccountsManager->WaitWritten(30000));
     }
-    if (c.file) WriteCrash("Ring-P-Main.dat", std::string("\xEF\xBB\xBF") + c.file);
+    if (c.file) WriteCrash(file, std::string("\xEF\xBB\xBF") + c.file);
     const TMoney alice = Balance("alice"), bob = Balance("bob"), ring = HouseAccounts->RingBalance();
 
     RecoverCrashFiles();
@@ -297,7 +299,9 @@ TEST_F(CrashRecovery, ATablesStoredListIsRefundedAndItsFileOnlyRemoved) {
     EXPECT_EQ(ring - HouseAccounts->RingBalance(), c.alice + c.bob) << "the house gives up what the players get";
     EXPECT_EQ(StoredBalance("alice"), Balance("alice")) << "stored before the recovery returns";
     EXPECT_TRUE(FolderNames(Crash()).empty()) << ::testing::PrintToString(FolderNames(Crash()));
-    if (c.stored) EXPECT_EQ(StoredHouse(row), "") << "the row is emptied with the refund";
+    if (c.stored) {
+      EXPECT_EQ(StoredHouse(row), "") << "the row is emptied with the refund";
+    }
 
     RecoverCrashFiles();
     EXPECT_EQ(Balance("alice") - alice, c.alice) << "nothing twice";
