@@ -573,6 +573,25 @@ std::string TAccountsManager::StoredHouseValue(const std::string& row) {
   return stmt->Step() == SQLITE_ROW ? stmt->ColumnText(0) : std::string();
 }
 
+std::vector<std::pair<std::string, std::string>> TAccountsManager::StoredHouseRows(const std::string& prefix) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  TStoreFile::TGuard g = file_.Guard();
+  if (!file_.Ready()) return rows;
+  auto stmt = file_.DB(g).Prepare("SELECT Name, Value FROM House WHERE substr(Name, 1, ?) = ? ORDER BY Name");
+  stmt->BindInt64(1, static_cast<int64_t>(prefix.size()));
+  stmt->BindText(2, prefix);
+  while (stmt->Step() == SQLITE_ROW) rows.emplace_back(stmt->ColumnText(0), stmt->ColumnText(1));
+  return rows;
+}
+
+bool TAccountsManager::HasStoredHouseRow(const std::string& row) {
+  TStoreFile::TGuard g = file_.Guard();
+  if (!file_.Ready()) return false;
+  auto stmt = file_.DB(g).Prepare("SELECT 1 FROM House WHERE Name = ?");
+  stmt->BindText(1, row);
+  return stmt->Step() == SQLITE_ROW;
+}
+
 bool TAccountsManager::WriterFailed() {
   std::lock_guard<std::mutex> lk(queueLock_);
   return failed_;

@@ -89,6 +89,11 @@ class TAccountsManager {
   // missing or nothing is loaded. Rows of the server's own beside the balances (a crash recovery's
   // mark) are read this way; the load reads only the balances and counters.
   std::string StoredHouseValue(const std::string& row);
+  // Every stored House row whose name begins with `prefix` (name and value, by name); empty when
+  // nothing is loaded.
+  std::vector<std::pair<std::string, std::string>> StoredHouseRows(const std::string& prefix);
+  // True when Accounts.db holds the row (whatever its value).
+  bool HasStoredHouseRow(const std::string& row);
   // The Admin rows read by the load (profile name, rights text), for the rights catalogue.
   std::vector<std::pair<std::string, std::string>> AdminProfiles();
 

@@ -19,6 +19,12 @@
 #include "base/Money.h"
 #include "base/TMREWLock.h"
 
+// The House rows that keep each cash table's crash list ("CrashStakes:" + the name of its crash file,
+// the lines of the file as the value, "" when nobody has chips there). A table stores its row in the
+// same group as the money move that changes it, so the row always matches the stored balances,
+// whenever the process dies; the start's crash recovery refunds from the rows.
+inline constexpr const char* kCrashStakesRowPrefix = "CrashStakes:";
+
 class TSQLite3Database;
 
 enum class THouseAccount : uint8_t { Master, Ring, Rake, Tourney, Fee };

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -109,6 +111,8 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
+Refusal ParseCrashText(std::string_view text, CrashFile& file);
+
 // Reads and checks the whole file before anything is credited.
 Refusal ReadCrashFile(const std::string& path, CrashFile& file) {
   if (Refusal bad = SplitName(file)) return bad;
@@ -122,7 +126,11 @@ Refusal ReadCrashFile(const std::string& path, CrashFile& file) {
     if (error == EFBIG) return "it is larger than " + IntText(static_cast<int64_t>(kMaxCrashFileBytes)) + " bytes";
     return "cannot read it: " + ErrnoText(error);
   }
-  std::string_view text = data;
+  return ParseCrashText(data, file);
+}
+
+// The entries of a crash list's text (a file's contents or a stored row), all checked.
+Refusal ParseCrashText(std::string_view text, CrashFile& file) {
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.remove_prefix(3);
   if (!IsValidUtf8(text)) return "it is not UTF-8 text";
 
@@ -193,9 +201,12 @@ struct Resolved {
   DXHold<TAccountData> Account;
 };
 
-// The refund of one work file; false when the start must not go on with further files (the
-// refund is not known to be stored, or its file could not be deleted).
-bool RefundFile(const std::string& folder, const std::string& work, CrashFile& file, int& count) {
+// The refund of one crash list. `done` goes to Accounts.db in the refund's own transaction (the mark
+// of a work file, the emptied row of a table); `refuse` keeps a list that cannot be refunded for the
+// operator; `remove` (a file of the folder, or "") is deleted once the refund is stored. False when
+// the start must not go on (the refund is not known to be stored, or the file could not be deleted).
+bool RefundEntries(const std::string& folder, CrashFile& file, const AccountsRecord& done,
+                   const std::function<void(const std::string&)>& refuse, const std::string& remove, int& count) {
   // Accounts first, before the money lock: a batch opens no account.
   std::vector<Resolved> resolved;
   for (CrashEntry& entry : file.Entries) {
@@ -210,7 +221,7 @@ bool RefundFile(const std::string& folder, const std::string& work, CrashFile& f
   for (const Resolved& r : resolved) {
     const TMoney credit = r.Entry->Amount + r.Entry->Fee;
     if (!r.Account->CanAdd(file.Primary, credit)) {
-      MoveToFailed(folder, work, file.Original, r.Entry->Player + "'s balance cannot take " + MoneyText(credit));
+      refuse(r.Entry->Player + "'s balance cannot take " + MoneyText(credit));
       return true;
     }
     if (file.Kind == "Ring") {
@@ -224,7 +235,7 @@ bool RefundFile(const std::string& folder, const std::string& work, CrashFile& f
   if (!HouseAccounts->CanAdd(THouseAccount::Ring, p, -ringTotal) ||
       !HouseAccounts->CanAdd(THouseAccount::Tourney, p, -tourneyTotal) ||
       !HouseAccounts->CanAdd(THouseAccount::Fee, p, -feeTotal)) {
-    MoveToFailed(folder, work, file.Original, "the house accounts cannot give up its stakes");
+    refuse("the house accounts cannot give up its stakes");
     return true;
   }
 
@@ -251,7 +262,7 @@ bool RefundFile(const std::string& folder, const std::string& work, CrashFile& f
     if (ringTotal > TMoney()) HouseAccounts->IncBalance(THouseAccount::Ring, p, -ringTotal, source);
     if (tourneyTotal > TMoney()) HouseAccounts->IncBalance(THouseAccount::Tourney, p, -tourneyTotal, source);
     if (feeTotal > TMoney()) HouseAccounts->IncBalance(THouseAccount::Fee, p, -feeTotal, source);
-    AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::HouseUpdate, {kCrashRecoveryMarkRow, work}});
+    AccountsManager->QueueAdd(done);
   }
   resolved.clear();
   if (!AccountsManager->WaitWritten(kWriteWaitMs)) {
@@ -259,12 +270,79 @@ bool RefundFile(const std::string& folder, const std::string& work, CrashFile& f
              "wait for the next start");
     return false;
   }
-  if (::unlink((folder + work).c_str()) != 0) {
-    LogError("Crash recovery file " + work + " could not be deleted (" + ErrnoText(errno) +
+  if (remove.empty()) return true;
+  if (::unlink((folder + remove).c_str()) != 0 && errno != ENOENT) {
+    LogError("Crash recovery file " + remove + " could not be deleted (" + ErrnoText(errno) +
              "); the remaining crash files wait for the next start");
     return false;
   }
   SyncFolder(folder);
+  return true;
+}
+
+bool RefundFile(const std::string& folder, const std::string& work, CrashFile& file, int& count) {
+  return RefundEntries(
+      folder, file, AccountsRecord{AccountsRecordKind::HouseUpdate, {kCrashRecoveryMarkRow, work}},
+      [&](const std::string& reason) { MoveToFailed(folder, work, file.Original, reason); }, work, count);
+}
+
+// A stored row that is not refunded goes to Failed/ as a file of its own, for the operator, and the
+// row is emptied so that the table starts clean.
+void RowToFailed(const std::string& row, const std::string& original, const std::string& text,
+                 const std::string& reason) {
+  const std::string failed = FailedFolder();
+  std::string error = platform::MakeFolders(failed, 0700);
+  std::string target = failed + original;
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) target += "." + RandomHex(4);
+  if (error.empty()) {
+    FILE* f = std::fopen(target.c_str(), "wbx");
+    const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
+                    ::fsync(fileno(f)) == 0;
+    if (f) std::fclose(f);
+    if (!ok) error = ErrnoText(errno);
+  }
+  if (!error.empty()) {
+    LogError("Crash recovery list " + original + " not refunded (" + reason + ") and could not be kept in CrashProtect/" +
+             kFailedFolder + "/: " + error + "; it stays in Accounts.db");
+    return;
+  }
+  SyncFolder(failed);
+  AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::HouseUpdate, {row, ""}});
+  LogError("Crash recovery list " + original + " moved to CrashProtect/" + kFailedFolder + "/: " + reason);
+}
+
+// The tables' stored crash lists: each refunded and emptied in one transaction, and the table's
+// file (never newer than its row in what it says) deleted. The names of the lists (the files they
+// stand for); false when the start must not go on.
+bool RecoverStakeRows(const std::string& folder, std::unordered_set<std::string>& names, int& count) {
+  const std::string prefix = kCrashStakesRowPrefix;
+  for (const auto& [row, value] : AccountsManager->StoredHouseRows(prefix)) {
+    const std::string original = row.substr(prefix.size());
+    names.insert(original);
+    if (!value.empty()) {
+      CrashFile file;
+      file.Original = original;
+      struct stat st {};
+      file.Written = ::lstat((folder + original).c_str(), &st) == 0
+                         ? UnixToLocalDateTime(static_cast<double>(st.st_mtim.tv_sec))
+                         : Now();
+      Refusal refusal = SplitName(file);
+      if (!refusal && file.Kind != "Ring") refusal = "a stored list is only kept for cash tables";
+      if (!refusal) refusal = ParseCrashText(value, file);
+      if (refusal) {
+        for (const std::string& line : file.BadLines) LogError(line);
+        RowToFailed(row, original, value, *refusal);
+      } else if (!RefundEntries(
+                     folder, file, AccountsRecord{AccountsRecordKind::HouseUpdate, {row, ""}},
+                     [&](const std::string& reason) { RowToFailed(row, original, value, reason); }, std::string(),
+                     count)) {
+        return false;
+      }
+    }
+    // What the file says is either stored in the row or was never stored at all.
+    if (::unlink((folder + original).c_str()) == 0) SyncFolder(folder);
+  }
   return true;
 }
 
@@ -304,20 +382,35 @@ bool EndsWith(const std::string& s, const char* tail) {
 
 int RecoverCrashFiles() {
   const std::string folder = GlobalVar->DataFolder() + "CrashProtect/";
+  int count = 0;
+  // The cash tables' lists stored in Accounts.db come first: where a table has a row, the row is
+  // the truth and its file only a copy.
+  std::unordered_set<std::string> stored;
+  if (AccountsLoaded() && !RecoverStakeRows(folder, stored, count)) return count;
   std::vector<std::string> names = FolderNames(folder);
   std::vector<std::string> work, fresh;
   for (const std::string& name : names) {
+    if (EndsWith(name, ".dat.tmp")) {
+      // A table's rewrite that a kill cut short: the file it was to replace (or the row) holds the list.
+      if (::unlink((folder + name).c_str()) == 0) SyncFolder(folder);
+      continue;
+    }
     const size_t tag = name.rfind(kWorkTag);
+    const std::string original = tag == std::string::npos ? name : name.substr(0, tag);
+    if (stored.count(original)) {
+      // A work file of a table with a row: an older start's rename; the row says what is owed.
+      if (::unlink((folder + name).c_str()) == 0) SyncFolder(folder);
+      continue;
+    }
     if (tag != std::string::npos && EndsWith(name.substr(0, tag), ".dat")) work.push_back(name);
     else if (EndsWith(name, ".dat")) fresh.push_back(name);
   }
-  if (work.empty() && fresh.empty()) return 0;
+  if (work.empty() && fresh.empty()) return count;
   if (!AccountsLoaded()) {
     LogError("Crash recovery waits for the next start: Accounts.db is not loaded");
-    return 0;
+    return count;
   }
 
-  int count = 0;
   // Work files of a start that ended during its recovery: the one the mark names is stored.
   const std::string mark = AccountsManager->StoredHouseValue(kCrashRecoveryMarkRow);
   for (const std::string& name : work) {

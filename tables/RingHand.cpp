@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "accounts/AccountsBatch.h"
 #include "accounts/THouseAccounts.h"
 #include "base/Cards.h"
 #include "base/DateText.h"
@@ -571,6 +572,7 @@ void TRingGame::PlayHand() {
   }
   if (!AwardPots()) return;
   HandInPlay = false;
+  SettleHandBooks();
   // 37.
   SendHistory();
   for (int i = 1; i <= 10; ++i) Seat[i].Cards.fill(0);
@@ -631,27 +633,14 @@ void TRingGame::PlayHand() {
     ClearSummary(i);
     if (cap) SendCapBanner(i);
   }
-  // 42. Books. Players who left during the hand lose their crash line with their pot chips.
-  std::vector<std::string> gone;
-  for (int v = 1; v <= 10; ++v)
-    if (!Vacated[v].Player.empty() && SeatOf(Vacated[v].Player) == 0) gone.push_back(Vacated[v].Player);
+  // 42. Books (the money and the crash list were settled with the award).
   ClearVacated();
-  for (const std::string& player : gone) RemoveCrashLine(player);
-  SaveCrashList(0);
-  TMoney rake;
-  for (int r = 1; r <= 2; ++r)
-    for (int n = 1; n <= 9; ++n) rake += Raked[r][n];
   {
     TWriteGuard g(Lock);
     Pot = TPotArray{};
     Raked = TPotArray{};
     Board.fill(0);
     StraddleLive = false;
-  }
-  if (rake > TMoney()) {
-    const bool primary = PrimaryCurrency();
-    HouseAccounts->IncBalance(THouseAccount::Ring, primary, -rake, "Rake " + id);
-    HouseAccounts->IncBalance(THouseAccount::Rake, primary, rake, id);
   }
   SetTablePacket();
   SendTablePacket(id, "R", false);
@@ -665,6 +654,27 @@ void TRingGame::PlayHand() {
   if (IsMixed()) ++MixedHandCount;
   HandsCompleted.fetch_add(1, std::memory_order_relaxed);
   (void)Delay(1000);
+}
+
+// At once after the award, before any wait lets a command in: from here a seat's stake is its
+// chips, so the crash list changes from the stacks as the hand began to the stacks after it in the
+// same group as the rake leaves the ring account. Players who left during the hand lose their line
+// with their pot chips. A leave, a rebuy or a kill after this point then finds list and money agreeing.
+void TRingGame::SettleHandBooks() {
+  for (int v = 1; v <= 10; ++v)
+    if (!Vacated[v].Player.empty() && SeatOf(Vacated[v].Player) == 0) RemoveCrashLine(Vacated[v].Player);
+  TMoney rake;
+  for (int r = 1; r <= 2; ++r)
+    for (int n = 1; n <= 9; ++n) rake += Raked[r][n];
+  UpdateCrashList(0);
+  if (rake > TMoney()) {
+    const bool primary = PrimaryCurrency();
+    AccountsBatch batch;
+    HouseAccounts->IncBalance(THouseAccount::Ring, primary, -rake, "Rake " + GameID());
+    HouseAccounts->IncBalance(THouseAccount::Rake, primary, rake, GameID());
+    QueueCrashRow();
+  }
+  WriteCrashFile();
 }
 
 int TRingGame::PlayingSeats() const {

@@ -103,7 +103,7 @@ TMoney TRingGame::VacatedStake(const std::string& Player) const {
   return stake;
 }
 
-void TRingGame::SaveCrashList(int seat) {
+void TRingGame::UpdateCrashList(int seat) {
   if (!SysVars::CrashRecovery->bValue()) return;
   const int seats = Seats();
   for (int i = 1; i <= seats; ++i) {
@@ -112,6 +112,11 @@ void TRingGame::SaveCrashList(int seat) {
     if (s.Player.empty() || (seat == 0 && s.Status == ssEmpty)) continue;
     SetCrashLine(CrashList, s.Player, CloseStake(s) + VacatedStake(s.Player));
   }
+}
+
+void TRingGame::SaveCrashList(int seat) {
+  if (!SysVars::CrashRecovery->bValue()) return;
+  UpdateCrashList(seat);
   WriteCrashFile();
 }
 
@@ -368,6 +373,8 @@ void TRingGame::ProcessSeatPlayer(const std::string& Player, TMoney BuyIn, const
       return finish();
     }
     HouseAccounts->IncBalance(THouseAccount::Ring, primary, BuyIn, account->Player() + " joins " + id);
+    SetCrashLine(CrashList, Seat[seat].Player, BuyIn + VacatedStake(Seat[seat].Player));
+    QueueCrashRow();
   }
   account->SaveAccount();
   const bool stud = Is7CardGame(game), six = IsSixPlus(game);
@@ -457,6 +464,8 @@ bool TRingGame::CashOut(int seat, TMoney& paid) {
     }
     account->IncBalanceFor(primary, amount, id);
     HouseAccounts->IncBalance(THouseAccount::Ring, primary, -amount, account->Player() + " leaves " + id);
+    SetCrashLine(CrashList, s.Player, VacatedStake(s.Player));
+    QueueCrashRow();
   }
   account->SaveAccount();
   paid = amount;
@@ -640,8 +649,11 @@ void TRingGame::ApplyAddChips() {
         }
       }
       // A debit that takes nothing adds nothing.
-      if (taken > TMoney())
+      if (taken > TMoney()) {
         HouseAccounts->IncBalance(THouseAccount::Ring, primary, taken, account->Player() + " rebuy " + id);
+        SetCrashLine(CrashList, s.Player, CloseStake(s) + taken + VacatedStake(s.Player));
+        QueueCrashRow();
+      }
     }
     if (taken <= TMoney()) {
       {

@@ -202,19 +202,20 @@ void TRingGame::ReturnOrphanPot(int run, int pot) {
       AccountsBatch batch;
       account->IncBalanceFor(primary, back, id);
       HouseAccounts->IncBalance(THouseAccount::Ring, primary, -back, gone.Player + " refund " + id);
+      // What a close would still owe him is less by as much, stored with the refund.
+      for (auto& [player, amount] : CrashList)
+        if (SameText(player, gone.Player)) {
+          amount -= back;
+          crashChanged = true;
+        }
+      std::erase_if(CrashList, [](const auto& line) { return line.second <= TMoney(); });
+      QueueCrashRow();
     }
     account->SaveAccount();
     gone.PotChips[run][pot] -= back;
     left -= back;
-    // What a close would still owe him is less by as much.
-    for (auto& [player, amount] : CrashList)
-      if (SameText(player, gone.Player)) {
-        amount -= back;
-        crashChanged = true;
-      }
   }
   if (crashChanged) {
-    std::erase_if(CrashList, [](const auto& line) { return line.second <= TMoney(); });
     if (SysVars::CrashRecovery->bValue()) WriteCrashFile();
   }
   // What nobody is recorded to have put in (and the part of one who cannot be paid) stays at the

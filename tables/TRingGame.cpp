@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "accounts/AccountsBatch.h"
+#include "accounts/AccountsRecord.h"
+#include "accounts/TAccountsManager.h"
 #include "accounts/TAccountData.h"
 #include "accounts/THouseAccounts.h"
 #include "base/DateText.h"
@@ -166,12 +168,20 @@ void TRingGame::StartGame(const std::string& Source) {
     {
       TWriteGuard g(Lock);
       s_.CrashFile = folder + "Ring-" + (s_.PrimaryCurrency ? "P-" : "S-") + FileNameEncode(s_.GameID) + ".dat";
+      crashRow_ = kCrashStakesRowPrefix + s_.CrashFile.substr(folder.size());
       // Stakes an earlier close could not pay stay in the file until the operator or the crash
       // recovery settles them: the new session keeps them in its list, so no rewrite drops them.
       CrashList = ReadCrashLines(s_.CrashFile);
       MinChip = s_.SmallestChip;
       s_.GraphicID = GlobalVar->TableID();
       MixCap = s_.MixedHands > 0 ? s_.MixedHands : s_.Seats;
+    }
+    // The recovery trusts a table's row over its file. A table's first row is stored before the
+    // table can write a file, so that no file of this table is ever taken for one without a row.
+    if (SysVars::CrashRecovery->bValue() && AccountsManager && AccountsManager->DBReady() &&
+        !AccountsManager->HasStoredHouseRow(CrashRowName())) {
+      QueueCrashRow();
+      if (!AccountsManager->WaitWritten(30000)) LogError("Ring game " + id + ": its crash list row is not yet stored");
     }
     try {
       GameThread = std::thread([this] { Execute(); });
@@ -299,6 +309,8 @@ bool TRingGame::PayOut(const std::string& player, TMoney amount, TMoney net, boo
     }
     account->IncBalanceFor(primary, amount, id);
     HouseAccounts->IncBalance(THouseAccount::Ring, primary, -amount, player + " leaves " + id);
+    RemoveCrashLine(player);
+    QueueCrashRow();
   }
   // Paid: its crash line goes at once, so a crash before the next payout never pays this one twice.
   RemoveCrashLine(player);
@@ -323,12 +335,26 @@ void TRingGame::RemoveCrashLine(const std::string& player) {
     }
 }
 
+std::string TRingGame::CrashRowName() { return crashRow_; }
+
+void TRingGame::QueueCrashRow() {
+  if (!SysVars::CrashRecovery->bValue() || !AccountsManager || !AccountsManager->DBReady()) return;
+  const std::string row = CrashRowName();
+  if (row.empty()) return;
+  std::string text;
+  for (const auto& [player, amount] : CrashList) text += player + "=" + MoneyText(amount) + "\r\n";
+  AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::HouseUpdate, {row, std::move(text)}});
+}
+
 void TRingGame::WriteCrashFile() {
   // With crash recovery off the file is the operator's: whatever an earlier run left stays there
   // for a manual refund, also when the table closes.
   if (!SysVars::CrashRecovery->bValue()) return;
   const std::string path = CrashFile();
   if (path.empty()) return;
+  // Changes without a money move (the stacks after a hand without rake) reach the row here; the
+  // moves queue it inside their own batch.
+  QueueCrashRow();
   if (CrashList.empty()) {
     ::unlink(path.c_str());
     return;

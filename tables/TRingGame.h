@@ -321,8 +321,14 @@ class TRingGame : public RingGameBase {
   void ProcessTableCommand();
   // Pays every seat and closes (the thread's last step).
   void CloseTable();
-  // Rewrites the crash-protection file from CrashList (deleted when the list is empty).
+  // Rewrites the crash-protection file from CrashList (deleted when the list is empty), after
+  // queueing the list's House row.
   void WriteCrashFile();
+  // Queues CrashList as the table's House row in Accounts.db; inside an AccountsBatch it joins the
+  // money move of that batch, so that the stored row and the stored balances change together.
+  // Inside a batch too: it takes no table lock.
+  void QueueCrashRow();
+  std::string CrashRowName();
 
   // --- Seats, buy-ins and sit-out (table thread only, unless marked)
   // The stake a close would pay the seat now: during a hand its stack as the hand began plus what
@@ -333,6 +339,10 @@ class TRingGame : public RingGameBase {
   // Updates the crash line of one seat (1 to 10) or of every occupied seat (0) and rewrites the
   // file (nothing with CrashRecovery off).
   void SaveCrashList(int seat);
+  // The same lines in CrashList only (no row, no file).
+  void UpdateCrashList(int seat);
+  // Right after a hand's award: the rake out of the ring account with the crash list of the stacks.
+  void SettleHandBooks();
   // The buy-in range of the player; true (and the record copied out) when a rathole record applies.
   bool RatholeBuyIn(const std::string& Player, TMoney& MinBuyIn, TMoney& MaxBuyIn, TMoney& DefBuyIn,
                     TRathole* Record = nullptr);
@@ -562,6 +572,8 @@ class TRingGame : public RingGameBase {
   std::vector<std::string> HHCache;
   // Player name -> the stake recorded in the crash-protection file.
   std::vector<std::pair<std::string, TMoney>> CrashList;
+  // The House row of CrashList (set before the thread starts, then only read).
+  std::string crashRow_;
   std::map<std::string, TRathole> RatholeList;  // keyed by the player's name in lower case
   int FHHHandle = -1;
 

@@ -261,6 +261,68 @@ TEST_F(CrashRecovery, AWorkFileIsRefundedUnlessTheMarkSaysItsRefundIsStored) {
   EXPECT_TRUE(Contains(log_.Events(), "System|Crash recovery of Ring-P-A.dat was already stored; its file is removed"));
 }
 
+// A cash table stores its crash list in Accounts.db in the same transaction as the money it stands
+// for; its file is written after. A kill between the two leaves a file that is one step behind or
+// ahead of the stored money: the stored list is what is owed, the file is only removed.
+TEST_F(CrashRecovery, ATablesStoredListIsRefundedAndItsFileOnlyRemoved) {
+  struct Case {
+    const char* what;
+    const char* stored;  // the row's value; nullptr: no row
+    const char* file;    // the file's lines; nullptr: no file
+    TMoney alice, bob;   // refunded
+  };
+  const Case cases[] = {
+      {"a buy-in stored, killed before its file", "alice=10\r\n", nullptr, Units(10), TMoney()},
+      {"a payout stored, killed before its file lost the line", "", "alice=10\r\n", TMoney(), TMoney()},
+      {"a file written ahead of a buy-in that was never stored", "bob=4\r\n", "bob=4\r\nalice=10\r\n", TMoney(),
+       Units(4)},
+      {"the stacks after a raked hand stored with the rake", "alice=9.50\r\nbob=4\r\n", "alice=10\r\nbob=4\r\n",
+       Cents(950), Units(4)},
+      {"no row: a file of its own is refunded as before", nullptr, "alice=10\r\n", Units(10), TMoney()},
+  };
+  int table = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = "Ring-P-Main " + std::to_string(++table) + ".dat";
+    const std::string row = std::string(kCrashStakesRowPrefix) + file;
+    if (c.stored) {
+      AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::HouseUpdate, {row, c.stored}});
+      ASSERT_TRUE(AccountsManager->WaitWritten(30000));
+    }
+    if (c.file) WriteCrash(file, std::string("\xEF\xBB\xBF") + c.file);
+    const TMoney alice = Balance("alice"), bob = Balance("bob"), ring = HouseAccounts->RingBalance();
+
+    RecoverCrashFiles();
+
+    EXPECT_EQ(Balance("alice") - alice, c.alice);
+    EXPECT_EQ(Balance("bob") - bob, c.bob);
+    EXPECT_EQ(ring - HouseAccounts->RingBalance(), c.alice + c.bob) << "the house gives up what the players get";
+    EXPECT_EQ(StoredBalance("alice"), Balance("alice")) << "stored before the recovery returns";
+    EXPECT_TRUE(FolderNames(Crash()).empty()) << ::testing::PrintToString(FolderNames(Crash()));
+    if (c.stored) {
+      EXPECT_EQ(StoredHouse(row), "") << "the row is emptied with the refund";
+    }
+
+    RecoverCrashFiles();
+    EXPECT_EQ(Balance("alice") - alice, c.alice) << "nothing twice";
+    EXPECT_EQ(Balance("bob") - bob, c.bob) << "nothing twice";
+  }
+  EXPECT_TRUE(log_.Errors().empty()) << ::testing::PrintToString(log_.Errors());
+}
+
+// A stored list that cannot be refunded is kept for the operator and the table starts clean.
+TEST_F(CrashRecovery, AStoredListThatCannotBeRefundedIsKeptAside) {
+  const std::string row = std::string(kCrashStakesRowPrefix) + "Ring-P-Main.dat";
+  AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::HouseUpdate, {row, "alice=1.2.3\r\n"}});
+  ASSERT_TRUE(AccountsManager->WaitWritten(30000));
+  RecoverCrashFiles();
+  ASSERT_TRUE(AccountsManager->WaitWritten(30000));
+  EXPECT_EQ(Balance("alice"), TMoney());
+  EXPECT_EQ(ReadFileBytes(Failed() + "Ring-P-Main.dat"), "alice=1.2.3\r\n");
+  EXPECT_EQ(StoredHouse(row), "");
+  EXPECT_TRUE(log_.HasError("Crash recovery list Ring-P-Main.dat moved to CrashProtect/Failed/: line 1 is no valid entry"));
+}
+
 TEST_F(CrashRecovery, WithoutAccountsNothingIsTouched) {
   WriteCrash("Ring-P-Table 1.dat", "alice=12.50\n");
   UnloadAccounts();

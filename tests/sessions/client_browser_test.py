@@ -17,7 +17,6 @@ import json
 import os
 import re
 import shutil
-import socket
 import socketserver
 import sys
 import tempfile
@@ -145,27 +144,7 @@ window.__sent = [];
 PREMADE = (('ann_t', 'ann-password', '1000'), ('ben_t', 'ben-password', '250'))
 
 
-def add_players(data, players):
-    """Writes players into the Accounts.db of a stopped server, as the server stores them."""
-    import hashlib
-    import sqlite3
-
-    def sha(text):
-        return hashlib.sha256(text.encode()).hexdigest().upper()
-    defaults = {'Gender': 'Unspecified', 'Balance2': '0', 'LastReset': '2026-01-01 00:00', 'LastReset2': '2026-01-01 00:00',
-                'ChipsTransfer': 'Yes', 'ChipsTransfer2': 'Yes', 'ChipsAccept': 'Yes', 'ChipsAccept2': 'Yes',
-                'Suspend': '0000-00-00 00:00', 'Chat': '0000-00-00 00:00', 'FirstLogin': '0000-00-00 00:00',
-                'LastLogin': '0000-00-00 00:00', 'Logins': '0', 'Avatar': '7', 'ERake': '0', 'ERake2': '0', 'PRake': '0',
-                'PRake2': '0', 'TFees': '0', 'TFees2': '0'}
-    db = sqlite3.connect(os.path.join(data, 'Accounts.db'))
-    columns = [row[1] for row in db.execute('PRAGMA table_info(Players)')]
-    for name, password, balance in players:
-        values = dict(defaults, Player=name, Balance=balance, Email=name + '@example.test', RealName=name.upper(),
-                      Location='Testville', PasswordHash='0A1B2C3D-' + sha(sha(password + '0A1B2C3D')))
-        db.execute('INSERT INTO Players (%s) VALUES (%s)' % (', '.join(columns), ', '.join('?' * len(columns))),
-                   [values.get(c, '') for c in columns])
-    db.commit()
-    db.close()
+add_players = client_page_test.cardhall_room.add_players
 
 
 class Browser:

@@ -12,18 +12,16 @@ import argparse
 import json
 import os
 import shutil
-import socket
-import sqlite3
-import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 import urllib.parse
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import cardhall_room  # noqa: E402  (the server binary in a room of its own)
+from selenium import webdriver  # noqa: E402
+from selenium.webdriver.chrome.service import Service  # noqa: E402
 
 ARGS = None
 
@@ -42,83 +40,12 @@ window.addEventListener('unhandledrejection', function (e) { window.__errors.pus
 """
 
 
-def free_ports(count):
-    sockets = []
-    try:
-        for _ in range(count):
-            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-            s.bind(('127.0.0.1', 0))
-            sockets.append(s)
-        return [s.getsockname()[1] for s in sockets]
-    finally:
-        for s in sockets:
-            s.close()
-
-
-class Server:
-    """cardhall --foreground in a machine root of its own, with AutoStart on and any further
-    settings given."""
+class Server(cardhall_room.Server):
+    """cardhall --foreground (the binary of --binary) in a machine root of its own, with AutoStart on
+    and any further settings given."""
 
     def __init__(self, root, settings=None):
-        self.root = root
-        self.http, self.ws, self.https, self.wss = free_ports(4)
-        key = os.path.join(root, 'etc/cardhall/registry/HKLM/Software/Quellby')
-        os.makedirs(key, mode=0o700, exist_ok=True)
-        with open(os.path.join(key, 'Drovix 7.reg'), 'w') as f:
-            f.write('HTTPPort=%d\nWSPort=%d\nHTTPSPort=%d\nWSSPort=%d\n' % (self.http, self.ws, self.https, self.wss))
-        self.data = os.path.join(root, 'var/lib/Quellby/Drovix 7')
-        if os.path.exists(os.path.join(self.data, 'System.db')):
-            self._start()  # a second start on the same machine root keeps its files
-            return
-        os.makedirs(self.data)
-        db = sqlite3.connect(os.path.join(self.data, 'System.db'))
-        db.executescript(
-            "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
-            "INSERT INTO Meta VALUES ('Version', '7.00');"
-            "CREATE TABLE Settings (Property TEXT PRIMARY KEY, Value TEXT);"
-            "INSERT INTO Settings VALUES ('AutoStart', 'Yes');"
-            "INSERT INTO Settings VALUES ('SiteName', 'Cardhall test room');")
-        for name, value in (settings or {}).items():
-            db.execute("INSERT OR REPLACE INTO Settings VALUES (?, ?)", (name, value))
-        db.commit()
-        db.close()
-        self._start()
-
-    def _start(self):
-        self.output = []
-        self.lock = threading.Lock()
-        self.ready = threading.Event()
-        env = dict(os.environ, CARDHALL_ROOT=self.root)
-        self.process = subprocess.Popen([ARGS.binary, '--foreground'], env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, text=True)
-        threading.Thread(target=self._read, daemon=True).start()
-        if not self.ready.wait(120):
-            self.stop()
-            raise RuntimeError('the server did not start:\n' + ''.join(self.output))
-
-    def _read(self):
-        for line in self.process.stdout:
-            with self.lock:
-                self.output.append(line)
-            if ' running (process ' in line:
-                self.ready.set()
-
-    def lines(self):
-        with self.lock:
-            return list(self.output)
-
-    def url(self, query=''):
-        return 'http://127.0.0.1:%d/%s' % (self.http, query)
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(60)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        return self.process.returncode
+        super().__init__(ARGS.binary, root, settings)
 
 
 class ClientPage(unittest.TestCase):

@@ -12,7 +12,6 @@ import decimal
 import json
 import os
 import shutil
-import sqlite3
 import sys
 import tempfile
 import time
@@ -48,27 +47,8 @@ window.__sent = [];
 """
 
 
-def add_games(data, games):
-    db = sqlite3.connect(os.path.join(data, 'RingGames.db'))
-    db.executescript("CREATE TABLE IF NOT EXISTS Meta (Name TEXT PRIMARY KEY, Value TEXT);"
-                     "INSERT OR REPLACE INTO Meta VALUES ('Version', '7.00');"
-                     "CREATE TABLE IF NOT EXISTS Games (GameID TEXT PRIMARY KEY, Settings TEXT);")
-    for name, settings in games.items():
-        db.execute('INSERT OR REPLACE INTO Games VALUES (?, ?)', (name, json.dumps(settings)))
-    db.commit()
-    db.close()
-
-
-def stored_money(data):
-    """The players' primary balances and the house's accounts as Accounts.db holds them."""
-    db = sqlite3.connect('file:%s?mode=ro' % os.path.join(data, 'Accounts.db'), uri=True, timeout=30)
-    try:
-        players = {p: decimal.Decimal(b) for p, b in db.execute('SELECT Player, Balance FROM Players')}
-        house = {n: decimal.Decimal(v or '0') for n, v in db.execute('SELECT Name, Value FROM House')
-                 if n in ('MasterAccount', 'RingAccount', 'RakeAccount', 'TourneyAccount', 'EntryFeeAccount')}
-    finally:
-        db.close()
-    return players, house
+add_games = client_page_test.cardhall_room.add_games
+stored_money = client_page_test.cardhall_room.stored_money
 
 
 class ClientTable(unittest.TestCase):

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <ostream>
@@ -53,17 +54,24 @@ struct BotHandsResult {
   std::set<std::string> games;  // games played (a mixed table rotates)
 };
 
+// What a test adds around the hands: Begin runs once the test's data folder exists (before the
+// table opens), End after the table closed and its money was checked (the folder still exists).
+struct BotHandsHooks {
+  std::function<void()> Begin, End;
+};
+
 // Plays at least `hands` hands of the game; stops at the first broken invariant (a test failure).
 // With closeAfterMicros the table is closed that many real microseconds after the hands were
 // played, wherever the next hand then stands.
 inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t seed, bool passive = false,
-                                   int closeAfterMicros = 0) {
+                                   int closeAfterMicros = 0, const BotHandsHooks& hooks = {}) {
   BotHandsResult result;
   // Every hand rewrites the crash file with an fsync: on a memory file system that costs nothing,
   // so the runs measure the tables, not the disk.
   if (!std::getenv("TMPDIR") && ::access("/dev/shm", W_OK) == 0) ::setenv("TMPDIR", "/dev/shm", 1);
   CapturedLog log;
   MoneyWorld world;
+  if (hooks.Begin) hooks.Begin();
   SysVars::RebuySeconds->SetsValue("0");
   SetClockSpeed(1e6);  // every wait of the flow passes at once; the bots answer at once
   std::vector<std::string> players;
@@ -184,6 +192,7 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
   bots.clear();
   RingBot::Uninstall();
   world.Check(*t, std::string(game.Game) + " closed");
+  if (hooks.End) hooks.End();
   for (const std::string& e : log.Events())
     EXPECT_EQ(e.find("| leaves"), std::string::npos) << "a leaving player without a name: " << e;
   for (const std::string& e : log.Errors())
