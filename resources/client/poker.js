@@ -851,7 +851,7 @@ var cardhall = (function () {
 
   // The hand's packets that move bets, pots, cards and boards: core.applyHand keeps the state,
   // the page draws it again.
-  ["Dealer", "Bet", "Total", "BetCollection", "PotAward", "Deal", "Cards", "Street", "PreFlop", "Flop", "Turn", "River",
+  ["Dealer", "Bet", "Total", "BetCollection", "PotRake", "PotAward", "Deal", "Cards", "Street", "PreFlop", "Flop", "Turn", "River",
     "HotSeat"].forEach(function (command) {
     handlers[command] = function (p) {
       var t = tableOf(p);
