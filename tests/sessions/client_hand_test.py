@@ -88,7 +88,14 @@ document.addEventListener('DOMContentLoaded', function () {
       return r;
     };
     cardhall.handlers.Deal = function (p) { window.__hands.push(p.Seats); return deal(p); };
-    cardhall.handlers.PotAward = function (p) { window.__awarded = window.__hands.length; return award(p); };
+    // What the page leaves on the table after each award (the last award of a hand empties it).
+    window.__left = {};
+    cardhall.handlers.PotAward = function (p) {
+      window.__awarded = window.__hands.length;
+      var r = award(p), t = cardhall.test.tables()['R' + p.Table];
+      window.__left[window.__hands.length] = t && t.state ? t.state.Total : null;
+      return r;
+    };
     var buttons = cardhall.handlers.Buttons;
     window.__buttons = 0;
     window.__turns = [];
@@ -416,7 +423,14 @@ class ClientHand(unittest.TestCase):
           var buttons = document.querySelector('%s .ch-action-area').getBoundingClientRect();
           var log = document.querySelector('%s .ch-table-log').getBoundingClientRect();
           if (log.right > buttons.left && document.querySelector('%s .ch-action-button')) out.push('log under the buttons');
-          return out;""" % ((self.window(),) * 8))
+          // The seats with their held cards and labels stay between the window's head and foot.
+          var stage = document.querySelector('%s .ch-table-stage').getBoundingClientRect();
+          document.querySelectorAll('%s .ch-seat, %s .ch-seat-cards, %s .ch-seat-action').forEach(function (e) {
+            var r = e.getBoundingClientRect();
+            if (r.width && (r.top < stage.top - 1 || r.bottom > stage.bottom + 1))
+              out.push(e.className + ' ' + Math.round(r.top) + '..' + Math.round(r.bottom) + ' outside the stage');
+          });
+          return out;""" % ((self.window(),) * 12))
         self.assertEqual(out, [], 'the hand fits %dx%d' % (width, height))
 
     # ------------------------------------------------------------------ the test
@@ -438,8 +452,10 @@ class ClientHand(unittest.TestCase):
         self.answered_ahead = 0
         shots = {'hand': False, 'showdown': False}
         self.typed = []
+        started, durations = time.time(), []
         for number, plan in enumerate(PLANS, 1):
             self.bot.passive = plan == 'typed'
+            begun = time.time()
             self.folder = None
             deadline = time.time() + HAND_WAIT
             while not self.hand_over(self.pages[0], number):
@@ -449,12 +465,15 @@ class ClientHand(unittest.TestCase):
                     continue
                 if time.time() > deadline:
                     raise AssertionError('hand %d (%s) did not end (seed %d)' % (number, plan, SEED))
-                if not shots['showdown'] and self.showing_down():
+                if not shots['showdown'] and self.all_dealt(number) and self.showing_down():
                     self.both_sizes('showdown', self.pages[0])
-                    shots['showdown'] = True
+                    # Kept only when the showdown still showed after the last screenshot.
+                    shots['showdown'] = self.showing_down()
             self.settle_pending()
             self.pending = None
             self.check_hand(number, total_before)
+            durations.append(time.time() - begun)
+        print('\n%d hands in %.0f s (the longest %.0f s), seed %d' % (len(PLANS), time.time() - started, max(durations), SEED))
         self.bot.passive = False
         self.assertTrue(shots['hand'] and shots['showdown'], 'a hand in progress and a showdown were seen: %s' % shots)
         self.assertEqual(len(self.typed), PLANS.count('typed'), 'every typed raise went out as typed')
@@ -501,12 +520,19 @@ class ClientHand(unittest.TestCase):
             wanted = [[s, screen_money(c)] for s, c in want]
             self.assertEqual(sorted(over['__before']), wanted, 'hand %d: the stacks kept through the hand' % number)
             self.assertEqual(sorted(over['__after']), wanted, 'hand %d: the stacks drawn' % number)
+            left = page.js("return window.__left[%d];" % number)
+            self.assertEqual(left, 0, 'hand %d: the pots are empty after the awards (the rake left them as it was taken)'
+                             % number)
             at_table = sum(decimal.Decimal(str(c)) for _, c in want)
             self.assertTrue(chips is None or chips == at_table, 'both pages saw the same chips')
             chips = at_table
         self.assertLessEqual(chips, 3 * BUY_IN)
         _, _, total = self.wait_ring(chips)
         self.assertEqual(total, total_before, 'hand %d: money is conserved' % number)
+
+    def all_dealt(self, number):
+        """True when hand `number` was dealt to all three players (the screenshots show such a hand)."""
+        return self.pages[0].js("var d = window.__hands[%d]; return !!d && d.length === 3;" % (number - 1))
 
     def showing_down(self):
         return self.pages[0].js("""
@@ -543,7 +569,7 @@ class ClientHand(unittest.TestCase):
             caption = page.js("return document.querySelector('%s .ch-action-button[data-name=\"%s\"]').textContent;"
                               % (window, raise_name))
             self.assertIn(amount, caption.replace(',', ''))
-            if not shots['hand']:
+            if not shots['hand'] and self.all_dealt(number):
                 self.both_sizes('progress', page)
                 shots['hand'] = True
             self.press(page, raise_name)
