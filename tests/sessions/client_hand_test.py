@@ -259,6 +259,8 @@ class Bot:
             except Exception:  # noqa: BLE001 - the connection may be gone already
                 pass
         self.thread.join(WAIT)
+        if not self.thread.is_alive():
+            self.loop.close()
 
 
 class ClientHand(unittest.TestCase):
