@@ -780,6 +780,12 @@ var CardhallCore = (function () {
         });
         return true;
       }
+      // The rake leaves a pot as it is taken: the pot and the table's total are what is left to award.
+      case "PotRake":
+        n = parseInt(p.Pot, 10);
+        if (n >= 1 && n <= 9) state.Pots[n - 1] = Math.max(0, num(p.Value));
+        state.Total = Math.max(0, num(p.Total));
+        return true;
       case "PotAward": {
         n = parseInt(p.Pot, 10);
         var won = seatAmounts(state, p);

@@ -881,7 +881,7 @@ var cardhall = (function () {
 
   // The hand's packets that move bets, pots, cards and boards: core.applyHand keeps the state,
   // the page draws it again.
-  ["Dealer", "Bet", "Total", "BetCollection", "PotAward", "Deal", "Cards", "Street", "PreFlop", "Flop", "Turn", "River",
+  ["Dealer", "Bet", "Total", "BetCollection", "PotRake", "PotAward", "Deal", "Cards", "Street", "PreFlop", "Flop", "Turn", "River",
     "HotSeat"].forEach(function (command) {
     handlers[command] = function (p) {
       var t = tableOf(p);
@@ -1221,13 +1221,16 @@ var cardhall = (function () {
     t.felt.style.left = Math.round((w - fw) / 2) + "px";
     t.felt.style.top = Math.round((h - fh) / 2) + "px";
     // The seats' oval: on the rail where there is room, else out into the stage's spare width,
-    // and never beyond the stage (a seat is some 116 x 86 pixels, its avatar stands above it).
+    // and never beyond the stage (a seat is some 116 x 86 pixels; its held cards stand 40 pixels
+    // above it, its action label 12 below: the oval sits lower by what the top seats' cards need).
     var seat = t.win.querySelector(".ch-seat");
     var sw = seat ? seat.offsetWidth : 116, sh = seat ? seat.offsetHeight : 86;
     var rx = Math.min(w / 2 - sw / 2 - 6, fw * 0.47 + Math.max(0, sh * 1.2 - fh * 0.12));
-    var ry = Math.min(h / 2 - sh / 2 - 14, fh * 0.45);
-    var layout = { rx: rx / fw * 100, ry: ry / fh * 100, aspect: fw / fh };
-    var changed = !t.layout || Math.abs(t.layout.rx - layout.rx) > 0.05 || Math.abs(t.layout.ry - layout.ry) > 0.05;
+    var ry = Math.min(h / 2 - sh / 2 - 27, fh * 0.45);
+    var low = Math.max(0, ry + sh / 2 + 40 - h / 2);
+    var layout = { rx: rx / fw * 100, ry: ry / fh * 100, aspect: fw / fh, low: low / fh * 100 };
+    var changed = !t.layout || Math.abs(t.layout.rx - layout.rx) > 0.05 || Math.abs(t.layout.ry - layout.ry) > 0.05 ||
+      Math.abs(t.layout.low - layout.low) > 0.05;
     t.layout = layout;
     if (changed) renderTable(t);
   }
@@ -1249,7 +1252,7 @@ var cardhall = (function () {
         (s.Turn === seat.Seat ? " ch-seat-turn" : ""));
       node.setAttribute("data-seat", String(seat.Seat));
       node.style.left = pos.x + "%";
-      node.style.top = pos.y + "%";
+      node.style.top = (pos.y + (l.low || 0)) + "%";
       var plate = el("div", "ch-seat-plate");
       var opacity = seat.Empty ? emptyOpacity : seatOpacity;
       if (opacity >= 0.05 && opacity <= 1) plate.style.opacity = String(seat.Empty ? Math.max(opacity, 0.6) : Math.max(opacity, 0.85));

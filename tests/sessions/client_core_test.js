@@ -524,6 +524,14 @@ test("the hand's packets keep bets, pots and chips: what goes in front of the se
   apply({ Command: "PotAward", Pot: 2, Board: 1, Seat1: 4 });
   apply({ Command: "PotAward", Pot: 1, Board: 1, Seat1: 2, Seat2: 1 });
   assert.deepEqual([state.Pots[0], state.Pots[1], state.Seats[0].Won, state.Seats[1].Won], [0, 0, 6, 1]);
+  // A raked pot: the rake leaves the pot when it is taken, so the award empties the table.
+  core.clearHand(state);
+  state.Seats[0].Chips = 96.5; state.Seats[1].Chips = 96.5;
+  apply({ Command: "BetCollection", Pot: 1, Seat1: 3.5, Seat2: 3.5 });
+  apply({ Command: "PotRake", Pot: 1, Value: 6.65, Total: 6.65, Rake: 0.35 });
+  assert.deepEqual([state.Pots[0], state.Total], [6.65, 6.65]);
+  apply({ Command: "PotAward", Pot: 1, Board: 1, Seat1: 3.33, Seat2: 3.32 });
+  assert.deepEqual([state.Pots[0], state.Total], [0, 0], "nothing is left on the table after the award");
   // Stud streets: each seat's up card lands on its street's place; seventh street shows a back.
   core.clearHand(state);
   state.Game = "stud";
@@ -542,13 +550,15 @@ test("hostile hand packets change nothing outside the table and never throw", ()
   const bad = [{ Command: "Bet", Seat: 9, Bet: 5 }, { Command: "Bet", Seat: "1; x", Bet: "lots" }, { Command: "BetCollection", Pot: 99, Seat1: {} },
     { Command: "PotAward", Pot: "x", Seat1: -5, Mask1: "<img>" }, { Command: "Cards", Seat: 0 }, { Command: "Street", Street: 99, Cards: "x" },
     { Command: "Flop", Stage: "2", Board1: 99, Board2: -1, Board3: "53" }, { Command: "Deal", Seats: "x9y" }, { Command: "HotSeat", Seat: 3 },
-    { Command: "Total", Total: -1 }, { Command: "ActionChips", Seat: 2, Chips: null }, { Command: "Nothing" }, {}];
+    { Command: "Total", Total: -1 }, { Command: "ActionChips", Seat: 2, Chips: null }, { Command: "PotRake", Pot: 12, Value: 5, Total: "x" },
+    { Command: "PotRake", Pot: 1, Value: -3, Total: -3 }, { Command: "Nothing" }, {}];
   for (const p of bad) core.applyHand(state, p);
   assert.equal(state.Seats.length, 2);
   assert.equal(state.Turn, 0);
   assert.equal(state.Total, 0);
   assert.equal(state.Seats[1].Chips, 0);
   assert.equal(state.Seats[0].Bet, 0);
+  assert.deepEqual(state.Pots, [0, 0, 0, 0, 0, 0, 0, 0, 0]);
   assert.equal(state.Seats[0].Mask, "");
   assert.deepEqual(state.Board2, [0, 0, 0, 0, 0], "a Deal starts the hand afresh");
   for (const s of state.Seats) for (const c of s.Cards) assert.ok(c >= 0 && c <= 53);
@@ -572,7 +582,7 @@ test("the hand's packets are read by the members the catalogue describes, and Bu
   const members = (side, id) => catalogue[side][id].Members.map((m) => m.Name);
   const read = {
     Bet: ["Seat", "Bet"], Total: ["Total"], ActionChips: ["Seat", "Chips", "Sound", "Time", "Action1", "Action2"],
-    BetCollection: ["Pot", "Seats"], PotAward: ["Pot", "Board", "Seats"], Deal: ["Seats"], Cards: ["Seat", "Card1", "Card7"],
+    BetCollection: ["Pot", "Seats"], PotRake: ["Pot", "Value", "Total"], PotAward: ["Pot", "Board", "Seats"], Deal: ["Seats"], Cards: ["Seat", "Card1", "Card7"],
     Street: ["Street", "Cards"], PreFlop: ["Board1"], Flop: ["Stage", "Board1", "Board2", "Board3"], Turn: ["Stage", "Board4"],
     River: ["Stage", "Board5"], HotSeat: ["Seat"], TimeLeft: ["Seat", "Time", "Beep"], Clear: ["Table", "Type"],
     NextMove: ["Call"], FoldCards: ["Table", "Type"], TableGame: ["Game"], Chat: ["Player", "Text", "Color"], History: ["Hand", "Text"],
