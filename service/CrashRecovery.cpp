@@ -317,7 +317,9 @@ void RowToFailed(const std::string& row, const std::string& original, const std:
 // stand for); false when the start must not go on.
 bool RecoverStakeRows(const std::string& folder, std::unordered_set<std::string>& names, int& count) {
   const std::string prefix = kCrashStakesRowPrefix;
-  for (const auto& [row, value] : AccountsManager->StoredHouseRows(prefix)) {
+  for (const auto& stored : AccountsManager->StoredHouseRows(prefix)) {
+    const std::string& row = stored.first;  // named, not bound: lambdas below capture them
+    const std::string& value = stored.second;
     const std::string original = row.substr(prefix.size());
     names.insert(original);
     if (!value.empty()) {

@@ -141,7 +141,7 @@ TEST_F(PlayerSocketOnline, ARepeatedPacketNumberIsLogged) {
       Probe({url, "--origin", "http://127.0.0.1", "--send", kSession, "--send",
              R"({"Response":"Pong","ID":"x","PNum":9})", "--send", R"({"Response":"Pong","ID":"x","PNum":9})",
              "--read", "5"});  // everything the session start sends: a close with unread bytes resets the connection
-  ASSERT_GE(lines.size(), 2u);
+  ASSERT_GE(lines.size(), 2u) << (lines.empty() ? "" : lines.back()) << "\n" << server.Stderr();
   EXPECT_TRUE(WaitForLogLine(ErrorLog(), "Out of sequence packet (9) received from , IP 127.0.0.1"));
   EXPECT_EQ(0, server.Stop());
 }

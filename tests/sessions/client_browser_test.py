@@ -216,6 +216,16 @@ class Browser:
     def dialog(self, name):
         return '#dialog_layer [data-dialog="%s"]' % name
 
+    def log_in(self, name, password):
+        """Logs in through the page's login dialog and waits until the page has the player."""
+        self.click('#login_button')
+        d = self.dialog('login')
+        self.wait("return document.querySelector('%s input[name=player]');" % d, 'the login dialog')
+        self.type(d + ' input[name=player]', name)
+        self.type(d + ' input[name=password]', password)
+        self.click(d + ' [data-button=login]')
+        self.wait("return cardhall.test.player() === '%s';" % name, 'the login of ' + name)
+
     def errors(self):
         errors = list(self.js('return window.__errors || [];'))
         for entry in self.driver.get_log('browser'):
@@ -627,12 +637,7 @@ class ClientBrowser(unittest.TestCase):
         self.assertEqual(overflow, [], 'nothing leaves the lobby or overlaps at %dx%d' % (width, height))
 
     def log_in(self, browser, name, password):
-        browser.click('#login_button')
-        d = browser.dialog('login')
-        browser.type(d + ' input[name=player]', name)
-        browser.type(d + ' input[name=password]', password)
-        browser.click(d + ' [data-button=login]')
-        browser.wait("return cardhall.test.player() === '%s';" % name, 'the login of ' + name)
+        browser.log_in(name, password)
         if self.accounts:
             browser.wait("return document.getElementById('player_balance').textContent !== '';", 'the balance')
         self.close_news(browser, name)

@@ -67,13 +67,7 @@ class ClientFeatures(unittest.TestCase):
             page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': RECORD})
             page.open(cls.server.url())
             page.size(1280, 800)
-            page.click('#login_button')
-            d = page.dialog('login')
-            page.wait("return document.querySelector('%s input[name=player]');" % d, 'the login dialog')
-            page.type(d + ' input[name=player]', name)
-            page.type(d + ' input[name=password]', password)
-            page.click(d + ' [data-button=login]')
-            page.wait("return cardhall.test.player() === '%s';" % name, 'the login of ' + name)
+            page.log_in(name, password)
 
     @classmethod
     def tearDownClass(cls):

@@ -16,7 +16,6 @@ accounts (the rake among them) are what they were. Screenshots of a hand in prog
 showdown at 1280x800 and 960x540 go to --out (table_hand_*.png)."""
 import asyncio
 import decimal
-import hashlib
 import json
 import os
 import random
@@ -119,10 +118,6 @@ HAND_OVER = """function (count) {
 }"""
 
 
-def sha(text):
-    return hashlib.sha256(text.encode()).hexdigest().upper()
-
-
 def plain(amount):
     """A money amount as the client writes it into a packet: digits, a point only with a fraction."""
     text = format(decimal.Decimal(amount).normalize(), 'f')
@@ -188,8 +183,9 @@ class Bot:
             await self._send('LoginRequest', Player=self.name)
         elif command == 'LoginSalt':
             salt = '%08X' % self.random.getrandbits(32)
-            await self._send('Login', Player=self.name, Hash=sha(self.password + p['Salt']),
-                             NextHash=salt + '-' + sha(sha(self.password + salt)), ValCode='')
+            room = client_page_test.cardhall_room
+            await self._send('Login', Player=self.name, Hash=room.login_hash(self.password, p['Salt']),
+                             NextHash=room.stored_hash(self.password, salt), ValCode='')
         elif command == 'Login':
             if p.get('Status') != 'Ok':
                 raise RuntimeError('the bot\'s login failed: %s' % p)
@@ -314,13 +310,7 @@ class ClientHand(unittest.TestCase):
         page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': RECORD})
         page.open(self.server.url())
         page.size(1280, 800)
-        page.click('#login_button')
-        d = page.dialog('login')
-        page.wait("return document.querySelector('%s input[name=player]');" % d, 'the login dialog')
-        page.type(d + ' input[name=player]', name)
-        page.type(d + ' input[name=password]', password)
-        page.click(d + ' [data-button=login]')
-        page.wait("return cardhall.test.player() === '%s';" % name, 'the login of ' + name)
+        page.log_in(name, password)
         page.wait("return document.querySelector('#games_body tr[data-id=\"%s\"]');" % TABLE, 'the table in the lobby')
         self.click(page, '#games_body tr[data-id="%s"]' % TABLE)
         page.click('#observe_button')

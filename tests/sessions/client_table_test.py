@@ -82,13 +82,7 @@ class ClientTable(unittest.TestCase):
     # ------------------------------------------------------------------ helpers
     def log_in(self, name, password):
         a = self.a
-        a.click('#login_button')
-        d = a.dialog('login')
-        a.wait("return document.querySelector('%s input[name=player]');" % d, 'the login dialog')
-        a.type(d + ' input[name=player]', name)
-        a.type(d + ' input[name=password]', password)
-        a.click(d + ' [data-button=login]')
-        a.wait("return cardhall.test.player() === '%s';" % name, 'the login of ' + name)
+        a.log_in(name, password)
         a.wait("return document.getElementById('player_balance').textContent !== '';", 'the balance')
 
     def seat_state(self, seat):

@@ -2,9 +2,12 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/err.h>
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -247,6 +251,36 @@ size_t CountThreads(int pid) {
   return CountDir(pid ? "/proc/" + std::to_string(pid) + "/task" : "/proc/self/task");
 }
 
+namespace {
+
+// Tests run in parallel processes, each checking a port free before a server binds it; two of them
+// could check the same port in between. A claim is a lock on a file named after the port, held until
+// this process ends (the kernel lets go of it even when the process is killed).
+bool ClaimPortForThisProcess(uint16_t port) {
+  const std::string folder = "/tmp/cardhall-test-ports";
+  ::mkdir(folder.c_str(), 0777);
+  const std::string file = folder + "/" + std::to_string(port);
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return true;  // no claims possible here: the bind check alone decides
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  // The descriptor stays open: the claim lasts as long as the process, or until a long-running test
+  // has claimed many more (the oldest server is long gone by then).
+  static std::mutex lock;
+  static std::deque<int> held;
+  std::lock_guard<std::mutex> g(lock);
+  held.push_back(fd);
+  if (held.size() > 256) {
+    ::close(held.front());
+    held.pop_front();
+  }
+  return true;
+}
+
+}  // namespace
+
 uint16_t FreeLoopbackPort() {
   // A port below the kernel's ephemeral range (32768 and up here), at random: ports the kernel hands
   // out are also the source ports of every outgoing connection of the parallel tests, so one chosen
@@ -260,6 +294,7 @@ uint16_t FreeLoopbackPort() {
       std::lock_guard<std::mutex> g(lock);
       candidate = static_cast<uint16_t>(range(pick));
     }
+    if (!ClaimPortForThisProcess(candidate)) continue;
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) break;
     sockaddr_in in{};

@@ -7,9 +7,11 @@ holds. Plain standard library, so that the browser tests and the bot tools share
   room.kill()   # SIGKILL, nothing closed
 """
 import decimal
+import fcntl
 import hashlib
 import json
 import os
+import random
 import signal
 import socket
 import sqlite3
@@ -19,17 +21,35 @@ import threading
 HOUSE_ROWS = ('MasterAccount', 'RingAccount', 'RakeAccount', 'TourneyAccount', 'EntryFeeAccount')
 
 
+_claims = []  # open claim files: their locks last as long as this process
+
+
 def free_ports(count):
-    sockets = []
-    try:
-        for _ in range(count):
-            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-            s.bind(('127.0.0.1', 0))
-            sockets.append(s)
-        return [s.getsockname()[1] for s in sockets]
-    finally:
-        for s in sockets:
-            s.close()
+    """Free loopback ports below the kernel's ephemeral range (whose ports are also the source ports
+    of every outgoing connection of the parallel tests), each claimed by a lock on a file named after
+    it, as the C++ test support does, so that no two test processes hand out the same port."""
+    os.makedirs('/tmp/cardhall-test-ports', exist_ok=True)
+    ports = []
+    pick = random.SystemRandom()
+    while len(ports) < count:
+        port = pick.randint(20000, 32000)
+        if port in ports:
+            continue
+        claim = open('/tmp/cardhall-test-ports/%d' % port, 'a')
+        try:
+            fcntl.flock(claim, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            claim.close()
+            continue
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+            try:
+                s.bind(('127.0.0.1', port))
+            except OSError:
+                claim.close()
+                continue
+        _claims.append(claim)
+        ports.append(port)
+    return ports
 
 
 class Server:
