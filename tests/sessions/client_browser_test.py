@@ -234,6 +234,19 @@ class Browser:
         return errors
 
 
+def close_room(server, root, *closers):
+    """The end of a browser test class: its pages and helpers closed (each of `closers` called),
+    then the server stopped, its machine root removed, and an unclean exit of the server raised."""
+    try:
+        for close in closers:
+            close()
+    finally:
+        code = server.stop()
+        shutil.rmtree(root, ignore_errors=True)
+    if code != 0:
+        raise RuntimeError('the server exited with %s:\n%s' % (code, ''.join(server.lines())))
+
+
 class ClientBrowser(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -256,15 +269,10 @@ class ClientBrowser(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         try:
-            cls.a.quit()
-            cls.b.quit()
+            close_room(cls.server, cls.root, cls.a.quit, cls.b.quit)
         finally:
-            code = cls.server.stop()
             cls.mail.shutdown()
             cls.mail.server_close()
-            shutil.rmtree(cls.root, ignore_errors=True)
-        if code != 0:
-            raise RuntimeError('the server exited with %s:\n%s' % (code, ''.join(cls.server.lines())))
 
     def setUp(self):
         for browser in (self.a, self.b):

@@ -12,7 +12,6 @@ the sound switch silences the page, and in the end the stored money is what it w
 go to --out (features_*.png)."""
 import decimal
 import os
-import shutil
 import sys
 import tempfile
 import time
@@ -71,14 +70,7 @@ class ClientFeatures(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        try:
-            for page in cls.pages:
-                page.quit()
-        finally:
-            code = cls.server.stop()
-            shutil.rmtree(cls.root, ignore_errors=True)
-        if code != 0:
-            raise RuntimeError('the server exited with %s:\n%s' % (code, ''.join(cls.server.lines())))
+        cb.close_room(cls.server, cls.root, *[page.quit for page in cls.pages])
 
     def setUp(self):
         for page in self.pages:

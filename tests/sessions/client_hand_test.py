@@ -19,7 +19,6 @@ import decimal
 import json
 import os
 import random
-import shutil
 import sys
 import tempfile
 import threading
@@ -274,16 +273,7 @@ class ClientHand(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        try:
-            if cls.bot:
-                cls.bot.stop()
-            for page in cls.pages:
-                page.quit()
-        finally:
-            code = cls.server.stop()
-            shutil.rmtree(cls.root, ignore_errors=True)
-        if code != 0:
-            raise RuntimeError('the server exited with %s:\n%s' % (code, ''.join(cls.server.lines())))
+        cb.close_room(cls.server, cls.root, *([cls.bot.stop] if cls.bot else []), *[page.quit for page in cls.pages])
 
     # ------------------------------------------------------------------ helpers
     def click(self, page, css):

@@ -11,7 +11,6 @@ window reopened with the seat. Screenshots go to --out (table_*.png)."""
 import decimal
 import json
 import os
-import shutil
 import sys
 import tempfile
 import time
@@ -65,13 +64,7 @@ class ClientTable(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        try:
-            cls.a.quit()
-        finally:
-            code = cls.server.stop()
-            shutil.rmtree(cls.root, ignore_errors=True)
-        if code != 0:
-            raise RuntimeError('the server exited with %s:\n%s' % (code, ''.join(cls.server.lines())))
+        cb.close_room(cls.server, cls.root, cls.a.quit)
 
     def setUp(self):
         self.a.errors()
