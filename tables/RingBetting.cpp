@@ -111,7 +111,7 @@ int TRingGame::PlayStreet() {
   for (int i = 1; i <= 10; ++i) Seat[i].HadTurn = false;
   PartialRaise = false;
   NRaises = 0;
-  for (auto& list : HHList) list.clear();
+  ClearHHList();
 
   const bool suspendChat = SuspendChatAllIn();
   Turn = start;

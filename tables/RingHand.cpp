@@ -115,18 +115,49 @@ int TRingGame::DealCard() {
 // --- History and chat
 
 void TRingGame::HistoryLine(const TLangSlots& lines) {
+  BuildDeferredLines();
   for (int lang = 0; lang < kLanguageSlotCount; ++lang)
     HHList[static_cast<size_t>(lang)].push_back(lines[static_cast<size_t>(lang)]);
   HandHistory(lines[0]);
 }
 
 void TRingGame::HistoryLine(const TLangVar* text, std::initializer_list<std::string_view> values) {
-  TLangSlots lines;
-  LoadLanguageSlots(lines, text, values);
-  HistoryLine(lines);
+  // Slot 0 now (the file and the cache); the other slots only if a History packet goes out.
+  std::string line = text ? text->Fill(0, values) : std::string();
+  HandHistory(line);
+  HHList[0].push_back(std::move(line));
+  TDeferredLine& later = HHDeferred.emplace_back();
+  later.Text = text;
+  later.Values.reserve(values.size());
+  for (std::string_view v : values) later.Values.emplace_back(v);
+}
+
+void TRingGame::BuildDeferredLines() {
+  if (HHDeferred.empty()) return;
+  const size_t first = HHList[0].size() - HHDeferred.size();
+  for (size_t k = 0; k < HHDeferred.size(); ++k) {
+    const TDeferredLine& d = HHDeferred[k];
+    const std::string& slot0 = HHList[0][first + k];
+    std::vector<std::string_view> values(d.Values.begin(), d.Values.end());
+    // As LoadLanguageSlots: a slot without its own text takes slot 0's filled line.
+    for (int lang = 1; lang < kLanguageSlotCount; ++lang)
+      HHList[static_cast<size_t>(lang)].push_back(
+          !d.Text ? std::string()
+          : d.Text->SameAsSlot0(lang)
+              ? slot0
+              : FillPlaceholders(d.Text->Value(lang, false), std::span<const std::string_view>(values)));
+  }
+  HHDeferred.clear();
+}
+
+void TRingGame::ClearHHList() {
+  for (auto& list : HHList) list.clear();
+  HHDeferred.clear();
 }
 
 void TRingGame::DealerChat(const TLangSlots& texts, bool chips) {
+  // A dealer's chat line goes to the viewers alone (the history has its own line).
+  if (!TableHasViewers(GameID(), "R")) return;
   TLangSlots names;
   LoadLanguageSlots(names, LangVars::ReservedDealer);
   SendChatPacket(GameID(), "R", SysVars::ChatColorDealer->sValue(), "", names, texts, chips);
@@ -138,6 +169,10 @@ void TRingGame::DealerLine(const TLangSlots& texts, bool chips) {
 }
 
 void TRingGame::DealerLine(const TLangVar* text, std::initializer_list<std::string_view> values, bool chips) {
+  if (!TableHasViewers(GameID(), "R")) {
+    HistoryLine(text, values);
+    return;
+  }
   TLangSlots lines;
   LoadLanguageSlots(lines, text, values);
   DealerLine(lines, chips);
@@ -147,9 +182,10 @@ void TRingGame::SendHistory() {
   // Nobody watching: the lines gathered were for the packet alone (the file and the cache have
   // their own copies).
   if (!TableHasViewers(GameID(), "R")) {
-    for (auto& list : HHList) list.clear();
+    ClearHHList();
     return;
   }
+  BuildDeferredLines();
   TLangSlots lines;
   for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
     std::string& text = lines[static_cast<size_t>(lang)];
@@ -159,7 +195,7 @@ void TRingGame::SendHistory() {
     }
   }
   SendHistoryPacket(GameID(), "R", HandNumber, lines);
-  for (auto& list : HHList) list.clear();
+  ClearHHList();
 }
 
 void TRingGame::PlainWait(uint32_t Milliseconds) {
@@ -215,6 +251,7 @@ void TRingGame::SendTableGame() {
     TWriteGuard g(Lock);
     MixedHandCount = 0;
     s_.GameListIndex = 0;
+    SettingsChanged();
     MixedChooser = 0;
   }
   const std::string id = GameID();
@@ -316,6 +353,7 @@ void TRingGame::CancelHand() {
   TLangSlots texts;
   LoadLanguageSlots(texts, LangVars::DealerHandCancelled);
   SendSystemChat(LangVars::DealerHandCancelled);
+  BuildDeferredLines();
   for (int lang = 0; lang < kLanguageSlotCount; ++lang)
     HHList[static_cast<size_t>(lang)].push_back(texts[static_cast<size_t>(lang)]);
   HandHistory(texts[0]);
@@ -501,7 +539,7 @@ void TRingGame::PlayHand() {
         ApplyCurrencyFormat(MoneyText(BuyInMin()) + " - " + MoneyText(BuyInMax()), PrimaryCurrency());
     const std::string site = SysVars::SiteName->sValue();
     TLangSlots lines;
-    for (auto& list : HHList) list.clear();
+    ClearHHList();
     for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
       auto& list = HHList[static_cast<size_t>(lang)];
       list.push_back(LangVars::HHHand->Fill(lang, {HandNumber, when}));

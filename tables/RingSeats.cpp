@@ -580,6 +580,14 @@ void TRingGame::ProcessAddChips(const std::string& Player, const std::string& Am
 void TRingGame::ApplyAddedChips() { ApplyAddChips(); }
 
 void TRingGame::ApplyAddChips() {
+  // Called at every wait of the table: most find nothing to add, and know it from the seats alone
+  // (the table thread's own data) before reading a setting.
+  bool any = false;
+  for (int i = 1; i <= 10 && !any; ++i) {
+    const TRingGameSeat& s = Seat[i];
+    any = !s.Player.empty() && s.Cards[0] <= 0 && (!s.Rebuy.empty() || s.AutoRebuy > s.Chips);
+  }
+  if (!any) return;
   const int seats = Seats();
   const std::string id = GameID();
   const bool primary = PrimaryCurrency();
@@ -677,14 +685,18 @@ void TRingGame::ApplyAddChips() {
     }
     topped = true;
     SendActionChipsPacket(id, "R", "", paRebuy, s.Action, 2000, i, s.Chips);
-    TLangSlots lines;
-    for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
-      lines[static_cast<size_t>(lang)] = LangVars::HHAdds->Fill(lang, {s.Player, MoneyText(taken)});
-      HHList[static_cast<size_t>(lang)].push_back(lines[static_cast<size_t>(lang)]);
+    // The line in the other languages is for the viewers' History packet alone.
+    const std::string added = MoneyText(taken);
+    const std::string line = LangVars::HHAdds->Fill(0, {s.Player, added});
+    HandHistory(line);
+    if (TableHasViewers(id, "R")) {
+      TLangSlots lines;
+      lines[0] = line;
+      for (int lang = 1; lang < kLanguageSlotCount; ++lang)
+        lines[static_cast<size_t>(lang)] = LangVars::HHAdds->Fill(lang, {s.Player, added});
+      SendHistoryPacket(id, "R", GetHandNumber(), lines);
     }
-    HandHistory(lines[0]);
-    SendHistoryPacket(id, "R", GetHandNumber(), lines);
-    for (auto& list : HHList) list.clear();
+    ClearHHList();
     SaveCrashList(i);
   }
   // The prepared packets once for all the seats topped up.

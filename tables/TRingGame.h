@@ -411,6 +411,11 @@ class TRingGame : public RingGameBase {
   void DealerLine(const TLangVar* text, std::initializer_list<std::string_view> values = {}, bool chips = false);
   // The History packet of the lines gathered (HHList) to the viewers, then the lists are emptied.
   void SendHistory();
+  // Empties HHList (and the lines still to be built for its other slots).
+  void ClearHHList();
+  // Builds the other slots' texts of the lines that have only slot 0 so far (before a History
+  // packet, or before a line with all its slots is added).
+  void BuildDeferredLines();
   // A wait that does not execute commands (the animations' pauses), on the game clock.
   void PlainWait(uint32_t Milliseconds);
 
@@ -568,7 +573,15 @@ class TRingGame : public RingGameBase {
   int MixedHandCount = 0, MixedChooser = 0;
   TDateTime LastPlayerInfo = 0;
   TLangSlots HandEnds{};
+  // The hand's lines for the next History packet, per language slot. Slot 0 always holds every
+  // line; the other slots may lack the last lines, which HHDeferred builds when a viewer needs
+  // them (nobody watching, nobody reads them).
   std::array<std::vector<std::string>, kLanguageSlotCount> HHList{};
+  struct TDeferredLine {
+    const TLangVar* Text = nullptr;
+    std::vector<std::string> Values;
+  };
+  std::vector<TDeferredLine> HHDeferred;
   std::vector<std::string> HHCache;
   // Player name -> the stake recorded in the crash-protection file.
   std::vector<std::pair<std::string, TMoney>> CrashList;
@@ -625,6 +638,14 @@ class TRingGame : public RingGameBase {
 
   template <class T>
   T Read(const T& field) {
+    // The table's thread reads the settings from its own copy, taken again under Lock only after
+    // a write: the hand reads them dozens of times an action, and they rarely change.
+    const char* at = reinterpret_cast<const char*>(&field);
+    const char* base = reinterpret_cast<const char*>(&s_);
+    if (at >= base && at < base + sizeof(s_) && std::this_thread::get_id() == tableThreadId_.load(std::memory_order_relaxed)) {
+      RefreshSettingsCopy();
+      return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(&settingsCopy_) + (at - base));
+    }
     TReadGuard g(Lock);
     return field;
   }
@@ -632,6 +653,16 @@ class TRingGame : public RingGameBase {
   void Write(T& field, const T& value) {
     TWriteGuard g(Lock);
     field = value;
+    SettingsChanged();
+  }
+  // Under the write side of Lock, after any change of s_: the table thread's copy is out of date.
+  void SettingsChanged() { settingsVersion_.fetch_add(1, std::memory_order_release); }
+  // Table thread: takes the copy again when s_ changed since.
+  void RefreshSettingsCopy() {
+    if (settingsVersion_.load(std::memory_order_acquire) == settingsCopyVersion_) return;
+    TReadGuard g(Lock);
+    settingsCopy_ = s_;
+    settingsCopyVersion_ = settingsVersion_.load(std::memory_order_relaxed);
   }
 
   void Execute();
@@ -649,6 +680,10 @@ class TRingGame : public RingGameBase {
   bool ChangeStatus(std::initializer_list<TRingStatus> from, TRingStatus to);
 
   Settings s_;
+  // The table thread's copy of s_ (see Read) and the change count it was taken at.
+  Settings settingsCopy_;
+  std::atomic<uint64_t> settingsVersion_{1};
+  uint64_t settingsCopyVersion_ = 0;
   std::vector<std::string> GameList;
   std::deque<std::string> GameQueue;
   TEvent CommandEvent{false, false};
