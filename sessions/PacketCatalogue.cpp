@@ -556,8 +556,12 @@ PacketBuilder& PacketBuilder::Lines(std::string_view name, std::string_view line
 }
 
 std::string PacketBuilder::LinesText() const {
+  const TPacket packet = Packet();
+  size_t size = 0;
+  for (const std::string& line : packet) size += line.size() + 2;
   std::string text;
-  for (const std::string& line : Packet()) text += line + "\r\n";
+  text.reserve(size);
+  for (const std::string& line : packet) text.append(line).append("\r\n");
   return text;
 }
 

@@ -132,11 +132,32 @@ void TRingGame::HistoryLine(const TLangVar* text, std::initializer_list<std::str
   for (std::string_view v : values) later.Values.emplace_back(v);
 }
 
+void TRingGame::HistoryLine(TLineBuilder build) {
+  std::string line = build(0);
+  HandHistory(line);
+  HHList[0].push_back(std::move(line));
+  HHDeferred.emplace_back().Build = std::move(build);
+}
+
+void TRingGame::DealerLine(TLineBuilder build, bool chips) {
+  if (!TableHasViewers(GameID(), "R")) {
+    HistoryLine(std::move(build));
+    return;
+  }
+  TLangSlots lines;
+  for (int lang = 0; lang < kLanguageSlotCount; ++lang) lines[static_cast<size_t>(lang)] = build(lang);
+  DealerLine(lines, chips);
+}
+
 void TRingGame::BuildDeferredLines() {
   if (HHDeferred.empty()) return;
   const size_t first = HHList[0].size() - HHDeferred.size();
   for (size_t k = 0; k < HHDeferred.size(); ++k) {
     const TDeferredLine& d = HHDeferred[k];
+    if (d.Build) {
+      for (int lang = 1; lang < kLanguageSlotCount; ++lang) HHList[static_cast<size_t>(lang)].push_back(d.Build(lang));
+      continue;
+    }
     const std::string& slot0 = HHList[0][first + k];
     std::vector<std::string_view> values(d.Values.begin(), d.Values.end());
     // As LoadLanguageSlots: a slot without its own text takes slot 0's filled line.

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -409,6 +410,11 @@ class TRingGame : public RingGameBase {
   void DealerChat(const TLangSlots& texts, bool chips = false);
   void DealerLine(const TLangSlots& texts, bool chips = false);
   void DealerLine(const TLangVar* text, std::initializer_list<std::string_view> values = {}, bool chips = false);
+  // A line made by build(lang) for each slot: slot 0 now, the others only when a viewer reads them
+  // (build keeps what it needs by value: it may run later in the hand).
+  using TLineBuilder = std::function<std::string(int lang)>;
+  void HistoryLine(TLineBuilder build);
+  void DealerLine(TLineBuilder build, bool chips);
   // The History packet of the lines gathered (HHList) to the viewers, then the lists are emptied.
   void SendHistory();
   // Empties HHList (and the lines still to be built for its other slots).
@@ -580,6 +586,7 @@ class TRingGame : public RingGameBase {
   struct TDeferredLine {
     const TLangVar* Text = nullptr;
     std::vector<std::string> Values;
+    TLineBuilder Build;  // instead of Text and Values
   };
   std::vector<TDeferredLine> HHDeferred;
   std::vector<std::string> HHCache;
