@@ -152,8 +152,15 @@ void TRingGame::DealerLine(TLineBuilder build, bool chips) {
 void TRingGame::BuildDeferredLines() {
   if (HHDeferred.empty()) return;
   const size_t first = HHList[0].size() - HHDeferred.size();
+  const bool translated = LanguageSlotsInUse();
   for (size_t k = 0; k < HHDeferred.size(); ++k) {
     const TDeferredLine& d = HHDeferred[k];
+    if (!translated) {
+      // No translations: every slot's line is slot 0's.
+      for (int lang = 1; lang < kLanguageSlotCount; ++lang)
+        HHList[static_cast<size_t>(lang)].push_back(HHList[0][first + k]);
+      continue;
+    }
     if (d.Build) {
       for (int lang = 1; lang < kLanguageSlotCount; ++lang) HHList[static_cast<size_t>(lang)].push_back(d.Build(lang));
       continue;
@@ -561,7 +568,9 @@ void TRingGame::PlayHand() {
     const std::string site = SysVars::SiteName->sValue();
     TLangSlots lines;
     ClearHHList();
-    for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
+    // Without translations slot 0's lines serve every slot.
+    const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
+    for (int lang = 0; lang < slots; ++lang) {
       auto& list = HHList[static_cast<size_t>(lang)];
       list.push_back(LangVars::HHHand->Fill(lang, {HandNumber, when}));
       if (cap)
@@ -572,6 +581,7 @@ void TRingGame::PlayHand() {
       list.push_back(LangVars::HHSite->Fill(lang, {site}));
       list.push_back(LangVars::HHTable->Fill(lang, {id}));
     }
+    for (int lang = slots; lang < kLanguageSlotCount; ++lang) HHList[static_cast<size_t>(lang)] = HHList[0];
     for (const std::string& line : HHList[0]) HandHistory(line);
   }
   // 19 to 21. The button and the seats that play.

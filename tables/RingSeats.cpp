@@ -218,6 +218,7 @@ void TRingGame::ProcessRegister(const std::string& Player, const std::string& IP
   {
     TWriteGuard g(Lock);
     Waiting.push_back(Player + "=" + IP + "|" + IntText(Lang));
+    waitingHint_.store(true);
   }
   const std::string id = GameID();
   AddTablesWaiting(Player, id, "R");
@@ -263,9 +264,14 @@ void TRingGame::OfferSeats() { OfferSeatsToWaiting(); }
 void TRingGame::OfferSeatsToWaiting() {
   std::string line;
   int free = 0;
+  // Called at every wait of the table: an empty list is known without the lock.
+  if (!waitingHint_.load()) return;
   {
     TWriteGuard g(Lock);
-    if (Waiting.empty()) return;
+    if (Waiting.empty()) {
+      waitingHint_.store(false);
+      return;
+    }
     for (int i = 1; i <= s_.Seats && free == 0; ++i)
       if (Seat[i].Status == ssEmpty) free = i;
     if (free == 0) return;

@@ -382,7 +382,9 @@ bool TRingGame::AwardPot(int r, int n) {
     const int high = HV.High[r][s], low = HV.Low[r][s];
     const std::string cards = CardListText(seat.Cards);
     TLangSlots lines;
-    for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
+    // Without translations slot 0's texts serve every slot.
+    const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
+    for (int lang = 0; lang < slots; ++lang) {
       const size_t i = static_cast<size_t>(lang);
       std::string summary;
       if (hiLo) {
@@ -400,6 +402,11 @@ bool TRingGame::AwardPot(int r, int n) {
         seat.Summary.Action[i] = summary;
       else
         seat.Summary.Action[i] += " | " + summary;
+    }
+    for (int lang = slots; lang < kLanguageSlotCount; ++lang) {
+      const size_t i = static_cast<size_t>(lang);
+      lines[i] = lines[0];
+      seat.Summary.Action[i] = seat.Summary.Action[0];
     }
     seat.Summary.Showdown = true;
     DealerLine(lines, false);
@@ -559,8 +566,9 @@ void TRingGame::ReplayAndSummary() {
   ClearReplayRec(Replay);
   Replay.Hand = HandNumber;
   const std::string game = CurrentGame();
+  const bool translated = LanguageSlotsInUse();
   for (int lang = 0; lang < kLanguageSlotCount; ++lang)
-    Replay.Game[static_cast<size_t>(lang)] = GameTypeText(game, lang);
+    Replay.Game[static_cast<size_t>(lang)] = translated || lang == 0 ? GameTypeText(game, lang) : Replay.Game[0];
   HandHistory(LangVars::HHSummary->Value(0));
 
   // 25. The board, and the cards that would have come (the rabbit).

@@ -509,20 +509,19 @@ void TRingGame::QueueAdd(const std::string& Packet) {
       return;
     }
     GameQueue.push_back(Packet);
+    queued_.store(GameQueue.size());
   }
   CommandEvent.SetEvent();
 }
 
-bool TRingGame::QueueEmpty() {
-  TReadGuard g(Lock);
-  return GameQueue.empty();
-}
+bool TRingGame::QueueEmpty() { return queued_.load() == 0; }
 
 std::string TRingGame::QueueNext() {
   TWriteGuard g(Lock);
   if (GameQueue.empty()) return std::string();
   std::string record = std::move(GameQueue.front());
   GameQueue.pop_front();
+  queued_.store(GameQueue.size());
   return record;
 }
 

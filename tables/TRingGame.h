@@ -624,6 +624,8 @@ class TRingGame : public RingGameBase {
 
   // The waiting list, "name=address|slot" per player in joining order (under Lock).
   std::vector<std::string> Waiting;
+  // False only when Waiting is known empty (set under Lock by every addition).
+  std::atomic<bool> waitingHint_{true};
 
  private:
   struct Settings {
@@ -693,6 +695,8 @@ class TRingGame : public RingGameBase {
   uint64_t settingsCopyVersion_ = 0;
   std::vector<std::string> GameList;
   std::deque<std::string> GameQueue;
+  // GameQueue.size(), written under Lock: the table asks at every wait whether a command came.
+  std::atomic<size_t> queued_{0};
   TEvent CommandEvent{false, false};
   // The seat of the player (exact name), 0 when none.
   int SeatOf(const std::string& Player);
