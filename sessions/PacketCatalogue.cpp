@@ -507,9 +507,13 @@ PacketBuilder::PacketBuilder(std::string_view id)
     : entry_(&CatalogueEntry(id, true)), values_(entry_->Members.size()), given_(entry_->Members.size(), 0) {}
 
 size_t PacketBuilder::Member(std::string_view name, PacketForm form) const {
-  for (size_t i = 0; i < entry_->Members.size(); ++i) {
+  // Member names are unique within a packet, so the search may start anywhere and wrap around.
+  const size_t count = entry_->Members.size();
+  for (size_t k = 0; k < count; ++k) {
+    const size_t i = (next_ + k) % count;
     const PacketMember& m = entry_->Members[i];
     if (m.Name != name) continue;
+    next_ = i + 1;
     const bool raw = form == PacketForm::Array || form == PacketForm::Object;
     const bool rawMember = m.Form == PacketForm::Array || m.Form == PacketForm::Object;
     if (m.Form == PacketForm::Fixed || (raw ? !rawMember : m.Form != form))

@@ -93,4 +93,6 @@ class PacketBuilder {
   // The JSON text of each member given, by the member's index in the entry (a packet has few).
   std::vector<std::string> values_;
   std::vector<char> given_;
+  // Where the next member's lookup starts: builders give the members mostly in the catalogue's order.
+  mutable size_t next_ = 0;
 };

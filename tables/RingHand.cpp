@@ -127,6 +127,8 @@ void TRingGame::HistoryLine(const TLangVar* text, std::initializer_list<std::str
   HandHistory(line);
   HHList[0].push_back(std::move(line));
   TDeferredLine& later = HHDeferred.emplace_back();
+  // Without translations the other slots take slot 0's line: nothing to keep for them.
+  if (!text || !LanguageSlotsInUse()) return;
   later.Text = text;
   later.Values.reserve(values.size());
   for (std::string_view v : values) later.Values.emplace_back(v);
@@ -155,8 +157,8 @@ void TRingGame::BuildDeferredLines() {
   const bool translated = LanguageSlotsInUse();
   for (size_t k = 0; k < HHDeferred.size(); ++k) {
     const TDeferredLine& d = HHDeferred[k];
-    if (!translated) {
-      // No translations: every slot's line is slot 0's.
+    if (!translated || (!d.Text && !d.Build)) {
+      // No translations (or no text): every slot's line is slot 0's.
       for (int lang = 1; lang < kLanguageSlotCount; ++lang)
         HHList[static_cast<size_t>(lang)].push_back(HHList[0][first + k]);
       continue;
@@ -170,8 +172,7 @@ void TRingGame::BuildDeferredLines() {
     // As LoadLanguageSlots: a slot without its own text takes slot 0's filled line.
     for (int lang = 1; lang < kLanguageSlotCount; ++lang)
       HHList[static_cast<size_t>(lang)].push_back(
-          !d.Text ? std::string()
-          : d.Text->SameAsSlot0(lang)
+          d.Text->SameAsSlot0(lang)
               ? slot0
               : FillPlaceholders(d.Text->Value(lang, false), std::span<const std::string_view>(values)));
   }

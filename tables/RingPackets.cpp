@@ -236,6 +236,11 @@ void TRingGame::SetPlayerPacket() {
   const std::string id = GameID();
   const int seats = Seats();
   std::string names = "[", chips = "[", nets = "[", info;
+  info.reserve(static_cast<size_t>(seats) * 96 + 16);
+  // One "Name<n>=value" line of the info text.
+  auto line = [&info](std::string_view name, const std::string& count, std::string_view value) {
+    info.append(name).append(count).append(1, '=').append(value).append(kEol, 2);
+  };
   const TDateTime now = Now();
   int n = 0;
   for (int i = 1; i <= seats; ++i) {
@@ -253,13 +258,13 @@ void TRingGame::SetPlayerPacket() {
     if (net) nets += netText;
     else nets += "\"\"";
     const int64_t away = s.SitoutStart == 0 ? 0 : static_cast<int64_t>((now - s.SitoutStart) * 24.0 * 60.0 + 1e-7);
-    info.append("Player").append(count).append("=").append(s.Player).append(kEol);
-    info.append("Seat").append(count).append("=").append(IntText(i)).append(kEol);
-    info.append("Chips").append(count).append("=").append(chipText).append(kEol);
-    info.append("Net").append(count).append("=").append(netText).append(kEol);
-    info.append("Away").append(count).append("=").append(IntText(away < 0 ? 0 : away)).append(kEol);
+    line("Player", count, s.Player);
+    line("Seat", count, IntText(i));
+    line("Chips", count, chipText);
+    line("Net", count, netText);
+    line("Away", count, IntText(away < 0 ? 0 : away));
   }
-  info.append("Count=").append(IntText(n)).append(kEol);
+  info.append("Count=").append(IntText(n)).append(kEol, 2);
   names += ']';
   chips += ']';
   nets += ']';

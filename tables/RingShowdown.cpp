@@ -632,8 +632,16 @@ void TRingGame::ReplayAndSummary() {
     }
     Replay.Cards[s] = StripBrackets(summary->ShowCards);
     const std::string net = NetText(summary->Net);
-    for (int lang = 0; lang < kLanguageSlotCount; ++lang)
-      Replay.Action[static_cast<size_t>(lang)][s] = "(" + net + ") " + summary->Action[static_cast<size_t>(lang)];
+    for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
+      std::string& action = Replay.Action[static_cast<size_t>(lang)][s];
+      const std::string& text = summary->Action[static_cast<size_t>(lang)];
+      if (lang > 0 && text == summary->Action[0]) {
+        action = Replay.Action[0][s];
+        continue;
+      }
+      action.clear();
+      action.append("(").append(net).append(") ").append(text);
+    }
     const bool showdown = summary == &seat.Summary && summary->Showdown;
     HandHistory(LangVars::HHSeat->Fill(0, {IntText(s), Replay.Name[s], net}) + " " + summary->Cards + " " +
                 (showdown ? "Showdown with " : "") + summary->Action[0]);
