@@ -38,11 +38,11 @@ std::atomic<double> g_pubSpeed{1.0}, g_pubRealUnix{0}, g_pubGameUnix{0};
 std::atomic<uint64_t> g_pubRealNs{0}, g_pubGameMs{0};
 
 // A writer (under g_speedLock) opens the change before it reads the real clocks for the new
-// anchor, and closes it once published: a reader whose window saw no change read its real time
-// wholly before or wholly after the change, as under a lock.
+// anchor, and closes it once published; a reader retries while a change is open or when one
+// happened during its reading.
 void BeginAnchorChange() {
   g_seq.store(g_seq.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  std::atomic_thread_fence(std::memory_order_release);
 }
 
 void PublishAnchor() {
@@ -67,7 +67,7 @@ SpeedAnchor ReadAnchor(ReadNow readNow) {
     a.RealUnix = g_pubRealUnix.load(std::memory_order_relaxed);
     a.GameUnix = g_pubGameUnix.load(std::memory_order_relaxed);
     readNow();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    std::atomic_thread_fence(std::memory_order_acquire);
     if (g_seq.load(std::memory_order_relaxed) == seq) return a;
   }
 }
