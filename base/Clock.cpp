@@ -29,7 +29,51 @@ struct SpeedAnchor {
 };
 std::atomic<bool> g_fast{false};
 std::mutex g_speedLock;
-SpeedAnchor g_anchor;
+SpeedAnchor g_anchor;  // the writers' copy (under g_speedLock)
+
+// The readers' copy, published by a sequence count (odd while a writer changes it): a fast clock
+// is read at every wait of every table, so its readers take no lock.
+std::atomic<uint64_t> g_seq{0};
+std::atomic<double> g_pubSpeed{1.0}, g_pubRealUnix{0}, g_pubGameUnix{0};
+std::atomic<uint64_t> g_pubRealNs{0}, g_pubGameMs{0};
+
+// A writer (under g_speedLock) opens the change before it reads the real clocks for the new
+// anchor, and closes it once published; a reader retries while a change is open or when one
+// happened during its reading.
+void BeginAnchorChange() {
+  g_seq.store(g_seq.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+}
+
+void PublishAnchor() {
+  g_pubSpeed.store(g_anchor.Speed, std::memory_order_relaxed);
+  g_pubRealNs.store(g_anchor.RealNs, std::memory_order_relaxed);
+  g_pubGameMs.store(g_anchor.GameMs, std::memory_order_relaxed);
+  g_pubRealUnix.store(g_anchor.RealUnix, std::memory_order_relaxed);
+  g_pubGameUnix.store(g_anchor.GameUnix, std::memory_order_relaxed);
+  g_seq.store(g_seq.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+// The anchor, and the real time read inside the same window (ReadNow: none).
+template <class ReadNow>
+SpeedAnchor ReadAnchor(ReadNow readNow) {
+  for (;;) {
+    const uint64_t seq = g_seq.load(std::memory_order_acquire);
+    if (seq & 1) continue;
+    SpeedAnchor a;
+    a.Speed = g_pubSpeed.load(std::memory_order_relaxed);
+    a.RealNs = g_pubRealNs.load(std::memory_order_relaxed);
+    a.GameMs = g_pubGameMs.load(std::memory_order_relaxed);
+    a.RealUnix = g_pubRealUnix.load(std::memory_order_relaxed);
+    a.GameUnix = g_pubGameUnix.load(std::memory_order_relaxed);
+    readNow();
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (g_seq.load(std::memory_order_relaxed) == seq) return a;
+  }
+}
+SpeedAnchor ReadAnchor() {
+  return ReadAnchor([] {});
+}
 
 uint64_t MonotonicNs() {
   timespec ts{};
@@ -41,8 +85,8 @@ uint64_t MonotonicNow() { return MonotonicNs() / 1000000u; }
 
 // Game milliseconds since the anchor, from the real nanoseconds since then (the speed would
 // magnify a rounding to whole real milliseconds).
-uint64_t GameMsSince(uint64_t realNs) {
-  return static_cast<uint64_t>(static_cast<double>(realNs - g_anchor.RealNs) / 1e6 * g_anchor.Speed);
+uint64_t GameMsSince(const SpeedAnchor& a, uint64_t realNs) {
+  return static_cast<uint64_t>(static_cast<double>(realNs - a.RealNs) / 1e6 * a.Speed);
 }
 
 void ReadEnvironmentOffset() {
@@ -107,8 +151,9 @@ namespace {
 double GameUnixNow() {
   const double real = RealUnixNow();
   if (!g_fast.load()) return real;
-  std::lock_guard<std::mutex> g(g_speedLock);
-  return g_anchor.GameUnix + (real - g_anchor.RealUnix) * g_anchor.Speed;
+  double now = real;
+  const SpeedAnchor a = ReadAnchor([&] { now = RealUnixNow(); });
+  return a.GameUnix + (now - a.RealUnix) * a.Speed;
 }
 
 }  // namespace
@@ -131,18 +176,20 @@ uint64_t MonotonicMs() { return MonotonicNow(); }
 
 uint64_t ClockMs() {
   if (!g_fast.load()) return MonotonicNow();
-  std::lock_guard<std::mutex> g(g_speedLock);
-  return g_anchor.GameMs + GameMsSince(MonotonicNs());
+  // The anchor before the real time: a reading never goes before the anchor it is counted from.
+  uint64_t realNs = 0;
+  const SpeedAnchor a = ReadAnchor([&] { realNs = MonotonicNs(); });
+  return a.GameMs + GameMsSince(a, realNs < a.RealNs ? a.RealNs : realNs);
 }
 
 uint32_t ClockTick32() { return static_cast<uint32_t>(ClockMs()); }
 
 uint32_t RealMsFor(uint32_t clockMs) {
   if (!g_fast.load()) return clockMs;
-  std::lock_guard<std::mutex> g(g_speedLock);
+  const SpeedAnchor a = ReadAnchor();
   // Rounded down: a wait below a real millisecond is none, so at the speeds of the hand tests and
   // benchmarks the flow's pauses vanish (a loop waiting for a moment sees the fast clock pass it).
-  return static_cast<uint32_t>(std::floor(static_cast<double>(clockMs) / g_anchor.Speed));
+  return static_cast<uint32_t>(std::floor(static_cast<double>(clockMs) / a.Speed));
 }
 
 void SetClockSpeed(double speed) {
@@ -150,10 +197,11 @@ void SetClockSpeed(double speed) {
   // Both clocks go on from where they stand now, read under the same lock as every reader, so
   // neither jumps nor goes back.
   std::lock_guard<std::mutex> g(g_speedLock);
+  BeginAnchorChange();
   const uint64_t realNs = MonotonicNs();
   const double realUnix = RealUnixNow();
   if (g_fast.load()) {
-    g_anchor.GameMs += GameMsSince(realNs);
+    g_anchor.GameMs += GameMsSince(g_anchor, realNs);
     g_anchor.GameUnix += (realUnix - g_anchor.RealUnix) * g_anchor.Speed;
   } else {
     g_anchor.GameMs = realNs / 1000000u;
@@ -162,6 +210,7 @@ void SetClockSpeed(double speed) {
   g_anchor.RealNs = realNs;
   g_anchor.RealUnix = realUnix;
   g_anchor.Speed = speed;
+  PublishAnchor();
   // Once moved, the game clock stays on its own line (at speed 1 it then runs at real pace from
   // where it stands).
   g_fast.store(true);
@@ -169,8 +218,7 @@ void SetClockSpeed(double speed) {
 
 double ClockSpeed() {
   if (!g_fast.load()) return 1.0;
-  std::lock_guard<std::mutex> g(g_speedLock);
-  return g_anchor.Speed;
+  return ReadAnchor().Speed;
 }
 
 uint32_t TickCount32() { return static_cast<uint32_t>(MonotonicMs()); }

@@ -45,12 +45,21 @@ void CommandRecord::Append(std::string_view key, std::string_view value) {
   if (!IsCommandWord(key)) return Refuse(key, "not a key");
   if (value.find('|') != std::string_view::npos || HasControl(value)) return Refuse(key, "a separator in the value");
   if (value.size() > kMaxValueBytes) return Refuse(key, "too long");
-  // Every key once: the reader refuses a record that repeats one.
-  const ParsedCommand sofar(text_);
-  if (sofar.Has(key)) return Refuse(key, "given twice");
-  std::string next = text_ + "|" + std::string(key) + "=" + std::string(value);
-  if (next.size() > kMaxRecordBytes) return Refuse(key, "record too long");
-  text_ = std::move(next);
+  // Every key once: the reader refuses a record that repeats one. The record so far was built
+  // here, so its fields are "|"-separated Key=Value pairs.
+  for (size_t start = 0; start < text_.size();) {
+    size_t bar = text_.find('|', start);
+    if (bar == std::string::npos) bar = text_.size();
+    const std::string_view field = std::string_view(text_).substr(start, bar - start);
+    if (SameText(field.substr(0, field.find('=')), key)) return Refuse(key, "given twice");
+    start = bar + 1;
+  }
+  if (text_.size() + 2 + key.size() + value.size() > kMaxRecordBytes) return Refuse(key, "record too long");
+  text_.reserve(text_.size() + 2 + key.size() + value.size());
+  text_ += '|';
+  text_ += key;
+  text_ += '=';
+  text_ += value;
 }
 
 CommandRecord& CommandRecord::Text(std::string_view key, std::string_view value) {
@@ -117,6 +126,7 @@ ParsedCommand::ParsedCommand(std::string_view record) {
     refusal_ = "empty record";
     return;
   }
+  fields_.reserve(6);
   // The separators of the record's form: "|" and line breaks alike end a field.
   size_t start = 0;
   for (size_t i = 0; i <= record.size(); ++i) {

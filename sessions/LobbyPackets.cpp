@@ -73,14 +73,16 @@ TPacket PreparedPacket(const std::string& Game, const std::string& Type, bool pl
 
 void BroadcastPrepared(const std::string& Game, const std::string& Type, bool players) {
   if (Type != "R" && Type != "T") return;
-  const TPacket packet = PreparedPacket(Game, Type, players);
-  if (packet.empty()) return;
-  const std::string json = packet.Json();
   const bool ring = Type == "R";
+  // Receivers first: with nobody looking at the game the packet is not read at all.
   SessionHolds receivers = OpenSessionsWhere([&](TPlayerSession& s) {
     if (ring) return s.CurrentRingGame() == Game;
     return s.CurrentTournament() == Game || s.CurrentSitNGo() == Game;
   });
+  if (receivers.empty()) return;
+  const TPacket packet = PreparedPacket(Game, Type, players);
+  if (packet.empty()) return;
+  const std::string json = packet.Json();
   for (DXHold<TPlayerSession>& s : receivers) s->SendPacketJson(json);
 }
 

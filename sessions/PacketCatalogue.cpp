@@ -1,7 +1,9 @@
 #include "sessions/PacketCatalogue.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "base/TextHelpers.h"
 
@@ -452,8 +454,15 @@ const std::vector<PacketEntry>& PacketCatalogue() {
 }
 
 const PacketEntry& CatalogueEntry(std::string_view id, bool fromServer) {
-  for (const PacketEntry& e : PacketCatalogue())
-    if (e.Id == id && e.FromServer == fromServer) return e;
+  // Every packet sent looks its entry up: an index made once instead of a walk of the catalogue.
+  static const auto index = [] {
+    std::array<std::unordered_map<std::string_view, const PacketEntry*>, 2> maps;
+    for (const PacketEntry& e : PacketCatalogue()) maps[e.FromServer ? 1 : 0].emplace(e.Id, &e);
+    return maps;
+  }();
+  const auto& map = index[fromServer ? 1 : 0];
+  const auto it = map.find(id);
+  if (it != map.end()) return *it->second;
   throw std::logic_error("No packet " + std::string(id) + " in the catalogue");
 }
 
@@ -494,24 +503,31 @@ std::string PacketCatalogueJson() {
   return out;
 }
 
-PacketBuilder::PacketBuilder(std::string_view id) : entry_(&CatalogueEntry(id, true)) {}
+PacketBuilder::PacketBuilder(std::string_view id)
+    : entry_(&CatalogueEntry(id, true)), values_(entry_->Members.size()), given_(entry_->Members.size(), 0) {}
 
-const PacketMember& PacketBuilder::Member(std::string_view name, PacketForm form) const {
-  for (const PacketMember& m : entry_->Members) {
+size_t PacketBuilder::Member(std::string_view name, PacketForm form) const {
+  // Member names are unique within a packet, so the search may start anywhere and wrap around.
+  const size_t count = entry_->Members.size();
+  for (size_t k = 0; k < count; ++k) {
+    const size_t i = (next_ + k) % count;
+    const PacketMember& m = entry_->Members[i];
     if (m.Name != name) continue;
+    next_ = i + 1;
     const bool raw = form == PacketForm::Array || form == PacketForm::Object;
     const bool rawMember = m.Form == PacketForm::Array || m.Form == PacketForm::Object;
     if (m.Form == PacketForm::Fixed || (raw ? !rawMember : m.Form != form))
       throw std::logic_error("Packet " + std::string(entry_->Id) + ": " + std::string(name) + " is " +
                              std::string(PacketFormName(m.Form)));
-    return m;
+    return i;
   }
   throw std::logic_error("Packet " + std::string(entry_->Id) + " has no member " + std::string(name));
 }
 
 PacketBuilder& PacketBuilder::Put(std::string_view name, PacketForm form, std::string json) {
-  Member(name, form);
-  values_[std::string(name)] = std::move(json);
+  const size_t i = Member(name, form);
+  values_[i] = std::move(json);
+  given_[i] = 1;
   return *this;
 }
 
@@ -544,8 +560,12 @@ PacketBuilder& PacketBuilder::Lines(std::string_view name, std::string_view line
 }
 
 std::string PacketBuilder::LinesText() const {
+  const TPacket packet = Packet();
+  size_t size = 0;
+  for (const std::string& line : packet) size += line.size() + 2;
   std::string text;
-  for (const std::string& line : Packet()) text += line + "\r\n";
+  text.reserve(size);
+  for (const std::string& line : packet) text.append(line).append("\r\n");
   return text;
 }
 
@@ -561,19 +581,20 @@ void PacketBuilder::SetRaw(TPacket& packet, std::string_view name, std::string_v
 
 TPacket PacketBuilder::Packet() const {
   TPacket packet;
-  for (const PacketMember& m : entry_->Members) {
+  packet.reserve(entry_->Members.size());
+  for (size_t i = 0; i < entry_->Members.size(); ++i) {
+    const PacketMember& m = entry_->Members[i];
     if (m.Form == PacketForm::Fixed) {
       packet.Add(m.Name, JsonQuote(m.Fixed));
       continue;
     }
-    auto it = values_.find(m.Name);
-    if (it == values_.end()) {
+    if (!given_[i]) {
       if (!m.Optional && !m.PerViewer)
         throw std::logic_error("Packet " + std::string(entry_->Id) + " lacks " + std::string(m.Name));
     } else if (m.Form == PacketForm::Lines) {
-      packet.AddLines(it->second);
+      packet.AddLines(values_[i]);
     } else {
-      packet.Add(m.Name, it->second);
+      packet.Add(m.Name, values_[i]);
     }
   }
   return packet;

@@ -86,8 +86,13 @@ class PacketBuilder {
 
  private:
   PacketBuilder& Put(std::string_view name, PacketForm form, std::string json);
-  const PacketMember& Member(std::string_view name, PacketForm form) const;
+  // The index of the member in the entry.
+  size_t Member(std::string_view name, PacketForm form) const;
 
   const PacketEntry* entry_;
-  std::map<std::string, std::string, std::less<>> values_;  // member name -> JSON text
+  // The JSON text of each member given, by the member's index in the entry (a packet has few).
+  std::vector<std::string> values_;
+  std::vector<char> given_;
+  // Where the next member's lookup starts: builders give the members mostly in the catalogue's order.
+  mutable size_t next_ = 0;
 };

@@ -3,6 +3,7 @@
 void SessionIndex::Add(const std::string& key, const Entry& entry) {
   std::lock_guard<std::mutex> guard(lock_);
   keys_[key].insert(entry);
+  count_.store(keys_.size(), std::memory_order_release);
 }
 
 void SessionIndex::Remove(const std::string& key, const Entry& entry) {
@@ -11,9 +12,11 @@ void SessionIndex::Remove(const std::string& key, const Entry& entry) {
   if (it == keys_.end()) return;
   it->second.erase(entry);
   if (it->second.empty()) keys_.erase(it);
+  count_.store(keys_.size(), std::memory_order_release);
 }
 
 std::vector<SessionIndex::Entry> SessionIndex::Sessions(const std::string& key) {
+  if (count_.load(std::memory_order_acquire) == 0) return {};
   std::lock_guard<std::mutex> guard(lock_);
   auto it = keys_.find(key);
   if (it == keys_.end()) return {};
@@ -21,6 +24,7 @@ std::vector<SessionIndex::Entry> SessionIndex::Sessions(const std::string& key) 
 }
 
 bool SessionIndex::Has(const std::string& key) {
+  if (count_.load(std::memory_order_acquire) == 0) return false;
   std::lock_guard<std::mutex> guard(lock_);
   return keys_.find(key) != keys_.end();
 }

@@ -4,6 +4,7 @@
 // are told apart without regard to case, as the sessions' lists and account names are; each entry
 // names the session by its ID and its object, so that a session that ended and a newer one of the
 // same ID are never confused.
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -30,6 +31,9 @@ class SessionIndex {
  private:
   std::mutex lock_;  // a leaf: nothing else is taken while it is held
   std::map<std::string, std::set<Entry>, TextLess> keys_;
+  // keys_.size(), written under lock_: an index with no key at all answers without the lock (the
+  // tables ask for every packet whether anybody watches).
+  std::atomic<size_t> count_{0};
 };
 
 // The indexes of the process (never freed: sessions end until the process does).

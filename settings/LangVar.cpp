@@ -1,5 +1,6 @@
 #include "settings/LangVar.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "base/TextHelpers.h"
@@ -7,6 +8,11 @@
 namespace {
 
 bool IsSlot(int i) { return i >= 0 && i <= 5; }
+
+// Slots 1 to 5 of all texts that are not blank (changed under the text's own lock).
+std::atomic<int> g_slotsInUse{0};
+
+int InUse(const std::string& v) { return Trim(v).empty() ? 0 : 1; }
 
 }  // namespace
 
@@ -24,8 +30,13 @@ void TLangVar::Define(std::string_view AKey, std::string_view ADefault, std::str
   FHelp = AHelp;
   FSend = ASend;
   FValue[0] = FDefault;
-  for (int i = 1; i <= 5; ++i) FValue[i].clear();
+  for (int i = 1; i <= 5; ++i) {
+    g_slotsInUse.fetch_sub(InUse(FValue[i]));
+    FValue[i].clear();
+  }
 }
+
+bool LanguageSlotsInUse() { return g_slotsInUse.load(std::memory_order_relaxed) > 0; }
 
 std::string TLangVar::Value(int i, bool Exact) const {
   std::shared_lock lock(FLock);
@@ -41,6 +52,7 @@ std::string TLangVar::Value(int i, bool Exact) const {
 void TLangVar::SetValue(int i, std::string v) {
   if (!IsSlot(i) || IsHeader()) return;
   std::unique_lock lock(FLock);
+  if (i >= 1) g_slotsInUse.fetch_add(InUse(v) - InUse(FValue[i]));
   FValue[i] = std::move(v);
 }
 
@@ -65,7 +77,10 @@ bool TLangVar::SameAsSlot0(int i) const {
 void TLangVar::Reset() {
   std::unique_lock lock(FLock);
   FValue[0] = FDefault;
-  for (int i = 1; i <= 5; ++i) FValue[i].clear();
+  for (int i = 1; i <= 5; ++i) {
+    g_slotsInUse.fetch_sub(InUse(FValue[i]));
+    FValue[i].clear();
+  }
 }
 
 std::string FillPlaceholders(std::string_view text, std::span<const std::string_view> values) {
@@ -77,7 +92,13 @@ std::string FillPlaceholders(std::string_view text, std::span<const std::string_
   bool filled[9] = {};
   size_t i = 0;
   while (i < text.size()) {
-    if (text[i] == '%' && i + 2 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' && text[i + 2] == '%') {
+    // The plain run up to the next "%" in one piece.
+    size_t pct = text.find('%', i);
+    if (pct == std::string_view::npos) pct = text.size();
+    out.append(text.data() + i, pct - i);
+    i = pct;
+    if (i >= text.size()) break;
+    if (i + 2 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' && text[i + 2] == '%') {
       const size_t k = static_cast<size_t>(text[i + 1] - '1');
       if (k < n && !filled[k]) {
         out.append(values[k]);

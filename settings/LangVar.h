@@ -74,6 +74,11 @@ class TLangVar {
   std::array<std::string, 6> FValue;
 };
 
+// Whether any text holds a translation (a slot 1 to 5 that is not blank). While none does, every
+// Value(i) is slot 0's, so a text built for slot 0 serves every language slot: the tables build
+// each line once instead of six times.
+bool LanguageSlotsInUse();
+
 // Replaces the first occurrence of each placeholder "%1%" to "%9%" by values[0] to values[8], in
 // one left-to-right pass over text: the inserted values are never scanned again, so a player's name
 // holding "%2%" stays as written. A placeholder without a supplied value, and every later occurrence

@@ -48,6 +48,10 @@ void LoadLanguageSlots(TLangSlots& slots, const TLangVar* LangVar, std::initiali
   }
   // Most rooms translate few texts: a slot without its own text takes slot 0's filled line.
   slots[0] = LangVar->Fill(0, values);
+  if (!LanguageSlotsInUse()) {
+    for (int i = 1; i < kLanguageSlotCount; ++i) slots[static_cast<size_t>(i)] = slots[0];
+    return;
+  }
   for (int i = 1; i < kLanguageSlotCount; ++i)
     slots[static_cast<size_t>(i)] = LangVar->SameAsSlot0(i) ? slots[0] : LangVar->Fill(i, values);
 }

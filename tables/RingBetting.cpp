@@ -111,7 +111,7 @@ int TRingGame::PlayStreet() {
   for (int i = 1; i <= 10; ++i) Seat[i].HadTurn = false;
   PartialRaise = false;
   NRaises = 0;
-  for (auto& list : HHList) list.clear();
+  ClearHHList();
 
   const bool suspendChat = SuspendChatAllIn();
   Turn = start;
@@ -156,9 +156,13 @@ int TRingGame::PlayStreet() {
         }
         s.Cards.fill(0);
         SendFoldCardsPacket(s.Player, id, "R", true);
-        for (int lang = 0; lang < kLanguageSlotCount; ++lang)
+        // Without translations slot 0's text serves every slot.
+        const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
+        for (int lang = 0; lang < slots; ++lang)
           s.Summary.Action[static_cast<size_t>(lang)] =
               LangVars::HHFolded->Fill(lang, {HandEnds[static_cast<size_t>(lang)]});
+        for (int lang = slots; lang < kLanguageSlotCount; ++lang)
+          s.Summary.Action[static_cast<size_t>(lang)] = s.Summary.Action[0];
         SendCardsPacket(id, "R", THoleCards{}, Com7, Turn);
         --holding;
       }

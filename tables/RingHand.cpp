@@ -115,18 +115,78 @@ int TRingGame::DealCard() {
 // --- History and chat
 
 void TRingGame::HistoryLine(const TLangSlots& lines) {
+  BuildDeferredLines();
   for (int lang = 0; lang < kLanguageSlotCount; ++lang)
     HHList[static_cast<size_t>(lang)].push_back(lines[static_cast<size_t>(lang)]);
   HandHistory(lines[0]);
 }
 
 void TRingGame::HistoryLine(const TLangVar* text, std::initializer_list<std::string_view> values) {
+  // Slot 0 now (the file and the cache); the other slots only if a History packet goes out.
+  std::string line = text ? text->Fill(0, values) : std::string();
+  HandHistory(line);
+  HHList[0].push_back(std::move(line));
+  TDeferredLine& later = HHDeferred.emplace_back();
+  // Without translations the other slots take slot 0's line: nothing to keep for them.
+  if (!text || !LanguageSlotsInUse()) return;
+  later.Text = text;
+  later.Values.reserve(values.size());
+  for (std::string_view v : values) later.Values.emplace_back(v);
+}
+
+void TRingGame::HistoryLine(TLineBuilder build) {
+  std::string line = build(0);
+  HandHistory(line);
+  HHList[0].push_back(std::move(line));
+  HHDeferred.emplace_back().Build = std::move(build);
+}
+
+void TRingGame::DealerLine(TLineBuilder build, bool chips) {
+  if (!TableHasViewers(GameID(), "R")) {
+    HistoryLine(std::move(build));
+    return;
+  }
   TLangSlots lines;
-  LoadLanguageSlots(lines, text, values);
-  HistoryLine(lines);
+  for (int lang = 0; lang < kLanguageSlotCount; ++lang) lines[static_cast<size_t>(lang)] = build(lang);
+  DealerLine(lines, chips);
+}
+
+void TRingGame::BuildDeferredLines() {
+  if (HHDeferred.empty()) return;
+  const size_t first = HHList[0].size() - HHDeferred.size();
+  const bool translated = LanguageSlotsInUse();
+  for (size_t k = 0; k < HHDeferred.size(); ++k) {
+    const TDeferredLine& d = HHDeferred[k];
+    if (!translated || (!d.Text && !d.Build)) {
+      // No translations (or no text): every slot's line is slot 0's.
+      for (int lang = 1; lang < kLanguageSlotCount; ++lang)
+        HHList[static_cast<size_t>(lang)].push_back(HHList[0][first + k]);
+      continue;
+    }
+    if (d.Build) {
+      for (int lang = 1; lang < kLanguageSlotCount; ++lang) HHList[static_cast<size_t>(lang)].push_back(d.Build(lang));
+      continue;
+    }
+    const std::string& slot0 = HHList[0][first + k];
+    std::vector<std::string_view> values(d.Values.begin(), d.Values.end());
+    // As LoadLanguageSlots: a slot without its own text takes slot 0's filled line.
+    for (int lang = 1; lang < kLanguageSlotCount; ++lang)
+      HHList[static_cast<size_t>(lang)].push_back(
+          d.Text->SameAsSlot0(lang)
+              ? slot0
+              : FillPlaceholders(d.Text->Value(lang, false), std::span<const std::string_view>(values)));
+  }
+  HHDeferred.clear();
+}
+
+void TRingGame::ClearHHList() {
+  for (auto& list : HHList) list.clear();
+  HHDeferred.clear();
 }
 
 void TRingGame::DealerChat(const TLangSlots& texts, bool chips) {
+  // A dealer's chat line goes to the viewers alone (the history has its own line).
+  if (!TableHasViewers(GameID(), "R")) return;
   TLangSlots names;
   LoadLanguageSlots(names, LangVars::ReservedDealer);
   SendChatPacket(GameID(), "R", SysVars::ChatColorDealer->sValue(), "", names, texts, chips);
@@ -138,6 +198,10 @@ void TRingGame::DealerLine(const TLangSlots& texts, bool chips) {
 }
 
 void TRingGame::DealerLine(const TLangVar* text, std::initializer_list<std::string_view> values, bool chips) {
+  if (!TableHasViewers(GameID(), "R")) {
+    HistoryLine(text, values);
+    return;
+  }
   TLangSlots lines;
   LoadLanguageSlots(lines, text, values);
   DealerLine(lines, chips);
@@ -147,9 +211,10 @@ void TRingGame::SendHistory() {
   // Nobody watching: the lines gathered were for the packet alone (the file and the cache have
   // their own copies).
   if (!TableHasViewers(GameID(), "R")) {
-    for (auto& list : HHList) list.clear();
+    ClearHHList();
     return;
   }
+  BuildDeferredLines();
   TLangSlots lines;
   for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
     std::string& text = lines[static_cast<size_t>(lang)];
@@ -159,7 +224,7 @@ void TRingGame::SendHistory() {
     }
   }
   SendHistoryPacket(GameID(), "R", HandNumber, lines);
-  for (auto& list : HHList) list.clear();
+  ClearHHList();
 }
 
 void TRingGame::PlainWait(uint32_t Milliseconds) {
@@ -215,6 +280,7 @@ void TRingGame::SendTableGame() {
     TWriteGuard g(Lock);
     MixedHandCount = 0;
     s_.GameListIndex = 0;
+    SettingsChanged();
     MixedChooser = 0;
   }
   const std::string id = GameID();
@@ -316,6 +382,7 @@ void TRingGame::CancelHand() {
   TLangSlots texts;
   LoadLanguageSlots(texts, LangVars::DealerHandCancelled);
   SendSystemChat(LangVars::DealerHandCancelled);
+  BuildDeferredLines();
   for (int lang = 0; lang < kLanguageSlotCount; ++lang)
     HHList[static_cast<size_t>(lang)].push_back(texts[static_cast<size_t>(lang)]);
   HandHistory(texts[0]);
@@ -501,8 +568,10 @@ void TRingGame::PlayHand() {
         ApplyCurrencyFormat(MoneyText(BuyInMin()) + " - " + MoneyText(BuyInMax()), PrimaryCurrency());
     const std::string site = SysVars::SiteName->sValue();
     TLangSlots lines;
-    for (auto& list : HHList) list.clear();
-    for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
+    ClearHHList();
+    // Without translations slot 0's lines serve every slot.
+    const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
+    for (int lang = 0; lang < slots; ++lang) {
       auto& list = HHList[static_cast<size_t>(lang)];
       list.push_back(LangVars::HHHand->Fill(lang, {HandNumber, when}));
       if (cap)
@@ -513,6 +582,7 @@ void TRingGame::PlayHand() {
       list.push_back(LangVars::HHSite->Fill(lang, {site}));
       list.push_back(LangVars::HHTable->Fill(lang, {id}));
     }
+    for (int lang = slots; lang < kLanguageSlotCount; ++lang) HHList[static_cast<size_t>(lang)] = HHList[0];
     for (const std::string& line : HHList[0]) HandHistory(line);
   }
   // 19 to 21. The button and the seats that play.

@@ -231,39 +231,55 @@ void TRingGame::SetLobbyPacket() {
 // --- Player info, waiting list and balances
 
 void TRingGame::SetPlayerPacket() {
-  std::string id;
-  {
-    const bool net = SysVars::ClientNetChips->bValue();
-    TWriteGuard g(Lock);
-    id = s_.GameID;
-    std::vector<std::string> names, chips, nets;
-    std::string info;
-    const TDateTime now = Now();
-    int n = 0;
-    for (int i = 1; i <= s_.Seats; ++i) {
-      const TRingGameSeat& s = Seat[i];
-      if (s.Player.empty()) continue;
-      ++n;
-      names.push_back(Str(s.Player));
-      chips.push_back(MoneyText(s.Chips));
-      nets.push_back(net ? MoneyText(s.Net) : Str(""));
-      const int64_t away = s.SitoutStart == 0 ? 0 : static_cast<int64_t>((now - s.SitoutStart) * 24.0 * 60.0 + 1e-7);
-      info += "Player" + IntText(n) + "=" + s.Player + kEol;
-      info += "Seat" + IntText(n) + "=" + IntText(i) + kEol;
-      info += "Chips" + IntText(n) + "=" + MoneyText(s.Chips) + kEol;
-      info += "Net" + IntText(n) + "=" + MoneyText(s.Net) + kEol;
-      info += "Away" + IntText(n) + "=" + IntText(away < 0 ? 0 : away) + kEol;
+  // Built from the seats (the table thread's own) outside the lock; only the swap is under it.
+  const bool net = SysVars::ClientNetChips->bValue();
+  const std::string id = GameID();
+  const int seats = Seats();
+  std::string names = "[", chips = "[", nets = "[", info;
+  info.reserve(static_cast<size_t>(seats) * 96 + 16);
+  // One "Name<n>=value" line of the info text.
+  auto line = [&info](std::string_view name, const std::string& count, std::string_view value) {
+    info.append(name).append(count).append(1, '=').append(value).append(kEol, 2);
+  };
+  const TDateTime now = Now();
+  int n = 0;
+  for (int i = 1; i <= seats; ++i) {
+    const TRingGameSeat& s = Seat[i];
+    if (s.Player.empty()) continue;
+    ++n;
+    const std::string chipText = MoneyText(s.Chips), netText = MoneyText(s.Net), count = IntText(n);
+    if (n > 1) {
+      names += ',';
+      chips += ',';
+      nets += ',';
     }
-    info += "Count=" + IntText(n) + kEol;
-    PlayerPacket_ = PacketBuilder("PlayerInfo")
-                        .Text("Table", s_.GameID)
-                        .Text("Type", "R")
-                        .Number("Count", n)
-                        .Raw("Player", Join(names))
-                        .Raw("Chips", Join(chips))
-                        .Raw("Net", Join(nets))
-                        .LinesText();
-    PlayerInfo_ = info;
+    AppendJsonQuoted(names, s.Player);
+    chips += chipText;
+    if (net) nets += netText;
+    else nets += "\"\"";
+    const int64_t away = s.SitoutStart == 0 ? 0 : static_cast<int64_t>((now - s.SitoutStart) * 24.0 * 60.0 + 1e-7);
+    line("Player", count, s.Player);
+    line("Seat", count, IntText(i));
+    line("Chips", count, chipText);
+    line("Net", count, netText);
+    line("Away", count, IntText(away < 0 ? 0 : away));
+  }
+  info.append("Count=").append(IntText(n)).append(kEol, 2);
+  names += ']';
+  chips += ']';
+  nets += ']';
+  std::string packet = PacketBuilder("PlayerInfo")
+                           .Text("Table", id)
+                           .Text("Type", "R")
+                           .Number("Count", n)
+                           .Raw("Player", names)
+                           .Raw("Chips", chips)
+                           .Raw("Net", nets)
+                           .LinesText();
+  {
+    TWriteGuard g(Lock);
+    PlayerPacket_.swap(packet);
+    PlayerInfo_.swap(info);
     LastPlayerInfo = now;
   }
   BroadcastPlayerInfoPacket(id, "R");
@@ -287,11 +303,12 @@ void TRingGame::SetWaitPacket() {
 }
 
 void TRingGame::SetBalancePacket() {
-  TWriteGuard g(Lock);
+  const int seats = Seats();
   std::string lines;
-  for (int i = 1; i <= s_.Seats; ++i)
-    if (!Seat[i].Player.empty()) lines += Seat[i].Player + "=" + MoneyText(Seat[i].Chips) + kEol;
-  BalancePacket_ = lines;
+  for (int i = 1; i <= seats; ++i)
+    if (!Seat[i].Player.empty()) lines.append(Seat[i].Player).append("=").append(MoneyText(Seat[i].Chips)).append(kEol);
+  TWriteGuard g(Lock);
+  BalancePacket_.swap(lines);
 }
 
 std::string TRingGame::GetPlayerInfo() { return Read(PlayerInfo_); }

@@ -218,6 +218,7 @@ void TRingGame::ProcessRegister(const std::string& Player, const std::string& IP
   {
     TWriteGuard g(Lock);
     Waiting.push_back(Player + "=" + IP + "|" + IntText(Lang));
+    waitingHint_.store(true);
   }
   const std::string id = GameID();
   AddTablesWaiting(Player, id, "R");
@@ -263,9 +264,14 @@ void TRingGame::OfferSeats() { OfferSeatsToWaiting(); }
 void TRingGame::OfferSeatsToWaiting() {
   std::string line;
   int free = 0;
+  // Called at every wait of the table: an empty list is known without the lock.
+  if (!waitingHint_.load()) return;
   {
     TWriteGuard g(Lock);
-    if (Waiting.empty()) return;
+    if (Waiting.empty()) {
+      waitingHint_.store(false);
+      return;
+    }
     for (int i = 1; i <= s_.Seats && free == 0; ++i)
       if (Seat[i].Status == ssEmpty) free = i;
     if (free == 0) return;
@@ -580,6 +586,14 @@ void TRingGame::ProcessAddChips(const std::string& Player, const std::string& Am
 void TRingGame::ApplyAddedChips() { ApplyAddChips(); }
 
 void TRingGame::ApplyAddChips() {
+  // Called at every wait of the table: most find nothing to add, and know it from the seats alone
+  // (the table thread's own data) before reading a setting.
+  bool any = false;
+  for (int i = 1; i <= 10 && !any; ++i) {
+    const TRingGameSeat& s = Seat[i];
+    any = !s.Player.empty() && s.Cards[0] <= 0 && (!s.Rebuy.empty() || s.AutoRebuy > s.Chips);
+  }
+  if (!any) return;
   const int seats = Seats();
   const std::string id = GameID();
   const bool primary = PrimaryCurrency();
@@ -677,14 +691,18 @@ void TRingGame::ApplyAddChips() {
     }
     topped = true;
     SendActionChipsPacket(id, "R", "", paRebuy, s.Action, 2000, i, s.Chips);
-    TLangSlots lines;
-    for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
-      lines[static_cast<size_t>(lang)] = LangVars::HHAdds->Fill(lang, {s.Player, MoneyText(taken)});
-      HHList[static_cast<size_t>(lang)].push_back(lines[static_cast<size_t>(lang)]);
+    // The line in the other languages is for the viewers' History packet alone.
+    const std::string added = MoneyText(taken);
+    const std::string line = LangVars::HHAdds->Fill(0, {s.Player, added});
+    HandHistory(line);
+    if (TableHasViewers(id, "R")) {
+      TLangSlots lines;
+      lines[0] = line;
+      for (int lang = 1; lang < kLanguageSlotCount; ++lang)
+        lines[static_cast<size_t>(lang)] = LangVars::HHAdds->Fill(lang, {s.Player, added});
+      SendHistoryPacket(id, "R", GetHandNumber(), lines);
     }
-    HandHistory(lines[0]);
-    SendHistoryPacket(id, "R", GetHandNumber(), lines);
-    for (auto& list : HHList) list.clear();
+    ClearHHList();
     SaveCrashList(i);
   }
   // The prepared packets once for all the seats topped up.

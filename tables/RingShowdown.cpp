@@ -300,11 +300,11 @@ bool TRingGame::AwardPot(int r, int n) {
   if (count == 1) {
     // 7. to 11. Uncontested.
     TRingGameSeat& winner = Seat[only];
-    TLangSlots lines;
-    for (int lang = 0; lang < kLanguageSlotCount; ++lang)
-      lines[static_cast<size_t>(lang)] =
-          LangVars::DealerWins->Fill(lang, {winner.Player, PotName(n, lang), MoneyText(amount)});
-    DealerLine(lines, true);
+    DealerLine(
+        [this, player = winner.Player, n, amountText = MoneyText(amount)](int lang) {
+          return LangVars::DealerWins->Fill(lang, {player, PotName(n, lang), amountText});
+        },
+        true);
     HistoryLine(LangVars::HHRakePlayers, {rakeText, potText, list});
     if (!winner.Show && !winner.Muck) {
       winner.Button.clear();
@@ -355,14 +355,10 @@ bool TRingGame::AwardPot(int r, int n) {
   const bool razz = IsRazz(), hiLo = IsHiLo(), sixPlus = IsHoldem6(), sevenCard = Is7Card();
   const TBoardCards board = RunBoard(Board, r);
   LoadLanguageSlots(HandEnds, LangVars::HHEndShowdown);
-  {
-    TLangSlots lines;
-    const std::string boardText = sevenCard ? std::string() : BoardText(board);
-    for (int lang = 0; lang < kLanguageSlotCount; ++lang)
-      lines[static_cast<size_t>(lang)] = sevenCard ? LangVars::HHShowDown7->Fill(lang, {PotName(n, lang)})
-                                                   : LangVars::HHShowDown->Fill(lang, {PotName(n, lang), boardText});
-    HistoryLine(lines);
-  }
+  HistoryLine([this, n, sevenCard, boardText = sevenCard ? std::string() : BoardText(board)](int lang) {
+    return sevenCard ? LangVars::HHShowDown7->Fill(lang, {PotName(n, lang)})
+                     : LangVars::HHShowDown->Fill(lang, {PotName(n, lang), boardText});
+  });
 
   // 13. Every hand still held is turned up.
   for (int s = 1; s <= seats; ++s) {
@@ -386,7 +382,9 @@ bool TRingGame::AwardPot(int r, int n) {
     const int high = HV.High[r][s], low = HV.Low[r][s];
     const std::string cards = CardListText(seat.Cards);
     TLangSlots lines;
-    for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
+    // Without translations slot 0's texts serve every slot.
+    const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
+    for (int lang = 0; lang < slots; ++lang) {
       const size_t i = static_cast<size_t>(lang);
       std::string summary;
       if (hiLo) {
@@ -404,6 +402,11 @@ bool TRingGame::AwardPot(int r, int n) {
         seat.Summary.Action[i] = summary;
       else
         seat.Summary.Action[i] += " | " + summary;
+    }
+    for (int lang = slots; lang < kLanguageSlotCount; ++lang) {
+      const size_t i = static_cast<size_t>(lang);
+      lines[i] = lines[0];
+      seat.Summary.Action[i] = seat.Summary.Action[0];
     }
     seat.Summary.Showdown = true;
     DealerLine(lines, false);
@@ -448,13 +451,14 @@ bool TRingGame::AwardPot(int r, int n) {
     for (int s = 1; s <= seats; ++s) {
       const TRingGameSeat& seat = Seat[s];
       if (seat.Share <= TMoney()) continue;
-      TLangSlots lines;
-      for (int lang = 0; lang < kLanguageSlotCount; ++lang)
-        lines[static_cast<size_t>(lang)] =
-            (w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits)
-                ->Fill(lang, {seat.Player, lowQualified ? PotNameHi(n, lang) : PotName(n, lang), MoneyText(seat.Share),
-                              HandCategoryName(HV.High[r][s], lang, sixPlus)});
-      DealerLine(lines, true);
+      DealerLine(
+          [this, w, n, lowQualified, sixPlus, player = seat.Player, share = MoneyText(seat.Share),
+           high = HV.High[r][s]](int lang) {
+            return (w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits)
+                ->Fill(lang, {player, lowQualified ? PotNameHi(n, lang) : PotName(n, lang), share,
+                              HandCategoryName(high, lang, sixPlus)});
+          },
+          true);
     }
   }
 
@@ -474,13 +478,13 @@ bool TRingGame::AwardPot(int r, int n) {
       for (int s = 1; s <= seats; ++s) {
         const TRingGameSeat& seat = Seat[s];
         if (seat.LoShare <= TMoney()) continue;
-        TLangSlots lines;
-        for (int lang = 0; lang < kLanguageSlotCount; ++lang)
-          lines[static_cast<size_t>(lang)] =
-              (w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits)
-                  ->Fill(lang, {seat.Player, razz ? PotName(n, lang) : PotNameLo(n, lang), MoneyText(seat.LoShare),
-                                LowHandDescription(HV.Low[r][s], lang)});
-        DealerLine(lines, true);
+        DealerLine(
+            [this, w, n, razz, player = seat.Player, share = MoneyText(seat.LoShare), low = HV.Low[r][s]](int lang) {
+              return (w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits)
+                  ->Fill(lang, {player, razz ? PotName(n, lang) : PotNameLo(n, lang), share,
+                                LowHandDescription(low, lang)});
+            },
+            true);
       }
     }
   }
@@ -495,10 +499,11 @@ bool TRingGame::AwardPot(int r, int n) {
   // 20.
   HistoryLine(LangVars::HHRakePlayers, {rakeText, potText, list});
 
-  // 21. The award, with the winning cards lit.
+  // 21. The award, with the winning cards lit (for the viewers alone).
   const bool highlight = SysVars::HandHighlight->bValue();
   std::string lines;
-  for (int s = 1; s <= seats; ++s) {
+  const bool viewers = TableHasViewers(id, "R");
+  for (int s = 1; s <= seats && viewers; ++s) {
     const TRingGameSeat& seat = Seat[s];
     const TMoney won = seat.Share + seat.LoShare;
     if (won <= TMoney()) continue;
@@ -516,7 +521,7 @@ bool TRingGame::AwardPot(int r, int n) {
       mask = HoldemUsedCardMask(board, seat.Cards[0], seat.Cards[1], HV.High[r][s], sixPlus);
     lines += "\r\nMask" + IntText(s) + "=" + JsonQuote(mask);
   }
-  SendPotAwardPacket(id, "R", n, r, lines);
+  if (viewers) SendPotAwardPacket(id, "R", n, r, lines);
   PlainWait(500);
 
   // 22. The chips move.
@@ -561,8 +566,9 @@ void TRingGame::ReplayAndSummary() {
   ClearReplayRec(Replay);
   Replay.Hand = HandNumber;
   const std::string game = CurrentGame();
+  const bool translated = LanguageSlotsInUse();
   for (int lang = 0; lang < kLanguageSlotCount; ++lang)
-    Replay.Game[static_cast<size_t>(lang)] = GameTypeText(game, lang);
+    Replay.Game[static_cast<size_t>(lang)] = translated || lang == 0 ? GameTypeText(game, lang) : Replay.Game[0];
   HandHistory(LangVars::HHSummary->Value(0));
 
   // 25. The board, and the cards that would have come (the rabbit).
@@ -626,8 +632,16 @@ void TRingGame::ReplayAndSummary() {
     }
     Replay.Cards[s] = StripBrackets(summary->ShowCards);
     const std::string net = NetText(summary->Net);
-    for (int lang = 0; lang < kLanguageSlotCount; ++lang)
-      Replay.Action[static_cast<size_t>(lang)][s] = "(" + net + ") " + summary->Action[static_cast<size_t>(lang)];
+    for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
+      std::string& action = Replay.Action[static_cast<size_t>(lang)][s];
+      const std::string& text = summary->Action[static_cast<size_t>(lang)];
+      if (lang > 0 && text == summary->Action[0]) {
+        action = Replay.Action[0][s];
+        continue;
+      }
+      action.clear();
+      action.append("(").append(net).append(") ").append(text);
+    }
     const bool showdown = summary == &seat.Summary && summary->Showdown;
     HandHistory(LangVars::HHSeat->Fill(0, {IntText(s), Replay.Name[s], net}) + " " + summary->Cards + " " +
                 (showdown ? "Showdown with " : "") + summary->Action[0]);

@@ -121,6 +121,7 @@ TRingGame::~TRingGame() {
     {
       TWriteGuard g(Lock);
       if (s_.GameStatus > rsCloseNow) s_.GameStatus = rsCloseNow;
+      SettingsChanged();
     }
     CommandEvent.SetEvent();
   }
@@ -148,6 +149,7 @@ void TRingGame::StartGame(const std::string& Source) {
       TWriteGuard g(Lock);
       if (s_.GameStatus != rsClosed) return;
       s_.GameStatus = rsRunning;
+      SettingsChanged();
       id = s_.GameID;
       // Running from here on, so that a close asked for meanwhile is waited for.
       std::lock_guard<std::mutex> d(doneLock_);
@@ -175,6 +177,7 @@ void TRingGame::StartGame(const std::string& Source) {
       MinChip = s_.SmallestChip;
       s_.GraphicID = GlobalVar->TableID();
       MixCap = s_.MixedHands > 0 ? s_.MixedHands : s_.Seats;
+      SettingsChanged();
     }
     // The recovery trusts a table's row over its file. A table's first row is stored before the
     // table can write a file, so that no file of this table is ever taken for one without a row.
@@ -209,6 +212,7 @@ void TRingGame::StopGameAfterHand(const std::string& Source) {
     TWriteGuard g(Lock);
     if (s_.GameStatus <= rsCloseNow) return;
     s_.GameStatus = rsCloseHand;
+    SettingsChanged();
     id = s_.GameID;
   }
   CommandEvent.SetEvent();
@@ -221,6 +225,7 @@ void TRingGame::StopGameNow(const std::string& Source) {
     TWriteGuard g(Lock);
     if (s_.GameStatus <= rsCloseNow) return;
     s_.GameStatus = rsCloseNow;
+    SettingsChanged();
     id = s_.GameID;
   }
   CommandEvent.SetEvent();
@@ -242,6 +247,7 @@ bool TRingGame::ChangeStatus(std::initializer_list<TRingStatus> from, TRingStatu
     TWriteGuard g(Lock);
     if (std::find(from.begin(), from.end(), s_.GameStatus) == from.end()) return false;
     s_.GameStatus = to;
+    SettingsChanged();
   }
   CommandEvent.SetEvent();
   return true;
@@ -274,6 +280,7 @@ void TRingGame::Execute() {
     LogError("Ring game close stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
   }
   AssignThreadName(CurrentThreadId(), "");
+  tableThreadId_.store(std::thread::id());
   {
     std::lock_guard<std::mutex> d(doneLock_);
     threadRunning_ = false;
@@ -502,20 +509,19 @@ void TRingGame::QueueAdd(const std::string& Packet) {
       return;
     }
     GameQueue.push_back(Packet);
+    queued_.store(GameQueue.size());
   }
   CommandEvent.SetEvent();
 }
 
-bool TRingGame::QueueEmpty() {
-  TReadGuard g(Lock);
-  return GameQueue.empty();
-}
+bool TRingGame::QueueEmpty() { return queued_.load() == 0; }
 
 std::string TRingGame::QueueNext() {
   TWriteGuard g(Lock);
   if (GameQueue.empty()) return std::string();
   std::string record = std::move(GameQueue.front());
   GameQueue.pop_front();
+  queued_.store(GameQueue.size());
   return record;
 }
 
@@ -798,6 +804,7 @@ void TRingGame::SetMixedList(const std::string& v) {
   if (!Trim(v).empty()) GameList = SplitText(v, ", ");
   else GameList.push_back(s_.GameType);
   s_.GameListIndex = 0;
+  SettingsChanged();
 }
 int TRingGame::MixedHands() { return Read(s_.MixedHands); }
 void TRingGame::SetMixedHands(int v) { Write(s_.MixedHands, v); }

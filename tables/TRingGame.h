@@ -17,6 +17,7 @@
 #include <mutex>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -409,8 +410,18 @@ class TRingGame : public RingGameBase {
   void DealerChat(const TLangSlots& texts, bool chips = false);
   void DealerLine(const TLangSlots& texts, bool chips = false);
   void DealerLine(const TLangVar* text, std::initializer_list<std::string_view> values = {}, bool chips = false);
+  // A line made by build(lang) for each slot: slot 0 now, the others only when a viewer reads them
+  // (build keeps what it needs by value: it may run later in the hand).
+  using TLineBuilder = std::function<std::string(int lang)>;
+  void HistoryLine(TLineBuilder build);
+  void DealerLine(TLineBuilder build, bool chips);
   // The History packet of the lines gathered (HHList) to the viewers, then the lists are emptied.
   void SendHistory();
+  // Empties HHList (and the lines still to be built for its other slots).
+  void ClearHHList();
+  // Builds the other slots' texts of the lines that have only slot 0 so far (before a History
+  // packet, or before a line with all its slots is added).
+  void BuildDeferredLines();
   // A wait that does not execute commands (the animations' pauses), on the game clock.
   void PlainWait(uint32_t Milliseconds);
 
@@ -568,7 +579,16 @@ class TRingGame : public RingGameBase {
   int MixedHandCount = 0, MixedChooser = 0;
   TDateTime LastPlayerInfo = 0;
   TLangSlots HandEnds{};
+  // The hand's lines for the next History packet, per language slot. Slot 0 always holds every
+  // line; the other slots may lack the last lines, which HHDeferred builds when a viewer needs
+  // them (nobody watching, nobody reads them).
   std::array<std::vector<std::string>, kLanguageSlotCount> HHList{};
+  struct TDeferredLine {
+    const TLangVar* Text = nullptr;
+    std::vector<std::string> Values;
+    TLineBuilder Build;  // instead of Text and Values
+  };
+  std::vector<TDeferredLine> HHDeferred;
   std::vector<std::string> HHCache;
   // Player name -> the stake recorded in the crash-protection file.
   std::vector<std::pair<std::string, TMoney>> CrashList;
@@ -604,6 +624,8 @@ class TRingGame : public RingGameBase {
 
   // The waiting list, "name=address|slot" per player in joining order (under Lock).
   std::vector<std::string> Waiting;
+  // False only when Waiting is known empty (set under Lock by every addition).
+  std::atomic<bool> waitingHint_{true};
 
  private:
   struct Settings {
@@ -625,6 +647,14 @@ class TRingGame : public RingGameBase {
 
   template <class T>
   T Read(const T& field) {
+    // The table's thread reads the settings from its own copy, taken again under Lock only after
+    // a write: the hand reads them dozens of times an action, and they rarely change.
+    const char* at = reinterpret_cast<const char*>(&field);
+    const char* base = reinterpret_cast<const char*>(&s_);
+    if (at >= base && at < base + sizeof(s_) && std::this_thread::get_id() == tableThreadId_.load(std::memory_order_relaxed)) {
+      RefreshSettingsCopy();
+      return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(&settingsCopy_) + (at - base));
+    }
     TReadGuard g(Lock);
     return field;
   }
@@ -632,6 +662,16 @@ class TRingGame : public RingGameBase {
   void Write(T& field, const T& value) {
     TWriteGuard g(Lock);
     field = value;
+    SettingsChanged();
+  }
+  // Under the write side of Lock, after any change of s_: the table thread's copy is out of date.
+  void SettingsChanged() { settingsVersion_.fetch_add(1, std::memory_order_release); }
+  // Table thread: takes the copy again when s_ changed since.
+  void RefreshSettingsCopy() {
+    if (settingsVersion_.load(std::memory_order_acquire) == settingsCopyVersion_) return;
+    TReadGuard g(Lock);
+    settingsCopy_ = s_;
+    settingsCopyVersion_ = settingsVersion_.load(std::memory_order_relaxed);
   }
 
   void Execute();
@@ -649,8 +689,14 @@ class TRingGame : public RingGameBase {
   bool ChangeStatus(std::initializer_list<TRingStatus> from, TRingStatus to);
 
   Settings s_;
+  // The table thread's copy of s_ (see Read) and the change count it was taken at.
+  Settings settingsCopy_;
+  std::atomic<uint64_t> settingsVersion_{1};
+  uint64_t settingsCopyVersion_ = 0;
   std::vector<std::string> GameList;
   std::deque<std::string> GameQueue;
+  // GameQueue.size(), written under Lock: the table asks at every wait whether a command came.
+  std::atomic<size_t> queued_{0};
   TEvent CommandEvent{false, false};
   // The seat of the player (exact name), 0 when none.
   int SeatOf(const std::string& Player);

@@ -203,6 +203,18 @@ TEST_F(PacketCatalogueTest, TheBuilderRefusesPacketsTheClientWouldMisread) {
   EXPECT_THROW(PacketBuilder("BadPassword").Text("Local", "Yes"), std::logic_error);
   EXPECT_THROW(PacketBuilder("Session").Text("Avatars", "3"), std::logic_error);
   EXPECT_THROW(PacketBuilder("Message").Text("Title", "x").Packet(), std::logic_error);
+  // A name is one member of its packet (a JSON object has each key once, and the builder finds a
+  // member by its name from wherever its last lookup stopped); an entry's Id is one per direction.
+  std::map<std::pair<std::string, bool>, int> ids;
+  for (const PacketEntry& e : PacketCatalogue()) {
+    const std::pair<std::string, bool> key(std::string(e.Id), e.FromServer);
+    EXPECT_EQ(1, ++ids[key]) << e.Id << " is in the catalogue twice";
+    std::map<std::string, int> names;
+    for (const PacketMember& m : e.Members) EXPECT_EQ(1, ++names[std::string(m.Name)]) << e.Id << ": " << m.Name;
+  }
+  // Members given out of the catalogue's order still land in their places.
+  EXPECT_EQ(PacketBuilder("Bet").Number("Seat", 3).Text("Table", "T").Money("Bet", TMoney::FromUnits(5)).Text("Type", "R").Packet(),
+            PacketBuilder("Bet").Text("Table", "T").Text("Type", "R").Money("Bet", TMoney::FromUnits(5)).Number("Seat", 3).Packet());
   // Members that differ per receiver come last: the senders set them on a shared packet in order.
   for (const PacketEntry& e : PacketCatalogue()) {
     bool perViewer = false;

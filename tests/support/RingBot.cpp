@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
 #include "games/CommandRecord.h"
 #include "games/RingGameBase.h"
 #include "sessions/PlayerPackets.h"
@@ -65,8 +66,22 @@ bool RingBot::Wanted(const std::string& Player, std::string_view Id) {
 
 void RingBot::Receive(const TPacket& packet) {
   if (OnPacket) OnPacket(packet);
-  if (PacketText(packet, "Table") != table_.GameID()) return;
-  const std::string command = PacketText(packet, "Command");
+  std::string_view table, command;
+  bool tableSeen = false, commandSeen = false;
+  for (const std::string& line : packet) {
+    const std::string_view name = LineName(line);
+    bool* seen = nullptr;
+    std::string_view* to = nullptr;
+    if (!tableSeen && SameText(name, "Table")) seen = &tableSeen, to = &table;
+    else if (!commandSeen && SameText(name, "Command")) seen = &commandSeen, to = &command;
+    if (!to) continue;
+    std::string_view v = LineValue(line);
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    *to = v;
+    *seen = true;
+    if (tableSeen && commandSeen) break;
+  }
+  if (table != table_.GameID()) return;
   if (command == "MixedChoice" && chooses_) {
     const size_t games = ParseJsonArray(packet.Value("Games")).size();
     if (games == 0) return;  // the question closes
@@ -83,23 +98,55 @@ void RingBot::Receive(const TPacket& packet) {
   table_.QueueAdd(record);
 }
 
+namespace {
+
+// The fields of a Buttons packet a bot reads, taken in one pass over its lines (the first line of
+// each name, any letter case, as TPacket::Value; quotes stripped as PacketText).
+struct ButtonsFields {
+  std::string_view b1, b2, b3, b4, call, minRaise, maxRaise, chip;
+  explicit ButtonsFields(const TPacket& p) {
+    struct Want {
+      std::string_view name;
+      std::string_view* to;
+      bool seen;
+    } wants[] = {{"Button1", &b1, false}, {"Button2", &b2, false},   {"Button3", &b3, false},
+                 {"Button4", &b4, false}, {"Call", &call, false},    {"MinRaise", &minRaise, false},
+                 {"MaxRaise", &maxRaise, false}, {"Multiple", &chip, false}};
+    for (const std::string& line : p) {
+      const std::string_view name = LineName(line);
+      for (Want& w : wants) {
+        if (w.seen || name.size() != w.name.size() || !SameText(name, w.name)) continue;
+        std::string_view v = LineValue(line);
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        *w.to = v;
+        w.seen = true;
+        break;
+      }
+    }
+  }
+};
+
+TMoney FieldMoney(std::string_view text) { return TextToMoney(text, TMoney()); }
+
+}  // namespace
+
 std::string RingBot::Choose(const TPacket& b) {
   const Style style = style_.load();
   if (style == Style::Silent) return std::string();
-  const std::string b1 = PacketText(b, "Button1"), b2 = PacketText(b, "Button2"), b3 = PacketText(b, "Button3"),
-                    b4 = PacketText(b, "Button4");
-  const TMoney call = PacketMoney(b, "Call"), minRaise = PacketMoney(b, "MinRaise"),
-               maxRaise = PacketMoney(b, "MaxRaise"), chip = PacketMoney(b, "Multiple");
+  const ButtonsFields f(b);
+  const std::string_view b1 = f.b1, b2 = f.b2, b3 = f.b3, b4 = f.b4;
+  const TMoney call = FieldMoney(f.call), minRaise = FieldMoney(f.minRaise), maxRaise = FieldMoney(f.maxRaise),
+               chip = FieldMoney(f.chip);
   // The repeated packets of one turn (the warning, a reconnect) carry TimeBank 0 or the bank: a
   // bot answers each; the table takes the first answer and ignores the rest.
-  std::string button;
+  std::string_view button;
   TMoney amount;
   const int roll = static_cast<int>(random_() % 100);
   if (b1.empty() && b2 == "Ready") {
     button = "Ready";  // sat out: back in
   } else if (b1 == "Once" && b3 == "Twice") {
     if (twiceAnswer_ == "-") return std::string();
-    button = !twiceAnswer_.empty() ? twiceAnswer_ : roll < 75 ? "Twice" : "Once";  // run it twice, mostly yes
+    button = !twiceAnswer_.empty() ? std::string_view(twiceAnswer_) : roll < 75 ? "Twice" : "Once";  // run it twice, mostly yes
   } else if (b1 == "Muck" && b3 == "Show") {
     button = roll < 70 ? "Muck" : "Show";  // the winner of an uncontested pot
   } else if (b1 == "Bring") {
