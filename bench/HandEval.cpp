@@ -7,9 +7,10 @@
 //       iteration; the hands stream from memory and the tables compete with them for the caches.
 // Never a sequential walk of the deck, which would flatter the caches.
 //
-// The `Many` benchmarks value the same hands 1,024 a call through EvalSevenHighMany and
-// EvalRazzMany (sixteen hands at a time where the processor has 512-bit vectors; the
-// `Portable` one is the form other processors take).
+// The `Many` benchmarks value the same hands 1,024 a call through EvalSevenHighMany,
+// EvalRazzMany, EvalSixPlusHighMany and EvalStudLowMany (sixteen hands at a time where the
+// processor has 512-bit vectors; the `Portable` one is the form other processors take, the
+// `Dwords` one that of 512-bit processors without byte permutes).
 //
 // The `Before` routines are the seven-card evaluators as they were before the one-lookup tables
 // (hash and displace on a 32-bit key, a class table, then a value table), kept as the yardstick:
@@ -360,6 +361,16 @@ void BM_SevenHighManyPortable(benchmark::State& state) {
 }
 BENCHMARK(BM_SevenHighManyPortable)->Apply(Modes);
 
+// The wide form with the 32-bit transposition, which 512-bit processors without byte permutes
+// take.
+void BM_SevenHighManyDwords(benchmark::State& state) {
+  RunMany(state, SevenHands(static_cast<int>(state.range(0))), [](const int* hands, size_t count, int* values) {
+    if (!HandLookup::SevenHighManyWide(hands, count, values, /*bytes=*/false))
+      HandLookup::SevenHighManyPortable(hands, count, values);
+  });
+}
+BENCHMARK(BM_SevenHighManyDwords)->Apply(Modes);
+
 template <typename Evaluate>
 void RunBytes(benchmark::State& state, const std::vector<uint8_t>& hands, Evaluate evaluate) {
   PrepareHandTables();
@@ -437,6 +448,11 @@ void BM_SixPlusHigh(benchmark::State& state) {
 }
 BENCHMARK(BM_SixPlusHigh)->Apply(Modes);
 
+void BM_SixPlusHighMany(benchmark::State& state) {
+  RunMany(state, SixPlusHands(static_cast<int>(state.range(0))), EvalSixPlusHighMany);
+}
+BENCHMARK(BM_SixPlusHighMany)->Apply(Modes);
+
 void BM_SixPlusHighBefore(benchmark::State& state) {
   Run(state, SixPlusHands(static_cast<int>(state.range(0))), [](const int* c) { return Before::SixPlusHigh(c); });
 }
@@ -461,6 +477,11 @@ void BM_StudLow(benchmark::State& state) {
   Run(state, SevenHands(static_cast<int>(state.range(0))), [](const int* c) { return EvalStudLow(c); });
 }
 BENCHMARK(BM_StudLow)->Apply(Modes);
+
+void BM_StudLowMany(benchmark::State& state) {
+  RunMany(state, SevenHands(static_cast<int>(state.range(0))), EvalStudLowMany);
+}
+BENCHMARK(BM_StudLowMany)->Apply(Modes);
 
 void BM_StudLowBefore(benchmark::State& state) {
   Run(state, SevenHands(static_cast<int>(state.range(0))), [](const int* c) { return Before::StudLow(c); });

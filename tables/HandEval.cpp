@@ -466,9 +466,13 @@ constexpr size_t kAheadCodes = 512;
 
 #if defined(__x86_64__)
 
-// Sixteen hands are 112 codes, seven 16-lane vectors. Lane i of card j's vector takes code
-// 7i + j: lanes 0..7 from the first four vectors, lanes 8..15 from the last four (the fourth
-// holds codes of both halves), each half from two pairs of vectors by a two-table permute.
+// The codes of sixteen hands (112 in a row) as seven vectors, card j of hand i in lane i of
+// the j-th, each through its low byte (0..255). Two ways to get there. With byte permutes
+// (512-bit vectors with byte instructions): the 112 low bytes packed into two vectors by four
+// two-table permutes, then one zero-masked permute a card. Else 32-bit permutes, four a card:
+// lane i of card j's vector takes code 7i + j, lanes 0..7 from the first four vectors, lanes
+// 8..15 from the last four (the fourth holds codes of both halves), each half from two pairs of
+// vectors by a two-table permute.
 struct TTranspose {
   alignas(64) int32_t first[7][16], second[7][16], third[7][16], fourth[7][16];
   uint16_t secondLanes[7], fourthLanes[7];  // lanes that take the second (fourth) pair's code
@@ -493,16 +497,72 @@ constexpr TTranspose MakeTranspose() {
 }
 alignas(64) constexpr TTranspose kTranspose = MakeTranspose();
 
-// By rank index (code - 1) / 4: the rank key weight. By (code - 1) mod 16, whose low two bits
-// are the suit: the suit counter and the card count, as in the lanes' low half. Lanes 13..15 of
-// the weights are never read for a card.
+// Byte places: `low` takes the low bytes of two vectors' 32 codes into bytes 0..31, `high` into
+// bytes 32..63 (of one vector: its 16 codes into bytes 32..47); card[j] takes byte 7i + j of the
+// packed pair into byte 4i (the low byte of lane i).
+struct TByteTranspose {
+  alignas(64) uint8_t low[64], high[64], card[7][64];
+};
+constexpr TByteTranspose MakeByteTranspose() {
+  TByteTranspose t{};
+  for (int k = 0; k < 64; k++) {
+    t.low[k] = static_cast<uint8_t>(k < 32 ? 4 * k : 0);
+    t.high[k] = static_cast<uint8_t>(k >= 32 ? 4 * (k - 32) : 0);
+  }
+  for (int j = 0; j < 7; j++)
+    for (int i = 0; i < 16; i++) t.card[j][4 * i] = static_cast<uint8_t>(7 * i + j);
+  return t;
+}
+alignas(64) constexpr TByteTranspose kByteTranspose = MakeByteTranspose();
+
+__attribute__((target("avx512f"), always_inline)) inline void CardsByDwords(const int* c, __m512i (&code)[7]) {
+  const __m512i lowByte = _mm512_set1_epi32(0xFF);
+  const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
+                z3 = _mm512_loadu_si512(c + 48), z4 = _mm512_loadu_si512(c + 64), z5 = _mm512_loadu_si512(c + 80),
+                z6 = _mm512_loadu_si512(c + 96);
+#pragma GCC unroll 7
+  for (int j = 0; j < 7; j++) {
+    const TTranspose& x = kTranspose;
+    __m512i head = _mm512_mask_blend_epi32(x.secondLanes[j],
+                                           _mm512_permutex2var_epi32(z0, _mm512_load_si512(x.first[j]), z1),
+                                           _mm512_permutex2var_epi32(z2, _mm512_load_si512(x.second[j]), z3));
+    __m512i tail = _mm512_mask_blend_epi32(x.fourthLanes[j],
+                                           _mm512_permutex2var_epi32(z3, _mm512_load_si512(x.third[j]), z4),
+                                           _mm512_permutex2var_epi32(z5, _mm512_load_si512(x.fourth[j]), z6));
+    code[j] = _mm512_and_si512(_mm512_mask_blend_epi32(0xFF00, head, tail), lowByte);
+  }
+}
+
+#define CARDHALL_BYTE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void CardsByBytes(const int* c, __m512i (&code)[7]) {
+  const TByteTranspose& x = kByteTranspose;
+  const __m512i low = _mm512_load_si512(x.low), high = _mm512_load_si512(x.high);
+  const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
+                z3 = _mm512_loadu_si512(c + 48), z4 = _mm512_loadu_si512(c + 64), z5 = _mm512_loadu_si512(c + 80),
+                z6 = _mm512_loadu_si512(c + 96);
+  constexpr __mmask64 kUpper = 0xFFFFFFFF00000000ull;
+  // Codes 0..63 in the first, 64..111 in the second (bytes past 47 unused).
+  const __m512i first = _mm512_mask_blend_epi8(kUpper, _mm512_permutex2var_epi8(z0, low, z1),
+                                               _mm512_permutex2var_epi8(z2, high, z3));
+  const __m512i second =
+      _mm512_mask_blend_epi8(kUpper, _mm512_permutex2var_epi8(z4, low, z5), _mm512_maskz_permutexvar_epi8(~0ull, high, z6));
+#pragma GCC unroll 7
+  for (int j = 0; j < 7; j++)
+    code[j] = _mm512_maskz_permutex2var_epi8(0x1111111111111111ull, first, _mm512_load_si512(x.card[j]), second);
+}
+
+// By rank index (code - 1) / 4: the rank key weight, and the ace-low bit of the ranks ace to
+// eight (stud low). By (code - 1) mod 16, whose low two bits are the suit: the suit counter and
+// the card count, as in the lanes' low half. Lanes 13..15 by rank are never read for a card.
 struct TWideLanes {
-  alignas(64) uint32_t weight[16], suit[16];
+  alignas(64) uint32_t weight[16], suit[16], lowBit[16];
 };
 constexpr TWideLanes MakeWideLanes() {
   TWideLanes t{};
   for (int r = 0; r < 13; r++) t.weight[r] = KeyWeight(r);
   for (int i = 0; i < 16; i++) t.suit[i] = 1u << (4 * (i & 3)) | 1u << kCountShift;
+  for (int code = 1; code <= 52; code++) t.lowBit[(code - 1) / 4] = kLowBits[code];
   return t;
 }
 alignas(64) constexpr TWideLanes kWideLanes = MakeWideLanes();
@@ -515,33 +575,28 @@ alignas(64) constexpr int kNoHand[7] = {};
 struct TWideKeys {
   alignas(64) uint32_t keys[16], lows[16], slots[16];
   unsigned flush, fewer;  // lanes with five or more of a suit; lanes with fewer than seven cards
+  unsigned belowSix;      // lanes holding a card below the six (worked out for 6+ only)
 };
 
-__attribute__((target("avx512f"), always_inline)) inline void WideKeys(const int* c, TWideKeys& to) {
+template <bool kBelowSix>
+__attribute__((target("avx512f"), always_inline)) inline void KeysOfCards(const __m512i (&code)[7], TWideKeys& to) {
   const __m512i weights = _mm512_load_si512(kWideLanes.weight), suits = _mm512_load_si512(kWideLanes.suit);
-  const __m512i lowByte = _mm512_set1_epi32(0xFF), minusOne = _mm512_set1_epi32(-1), last = _mm512_set1_epi32(51);
-  const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
-                z3 = _mm512_loadu_si512(c + 48), z4 = _mm512_loadu_si512(c + 64), z5 = _mm512_loadu_si512(c + 80),
-                z6 = _mm512_loadu_si512(c + 96);
+  const __m512i minusOne = _mm512_set1_epi32(-1), last = _mm512_set1_epi32(51), six = _mm512_set1_epi32(16);
   __m512i key = _mm512_setzero_si512();
   __m512i low = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(kSevenBias)));
+  __mmask16 below = 0;
 #pragma GCC unroll 7
   for (int j = 0; j < 7; j++) {
-    const TTranspose& x = kTranspose;
-    __m512i head = _mm512_mask_blend_epi32(x.secondLanes[j],
-                                           _mm512_permutex2var_epi32(z0, _mm512_load_si512(x.first[j]), z1),
-                                           _mm512_permutex2var_epi32(z2, _mm512_load_si512(x.second[j]), z3));
-    __m512i tail = _mm512_mask_blend_epi32(x.fourthLanes[j],
-                                           _mm512_permutex2var_epi32(z3, _mm512_load_si512(x.third[j]), z4),
-                                           _mm512_permutex2var_epi32(z5, _mm512_load_si512(x.fourth[j]), z6));
-    // code - 1 of the low byte: a card when it is 0..51.
-    __m512i card = _mm512_add_epi32(_mm512_and_si512(_mm512_mask_blend_epi32(0xFF00, head, tail), lowByte), minusOne);
+    // code - 1: a card when it is 0..51.
+    __m512i card = _mm512_add_epi32(code[j], minusOne);
     __mmask16 isCard = _mm512_cmple_epu32_mask(card, last);
     // (The zero-masking forms: GCC 12's plain ones warn of an undefined source.)
     __m512i rank = _mm512_maskz_srli_epi32(isCard, card, 2);
     key = _mm512_add_epi32(key, _mm512_maskz_permutexvar_epi32(isCard, rank, weights));
     low = _mm512_add_epi32(low, _mm512_maskz_permutexvar_epi32(isCard, card, suits));
+    if constexpr (kBelowSix) below |= _mm512_mask_cmplt_epu32_mask(isCard, card, six);
   }
+  to.belowSix = below;
   to.fewer = _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kCountFlag)));
   to.flush = _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kSuitFlags))) & ~to.fewer;
   key = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1));
@@ -560,6 +615,19 @@ __attribute__((target("avx512f"), always_inline)) inline void WideKeys(const int
     _mm512_store_si512(to.slots, slot);
   }
   _mm512_store_si512(to.lows, low);
+}
+
+template <bool kBelowSix>
+__attribute__((target("avx512f"), always_inline)) inline void KeysByDwords(const int* c, TWideKeys& to) {
+  __m512i code[7];
+  CardsByDwords(c, code);
+  KeysOfCards<kBelowSix>(code, to);
+}
+template <bool kBelowSix>
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void KeysByBytes(const int* c, TWideKeys& to) {
+  __m512i code[7];
+  CardsByBytes(c, code);
+  KeysOfCards<kBelowSix>(code, to);
 }
 
 // The high values of sixteen hands from their keys.
@@ -588,6 +656,19 @@ inline void WideHighValues(const int* c, const TWideKeys& from, int* out) {
   }
 }
 
+// The 6+ values: seven cards of sixes to aces without a flush read the table; the rest (a
+// flush, fewer cards, a card below the six) go one by one.
+inline void WideSixPlusValues(const int* c, const TWideKeys& from, int* out) {
+  const uint32_t* seven = gTables.sixPlus.seven;
+  asm volatile("" ::: "memory");
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(seven[from.slots[i]]);
+  for (unsigned rare = from.flush | from.fewer | from.belowSix; rare != 0; rare &= rare - 1) {
+    int lane = __builtin_ctz(rare);
+    out[lane] = EvalSixPlusHigh(c + 7 * lane);
+  }
+}
+
 // The razz values of sixteen hands from their keys (suits do not count).
 inline void WideRazzValues(const int* c, const TWideKeys& from, int* out) {
   const uint32_t* seven = gTables.razz.seven;
@@ -600,53 +681,139 @@ inline void WideRazzValues(const int* c, const TWideKeys& from, int* out) {
   }
 }
 
+using TWideValues = void (*)(const int*, const TWideKeys&, int*);
+
 // Blocks of sixteen hands, pipelined: the next block's keys are worked out before this block's
-// table reads, so that the reads' waits overlap the vector work.
-template <void (*Values)(const int*, const TWideKeys&, int*)>
-__attribute__((target("avx512f"))) void SevenWide(const int* c, size_t blocks, int* out) {
+// table reads, so that the reads' waits overlap the vector work. One loop a way of transposing
+// (each compiled for the instructions it may use).
+template <TWideValues Values, bool kBelowSix>
+__attribute__((target("avx512f"))) void SevenWideByDwords(const int* c, size_t blocks, int* out) {
   if (blocks == 0) return;
   TWideKeys keys[2];
-  WideKeys(c, keys[0]);
+  KeysByDwords<kBelowSix>(c, keys[0]);
   for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
     for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
-    if (b + 1 < blocks) WideKeys(c + 112, keys[(b + 1) & 1]);
+    if (b + 1 < blocks) KeysByDwords<kBelowSix>(c + 112, keys[(b + 1) & 1]);
+    Values(c, keys[b & 1], out);
+  }
+}
+template <TWideValues Values, bool kBelowSix>
+CARDHALL_BYTE_TARGET void SevenWideByBytes(const int* c, size_t blocks, int* out) {
+  if (blocks == 0) return;
+  TWideKeys keys[2];
+  KeysByBytes<kBelowSix>(c, keys[0]);
+  for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+    if (b + 1 < blocks) KeysByBytes<kBelowSix>(c + 112, keys[(b + 1) & 1]);
     Values(c, keys[b & 1], out);
   }
 }
 
-bool HasWideVectors() {
-  static const bool wide = __builtin_cpu_supports("avx512f");
-  return wide;
+// Stud low of sixteen hands: the ace-to-eight bits of the cards together, then one read each in
+// the table of low values by mask (in the first-level cache).
+__attribute__((target("avx512f"), always_inline)) inline void StudLowOfCards(const __m512i (&code)[7], int* out) {
+  const __m512i lowBits = _mm512_load_si512(kWideLanes.lowBit);
+  const __m512i minusOne = _mm512_set1_epi32(-1), last = _mm512_set1_epi32(51);
+  __m512i mask = _mm512_setzero_si512();
+#pragma GCC unroll 7
+  for (int j = 0; j < 7; j++) {
+    __m512i card = _mm512_add_epi32(code[j], minusOne);
+    __mmask16 isCard = _mm512_cmple_epu32_mask(card, last);
+    __m512i rank = _mm512_maskz_srli_epi32(isCard, card, 2);
+    mask = _mm512_or_si512(mask, _mm512_maskz_permutexvar_epi32(isCard, rank, lowBits));
+  }
+  _mm512_storeu_si512(out, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, mask, kLowByMask.data(), 4));
+}
+__attribute__((target("avx512f"))) void StudLowWideByDwords(const int* c, size_t blocks, int* out) {
+  for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+    __m512i code[7];
+    CardsByDwords(c, code);
+    StudLowOfCards(code, out);
+  }
+}
+CARDHALL_BYTE_TARGET void StudLowWideByBytes(const int* c, size_t blocks, int* out) {
+  for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+    __m512i code[7];
+    CardsByBytes(c, code);
+    StudLowOfCards(code, out);
+  }
+}
+
+// What this processor has: 512-bit vectors (and their byte instructions).
+struct TWideKind {
+  bool wide, bytes;
+};
+TWideKind WideKind() {
+  static const TWideKind kind = [] {
+    __builtin_cpu_init();
+    bool wide = __builtin_cpu_supports("avx512f");
+    return TWideKind{wide, wide && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")};
+  }();
+  return kind;
+}
+
+// Whole blocks the wide way, the rest one hand at a time; false (nothing done) without 512-bit
+// vectors.
+template <void (*ByDwords)(const int*, size_t, int*), void (*ByBytes)(const int*, size_t, int*), int (*One)(const int*)>
+bool ManyWide(const int* hands, size_t count, int* values, bool bytes) {
+  TWideKind kind = WideKind();
+  if (!kind.wide) return false;
+  size_t blocks = count / 16;
+  if (bytes && kind.bytes)
+    ByBytes(hands, blocks, values);
+  else
+    ByDwords(hands, blocks, values);
+  for (size_t i = blocks * 16; i < count; i++) values[i] = One(hands + 7 * i);
+  return true;
 }
 
 #endif
 
+inline int SevenHighOfCodes(const int* c) { return EvalSevenHigh(c); }
+inline int SixPlusHighOfCodes(const int* c) { return EvalSixPlusHigh(c); }
+
 }  // namespace
 
-bool SevenHighManyWide(const int* hands, size_t count, int* values) {
+bool SevenHighManyWide(const int* hands, size_t count, int* values, bool bytes) {
 #if defined(__x86_64__)
-  if (!HasWideVectors()) return false;
   Seven();
-  size_t blocks = count / 16;
-  SevenWide<WideHighValues>(hands, blocks, values);
-  for (size_t i = blocks * 16; i < count; i++) values[i] = EvalSevenHigh(hands + 7 * i);
-  return true;
+  return ManyWide<SevenWideByDwords<WideHighValues, false>, SevenWideByBytes<WideHighValues, false>, SevenHighOfCodes>(
+      hands, count, values, bytes);
 #else
-  (void)hands, (void)count, (void)values;
+  (void)hands, (void)count, (void)values, (void)bytes;
   return false;
 #endif
 }
 
-bool RazzManyWide(const int* hands, size_t count, int* values) {
+bool RazzManyWide(const int* hands, size_t count, int* values, bool bytes) {
 #if defined(__x86_64__)
-  if (!HasWideVectors()) return false;
   Razz();
-  size_t blocks = count / 16;
-  SevenWide<WideRazzValues>(hands, blocks, values);
-  for (size_t i = blocks * 16; i < count; i++) values[i] = EvalRazz(hands + 7 * i);
-  return true;
+  return ManyWide<SevenWideByDwords<WideRazzValues, false>, SevenWideByBytes<WideRazzValues, false>, EvalRazz>(
+      hands, count, values, bytes);
 #else
-  (void)hands, (void)count, (void)values;
+  (void)hands, (void)count, (void)values, (void)bytes;
+  return false;
+#endif
+}
+
+bool SixPlusManyWide(const int* hands, size_t count, int* values, bool bytes) {
+#if defined(__x86_64__)
+  SixPlus();
+  return ManyWide<SevenWideByDwords<WideSixPlusValues, true>, SevenWideByBytes<WideSixPlusValues, true>,
+                  SixPlusHighOfCodes>(hands, count, values, bytes);
+#else
+  (void)hands, (void)count, (void)values, (void)bytes;
+  return false;
+#endif
+}
+
+bool StudLowManyWide(const int* hands, size_t count, int* values, bool bytes) {
+#if defined(__x86_64__)
+  return ManyWide<StudLowWideByDwords, StudLowWideByBytes, EvalStudLow>(hands, count, values, bytes);
+#else
+  (void)hands, (void)count, (void)values, (void)bytes;
   return false;
 #endif
 }
@@ -662,7 +829,6 @@ void ManyPortable(const int* hands, size_t count, int* values) {
     values[i] = Evaluate(hands + 7 * i);
   }
 }
-inline int SevenHighOfCodes(const int* c) { return EvalSevenHigh(c); }
 
 }  // namespace
 
@@ -670,6 +836,12 @@ void SevenHighManyPortable(const int* hands, size_t count, int* values) {
   ManyPortable<SevenHighOfCodes>(hands, count, values);
 }
 void RazzManyPortable(const int* hands, size_t count, int* values) { ManyPortable<EvalRazz>(hands, count, values); }
+void SixPlusManyPortable(const int* hands, size_t count, int* values) {
+  ManyPortable<SixPlusHighOfCodes>(hands, count, values);
+}
+void StudLowManyPortable(const int* hands, size_t count, int* values) {
+  ManyPortable<EvalStudLow>(hands, count, values);
+}
 
 void ReportRepeatedCard(const int* codes, int n) { gRepeatedCard.load()(codes, n); }
 
@@ -793,6 +965,20 @@ void EvalRazzMany(const int* hands, size_t count, int* values) {
   for (size_t i = 0; i < count; i++) CheckDistinct(hands + 7 * i, 7);
 #endif
   if (!RazzManyWide(hands, count, values)) RazzManyPortable(hands, count, values);
+}
+
+void EvalSixPlusHighMany(const int* hands, size_t count, int* values) {
+#ifndef NDEBUG
+  for (size_t i = 0; i < count; i++) CheckDistinct(hands + 7 * i, 7);
+#endif
+  if (!SixPlusManyWide(hands, count, values)) SixPlusManyPortable(hands, count, values);
+}
+
+void EvalStudLowMany(const int* hands, size_t count, int* values) {
+#ifndef NDEBUG
+  for (size_t i = 0; i < count; i++) CheckDistinct(hands + 7 * i, 7);
+#endif
+  if (!StudLowManyWide(hands, count, values)) StudLowManyPortable(hands, count, values);
 }
 
 int EvalOmahaHigh(const int* hole, int n, const int* board5) {

@@ -189,11 +189,17 @@ int RazzFewer(uint64_t lo);
 
 // The two forms behind EvalSevenHighMany (tables/HandEval.h), both for every input: the wide one
 // (512-bit vectors; returns false and does nothing on a processor without them) and the
-// portable one. Tests run each against the one-hand routine.
-bool SevenHighManyWide(const int* hands, size_t count, int* values);
+// portable one. The wide one transposes the hands' codes with byte permutes where the processor
+// has them; bytes = false makes it take the 32-bit permutes that every such processor has.
+// Tests run each against the one-hand routine.
+bool SevenHighManyWide(const int* hands, size_t count, int* values, bool bytes = true);
 void SevenHighManyPortable(const int* hands, size_t count, int* values);
-bool RazzManyWide(const int* hands, size_t count, int* values);  // the same for EvalRazzMany
+bool RazzManyWide(const int* hands, size_t count, int* values, bool bytes = true);  // the same for EvalRazzMany
 void RazzManyPortable(const int* hands, size_t count, int* values);
+bool SixPlusManyWide(const int* hands, size_t count, int* values, bool bytes = true);  // EvalSixPlusHighMany
+void SixPlusManyPortable(const int* hands, size_t count, int* values);
+bool StudLowManyWide(const int* hands, size_t count, int* values, bool bytes = true);  // EvalStudLowMany
+void StudLowManyPortable(const int* hands, size_t count, int* values);
 
 // A debug build checks that the cards of a hand are distinct and reports a repeated card
 // through the handler of tables/HandEval.h.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -291,8 +292,8 @@ TEST(HandValue, CodesAreReadThroughTheirLowByte) {
   EXPECT_EQ(EvalOmahaHigh(hole.data(), 3, board.data()), HandRules::OmahaValue(hole.data(), 3, board));
 }
 
-// Many hands a call give, hand by hand, the one-hand routine's value, high and razz, in every
-// form (the wide one where the processor has it). The hands are chosen to reach each branch of a block of
+// Many hands a call give, hand by hand, the one-hand routine's value, high, razz, 6+ and stud
+// low, in every form (the wide ones where the processor has them). The hands are chosen to reach each branch of a block of
 // sixteen: no flush, one flush, several flushes, empty places and codes read through their low
 // byte; the counts leave every remainder of sixteen.
 TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
@@ -326,31 +327,59 @@ TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
     }
     add(hand);
   }
+  // 6+ hands of the short deck (the table path there), with its flushes.
+  for (int i = 0; i < 20000; i++) add(DealCards(rng, 17, 7));
+  std::vector<int> shortClubs;
+  for (int rank = 6; rank <= 14; rank++) shortClubs.push_back(CardCode(rank, 1));
+  for (int i = 0; i < 1000; i++) {
+    std::shuffle(shortClubs.begin(), shortClubs.end(), rng);
+    std::vector<int> hand(shortClubs.begin(), shortClubs.begin() + 5 + i % 3);
+    for (int code : DealCards(rng, 17, 20))
+      if (hand.size() < 7 && CardSuit(code) != 1) hand.push_back(code);
+    std::shuffle(hand.begin(), hand.end(), rng);
+    add(hand);
+  }
   add(std::vector<int>(7, 0));  // the empty hand
   const size_t count = codes.size() / 7;
-  std::vector<int> high(count), razz(count);
+  std::vector<int> high(count), razz(count), sixPlus(count), studLow(count);
   for (size_t i = 0; i < count; i++) {
     high[i] = EvalSevenHigh(codes.data() + 7 * i);
     razz[i] = EvalRazz(codes.data() + 7 * i);
+    sixPlus[i] = EvalSixPlusHigh(codes.data() + 7 * i);
+    studLow[i] = EvalStudLow(codes.data() + 7 * i);
   }
 
+  // The wide forms where the processor has them (else the portable one again), with the byte
+  // transposition and with the 32-bit one.
   using TMany = void (*)(const int*, size_t, int*);
-  TMany highWide = [](const int* hands, size_t n, int* values) {
-    if (!HandLookup::SevenHighManyWide(hands, n, values)) HandLookup::SevenHighManyPortable(hands, n, values);
-  };
-  TMany razzWide = [](const int* hands, size_t n, int* values) {
-    if (!HandLookup::RazzManyWide(hands, n, values)) HandLookup::RazzManyPortable(hands, n, values);
-  };
-  const struct {
+  using TWide = bool (*)(const int*, size_t, int*, bool);
+  struct Game {
     const char* name;
-    TMany many;
+    TMany many, portable;
+    TWide wide;
     const std::vector<int>& expected;
-  } forms[] = {{"EvalSevenHighMany", EvalSevenHighMany, high},
-               {"high, portable", HandLookup::SevenHighManyPortable, high},
-               {"high, wide", highWide, high},
-               {"EvalRazzMany", EvalRazzMany, razz},
-               {"razz, portable", HandLookup::RazzManyPortable, razz},
-               {"razz, wide", razzWide, razz}};
+  };
+  const Game games[] = {
+      {"high", EvalSevenHighMany, HandLookup::SevenHighManyPortable, HandLookup::SevenHighManyWide, high},
+      {"razz", EvalRazzMany, HandLookup::RazzManyPortable, HandLookup::RazzManyWide, razz},
+      {"6+", EvalSixPlusHighMany, HandLookup::SixPlusManyPortable, HandLookup::SixPlusManyWide, sixPlus},
+      {"stud low", EvalStudLowMany, HandLookup::StudLowManyPortable, HandLookup::StudLowManyWide, studLow}};
+  struct Form {
+    std::string name;
+    std::function<void(const int*, size_t, int*)> many;
+    const std::vector<int>& expected;
+  };
+  std::vector<Form> forms;
+  for (const Game& game : games) {
+    forms.push_back({std::string(game.name) + ", the call", game.many, game.expected});
+    forms.push_back({std::string(game.name) + ", portable", game.portable, game.expected});
+    for (bool bytes : {true, false})
+      forms.push_back({std::string(game.name) + (bytes ? ", wide by bytes" : ", wide by dwords"),
+                       [game, bytes](const int* hands, size_t n, int* values) {
+                         if (!game.wide(hands, n, values, bytes)) game.portable(hands, n, values);
+                       },
+                       game.expected});
+  }
   for (const auto& [name, many, expected] : forms) {
     std::vector<int> values(count, -1);
     many(codes.data(), count, values.data());
@@ -371,6 +400,8 @@ TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
   int empty = 0;
   EvalSevenHighMany(nullptr, 0, &empty);
   EvalRazzMany(nullptr, 0, &empty);
+  EvalSixPlusHighMany(nullptr, 0, &empty);
+  EvalStudLowMany(nullptr, 0, &empty);
   EXPECT_EQ(empty, 0);
 }
 
