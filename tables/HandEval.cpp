@@ -290,12 +290,13 @@ int OmahaHighN(const int* hole, const int* board5) {
 #pragma GCC unroll 6
     for (int j = i + 1; j < N; j++) best = std::max(best, ReadEntry(row, (entry[i] & 0xF) << 4 | (entry[j] & 0xF)));
   int value = static_cast<int>(t.value[best]);
-  // A flush needs three of a suit on the board and two of it in the hand (one board in
-  // twelve-odd with Omaha-4): test both without a branch, then branch once.
-  uint64_t flags = blo & kSuitFlags;
-  int suit = FlaggedSuit(flags | 0x8000);  // spades when no suit is flagged; then unused
+  // A flush needs three of a suit on the board and two of it in the hand (one hand in
+  // twelve-odd with Omaha-4): one branch on both. With no suit flagged the counter read is the
+  // empty one past spades, so that the compiler cannot split the test into two branches, each
+  // far less predictable than the pair.
+  int suit = FlaggedSuit((blo & kSuitFlags) | 0x80000);  // 4 when no suit is flagged
   uint32_t suited = (suits >> (8 + 4 * suit)) & 0xF;
-  if ((flags != 0) & (suited >= 2)) return OmahaWithFlush(hole, N, board5, suit, value);
+  if (suited >= 2) return OmahaWithFlush(hole, N, board5, suit, value);
   return value;
 }
 
