@@ -8,7 +8,7 @@
 // Never a sequential walk of the deck, which would flatter the caches.
 //
 // The `Many` benchmarks value the same hands 1,024 a call through EvalSevenHighMany,
-// EvalRazzMany, EvalSixPlusHighMany and EvalStudLowMany (sixteen hands at a time where the
+// EvalRazzMany, EvalSixPlusHighMany, EvalStudLowMany and EvalFiveHighMany (sixteen hands at a time where the
 // processor has 512-bit vectors; the `Portable` one is the form other processors take, the
 // `Dwords` one that of 512-bit processors without byte permutes).
 //
@@ -331,7 +331,7 @@ BENCHMARK(BM_SevenHighBefore)->Apply(Modes);
 // Many hands a call, as an equity run or a showdown batch values them: 1,024 hands at a time
 // into a buffer that stays in the cache, summed like the one-hand loops' values.
 template <typename EvaluateMany>
-void RunMany(benchmark::State& state, const Hands& hands, EvaluateMany evaluateMany) {
+void RunMany(benchmark::State& state, const Hands& hands, EvaluateMany evaluateMany, size_t places = 7) {
   PrepareHandTables();
   Before::Prepare();
   constexpr size_t kChunk = 1024;
@@ -342,7 +342,7 @@ void RunMany(benchmark::State& state, const Hands& hands, EvaluateMany evaluateM
   for (auto _ : state) {
     for (size_t done = 0; done < count; done += kChunk) {
       size_t n = std::min(kChunk, count - done);
-      evaluateMany(first + 7 * done, n, values);
+      evaluateMany(first + places * done, n, values);
       for (size_t i = 0; i < n; i++) sum += values[i];
     }
   }
@@ -495,6 +495,17 @@ void BM_FiveHigh(benchmark::State& state) {
   Run(state, FiveHands(static_cast<int>(state.range(0))), [](const int* c) { return EvalFiveHigh(c); });
 }
 BENCHMARK(BM_FiveHigh)->Apply(Modes);
+
+// The same hands, five places each, 1,024 a call.
+const Hands& FivePlaceHands(int mode) {
+  static const Hands pool = Deal(kPool, 5, 5, 1, 5, false);
+  static const Hands big = Deal(kBig, 5, 5, 1, 6, false);
+  return mode == 0 ? pool : big;
+}
+void BM_FiveHighMany(benchmark::State& state) {
+  RunMany(state, FivePlaceHands(static_cast<int>(state.range(0))), EvalFiveHighMany, 5);
+}
+BENCHMARK(BM_FiveHighMany)->Apply(Modes);
 
 // The same hands through the seven-place routines, two places empty.
 void BM_FiveInSevenPlaces(benchmark::State& state) {

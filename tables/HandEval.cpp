@@ -742,6 +742,68 @@ CARDHALL_BYTE_TARGET void StudLowWideByBytes(const int* c, size_t blocks, int* o
   }
 }
 
+// Five-card hands, sixteen a block (80 codes, five vectors): the low bytes packed as for seven
+// cards, then one permute a card; the keys as the lanes sum them with the five-card bias, the
+// slots and the values (flush or not, without a branch) by gathers from tables in the first-
+// and second-level caches. Hands of fewer than five cards go one by one.
+struct TFiveTranspose {
+  alignas(64) uint8_t card[5][64];
+};
+constexpr TFiveTranspose MakeFiveTranspose() {
+  TFiveTranspose t{};
+  for (int j = 0; j < 5; j++)
+    for (int i = 0; i < 16; i++) t.card[j][4 * i] = static_cast<uint8_t>(5 * i + j);
+  return t;
+}
+alignas(64) constexpr TFiveTranspose kFiveTranspose = MakeFiveTranspose();
+
+CARDHALL_BYTE_TARGET void FiveHighWideByBytes(const int* c, size_t blocks, int* out) {
+  const TSevenTables& t = gTables.seven;
+  const __m512i low = _mm512_load_si512(kByteTranspose.low), high = _mm512_load_si512(kByteTranspose.high);
+  const __m512i weights = _mm512_load_si512(kWideLanes.weight), suits = _mm512_load_si512(kWideLanes.suit);
+  const __m512i minusOne = _mm512_set1_epi32(-1), last = _mm512_set1_epi32(51);
+  constexpr __mmask64 kUpper = 0xFFFFFFFF00000000ull;
+  constexpr int kRow = TFiveHash::kRowBits;
+  static_assert((TFiveHash::kSlots & (TFiveHash::kSlots - 1)) == 0);
+  for (size_t b = 0; b < blocks; b++, c += 80, out += 16) {
+    for (int k = 0; k < 5; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+    const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
+                  z3 = _mm512_loadu_si512(c + 48), z4 = _mm512_loadu_si512(c + 64);
+    // Codes 0..63 in the first, 64..79 in bytes 0..15 of the second.
+    const __m512i first = _mm512_mask_blend_epi8(kUpper, _mm512_permutex2var_epi8(z0, low, z1),
+                                                 _mm512_permutex2var_epi8(z2, high, z3));
+    const __m512i second = _mm512_maskz_permutexvar_epi8(~0ull, low, z4);
+    __m512i key = _mm512_setzero_si512();
+    __m512i sum = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(kFiveBias)));
+#pragma GCC unroll 5
+    for (int j = 0; j < 5; j++) {
+      __m512i code = _mm512_maskz_permutex2var_epi8(0x1111111111111111ull, first,
+                                                    _mm512_load_si512(kFiveTranspose.card[j]), second);
+      __m512i card = _mm512_add_epi32(code, minusOne);
+      __mmask16 isCard = _mm512_cmple_epu32_mask(card, last);
+      __m512i rank = _mm512_maskz_srli_epi32(isCard, card, 2);
+      key = _mm512_add_epi32(key, _mm512_maskz_permutexvar_epi32(isCard, rank, weights));
+      sum = _mm512_add_epi32(sum, _mm512_maskz_permutexvar_epi32(isCard, card, suits));
+    }
+    __mmask16 fewer = _mm512_test_epi32_mask(sum, _mm512_set1_epi32(static_cast<int>(kCountFlag)));
+    __mmask16 flush = _mm512_test_epi32_mask(sum, _mm512_set1_epi32(static_cast<int>(kSuitFlags)));
+    key = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1));
+    __m512i bucket = _mm512_maskz_srli_epi32(0xFFFF, key, kRow);
+    __m512i disp = _mm512_and_si512(
+        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, bucket, t.fiveHash.Displacements(), 2),
+        _mm512_set1_epi32(0xFFFF));
+    __m512i slot = _mm512_and_si512(_mm512_add_epi32(_mm512_and_si512(key, _mm512_set1_epi32((1 << kRow) - 1)), disp),
+                                    _mm512_set1_epi32(TFiveHash::kSlots - 1));
+    __m512i value = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), static_cast<__mmask16>(~flush), slot, t.fiveHigh, 4);
+    value = _mm512_mask_i32gather_epi32(value, flush, slot, t.fiveFlush, 4);
+    _mm512_storeu_si512(out, value);
+    for (unsigned rare = fewer; rare != 0; rare &= rare - 1) {
+      int lane = __builtin_ctz(rare);
+      out[lane] = EvalFiveHigh(c + 5 * lane);
+    }
+  }
+}
+
 // What this processor has: 512-bit vectors (and their byte instructions).
 struct TWideKind {
   bool wide, bytes;
@@ -819,15 +881,29 @@ bool StudLowManyWide(const int* hands, size_t count, int* values, bool bytes) {
 #endif
 }
 
+bool FiveHighManyWide(const int* hands, size_t count, int* values, bool bytes) {
+#if defined(__x86_64__)
+  if (!bytes || !WideKind().bytes) return false;  // no 32-bit way for five places
+  Seven();
+  size_t blocks = count / 16;
+  FiveHighWideByBytes(hands, blocks, values);
+  for (size_t i = blocks * 16; i < count; i++) values[i] = EvalFiveHigh(hands + 5 * i);
+  return true;
+#else
+  (void)hands, (void)count, (void)values, (void)bytes;
+  return false;
+#endif
+}
+
 namespace {
 
 // One hand at a time, the hands ahead fetched early.
-template <int (*Evaluate)(const int*)>
+template <int (*Evaluate)(const int*), int kPlaces = 7>
 void ManyPortable(const int* hands, size_t count, int* values) {
   for (size_t i = 0; i < count; i++) {
     if ((i & 15) == 0)
-      for (int k = 0; k < 7; k++) __builtin_prefetch(hands + 7 * i + kAheadCodes + 16 * k);
-    values[i] = Evaluate(hands + 7 * i);
+      for (int k = 0; k < kPlaces; k++) __builtin_prefetch(hands + kPlaces * i + kAheadCodes + 16 * k);
+    values[i] = Evaluate(hands + kPlaces * i);
   }
 }
 
@@ -842,6 +918,9 @@ void SixPlusManyPortable(const int* hands, size_t count, int* values) {
 }
 void StudLowManyPortable(const int* hands, size_t count, int* values) {
   ManyPortable<EvalStudLow>(hands, count, values);
+}
+void FiveHighManyPortable(const int* hands, size_t count, int* values) {
+  ManyPortable<EvalFiveHigh, 5>(hands, count, values);
 }
 
 void ReportRepeatedCard(const int* codes, int n) { gRepeatedCard.load()(codes, n); }
@@ -973,6 +1052,13 @@ void EvalSixPlusHighMany(const int* hands, size_t count, int* values) {
   for (size_t i = 0; i < count; i++) CheckDistinct(hands + 7 * i, 7);
 #endif
   if (!SixPlusManyWide(hands, count, values)) SixPlusManyPortable(hands, count, values);
+}
+
+void EvalFiveHighMany(const int* hands, size_t count, int* values) {
+#ifndef NDEBUG
+  for (size_t i = 0; i < count; i++) CheckDistinct(hands + 5 * i, 5);
+#endif
+  if (!FiveHighManyWide(hands, count, values)) FiveHighManyPortable(hands, count, values);
 }
 
 void EvalStudLowMany(const int* hands, size_t count, int* values) {

@@ -200,6 +200,9 @@ bool SixPlusManyWide(const int* hands, size_t count, int* values, bool bytes = t
 void SixPlusManyPortable(const int* hands, size_t count, int* values);
 bool StudLowManyWide(const int* hands, size_t count, int* values, bool bytes = true);  // EvalStudLowMany
 void StudLowManyPortable(const int* hands, size_t count, int* values);
+// EvalFiveHighMany: the wide form only with byte permutes (with bytes = false it returns false).
+bool FiveHighManyWide(const int* hands, size_t count, int* values, bool bytes = true);
+void FiveHighManyPortable(const int* hands, size_t count, int* values);
 
 // A debug build checks that the cards of a hand are distinct and reports a repeated card
 // through the handler of tables/HandEval.h.

@@ -98,7 +98,8 @@ TEST(HandValueEveryHand, SixPlusHighOverTheShortDeck) {
 // Every seven-card hand (in the sampled builds those whose lowest card is the 9d) through the
 // many-hands forms, high, razz, 6+ and stud low, in the deck's order, 4,096 a call: each value
 // is the one-hand routine's, which the tests here hold to the rules. In order, so that runs of
-// hands share six cards. Then every hand of the 36-card deck through the 6+ form.
+// hands share six cards. Then every hand of the 36-card deck through the 6+ form, and every
+// five-card hand through the five-card form.
 TEST(HandValueEveryHand, EverySevenCardHandManyAtOnce) {
   PrepareHandTables();
   constexpr size_t kCall = 4096;
@@ -145,6 +146,25 @@ TEST(HandValueEveryHand, EverySevenCardHandManyAtOnce) {
   every(17, 30);
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(hands, kStride == 1 ? 8347680 : 74613);
+
+  // Every five-card hand, five places each, through the five-card form.
+  hands = 0;
+  int c[5];
+  for (c[0] = 1; c[0] <= 48; c[0]++) {
+    if (kStride != 1 && c[0] != 30) continue;
+    for (c[1] = c[0] + 1; c[1] <= 49; c[1]++)
+      for (c[2] = c[1] + 1; c[2] <= 50; c[2]++)
+        for (c[3] = c[2] + 1; c[3] <= 51; c[3]++)
+          for (c[4] = c[3] + 1; c[4] <= 52; c[4]++) codes.insert(codes.end(), c, c + 5);
+    size_t n = codes.size() / 5;
+    std::vector<int> fiveValues(n);
+    EvalFiveHighMany(codes.data(), n, fiveValues.data());
+    for (size_t i = 0; i < n; i++) wrong += fiveValues[i] != EvalFiveHigh(codes.data() + 5 * i);
+    hands += static_cast<long>(n);
+    codes.clear();
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(hands, kStride == 1 ? 2598960 : 7315);
 }
 
 // Runs compare(seed, hands) on several threads with their own seeds and adds up the reports.

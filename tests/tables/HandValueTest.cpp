@@ -405,6 +405,72 @@ TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
   EXPECT_EQ(empty, 0);
 }
 
+// Five-card hands many a call: the direct five-card path's values, in every form; random hands,
+// runs of flushes (and straight flushes), empty places and odd codes, every remainder of sixteen.
+TEST(HandValue, ManyFiveCardHandsMatchOneAtATime) {
+  PrepareHandTables();
+  std::mt19937 rng(29);
+  std::vector<int> codes;
+  auto add = [&](const std::vector<int>& hand) { codes.insert(codes.end(), hand.begin(), hand.end()); };
+  for (int i = 0; i < 30000; i++) add(DealCards(rng, 1, 5));
+  for (int i = 0; i < 3000; i++) {
+    int suit = 1 + i % 4;
+    std::vector<int> ranks = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, hand;
+    std::shuffle(ranks.begin(), ranks.end(), rng);
+    int top = 5 + static_cast<int>(rng() % 10);  // every other hand a straight flush (5-high to ace-high)
+    for (int k = 0; k < 5; k++) hand.push_back(CardCode(i % 2 ? ranks[k] : top - k == 1 ? 14 : top - k, suit));
+    std::shuffle(hand.begin(), hand.end(), rng);
+    add(hand);
+  }
+  const int odd[] = {0, 53, 60, 255, 1000, -1, -52, 0x100 + 9, -255};
+  for (int i = 0; i < 3000; i++) {
+    std::vector<int> hand = DealCards(rng, 1, 5);
+    for (int k = 0, places = 1 + i % 3; k < places; k++) {
+      int code = odd[rng() % std::size(odd)];
+      if (HandRules::CardOf(code) != kNoCard &&
+          std::any_of(hand.begin(), hand.end(), [&](int c) { return HandRules::CardOf(c) == HandRules::CardOf(code); }))
+        code = 0;
+      hand[rng() % 5] = code;
+    }
+    add(hand);
+  }
+  add(std::vector<int>(5, 0));
+  const size_t count = codes.size() / 5;
+  std::vector<int> expected(count);
+  for (size_t i = 0; i < count; i++) expected[i] = EvalFiveHigh(codes.data() + 5 * i);
+  using TMany = void (*)(const int*, size_t, int*);
+  const struct {
+    const char* name;
+    TMany many;
+  } forms[] = {{"EvalFiveHighMany", EvalFiveHighMany},
+               {"portable", HandLookup::FiveHighManyPortable},
+               {"wide", [](const int* hands, size_t n, int* values) {
+                  if (!HandLookup::FiveHighManyWide(hands, n, values)) HandLookup::FiveHighManyPortable(hands, n, values);
+                }}};
+  for (const auto& [name, many] : forms) {
+    std::vector<int> values(count, -1);
+    many(codes.data(), count, values.data());
+    size_t wrong = 0, first = count;
+    for (size_t i = 0; i < count; i++)
+      if (values[i] != expected[i]) wrong++, first = std::min(first, i);
+    EXPECT_EQ(wrong, 0u) << name << ", first at hand " << first << ": "
+                         << (first < count ? HandText(codes.data() + 5 * first, 5) : "");
+    for (size_t start : {0, 5, 16, 31})
+      for (size_t n = 0; n <= 40; n++) {
+        std::vector<int> part(n + 1, -7);
+        many(codes.data() + 5 * start, n, part.data());
+        EXPECT_TRUE(std::equal(part.begin(), part.begin() + n, expected.begin() + start)) << name << " " << start << "+" << n;
+        EXPECT_EQ(part[n], -7) << name;
+      }
+  }
+  int unused = -7;
+  HandLookup::FiveHighManyWide(nullptr, 0, &unused, /*bytes=*/false);  // no 32-bit way: does nothing
+  EXPECT_EQ(unused, -7);
+  int value = 0;
+  EvalFiveHighMany(codes.data() + 5 * (count - 1), 1, &value);
+  EXPECT_EQ(value, kEmptyHandValue);
+}
+
 // Random hands of every game, sampled here (the release tests run millions).
 TEST(HandValue, RandomHandsMatchTheRules) {
   HandSampleReport report = CompareRandomHands(/*seed=*/11, /*hands=*/4000);

@@ -125,8 +125,23 @@ TEST_F(ImpossibleHands, EveryEvaluatorStaysInsideItsTables) {
       differ += many[i] != one || portable[i] != one || bytes[i] != one || dwords[i] != one;
     }
   }
+  // Five-card hands: the first five places of each.
+  std::vector<int> fives;
+  for (size_t i = 0; i < count; i++) fives.insert(fives.end(), all.begin() + 7 * i, all.begin() + 7 * i + 5);
+  std::vector<int> many(count), portable(count), wide(count);
+  EvalFiveHighMany(fives.data(), count, many.data());
+  HandLookup::FiveHighManyPortable(fives.data(), count, portable.data());
+  if (!HandLookup::FiveHighManyWide(fives.data(), count, wide.data())) wide = portable;
+  long fiveRepeats = 0;
+  for (size_t i = 0; i < count; i++) {
+    int one = EvalFiveHigh(fives.data() + 5 * i);
+    differ += many[i] != one || portable[i] != one || wide[i] != one;
+    badValues += one < 0 || one > kRoyalFlush;
+    fiveRepeats += HasRepeat(fives.data() + 5 * i, 5);
+  }
   EXPECT_EQ(differ, 0);
-  checkedCalls += 4 * static_cast<long>(count);
+  EXPECT_GT(fiveRepeats, 0);
+  checkedCalls += 4 * static_cast<long>(count) + fiveRepeats;
   EXPECT_EQ(fiveOfARank, 3 * 13 * (78 + 12 + 1) + 1);  // every shape of every such multiset
   EXPECT_GT(hands, 90000);
   EXPECT_EQ(badValues, 0);
