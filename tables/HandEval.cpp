@@ -461,8 +461,9 @@ int RazzFewer(uint64_t lo) { return static_cast<int>(gTables.razz.fewer[gTables.
 
 namespace {
 
-// Hands this far ahead (in codes) are fetched early: the hands stream from memory while the
-// tables stay in the caches.
+// Hands this far ahead (in codes) are fetched early, into the second-level cache only: the
+// hands stream from memory while the tables stay in the caches, and the first-level cache's
+// few miss slots stay free for the table reads (fetching into it measured slower).
 constexpr size_t kAheadCodes = 512;
 
 #if defined(__x86_64__)
@@ -693,7 +694,7 @@ __attribute__((target("avx512f"))) void SevenWideByDwords(const int* c, size_t b
   TWideKeys keys[2];
   KeysByDwords<kBelowSix>(c, keys[0]);
   for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
-    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k, 0, 1);
     if (b + 1 < blocks) KeysByDwords<kBelowSix>(c + 112, keys[(b + 1) & 1]);
     Values(c, keys[b & 1], out);
   }
@@ -704,7 +705,7 @@ CARDHALL_BYTE_TARGET void SevenWideByBytes(const int* c, size_t blocks, int* out
   TWideKeys keys[2];
   KeysByBytes<kBelowSix>(c, keys[0]);
   for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
-    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k, 0, 1);
     if (b + 1 < blocks) KeysByBytes<kBelowSix>(c + 112, keys[(b + 1) & 1]);
     Values(c, keys[b & 1], out);
   }
@@ -727,7 +728,7 @@ __attribute__((target("avx512f"), always_inline)) inline void StudLowOfCards(con
 }
 __attribute__((target("avx512f"))) void StudLowWideByDwords(const int* c, size_t blocks, int* out) {
   for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
-    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k, 0, 1);
     __m512i code[7];
     CardsByDwords(c, code);
     StudLowOfCards(code, out);
@@ -735,7 +736,7 @@ __attribute__((target("avx512f"))) void StudLowWideByDwords(const int* c, size_t
 }
 CARDHALL_BYTE_TARGET void StudLowWideByBytes(const int* c, size_t blocks, int* out) {
   for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
-    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k, 0, 1);
     __m512i code[7];
     CardsByBytes(c, code);
     StudLowOfCards(code, out);
@@ -766,7 +767,7 @@ CARDHALL_BYTE_TARGET void FiveHighWideByBytes(const int* c, size_t blocks, int* 
   constexpr int kRow = TFiveHash::kRowBits;
   static_assert((TFiveHash::kSlots & (TFiveHash::kSlots - 1)) == 0);
   for (size_t b = 0; b < blocks; b++, c += 80, out += 16) {
-    for (int k = 0; k < 5; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+    for (int k = 0; k < 5; k++) __builtin_prefetch(c + kAheadCodes + 16 * k, 0, 1);
     const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
                   z3 = _mm512_loadu_si512(c + 48), z4 = _mm512_loadu_si512(c + 64);
     // Codes 0..63 in the first, 64..79 in bytes 0..15 of the second.
@@ -902,7 +903,7 @@ template <int (*Evaluate)(const int*), int kPlaces = 7>
 void ManyPortable(const int* hands, size_t count, int* values) {
   for (size_t i = 0; i < count; i++) {
     if ((i & 15) == 0)
-      for (int k = 0; k < kPlaces; k++) __builtin_prefetch(hands + kPlaces * i + kAheadCodes + 16 * k);
+      for (int k = 0; k < kPlaces; k++) __builtin_prefetch(hands + kPlaces * i + kAheadCodes + 16 * k, 0, 1);
     values[i] = Evaluate(hands + kPlaces * i);
   }
 }
