@@ -632,13 +632,12 @@ CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void KeysByBytes(cons
   KeysOfCards<kBelowSix>(code, to);
 }
 
-// The high values of sixteen hands from their keys.
-inline void WideHighValues(const int* c, const TWideKeys& from, int* out) {
+// The high values of sixteen hands from their keys: one gather from the value table (in the
+// second-level cache), then the rare lanes.
+__attribute__((target("avx512f"), always_inline)) inline void WideHighValues(const int* c, const TWideKeys& from, int* out) {
   const TSevenTables& t = gTables.seven;
-  // Read back through memory: lane extracts would queue on the one shuffle port.
-  asm volatile("" ::: "memory");
-#pragma GCC unroll 16
-  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(t.high[from.slots[i]]);
+  _mm512_storeu_si512(out, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_load_si512(from.slots),
+                                                        reinterpret_cast<const int*>(t.high), 4));
   // One flush a block (a hand in 33 holds one) without a branch: the first flush lane, or a
   // lane-16 dummy that reads the empty hand and writes nowhere.
   unsigned flush = from.flush;
@@ -660,11 +659,9 @@ inline void WideHighValues(const int* c, const TWideKeys& from, int* out) {
 
 // The 6+ values: seven cards of sixes to aces without a flush read the table; the rest (a
 // flush, fewer cards, a card below the six) go one by one.
-inline void WideSixPlusValues(const int* c, const TWideKeys& from, int* out) {
-  const uint32_t* seven = gTables.sixPlus.seven;
-  asm volatile("" ::: "memory");
-#pragma GCC unroll 16
-  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(seven[from.slots[i]]);
+__attribute__((target("avx512f"), always_inline)) inline void WideSixPlusValues(const int* c, const TWideKeys& from, int* out) {
+  _mm512_storeu_si512(out, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_load_si512(from.slots),
+                                                        reinterpret_cast<const int*>(gTables.sixPlus.seven), 4));
   for (unsigned rare = from.flush | from.fewer | from.belowSix; rare != 0; rare &= rare - 1) {
     int lane = __builtin_ctz(rare);
     out[lane] = EvalSixPlusHigh(c + 7 * lane);
@@ -672,11 +669,9 @@ inline void WideSixPlusValues(const int* c, const TWideKeys& from, int* out) {
 }
 
 // The razz values of sixteen hands from their keys (suits do not count).
-inline void WideRazzValues(const int* c, const TWideKeys& from, int* out) {
-  const uint32_t* seven = gTables.razz.seven;
-  asm volatile("" ::: "memory");
-#pragma GCC unroll 16
-  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(seven[from.slots[i]]);
+__attribute__((target("avx512f"), always_inline)) inline void WideRazzValues(const int* c, const TWideKeys& from, int* out) {
+  _mm512_storeu_si512(out, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_load_si512(from.slots),
+                                                        reinterpret_cast<const int*>(gTables.razz.seven), 4));
   for (unsigned fewer = from.fewer; fewer != 0; fewer &= fewer - 1) {
     int lane = __builtin_ctz(fewer);
     out[lane] = EvalRazz(c + 7 * lane);
