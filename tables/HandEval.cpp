@@ -192,27 +192,23 @@ void CopyInto(const std::vector<T>& from, T (&to)[N], const char* what) {
 
 constexpr int PairIndex(int a, int b) { return a >= b ? a * (a + 1) / 2 + b : b * (b + 1) / 2 + a; }
 
-// Where a pair of hole ranks (rank index a << 4 | b) sits in a row: its first byte, and the
-// shift of its entry in the 32 bits read from there (rows start on a byte).
+// Where a pair of hole ranks (rank index a << 4 | b) sits in a row: its entry's first byte.
 struct PairPlaces {
-  std::array<uint8_t, 256> byte{}, shift{};
+  std::array<uint8_t, 256> byte{};
 };
 constexpr PairPlaces MakePairPlaces() {
   PairPlaces t;
   for (int a = 0; a < 13; a++)
-    for (int b = 0; b < 13; b++) {
-      uint32_t bit = static_cast<uint32_t>(PairIndex(a, b)) * kEntryBits;
-      t.byte[a << 4 | b] = static_cast<uint8_t>(bit >> 3);
-      t.shift[a << 4 | b] = static_cast<uint8_t>(bit & 7);
-    }
+    for (int b = 0; b < 13; b++) t.byte[a << 4 | b] = static_cast<uint8_t>(PairIndex(a, b) * kEntryBits / 8);
   return t;
 }
 alignas(64) constexpr PairPlaces kPairPlaces = MakePairPlaces();
+static_assert(kEntryBits == 16, "ReadEntry reads 16 bits");
 
 inline uint32_t ReadEntry(const uint8_t* row, uint32_t pair) {
-  uint32_t word;
-  std::memcpy(&word, row + kPairPlaces.byte[pair], sizeof word);
-  return (word >> kPairPlaces.shift[pair]) & ((1u << kEntryBits) - 1);
+  uint16_t entry;
+  std::memcpy(&entry, row + kPairPlaces.byte[pair], sizeof entry);
+  return entry;
 }
 
 std::atomic<bool> gOmahaReady{false};
@@ -993,15 +989,12 @@ void TOmahaTables::Build() {
         bool possible = a == b ? counts[a] <= 2 : counts[a] <= 3 && counts[b] <= 3;
         if (!possible) best[PairIndex(a, b)] = 0;  // no hand holds these ranks beside this board
       }
-    // Packed in order, a byte at a time.
+    // In order, 16 bits each, as ReadEntry reads them.
     uint8_t* out = packed + board.IndexOfKey(boardKey) * (kRowBits / 8);
-    uint64_t bits = 0;
-    int held = 0;
     for (int p = 0; p < kPairs; p++) {
-      bits |= static_cast<uint64_t>(best[p]) << held;
-      for (held += kEntryBits; held >= 8; held -= 8, bits >>= 8) *out++ = static_cast<uint8_t>(bits);
+      uint16_t entry = static_cast<uint16_t>(best[p]);
+      std::memcpy(out + 2 * p, &entry, sizeof entry);
     }
-    if (held > 0) *out = static_cast<uint8_t>(bits);
   });
   buildMs = MsSince(start);
 }

@@ -8,7 +8,7 @@
 // reads its value in one table; a flush reads the flush suit's rank mask in a table instead;
 // fewer cards read a second table of the same shape.
 // Omaha and Courchevel read, for the board's rank pattern and each pair of hole ranks, the best
-// two-plus-three hand of those ranks from one packed table (13 bits an entry), take the best
+// two-plus-three hand of those ranks from one table (16 bits an entry), take the best
 // pair, and compare it with the flush (or straight flush) the board's suit allows.
 // Lows use rank masks and a few bit operations.
 // Many hands a call (EvalSevenHighMany, EvalRazzMany, EvalSixPlusHighMany, EvalStudLowMany,
