@@ -531,7 +531,7 @@ void BM_OmahaLow(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
   Run(state, OmahaHands(static_cast<int>(state.range(1)), n), [n](const int* c) { return EvalOmahaLow(c, n, c + n); });
 }
-BENCHMARK(BM_OmahaLow)->ArgsProduct({{4}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OmahaLow)->ArgsProduct({{4, 5, 6}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Table sizes in bytes and build times in milliseconds, as counters. Run it alone
 // (--benchmark_filter=Tables) so that it builds the tables.
