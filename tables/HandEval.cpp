@@ -457,9 +457,8 @@ int RazzFewer(uint64_t lo) { return static_cast<int>(gTables.razz.fewer[gTables.
 
 namespace {
 
-// Hands this far ahead (in codes) are fetched early, into the second-level cache only: the
-// hands stream from memory while the tables stay in the caches, and the first-level cache's
-// few miss slots stay free for the table reads (fetching into it measured slower).
+// Hands this far ahead (in codes) are fetched early: the hands stream from memory while the
+// tables stay in the caches.
 constexpr size_t kAheadCodes = 512;
 
 #if defined(__x86_64__)
@@ -628,12 +627,13 @@ CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void KeysByBytes(cons
   KeysOfCards<kBelowSix>(code, to);
 }
 
-// The high values of sixteen hands from their keys: one gather from the value table (in the
-// second-level cache), then the rare lanes.
-__attribute__((target("avx512f"), always_inline)) inline void WideHighValues(const int* c, const TWideKeys& from, int* out) {
+// The high values of sixteen hands from their keys.
+inline void WideHighValues(const int* c, const TWideKeys& from, int* out) {
   const TSevenTables& t = gTables.seven;
-  _mm512_storeu_si512(out, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_load_si512(from.slots),
-                                                        reinterpret_cast<const int*>(t.high), 4));
+  // Read back through memory: lane extracts would queue on the one shuffle port.
+  asm volatile("" ::: "memory");
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(t.high[from.slots[i]]);
   // One flush a block (a hand in 33 holds one) without a branch: the first flush lane, or a
   // lane-16 dummy that reads the empty hand and writes nowhere.
   unsigned flush = from.flush;
@@ -655,9 +655,11 @@ __attribute__((target("avx512f"), always_inline)) inline void WideHighValues(con
 
 // The 6+ values: seven cards of sixes to aces without a flush read the table; the rest (a
 // flush, fewer cards, a card below the six) go one by one.
-__attribute__((target("avx512f"), always_inline)) inline void WideSixPlusValues(const int* c, const TWideKeys& from, int* out) {
-  _mm512_storeu_si512(out, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_load_si512(from.slots),
-                                                        reinterpret_cast<const int*>(gTables.sixPlus.seven), 4));
+inline void WideSixPlusValues(const int* c, const TWideKeys& from, int* out) {
+  const uint32_t* seven = gTables.sixPlus.seven;
+  asm volatile("" ::: "memory");
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(seven[from.slots[i]]);
   for (unsigned rare = from.flush | from.fewer | from.belowSix; rare != 0; rare &= rare - 1) {
     int lane = __builtin_ctz(rare);
     out[lane] = EvalSixPlusHigh(c + 7 * lane);
@@ -665,9 +667,11 @@ __attribute__((target("avx512f"), always_inline)) inline void WideSixPlusValues(
 }
 
 // The razz values of sixteen hands from their keys (suits do not count).
-__attribute__((target("avx512f"), always_inline)) inline void WideRazzValues(const int* c, const TWideKeys& from, int* out) {
-  _mm512_storeu_si512(out, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_load_si512(from.slots),
-                                                        reinterpret_cast<const int*>(gTables.razz.seven), 4));
+inline void WideRazzValues(const int* c, const TWideKeys& from, int* out) {
+  const uint32_t* seven = gTables.razz.seven;
+  asm volatile("" ::: "memory");
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(seven[from.slots[i]]);
   for (unsigned fewer = from.fewer; fewer != 0; fewer &= fewer - 1) {
     int lane = __builtin_ctz(fewer);
     out[lane] = EvalRazz(c + 7 * lane);
@@ -685,7 +689,7 @@ __attribute__((target("avx512f"))) void SevenWideByDwords(const int* c, size_t b
   TWideKeys keys[2];
   KeysByDwords<kBelowSix>(c, keys[0]);
   for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
-    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k, 0, 1);
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
     if (b + 1 < blocks) KeysByDwords<kBelowSix>(c + 112, keys[(b + 1) & 1]);
     Values(c, keys[b & 1], out);
   }
@@ -696,7 +700,7 @@ CARDHALL_BYTE_TARGET void SevenWideByBytes(const int* c, size_t blocks, int* out
   TWideKeys keys[2];
   KeysByBytes<kBelowSix>(c, keys[0]);
   for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
-    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k, 0, 1);
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
     if (b + 1 < blocks) KeysByBytes<kBelowSix>(c + 112, keys[(b + 1) & 1]);
     Values(c, keys[b & 1], out);
   }
@@ -719,7 +723,7 @@ __attribute__((target("avx512f"), always_inline)) inline void StudLowOfCards(con
 }
 __attribute__((target("avx512f"))) void StudLowWideByDwords(const int* c, size_t blocks, int* out) {
   for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
-    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k, 0, 1);
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
     __m512i code[7];
     CardsByDwords(c, code);
     StudLowOfCards(code, out);
@@ -727,7 +731,7 @@ __attribute__((target("avx512f"))) void StudLowWideByDwords(const int* c, size_t
 }
 CARDHALL_BYTE_TARGET void StudLowWideByBytes(const int* c, size_t blocks, int* out) {
   for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
-    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k, 0, 1);
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
     __m512i code[7];
     CardsByBytes(c, code);
     StudLowOfCards(code, out);
@@ -758,7 +762,7 @@ CARDHALL_BYTE_TARGET void FiveHighWideByBytes(const int* c, size_t blocks, int* 
   constexpr int kRow = TFiveHash::kRowBits;
   static_assert((TFiveHash::kSlots & (TFiveHash::kSlots - 1)) == 0);
   for (size_t b = 0; b < blocks; b++, c += 80, out += 16) {
-    for (int k = 0; k < 5; k++) __builtin_prefetch(c + kAheadCodes + 16 * k, 0, 1);
+    for (int k = 0; k < 5; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
     const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
                   z3 = _mm512_loadu_si512(c + 48), z4 = _mm512_loadu_si512(c + 64);
     // Codes 0..63 in the first, 64..79 in bytes 0..15 of the second.
@@ -894,7 +898,7 @@ template <int (*Evaluate)(const int*), int kPlaces = 7>
 void ManyPortable(const int* hands, size_t count, int* values) {
   for (size_t i = 0; i < count; i++) {
     if ((i & 15) == 0)
-      for (int k = 0; k < kPlaces; k++) __builtin_prefetch(hands + kPlaces * i + kAheadCodes + 16 * k, 0, 1);
+      for (int k = 0; k < kPlaces; k++) __builtin_prefetch(hands + kPlaces * i + kAheadCodes + 16 * k);
     values[i] = Evaluate(hands + kPlaces * i);
   }
 }
