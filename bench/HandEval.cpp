@@ -7,9 +7,10 @@
 //       iteration; the hands stream from memory and the tables compete with them for the caches.
 // Never a sequential walk of the deck, which would flatter the caches.
 //
-// The `Many` benchmarks value the same hands 1,024 a call through EvalSevenHighMany and
-// EvalRazzMany (sixteen hands at a time where the processor has 512-bit vectors; the
-// `Portable` one is the form other processors take).
+// The `Many` benchmarks value the same hands 1,024 a call through EvalSevenHighMany,
+// EvalRazzMany, EvalSixPlusHighMany, EvalStudLowMany and EvalFiveHighMany (sixteen hands at a time where the
+// processor has 512-bit vectors; the `Portable` one is the form other processors take, the
+// `Dwords` one that of 512-bit processors without byte permutes).
 //
 // The `Before` routines are the seven-card evaluators as they were before the one-lookup tables
 // (hash and displace on a 32-bit key, a class table, then a value table), kept as the yardstick:
@@ -330,7 +331,7 @@ BENCHMARK(BM_SevenHighBefore)->Apply(Modes);
 // Many hands a call, as an equity run or a showdown batch values them: 1,024 hands at a time
 // into a buffer that stays in the cache, summed like the one-hand loops' values.
 template <typename EvaluateMany>
-void RunMany(benchmark::State& state, const Hands& hands, EvaluateMany evaluateMany) {
+void RunMany(benchmark::State& state, const Hands& hands, EvaluateMany evaluateMany, size_t places = 7) {
   PrepareHandTables();
   Before::Prepare();
   constexpr size_t kChunk = 1024;
@@ -341,7 +342,7 @@ void RunMany(benchmark::State& state, const Hands& hands, EvaluateMany evaluateM
   for (auto _ : state) {
     for (size_t done = 0; done < count; done += kChunk) {
       size_t n = std::min(kChunk, count - done);
-      evaluateMany(first + 7 * done, n, values);
+      evaluateMany(first + places * done, n, values);
       for (size_t i = 0; i < n; i++) sum += values[i];
     }
   }
@@ -359,6 +360,16 @@ void BM_SevenHighManyPortable(benchmark::State& state) {
   RunMany(state, SevenHands(static_cast<int>(state.range(0))), HandLookup::SevenHighManyPortable);
 }
 BENCHMARK(BM_SevenHighManyPortable)->Apply(Modes);
+
+// The wide form with the 32-bit transposition, which 512-bit processors without byte permutes
+// take.
+void BM_SevenHighManyDwords(benchmark::State& state) {
+  RunMany(state, SevenHands(static_cast<int>(state.range(0))), [](const int* hands, size_t count, int* values) {
+    if (!HandLookup::SevenHighManyWide(hands, count, values, /*bytes=*/false))
+      HandLookup::SevenHighManyPortable(hands, count, values);
+  });
+}
+BENCHMARK(BM_SevenHighManyDwords)->Apply(Modes);
 
 template <typename Evaluate>
 void RunBytes(benchmark::State& state, const std::vector<uint8_t>& hands, Evaluate evaluate) {
@@ -437,6 +448,11 @@ void BM_SixPlusHigh(benchmark::State& state) {
 }
 BENCHMARK(BM_SixPlusHigh)->Apply(Modes);
 
+void BM_SixPlusHighMany(benchmark::State& state) {
+  RunMany(state, SixPlusHands(static_cast<int>(state.range(0))), EvalSixPlusHighMany);
+}
+BENCHMARK(BM_SixPlusHighMany)->Apply(Modes);
+
 void BM_SixPlusHighBefore(benchmark::State& state) {
   Run(state, SixPlusHands(static_cast<int>(state.range(0))), [](const int* c) { return Before::SixPlusHigh(c); });
 }
@@ -462,6 +478,11 @@ void BM_StudLow(benchmark::State& state) {
 }
 BENCHMARK(BM_StudLow)->Apply(Modes);
 
+void BM_StudLowMany(benchmark::State& state) {
+  RunMany(state, SevenHands(static_cast<int>(state.range(0))), EvalStudLowMany);
+}
+BENCHMARK(BM_StudLowMany)->Apply(Modes);
+
 void BM_StudLowBefore(benchmark::State& state) {
   Run(state, SevenHands(static_cast<int>(state.range(0))), [](const int* c) { return Before::StudLow(c); });
 }
@@ -474,6 +495,17 @@ void BM_FiveHigh(benchmark::State& state) {
   Run(state, FiveHands(static_cast<int>(state.range(0))), [](const int* c) { return EvalFiveHigh(c); });
 }
 BENCHMARK(BM_FiveHigh)->Apply(Modes);
+
+// The same hands, five places each, 1,024 a call.
+const Hands& FivePlaceHands(int mode) {
+  static const Hands pool = Deal(kPool, 5, 5, 1, 5, false);
+  static const Hands big = Deal(kBig, 5, 5, 1, 6, false);
+  return mode == 0 ? pool : big;
+}
+void BM_FiveHighMany(benchmark::State& state) {
+  RunMany(state, FivePlaceHands(static_cast<int>(state.range(0))), EvalFiveHighMany, 5);
+}
+BENCHMARK(BM_FiveHighMany)->Apply(Modes);
 
 // The same hands through the seven-place routines, two places empty.
 void BM_FiveInSevenPlaces(benchmark::State& state) {
@@ -499,7 +531,7 @@ void BM_OmahaLow(benchmark::State& state) {
   int n = static_cast<int>(state.range(0));
   Run(state, OmahaHands(static_cast<int>(state.range(1)), n), [n](const int* c) { return EvalOmahaLow(c, n, c + n); });
 }
-BENCHMARK(BM_OmahaLow)->ArgsProduct({{4}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OmahaLow)->ArgsProduct({{4, 5, 6}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // Table sizes in bytes and build times in milliseconds, as counters. Run it alone
 // (--benchmark_filter=Tables) so that it builds the tables.

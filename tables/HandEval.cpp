@@ -192,27 +192,23 @@ void CopyInto(const std::vector<T>& from, T (&to)[N], const char* what) {
 
 constexpr int PairIndex(int a, int b) { return a >= b ? a * (a + 1) / 2 + b : b * (b + 1) / 2 + a; }
 
-// Where a pair of hole ranks (rank index a << 4 | b) sits in a row: its first byte, and the
-// shift of its entry in the 32 bits read from there (rows start on a byte).
+// Where a pair of hole ranks (rank index a << 4 | b) sits in a row: its entry's first byte.
 struct PairPlaces {
-  std::array<uint8_t, 256> byte{}, shift{};
+  std::array<uint8_t, 256> byte{};
 };
 constexpr PairPlaces MakePairPlaces() {
   PairPlaces t;
   for (int a = 0; a < 13; a++)
-    for (int b = 0; b < 13; b++) {
-      uint32_t bit = static_cast<uint32_t>(PairIndex(a, b)) * kEntryBits;
-      t.byte[a << 4 | b] = static_cast<uint8_t>(bit >> 3);
-      t.shift[a << 4 | b] = static_cast<uint8_t>(bit & 7);
-    }
+    for (int b = 0; b < 13; b++) t.byte[a << 4 | b] = static_cast<uint8_t>(PairIndex(a, b) * kEntryBits / 8);
   return t;
 }
 alignas(64) constexpr PairPlaces kPairPlaces = MakePairPlaces();
+static_assert(kEntryBits == 16, "ReadEntry reads 16 bits");
 
 inline uint32_t ReadEntry(const uint8_t* row, uint32_t pair) {
-  uint32_t word;
-  std::memcpy(&word, row + kPairPlaces.byte[pair], sizeof word);
-  return (word >> kPairPlaces.shift[pair]) & ((1u << kEntryBits) - 1);
+  uint16_t entry;
+  std::memcpy(&entry, row + kPairPlaces.byte[pair], sizeof entry);
+  return entry;
 }
 
 std::atomic<bool> gOmahaReady{false};
@@ -290,12 +286,13 @@ int OmahaHighN(const int* hole, const int* board5) {
 #pragma GCC unroll 6
     for (int j = i + 1; j < N; j++) best = std::max(best, ReadEntry(row, (entry[i] & 0xF) << 4 | (entry[j] & 0xF)));
   int value = static_cast<int>(t.value[best]);
-  // A flush needs three of a suit on the board and two of it in the hand (one board in
-  // twelve-odd with Omaha-4): test both without a branch, then branch once.
-  uint64_t flags = blo & kSuitFlags;
-  int suit = FlaggedSuit(flags | 0x8000);  // spades when no suit is flagged; then unused
+  // A flush needs three of a suit on the board and two of it in the hand (one hand in
+  // twelve-odd with Omaha-4): one branch on both. With no suit flagged the counter read is the
+  // empty one past spades, so that the compiler cannot split the test into two branches, each
+  // far less predictable than the pair.
+  int suit = FlaggedSuit((blo & kSuitFlags) | 0x80000);  // 4 when no suit is flagged
   uint32_t suited = (suits >> (8 + 4 * suit)) & 0xF;
-  if ((flags != 0) & (suited >= 2)) return OmahaWithFlush(hole, N, board5, suit, value);
+  if (suited >= 2) return OmahaWithFlush(hole, N, board5, suit, value);
   return value;
 }
 
@@ -466,9 +463,13 @@ constexpr size_t kAheadCodes = 512;
 
 #if defined(__x86_64__)
 
-// Sixteen hands are 112 codes, seven 16-lane vectors. Lane i of card j's vector takes code
-// 7i + j: lanes 0..7 from the first four vectors, lanes 8..15 from the last four (the fourth
-// holds codes of both halves), each half from two pairs of vectors by a two-table permute.
+// The codes of sixteen hands (112 in a row) as seven vectors, card j of hand i in lane i of
+// the j-th, each through its low byte (0..255). Two ways to get there. With byte permutes
+// (512-bit vectors with byte instructions): the 112 low bytes packed into two vectors by four
+// two-table permutes, then one zero-masked permute a card. Else 32-bit permutes, four a card:
+// lane i of card j's vector takes code 7i + j, lanes 0..7 from the first four vectors, lanes
+// 8..15 from the last four (the fourth holds codes of both halves), each half from two pairs of
+// vectors by a two-table permute.
 struct TTranspose {
   alignas(64) int32_t first[7][16], second[7][16], third[7][16], fourth[7][16];
   uint16_t secondLanes[7], fourthLanes[7];  // lanes that take the second (fourth) pair's code
@@ -493,16 +494,72 @@ constexpr TTranspose MakeTranspose() {
 }
 alignas(64) constexpr TTranspose kTranspose = MakeTranspose();
 
-// By rank index (code - 1) / 4: the rank key weight. By (code - 1) mod 16, whose low two bits
-// are the suit: the suit counter and the card count, as in the lanes' low half. Lanes 13..15 of
-// the weights are never read for a card.
+// Byte places: `low` takes the low bytes of two vectors' 32 codes into bytes 0..31, `high` into
+// bytes 32..63 (of one vector: its 16 codes into bytes 32..47); card[j] takes byte 7i + j of the
+// packed pair into byte 4i (the low byte of lane i).
+struct TByteTranspose {
+  alignas(64) uint8_t low[64], high[64], card[7][64];
+};
+constexpr TByteTranspose MakeByteTranspose() {
+  TByteTranspose t{};
+  for (int k = 0; k < 64; k++) {
+    t.low[k] = static_cast<uint8_t>(k < 32 ? 4 * k : 0);
+    t.high[k] = static_cast<uint8_t>(k >= 32 ? 4 * (k - 32) : 0);
+  }
+  for (int j = 0; j < 7; j++)
+    for (int i = 0; i < 16; i++) t.card[j][4 * i] = static_cast<uint8_t>(7 * i + j);
+  return t;
+}
+alignas(64) constexpr TByteTranspose kByteTranspose = MakeByteTranspose();
+
+__attribute__((target("avx512f"), always_inline)) inline void CardsByDwords(const int* c, __m512i (&code)[7]) {
+  const __m512i lowByte = _mm512_set1_epi32(0xFF);
+  const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
+                z3 = _mm512_loadu_si512(c + 48), z4 = _mm512_loadu_si512(c + 64), z5 = _mm512_loadu_si512(c + 80),
+                z6 = _mm512_loadu_si512(c + 96);
+#pragma GCC unroll 7
+  for (int j = 0; j < 7; j++) {
+    const TTranspose& x = kTranspose;
+    __m512i head = _mm512_mask_blend_epi32(x.secondLanes[j],
+                                           _mm512_permutex2var_epi32(z0, _mm512_load_si512(x.first[j]), z1),
+                                           _mm512_permutex2var_epi32(z2, _mm512_load_si512(x.second[j]), z3));
+    __m512i tail = _mm512_mask_blend_epi32(x.fourthLanes[j],
+                                           _mm512_permutex2var_epi32(z3, _mm512_load_si512(x.third[j]), z4),
+                                           _mm512_permutex2var_epi32(z5, _mm512_load_si512(x.fourth[j]), z6));
+    code[j] = _mm512_and_si512(_mm512_mask_blend_epi32(0xFF00, head, tail), lowByte);
+  }
+}
+
+#define CARDHALL_BYTE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void CardsByBytes(const int* c, __m512i (&code)[7]) {
+  const TByteTranspose& x = kByteTranspose;
+  const __m512i low = _mm512_load_si512(x.low), high = _mm512_load_si512(x.high);
+  const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
+                z3 = _mm512_loadu_si512(c + 48), z4 = _mm512_loadu_si512(c + 64), z5 = _mm512_loadu_si512(c + 80),
+                z6 = _mm512_loadu_si512(c + 96);
+  constexpr __mmask64 kUpper = 0xFFFFFFFF00000000ull;
+  // Codes 0..63 in the first, 64..111 in the second (bytes past 47 unused).
+  const __m512i first = _mm512_mask_blend_epi8(kUpper, _mm512_permutex2var_epi8(z0, low, z1),
+                                               _mm512_permutex2var_epi8(z2, high, z3));
+  const __m512i second =
+      _mm512_mask_blend_epi8(kUpper, _mm512_permutex2var_epi8(z4, low, z5), _mm512_maskz_permutexvar_epi8(~0ull, high, z6));
+#pragma GCC unroll 7
+  for (int j = 0; j < 7; j++)
+    code[j] = _mm512_maskz_permutex2var_epi8(0x1111111111111111ull, first, _mm512_load_si512(x.card[j]), second);
+}
+
+// By rank index (code - 1) / 4: the rank key weight, and the ace-low bit of the ranks ace to
+// eight (stud low). By (code - 1) mod 16, whose low two bits are the suit: the suit counter and
+// the card count, as in the lanes' low half. Lanes 13..15 by rank are never read for a card.
 struct TWideLanes {
-  alignas(64) uint32_t weight[16], suit[16];
+  alignas(64) uint32_t weight[16], suit[16], lowBit[16];
 };
 constexpr TWideLanes MakeWideLanes() {
   TWideLanes t{};
   for (int r = 0; r < 13; r++) t.weight[r] = KeyWeight(r);
   for (int i = 0; i < 16; i++) t.suit[i] = 1u << (4 * (i & 3)) | 1u << kCountShift;
+  for (int code = 1; code <= 52; code++) t.lowBit[(code - 1) / 4] = kLowBits[code];
   return t;
 }
 alignas(64) constexpr TWideLanes kWideLanes = MakeWideLanes();
@@ -515,33 +572,28 @@ alignas(64) constexpr int kNoHand[7] = {};
 struct TWideKeys {
   alignas(64) uint32_t keys[16], lows[16], slots[16];
   unsigned flush, fewer;  // lanes with five or more of a suit; lanes with fewer than seven cards
+  unsigned belowSix;      // lanes holding a card below the six (worked out for 6+ only)
 };
 
-__attribute__((target("avx512f"), always_inline)) inline void WideKeys(const int* c, TWideKeys& to) {
+template <bool kBelowSix>
+__attribute__((target("avx512f"), always_inline)) inline void KeysOfCards(const __m512i (&code)[7], TWideKeys& to) {
   const __m512i weights = _mm512_load_si512(kWideLanes.weight), suits = _mm512_load_si512(kWideLanes.suit);
-  const __m512i lowByte = _mm512_set1_epi32(0xFF), minusOne = _mm512_set1_epi32(-1), last = _mm512_set1_epi32(51);
-  const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
-                z3 = _mm512_loadu_si512(c + 48), z4 = _mm512_loadu_si512(c + 64), z5 = _mm512_loadu_si512(c + 80),
-                z6 = _mm512_loadu_si512(c + 96);
+  const __m512i minusOne = _mm512_set1_epi32(-1), last = _mm512_set1_epi32(51), six = _mm512_set1_epi32(16);
   __m512i key = _mm512_setzero_si512();
   __m512i low = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(kSevenBias)));
+  __mmask16 below = 0;
 #pragma GCC unroll 7
   for (int j = 0; j < 7; j++) {
-    const TTranspose& x = kTranspose;
-    __m512i head = _mm512_mask_blend_epi32(x.secondLanes[j],
-                                           _mm512_permutex2var_epi32(z0, _mm512_load_si512(x.first[j]), z1),
-                                           _mm512_permutex2var_epi32(z2, _mm512_load_si512(x.second[j]), z3));
-    __m512i tail = _mm512_mask_blend_epi32(x.fourthLanes[j],
-                                           _mm512_permutex2var_epi32(z3, _mm512_load_si512(x.third[j]), z4),
-                                           _mm512_permutex2var_epi32(z5, _mm512_load_si512(x.fourth[j]), z6));
-    // code - 1 of the low byte: a card when it is 0..51.
-    __m512i card = _mm512_add_epi32(_mm512_and_si512(_mm512_mask_blend_epi32(0xFF00, head, tail), lowByte), minusOne);
+    // code - 1: a card when it is 0..51.
+    __m512i card = _mm512_add_epi32(code[j], minusOne);
     __mmask16 isCard = _mm512_cmple_epu32_mask(card, last);
     // (The zero-masking forms: GCC 12's plain ones warn of an undefined source.)
     __m512i rank = _mm512_maskz_srli_epi32(isCard, card, 2);
     key = _mm512_add_epi32(key, _mm512_maskz_permutexvar_epi32(isCard, rank, weights));
     low = _mm512_add_epi32(low, _mm512_maskz_permutexvar_epi32(isCard, card, suits));
+    if constexpr (kBelowSix) below |= _mm512_mask_cmplt_epu32_mask(isCard, card, six);
   }
+  to.belowSix = below;
   to.fewer = _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kCountFlag)));
   to.flush = _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kSuitFlags))) & ~to.fewer;
   key = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1));
@@ -560,6 +612,19 @@ __attribute__((target("avx512f"), always_inline)) inline void WideKeys(const int
     _mm512_store_si512(to.slots, slot);
   }
   _mm512_store_si512(to.lows, low);
+}
+
+template <bool kBelowSix>
+__attribute__((target("avx512f"), always_inline)) inline void KeysByDwords(const int* c, TWideKeys& to) {
+  __m512i code[7];
+  CardsByDwords(c, code);
+  KeysOfCards<kBelowSix>(code, to);
+}
+template <bool kBelowSix>
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void KeysByBytes(const int* c, TWideKeys& to) {
+  __m512i code[7];
+  CardsByBytes(c, code);
+  KeysOfCards<kBelowSix>(code, to);
 }
 
 // The high values of sixteen hands from their keys.
@@ -588,6 +653,19 @@ inline void WideHighValues(const int* c, const TWideKeys& from, int* out) {
   }
 }
 
+// The 6+ values: seven cards of sixes to aces without a flush read the table; the rest (a
+// flush, fewer cards, a card below the six) go one by one.
+inline void WideSixPlusValues(const int* c, const TWideKeys& from, int* out) {
+  const uint32_t* seven = gTables.sixPlus.seven;
+  asm volatile("" ::: "memory");
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; i++) out[i] = static_cast<int>(seven[from.slots[i]]);
+  for (unsigned rare = from.flush | from.fewer | from.belowSix; rare != 0; rare &= rare - 1) {
+    int lane = __builtin_ctz(rare);
+    out[lane] = EvalSixPlusHigh(c + 7 * lane);
+  }
+}
+
 // The razz values of sixteen hands from their keys (suits do not count).
 inline void WideRazzValues(const int* c, const TWideKeys& from, int* out) {
   const uint32_t* seven = gTables.razz.seven;
@@ -600,53 +678,215 @@ inline void WideRazzValues(const int* c, const TWideKeys& from, int* out) {
   }
 }
 
+using TWideValues = void (*)(const int*, const TWideKeys&, int*);
+
 // Blocks of sixteen hands, pipelined: the next block's keys are worked out before this block's
-// table reads, so that the reads' waits overlap the vector work.
-template <void (*Values)(const int*, const TWideKeys&, int*)>
-__attribute__((target("avx512f"))) void SevenWide(const int* c, size_t blocks, int* out) {
+// table reads, so that the reads' waits overlap the vector work. One loop a way of transposing
+// (each compiled for the instructions it may use).
+template <TWideValues Values, bool kBelowSix>
+__attribute__((target("avx512f"))) void SevenWideByDwords(const int* c, size_t blocks, int* out) {
   if (blocks == 0) return;
   TWideKeys keys[2];
-  WideKeys(c, keys[0]);
+  KeysByDwords<kBelowSix>(c, keys[0]);
   for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
     for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
-    if (b + 1 < blocks) WideKeys(c + 112, keys[(b + 1) & 1]);
+    if (b + 1 < blocks) KeysByDwords<kBelowSix>(c + 112, keys[(b + 1) & 1]);
+    Values(c, keys[b & 1], out);
+  }
+}
+template <TWideValues Values, bool kBelowSix>
+CARDHALL_BYTE_TARGET void SevenWideByBytes(const int* c, size_t blocks, int* out) {
+  if (blocks == 0) return;
+  TWideKeys keys[2];
+  KeysByBytes<kBelowSix>(c, keys[0]);
+  for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+    if (b + 1 < blocks) KeysByBytes<kBelowSix>(c + 112, keys[(b + 1) & 1]);
     Values(c, keys[b & 1], out);
   }
 }
 
-bool HasWideVectors() {
-  static const bool wide = __builtin_cpu_supports("avx512f");
-  return wide;
+// Stud low of sixteen hands: the ace-to-eight bits of the cards together, then one read each in
+// the table of low values by mask (in the first-level cache).
+__attribute__((target("avx512f"), always_inline)) inline void StudLowOfCards(const __m512i (&code)[7], int* out) {
+  const __m512i lowBits = _mm512_load_si512(kWideLanes.lowBit);
+  const __m512i minusOne = _mm512_set1_epi32(-1), last = _mm512_set1_epi32(51);
+  __m512i mask = _mm512_setzero_si512();
+#pragma GCC unroll 7
+  for (int j = 0; j < 7; j++) {
+    __m512i card = _mm512_add_epi32(code[j], minusOne);
+    __mmask16 isCard = _mm512_cmple_epu32_mask(card, last);
+    __m512i rank = _mm512_maskz_srli_epi32(isCard, card, 2);
+    mask = _mm512_or_si512(mask, _mm512_maskz_permutexvar_epi32(isCard, rank, lowBits));
+  }
+  _mm512_storeu_si512(out, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, mask, kLowByMask.data(), 4));
+}
+__attribute__((target("avx512f"))) void StudLowWideByDwords(const int* c, size_t blocks, int* out) {
+  for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+    __m512i code[7];
+    CardsByDwords(c, code);
+    StudLowOfCards(code, out);
+  }
+}
+CARDHALL_BYTE_TARGET void StudLowWideByBytes(const int* c, size_t blocks, int* out) {
+  for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
+    for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+    __m512i code[7];
+    CardsByBytes(c, code);
+    StudLowOfCards(code, out);
+  }
+}
+
+// Five-card hands, sixteen a block (80 codes, five vectors): the low bytes packed as for seven
+// cards, then one permute a card; the keys as the lanes sum them with the five-card bias, the
+// slots and the values (flush or not, without a branch) by gathers from tables in the first-
+// and second-level caches. Hands of fewer than five cards go one by one.
+struct TFiveTranspose {
+  alignas(64) uint8_t card[5][64];
+};
+constexpr TFiveTranspose MakeFiveTranspose() {
+  TFiveTranspose t{};
+  for (int j = 0; j < 5; j++)
+    for (int i = 0; i < 16; i++) t.card[j][4 * i] = static_cast<uint8_t>(5 * i + j);
+  return t;
+}
+alignas(64) constexpr TFiveTranspose kFiveTranspose = MakeFiveTranspose();
+
+CARDHALL_BYTE_TARGET void FiveHighWideByBytes(const int* c, size_t blocks, int* out) {
+  const TSevenTables& t = gTables.seven;
+  const __m512i low = _mm512_load_si512(kByteTranspose.low), high = _mm512_load_si512(kByteTranspose.high);
+  const __m512i weights = _mm512_load_si512(kWideLanes.weight), suits = _mm512_load_si512(kWideLanes.suit);
+  const __m512i minusOne = _mm512_set1_epi32(-1), last = _mm512_set1_epi32(51);
+  constexpr __mmask64 kUpper = 0xFFFFFFFF00000000ull;
+  constexpr int kRow = TFiveHash::kRowBits;
+  static_assert((TFiveHash::kSlots & (TFiveHash::kSlots - 1)) == 0);
+  for (size_t b = 0; b < blocks; b++, c += 80, out += 16) {
+    for (int k = 0; k < 5; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+    const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
+                  z3 = _mm512_loadu_si512(c + 48), z4 = _mm512_loadu_si512(c + 64);
+    // Codes 0..63 in the first, 64..79 in bytes 0..15 of the second.
+    const __m512i first = _mm512_mask_blend_epi8(kUpper, _mm512_permutex2var_epi8(z0, low, z1),
+                                                 _mm512_permutex2var_epi8(z2, high, z3));
+    const __m512i second = _mm512_maskz_permutexvar_epi8(~0ull, low, z4);
+    __m512i key = _mm512_setzero_si512();
+    __m512i sum = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(kFiveBias)));
+#pragma GCC unroll 5
+    for (int j = 0; j < 5; j++) {
+      __m512i code = _mm512_maskz_permutex2var_epi8(0x1111111111111111ull, first,
+                                                    _mm512_load_si512(kFiveTranspose.card[j]), second);
+      __m512i card = _mm512_add_epi32(code, minusOne);
+      __mmask16 isCard = _mm512_cmple_epu32_mask(card, last);
+      __m512i rank = _mm512_maskz_srli_epi32(isCard, card, 2);
+      key = _mm512_add_epi32(key, _mm512_maskz_permutexvar_epi32(isCard, rank, weights));
+      sum = _mm512_add_epi32(sum, _mm512_maskz_permutexvar_epi32(isCard, card, suits));
+    }
+    __mmask16 fewer = _mm512_test_epi32_mask(sum, _mm512_set1_epi32(static_cast<int>(kCountFlag)));
+    __mmask16 flush = _mm512_test_epi32_mask(sum, _mm512_set1_epi32(static_cast<int>(kSuitFlags)));
+    key = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1));
+    __m512i bucket = _mm512_maskz_srli_epi32(0xFFFF, key, kRow);
+    __m512i disp = _mm512_and_si512(
+        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, bucket, t.fiveHash.Displacements(), 2),
+        _mm512_set1_epi32(0xFFFF));
+    __m512i slot = _mm512_and_si512(_mm512_add_epi32(_mm512_and_si512(key, _mm512_set1_epi32((1 << kRow) - 1)), disp),
+                                    _mm512_set1_epi32(TFiveHash::kSlots - 1));
+    __m512i value = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), static_cast<__mmask16>(~flush), slot, t.fiveHigh, 4);
+    value = _mm512_mask_i32gather_epi32(value, flush, slot, t.fiveFlush, 4);
+    _mm512_storeu_si512(out, value);
+    for (unsigned rare = fewer; rare != 0; rare &= rare - 1) {
+      int lane = __builtin_ctz(rare);
+      out[lane] = EvalFiveHigh(c + 5 * lane);
+    }
+  }
+}
+
+// What this processor has: 512-bit vectors (and their byte instructions).
+struct TWideKind {
+  bool wide, bytes;
+};
+TWideKind WideKind() {
+  static const TWideKind kind = [] {
+    __builtin_cpu_init();
+    bool wide = __builtin_cpu_supports("avx512f");
+    return TWideKind{wide, wide && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")};
+  }();
+  return kind;
+}
+
+// Whole blocks the wide way, the rest one hand at a time; false (nothing done) without 512-bit
+// vectors.
+template <void (*ByDwords)(const int*, size_t, int*), void (*ByBytes)(const int*, size_t, int*), int (*One)(const int*)>
+bool ManyWide(const int* hands, size_t count, int* values, bool bytes) {
+  TWideKind kind = WideKind();
+  if (!kind.wide) return false;
+  size_t blocks = count / 16;
+  if (bytes && kind.bytes)
+    ByBytes(hands, blocks, values);
+  else
+    ByDwords(hands, blocks, values);
+  for (size_t i = blocks * 16; i < count; i++) values[i] = One(hands + 7 * i);
+  return true;
 }
 
 #endif
 
+inline int SevenHighOfCodes(const int* c) { return EvalSevenHigh(c); }
+inline int SixPlusHighOfCodes(const int* c) { return EvalSixPlusHigh(c); }
+
 }  // namespace
 
-bool SevenHighManyWide(const int* hands, size_t count, int* values) {
+bool SevenHighManyWide(const int* hands, size_t count, int* values, bool bytes) {
 #if defined(__x86_64__)
-  if (!HasWideVectors()) return false;
   Seven();
-  size_t blocks = count / 16;
-  SevenWide<WideHighValues>(hands, blocks, values);
-  for (size_t i = blocks * 16; i < count; i++) values[i] = EvalSevenHigh(hands + 7 * i);
-  return true;
+  return ManyWide<SevenWideByDwords<WideHighValues, false>, SevenWideByBytes<WideHighValues, false>, SevenHighOfCodes>(
+      hands, count, values, bytes);
 #else
-  (void)hands, (void)count, (void)values;
+  (void)hands, (void)count, (void)values, (void)bytes;
   return false;
 #endif
 }
 
-bool RazzManyWide(const int* hands, size_t count, int* values) {
+bool RazzManyWide(const int* hands, size_t count, int* values, bool bytes) {
 #if defined(__x86_64__)
-  if (!HasWideVectors()) return false;
   Razz();
+  return ManyWide<SevenWideByDwords<WideRazzValues, false>, SevenWideByBytes<WideRazzValues, false>, EvalRazz>(
+      hands, count, values, bytes);
+#else
+  (void)hands, (void)count, (void)values, (void)bytes;
+  return false;
+#endif
+}
+
+bool SixPlusManyWide(const int* hands, size_t count, int* values, bool bytes) {
+#if defined(__x86_64__)
+  SixPlus();
+  return ManyWide<SevenWideByDwords<WideSixPlusValues, true>, SevenWideByBytes<WideSixPlusValues, true>,
+                  SixPlusHighOfCodes>(hands, count, values, bytes);
+#else
+  (void)hands, (void)count, (void)values, (void)bytes;
+  return false;
+#endif
+}
+
+bool StudLowManyWide(const int* hands, size_t count, int* values, bool bytes) {
+#if defined(__x86_64__)
+  return ManyWide<StudLowWideByDwords, StudLowWideByBytes, EvalStudLow>(hands, count, values, bytes);
+#else
+  (void)hands, (void)count, (void)values, (void)bytes;
+  return false;
+#endif
+}
+
+bool FiveHighManyWide(const int* hands, size_t count, int* values, bool bytes) {
+#if defined(__x86_64__)
+  if (!bytes || !WideKind().bytes) return false;  // no 32-bit way for five places
+  Seven();
   size_t blocks = count / 16;
-  SevenWide<WideRazzValues>(hands, blocks, values);
-  for (size_t i = blocks * 16; i < count; i++) values[i] = EvalRazz(hands + 7 * i);
+  FiveHighWideByBytes(hands, blocks, values);
+  for (size_t i = blocks * 16; i < count; i++) values[i] = EvalFiveHigh(hands + 5 * i);
   return true;
 #else
-  (void)hands, (void)count, (void)values;
+  (void)hands, (void)count, (void)values, (void)bytes;
   return false;
 #endif
 }
@@ -654,15 +894,14 @@ bool RazzManyWide(const int* hands, size_t count, int* values) {
 namespace {
 
 // One hand at a time, the hands ahead fetched early.
-template <int (*Evaluate)(const int*)>
+template <int (*Evaluate)(const int*), int kPlaces = 7>
 void ManyPortable(const int* hands, size_t count, int* values) {
   for (size_t i = 0; i < count; i++) {
     if ((i & 15) == 0)
-      for (int k = 0; k < 7; k++) __builtin_prefetch(hands + 7 * i + kAheadCodes + 16 * k);
-    values[i] = Evaluate(hands + 7 * i);
+      for (int k = 0; k < kPlaces; k++) __builtin_prefetch(hands + kPlaces * i + kAheadCodes + 16 * k);
+    values[i] = Evaluate(hands + kPlaces * i);
   }
 }
-inline int SevenHighOfCodes(const int* c) { return EvalSevenHigh(c); }
 
 }  // namespace
 
@@ -670,6 +909,15 @@ void SevenHighManyPortable(const int* hands, size_t count, int* values) {
   ManyPortable<SevenHighOfCodes>(hands, count, values);
 }
 void RazzManyPortable(const int* hands, size_t count, int* values) { ManyPortable<EvalRazz>(hands, count, values); }
+void SixPlusManyPortable(const int* hands, size_t count, int* values) {
+  ManyPortable<SixPlusHighOfCodes>(hands, count, values);
+}
+void StudLowManyPortable(const int* hands, size_t count, int* values) {
+  ManyPortable<EvalStudLow>(hands, count, values);
+}
+void FiveHighManyPortable(const int* hands, size_t count, int* values) {
+  ManyPortable<EvalFiveHigh, 5>(hands, count, values);
+}
 
 void ReportRepeatedCard(const int* codes, int n) { gRepeatedCard.load()(codes, n); }
 
@@ -745,15 +993,12 @@ void TOmahaTables::Build() {
         bool possible = a == b ? counts[a] <= 2 : counts[a] <= 3 && counts[b] <= 3;
         if (!possible) best[PairIndex(a, b)] = 0;  // no hand holds these ranks beside this board
       }
-    // Packed in order, a byte at a time.
+    // In order, 16 bits each, as ReadEntry reads them.
     uint8_t* out = packed + board.IndexOfKey(boardKey) * (kRowBits / 8);
-    uint64_t bits = 0;
-    int held = 0;
     for (int p = 0; p < kPairs; p++) {
-      bits |= static_cast<uint64_t>(best[p]) << held;
-      for (held += kEntryBits; held >= 8; held -= 8, bits >>= 8) *out++ = static_cast<uint8_t>(bits);
+      uint16_t entry = static_cast<uint16_t>(best[p]);
+      std::memcpy(out + 2 * p, &entry, sizeof entry);
     }
-    if (held > 0) *out = static_cast<uint8_t>(bits);
   });
   buildMs = MsSince(start);
 }
@@ -793,6 +1038,27 @@ void EvalRazzMany(const int* hands, size_t count, int* values) {
   for (size_t i = 0; i < count; i++) CheckDistinct(hands + 7 * i, 7);
 #endif
   if (!RazzManyWide(hands, count, values)) RazzManyPortable(hands, count, values);
+}
+
+void EvalSixPlusHighMany(const int* hands, size_t count, int* values) {
+#ifndef NDEBUG
+  for (size_t i = 0; i < count; i++) CheckDistinct(hands + 7 * i, 7);
+#endif
+  if (!SixPlusManyWide(hands, count, values)) SixPlusManyPortable(hands, count, values);
+}
+
+void EvalFiveHighMany(const int* hands, size_t count, int* values) {
+#ifndef NDEBUG
+  for (size_t i = 0; i < count; i++) CheckDistinct(hands + 5 * i, 5);
+#endif
+  if (!FiveHighManyWide(hands, count, values)) FiveHighManyPortable(hands, count, values);
+}
+
+void EvalStudLowMany(const int* hands, size_t count, int* values) {
+#ifndef NDEBUG
+  for (size_t i = 0; i < count; i++) CheckDistinct(hands + 7 * i, 7);
+#endif
+  if (!StudLowManyWide(hands, count, values)) StudLowManyPortable(hands, count, values);
 }
 
 int EvalOmahaHigh(const int* hole, int n, const int* board5) {

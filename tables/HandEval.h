@@ -8,13 +8,16 @@
 // reads its value in one table; a flush reads the flush suit's rank mask in a table instead;
 // fewer cards read a second table of the same shape.
 // Omaha and Courchevel read, for the board's rank pattern and each pair of hole ranks, the best
-// two-plus-three hand of those ranks from one packed table (13 bits an entry), take the best
+// two-plus-three hand of those ranks from one table (16 bits an entry), take the best
 // pair, and compare it with the flush (or straight flush) the board's suit allows.
 // Lows use rank masks and a few bit operations.
-// Many hands a call (EvalSevenHighMany, EvalRazzMany): with 512-bit vectors, sixteen hands' codes
-// are transposed so that each lane sums one hand's rank key and suit counters (the same sums as
-// the lanes above), then the sixteen table reads go out together while the next sixteen hands'
-// keys are worked out; a block's first flush is read without a branch.
+// Many hands a call (EvalSevenHighMany, EvalRazzMany, EvalSixPlusHighMany, EvalStudLowMany,
+// EvalFiveHighMany): with 512-bit vectors, sixteen hands' codes are transposed (their low bytes
+// packed, then one byte permute a card) so that each lane sums one hand's rank key and suit
+// counters (the same sums as the lanes above), then the sixteen table reads go out together
+// while the next sixteen hands' keys are worked out; a block's first flush is read without a
+// branch. Stud low ORs the cards' low-rank bits the same way and reads the sixteen values in
+// one gather; five-card hands read slots and values by gathers.
 //
 // Tables are built on first use (thread-safe); PrepareHandTables builds them all up front.
 //
@@ -162,6 +165,13 @@ inline int EvalStudLow(const int* c) {
 void EvalSevenHighMany(const int* hands, size_t count, int* values);
 // The same for razz: values[i] = EvalRazz(hands + 7 * i).
 void EvalRazzMany(const int* hands, size_t count, int* values);
+// The same for 6+ Hold'em: values[i] = EvalSixPlusHigh(hands + 7 * i).
+void EvalSixPlusHighMany(const int* hands, size_t count, int* values);
+// The same for stud low: values[i] = EvalStudLow(hands + 7 * i).
+void EvalStudLowMany(const int* hands, size_t count, int* values);
+// High values of `count` hands of five places each (0 = empty place), one after another:
+// values[i] = EvalFiveHigh(hands + 5 * i); sixteen at a time with 512-bit byte permutes.
+void EvalFiveHighMany(const int* hands, size_t count, int* values);
 
 // Two-plus-three high value of n hole cards (4, 5 or 6) and five board cards.
 int EvalOmahaHigh(const int* hole, int n, const int* board5);

@@ -135,16 +135,19 @@ struct TRazzTables {
 };
 
 // Omaha: per board rank pattern (a slot of the board hash) and per pair of hole ranks, the
-// class of the best hand of those two ranks and three of the board's, 13 bits each.
+// class of the best hand of those two ranks and three of the board's, 16 bits each: one plain
+// read an entry (13-bit entries kept the table a fifth smaller but measured 5 to 20 per cent
+// slower, the more hole cards the more).
 constexpr int kPairs = 91;  // pairs of ranks a >= b
-constexpr uint32_t kEntryBits = 13;
-constexpr uint32_t kRowBits = (kPairs * kEntryBits + 7) / 8 * 8;  // a row starts on a byte
-constexpr size_t kPackedBytes = (size_t{TBoardHash::kSlots} * kRowBits + 7) / 8 + 8;
+constexpr uint32_t kEntryBits = 16;
+constexpr uint32_t kRowBits = kPairs * kEntryBits;
+constexpr size_t kPackedBytes = size_t{TBoardHash::kSlots} * kRowBits / 8;
+constexpr size_t kMaxClasses = 8192;  // five-card hands by value: 7,462
 
 struct TOmahaTables {
   TBoardHash board;
   uint8_t packed[kPackedBytes];
-  uint32_t value[1u << kEntryBits];  // per class: the non-flush five-card values in order
+  uint32_t value[kMaxClasses];  // per class: the non-flush five-card values in order
   size_t classes;
   double buildMs;
 
@@ -189,11 +192,20 @@ int RazzFewer(uint64_t lo);
 
 // The two forms behind EvalSevenHighMany (tables/HandEval.h), both for every input: the wide one
 // (512-bit vectors; returns false and does nothing on a processor without them) and the
-// portable one. Tests run each against the one-hand routine.
-bool SevenHighManyWide(const int* hands, size_t count, int* values);
+// portable one. The wide one transposes the hands' codes with byte permutes where the processor
+// has them; bytes = false makes it take the 32-bit permutes that every such processor has.
+// Tests run each against the one-hand routine.
+bool SevenHighManyWide(const int* hands, size_t count, int* values, bool bytes = true);
 void SevenHighManyPortable(const int* hands, size_t count, int* values);
-bool RazzManyWide(const int* hands, size_t count, int* values);  // the same for EvalRazzMany
+bool RazzManyWide(const int* hands, size_t count, int* values, bool bytes = true);  // the same for EvalRazzMany
 void RazzManyPortable(const int* hands, size_t count, int* values);
+bool SixPlusManyWide(const int* hands, size_t count, int* values, bool bytes = true);  // EvalSixPlusHighMany
+void SixPlusManyPortable(const int* hands, size_t count, int* values);
+bool StudLowManyWide(const int* hands, size_t count, int* values, bool bytes = true);  // EvalStudLowMany
+void StudLowManyPortable(const int* hands, size_t count, int* values);
+// EvalFiveHighMany: the wide form only with byte permutes (with bytes = false it returns false).
+bool FiveHighManyWide(const int* hands, size_t count, int* values, bool bytes = true);
+void FiveHighManyPortable(const int* hands, size_t count, int* values);
 
 // A debug build checks that the cards of a hand are distinct and reports a repeated card
 // through the handler of tables/HandEval.h.

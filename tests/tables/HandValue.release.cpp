@@ -96,39 +96,75 @@ TEST(HandValueEveryHand, SixPlusHighOverTheShortDeck) {
 }
 
 // Every seven-card hand (in the sampled builds those whose lowest card is the 9d) through the
-// many-hands forms, high and razz, in the deck's order, 4,096 a call: each value is the one-hand
-// routine's, which the tests here hold to the rules. In order, so that runs of hands share six cards.
+// many-hands forms, high, razz, 6+ and stud low, in the deck's order, 4,096 a call: each value
+// is the one-hand routine's, which the tests here hold to the rules. In order, so that runs of
+// hands share six cards. Then every hand of the 36-card deck through the 6+ form, and every
+// five-card hand through the five-card form.
 TEST(HandValueEveryHand, EverySevenCardHandManyAtOnce) {
   PrepareHandTables();
   constexpr size_t kCall = 4096;
   std::vector<int> codes, values(kCall);
   codes.reserve(7 * kCall);
   long hands = 0, wrong = 0;
+  bool allGames = true;
   auto check = [&] {
     size_t n = codes.size() / 7;
-    EvalSevenHighMany(codes.data(), n, values.data());
-    for (size_t i = 0; i < n; i++) wrong += values[i] != EvalSevenHigh(codes.data() + 7 * i);
-    EvalRazzMany(codes.data(), n, values.data());
-    for (size_t i = 0; i < n; i++) wrong += values[i] != EvalRazz(codes.data() + 7 * i);
+    EvalSixPlusHighMany(codes.data(), n, values.data());
+    for (size_t i = 0; i < n; i++) wrong += values[i] != EvalSixPlusHigh(codes.data() + 7 * i);
+    if (allGames) {
+      EvalSevenHighMany(codes.data(), n, values.data());
+      for (size_t i = 0; i < n; i++) wrong += values[i] != EvalSevenHigh(codes.data() + 7 * i);
+      EvalRazzMany(codes.data(), n, values.data());
+      for (size_t i = 0; i < n; i++) wrong += values[i] != EvalRazz(codes.data() + 7 * i);
+      EvalStudLowMany(codes.data(), n, values.data());
+      for (size_t i = 0; i < n; i++) wrong += values[i] != EvalStudLow(codes.data() + 7 * i);
+    }
     hands += static_cast<long>(n);
     codes.clear();
   };
-  int c[7];
-  for (c[0] = 1; c[0] <= 46; c[0]++) {
-    if (kStride != 1 && c[0] != 30) continue;
-    for (c[1] = c[0] + 1; c[1] <= 47; c[1]++)
-      for (c[2] = c[1] + 1; c[2] <= 48; c[2]++)
-        for (c[3] = c[2] + 1; c[3] <= 49; c[3]++)
-          for (c[4] = c[3] + 1; c[4] <= 50; c[4]++)
-            for (c[5] = c[4] + 1; c[5] <= 51; c[5]++)
-              for (c[6] = c[5] + 1; c[6] <= 52; c[6]++) {
-                codes.insert(codes.end(), c, c + 7);
-                if (codes.size() == 7 * kCall) check();
-              }
-  }
-  check();
+  auto every = [&](int lowest, int sampled) {
+    int c[7];
+    for (c[0] = lowest; c[0] <= 46; c[0]++) {
+      if (kStride != 1 && c[0] != sampled) continue;
+      for (c[1] = c[0] + 1; c[1] <= 47; c[1]++)
+        for (c[2] = c[1] + 1; c[2] <= 48; c[2]++)
+          for (c[3] = c[2] + 1; c[3] <= 49; c[3]++)
+            for (c[4] = c[3] + 1; c[4] <= 50; c[4]++)
+              for (c[5] = c[4] + 1; c[5] <= 51; c[5]++)
+                for (c[6] = c[5] + 1; c[6] <= 52; c[6]++) {
+                  codes.insert(codes.end(), c, c + 7);
+                  if (codes.size() == 7 * kCall) check();
+                }
+    }
+    check();
+  };
+  every(1, 30);
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(hands, kStride == 1 ? 133784560 : 74613);
+  allGames = false;
+  hands = 0;
+  every(17, 30);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(hands, kStride == 1 ? 8347680 : 74613);
+
+  // Every five-card hand, five places each, through the five-card form.
+  hands = 0;
+  int c[5];
+  for (c[0] = 1; c[0] <= 48; c[0]++) {
+    if (kStride != 1 && c[0] != 30) continue;
+    for (c[1] = c[0] + 1; c[1] <= 49; c[1]++)
+      for (c[2] = c[1] + 1; c[2] <= 50; c[2]++)
+        for (c[3] = c[2] + 1; c[3] <= 51; c[3]++)
+          for (c[4] = c[3] + 1; c[4] <= 52; c[4]++) codes.insert(codes.end(), c, c + 5);
+    size_t n = codes.size() / 5;
+    std::vector<int> fiveValues(n);
+    EvalFiveHighMany(codes.data(), n, fiveValues.data());
+    for (size_t i = 0; i < n; i++) wrong += fiveValues[i] != EvalFiveHigh(codes.data() + 5 * i);
+    hands += static_cast<long>(n);
+    codes.clear();
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(hands, kStride == 1 ? 2598960 : 7315);
 }
 
 // Runs compare(seed, hands) on several threads with their own seeds and adds up the reports.

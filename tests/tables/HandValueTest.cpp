@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -291,8 +292,8 @@ TEST(HandValue, CodesAreReadThroughTheirLowByte) {
   EXPECT_EQ(EvalOmahaHigh(hole.data(), 3, board.data()), HandRules::OmahaValue(hole.data(), 3, board));
 }
 
-// Many hands a call give, hand by hand, the one-hand routine's value, high and razz, in every
-// form (the wide one where the processor has it). The hands are chosen to reach each branch of a block of
+// Many hands a call give, hand by hand, the one-hand routine's value, high, razz, 6+ and stud
+// low, in every form (the wide ones where the processor has them). The hands are chosen to reach each branch of a block of
 // sixteen: no flush, one flush, several flushes, empty places and codes read through their low
 // byte; the counts leave every remainder of sixteen.
 TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
@@ -326,31 +327,59 @@ TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
     }
     add(hand);
   }
+  // 6+ hands of the short deck (the table path there), with its flushes.
+  for (int i = 0; i < 20000; i++) add(DealCards(rng, 17, 7));
+  std::vector<int> shortClubs;
+  for (int rank = 6; rank <= 14; rank++) shortClubs.push_back(CardCode(rank, 1));
+  for (int i = 0; i < 1000; i++) {
+    std::shuffle(shortClubs.begin(), shortClubs.end(), rng);
+    std::vector<int> hand(shortClubs.begin(), shortClubs.begin() + 5 + i % 3);
+    for (int code : DealCards(rng, 17, 20))
+      if (hand.size() < 7 && CardSuit(code) != 1) hand.push_back(code);
+    std::shuffle(hand.begin(), hand.end(), rng);
+    add(hand);
+  }
   add(std::vector<int>(7, 0));  // the empty hand
   const size_t count = codes.size() / 7;
-  std::vector<int> high(count), razz(count);
+  std::vector<int> high(count), razz(count), sixPlus(count), studLow(count);
   for (size_t i = 0; i < count; i++) {
     high[i] = EvalSevenHigh(codes.data() + 7 * i);
     razz[i] = EvalRazz(codes.data() + 7 * i);
+    sixPlus[i] = EvalSixPlusHigh(codes.data() + 7 * i);
+    studLow[i] = EvalStudLow(codes.data() + 7 * i);
   }
 
+  // The wide forms where the processor has them (else the portable one again), with the byte
+  // transposition and with the 32-bit one.
   using TMany = void (*)(const int*, size_t, int*);
-  TMany highWide = [](const int* hands, size_t n, int* values) {
-    if (!HandLookup::SevenHighManyWide(hands, n, values)) HandLookup::SevenHighManyPortable(hands, n, values);
-  };
-  TMany razzWide = [](const int* hands, size_t n, int* values) {
-    if (!HandLookup::RazzManyWide(hands, n, values)) HandLookup::RazzManyPortable(hands, n, values);
-  };
-  const struct {
+  using TWide = bool (*)(const int*, size_t, int*, bool);
+  struct Game {
     const char* name;
-    TMany many;
+    TMany many, portable;
+    TWide wide;
     const std::vector<int>& expected;
-  } forms[] = {{"EvalSevenHighMany", EvalSevenHighMany, high},
-               {"high, portable", HandLookup::SevenHighManyPortable, high},
-               {"high, wide", highWide, high},
-               {"EvalRazzMany", EvalRazzMany, razz},
-               {"razz, portable", HandLookup::RazzManyPortable, razz},
-               {"razz, wide", razzWide, razz}};
+  };
+  const Game games[] = {
+      {"high", EvalSevenHighMany, HandLookup::SevenHighManyPortable, HandLookup::SevenHighManyWide, high},
+      {"razz", EvalRazzMany, HandLookup::RazzManyPortable, HandLookup::RazzManyWide, razz},
+      {"6+", EvalSixPlusHighMany, HandLookup::SixPlusManyPortable, HandLookup::SixPlusManyWide, sixPlus},
+      {"stud low", EvalStudLowMany, HandLookup::StudLowManyPortable, HandLookup::StudLowManyWide, studLow}};
+  struct Form {
+    std::string name;
+    std::function<void(const int*, size_t, int*)> many;
+    const std::vector<int>& expected;
+  };
+  std::vector<Form> forms;
+  for (const Game& game : games) {
+    forms.push_back({std::string(game.name) + ", the call", game.many, game.expected});
+    forms.push_back({std::string(game.name) + ", portable", game.portable, game.expected});
+    for (bool bytes : {true, false})
+      forms.push_back({std::string(game.name) + (bytes ? ", wide by bytes" : ", wide by dwords"),
+                       [game, bytes](const int* hands, size_t n, int* values) {
+                         if (!game.wide(hands, n, values, bytes)) game.portable(hands, n, values);
+                       },
+                       game.expected});
+  }
   for (const auto& [name, many, expected] : forms) {
     std::vector<int> values(count, -1);
     many(codes.data(), count, values.data());
@@ -371,7 +400,75 @@ TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
   int empty = 0;
   EvalSevenHighMany(nullptr, 0, &empty);
   EvalRazzMany(nullptr, 0, &empty);
+  EvalSixPlusHighMany(nullptr, 0, &empty);
+  EvalStudLowMany(nullptr, 0, &empty);
   EXPECT_EQ(empty, 0);
+}
+
+// Five-card hands many a call: the direct five-card path's values, in every form; random hands,
+// runs of flushes (and straight flushes), empty places and odd codes, every remainder of sixteen.
+TEST(HandValue, ManyFiveCardHandsMatchOneAtATime) {
+  PrepareHandTables();
+  std::mt19937 rng(29);
+  std::vector<int> codes;
+  auto add = [&](const std::vector<int>& hand) { codes.insert(codes.end(), hand.begin(), hand.end()); };
+  for (int i = 0; i < 30000; i++) add(DealCards(rng, 1, 5));
+  for (int i = 0; i < 3000; i++) {
+    int suit = 1 + i % 4;
+    std::vector<int> ranks = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, hand;
+    std::shuffle(ranks.begin(), ranks.end(), rng);
+    int top = 5 + static_cast<int>(rng() % 10);  // every other hand a straight flush (5-high to ace-high)
+    for (int k = 0; k < 5; k++) hand.push_back(CardCode(i % 2 ? ranks[k] : top - k == 1 ? 14 : top - k, suit));
+    std::shuffle(hand.begin(), hand.end(), rng);
+    add(hand);
+  }
+  const int odd[] = {0, 53, 60, 255, 1000, -1, -52, 0x100 + 9, -255};
+  for (int i = 0; i < 3000; i++) {
+    std::vector<int> hand = DealCards(rng, 1, 5);
+    for (int k = 0, places = 1 + i % 3; k < places; k++) {
+      int code = odd[rng() % std::size(odd)];
+      if (HandRules::CardOf(code) != kNoCard &&
+          std::any_of(hand.begin(), hand.end(), [&](int c) { return HandRules::CardOf(c) == HandRules::CardOf(code); }))
+        code = 0;
+      hand[rng() % 5] = code;
+    }
+    add(hand);
+  }
+  add(std::vector<int>(5, 0));
+  const size_t count = codes.size() / 5;
+  std::vector<int> expected(count);
+  for (size_t i = 0; i < count; i++) expected[i] = EvalFiveHigh(codes.data() + 5 * i);
+  using TMany = void (*)(const int*, size_t, int*);
+  const struct {
+    const char* name;
+    TMany many;
+  } forms[] = {{"EvalFiveHighMany", EvalFiveHighMany},
+               {"portable", HandLookup::FiveHighManyPortable},
+               {"wide", [](const int* hands, size_t n, int* values) {
+                  if (!HandLookup::FiveHighManyWide(hands, n, values)) HandLookup::FiveHighManyPortable(hands, n, values);
+                }}};
+  for (const auto& [name, many] : forms) {
+    std::vector<int> values(count, -1);
+    many(codes.data(), count, values.data());
+    size_t wrong = 0, first = count;
+    for (size_t i = 0; i < count; i++)
+      if (values[i] != expected[i]) wrong++, first = std::min(first, i);
+    EXPECT_EQ(wrong, 0u) << name << ", first at hand " << first << ": "
+                         << (first < count ? HandText(codes.data() + 5 * first, 5) : "");
+    for (size_t start : {0, 5, 16, 31})
+      for (size_t n = 0; n <= 40; n++) {
+        std::vector<int> part(n + 1, -7);
+        many(codes.data() + 5 * start, n, part.data());
+        EXPECT_TRUE(std::equal(part.begin(), part.begin() + n, expected.begin() + start)) << name << " " << start << "+" << n;
+        EXPECT_EQ(part[n], -7) << name;
+      }
+  }
+  int unused = -7;
+  HandLookup::FiveHighManyWide(nullptr, 0, &unused, /*bytes=*/false);  // no 32-bit way: does nothing
+  EXPECT_EQ(unused, -7);
+  int value = 0;
+  EvalFiveHighMany(codes.data() + 5 * (count - 1), 1, &value);
+  EXPECT_EQ(value, kEmptyHandValue);
 }
 
 // Random hands of every game, sampled here (the release tests run millions).

@@ -100,21 +100,48 @@ TEST_F(ImpossibleHands, EveryEvaluatorStaysInsideItsTables) {
   visit(Seat("2c 6c 6d 6h 6s 6c 8c"));
   // Many hands a call: the one-hand values, in every form, blocks of sixteen full of repeats.
   const size_t count = all.size() / 7;
-  std::vector<int> many(count), portable(count), wide(count), razz(count), razzPortable(count), razzWide(count);
-  EvalSevenHighMany(all.data(), count, many.data());
-  HandLookup::SevenHighManyPortable(all.data(), count, portable.data());
-  if (!HandLookup::SevenHighManyWide(all.data(), count, wide.data())) wide = portable;
-  EvalRazzMany(all.data(), count, razz.data());
-  HandLookup::RazzManyPortable(all.data(), count, razzPortable.data());
-  if (!HandLookup::RazzManyWide(all.data(), count, razzWide.data())) razzWide = razzPortable;
+  using TMany = void (*)(const int*, size_t, int*);
+  using TWide = bool (*)(const int*, size_t, int*, bool);
+  const struct {
+    TMany many, portable;
+    TWide wide;
+    int (*one)(const int*);
+  } games[] = {
+      {EvalSevenHighMany, HandLookup::SevenHighManyPortable, HandLookup::SevenHighManyWide,
+       [](const int* c) { return EvalSevenHigh(c); }},
+      {EvalRazzMany, HandLookup::RazzManyPortable, HandLookup::RazzManyWide, EvalRazz},
+      {EvalSixPlusHighMany, HandLookup::SixPlusManyPortable, HandLookup::SixPlusManyWide,
+       [](const int* c) { return EvalSixPlusHigh(c); }},
+      {EvalStudLowMany, HandLookup::StudLowManyPortable, HandLookup::StudLowManyWide, EvalStudLow}};
   long differ = 0;
+  for (const auto& game : games) {
+    std::vector<int> many(count), portable(count), bytes(count), dwords(count);
+    game.many(all.data(), count, many.data());
+    game.portable(all.data(), count, portable.data());
+    if (!game.wide(all.data(), count, bytes.data(), true)) bytes = portable;
+    if (!game.wide(all.data(), count, dwords.data(), false)) dwords = portable;
+    for (size_t i = 0; i < count; i++) {
+      int one = game.one(all.data() + 7 * i);
+      differ += many[i] != one || portable[i] != one || bytes[i] != one || dwords[i] != one;
+    }
+  }
+  // Five-card hands: the first five places of each.
+  std::vector<int> fives;
+  for (size_t i = 0; i < count; i++) fives.insert(fives.end(), all.begin() + 7 * i, all.begin() + 7 * i + 5);
+  std::vector<int> many(count), portable(count), wide(count);
+  EvalFiveHighMany(fives.data(), count, many.data());
+  HandLookup::FiveHighManyPortable(fives.data(), count, portable.data());
+  if (!HandLookup::FiveHighManyWide(fives.data(), count, wide.data())) wide = portable;
+  long fiveRepeats = 0;
   for (size_t i = 0; i < count; i++) {
-    int one = EvalSevenHigh(all.data() + 7 * i), low = EvalRazz(all.data() + 7 * i);
+    int one = EvalFiveHigh(fives.data() + 5 * i);
     differ += many[i] != one || portable[i] != one || wide[i] != one;
-    differ += razz[i] != low || razzPortable[i] != low || razzWide[i] != low;
+    badValues += one < 0 || one > kRoyalFlush;
+    fiveRepeats += HasRepeat(fives.data() + 5 * i, 5);
   }
   EXPECT_EQ(differ, 0);
-  checkedCalls += 2 * static_cast<long>(count);
+  EXPECT_GT(fiveRepeats, 0);
+  checkedCalls += 4 * static_cast<long>(count) + fiveRepeats;
   EXPECT_EQ(fiveOfARank, 3 * 13 * (78 + 12 + 1) + 1);  // every shape of every such multiset
   EXPECT_GT(hands, 90000);
   EXPECT_EQ(badValues, 0);
