@@ -1,5 +1,7 @@
 #pragma once
 // The process's own resource limits.
+#include <optional>
+#include <string>
 
 namespace platform {
 
@@ -7,5 +9,19 @@ namespace platform {
 // the usual soft limit (1024) would refuse connections long before the server is busy. Failures
 // are ignored (the limit stays as it was).
 void RaiseDescriptorLimit();
+
+// The server runs a thread per connection, and the C library gives every thread a cache of freed
+// small blocks (up to 7 of each size to 1 KB, some 240 KB a thread). A connection's thread frees
+// the packets the tables built for it, so with hundreds of connections these caches keep growing
+// for hours before they level off (a soak of 650 connections: +50 MB in the first three minutes
+// and still climbing). The caches can only be switched off through the environment, which the
+// library reads when the process starts: so the server, when the operator has not chosen, starts
+// itself again once with them off, before any thread exists. Same process id, arguments and
+// environment otherwise. Returns when no new start was needed or it failed.
+void LimitThreadCaches(char** argv);
+
+// The GLIBC_TUNABLES value that switches the caches off on top of `current` (the variable's value,
+// or null when unset); nothing when `current` already sets the cache count (the operator's choice).
+std::optional<std::string> TunablesWithoutThreadCaches(const char* current);
 
 }  // namespace platform

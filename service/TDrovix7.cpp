@@ -39,9 +39,12 @@ bool TDrovix7::AllowAutoStart(const std::vector<std::string>& args) {
 }
 
 int TDrovix7::Main(int argc, char** argv) {
+  const bool serve = argc >= 2 && (std::strcmp(argv[1], "--service") == 0 || std::strcmp(argv[1], "--foreground") == 0);
+  // First of all: it may start the program again.
+  if (serve) platform::LimitThreadCaches(argv);
   // Before any thread exists, so that only the watcher thread ever receives the stop signals.
   platform::BlockStopSignals();
-  if (argc >= 2 && (std::strcmp(argv[1], "--service") == 0 || std::strcmp(argv[1], "--foreground") == 0)) {
+  if (serve) {
     std::vector<std::string> args(argv + 2, argv + argc);
     return Run(args, std::strcmp(argv[1], "--foreground") == 0);
   }

@@ -7,9 +7,14 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/KeyValueFile.h"
 #include "platform/Service.h"
@@ -24,6 +29,23 @@ namespace {
 
 const char* kDataSubfolderNames[] = {"Audio", "CrashProtect", "Export", "Graphics", "HandHistory",
                                      "Logs",  "SSL",          "TourneyResults", "WebRoot"};
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> NulSeparated(const std::string& text) {
+  std::vector<std::string> items;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\0', pos);
+    if (end == std::string::npos) end = text.size();
+    items.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return items;
+}
 
 std::string KeyFile(const TempMachineRoot& root) {
   return root.Path("etc/cardhall/registry/HKLM/Software/Quellby/Drovix 7.reg");
@@ -112,6 +134,43 @@ TEST(ServiceShell, ForegroundRunEchoesTheLogAndStopsCleanlyOnEachStopSignal) {
     EXPECT_NE(server.Stderr().find("|System|Service stopped"), std::string::npos);
     std::string events = LogFilePath(server.DefaultDataFolder(), "EventLog", TodayText());
     EXPECT_NE(ReadLogFile(events).Lines.back().find("Service stopped"), std::string::npos);
+  }
+}
+
+// A thread per connection: the server switches the C library's per-thread block caches off by
+// starting itself again once, in the same process, with its arguments; an operator's own count
+// stays.
+TEST(ServiceShell, ServerRunStartsAgainWithThreadCachesOffUnlessTheOperatorChose) {
+  struct Case {
+    const char* preset;  // GLIBC_TUNABLES for the server; null: the test's own environment's
+    const char* expected;
+  } cases[] = {
+      {nullptr, "glibc.malloc.tcache_count=0"},
+      {"glibc.malloc.tcache_count=7", "glibc.malloc.tcache_count=7"},
+  };
+  // (Joined to other tunables the setting cannot be read back here: the library ends each value
+  // with a NUL in the process's own copy of the environment. ProcessLimitsTest covers the joins.)
+  for (const Case& c : cases) {
+    if (!c.preset && std::getenv("GLIBC_TUNABLES")) continue;  // the runner chose for itself
+    SCOPED_TRACE(c.expected);
+    TempMachineRoot root;
+    ServerProcess server(root.path());
+    if (c.preset) server.SetEnv("GLIBC_TUNABLES", c.preset);
+    ASSERT_TRUE(server.Start({"ManualStart"})) << server.Stderr();
+    // The readiness line names the process the test started: the new start kept it.
+    EXPECT_NE(server.Stdout().find(" running (process " + std::to_string(server.pid()) + ")"), std::string::npos)
+        << server.Stdout();
+    std::string proc = "/proc/" + std::to_string(server.pid());
+    std::vector<std::string> environment = NulSeparated(ReadWhole(proc + "/environ"));
+    std::vector<std::string> tunables;
+    for (const std::string& e : environment)
+      if (e.rfind("GLIBC_TUNABLES=", 0) == 0) tunables.push_back(e.substr(15));
+    EXPECT_EQ(tunables, std::vector<std::string>{c.expected});
+    std::vector<std::string> args = NulSeparated(ReadWhole(proc + "/cmdline"));
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_EQ(args[1], "--foreground");
+    EXPECT_EQ(args[2], "ManualStart");
+    EXPECT_EQ(server.Stop(), 0) << server.Stderr();
   }
 }
 

@@ -198,9 +198,12 @@ def add_games(data, games):
 
 
 def stored_money(data):
-    """The players' primary balances and the house's accounts as Accounts.db holds them."""
-    db = sqlite3.connect('file:%s?mode=ro' % os.path.join(data, 'Accounts.db'), uri=True, timeout=30)
+    """The players' primary balances and the house's accounts as Accounts.db holds them, both read
+    from one snapshot (a payment the server commits between two reads would seem to move money)."""
+    db = sqlite3.connect('file:%s?mode=ro' % os.path.join(data, 'Accounts.db'), uri=True, timeout=30,
+                         isolation_level=None)
     try:
+        db.execute('BEGIN')
         players = {p: decimal.Decimal(b) for p, b in db.execute('SELECT Player, Balance FROM Players')}
         house = {n: decimal.Decimal(v or '0') for n, v in db.execute('SELECT Name, Value FROM House') if n in HOUSE_ROWS}
     finally:
