@@ -14,6 +14,7 @@
 #include "net/WSServerEvents.h"
 #include "net/WebSocketFrames.h"
 #include "platform/NetError.h"
+#include "platform/TimerSlack.h"
 #include "sessions/PacketCatalogue.h"
 #include "sessions/TPlayerSession.h"
 #include "settings/LangVars.h"
@@ -124,6 +125,7 @@ void PlayerConnect(platform::NetConnection& Context, const std::string& IP, cons
   const int result = ConnectData->AddTCP(&Context, "", IP, ProxyIP);
   if (result == 0) {
     AssignThreadName(CurrentThreadId(), "WebSocket Player (" + IPWithProxyText(IP, ProxyIP) + ")");
+    platform::SetTimerSlack(kPlayerTimerSlackNs);
     return;
   }
   SendCloseFrame(Context, static_cast<uint16_t>(kCloseOrigin + result));
@@ -206,6 +208,7 @@ int PlayerExecute(platform::NetConnection& Context) {
 void PlayerDisconnect(platform::NetConnection& Context) {
   TConnectRec* record = RecordOf(Context);
   if (!record) return;
+  platform::SetTimerSlack(0);
   SessionBinding* binding = BindingOf(*record);
   if (!binding || !binding->Session()) return;
   TPlayerSession* session = binding->Session();
