@@ -17,7 +17,16 @@ void TGUIUpdate::QueueAdd(const std::string& command, const std::string& key) {
       dropping_ = true;
     } else {
       Queue.push_back(command + "=" + key);
-      if (ref) pendingRefs_.insert(key);
+      if (ref) {
+        if (spareRefs_.empty()) {
+          pendingRefs_.insert(key);
+        } else {
+          RefSet::node_type node = std::move(spareRefs_.back());
+          spareRefs_.pop_back();
+          node.value() = key;
+          pendingRefs_.insert(std::move(node));
+        }
+      }
     }
   }
   if (firstDrop)
@@ -47,7 +56,10 @@ bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
     command = notice.substr(0, eq);
     key = notice.substr(eq + 1);
   }
-  if (command == "Ref") pendingRefs_.erase(key);
+  if (command == "Ref") {
+    RefSet::node_type node = pendingRefs_.extract(key);
+    if (!node.empty() && spareRefs_.size() < kMaxSpareRefs) spareRefs_.push_back(std::move(node));
+  }
   return true;
 }
 

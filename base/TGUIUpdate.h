@@ -12,12 +12,14 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "base/UnicodeText.h"
 
 class TGUIUpdate {
  public:
   static constexpr size_t kMaxNotices = 100000;
+  static constexpr size_t kMaxSpareRefs = 4096;
 
   // Appends Command + "=" + Key, except that a "Ref" already waiting for the key (any case)
   // absorbs a new "Ref". Other commands are always appended (up to the bound).
@@ -35,7 +37,12 @@ class TGUIUpdate {
   std::deque<std::string> Queue;
   // The keys with a "Ref" waiting, so that a new "Ref" is absorbed without a walk of the queue
   // (every player packet in and out adds one).
-  std::unordered_set<std::string, TextHash, TextEqual> pendingRefs_;
+  using RefSet = std::unordered_set<std::string, TextHash, TextEqual>;
+  RefSet pendingRefs_;
+  // Nodes of pendingRefs_ that were taken out, kept for the next "Ref": each idle session's
+  // keep-alive adds one and the draining thread takes it, and memory that one thread allocates
+  // and another frees is the allocator's slow path.
+  std::vector<RefSet::node_type> spareRefs_;
   uint64_t dropped_ = 0;
   bool dropping_ = false;
 };

@@ -5,14 +5,18 @@
 //   bench_ws_sessions idle [SESSIONS=10000] [SECONDS=60]
 //     SESSIONS connected idle sessions: the server's CPU over the window (percent of one core,
 //     all threads together) and its resident memory per session. The sessions get their
-//     keep-alive pings meanwhile (one each 20 s); the client reads them after the window.
+//     keep-alive pings meanwhile (one each 20 s); the client reads them after the window. The
+//     console-update thread runs as in the service (each ping queues a live-view notice that it
+//     takes), so its share is in the figure; the client's own CPU is not (a child process).
 //   bench_ws_sessions load [SESSIONS=1000] [RATE=10] [SECONDS=30]
 //     Each session receives RATE packets a second, queued by a driver thread of the server; the
 //     client measures each packet's delivery time (queued -> read) and reports p50, p99, max.
 //
 // Raise the open-file limit first (ulimit -n): the server holds one socket per session, and so
-// does the client.
+// does the client. BENCH_CLIENT_CPUS=6 (a CPU list) pins the client apart from the server, e.g.
+//   BENCH_CLIENT_CPUS=6 taskset -c 5 bench_ws_sessions idle
 #include <arpa/inet.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
@@ -36,6 +40,7 @@
 #include "base/Json.h"
 #include "base/LogSink.h"
 #include "net/WSServerEvents.h"
+#include "service/TGUIThread.h"
 #include "platform/TcpServer.h"
 #include "sessions/PlayerTransport.h"
 #include "sessions/TPlayerSession.h"
@@ -78,6 +83,42 @@ std::string LoadAverage() {
   std::string a, b, c;
   in >> a >> b >> c;
   return a + " " + b + " " + c;
+}
+
+// CPU seconds a finished child used.
+double ChildCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+}
+
+// Pins the calling process to the CPUs of a list like "6" or "6-7,9" (nothing when empty).
+void PinTo(const char* list) {
+  if (!list || !*list) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const char* p = list;;) {
+    char* end;
+    const long a = std::strtol(p, &end, 10);
+    if (end == p) break;
+    long b = a;
+    if (*end == '-') b = std::strtol(end + 1, &end, 10);
+    for (long c = a; c <= b && c < CPU_SETSIZE; ++c) CPU_SET(static_cast<int>(c), &set);
+    if (*end != ',') break;
+    p = end + 1;
+  }
+  if (CPU_COUNT(&set) > 0) sched_setaffinity(0, sizeof set, &set);
+}
+
+// Frames the sessions have written so far (pings included).
+long long FramesOut() {
+  long long n = 0;
+  for (const std::string& id : PlayerSessions->GetKeys())
+    if (DXObject* o = PlayerSessions->GetKeyObject(id)) {
+      n += static_cast<TPlayerSession*>(o)->PacketsOut();
+      DXObject::Release(o);
+    }
+  return n;
 }
 
 void QuietLog(const std::string&, const std::string&) {}
@@ -297,6 +338,7 @@ struct Bench {
     if (child == 0) {
       ::close(ctl[1]);
       ::close(out[0]);
+      PinTo(std::getenv("BENCH_CLIENT_CPUS"));
       _exit(RunClient(port, sessions, ctl[0], out[1], quiet));
     }
     ::close(ctl[0]);
@@ -336,6 +378,8 @@ int main(int argc, char** argv) {
 
   Bench bench;
   bench.Start();
+  TGUIThread gui;
+  gui.Start();
   if (mode == "idle") {
     const int sessions = argc > 2 ? std::atoi(argv[2]) : 10000;
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 60;
@@ -349,6 +393,7 @@ int main(int argc, char** argv) {
     const double setupS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::this_thread::sleep_for(std::chrono::seconds(5));  // let the set-up settle
     const long rssAfter = ResidentKb();
+    const long long frames0 = FramesOut();
     double user0 = 0, user1 = 0;
     const double cpu0 = CpuSeconds(&user0);
     const long switches0 = ContextSwitches();
@@ -357,14 +402,18 @@ int main(int argc, char** argv) {
     const double cpu = CpuSeconds(&user1) - cpu0;
     const long switches = ContextSwitches() - switches0;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+    const long long frames = FramesOut() - frames0;
     const int have = PlayerSessions->Count();
     std::printf("idle: %d sessions (set up in %.1f s), server CPU %.3f s in %.1f s = %.3f%% of one core; "
                 "resident %ld KiB before, %ld KiB after = %.1f KiB per session; load average %s\n",
                 have, setupS, cpu, wall, 100.0 * cpu / wall, rssBefore, rssAfter,
                 have ? static_cast<double>(rssAfter - rssBefore) / have : 0.0, LoadAverage().c_str());
-    std::printf("idle: user %.3f s, system %.3f s, %ld context switches (%.0f a second)\n", user1 - user0,
-                cpu - (user1 - user0), switches, switches / wall);
+    std::printf("idle: user %.3f s, system %.3f s, %ld context switches (%.0f a second); %lld frames sent, "
+                "%.1f us of server CPU per frame\n",
+                user1 - user0, cpu - (user1 - user0), switches, switches / wall, frames,
+                frames ? 1e6 * cpu / static_cast<double>(frames) : 0.0);
     std::printf("%s", bench.StopClient().c_str());
+    std::printf("client: CPU %.3f s over its whole run (its own process, not in the figure)\n", ChildCpuSeconds());
   } else if (mode == "load") {
     const int sessions = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int rate = argc > 3 ? std::atoi(argv[3]) : 10;
@@ -405,6 +454,7 @@ int main(int argc, char** argv) {
                 held.size(), rate, wall, static_cast<long long>(total), 100.0 * cpu / (wall + 1), LoadAverage().c_str());
     for (TPlayerSession* s : held) DXObject::Release(s);
     std::printf("%s", bench.StopClient().c_str());
+    std::printf("client: CPU %.3f s over its whole run (its own process, not in the figure)\n", ChildCpuSeconds());
   } else {
     std::fprintf(stderr, "usage: bench_ws_sessions idle [SESSIONS] [SECONDS] | load [SESSIONS] [RATE] [SECONDS]\n");
     return 2;

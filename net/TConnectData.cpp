@@ -140,7 +140,7 @@ std::string TConnectData::RecordID(const TConnectRec* record) {
 
 void TConnectData::Tick(platform::NetConnection* connection, bool isHTTP) {
   if (!connection) return;
-  auto* record = dynamic_cast<TConnectRec*>(connection->Data.get());
+  TConnectRec* record = TConnectRec::Of(*connection);
   if (!record || record->owner_ != this || record->isAdmin || record->isHTTP != isHTTP) return;
   record->LastTick.store(Tick(), std::memory_order_relaxed);
 }

@@ -7,13 +7,21 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "platform/NetConnection.h"
 
 class TConnectData;
 
-class TConnectRec : public platform::ConnectionData {
+class TConnectRec final : public platform::ConnectionData {
  public:
+  // The connection's record; nil when its data object is none or of another kind. A type test
+  // rather than a cast: every pass of every connection asks, and a cast walks the type tree.
+  static TConnectRec* Of(const platform::NetConnection& connection) {
+    platform::ConnectionData* data = connection.Data.get();
+    return data && typeid(*data) == typeid(TConnectRec) ? static_cast<TConnectRec*>(data) : nullptr;
+  }
+
   // Fills the fields, stamps LastTick and makes the record the connection's data object (the
   // connection owns it from then on). owner: the list keeper the record leaves when it is freed.
   static TConnectRec* Create(TConnectData* owner, platform::NetConnection* connection, const std::string& AID,

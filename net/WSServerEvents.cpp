@@ -31,7 +31,7 @@ std::string Chars(const std::string& line, size_t from, size_t count) {
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 TConnectRec* RecordOf(platform::NetConnection& connection) {
-  return dynamic_cast<TConnectRec*>(connection.Data.get());
+  return TConnectRec::Of(connection);
 }
 
 }  // namespace

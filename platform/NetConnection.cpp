@@ -131,7 +131,7 @@ void NetConnection::FreeTls() {
 void NetConnection::Close() {
   FreeTls();
   std::lock_guard<std::mutex> lock(fdLock_);
-  hasOwner_ = false;
+  hasOwner_.store(false);
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
@@ -189,13 +189,15 @@ void NetConnection::ClaimOwner() {
   sigdelset(&waitMask, WakeSignal());
   waitMaskSet = true;
   std::lock_guard<std::mutex> lock(fdLock_);
-  hasOwner_ = true;
-  ownerThread_ = static_cast<uint64_t>(pthread_self());
+  ownerThread_.store(static_cast<uint64_t>(pthread_self()), std::memory_order_relaxed);
+  hasOwner_.store(true, std::memory_order_release);
 }
 
 bool NetConnection::IsOwnerThread() const {
-  std::lock_guard<std::mutex> lock(fdLock_);
-  return hasOwner_ && pthread_equal(static_cast<pthread_t>(ownerThread_), pthread_self());
+  // Only the calling thread could make this true or false under its feet (ClaimOwner, Close), so
+  // no lock: the owner's every wait asks.
+  return hasOwner_.load(std::memory_order_acquire) &&
+         pthread_equal(static_cast<pthread_t>(ownerThread_.load(std::memory_order_relaxed)), pthread_self());
 }
 
 void NetConnection::Wake() {
@@ -203,18 +205,22 @@ void NetConnection::Wake() {
   // A busy owner finds the flag before its next wait; only a waiting one needs the signal.
   if (!waiting_.load()) return;
   std::lock_guard<std::mutex> lock(fdLock_);
-  if (hasOwner_ && fd_ >= 0) pthread_kill(static_cast<pthread_t>(ownerThread_), WakeSignal());
+  if (hasOwner_.load() && fd_ >= 0) pthread_kill(static_cast<pthread_t>(ownerThread_.load()), WakeSignal());
 }
 
 bool NetConnection::InputReady() {
   if (inEnd_ > inBegin_) return true;
   if (fd_ < 0 || shut_.load() || peerClosed_.load()) return true;  // the read reports it
   if (ssl_ && handshakeDone_ && SSL_pending(ssl_) > 0) return true;
+  // A wait that just ran out found the socket empty: no second look (a system call each time an
+  // idle connection's keep-alive falls due). What came since ends the next wait at once.
+  if (quietAfterWait_) return false;
   pollfd p{fd_, POLLIN, 0};
   return ::poll(&p, 1, 0) > 0;
 }
 
 WaitResult NetConnection::WaitInput(Deadline deadline) {
+  quietAfterWait_ = false;
   // Input already taken in (here or by TLS) is never seen by the poll below; a readable socket is.
   if (inEnd_ > inBegin_ || fd_ < 0 || peerClosed_.load()) return WaitResult::Input;
   if (ssl_ && handshakeDone_ && SSL_pending(ssl_) > 0) return WaitResult::Input;
@@ -240,6 +246,7 @@ WaitResult NetConnection::WaitInput(Deadline deadline) {
     timespec ts{static_cast<time_t>(left / 1000), static_cast<long>((left % 1000) * 1000000)};
     int r = ::ppoll(&p, 1, &ts, owned ? &waitMask : nullptr);
     waiting_.store(false);
+    quietAfterWait_ = r == 0;  // the time ran out on an empty socket (the next turn returns)
     if (r > 0) return WaitResult::Input;
     if (r < 0 && errno != EINTR) return WaitResult::Input;  // let the read report the fault
   }
@@ -273,6 +280,7 @@ void NetConnection::StartTls(Deadline deadline) {
 
 IoResult NetConnection::ReadRaw(char* dest, size_t n, size_t* got, Deadline deadline) {
   *got = 0;
+  quietAfterWait_ = false;
   if (fd_ < 0 || shut_.load() || peerClosed_.load()) return IoResult::Closed;
   if (tls_) {
     try {

@@ -103,7 +103,9 @@ class NetConnection {
   void Write(std::string_view data, int stallMs);
 
   // Whether a read would find input at once: bytes in the buffer, decrypted bytes held by TLS,
-  // or a readable (or closed) socket. Never blocks.
+  // or a readable (or closed) socket. Never blocks. Right after a WaitInput that timed out on an
+  // empty socket it answers from that wait (until a read); input that came since ends the next
+  // wait at once.
   bool InputReady();
   // The owner: blocks until input is ready, Wake() was called (since the last WaitInput), the
   // connection is shut down, or the deadline passes.
@@ -138,8 +140,9 @@ class NetConnection {
 
   mutable std::mutex fdLock_;  // guards fd_ and the owner's identity between the owner and other threads
   int fd_ = -1;
-  bool hasOwner_ = false;
-  uint64_t ownerThread_ = 0;  // pthread_t of the owner
+  std::atomic<bool> hasOwner_{false};        // written under fdLock_
+  std::atomic<uint64_t> ownerThread_{0};     // pthread_t of the owner, written under fdLock_
+  bool quietAfterWait_ = false;              // the last wait ran out on an empty socket
   std::atomic<bool> woken_{false};
   std::atomic<bool> waiting_{false};  // the owner is in (or about to enter) its ppoll
   std::atomic<bool> shut_{false};

@@ -1,6 +1,7 @@
 #include "sessions/PlayerTransport.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "base/LogSink.h"
 #include "base/NetHelpers.h"
@@ -13,6 +14,7 @@
 #include "net/WSServerEvents.h"
 #include "net/WebSocketFrames.h"
 #include "platform/NetError.h"
+#include "platform/TimerSlack.h"
 #include "sessions/PacketCatalogue.h"
 #include "sessions/TPlayerSession.h"
 #include "settings/LangVars.h"
@@ -24,7 +26,7 @@ namespace {
 
 // The player side's attachment to a connection's record: a hold on the session the connection
 // belongs to, kept until the connection ends.
-class SessionBinding : public platform::ConnectionData {
+class SessionBinding final : public platform::ConnectionData {
  public:
   SessionBinding(platform::NetConnection* connection, TPlayerSession* session)
       : connection_(connection), session_(session->OpenObj() ? session : nullptr) {}
@@ -41,8 +43,14 @@ class SessionBinding : public platform::ConnectionData {
   TPlayerSession* session_;
 };
 
+// The record's binding, nil when it has none (a type test, as for the record: every pass asks).
+SessionBinding* BindingOf(const TConnectRec& record) {
+  platform::ConnectionData* data = record.Attachment.get();
+  return data && typeid(*data) == typeid(SessionBinding) ? static_cast<SessionBinding*>(data) : nullptr;
+}
+
 TConnectRec* RecordOf(platform::NetConnection& connection) {
-  return dynamic_cast<TConnectRec*>(connection.Data.get());
+  return TConnectRec::Of(connection);
 }
 
 std::string PlayerThreadName(const std::string& id, const TConnectRec& record) {
@@ -117,6 +125,7 @@ void PlayerConnect(platform::NetConnection& Context, const std::string& IP, cons
   const int result = ConnectData->AddTCP(&Context, "", IP, ProxyIP);
   if (result == 0) {
     AssignThreadName(CurrentThreadId(), "WebSocket Player (" + IPWithProxyText(IP, ProxyIP) + ")");
+    platform::SetTimerSlack(kPlayerTimerSlackNs);
     return;
   }
   SendCloseFrame(Context, static_cast<uint16_t>(kCloseOrigin + result));
@@ -133,14 +142,15 @@ int PlayerExecute(platform::NetConnection& Context) {
   // (the object's own counter) rather than through the list's lock, which every connection's
   // every pass would otherwise queue on. A session removed from the list no longer opens.
   DXHold<TPlayerSession> session;
-  if (auto* binding = dynamic_cast<SessionBinding*>(record->Attachment.get());
+  if (SessionBinding* binding = BindingOf(*record);
       binding && binding->Session() && !record->ID.empty() && binding->Session()->OpenObj())
     session = DXHold<TPlayerSession>(binding->Session());
   bool reconnecting = false;
   try {
     if (session && session->Connection() == &Context) {
       if (session->RunPendingKill(Context)) return 0;
-      for (int i = 0; i < kMaxSendsPerPass && session->QueueSend(Context); ++i) {
+      bool more = true;
+      for (int i = 0; i < kMaxSendsPerPass && more && session->QueueSend(Context, &more); ++i) {
       }
     }
     bool close = false;
@@ -198,7 +208,8 @@ int PlayerExecute(platform::NetConnection& Context) {
 void PlayerDisconnect(platform::NetConnection& Context) {
   TConnectRec* record = RecordOf(Context);
   if (!record) return;
-  auto* binding = dynamic_cast<SessionBinding*>(record->Attachment.get());
+  platform::SetTimerSlack(0);
+  SessionBinding* binding = BindingOf(*record);
   if (!binding || !binding->Session()) return;
   TPlayerSession* session = binding->Session();
   std::lock_guard<std::recursive_mutex> guard(session->PlayerLock);

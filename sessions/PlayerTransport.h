@@ -17,7 +17,13 @@ inline constexpr uint16_t kCloseMaxConnectionsIP = 4002;
 inline constexpr uint16_t kCloseMaxSessions = 4003;
 inline constexpr int kMaxSendsPerPass = 100;
 inline constexpr int kClosePauseMs = 1000;
+// The timer slack of a player connection's thread while it serves the connection: its waits may
+// end up to this much late (the keep-alive falls due every 20 s), so that the kernel ends the
+// waits of thousands of idle connections in batches.
+inline constexpr uint64_t kPlayerTimerSlackNs = 50'000'000;
 
+// An admitted connection's thread takes kPlayerTimerSlackNs; PlayerDisconnect gives the thread its
+// default back (it may serve another kind of connection next).
 void PlayerConnect(platform::NetConnection& Context, const std::string& IP, const std::string& ProxyIP);
 // Returns the longest wait (ms) before the next step: 0 while packets are queued, else until the
 // keep-alive falls due (the wait ends early on input or when a packet is queued).

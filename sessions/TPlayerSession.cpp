@@ -429,6 +429,7 @@ void TPlayerSession::QueueAdd(const std::string& Command) {
       overflowLogged_ = true;
     } else {
       FQueue.push_back(Command);
+      queued_.store(FQueue.size(), std::memory_order_relaxed);
       if (FConnection) FConnection->Wake();
     }
   }
@@ -436,8 +437,8 @@ void TPlayerSession::QueueAdd(const std::string& Command) {
     LogError("Outgoing queue of session " + FID + " (" + IPWithProxyText(IP(), ProxyIP()) + ") is full: packets dropped");
 }
 
-std::string TPlayerSession::QueueNext() {
-  TWriteGuard guard(Lock);
+// Under Lock for writing.
+std::string TPlayerSession::TakeQueued() {
   if (FQueue.empty()) return {};
   std::string text = std::move(FQueue.front());
   FQueue.pop_front();
@@ -445,12 +446,19 @@ std::string TPlayerSession::QueueNext() {
     overflowLogged_ = false;
     std::deque<std::string>().swap(FQueue);  // an idle session keeps no queue memory
   }
+  queued_.store(FQueue.size(), std::memory_order_relaxed);
   return text;
+}
+
+std::string TPlayerSession::QueueNext() {
+  TWriteGuard guard(Lock);
+  return TakeQueued();
 }
 
 void TPlayerSession::QueueClear() {
   TWriteGuard guard(Lock);
   std::deque<std::string>().swap(FQueue);
+  queued_.store(0, std::memory_order_relaxed);
   overflowLogged_ = false;
 }
 
@@ -459,38 +467,42 @@ size_t TPlayerSession::QueueCount() {
   return FQueue.size();
 }
 
-bool TPlayerSession::QueueSend(platform::NetConnection& Conn) {
-  {
-    TReadGuard guard(Lock);
-    if (FDisconnected != 0 || FConnection != &Conn) return false;
-  }
-  std::string text = QueueNext();
+bool TPlayerSession::QueueSend(platform::NetConnection& Conn, bool* More) {
+  if (More) *More = false;
+  // An idle connection's pass comes here once per keep-alive, with every cache line of the
+  // session cold: one lock for the whole decision, and the keep-alive frame built once.
+  static const std::string pingFrame = WebSocketFrames::TextFrame(PacketBuilder("Ping").Json());
   const uint32_t now = Tick();
-  if (text.empty() && static_cast<uint32_t>(now - FPing.load()) > kPingMs) {
-    static const std::string ping = PacketBuilder("Ping").Json();
-    text = ping;
-  }
-  if (text.empty()) return false;
-  FPing.store(now);
-  bool ok = WriteFrame(Conn, text);
-  if (ConnectData) ConnectData->TickTCP(&Conn);
+  std::string text;
   {
     TWriteGuard guard(Lock);
+    if (FDisconnected != 0 || FConnection != &Conn) return false;
+    text = TakeQueued();
+    if (text.empty() && static_cast<uint32_t>(now - FPing.load(std::memory_order_relaxed)) <= kPingMs) return false;
     ++FPacketsOut;
+    if (More) *More = !FQueue.empty();
   }
+  FPing.store(now, std::memory_order_relaxed);
+  const bool ok = text.empty() ? WriteRaw(Conn, pingFrame) : WriteFrame(Conn, text);
+  if (ConnectData) ConnectData->TickTCP(&Conn);
   RefNotice(FID);
   return ok;
 }
 
 uint32_t TPlayerSession::MsUntilNextSend() {
-  if (QueueCount() > 0) return 0;
-  const uint32_t idle = static_cast<uint32_t>(Tick() - FPing.load());
+  // The queue's length without its lock: a packet queued after this look wakes the wait anyway.
+  if (queued_.load(std::memory_order_relaxed) > 0) return 0;
+  const uint32_t idle = static_cast<uint32_t>(Tick() - FPing.load(std::memory_order_relaxed));
   return idle > kPingMs ? 0 : kPingMs - idle + 1;
 }
 
 bool TPlayerSession::WriteFrame(platform::NetConnection& Conn, const std::string& Bytes) {
+  return WriteRaw(Conn, WebSocketFrames::TextFrame(Bytes));
+}
+
+bool TPlayerSession::WriteRaw(platform::NetConnection& Conn, std::string_view Frame) {
   try {
-    Conn.Write(WebSocketFrames::TextFrame(Bytes), WebSocketFrames::kWriteStallMs);
+    Conn.Write(Frame, WebSocketFrames::kWriteStallMs);
     return true;
   } catch (const platform::NetError&) {
     Conn.Shutdown();
@@ -550,10 +562,12 @@ void TPlayerSession::SendKillMessage(const std::string& Msg) {
 
 bool TPlayerSession::KillPending() {
   TReadGuard guard(Lock);
-  return killPending_;
+  return killPending_.load();
 }
 
 bool TPlayerSession::RunPendingKill(platform::NetConnection& Conn) {
+  // Set under Lock before the wake that brings this pass; every other pass finds it clear.
+  if (!killPending_.load()) return false;
   std::string msg;
   {
     TWriteGuard guard(Lock);

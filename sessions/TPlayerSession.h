@@ -138,8 +138,9 @@ class TPlayerSession : public DXObject {
   size_t QueueCount();
   // One send step of the pass of connection Conn: the next queued packet, or the keep-alive
   // "Ping" after kPingMs without a frame; true when a frame was written. Nothing unless Conn is
-  // the session's current connection (Conn's own thread calls it).
-  bool QueueSend(platform::NetConnection& Conn);
+  // the session's current connection (Conn's own thread calls it). More (when given) tells
+  // whether packets were still queued after the one taken.
+  bool QueueSend(platform::NetConnection& Conn, bool* More = nullptr);
   // Milliseconds until the keep-alive falls due (0 when due, or when packets are queued).
   uint32_t MsUntilNextSend();
   // Writes one server text frame to the current connection; false on any failure (a failed write
@@ -254,6 +255,10 @@ class TPlayerSession : public DXObject {
   void DoKill(platform::NetConnection& Conn, const std::string& Msg);
   // Writes one frame to Conn (its own thread); a failure shuts Conn down.
   static bool WriteFrame(platform::NetConnection& Conn, const std::string& Bytes);
+  // The same for a frame already built.
+  static bool WriteRaw(platform::NetConnection& Conn, std::string_view Frame);
+  // The next queued text ("" when none), under Lock held for writing.
+  std::string TakeQueued();
 
   // Ends another session of the same player (the new login wins).
   void EndOtherSession(TPlayerSession& Other);
@@ -294,6 +299,7 @@ class TPlayerSession : public DXObject {
   std::string FPlayerKey;
   std::string FProxyIP;
   std::deque<std::string> FQueue;
+  std::atomic<size_t> queued_{0};  // FQueue's length, written under Lock, read without it
   platform::NetConnection* FReconnection = nullptr;
   std::string FReconKey;
   std::string FRealName;
@@ -304,7 +310,7 @@ class TPlayerSession : public DXObject {
 
   bool overflowLogged_ = false;  // an overflow was logged and the queue has not drained since
   std::string pendingKill_;      // a kill message handed over by another thread
-  bool killPending_ = false;
+  std::atomic<bool> killPending_{false};  // written under Lock; read without it by the pass
 };
 
 // Every player session, keyed by session ID.

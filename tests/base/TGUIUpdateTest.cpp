@@ -76,3 +76,27 @@ TEST(TGUIUpdate, RefsOfManyKeysAreEachQueuedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TGUIUpdate, TakenRefsLeaveNoKeyBehindWhenTheirPlaceIsReused) {
+  // The waiting-"Ref" entries are reused once taken: a reused one must carry its new key only,
+  // over many rounds with keys of every length.
+  TGUIUpdate q;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::string> keys, expected;
+    for (int i = 0; i < 40; ++i) keys.push_back(std::string(static_cast<size_t>(i % 25), 'k') + std::to_string(round * 100 + i));
+    for (const std::string& k : keys) {
+      q.QueueAdd("Ref", k);
+      q.QueueAdd("Ref", k);  // absorbed
+      expected.push_back("Ref|" + k);
+    }
+    EXPECT_EQ(Drain(q), expected) << round;
+  }
+  // Keys of an earlier round are no longer waiting: each is queued again.
+  q.QueueAdd("Ref", "0");
+  q.QueueAdd("Ref", "kkkkkkkkkkkkkkkkkkkkkkkk124");
+  EXPECT_EQ(q.QueueCount(), 2);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -551,4 +552,34 @@ TEST(NetConnection, ShutdownFromAnotherThreadWakesTheOwnerAndCountsBytes) {
   EXPECT_TRUE(sawClose.load());
   EXPECT_EQ(4u, counter.in.load());
   EXPECT_EQ(3u, counter.out.load());
+}
+
+TEST(NetConnection, AWaitThatRanOutLosesNoInputThatCameAfterIt) {
+  int fds[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+  NetConnection conn(fds[0], nullptr);
+  conn.ClaimOwner();
+  EXPECT_FALSE(conn.InputReady());
+  EXPECT_EQ(WaitResult::Timeout, conn.WaitInput(DeadlineAfter(10)));
+  // Input after the time-out: the next wait ends at once, and a read finds it.
+  ASSERT_EQ(1, ::write(fds[1], "x", 1));
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitResult::Input, conn.WaitInput(DeadlineAfter(5000)));
+  EXPECT_LT(ElapsedMs(t0), 1000);
+  EXPECT_TRUE(conn.InputReady());
+  char c = 0;
+  EXPECT_EQ(1u, conn.ReadSome(&c, 1, DeadlineAfter(1000)));
+  EXPECT_EQ('x', c);
+  // After a read the socket is asked again.
+  EXPECT_FALSE(conn.InputReady());
+  ASSERT_EQ(1, ::write(fds[1], "y", 1));
+  EXPECT_TRUE(conn.InputReady());
+  // And a wait that ran out again, then input: seen by a read without another wait.
+  EXPECT_EQ(WaitResult::Input, conn.WaitInput(DeadlineAfter(10)));
+  EXPECT_EQ(1u, conn.ReadSome(&c, 1, DeadlineAfter(1000)));
+  EXPECT_EQ(WaitResult::Timeout, conn.WaitInput(DeadlineAfter(10)));
+  ASSERT_EQ(1, ::write(fds[1], "z", 1));
+  EXPECT_EQ(1u, conn.ReadSome(&c, 1, DeadlineAfter(1000)));
+  EXPECT_EQ('z', c);
+  ::close(fds[1]);
 }

@@ -18,6 +18,7 @@
 #include "net/TConnectData.h"
 #include "net/WSServerEvents.h"
 #include "platform/TcpServer.h"
+#include "platform/TimerSlack.h"
 #include "games/RingGameList.h"
 #include "games/TournamentList.h"
 #include "sessions/PlayerTransport.h"
@@ -495,6 +496,13 @@ TEST_F(PlayerPass, APassSendsAtMostAHundredPackets) {
   ASSERT_EQ(50u, second.size());
   EXPECT_EQ("149", ParseJsonObject(second.back()).Value("Text"));
   EXPECT_EQ(152, session_->PacketsOut());  // with the texts and the session
+}
+
+TEST_F(PlayerPass, ThePlayerThreadTakesATimerSlackAndGivesItBackAtTheEnd) {
+  // SetUp ran PlayerConnect on this thread, as a connection thread does.
+  EXPECT_EQ(kPlayerTimerSlackNs, platform::TimerSlack());
+  PlayerDisconnect(*conn_);
+  EXPECT_LT(platform::TimerSlack(), 1'000'000u);  // the thread's default (tens of microseconds)
 }
 
 TEST_F(PlayerPass, ThePingComesAfterTwentySecondsWithoutAFrame) {
