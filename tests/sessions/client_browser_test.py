@@ -234,6 +234,19 @@ class Browser:
         return errors
 
 
+def open_room(prefix, settings, players, games=(), add_games=None):
+    """A room for a browser test class: a machine root whose first start writes System.db with
+    `settings`, then players (and games, through `add_games`) written while it is stopped, and
+    the server started again on them. Returns the root and the running server."""
+    root = tempfile.mkdtemp(prefix=prefix)
+    first = client_page_test.Server(root, settings)
+    first.stop()
+    add_players(first.data, players)
+    if add_games:
+        add_games(first.data, games)
+    return root, client_page_test.Server(root, {})
+
+
 def close_room(server, root, *closers):
     """The end of a browser test class: its pages and helpers closed (each of `closers` called),
     then the server stopped, its machine root removed, and an unclean exit of the server raised."""

@@ -13,7 +13,6 @@ go to --out (features_*.png)."""
 import decimal
 import os
 import sys
-import tempfile
 import time
 import unittest
 
@@ -54,12 +53,7 @@ SETTINGS = {'ShowdownSeconds': '8', 'RunTwiceSeconds': '60', 'RunTwiceIcon': 'Ye
 class ClientFeatures(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.root = tempfile.mkdtemp(prefix='cardhall-features-')
-        first = client_page_test.Server(cls.root, SETTINGS)
-        first.stop()
-        cb.add_players(first.data, PLAYERS)
-        ct.add_games(first.data, GAMES)
-        cls.server = client_page_test.Server(cls.root, {})
+        cls.root, cls.server = cb.open_room('cardhall-features-', SETTINGS, PLAYERS, GAMES, ct.add_games)
         cls.data = cls.server.data
         cls.pages = [cb.Browser('features browser 1'), cb.Browser('features browser 2')]
         for page, (name, password, _) in zip(cls.pages, PLAYERS):

@@ -20,7 +20,6 @@ import json
 import os
 import random
 import sys
-import tempfile
 import threading
 import time
 import traceback
@@ -261,12 +260,7 @@ class Bot:
 class ClientHand(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.root = tempfile.mkdtemp(prefix='cardhall-hand-')
-        first = client_page_test.Server(cls.root, SETTINGS)
-        first.stop()
-        cb.add_players(first.data, PLAYERS + (BOT,))
-        ct.add_games(first.data, GAMES)
-        cls.server = client_page_test.Server(cls.root, {})
+        cls.root, cls.server = cb.open_room('cardhall-hand-', SETTINGS, PLAYERS + (BOT,), GAMES, ct.add_games)
         cls.data = cls.server.data
         cls.pages = [cb.Browser('hand browser 1'), cb.Browser('hand browser 2')]
         cls.bot = None

@@ -12,7 +12,6 @@ import decimal
 import json
 import os
 import sys
-import tempfile
 import time
 import unittest
 
@@ -53,12 +52,7 @@ stored_money = client_page_test.cardhall_room.stored_money
 class ClientTable(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.root = tempfile.mkdtemp(prefix='cardhall-table-')
-        first = client_page_test.Server(cls.root, {})
-        first.stop()
-        cb.add_players(first.data, PLAYERS)
-        add_games(first.data, GAMES)
-        cls.server = client_page_test.Server(cls.root, {})
+        cls.root, cls.server = cb.open_room('cardhall-table-', {}, PLAYERS, GAMES, add_games)
         cls.data = cls.server.data
         cls.a = cb.Browser('table browser')
 

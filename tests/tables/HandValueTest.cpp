@@ -292,6 +292,28 @@ TEST(HandValue, CodesAreReadThroughTheirLowByte) {
   EXPECT_EQ(EvalOmahaHigh(hole.data(), 3, board.data()), HandRules::OmahaValue(hole.data(), 3, board));
 }
 
+// A many-hands form against the one-hand values `expected` of the hands in `codes` (`places`
+// codes a hand): all at once, then every remainder of sixteen from several starting places, with
+// nothing written past the end.
+void ExpectManyMatch(const std::string& name, const std::function<void(const int*, size_t, int*)>& many,
+                     const std::vector<int>& codes, int places, const std::vector<int>& expected) {
+  const size_t count = codes.size() / places;
+  std::vector<int> values(count, -1);
+  many(codes.data(), count, values.data());
+  size_t wrong = 0, first = count;
+  for (size_t i = 0; i < count; i++)
+    if (values[i] != expected[i]) wrong++, first = std::min(first, i);
+  EXPECT_EQ(wrong, 0u) << name << ", first at hand " << first << ": "
+                       << (first < count ? HandText(codes.data() + places * first, places) : "");
+  for (size_t start : {0, 5, 16, 31})
+    for (size_t n = 0; n <= 40; n++) {
+      std::vector<int> part(n + 1, -7);
+      many(codes.data() + places * start, n, part.data());
+      EXPECT_TRUE(std::equal(part.begin(), part.begin() + n, expected.begin() + start)) << name << " " << start << "+" << n;
+      EXPECT_EQ(part[n], -7) << name;
+    }
+}
+
 // Many hands a call give, hand by hand, the one-hand routine's value, high, razz, 6+ and stud
 // low, in every form (the wide ones where the processor has them). The hands are chosen to reach each branch of a block of
 // sixteen: no flush, one flush, several flushes, empty places and codes read through their low
@@ -380,23 +402,7 @@ TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
                        },
                        game.expected});
   }
-  for (const auto& [name, many, expected] : forms) {
-    std::vector<int> values(count, -1);
-    many(codes.data(), count, values.data());
-    size_t wrong = 0, first = count;
-    for (size_t i = 0; i < count; i++)
-      if (values[i] != expected[i]) wrong++, first = std::min(first, i);
-    EXPECT_EQ(wrong, 0u) << name << ", first at hand " << first << ": "
-                         << (first < count ? HandText(codes.data() + 7 * first, 7) : "");
-    // Every remainder of sixteen, from several starting places; nothing written past the end.
-    for (size_t start : {0, 5, 16, 31})
-      for (size_t n = 0; n <= 40; n++) {
-        std::vector<int> part(n + 1, -7);
-        many(codes.data() + 7 * start, n, part.data());
-        EXPECT_TRUE(std::equal(part.begin(), part.begin() + n, expected.begin() + start)) << name << " " << start << "+" << n;
-        EXPECT_EQ(part[n], -7) << name;
-      }
-  }
+  for (const auto& [name, many, expected] : forms) ExpectManyMatch(name, many, codes, 7, expected);
   int empty = 0;
   EvalSevenHighMany(nullptr, 0, &empty);
   EvalRazzMany(nullptr, 0, &empty);
@@ -447,22 +453,7 @@ TEST(HandValue, ManyFiveCardHandsMatchOneAtATime) {
                {"wide", [](const int* hands, size_t n, int* values) {
                   if (!HandLookup::FiveHighManyWide(hands, n, values)) HandLookup::FiveHighManyPortable(hands, n, values);
                 }}};
-  for (const auto& [name, many] : forms) {
-    std::vector<int> values(count, -1);
-    many(codes.data(), count, values.data());
-    size_t wrong = 0, first = count;
-    for (size_t i = 0; i < count; i++)
-      if (values[i] != expected[i]) wrong++, first = std::min(first, i);
-    EXPECT_EQ(wrong, 0u) << name << ", first at hand " << first << ": "
-                         << (first < count ? HandText(codes.data() + 5 * first, 5) : "");
-    for (size_t start : {0, 5, 16, 31})
-      for (size_t n = 0; n <= 40; n++) {
-        std::vector<int> part(n + 1, -7);
-        many(codes.data() + 5 * start, n, part.data());
-        EXPECT_TRUE(std::equal(part.begin(), part.begin() + n, expected.begin() + start)) << name << " " << start << "+" << n;
-        EXPECT_EQ(part[n], -7) << name;
-      }
-  }
+  for (const auto& [name, many] : forms) ExpectManyMatch(name, many, codes, 5, expected);
   int unused = -7;
   HandLookup::FiveHighManyWide(nullptr, 0, &unused, /*bytes=*/false);  // no 32-bit way: does nothing
   EXPECT_EQ(unused, -7);
