@@ -37,12 +37,22 @@ std::atomic<uint64_t> g_seq{0};
 std::atomic<double> g_pubSpeed{1.0}, g_pubRealUnix{0}, g_pubGameUnix{0};
 std::atomic<uint64_t> g_pubRealNs{0}, g_pubGameMs{0};
 
+// The thread checker neither models fences nor builds with them quietly; every value read here is
+// an atomic, so it sees no race without them, and its instrumented atomic calls keep the order.
+inline void SequenceFence(std::memory_order order) {
+#if defined(__SANITIZE_THREAD__)
+  (void)order;
+#else
+  std::atomic_thread_fence(order);
+#endif
+}
+
 // A writer (under g_speedLock) opens the change before it reads the real clocks for the new
 // anchor, and closes it once published; a reader retries while a change is open or when one
 // happened during its reading.
 void BeginAnchorChange() {
   g_seq.store(g_seq.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
+  SequenceFence(std::memory_order_release);
 }
 
 void PublishAnchor() {
@@ -67,7 +77,7 @@ SpeedAnchor ReadAnchor(ReadNow readNow) {
     a.RealUnix = g_pubRealUnix.load(std::memory_order_relaxed);
     a.GameUnix = g_pubGameUnix.load(std::memory_order_relaxed);
     readNow();
-    std::atomic_thread_fence(std::memory_order_acquire);
+    SequenceFence(std::memory_order_acquire);
     if (g_seq.load(std::memory_order_relaxed) == seq) return a;
   }
 }
