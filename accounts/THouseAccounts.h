@@ -24,6 +24,9 @@
 // same group as the money move that changes it, so the row always matches the stored balances,
 // whenever the process dies; the start's crash recovery refunds from the rows.
 inline constexpr const char* kCrashStakesRowPrefix = "CrashStakes:";
+// A row's value once a start with crash recovery off has handed its list to the table's file: the
+// file is then the operator's, and the row stands for nothing until the table stores its list again.
+inline constexpr const char* kCrashStakesHandedOver = "HandedToFile";
 
 class TSQLite3Database;
 

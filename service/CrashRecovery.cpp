@@ -321,6 +321,8 @@ bool RecoverStakeRows(const std::string& folder, std::unordered_set<std::string>
     const std::string& row = stored.first;  // named, not bound: lambdas below capture them
     const std::string& value = stored.second;
     const std::string original = row.substr(prefix.size());
+    // Handed to its file by a start with crash recovery off: the file, if still there, is what is owed.
+    if (value == kCrashStakesHandedOver) continue;
     names.insert(original);
     if (!value.empty()) {
       CrashFile file;
@@ -381,6 +383,49 @@ bool EndsWith(const std::string& s, const char* tail) {
 }
 
 }  // namespace
+
+void HandCrashRowsToFiles() {
+  if (!AccountsLoaded()) return;
+  const std::string folder = GlobalVar->DataFolder() + "CrashProtect/";
+  const std::string prefix = kCrashStakesRowPrefix;
+  bool queued = false;
+  for (const auto& [row, value] : AccountsManager->StoredHouseRows(prefix)) {
+    if (value == kCrashStakesHandedOver) continue;
+    const std::string original = row.substr(prefix.size());
+    if (original.empty() || original.find('/') != std::string::npos || original[0] == '.') continue;
+    const std::string made = platform::MakeFolders(folder, 0700);
+    if (!made.empty()) {
+      LogError("Crash recovery list " + original + " stays in Accounts.db: " + made);
+      return;
+    }
+    const std::string path = folder + original;
+    std::string error;
+    if (value.empty()) {
+      // Nothing stored as owed: a file left behind is one payout behind its row.
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) error = ErrnoText(errno);
+    } else {
+      const std::string text = "\xEF\xBB\xBF" + value;
+      const std::string temp = path + ".tmp";
+      FILE* f = std::fopen(temp.c_str(), "wb");
+      const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
+                      ::fsync(fileno(f)) == 0;
+      if (!ok) error = ErrnoText(errno);
+      if (f) std::fclose(f);
+      if (ok && std::rename(temp.c_str(), path.c_str()) != 0) error = ErrnoText(errno);
+      if (!error.empty()) ::unlink(temp.c_str());
+    }
+    if (!error.empty()) {
+      LogError("Crash recovery list " + original + " could not be written to CrashProtect/: " + error +
+               "; it stays in Accounts.db");
+      continue;
+    }
+    SyncFolder(folder);
+    AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::HouseUpdate, {row, kCrashStakesHandedOver}});
+    queued = true;
+  }
+  if (queued && !AccountsManager->WaitWritten(kWriteWaitMs))
+    LogError("Crash recovery lists handed to CrashProtect/ are not yet marked in Accounts.db");
+}
 
 int RecoverCrashFiles() {
   const std::string folder = GlobalVar->DataFolder() + "CrashProtect/";

@@ -30,6 +30,12 @@
 // (without it nothing could be stored: the files stay and an error says why).
 int RecoverCrashFiles();
 
+// With crash recovery off the files are the operator's, for a refund by hand. The cash tables' lists
+// stored in Accounts.db are written to their files (a row is never behind its file) and each row is
+// marked as handed over, so that a later start with crash recovery on refunds the file (or nothing,
+// once the operator has settled and removed it) and never the stored row a second time.
+void HandCrashRowsToFiles();
+
 // Files larger than this are not read (moved to Failed/).
 inline constexpr size_t kMaxCrashFileBytes = 8u << 20;
 // The House row that marks the work file whose refund is stored.

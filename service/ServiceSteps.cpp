@@ -171,9 +171,13 @@ void FillRightsCatalogue() {
   AdminRights->InitKeys(sources);
 }
 
-// With CrashRecovery No the files stay where they are, untouched.
+// With CrashRecovery No the files stay where they are for the operator; the tables' stored lists
+// join them there.
 void RecoverCrashFilesIfEnabled() {
-  if (!SysVars::CrashRecovery->bValue()) return;
+  if (!SysVars::CrashRecovery->bValue()) {
+    HandCrashRowsToFiles();
+    return;
+  }
   if (RecoverCrashFiles() > 0) LogError("Crash recovery implemented, details in Event Log");
 }
 

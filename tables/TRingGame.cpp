@@ -181,8 +181,10 @@ void TRingGame::StartGame(const std::string& Source) {
     }
     // The recovery trusts a table's row over its file. A table's first row is stored before the
     // table can write a file, so that no file of this table is ever taken for one without a row.
+    // A row handed to the file by a start with crash recovery off counts as none.
     if (SysVars::CrashRecovery->bValue() && AccountsManager && AccountsManager->DBReady() &&
-        !AccountsManager->HasStoredHouseRow(CrashRowName())) {
+        (!AccountsManager->HasStoredHouseRow(CrashRowName()) ||
+         AccountsManager->StoredHouseValue(CrashRowName()) == kCrashStakesHandedOver)) {
       QueueCrashRow();
       if (!AccountsManager->WaitWritten(30000)) LogError("Ring game " + id + ": its crash list row is not yet stored");
     }

@@ -323,6 +323,46 @@ TEST_F(CrashRecovery, AStoredListThatCannotBeRefundedIsKeptAside) {
   EXPECT_TRUE(log_.HasError("Crash recovery list Ring-P-Main.dat moved to CrashProtect/Failed/: line 1 is no valid entry"));
 }
 
+// A start with crash recovery off hands the tables' stored lists to their files, where the operator
+// refunds by hand; a later start with it on must not refund those rows again.
+TEST_F(CrashRecovery, StoredListsHandedToTheOperatorAreNeverRefundedTwice) {
+  const std::string rowA = std::string(kCrashStakesRowPrefix) + "Ring-P-A.dat";
+  const std::string rowB = std::string(kCrashStakesRowPrefix) + "Ring-P-B.dat";
+  const std::string rowC = std::string(kCrashStakesRowPrefix) + "Ring-P-C.dat";
+  // A: a buy-in stored, killed before its file; B: a payout stored, its file one line behind; C: the
+  // operator's already, its file not yet settled.
+  for (const auto& [row, value] : {std::pair{rowA, "alice=10\r\n"}, std::pair{rowB, ""},
+                                   std::pair{rowC, kCrashStakesHandedOver}})
+    AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::HouseUpdate, {row, value}});
+  ASSERT_TRUE(AccountsManager->WaitWritten(30000));
+  WriteCrash("Ring-P-B.dat", "\xEF\xBB\xBF" "bob=4\r\n");
+  WriteCrash("Ring-P-C.dat", "\xEF\xBB\xBF" "carol=3\r\n");
+
+  SysVars::CrashRecovery->SetsValue("No");
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    RecoverCrashFilesIfEnabled();
+    EXPECT_EQ(FolderNames(Crash()), (std::vector<std::string>{"Ring-P-A.dat", "Ring-P-C.dat"}));
+    EXPECT_EQ(ReadFileBytes(Crash() + "Ring-P-A.dat"), "\xEF\xBB\xBF" "alice=10\r\n");
+    EXPECT_EQ(ReadFileBytes(Crash() + "Ring-P-C.dat"), "\xEF\xBB\xBF" "carol=3\r\n");
+    for (const std::string& row : {rowA, rowB, rowC}) EXPECT_EQ(StoredHouse(row), kCrashStakesHandedOver) << row;
+    EXPECT_EQ(Balance("alice") + Balance("bob") + Balance("carol"), TMoney()) << "nothing refunded while off";
+  }
+  // The operator pays alice by hand and removes her table's file; carol's is left for the recovery.
+  ASSERT_EQ(::unlink((Crash() + "Ring-P-A.dat").c_str()), 0);
+  SysVars::CrashRecovery->SetDefault();
+  const TMoney ring = HouseAccounts->RingBalance();
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    RecoverCrashFilesIfEnabled();
+    EXPECT_EQ(Balance("alice"), TMoney());
+    EXPECT_EQ(Balance("bob"), TMoney());
+    EXPECT_EQ(Balance("carol"), Units(3)) << "refunded from the file, once";
+    EXPECT_EQ(ring - HouseAccounts->RingBalance(), Units(3));
+    EXPECT_TRUE(FolderNames(Crash()).empty());
+  }
+}
+
 TEST_F(CrashRecovery, WithoutAccountsNothingIsTouched) {
   WriteCrash("Ring-P-Table 1.dat", "alice=12.50\n");
   UnloadAccounts();

@@ -2,6 +2,12 @@
 // the raking again of a grown pot, and the players' equal and proportional shares.
 #include <gtest/gtest.h>
 
+#include "accounts/Accounts.h"
+#include "accounts/AccountsRecord.h"
+#include "accounts/TAccountsManager.h"
+#include "accounts/THouseAccounts.h"
+#include "platform/Folders.h"
+#include "settings/TGlobalVar.h"
 #include "support/CapturedLog.h"
 #include "tables/HandScript.h"
 #include "tables/SeatTable.h"
@@ -113,6 +119,30 @@ TEST(RingCrashFile, WithCrashRecoveryOffTheFileIsLeftAloneAtClose) {
     EXPECT_EQ(ReadFileBytes(t->CrashFile()), "\xEF\xBB\xBFold=12\r\n");
   }
   EXPECT_EQ(world.Balance("ann"), TMoney::FromUnits(500)) << "the close still pays the seat";
+}
+
+// A start with crash recovery off handed the table's stored list to its file (the operator's); with
+// recovery on again the table stores the list it reads from that file as its row at once, so a
+// kill before its first change of stakes leaves a row that says what the file says.
+TEST(RingCrashFile, AListHandedToTheFileIsStoredAgainWhenTheTableOpens) {
+  MoneyWorld world;
+  CapturedLog log;
+  ASSERT_TRUE(AccountsManager->LoadAccounts());
+  const std::string folder = GlobalVar->DataFolder() + "CrashProtect/";
+  const std::string row = std::string(kCrashStakesRowPrefix) + "Ring-P-Handed.dat";
+  AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::HouseUpdate, {row, kCrashStakesHandedOver}});
+  ASSERT_TRUE(AccountsManager->WaitWritten(30000));
+  ASSERT_EQ(platform::MakeFolders(folder, 0700), "");
+  WriteFileBytes(folder + "Ring-P-Handed.dat", "\xEF\xBB\xBFold=12\r\n");
+  {
+    TableHold t(OpenSeatTable("Handed"));
+    ASSERT_EQ(t->CrashFile(), folder + "Ring-P-Handed.dat");
+    EXPECT_EQ(AccountsManager->StoredHouseValue(row), "old=12\r\n");
+    t->Close();
+  }
+  ASSERT_TRUE(AccountsManager->WaitWritten(30000));
+  EXPECT_EQ(AccountsManager->StoredHouseValue(row), "old=12\r\n") << "an earlier run's stake waits for the recovery";
+  UnloadAccounts();
 }
 
 }  // namespace
