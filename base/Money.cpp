@@ -67,7 +67,13 @@ std::string CentsText(int64_t cents, bool decimals, bool grouped) {
 }
 
 std::string PlainMoneyText(int64_t raw) {
-  if (raw % kMoneyScale == 0) return CentsText(raw / 100, false, false);
+  if (raw % kMoneyScale == 0) {
+    // Whole amounts, the common case, written straight (a short text stays in the string itself).
+    const int64_t units = raw / kMoneyScale;
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, units);
+    return std::string(buf, static_cast<size_t>(res.ptr - buf));
+  }
   return CentsText(DivRound128(raw, 100), true, false);
 }
 
@@ -78,16 +84,6 @@ int64_t DivRoundHalfEven(int64_t num, int64_t den) { return DivRound128(num, den
 TMoney TMoney::FromUnits(int64_t units) { return TMoney(Saturate(static_cast<__int128>(units) * kMoneyScale)); }
 
 TMoney TMoney::operator-() const { return TMoney(Saturate(-static_cast<__int128>(raw_))); }
-
-TMoney& TMoney::operator+=(TMoney o) {
-  raw_ = Saturate(static_cast<__int128>(raw_) + o.raw_);
-  return *this;
-}
-
-TMoney& TMoney::operator-=(TMoney o) {
-  raw_ = Saturate(static_cast<__int128>(raw_) - o.raw_);
-  return *this;
-}
 
 TMoney operator*(TMoney a, int64_t n) { return TMoney(Saturate(static_cast<__int128>(a.raw_) * n)); }
 

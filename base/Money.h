@@ -27,8 +27,15 @@ class TMoney {
   friend constexpr bool operator==(TMoney, TMoney) = default;
 
   TMoney operator-() const;
-  TMoney& operator+=(TMoney o);
-  TMoney& operator-=(TMoney o);
+  // Inline: the tables add and subtract amounts all through a hand. Saturates as the rest.
+  TMoney& operator+=(TMoney o) {
+    if (__builtin_add_overflow(raw_, o.raw_, &raw_)) raw_ = o.raw_ > 0 ? INT64_MAX : INT64_MIN;
+    return *this;
+  }
+  TMoney& operator-=(TMoney o) {
+    if (__builtin_sub_overflow(raw_, o.raw_, &raw_)) raw_ = o.raw_ < 0 ? INT64_MAX : INT64_MIN;
+    return *this;
+  }
   friend TMoney operator+(TMoney a, TMoney b) { return a += b; }
   friend TMoney operator-(TMoney a, TMoney b) { return a -= b; }
   // Multiplies by a whole count (saturating).

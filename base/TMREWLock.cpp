@@ -19,6 +19,13 @@ int& ThreadReads(const TMREWLock* lock) {
   return t_reads.back().second;
 }
 
+// The calling thread's read holds of the lock, without making an entry for a lock it does not read.
+int HeldReads(const TMREWLock* lock) {
+  for (const auto& entry : t_reads)
+    if (entry.first == lock) return entry.second;
+  return 0;
+}
+
 void ForgetIfZero(const TMREWLock* lock) {
   for (size_t i = 0; i < t_reads.size(); ++i) {
     if (t_reads[i].first == lock && t_reads[i].second <= 0) {
@@ -69,11 +76,7 @@ void TMREWLock::BeginWrite() {
     ++writeDepth_;
     return;
   }
-  if (ThreadReads(this) > 0) {
-    ForgetIfZero(this);
-    throw std::logic_error("write lock asked for while holding the read lock");
-  }
-  ForgetIfZero(this);
+  if (HeldReads(this) > 0) throw std::logic_error("write lock asked for while holding the read lock");
   // Writes are short (a list update): a writer that finds the lock taken first gives the holder a
   // moment, which costs far less than sleeping and being woken.
   for (int spin = 0; spin < kSpins && (readers_ != 0 || writeDepth_ != 0); ++spin) {

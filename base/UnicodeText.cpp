@@ -276,6 +276,21 @@ std::string LowerCase(std::string_view s) { return MapText(s, ToLowerChar); }
 std::string UpperCase(std::string_view s) { return MapText(s, ToUpperChar); }
 
 int CompareText(std::string_view a, std::string_view b) {
+  // The leading run where both texts are ASCII is compared a byte at a time (each byte is a whole
+  // code point there, folded alike); the rest, from the first other byte on, code point by code point.
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  size_t k = 0;
+  for (; k < n; ++k) {
+    const unsigned char x = static_cast<unsigned char>(a[k]), y = static_cast<unsigned char>(b[k]);
+    if ((x | y) >= 0x80) break;
+    if (x == y) continue;
+    const unsigned char fx = (x >= 'A' && x <= 'Z') ? x + 32 : x, fy = (y >= 'A' && y <= 'Z') ? y + 32 : y;
+    if (fx != fy) return fx < fy ? -1 : 1;
+  }
+  if (k > 0) {
+    a.remove_prefix(k);
+    b.remove_prefix(k);
+  }
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     uint32_t ka = FoldKey(a, i);
@@ -288,8 +303,20 @@ int CompareText(std::string_view a, std::string_view b) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() == b.size() && a == b) return true;
-  return CompareText(a, b) == 0;
+  // Names and keys are nearly always ASCII: their leading ASCII run is compared here, a byte at a
+  // time, and only the rest from the first other byte on goes through the code-point fold (a
+  // prefix of whole ASCII code points that folds alike leaves the comparison where it was).
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  size_t i = 0;
+  for (; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x | y) >= 0x80) break;
+    if (x == y) continue;
+    const unsigned char fx = (x >= 'A' && x <= 'Z') ? x + 32 : x, fy = (y >= 'A' && y <= 'Z') ? y + 32 : y;
+    if (fx != fy) return false;
+  }
+  if (i == n) return a.size() == b.size();
+  return CompareText(a.substr(i), b.substr(i)) == 0;
 }
 
 bool StartsText(std::string_view prefix, std::string_view s) {

@@ -504,7 +504,7 @@ std::string PacketCatalogueJson() {
 }
 
 PacketBuilder::PacketBuilder(std::string_view id)
-    : entry_(&CatalogueEntry(id, true)), values_(entry_->Members.size()), given_(entry_->Members.size(), 0) {}
+    : entry_(&CatalogueEntry(id, true)), values_(entry_->Members.size()) {}
 
 size_t PacketBuilder::Member(std::string_view name, PacketForm form) const {
   // Member names are unique within a packet, so the search may start anywhere and wrap around.
@@ -526,8 +526,8 @@ size_t PacketBuilder::Member(std::string_view name, PacketForm form) const {
 
 PacketBuilder& PacketBuilder::Put(std::string_view name, PacketForm form, std::string json) {
   const size_t i = Member(name, form);
-  values_[i] = std::move(json);
-  given_[i] = 1;
+  values_[i].json = std::move(json);
+  values_[i].given = true;
   return *this;
 }
 
@@ -585,16 +585,16 @@ TPacket PacketBuilder::Packet() const {
   for (size_t i = 0; i < entry_->Members.size(); ++i) {
     const PacketMember& m = entry_->Members[i];
     if (m.Form == PacketForm::Fixed) {
-      packet.Add(m.Name, JsonQuote(m.Fixed));
+      packet.AddText(m.Name, m.Fixed);
       continue;
     }
-    if (!given_[i]) {
+    if (!values_[i].given) {
       if (!m.Optional && !m.PerViewer)
         throw std::logic_error("Packet " + std::string(entry_->Id) + " lacks " + std::string(m.Name));
     } else if (m.Form == PacketForm::Lines) {
-      packet.AddLines(values_[i]);
+      packet.AddLines(values_[i].json);
     } else {
-      packet.Add(m.Name, values_[i]);
+      packet.Add(m.Name, values_[i].json);
     }
   }
   return packet;

@@ -90,9 +90,13 @@ class PacketBuilder {
   size_t Member(std::string_view name, PacketForm form) const;
 
   const PacketEntry* entry_;
-  // The JSON text of each member given, by the member's index in the entry (a packet has few).
-  std::vector<std::string> values_;
-  std::vector<char> given_;
+  // The JSON text of each member given, and whether it was, by the member's index in the entry (a
+  // packet has few): one block for both.
+  struct Given {
+    std::string json;
+    bool given = false;
+  };
+  std::vector<Given> values_;
   // Where the next member's lookup starts: builders give the members mostly in the catalogue's order.
   mutable size_t next_ = 0;
 };

@@ -38,15 +38,24 @@ void TLangVar::Define(std::string_view AKey, std::string_view ADefault, std::str
 
 bool LanguageSlotsInUse() { return g_slotsInUse.load(std::memory_order_relaxed) > 0; }
 
-std::string TLangVar::Value(int i, bool Exact) const {
-  std::shared_lock lock(FLock);
-  if (i < 1 || i > 5) return FValue[0];
-  const std::string& v = FValue[i];
-  if (Exact) return v;
-  const std::string t = Trim(v);
-  if (t.empty()) return FValue[0];
+namespace {
+
+// The text a slot shows (Value without Exact), read in place under the caller's lock.
+std::string_view ShownValue(const std::array<std::string, 6>& values, int i) {
+  if (i < 1 || i > 5) return values[0];
+  const std::string& v = values[static_cast<size_t>(i)];
+  const std::string_view t = TrimView(v);
+  if (t.empty()) return values[0];
   if (t == "%blank%") return {};
   return v;
+}
+
+}  // namespace
+
+std::string TLangVar::Value(int i, bool Exact) const {
+  std::shared_lock lock(FLock);
+  if (Exact && i >= 1 && i <= 5) return FValue[i];
+  return std::string(ShownValue(FValue, i));
 }
 
 void TLangVar::SetValue(int i, std::string v) {
@@ -57,7 +66,9 @@ void TLangVar::SetValue(int i, std::string v) {
 }
 
 std::string TLangVar::Fill(int i, std::initializer_list<std::string_view> values) const {
-  return FillPlaceholders(Value(i, false), values);
+  // Filled from the text in place: a history line or a message is made without a copy of it first.
+  std::shared_lock lock(FLock);
+  return FillPlaceholders(ShownValue(FValue, i), values);
 }
 
 bool TLangVar::SameAsSlot0(int i) const {

@@ -16,7 +16,13 @@ TSysVar::TSysVar(TVarType varType, TEditType editType, std::string key, std::str
       default_(std::move(defaultValue)),
       desc_(std::move(desc)),
       help_(std::move(help)),
-      value_(default_) {}
+      value_(default_),
+      yes_(value_.size() == 3 && LowerCase(value_) == "yes") {}
+
+void TSysVar::Store(std::string value) {
+  value_ = std::move(value);
+  yes_.store(value_.size() == 3 && LowerCase(value_) == "yes", std::memory_order_release);
+}
 
 void TSysVar::Define(TVarType varType, TEditType editType, std::string key, std::string defaultValue,
                      std::string desc, std::string help) {
@@ -26,24 +32,22 @@ void TSysVar::Define(TVarType varType, TEditType editType, std::string key, std:
   default_ = std::move(defaultValue);
   desc_ = std::move(desc);
   help_ = std::move(help);
-  value_ = default_;
+  std::unique_lock g(lock_);
+  Store(default_);
 }
 
 void TSysVar::Load() {
   std::string value = editType_ == etNone ? default_ : SystemDB->ReadSetting(key_, default_);
   std::unique_lock g(lock_);
-  value_ = std::move(value);
+  Store(std::move(value));
 }
 
 void TSysVar::SetDefault() {
   std::unique_lock g(lock_);
-  value_ = default_;
+  Store(default_);
 }
 
-bool TSysVar::bValue() const {
-  std::shared_lock g(lock_);
-  return value_.size() == 3 && LowerCase(value_) == "yes";
-}
+bool TSysVar::bValue() const { return yes_.load(std::memory_order_acquire); }
 
 int TSysVar::iValue() const {
   std::shared_lock g(lock_);
@@ -69,7 +73,7 @@ std::string TSysVar::SetsValue(const std::string& value) {
   {
     // The setting's lock before the store's lock.
     std::unique_lock g(lock_);
-    value_ = value;
+    Store(value);
     if (editType_ != etNone) error = SystemDB->SaveSetting(key_, value);
   }
   // Logged only once the lock is free: the log reads settings.

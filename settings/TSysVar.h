@@ -4,6 +4,7 @@
 // stored is logged with the key and its error text is returned, so a console or API edit can answer
 // with an error. With no System.db open (unit tests of other subsystems) the value lives in memory.
 #include <cstdint>
+#include <atomic>
 #include <shared_mutex>
 #include <string>
 
@@ -79,6 +80,11 @@ class TSysVar {
   std::string desc_;
   std::string help_;
 
+  // Sets value_ (under lock_) and the flags read without it.
+  void Store(std::string value);
+
   mutable std::shared_mutex lock_;
   std::string value_;
+  // bValue of value_, kept at every change: the tables ask switches at every step of a hand.
+  std::atomic<bool> yes_{false};
 };

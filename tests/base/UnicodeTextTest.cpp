@@ -80,6 +80,9 @@ TEST(UnicodeText, SimpleCaseFoldCoversMoreThanAscii) {
       {"\xCF\x82", "\xCF\x83", true},                                // final sigma folds to σ (status C)
       {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD", "\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD", true},  // Иван / иван
       {"\xE2\x84\xAA", "k", true},                                   // Kelvin sign
+      {"Dar\xE2\x84\xAA", "DARk", true},                             // ... after an ASCII run, lengths apart
+      {"Dar\xE2\x84\xAAo", "DARk", false},
+      {"Dark", "dar", false},
       {"stra\xC3\x9F" "e", "STRASSE", false},                        // ß has no simple fold to "ss"
       {"\xC4\xB0", "i", false},                                      // İ folds only by the full/Turkic rules
       {"abc", "abd", false},
@@ -104,6 +107,11 @@ TEST(UnicodeText, CompareTextIsAConsistentOrder) {
   EXPECT_GT(CompareText("banana", "APPLE"), 0);
   EXPECT_LT(CompareText("ab", "ABC"), 0);
   EXPECT_LT(CompareText("z", "\xC3\xA9"), 0);  // é (U+00E9) after z
+  // The order holds across the end of a shared ASCII run.
+  EXPECT_GT(CompareText("ab\xC3\xA9", "ABz"), 0);
+  EXPECT_LT(CompareText("abZ", "AB\xC3\xA9"), 0);
+  EXPECT_LT(CompareText("Ab\xE2\x84\xAA", "aBl"), 0);  // Kelvin sign as k, before l
+  EXPECT_GT(CompareText("Ab\xE2\x84\xAA", "aBj"), 0);
   std::map<std::string, int, TextLess> m;
   m["Player"] = 1;
   m["PLAYER"] = 2;

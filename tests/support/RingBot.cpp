@@ -1,7 +1,10 @@
 #include "support/RingBot.h"
 
-#include <map>
+#include <atomic>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
@@ -15,9 +18,44 @@ std::mutex& BotsLock() {
   static std::mutex lock;
   return lock;
 }
-std::map<std::string, RingBot*>& Bots() {
-  static std::map<std::string, RingBot*> bots;
+// Looked up for every table packet to every player (a hash, not a tree of string compares: the
+// benchmarks count this on the table's thread).
+std::unordered_map<std::string, RingBot*>& Bots() {
+  static std::unordered_map<std::string, RingBot*> bots;
   return bots;
+}
+
+// Bumped (under BotsLock) whenever a bot comes or goes: a thread's copy of the names it asked for
+// is good while the count stays.
+std::atomic<uint64_t> g_botsChanged{0};
+
+// The bot of a player, or nullptr. A table asks for every packet to every player, the same few
+// names over and over: each thread keeps the answers it had until a bot comes or goes, and takes
+// the lock only for a name it has not asked for since.
+RingBot* FindBot(const std::string& player) {
+  struct Seen {
+    uint64_t changed = ~0ull;
+    std::vector<std::pair<std::string, RingBot*>> bots;
+  };
+  thread_local Seen seen;
+  const uint64_t changed = g_botsChanged.load(std::memory_order_acquire);
+  if (seen.changed != changed || seen.bots.size() >= 64) {
+    seen.bots.clear();
+    seen.changed = changed;
+  }
+  // Seat names often differ only at the end: the last byte first.
+  for (const auto& [name, bot] : seen.bots)
+    if (name.size() == player.size() && (name.empty() || name.back() == player.back()) && name == player) return bot;
+  RingBot* bot = nullptr;
+  {
+    std::lock_guard g(BotsLock());
+    auto it = Bots().find(player);
+    if (it != Bots().end()) bot = it->second;
+    // A change since the count was read leaves this answer out of the copy.
+    if (g_botsChanged.load(std::memory_order_relaxed) != changed) return bot;
+  }
+  seen.bots.emplace_back(player, bot);
+  return bot;
 }
 
 }  // namespace
@@ -34,34 +72,29 @@ RingBot::RingBot(RingGameBase& table, std::string player, uint64_t seed, Style s
     : table_(table), player_(std::move(player)), random_(seed), style_(style) {
   std::lock_guard g(BotsLock());
   Bots()[player_] = this;
+  g_botsChanged.fetch_add(1, std::memory_order_release);
 }
 
 RingBot::~RingBot() {
   std::lock_guard g(BotsLock());
   auto it = Bots().find(player_);
   if (it != Bots().end() && it->second == this) Bots().erase(it);
+  g_botsChanged.fetch_add(1, std::memory_order_release);
 }
 
 void RingBot::Install() { SetPlayerPacketTap(&RingBot::Tap, &RingBot::Wanted); }
 void RingBot::Uninstall() { SetPlayerPacketTap(nullptr); }
 
 void RingBot::Tap(const std::string& Player, const TPacket& Packet) {
-  RingBot* bot = nullptr;
-  {
-    std::lock_guard g(BotsLock());
-    auto it = Bots().find(Player);
-    if (it != Bots().end()) bot = it->second;
-  }
-  if (bot) bot->Receive(Packet);
+  if (RingBot* bot = FindBot(Player)) bot->Receive(Packet);
 }
 
 bool RingBot::Wanted(const std::string& Player, std::string_view Id) {
-  std::lock_guard g(BotsLock());
-  auto it = Bots().find(Player);
-  if (it == Bots().end()) return false;
+  RingBot* bot = FindBot(Player);
+  if (!bot) return false;
   // A bot plays from Buttons (and picks a mixed game when told to); a test that watches its
   // packets sees them all.
-  return Id == "Buttons" || (Id == "MixedChoice" && it->second->chooses_) || it->second->OnPacket;
+  return Id == "Buttons" || (Id == "MixedChoice" && bot->chooses_) || bot->OnPacket;
 }
 
 void RingBot::Receive(const TPacket& packet) {
@@ -114,8 +147,12 @@ struct ButtonsFields {
                  {"MaxRaise", &maxRaise, false}, {"Multiple", &chip, false}};
     for (const std::string& line : p) {
       const std::string_view name = LineName(line);
+      // The last letter or digit tells most names apart before the whole name is compared.
+      const char last = name.empty() ? '\0' : static_cast<char>(name.back() | 0x20);
       for (Want& w : wants) {
-        if (w.seen || name.size() != w.name.size() || !SameText(name, w.name)) continue;
+        if (w.seen || name.size() != w.name.size() || static_cast<char>(w.name.back() | 0x20) != last ||
+            !SameText(name, w.name))
+          continue;
         std::string_view v = LineValue(line);
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
         *w.to = v;
