@@ -214,6 +214,9 @@ int RunClient(uint16_t port, int sessions, int ctl, int out, bool quiet) {
     }
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A server out of descriptors leaves the connection unaccepted: give up on it, not hang.
+    timeval answerWait{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &answerWait, sizeof answerWait);
     SendAll(fd, upgrade);
     // The answer to the upgrade, read blocking (short), then the session request.
     std::string head;
