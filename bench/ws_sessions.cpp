@@ -12,8 +12,8 @@
 //     Each session receives RATE packets a second, queued by a driver thread of the server; the
 //     client measures each packet's delivery time (queued -> read) and reports p50, p99, max.
 //
-// Raise the open-file limit first (ulimit -n): the server holds one socket per session, and so
-// does the client. BENCH_CLIENT_CPUS=6 (a CPU list) pins the client apart from the server, e.g.
+// The bench raises its open-file limit to the hard limit (ulimit -Hn); the server holds two
+// descriptors per session (the socket and its wake-up eventfd), the client (its own process) one. BENCH_CLIENT_CPUS=6 (a CPU list) pins the client apart from the server, e.g.
 //   BENCH_CLIENT_CPUS=6 taskset -c 5 bench_ws_sessions idle
 #include <arpa/inet.h>
 #include <sched.h>
@@ -214,6 +214,9 @@ int RunClient(uint16_t port, int sessions, int ctl, int out, bool quiet) {
     }
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A server out of descriptors leaves the connection unaccepted: give up on it, not hang.
+    timeval answerWait{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &answerWait, sizeof answerWait);
     SendAll(fd, upgrade);
     // The answer to the upgrade, read blocking (short), then the session request.
     std::string head;
@@ -329,6 +332,7 @@ struct Bench {
     server.OnConnect = &WSServerEvents::OnConnect;
     server.OnExecute = &WSServerEvents::OnExecute;
     server.OnDisconnect = &WSServerEvents::OnDisconnect;
+    server.OnRefused = &WSServerEvents::OnRefused;
     server.Start();
   }
   void Launch(int sessions, bool quiet) {
@@ -344,10 +348,19 @@ struct Bench {
     ::close(ctl[0]);
     ::close(out[1]);
   }
+  // Gives up at the time-out, or when no session came for ten seconds (the client stops opening
+  // at the first refusal: a server out of descriptors).
   bool WaitSessions(int sessions, int timeoutS) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutS);
+    auto lastRise = std::chrono::steady_clock::now();
+    int have = 0;
     while (PlayerSessions->Count() < sessions) {
-      if (std::chrono::steady_clock::now() > end) return false;
+      const auto now = std::chrono::steady_clock::now();
+      if (now > end || now - lastRise > std::chrono::seconds(10)) return false;
+      if (PlayerSessions->Count() > have) {
+        have = PlayerSessions->Count();
+        lastRise = now;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return true;
@@ -375,6 +388,12 @@ int main(int argc, char** argv) {
   setrlimit(RLIMIT_NOFILE, &nofile);
   std::printf("nproc %u, load average %s, open-file limit %llu\n", std::thread::hardware_concurrency(),
               LoadAverage().c_str(), static_cast<unsigned long long>(nofile.rlim_cur));
+  if (mode == "idle" || mode == "load") {
+    const int wanted = argc > 2 ? std::atoi(argv[2]) : (mode == "idle" ? 10000 : 1000);
+    if (nofile.rlim_cur != RLIM_INFINITY && nofile.rlim_cur < 2 * static_cast<rlim_t>(wanted) + 16)
+      std::printf("warning: %d sessions need some %d descriptors in the server, the limit is %llu: expect refusals\n",
+                  wanted, 2 * wanted + 16, static_cast<unsigned long long>(nofile.rlim_cur));
+  }
 
   Bench bench;
   bench.Start();

@@ -77,6 +77,7 @@ void TWebListeners::CreateWSServers() {
     (*server)->OnConnect = &WSServerEvents::OnConnect;
     (*server)->OnExecute = &WSServerEvents::OnExecute;
     (*server)->OnDisconnect = &WSServerEvents::OnDisconnect;
+    (*server)->OnRefused = &WSServerEvents::OnRefused;
   }
 }
 

@@ -1,5 +1,8 @@
 #include "net/WSServerEvents.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <exception>
 
 #include "base/LogSink.h"
@@ -166,4 +169,17 @@ void WSServerEvents::OnDisconnect(platform::NetConnection& connection) {
     throw;
   }
   AssignThreadName(CurrentThreadId(), "");
+}
+
+void WSServerEvents::OnRefused(platform::NetConnection& connection) {
+  static std::atomic<int64_t> lastLogS{INT64_MIN / 2};
+  static std::atomic<uint64_t> refused{0};
+  const uint64_t count = ++refused;
+  const int64_t nowS =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  int64_t last = lastLogS.load();
+  if (nowS - last < 60 || !lastLogS.compare_exchange_strong(last, nowS)) return;
+  LogError("WebSocket connection from " + connection.PeerIP() +
+           " refused: the server is out of file descriptors (raise its open-file limit); " +
+           std::to_string(count) + " refused so far");
 }

@@ -38,6 +38,9 @@ class WSServerEvents {
   static void OnConnect(platform::NetConnection& connection);
   static void OnExecute(platform::NetConnection& connection);
   static void OnDisconnect(platform::NetConnection& connection);
+  // A connection refused for want of descriptors: logged, the first and then at most one a minute
+  // (a server at its descriptor limit refuses many at once).
+  static void OnRefused(platform::NetConnection& connection);
 
   // What the handshake took from the request.
   struct Request {

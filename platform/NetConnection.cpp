@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,27 +27,6 @@ namespace platform {
 namespace {
 
 constexpr size_t kReadChunk = 4096;
-
-// The wake-up signal: a real-time one that nothing else in the program uses. Owners keep it
-// blocked; WaitInput unblocks it for the length of its ppoll only.
-int WakeSignal() { return SIGRTMIN + 4; }
-
-void OnWakeSignal(int) {}
-
-void InstallWakeHandler() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction sa {};
-    sa.sa_handler = &OnWakeSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;
-    sigaction(WakeSignal(), &sa, nullptr);
-  });
-}
-
-// The owner thread's signal mask without the wake-up signal, used during its waits.
-thread_local sigset_t waitMask;
-thread_local bool waitMaskSet = false;
 
 [[noreturn]] void Throw(IoResult r, const char* what) {
   if (r == IoResult::Timeout) throw NetError(NetError::Kind::Timeout, std::string(what) + ": timed out");
@@ -136,6 +116,10 @@ void NetConnection::Close() {
     ::close(fd_);
     fd_ = -1;
   }
+  if (wakeFd_ >= 0) {
+    ::close(wakeFd_);
+    wakeFd_ = -1;
+  }
 }
 
 void NetConnection::LingeringClose(int waitMs) {
@@ -179,18 +163,15 @@ bool NetConnection::WaitFd(Want want, Deadline deadline) {
   }
 }
 
-void NetConnection::ClaimOwner() {
-  InstallWakeHandler();
-  sigset_t wake;
-  sigemptyset(&wake);
-  sigaddset(&wake, WakeSignal());
-  pthread_sigmask(SIG_BLOCK, &wake, nullptr);
-  pthread_sigmask(SIG_BLOCK, nullptr, &waitMask);
-  sigdelset(&waitMask, WakeSignal());
-  waitMaskSet = true;
+bool NetConnection::ClaimOwner() {
   std::lock_guard<std::mutex> lock(fdLock_);
+  if (wakeFd_ < 0 && fd_ >= 0) {
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) return false;
+  }
   ownerThread_.store(static_cast<uint64_t>(pthread_self()), std::memory_order_relaxed);
   hasOwner_.store(true, std::memory_order_release);
+  return true;
 }
 
 bool NetConnection::IsOwnerThread() const {
@@ -202,10 +183,13 @@ bool NetConnection::IsOwnerThread() const {
 
 void NetConnection::Wake() {
   woken_.store(true);
-  // A busy owner finds the flag before its next wait; only a waiting one needs the signal.
+  // A busy owner finds the flag before its next wait; only a waiting one needs the descriptor.
   if (!waiting_.load()) return;
   std::lock_guard<std::mutex> lock(fdLock_);
-  if (hasOwner_.load() && fd_ >= 0) pthread_kill(static_cast<pthread_t>(ownerThread_.load()), WakeSignal());
+  if (wakeFd_ >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t w = ::write(wakeFd_, &one, sizeof one);  // only a full counter fails: woken anyway
+  }
 }
 
 bool NetConnection::InputReady() {
@@ -224,10 +208,9 @@ WaitResult NetConnection::WaitInput(Deadline deadline) {
   // Input already taken in (here or by TLS) is never seen by the poll below; a readable socket is.
   if (inEnd_ > inBegin_ || fd_ < 0 || peerClosed_.load()) return WaitResult::Input;
   if (ssl_ && handshakeDone_ && SSL_pending(ssl_) > 0) return WaitResult::Input;
-  const bool owned = waitMaskSet && IsOwnerThread();
   for (;;) {
-    // Either this sees the waker's flag or the waker sees this one and signals (both seq_cst);
-    // a signal sent before the ppoll below stays pending and ends it at once.
+    // Either this sees the waker's flag or the waker sees this one and signals the eventfd (both
+    // seq_cst); a count written before the poll below stays and ends it at once.
     waiting_.store(true);
     if (woken_.exchange(false)) {
       waiting_.store(false);
@@ -242,13 +225,21 @@ WaitResult NetConnection::WaitInput(Deadline deadline) {
       waiting_.store(false);
       return WaitResult::Timeout;
     }
-    pollfd p{fd_, POLLIN, 0};
-    timespec ts{static_cast<time_t>(left / 1000), static_cast<long>((left % 1000) * 1000000)};
-    int r = ::ppoll(&p, 1, &ts, owned ? &waitMask : nullptr);
+    // wakeFd_ changes only in the owner's own ClaimOwner and Close: no lock to read it here.
+    pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    const int r = ::poll(p, wakeFd_ >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
     waiting_.store(false);
     quietAfterWait_ = r == 0;  // the time ran out on an empty socket (the next turn returns)
-    if (r > 0) return WaitResult::Input;
     if (r < 0 && errno != EINTR) return WaitResult::Input;  // let the read report the fault
+    if (r <= 0) continue;
+    if (p[1].revents) {
+      // Taken before the flag is looked at again: a wake after this read writes a new count.
+      uint64_t count;
+      [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
+    }
+    if (p[0].revents) return WaitResult::Input;
+    // Woken: the flag says so at the top of the loop (a count left by a wake that a busy owner
+    // had already seen finds it clear, and the wait goes on).
   }
 }
 

@@ -6,12 +6,11 @@
 //
 // One thread owns a connection (the thread the listener gave it): it reads, writes and closes.
 // Any other thread may only call Shutdown(), which wakes the owner's waits and makes them fail,
-// and Wake(), which ends the owner's WaitInput early; the descriptor stays open until the owner
-// closes it, so a number is never reused under a thread that still holds it.
+// and Wake(), which ends the owner's WaitInput early; the descriptors stay open until the owner
+// closes them, so a number is never reused under a thread that still holds it.
 //
-// The wake-up costs no descriptor: the owner keeps one real-time signal blocked and unblocks it
-// only inside WaitInput's ppoll, so a wake sent at any moment ends the current or the next wait
-// and never interrupts another call of the owner.
+// The wake-up is an eventfd that the owner's WaitInput polls beside the socket: a wake sent at
+// any moment ends the current or the next wait, and nothing else the owner does is interrupted.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -110,9 +109,10 @@ class NetConnection {
   // The owner: blocks until input is ready, Wake() was called (since the last WaitInput), the
   // connection is shut down, or the deadline passes.
   WaitResult WaitInput(Deadline deadline);
-  // The thread that serves the connection makes itself its owner before its first wait (blocks
-  // the wake-up signal in that thread for good).
-  void ClaimOwner();
+  // The thread that serves the connection makes itself its owner before its first wait, and the
+  // connection gets its wake-up descriptor. False when that descriptor cannot be had (the
+  // process is out of descriptors): the caller refuses the connection.
+  [[nodiscard]] bool ClaimOwner();
   // Any thread: ends the owner's current or next WaitInput. Nothing before ClaimOwner or after
   // Close.
   void Wake();
@@ -144,7 +144,8 @@ class NetConnection {
   std::atomic<uint64_t> ownerThread_{0};     // pthread_t of the owner, written under fdLock_
   bool quietAfterWait_ = false;              // the last wait ran out on an empty socket
   std::atomic<bool> woken_{false};
-  std::atomic<bool> waiting_{false};  // the owner is in (or about to enter) its ppoll
+  std::atomic<bool> waiting_{false};  // the owner is in (or about to enter) its poll
+  int wakeFd_ = -1;                   // the eventfd Wake() signals; closed with fd_ under fdLock_
   std::atomic<bool> shut_{false};
   std::atomic<bool> peerClosed_{false};
   std::shared_ptr<TlsContext> tls_;

@@ -5,8 +5,9 @@
 
 namespace platform {
 
-// Raises the soft limit of open descriptors to the hard limit: every connection holds one, and
-// the usual soft limit (1024) would refuse connections long before the server is busy. Failures
+// Raises the soft limit of open descriptors to the hard limit: every connection holds one (a
+// player's WebSocket connection two: its socket and its wake-up), and the usual soft limit (1024)
+// would refuse connections long before the server is busy. Failures
 // are ignored (the limit stays as it was).
 void RaiseDescriptorLimit();
 

@@ -8,7 +8,16 @@ void TcpServer::Start() {
 }
 
 void TcpServer::Serve(NetConnection& connection) {
-  connection.ClaimOwner();
+  if (!connection.ClaimOwner()) {
+    if (OnRefused) {
+      try {
+        OnRefused(connection);
+      } catch (...) {
+      }
+    }
+    connection.Close();
+    return;
+  }
   try {
     if (OnConnect) OnConnect(connection);
     while (OnExecute && connection.Connected()) OnExecute(connection);

@@ -20,6 +20,9 @@ class TcpServer {
   Handler OnConnect;
   Handler OnExecute;
   Handler OnDisconnect;
+  // Told of a connection refused before its connect handler because it could not get its wake-up
+  // descriptor (the process is out of descriptors); the socket closes after it returns.
+  Handler OnRefused;
 
   void Start();
   void Stop() { Listener.Stop(); }

@@ -2,6 +2,9 @@
 // thread while their owners read, and a stop while requests are in flight.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -127,4 +130,32 @@ TEST(NetServerThreads, ParkedThreadsUnderChurnAndStop) {
   EXPECT_GE(served.load(), 240);
   EXPECT_EQ(0u, listener.ThreadCount());
   EXPECT_EQ(0u, listener.ConnectionCount());
+}
+
+// Wakers on several threads against an owner that waits, is woken, and at last closes the
+// connection (its wake-up descriptor with it) while they still call Wake().
+TEST(NetServerThreads, WakesFromManyThreadsWhileTheOwnerWaitsAndCloses) {
+  for (int round = 0; round < 20; ++round) {
+    int fds[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+    NetConnection conn(fds[0], nullptr);
+    ASSERT_TRUE(conn.ClaimOwner());
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> wakers;
+    for (int w = 0; w < 3; ++w)
+      wakers.emplace_back([&] {
+        while (!stop.load()) {
+          conn.Wake();
+          std::this_thread::yield();
+        }
+      });
+    int woken = 0;
+    while (woken < 50)
+      if (conn.WaitInput(DeadlineAfter(5000)) == WaitResult::Woken) ++woken;
+    conn.Close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    stop = true;
+    for (auto& t : wakers) t.join();
+    ::close(fds[1]);
+  }
 }

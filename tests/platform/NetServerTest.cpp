@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -554,11 +556,257 @@ TEST(NetConnection, ShutdownFromAnotherThreadWakesTheOwnerAndCountsBytes) {
   EXPECT_EQ(3u, counter.out.load());
 }
 
+// The owner's wait and another thread's Wake(): the wake-up descriptor polled beside the socket.
+class NetConnectionWake : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+    conn = std::make_unique<NetConnection>(fds[0], nullptr);
+    ASSERT_TRUE(conn->ClaimOwner());
+  }
+  void TearDown() override { ::close(fds[1]); }
+  // Wakes from another thread once the owner is (very likely) blocked in its wait.
+  std::thread WakeLater(int ms) {
+    return std::thread([this, ms] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      conn->Wake();
+    });
+  }
+  int fds[2] = {-1, -1};
+  std::unique_ptr<NetConnection> conn;
+};
+
+TEST_F(NetConnectionWake, AWakeFromAnotherThreadEndsABlockedWaitAndTheOwnerWrites) {
+  for (int round = 0; round < 3; ++round) {
+    auto t0 = std::chrono::steady_clock::now();
+    std::thread waker = WakeLater(50);
+    EXPECT_EQ(WaitResult::Woken, conn->WaitInput(DeadlineAfter(10000)));
+    waker.join();
+    EXPECT_LT(ElapsedMs(t0), 2000);
+    // What the wake brought is written by the owner and reaches the peer.
+    conn->Write("packet\n", 1000);
+    TestNetClient peer;
+    peer.Adopt(::dup(fds[1]));
+    EXPECT_EQ("packet\n", peer.ReadFor(200, 7));
+  }
+  // The wake was taken whole: the next wait runs to its deadline, it does not spin or end early.
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitResult::Timeout, conn->WaitInput(DeadlineAfter(100)));
+  EXPECT_GE(ElapsedMs(t0), 90);
+}
+
+TEST_F(NetConnectionWake, AWakeBeforeTheWaitEndsItAtOnceAndIsSeenOnce) {
+  // Woken while busy: the next wait ends at once, once.
+  conn->Wake();
+  conn->Wake();
+  EXPECT_EQ(WaitResult::Woken, conn->WaitInput(DeadlineAfter(5000)));
+  EXPECT_EQ(WaitResult::Timeout, conn->WaitInput(DeadlineAfter(20)));
+  // Woken while input waits in the socket: the wake is reported, then the input, each once.
+  ASSERT_EQ(1, ::write(fds[1], "x", 1));
+  conn->Wake();
+  EXPECT_EQ(WaitResult::Woken, conn->WaitInput(DeadlineAfter(5000)));
+  EXPECT_EQ(WaitResult::Input, conn->WaitInput(DeadlineAfter(5000)));
+  char c = 0;
+  EXPECT_EQ(1u, conn->ReadSome(&c, 1, DeadlineAfter(1000)));
+  EXPECT_EQ(WaitResult::Timeout, conn->WaitInput(DeadlineAfter(20)));
+}
+
+TEST_F(NetConnectionWake, ManyWakesAgainstAWaitingOwnerAreNeverLost) {
+  // A waker that fires as the owner goes in and out of its waits: every wake ends a wait (or is
+  // found before one), so the owner never sleeps through to its long deadline.
+  std::atomic<int> sent{0};
+  std::atomic<bool> done{false};
+  std::thread waker([&] {
+    for (int i = 0; i < 2000; ++i) {
+      ++sent;
+      conn->Wake();
+      if (i % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    done = true;
+  });
+  int woken = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  while (!done.load() || woken == 0) {
+    WaitResult r = conn->WaitInput(DeadlineAfter(10000));
+    ASSERT_EQ(WaitResult::Woken, r);
+    ++woken;
+  }
+  waker.join();
+  EXPECT_LT(ElapsedMs(t0), 9000);
+  // At most one wake is still to be seen; after it the owner waits out its deadline.
+  if (conn->WaitInput(DeadlineAfter(20)) == WaitResult::Woken) {
+    EXPECT_EQ(WaitResult::Timeout, conn->WaitInput(DeadlineAfter(20)));
+  }
+  EXPECT_GE(sent.load(), woken);
+}
+
+TEST(NetConnection, WakeAfterCloseAndWaitWithoutOwnerDoNothing) {
+  int fds[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+  {
+    NetConnection unowned(fds[0], nullptr);
+    unowned.Wake();  // no wake-up descriptor yet: only the flag
+    EXPECT_EQ(WaitResult::Woken, unowned.WaitInput(DeadlineAfter(1000)));
+    EXPECT_EQ(WaitResult::Timeout, unowned.WaitInput(DeadlineAfter(10)));
+    ASSERT_TRUE(unowned.ClaimOwner());
+    unowned.Close();
+    unowned.Wake();
+    EXPECT_EQ(WaitResult::Input, unowned.WaitInput(DeadlineAfter(1000)));  // closed: the read reports it
+  }
+  ::close(fds[1]);
+}
+
+// Counts this process's eventfds.
+size_t CountEventFds() {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code linkError;
+    std::string target = std::filesystem::read_symlink(entry.path(), linkError).string();
+    if (target.find("eventfd") != std::string::npos) ++n;
+  }
+  return n;
+}
+
+TEST(TcpServer, EveryConnectionGetsAWakeUpDescriptorAndGivesItBack) {
+  const size_t fdsBefore = CountOpenFds();
+  const size_t eventFdsBefore = CountEventFds();
+  std::atomic<int> ended{0};
+  std::mutex m;
+  std::set<NetConnection*> live;
+  {
+    TcpServer server;
+    server.Listener.Bindings = {{"127.0.0.1", 0}};
+    server.OnConnect = [&](NetConnection& c) {
+      std::lock_guard<std::mutex> g(m);
+      live.insert(&c);
+    };
+    // A step that sleeps until woken (or its peer writes) and then answers.
+    server.OnExecute = [&](NetConnection& c) {
+      if (c.WaitInput(DeadlineAfter(10000)) == WaitResult::Woken) {
+        c.Write("woken\n", 1000);
+        return;
+      }
+      if (c.Fill(DeadlineAfter(1000)) != IoResult::Ok) c.Shutdown();
+      c.ClearInput();
+    };
+    server.OnDisconnect = [&](NetConnection& c) {
+      std::lock_guard<std::mutex> g(m);
+      live.erase(&c);
+      ++ended;
+    };
+    server.Start();
+    const uint16_t port = server.Listener.Ports()[0];
+    // Many connections one after the other, and some at once.
+    for (int round = 0; round < 20; ++round) {
+      // The last round's connections have all ended: the live ones are this round's.
+      for (int i = 0; i < 1000 && ended.load() < round * 10; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ASSERT_EQ(round * 10, ended.load());
+      std::vector<std::unique_ptr<TestNetClient>> clients;
+      for (int i = 0; i < 10; ++i) {
+        clients.push_back(std::make_unique<TestNetClient>());
+        ASSERT_TRUE(clients.back()->Connect(port));
+      }
+      for (int i = 0; i < 500; ++i) {
+        {
+          std::lock_guard<std::mutex> g(m);
+          if (live.size() == clients.size()) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      if (round == 0) {
+        EXPECT_LE(eventFdsBefore + clients.size(), CountEventFds());
+      }
+      if (round % 5 == 0) {
+        // Woken from this thread, each answers on its own socket.
+        {
+          std::lock_guard<std::mutex> g(m);
+          for (NetConnection* c : live) c->Wake();
+        }
+        for (auto& c : clients) EXPECT_EQ("woken\n", c->ReadFor(2000, 6));
+      }
+      clients.clear();  // the peers close; the servers' reads see it
+    }
+    for (int i = 0; i < 1000 && ended.load() < 200; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(200, ended.load());
+    while (server.Listener.ConnectionCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(eventFdsBefore, CountEventFds());
+  EXPECT_EQ(fdsBefore, CountOpenFds());
+}
+
+TEST(TcpServer, AConnectionThatCannotGetItsWakeUpDescriptorIsRefused) {
+  std::atomic<int> connects{0}, refused{0}, disconnects{0};
+  TcpServer server;
+  server.Listener.Bindings = {{"127.0.0.1", 0}};
+  server.OnConnect = [&](NetConnection& c) {
+    ++connects;
+    c.Write("hello\n", 1000);
+  };
+  server.OnExecute = [](NetConnection& c) {
+    if (c.Fill(DeadlineAfter(5000)) != IoResult::Ok) c.Shutdown();
+    c.ClearInput();
+  };
+  server.OnDisconnect = [&](NetConnection&) { ++disconnects; };
+  server.OnRefused = [&](NetConnection& c) {
+    EXPECT_FALSE(c.PeerIP().empty());
+    ++refused;
+  };
+  server.Start();
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(server.Listener.Ports()[0]);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+
+  // One served first: the serving path has run once before descriptors run short (the sanitizers'
+  // own first checks on it need a descriptor of their own).
+  {
+    TestNetClient warm;
+    ASSERT_TRUE(warm.Connect(server.Listener.Ports()[0]));
+    EXPECT_EQ("hello\n", warm.ReadFor(2000, 6));
+  }
+  for (int i = 0; i < 400 && disconnects.load() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(1, disconnects.load());
+
+  // Room for exactly one more descriptor: the accepted socket takes it, its eventfd finds none.
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  rlimit saved{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+  const int lowestFree = ::dup(0);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &tight));
+  const int connected = ::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  TestNetClient first;
+  first.Adopt(client);
+  const bool closed = first.WaitClosed(5000);
+  // Served again once descriptors are there.
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+  ASSERT_EQ(0, connected);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ("", first.Leftover());
+  EXPECT_EQ(1, refused.load());
+  EXPECT_EQ(1, connects.load());
+  EXPECT_EQ(1, disconnects.load());
+
+  TestNetClient second;
+  ASSERT_TRUE(second.Connect(server.Listener.Ports()[0]));
+  EXPECT_EQ("hello\n", second.ReadFor(2000, 6));
+  second.Close();
+  for (int i = 0; i < 400 && disconnects.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(2, connects.load());
+  EXPECT_EQ(2, disconnects.load());
+  EXPECT_EQ(1, refused.load());
+}
+
 TEST(NetConnection, AWaitThatRanOutLosesNoInputThatCameAfterIt) {
   int fds[2];
   ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
   NetConnection conn(fds[0], nullptr);
-  conn.ClaimOwner();
+  ASSERT_TRUE(conn.ClaimOwner());
   EXPECT_FALSE(conn.InputReady());
   EXPECT_EQ(WaitResult::Timeout, conn.WaitInput(DeadlineAfter(10)));
   // Input after the time-out: the next wait ends at once, and a read finds it.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <openssl/ssl.h>
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/HttpServer.h"
 #include "platform/NetError.h"
@@ -156,4 +159,46 @@ TEST(TlsContext, KeyPasswordIsAskedWhenTheKeyIsReadAndFailuresNameTheFile) {
   mismatched.KeyFile = other.KeyFile;
   mismatched.CertFile = cert.CertFile;
   EXPECT_THROW(mismatched.Load(), NetError);
+}
+
+// A TLS record larger than a read: the rest waits decrypted inside OpenSSL while the socket is
+// empty, and the owner's wait must end on it rather than sleep until the peer sends again.
+TEST(TlsConnection, InputHeldByTlsEndsTheWaitThoughTheSocketIsEmpty) {
+  TempDir dir;
+  const TestCertificate cert = TestCertificate::SelfSigned(dir.path());
+  auto tls = std::make_shared<TlsContext>();
+  tls->KeyFile = cert.KeyFile;
+  tls->CertFile = cert.CertFile;
+  tls->Load();
+  int fds[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+  NetConnection conn(fds[0], tls);
+  ASSERT_TRUE(conn.ClaimOwner());
+  TestNetClient client;
+  client.Adopt(fds[1]);
+  bool handshake = false;
+  std::thread peer([&] { handshake = client.StartTls(); });
+  conn.StartTls(DeadlineAfter(5000));
+  peer.join();
+  ASSERT_TRUE(handshake);
+
+  const std::string record(10000, 'r');  // one record: more than one read takes
+  ASSERT_TRUE(client.Send(record));
+  ASSERT_EQ(WaitResult::Input, conn.WaitInput(DeadlineAfter(5000)));
+  ASSERT_EQ(IoResult::Ok, conn.Fill(DeadlineAfter(1000)));
+  size_t total = conn.Buffered().size();
+  ASSERT_LT(total, record.size());
+  conn.ClearInput();
+  for (int reads = 0; total < record.size() && reads < 10; ++reads) {
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(conn.InputReady());
+    EXPECT_EQ(WaitResult::Input, conn.WaitInput(DeadlineAfter(3000)));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+    ASSERT_EQ(IoResult::Ok, conn.Fill(DeadlineAfter(1000)));
+    total += conn.Buffered().size();
+    conn.ClearInput();
+  }
+  EXPECT_EQ(record.size(), total);
+  // All taken: now the wait runs to its deadline.
+  EXPECT_EQ(WaitResult::Timeout, conn.WaitInput(DeadlineAfter(50)));
 }

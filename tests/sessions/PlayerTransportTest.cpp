@@ -452,7 +452,7 @@ class PlayerPass : public ::testing::Test {
     int fds[2];
     ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
     conn_ = std::make_unique<platform::NetConnection>(fds[0], nullptr);
-    conn_->ClaimOwner();
+    ASSERT_TRUE(conn_->ClaimOwner());
     client_.Adopt(fds[1]);
     PlayerConnect(*conn_, "127.0.0.1", "");
     client_.SendText(SessionRequest());
