@@ -619,10 +619,11 @@ TEST_F(NetConnectionWake, ManyWakesAgainstAWaitingOwnerAreNeverLost) {
   std::thread waker([&] {
     for (int i = 0; i < 2000; ++i) {
       ++sent;
+      // Done is said before the last wake, so an owner that saw it unset has a wake still to take.
+      if (i == 1999) done = true;
       conn->Wake();
       if (i % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
-    done = true;
   });
   int woken = 0;
   auto t0 = std::chrono::steady_clock::now();
