@@ -355,6 +355,17 @@ void BM_SevenHighMany(benchmark::State& state) {
 }
 BENCHMARK(BM_SevenHighMany)->Apply(Modes);
 
+// The floor under the big mode: the same hands read and summed, 1,024 a call, no evaluation.
+void BM_SevenReadOnly(benchmark::State& state) {
+  RunMany(state, SevenHands(static_cast<int>(state.range(0))), [](const int* hands, size_t count, int* values) {
+    int sum = 0;
+    for (size_t i = 0; i < 7 * count; i++) sum += hands[i];
+    std::fill(values, values + count, 0);
+    values[0] = sum;
+  });
+}
+BENCHMARK(BM_SevenReadOnly)->Apply(Modes);
+
 // The portable form of the same, which processors without 512-bit vectors take.
 void BM_SevenHighManyPortable(benchmark::State& state) {
   RunMany(state, SevenHands(static_cast<int>(state.range(0))), HandLookup::SevenHighManyPortable);

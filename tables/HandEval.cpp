@@ -532,21 +532,29 @@ __attribute__((target("avx512f"), always_inline)) inline void CardsByDwords(cons
 
 #define CARDHALL_BYTE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
-CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void CardsByBytes(const int* c, __m512i (&code)[7]) {
+// The byte way checks a whole block at once: when all its 112 low bytes are cards (1..52, as
+// in every block of dealt hands), the cards go on without the per-card test for an empty place
+// and without the card count; a block holding any other byte goes one hand at a time. Out:
+// the cards as 0..51.
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline bool CardsByBytesChecked(const int* c, __m512i (&card)[7]) {
   const TByteTranspose& x = kByteTranspose;
   const __m512i low = _mm512_load_si512(x.low), high = _mm512_load_si512(x.high);
   const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
                 z3 = _mm512_loadu_si512(c + 48), z4 = _mm512_loadu_si512(c + 64), z5 = _mm512_loadu_si512(c + 80),
                 z6 = _mm512_loadu_si512(c + 96);
   constexpr __mmask64 kUpper = 0xFFFFFFFF00000000ull;
-  // Codes 0..63 in the first, 64..111 in the second (bytes past 47 unused).
-  const __m512i first = _mm512_mask_blend_epi8(kUpper, _mm512_permutex2var_epi8(z0, low, z1),
-                                               _mm512_permutex2var_epi8(z2, high, z3));
-  const __m512i second =
-      _mm512_mask_blend_epi8(kUpper, _mm512_permutex2var_epi8(z4, low, z5), _mm512_maskz_permutexvar_epi8(~0ull, high, z6));
+  const __m512i one = _mm512_set1_epi8(1), last = _mm512_set1_epi8(51);
+  // Codes 0..63 in the first, 64..111 in the second (bytes past 47 unused), less one.
+  const __m512i first = _mm512_sub_epi8(
+      _mm512_mask_blend_epi8(kUpper, _mm512_permutex2var_epi8(z0, low, z1), _mm512_permutex2var_epi8(z2, high, z3)), one);
+  const __m512i second = _mm512_sub_epi8(
+      _mm512_mask_blend_epi8(kUpper, _mm512_permutex2var_epi8(z4, low, z5), _mm512_maskz_permutexvar_epi8(~0ull, high, z6)),
+      one);
+  if (_mm512_cmpgt_epu8_mask(first, last) | _mm512_mask_cmpgt_epu8_mask(0xFFFFFFFFFFFFull, second, last)) return false;
 #pragma GCC unroll 7
   for (int j = 0; j < 7; j++)
-    code[j] = _mm512_maskz_permutex2var_epi8(0x1111111111111111ull, first, _mm512_load_si512(x.card[j]), second);
+    card[j] = _mm512_maskz_permutex2var_epi8(0x1111111111111111ull, first, _mm512_load_si512(x.card[j]), second);
+  return true;
 }
 
 // By rank index (code - 1) / 4: the rank key weight, and the ace-low bit of the ranks ace to
@@ -571,9 +579,24 @@ alignas(64) constexpr int kNoHand[7] = {};
 // high path reads). Equal, in every bit the seven-card high path reads, to the one-hand sum.
 struct TWideKeys {
   alignas(64) uint32_t keys[16], lows[16], slots[16];
-  unsigned flush, fewer;  // lanes with five or more of a suit; lanes with fewer than seven cards
+  unsigned flush, fewer;  // lanes with five or more of a suit; lanes to value one by one (fewer
+                          // than seven cards, or the byte way's block holds some place not a card)
   unsigned belowSix;      // lanes holding a card below the six (worked out for 6+ only)
 };
+
+// The slots of sixteen rank keys (TRankHash::Index): sixteen reads of the displacements at
+// once, from a table in the first-level cache. A 32-bit read takes the next entry along; masked
+// off.
+__attribute__((target("avx512f"), always_inline)) inline __m512i SevenSlots(__m512i key) {
+  constexpr int kRow = TSevenHash::kRowBits;
+  static_assert((TSevenHash::kSlots & (TSevenHash::kSlots - 1)) == 0);
+  __m512i bucket = _mm512_maskz_srli_epi32(0xFFFF, key, kRow);
+  __m512i disp = _mm512_and_si512(
+      _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, bucket, gTables.seven.hash.Displacements(), 2),
+      _mm512_set1_epi32(0xFFFF));
+  __m512i position = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRow) - 1));
+  return _mm512_and_si512(_mm512_add_epi32(position, disp), _mm512_set1_epi32(TSevenHash::kSlots - 1));
+}
 
 template <bool kBelowSix>
 __attribute__((target("avx512f"), always_inline)) inline void KeysOfCards(const __m512i (&code)[7], TWideKeys& to) {
@@ -598,19 +621,7 @@ __attribute__((target("avx512f"), always_inline)) inline void KeysOfCards(const 
   to.flush = _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kSuitFlags))) & ~to.fewer;
   key = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1));
   _mm512_store_si512(to.keys, key);
-  {
-    // The slots too (TRankHash::Index): sixteen reads of the displacements at once, from a
-    // table in the first-level cache. A 32-bit read takes the next entry along; masked off.
-    constexpr int kRow = TSevenHash::kRowBits;
-    static_assert((TSevenHash::kSlots & (TSevenHash::kSlots - 1)) == 0);
-    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
-    __m512i bucket = _mm512_maskz_srli_epi32(0xFFFF, key, kRow);
-    __m512i disp = _mm512_and_si512(
-        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, bucket, gTables.seven.hash.Displacements(), 2), low16);
-    __m512i position = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRow) - 1));
-    __m512i slot = _mm512_and_si512(_mm512_add_epi32(position, disp), _mm512_set1_epi32(TSevenHash::kSlots - 1));
-    _mm512_store_si512(to.slots, slot);
-  }
+  _mm512_store_si512(to.slots, SevenSlots(key));
   _mm512_store_si512(to.lows, low);
 }
 
@@ -620,11 +631,39 @@ __attribute__((target("avx512f"), always_inline)) inline void KeysByDwords(const
   CardsByDwords(c, code);
   KeysOfCards<kBelowSix>(code, to);
 }
-template <bool kBelowSix>
+// The keys of sixteen hands of seven cards (0..51 a lane), as KeysOfCards gives them for hands
+// of seven cards; razz (kSuits false) leaves the suit counters out.
+template <bool kBelowSix, bool kSuits>
+__attribute__((target("avx512f"), always_inline)) inline void KeysOfSevenCards(const __m512i (&card)[7], TWideKeys& to) {
+  const __m512i weights = _mm512_load_si512(kWideLanes.weight), suits = _mm512_load_si512(kWideLanes.suit);
+  const __m512i six = _mm512_set1_epi32(16);
+  __m512i key = _mm512_setzero_si512();
+  __m512i low = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(kSevenBias)));
+  __mmask16 below = 0;
+#pragma GCC unroll 7
+  for (int j = 0; j < 7; j++) {
+    // (The zero-masking forms, all lanes: GCC 12's plain ones warn of an undefined source.)
+    key = _mm512_add_epi32(key, _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, card[j], 2), weights));
+    if constexpr (kSuits) low = _mm512_add_epi32(low, _mm512_maskz_permutexvar_epi32(0xFFFF, card[j], suits));
+    if constexpr (kBelowSix) below |= _mm512_cmplt_epu32_mask(card[j], six);
+  }
+  to.belowSix = below;
+  to.fewer = 0;
+  to.flush = kSuits ? _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kSuitFlags))) : 0;
+  key = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1));
+  _mm512_store_si512(to.keys, key);
+  _mm512_store_si512(to.slots, SevenSlots(key));
+  _mm512_store_si512(to.lows, low);
+}
+
+template <bool kBelowSix, bool kSuits = true>
 CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void KeysByBytes(const int* c, TWideKeys& to) {
-  __m512i code[7];
-  CardsByBytes(c, code);
-  KeysOfCards<kBelowSix>(code, to);
+  __m512i card[7];
+  if (CardsByBytesChecked(c, card)) return KeysOfSevenCards<kBelowSix, kSuits>(card, to);
+  // Not all cards: every hand of the block one by one (after table reads that stay in bounds).
+  std::memset(to.slots, 0, sizeof to.slots);
+  to.flush = to.belowSix = 0;
+  to.fewer = 0xFFFF;
 }
 
 // The high values of sixteen hands from their keys.
@@ -694,14 +733,14 @@ __attribute__((target("avx512f"))) void SevenWideByDwords(const int* c, size_t b
     Values(c, keys[b & 1], out);
   }
 }
-template <TWideValues Values, bool kBelowSix>
+template <TWideValues Values, bool kBelowSix, bool kSuits = true>
 CARDHALL_BYTE_TARGET void SevenWideByBytes(const int* c, size_t blocks, int* out) {
   if (blocks == 0) return;
   TWideKeys keys[2];
-  KeysByBytes<kBelowSix>(c, keys[0]);
+  KeysByBytes<kBelowSix, kSuits>(c, keys[0]);
   for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
     for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
-    if (b + 1 < blocks) KeysByBytes<kBelowSix>(c + 112, keys[(b + 1) & 1]);
+    if (b + 1 < blocks) KeysByBytes<kBelowSix, kSuits>(c + 112, keys[(b + 1) & 1]);
     Values(c, keys[b & 1], out);
   }
 }
@@ -729,12 +768,21 @@ __attribute__((target("avx512f"))) void StudLowWideByDwords(const int* c, size_t
     StudLowOfCards(code, out);
   }
 }
+// By bytes, blocks of seven cards a hand without the per-card test; others one by one.
 CARDHALL_BYTE_TARGET void StudLowWideByBytes(const int* c, size_t blocks, int* out) {
+  const __m512i lowBits = _mm512_load_si512(kWideLanes.lowBit);
   for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
     for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
-    __m512i code[7];
-    CardsByBytes(c, code);
-    StudLowOfCards(code, out);
+    __m512i card[7];
+    if (!CardsByBytesChecked(c, card)) {
+      for (int i = 0; i < 16; i++) out[i] = EvalStudLow(c + 7 * i);
+      continue;
+    }
+    __m512i mask = _mm512_setzero_si512();
+#pragma GCC unroll 7
+    for (int j = 0; j < 7; j++)
+      mask = _mm512_or_si512(mask, _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, card[j], 2), lowBits));
+    _mm512_storeu_si512(out, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, mask, kLowByMask.data(), 4));
   }
 }
 
@@ -849,7 +897,7 @@ bool SevenHighManyWide(const int* hands, size_t count, int* values, bool bytes) 
 bool RazzManyWide(const int* hands, size_t count, int* values, bool bytes) {
 #if defined(__x86_64__)
   Razz();
-  return ManyWide<SevenWideByDwords<WideRazzValues, false>, SevenWideByBytes<WideRazzValues, false>, EvalRazz>(
+  return ManyWide<SevenWideByDwords<WideRazzValues, false>, SevenWideByBytes<WideRazzValues, false, /*kSuits=*/false>, EvalRazz>(
       hands, count, values, bytes);
 #else
   (void)hands, (void)count, (void)values, (void)bytes;
