@@ -401,6 +401,27 @@ void BM_SevenHighBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_SevenHighBytes)->Apply(Modes);
 
+// The same hands many a call, 1,024 at a time, as RunMany does it for ints.
+void BM_SevenHighBytesMany(benchmark::State& state) {
+  PrepareHandTables();
+  Before::Prepare();
+  const std::vector<uint8_t>& hands = SevenBytes(static_cast<int>(state.range(0)));
+  constexpr size_t kChunk = 1024;
+  static int values[kChunk];
+  const size_t count = hands.size() / 7;
+  int64_t sum = 0;
+  for (auto _ : state) {
+    for (size_t done = 0; done < count; done += kChunk) {
+      size_t n = std::min(kChunk, count - done);
+      EvalSevenHighManyBytes(hands.data() + 7 * done, n, values);
+      for (size_t i = 0; i < n; i++) sum += values[i];
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+BENCHMARK(BM_SevenHighBytesMany)->Apply(Modes);
+
 void BM_SevenHighBytesBefore(benchmark::State& state) {
   RunBytes(state, SevenBytes(static_cast<int>(state.range(0))), [](const uint8_t* c) { return Before::SevenHigh(c); });
 }

@@ -557,6 +557,20 @@ CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline bool CardsByBytesChec
   return true;
 }
 
+// The same from sixteen hands of seven byte codes (112 bytes in a row): two loads in place of
+// the packing.
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline bool CardsOfByteCodesChecked(const uint8_t* c, __m512i (&card)[7]) {
+  const TByteTranspose& x = kByteTranspose;
+  const __m512i one = _mm512_set1_epi8(1), last = _mm512_set1_epi8(51);
+  const __m512i first = _mm512_sub_epi8(_mm512_loadu_si512(c), one);
+  const __m512i second = _mm512_sub_epi8(_mm512_maskz_loadu_epi8(0xFFFFFFFFFFFFull, c + 64), one);
+  if (_mm512_cmpgt_epu8_mask(first, last) | _mm512_mask_cmpgt_epu8_mask(0xFFFFFFFFFFFFull, second, last)) return false;
+#pragma GCC unroll 7
+  for (int j = 0; j < 7; j++)
+    card[j] = _mm512_maskz_permutex2var_epi8(0x1111111111111111ull, first, _mm512_load_si512(x.card[j]), second);
+  return true;
+}
+
 // By rank index (code - 1) / 4: the rank key weight, and the ace-low bit of the ranks ace to
 // eight (stud low). By (code - 1) mod 16, whose low two bits are the suit: the suit counter and
 // the card count, as in the lanes' low half. Lanes 13..15 by rank are never read for a card.
@@ -667,7 +681,20 @@ CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void KeysByBytes(cons
 }
 
 // The high values of sixteen hands from their keys.
-inline void WideHighValues(const int* c, const TWideKeys& from, int* out) {
+template <typename Code>
+inline uint64_t SevenHi(const Code* c) {
+  uint64_t sum = 0;
+  for (int i = 0; i < 7; i++) sum += kCards.hi[static_cast<uint8_t>(c[i])];
+  return sum;
+}
+inline int SevenHighSlowOf(const int* c, uint64_t lo) { return SevenHighSlow(c, lo); }
+inline int SevenHighSlowOf(const uint8_t* c, uint64_t lo) { return SevenHighSlowBytes(c, lo); }
+alignas(64) constexpr uint8_t kNoHandBytes[7] = {};
+inline const int* NoHand(const int*) { return kNoHand; }
+inline const uint8_t* NoHand(const uint8_t*) { return kNoHandBytes; }
+
+template <typename Code>
+inline void WideHighValues(const Code* c, const TWideKeys& from, int* out) {
   const TSevenTables& t = gTables.seven;
   // Read back through memory: lane extracts would queue on the one shuffle port.
   asm volatile("" ::: "memory");
@@ -677,14 +704,14 @@ inline void WideHighValues(const int* c, const TWideKeys& from, int* out) {
   // lane-16 dummy that reads the empty hand and writes nowhere.
   unsigned flush = from.flush;
   unsigned i = static_cast<unsigned>(__builtin_ctz(flush | 0x10000u));
-  const int* hand = i < 16 ? c + 7 * i : kNoHand;
+  const Code* hand = i < 16 ? c + 7 * i : NoHand(c);
   uint64_t flags = (i < 16 ? from.lows[i & 15] : 0x8000u) & kSuitFlags;
   int ignored;
   int* to = i < 16 ? out + i : &ignored;
-  *to = static_cast<int>(t.flush[SuitMask(SumHi(hand, 7), FlaggedSuit(flags))]);
+  *to = static_cast<int>(t.flush[SuitMask(SevenHi(hand), FlaggedSuit(flags))]);
   for (flush &= flush - 1; flush != 0; flush &= flush - 1) {
     int lane = __builtin_ctz(flush);
-    out[lane] = SevenHighSlow(c + 7 * lane, uint64_t{from.keys[lane]} << kKeyShift | from.lows[lane]);
+    out[lane] = SevenHighSlowOf(c + 7 * lane, uint64_t{from.keys[lane]} << kKeyShift | from.lows[lane]);
   }
   for (unsigned fewer = from.fewer; fewer != 0; fewer &= fewer - 1) {
     int lane = __builtin_ctz(fewer);
@@ -742,6 +769,25 @@ CARDHALL_BYTE_TARGET void SevenWideByBytes(const int* c, size_t blocks, int* out
     for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
     if (b + 1 < blocks) KeysByBytes<kBelowSix, kSuits>(c + 112, keys[(b + 1) & 1]);
     Values(c, keys[b & 1], out);
+  }
+}
+
+// Hands of seven byte codes, the same way.
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void KeysOfByteCodes(const uint8_t* c, TWideKeys& to) {
+  __m512i card[7];
+  if (CardsOfByteCodesChecked(c, card)) return KeysOfSevenCards<false, true>(card, to);
+  std::memset(to.slots, 0, sizeof to.slots);
+  to.flush = to.belowSix = 0;
+  to.fewer = 0xFFFF;
+}
+CARDHALL_BYTE_TARGET void SevenHighOfByteCodes(const uint8_t* c, size_t blocks, int* out) {
+  if (blocks == 0) return;
+  TWideKeys keys[2];
+  KeysOfByteCodes(c, keys[0]);
+  for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
+    __builtin_prefetch(c + 4 * kAheadCodes), __builtin_prefetch(c + 4 * kAheadCodes + 64);
+    if (b + 1 < blocks) KeysOfByteCodes(c + 112, keys[(b + 1) & 1]);
+    WideHighValues(c, keys[b & 1], out);
   }
 }
 
@@ -886,7 +932,7 @@ inline int SixPlusHighOfCodes(const int* c) { return EvalSixPlusHigh(c); }
 bool SevenHighManyWide(const int* hands, size_t count, int* values, bool bytes) {
 #if defined(__x86_64__)
   Seven();
-  return ManyWide<SevenWideByDwords<WideHighValues, false>, SevenWideByBytes<WideHighValues, false>, SevenHighOfCodes>(
+  return ManyWide<SevenWideByDwords<WideHighValues<int>, false>, SevenWideByBytes<WideHighValues<int>, false>, SevenHighOfCodes>(
       hands, count, values, bytes);
 #else
   (void)hands, (void)count, (void)values, (void)bytes;
@@ -1079,6 +1125,28 @@ void EvalSevenHighMany(const int* hands, size_t count, int* values) {
   for (size_t i = 0; i < count; i++) CheckDistinct(hands + 7 * i, 7);
 #endif
   if (!SevenHighManyWide(hands, count, values)) SevenHighManyPortable(hands, count, values);
+}
+
+void EvalSevenHighManyBytes(const uint8_t* hands, size_t count, int* values) {
+#ifndef NDEBUG
+  for (size_t i = 0; i < count; i++) {
+    const int codes[7] = {hands[7 * i], hands[7 * i + 1], hands[7 * i + 2], hands[7 * i + 3],
+                          hands[7 * i + 4], hands[7 * i + 5], hands[7 * i + 6]};
+    CheckDistinct(codes, 7);
+  }
+#endif
+  Seven();
+  size_t done = 0;
+#if defined(__x86_64__)
+  if (WideKind().bytes) {
+    SevenHighOfByteCodes(hands, count / 16, values);
+    done = count / 16 * 16;
+  }
+#endif
+  for (size_t i = done; i < count; i++) {
+    if ((i & 15) == 0) __builtin_prefetch(hands + 7 * i + 4 * kAheadCodes), __builtin_prefetch(hands + 7 * i + 4 * kAheadCodes + 64);
+    values[i] = EvalSevenHigh(hands + 7 * i);
+  }
 }
 
 void EvalRazzMany(const int* hands, size_t count, int* values) {

@@ -163,6 +163,9 @@ inline int EvalStudLow(const int* c) {
 // hands go one by one, with the hands ahead fetched early. Either way the hands stream from
 // memory at a fraction of the cost of one call per hand. `values` must not overlap `hands`.
 void EvalSevenHighMany(const int* hands, size_t count, int* values);
+// The same for hands of seven byte codes each (the compact form above): values[i] =
+// EvalSevenHigh(hands + 7 * i), a quarter of the memory traffic of ints.
+void EvalSevenHighManyBytes(const uint8_t* hands, size_t count, int* values);
 // The same for razz: values[i] = EvalRazz(hands + 7 * i).
 void EvalRazzMany(const int* hands, size_t count, int* values);
 // The same for 6+ Hold'em: values[i] = EvalSixPlusHigh(hands + 7 * i).

@@ -409,6 +409,13 @@ TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
     const std::vector<int>& expected;
   };
   std::vector<Form> forms;
+  // High of the same hands held as bytes (each code's low byte, as the one-hand routines read it).
+  forms.push_back({"high, of bytes",
+                   [](const int* hands, size_t n, int* values) {
+                     std::vector<uint8_t> bytes(hands, hands + 7 * n);
+                     EvalSevenHighManyBytes(bytes.data(), n, values);
+                   },
+                   high});
   for (const Game& game : games) {
     forms.push_back({std::string(game.name) + ", the call", game.many, game.expected});
     forms.push_back({std::string(game.name) + ", portable", game.portable, game.expected});
@@ -422,6 +429,7 @@ TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
   for (const auto& [name, many, expected] : forms) ExpectManyMatch(name, many, codes, 7, expected);
   int empty = 0;
   EvalSevenHighMany(nullptr, 0, &empty);
+  EvalSevenHighManyBytes(nullptr, 0, &empty);
   EvalRazzMany(nullptr, 0, &empty);
   EvalSixPlusHighMany(nullptr, 0, &empty);
   EvalStudLowMany(nullptr, 0, &empty);
