@@ -536,7 +536,7 @@ __attribute__((target("avx512f"), always_inline)) inline void CardsByDwords(cons
 // in every block of dealt hands), the cards go on without the per-card test for an empty place
 // and without the card count; a block holding any other byte goes one hand at a time. Out:
 // the cards as 0..51.
-CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline bool CardsByBytesChecked(const int* c, __m512i (&card)[7]) {
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline bool PackedByBytesChecked(const int* c, __m512i (&packed)[2]) {
   const TByteTranspose& x = kByteTranspose;
   const __m512i low = _mm512_load_si512(x.low), high = _mm512_load_si512(x.high);
   const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
@@ -551,23 +551,32 @@ CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline bool CardsByBytesChec
       _mm512_mask_blend_epi8(kUpper, _mm512_permutex2var_epi8(z4, low, z5), _mm512_maskz_permutexvar_epi8(~0ull, high, z6)),
       one);
   if (_mm512_cmpgt_epu8_mask(first, last) | _mm512_mask_cmpgt_epu8_mask(0xFFFFFFFFFFFFull, second, last)) return false;
-#pragma GCC unroll 7
-  for (int j = 0; j < 7; j++)
-    card[j] = _mm512_maskz_permutex2var_epi8(0x1111111111111111ull, first, _mm512_load_si512(x.card[j]), second);
+  packed[0] = first, packed[1] = second;
   return true;
 }
 
 // The same from sixteen hands of seven byte codes (112 bytes in a row): two loads in place of
 // the packing.
-CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline bool CardsOfByteCodesChecked(const uint8_t* c, __m512i (&card)[7]) {
-  const TByteTranspose& x = kByteTranspose;
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline bool PackedOfByteCodesChecked(const uint8_t* c, __m512i (&packed)[2]) {
   const __m512i one = _mm512_set1_epi8(1), last = _mm512_set1_epi8(51);
   const __m512i first = _mm512_sub_epi8(_mm512_loadu_si512(c), one);
   const __m512i second = _mm512_sub_epi8(_mm512_maskz_loadu_epi8(0xFFFFFFFFFFFFull, c + 64), one);
   if (_mm512_cmpgt_epu8_mask(first, last) | _mm512_mask_cmpgt_epu8_mask(0xFFFFFFFFFFFFull, second, last)) return false;
+  packed[0] = first, packed[1] = second;
+  return true;
+}
+
+// Card j of the packed cards into the low byte of lane i, as 0..51.
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void CardsOfPacked(const __m512i (&packed)[2], __m512i (&card)[7]) {
 #pragma GCC unroll 7
   for (int j = 0; j < 7; j++)
-    card[j] = _mm512_maskz_permutex2var_epi8(0x1111111111111111ull, first, _mm512_load_si512(x.card[j]), second);
+    card[j] = _mm512_maskz_permutex2var_epi8(0x1111111111111111ull, packed[0], _mm512_load_si512(kByteTranspose.card[j]),
+                                             packed[1]);
+}
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline bool CardsByBytesChecked(const int* c, __m512i (&card)[7]) {
+  __m512i packed[2];
+  if (!PackedByBytesChecked(c, packed)) return false;
+  CardsOfPacked(packed, card);
   return true;
 }
 
@@ -670,10 +679,72 @@ __attribute__((target("avx512f"), always_inline)) inline void KeysOfSevenCards(c
   _mm512_store_si512(to.lows, low);
 }
 
+// Two cards a lane: each packed card as its rank (low four bits) and suit (the next two), then
+// cards 2k and 2k + 1 of hand i into the low bytes of the two halves of lane i (card 6 alone).
+// The rank weights by 32-bit permutes of each half; the suit counters of both cards by one
+// 16-bit permute a pair, the halves added at the end. Four card permutes in place of seven, and
+// four suit permutes in place of seven.
+struct TPairTables {
+  alignas(64) uint8_t rankSuit[64], pair[4][64];
+  alignas(64) uint16_t suitWord[64];
+};
+constexpr TPairTables MakePairTables() {
+  TPairTables t{};
+  for (int card = 0; card < 52; card++) t.rankSuit[card] = static_cast<uint8_t>((card >> 2) | (card & 3) << 4);
+  for (int k = 0; k < 4; k++)
+    for (int i = 0; i < 16; i++) {
+      t.pair[k][4 * i] = static_cast<uint8_t>(7 * i + 2 * k);
+      if (2 * k + 1 < 7) t.pair[k][4 * i + 2] = static_cast<uint8_t>(7 * i + 2 * k + 1);
+    }
+  for (int w = 0; w < 64; w++) t.suitWord[w] = static_cast<uint16_t>(1u << (4 * (w >> 4)));
+  return t;
+}
+alignas(64) constexpr TPairTables kPairTables = MakePairTables();
+
+template <bool kSuits>
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void KeysOfPacked(const __m512i (&packed)[2], TWideKeys& to) {
+  const TPairTables& p = kPairTables;
+  const __m512i rankSuit = _mm512_load_si512(p.rankSuit);
+  const __m512i a = _mm512_maskz_permutexvar_epi8(~0ull, packed[0], rankSuit);
+  const __m512i b = _mm512_maskz_permutexvar_epi8(~0ull, packed[1], rankSuit);
+  const __m512i weights = _mm512_load_si512(kWideLanes.weight);
+  const __m512i suitLow = _mm512_load_si512(p.suitWord), suitHigh = _mm512_load_si512(p.suitWord + 32);
+  __m512i key = _mm512_setzero_si512(), counts = _mm512_setzero_si512();
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; k++) {
+    const bool two = 2 * k + 1 < 7;
+    __m512i pair = _mm512_maskz_permutex2var_epi8(two ? 0x5555555555555555ull : 0x1111111111111111ull, a,
+                                                  _mm512_load_si512(p.pair[k]), b);
+    key = _mm512_add_epi32(key, _mm512_maskz_permutexvar_epi32(0xFFFF, pair, weights));
+    if (two) key = _mm512_add_epi32(key, _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, pair, 16), weights));
+    if constexpr (kSuits)
+      counts = _mm512_add_epi16(counts, _mm512_maskz_permutex2var_epi16(two ? 0xFFFFFFFFu : 0x55555555u, suitLow, pair, suitHigh));
+  }
+  __m512i low = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(kSevenBias)));
+  if constexpr (kSuits)
+    low = _mm512_add_epi32(low, _mm512_add_epi32(_mm512_maskz_srli_epi32(0xFFFF, counts, 16),
+                                                 _mm512_and_si512(counts, _mm512_set1_epi32(0xFFFF))));
+  to.belowSix = 0;
+  to.fewer = 0;
+  to.flush = kSuits ? _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kSuitFlags))) : 0;
+  key = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1));
+  _mm512_store_si512(to.keys, key);
+  _mm512_store_si512(to.slots, SevenSlots(key));
+  _mm512_store_si512(to.lows, low);
+}
+
 template <bool kBelowSix, bool kSuits = true>
 CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void KeysByBytes(const int* c, TWideKeys& to) {
-  __m512i card[7];
-  if (CardsByBytesChecked(c, card)) return KeysOfSevenCards<kBelowSix, kSuits>(card, to);
+  __m512i packed[2];
+  if (PackedByBytesChecked(c, packed)) {
+    if constexpr (kBelowSix) {
+      __m512i card[7];
+      CardsOfPacked(packed, card);
+      return KeysOfSevenCards<kBelowSix, kSuits>(card, to);
+    } else {
+      return KeysOfPacked<kSuits>(packed, to);
+    }
+  }
   // Not all cards: every hand of the block one by one (after table reads that stay in bounds).
   std::memset(to.slots, 0, sizeof to.slots);
   to.flush = to.belowSix = 0;
@@ -774,8 +845,8 @@ CARDHALL_BYTE_TARGET void SevenWideByBytes(const int* c, size_t blocks, int* out
 
 // Hands of seven byte codes, the same way.
 CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void KeysOfByteCodes(const uint8_t* c, TWideKeys& to) {
-  __m512i card[7];
-  if (CardsOfByteCodesChecked(c, card)) return KeysOfSevenCards<false, true>(card, to);
+  __m512i packed[2];
+  if (PackedOfByteCodesChecked(c, packed)) return KeysOfPacked<true>(packed, to);
   std::memset(to.slots, 0, sizeof to.slots);
   to.flush = to.belowSix = 0;
   to.fewer = 0xFFFF;
