@@ -10,7 +10,10 @@
 // The `Many` benchmarks value the same hands 1,024 a call through EvalSevenHighMany,
 // EvalRazzMany, EvalSixPlusHighMany, EvalStudLowMany and EvalFiveHighMany (sixteen hands at a time where the
 // processor has 512-bit vectors; the `Portable` one is the form other processors take, the
-// `Dwords` one that of 512-bit processors without byte permutes).
+// `Dwords` one that of 512-bit processors without byte permutes). `SevenHighBytesMany` values
+// the same hands held as seven bytes each through EvalSevenHighManyBytes, beside
+// `SevenHighBytesBefore`, the yardstick on the same bytes; `SevenReadOnly` only reads and sums
+// the int hands, the floor under the big mode.
 //
 // The `Before` routines are the seven-card evaluators as they were before the one-lookup tables
 // (hash and displace on a 32-bit key, a class table, then a value table), kept as the yardstick:
