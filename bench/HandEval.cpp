@@ -10,7 +10,10 @@
 // The `Many` benchmarks value the same hands 1,024 a call through EvalSevenHighMany,
 // EvalRazzMany, EvalSixPlusHighMany, EvalStudLowMany and EvalFiveHighMany (sixteen hands at a time where the
 // processor has 512-bit vectors; the `Portable` one is the form other processors take, the
-// `Dwords` one that of 512-bit processors without byte permutes).
+// `Dwords` one that of 512-bit processors without byte permutes). `SevenHighBytesMany` values
+// the same hands held as seven bytes each through EvalSevenHighManyBytes, beside
+// `SevenHighBytesBefore`, the yardstick on the same bytes; `SevenReadOnly` only reads and sums
+// the int hands, the floor under the big mode.
 //
 // The `Before` routines are the seven-card evaluators as they were before the one-lookup tables
 // (hash and displace on a 32-bit key, a class table, then a value table), kept as the yardstick:
@@ -355,6 +358,17 @@ void BM_SevenHighMany(benchmark::State& state) {
 }
 BENCHMARK(BM_SevenHighMany)->Apply(Modes);
 
+// The floor under the big mode: the same hands read and summed, 1,024 a call, no evaluation.
+void BM_SevenReadOnly(benchmark::State& state) {
+  RunMany(state, SevenHands(static_cast<int>(state.range(0))), [](const int* hands, size_t count, int* values) {
+    int sum = 0;
+    for (size_t i = 0; i < 7 * count; i++) sum += hands[i];
+    std::fill(values, values + count, 0);
+    values[0] = sum;
+  });
+}
+BENCHMARK(BM_SevenReadOnly)->Apply(Modes);
+
 // The portable form of the same, which processors without 512-bit vectors take.
 void BM_SevenHighManyPortable(benchmark::State& state) {
   RunMany(state, SevenHands(static_cast<int>(state.range(0))), HandLookup::SevenHighManyPortable);
@@ -389,6 +403,27 @@ void BM_SevenHighBytes(benchmark::State& state) {
   RunBytes(state, SevenBytes(static_cast<int>(state.range(0))), [](const uint8_t* c) { return EvalSevenHigh(c); });
 }
 BENCHMARK(BM_SevenHighBytes)->Apply(Modes);
+
+// The same hands many a call, 1,024 at a time, as RunMany does it for ints.
+void BM_SevenHighBytesMany(benchmark::State& state) {
+  PrepareHandTables();
+  Before::Prepare();
+  const std::vector<uint8_t>& hands = SevenBytes(static_cast<int>(state.range(0)));
+  constexpr size_t kChunk = 1024;
+  static int values[kChunk];
+  const size_t count = hands.size() / 7;
+  int64_t sum = 0;
+  for (auto _ : state) {
+    for (size_t done = 0; done < count; done += kChunk) {
+      size_t n = std::min(kChunk, count - done);
+      EvalSevenHighManyBytes(hands.data() + 7 * done, n, values);
+      for (size_t i = 0; i < n; i++) sum += values[i];
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+}
+BENCHMARK(BM_SevenHighBytesMany)->Apply(Modes);
 
 void BM_SevenHighBytesBefore(benchmark::State& state) {
   RunBytes(state, SevenBytes(static_cast<int>(state.range(0))), [](const uint8_t* c) { return Before::SevenHigh(c); });

@@ -532,21 +532,52 @@ __attribute__((target("avx512f"), always_inline)) inline void CardsByDwords(cons
 
 #define CARDHALL_BYTE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 
-CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void CardsByBytes(const int* c, __m512i (&code)[7]) {
+// The byte way checks a whole block at once: when all its 112 low bytes are cards (1..52, as
+// in every block of dealt hands), the cards go on without the per-card test for an empty place
+// and without the card count; a block holding any other byte goes one hand at a time. Out:
+// the cards as 0..51.
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline bool PackedByBytesChecked(const int* c, __m512i (&packed)[2]) {
   const TByteTranspose& x = kByteTranspose;
   const __m512i low = _mm512_load_si512(x.low), high = _mm512_load_si512(x.high);
   const __m512i z0 = _mm512_loadu_si512(c), z1 = _mm512_loadu_si512(c + 16), z2 = _mm512_loadu_si512(c + 32),
                 z3 = _mm512_loadu_si512(c + 48), z4 = _mm512_loadu_si512(c + 64), z5 = _mm512_loadu_si512(c + 80),
                 z6 = _mm512_loadu_si512(c + 96);
   constexpr __mmask64 kUpper = 0xFFFFFFFF00000000ull;
-  // Codes 0..63 in the first, 64..111 in the second (bytes past 47 unused).
-  const __m512i first = _mm512_mask_blend_epi8(kUpper, _mm512_permutex2var_epi8(z0, low, z1),
-                                               _mm512_permutex2var_epi8(z2, high, z3));
-  const __m512i second =
-      _mm512_mask_blend_epi8(kUpper, _mm512_permutex2var_epi8(z4, low, z5), _mm512_maskz_permutexvar_epi8(~0ull, high, z6));
+  const __m512i one = _mm512_set1_epi8(1), last = _mm512_set1_epi8(51);
+  // Codes 0..63 in the first, 64..111 in the second (bytes past 47 unused), less one.
+  const __m512i first = _mm512_sub_epi8(
+      _mm512_mask_blend_epi8(kUpper, _mm512_permutex2var_epi8(z0, low, z1), _mm512_permutex2var_epi8(z2, high, z3)), one);
+  const __m512i second = _mm512_sub_epi8(
+      _mm512_mask_blend_epi8(kUpper, _mm512_permutex2var_epi8(z4, low, z5), _mm512_maskz_permutexvar_epi8(~0ull, high, z6)),
+      one);
+  if (_mm512_cmpgt_epu8_mask(first, last) | _mm512_mask_cmpgt_epu8_mask(0xFFFFFFFFFFFFull, second, last)) return false;
+  packed[0] = first, packed[1] = second;
+  return true;
+}
+
+// The same from sixteen hands of seven byte codes (112 bytes in a row): two loads in place of
+// the packing.
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline bool PackedOfByteCodesChecked(const uint8_t* c, __m512i (&packed)[2]) {
+  const __m512i one = _mm512_set1_epi8(1), last = _mm512_set1_epi8(51);
+  const __m512i first = _mm512_sub_epi8(_mm512_loadu_si512(c), one);
+  const __m512i second = _mm512_sub_epi8(_mm512_maskz_loadu_epi8(0xFFFFFFFFFFFFull, c + 64), one);
+  if (_mm512_cmpgt_epu8_mask(first, last) | _mm512_mask_cmpgt_epu8_mask(0xFFFFFFFFFFFFull, second, last)) return false;
+  packed[0] = first, packed[1] = second;
+  return true;
+}
+
+// Card j of the packed cards into the low byte of lane i, as 0..51.
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void CardsOfPacked(const __m512i (&packed)[2], __m512i (&card)[7]) {
 #pragma GCC unroll 7
   for (int j = 0; j < 7; j++)
-    code[j] = _mm512_maskz_permutex2var_epi8(0x1111111111111111ull, first, _mm512_load_si512(x.card[j]), second);
+    card[j] = _mm512_maskz_permutex2var_epi8(0x1111111111111111ull, packed[0], _mm512_load_si512(kByteTranspose.card[j]),
+                                             packed[1]);
+}
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline bool CardsByBytesChecked(const int* c, __m512i (&card)[7]) {
+  __m512i packed[2];
+  if (!PackedByBytesChecked(c, packed)) return false;
+  CardsOfPacked(packed, card);
+  return true;
 }
 
 // By rank index (code - 1) / 4: the rank key weight, and the ace-low bit of the ranks ace to
@@ -571,9 +602,24 @@ alignas(64) constexpr int kNoHand[7] = {};
 // high path reads). Equal, in every bit the seven-card high path reads, to the one-hand sum.
 struct TWideKeys {
   alignas(64) uint32_t keys[16], lows[16], slots[16];
-  unsigned flush, fewer;  // lanes with five or more of a suit; lanes with fewer than seven cards
+  unsigned flush, fewer;  // lanes with five or more of a suit; lanes to value one by one (fewer
+                          // than seven cards, or the byte way's block holds some place not a card)
   unsigned belowSix;      // lanes holding a card below the six (worked out for 6+ only)
 };
+
+// The slots of sixteen rank keys (TRankHash::Index): sixteen reads of the displacements at
+// once, from a table in the first-level cache. A 32-bit read takes the next entry along; masked
+// off.
+__attribute__((target("avx512f"), always_inline)) inline __m512i SevenSlots(__m512i key) {
+  constexpr int kRow = TSevenHash::kRowBits;
+  static_assert((TSevenHash::kSlots & (TSevenHash::kSlots - 1)) == 0);
+  __m512i bucket = _mm512_maskz_srli_epi32(0xFFFF, key, kRow);
+  __m512i disp = _mm512_and_si512(
+      _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, bucket, gTables.seven.hash.Displacements(), 2),
+      _mm512_set1_epi32(0xFFFF));
+  __m512i position = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRow) - 1));
+  return _mm512_and_si512(_mm512_add_epi32(position, disp), _mm512_set1_epi32(TSevenHash::kSlots - 1));
+}
 
 template <bool kBelowSix>
 __attribute__((target("avx512f"), always_inline)) inline void KeysOfCards(const __m512i (&code)[7], TWideKeys& to) {
@@ -598,19 +644,7 @@ __attribute__((target("avx512f"), always_inline)) inline void KeysOfCards(const 
   to.flush = _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kSuitFlags))) & ~to.fewer;
   key = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1));
   _mm512_store_si512(to.keys, key);
-  {
-    // The slots too (TRankHash::Index): sixteen reads of the displacements at once, from a
-    // table in the first-level cache. A 32-bit read takes the next entry along; masked off.
-    constexpr int kRow = TSevenHash::kRowBits;
-    static_assert((TSevenHash::kSlots & (TSevenHash::kSlots - 1)) == 0);
-    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
-    __m512i bucket = _mm512_maskz_srli_epi32(0xFFFF, key, kRow);
-    __m512i disp = _mm512_and_si512(
-        _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, bucket, gTables.seven.hash.Displacements(), 2), low16);
-    __m512i position = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRow) - 1));
-    __m512i slot = _mm512_and_si512(_mm512_add_epi32(position, disp), _mm512_set1_epi32(TSevenHash::kSlots - 1));
-    _mm512_store_si512(to.slots, slot);
-  }
+  _mm512_store_si512(to.slots, SevenSlots(key));
   _mm512_store_si512(to.lows, low);
 }
 
@@ -620,15 +654,118 @@ __attribute__((target("avx512f"), always_inline)) inline void KeysByDwords(const
   CardsByDwords(c, code);
   KeysOfCards<kBelowSix>(code, to);
 }
-template <bool kBelowSix>
+// The keys of sixteen hands of seven cards (0..51 a lane), as KeysOfCards gives them for hands
+// of seven cards; razz (kSuits false) leaves the suit counters out.
+template <bool kBelowSix, bool kSuits>
+__attribute__((target("avx512f"), always_inline)) inline void KeysOfSevenCards(const __m512i (&card)[7], TWideKeys& to) {
+  const __m512i weights = _mm512_load_si512(kWideLanes.weight), suits = _mm512_load_si512(kWideLanes.suit);
+  const __m512i six = _mm512_set1_epi32(16);
+  __m512i key = _mm512_setzero_si512();
+  __m512i low = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(kSevenBias)));
+  __mmask16 below = 0;
+#pragma GCC unroll 7
+  for (int j = 0; j < 7; j++) {
+    // (The zero-masking forms, all lanes: GCC 12's plain ones warn of an undefined source.)
+    key = _mm512_add_epi32(key, _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, card[j], 2), weights));
+    if constexpr (kSuits) low = _mm512_add_epi32(low, _mm512_maskz_permutexvar_epi32(0xFFFF, card[j], suits));
+    if constexpr (kBelowSix) below |= _mm512_cmplt_epu32_mask(card[j], six);
+  }
+  to.belowSix = below;
+  to.fewer = 0;
+  to.flush = kSuits ? _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kSuitFlags))) : 0;
+  key = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1));
+  _mm512_store_si512(to.keys, key);
+  _mm512_store_si512(to.slots, SevenSlots(key));
+  _mm512_store_si512(to.lows, low);
+}
+
+// Two cards a lane: each packed card as its rank (low four bits) and suit (the next two), then
+// cards 2k and 2k + 1 of hand i into the low bytes of the two halves of lane i (card 6 alone).
+// The rank weights by 32-bit permutes of each half; the suit counters of both cards by one
+// 16-bit permute a pair, the halves added at the end. Four card permutes in place of seven, and
+// four suit permutes in place of seven.
+struct TPairTables {
+  alignas(64) uint8_t rankSuit[64], pair[4][64];
+  alignas(64) uint16_t suitWord[64];
+};
+constexpr TPairTables MakePairTables() {
+  TPairTables t{};
+  for (int card = 0; card < 52; card++) t.rankSuit[card] = static_cast<uint8_t>((card >> 2) | (card & 3) << 4);
+  for (int k = 0; k < 4; k++)
+    for (int i = 0; i < 16; i++) {
+      t.pair[k][4 * i] = static_cast<uint8_t>(7 * i + 2 * k);
+      if (2 * k + 1 < 7) t.pair[k][4 * i + 2] = static_cast<uint8_t>(7 * i + 2 * k + 1);
+    }
+  for (int w = 0; w < 64; w++) t.suitWord[w] = static_cast<uint16_t>(1u << (4 * (w >> 4)));
+  return t;
+}
+alignas(64) constexpr TPairTables kPairTables = MakePairTables();
+
+template <bool kSuits>
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void KeysOfPacked(const __m512i (&packed)[2], TWideKeys& to) {
+  const TPairTables& p = kPairTables;
+  const __m512i rankSuit = _mm512_load_si512(p.rankSuit);
+  const __m512i a = _mm512_maskz_permutexvar_epi8(~0ull, packed[0], rankSuit);
+  const __m512i b = _mm512_maskz_permutexvar_epi8(~0ull, packed[1], rankSuit);
+  const __m512i weights = _mm512_load_si512(kWideLanes.weight);
+  const __m512i suitLow = _mm512_load_si512(p.suitWord), suitHigh = _mm512_load_si512(p.suitWord + 32);
+  __m512i key = _mm512_setzero_si512(), counts = _mm512_setzero_si512();
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; k++) {
+    const bool two = 2 * k + 1 < 7;
+    __m512i pair = _mm512_maskz_permutex2var_epi8(two ? 0x5555555555555555ull : 0x1111111111111111ull, a,
+                                                  _mm512_load_si512(p.pair[k]), b);
+    key = _mm512_add_epi32(key, _mm512_maskz_permutexvar_epi32(0xFFFF, pair, weights));
+    if (two) key = _mm512_add_epi32(key, _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, pair, 16), weights));
+    if constexpr (kSuits)
+      counts = _mm512_add_epi16(counts, _mm512_maskz_permutex2var_epi16(two ? 0xFFFFFFFFu : 0x55555555u, suitLow, pair, suitHigh));
+  }
+  __m512i low = _mm512_set1_epi32(static_cast<int>(static_cast<uint32_t>(kSevenBias)));
+  if constexpr (kSuits)
+    low = _mm512_add_epi32(low, _mm512_add_epi32(_mm512_maskz_srli_epi32(0xFFFF, counts, 16),
+                                                 _mm512_and_si512(counts, _mm512_set1_epi32(0xFFFF))));
+  to.belowSix = 0;
+  to.fewer = 0;
+  to.flush = kSuits ? _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kSuitFlags))) : 0;
+  key = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1));
+  _mm512_store_si512(to.keys, key);
+  _mm512_store_si512(to.slots, SevenSlots(key));
+  _mm512_store_si512(to.lows, low);
+}
+
+template <bool kBelowSix, bool kSuits = true>
 CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void KeysByBytes(const int* c, TWideKeys& to) {
-  __m512i code[7];
-  CardsByBytes(c, code);
-  KeysOfCards<kBelowSix>(code, to);
+  __m512i packed[2];
+  if (PackedByBytesChecked(c, packed)) {
+    if constexpr (kBelowSix) {
+      __m512i card[7];
+      CardsOfPacked(packed, card);
+      return KeysOfSevenCards<kBelowSix, kSuits>(card, to);
+    } else {
+      return KeysOfPacked<kSuits>(packed, to);
+    }
+  }
+  // Not all cards: every hand of the block one by one (after table reads that stay in bounds).
+  std::memset(to.slots, 0, sizeof to.slots);
+  to.flush = to.belowSix = 0;
+  to.fewer = 0xFFFF;
 }
 
 // The high values of sixteen hands from their keys.
-inline void WideHighValues(const int* c, const TWideKeys& from, int* out) {
+template <typename Code>
+inline uint64_t SevenHi(const Code* c) {
+  uint64_t sum = 0;
+  for (int i = 0; i < 7; i++) sum += kCards.hi[static_cast<uint8_t>(c[i])];
+  return sum;
+}
+inline int SevenHighSlowOf(const int* c, uint64_t lo) { return SevenHighSlow(c, lo); }
+inline int SevenHighSlowOf(const uint8_t* c, uint64_t lo) { return SevenHighSlowBytes(c, lo); }
+alignas(64) constexpr uint8_t kNoHandBytes[7] = {};
+inline const int* NoHand(const int*) { return kNoHand; }
+inline const uint8_t* NoHand(const uint8_t*) { return kNoHandBytes; }
+
+template <typename Code>
+inline void WideHighValues(const Code* c, const TWideKeys& from, int* out) {
   const TSevenTables& t = gTables.seven;
   // Read back through memory: lane extracts would queue on the one shuffle port.
   asm volatile("" ::: "memory");
@@ -638,14 +775,14 @@ inline void WideHighValues(const int* c, const TWideKeys& from, int* out) {
   // lane-16 dummy that reads the empty hand and writes nowhere.
   unsigned flush = from.flush;
   unsigned i = static_cast<unsigned>(__builtin_ctz(flush | 0x10000u));
-  const int* hand = i < 16 ? c + 7 * i : kNoHand;
+  const Code* hand = i < 16 ? c + 7 * i : NoHand(c);
   uint64_t flags = (i < 16 ? from.lows[i & 15] : 0x8000u) & kSuitFlags;
   int ignored;
   int* to = i < 16 ? out + i : &ignored;
-  *to = static_cast<int>(t.flush[SuitMask(SumHi(hand, 7), FlaggedSuit(flags))]);
+  *to = static_cast<int>(t.flush[SuitMask(SevenHi(hand), FlaggedSuit(flags))]);
   for (flush &= flush - 1; flush != 0; flush &= flush - 1) {
     int lane = __builtin_ctz(flush);
-    out[lane] = SevenHighSlow(c + 7 * lane, uint64_t{from.keys[lane]} << kKeyShift | from.lows[lane]);
+    out[lane] = SevenHighSlowOf(c + 7 * lane, uint64_t{from.keys[lane]} << kKeyShift | from.lows[lane]);
   }
   for (unsigned fewer = from.fewer; fewer != 0; fewer &= fewer - 1) {
     int lane = __builtin_ctz(fewer);
@@ -694,15 +831,34 @@ __attribute__((target("avx512f"))) void SevenWideByDwords(const int* c, size_t b
     Values(c, keys[b & 1], out);
   }
 }
-template <TWideValues Values, bool kBelowSix>
+template <TWideValues Values, bool kBelowSix, bool kSuits = true>
 CARDHALL_BYTE_TARGET void SevenWideByBytes(const int* c, size_t blocks, int* out) {
   if (blocks == 0) return;
   TWideKeys keys[2];
-  KeysByBytes<kBelowSix>(c, keys[0]);
+  KeysByBytes<kBelowSix, kSuits>(c, keys[0]);
   for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
     for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
-    if (b + 1 < blocks) KeysByBytes<kBelowSix>(c + 112, keys[(b + 1) & 1]);
+    if (b + 1 < blocks) KeysByBytes<kBelowSix, kSuits>(c + 112, keys[(b + 1) & 1]);
     Values(c, keys[b & 1], out);
+  }
+}
+
+// Hands of seven byte codes, the same way.
+CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void KeysOfByteCodes(const uint8_t* c, TWideKeys& to) {
+  __m512i packed[2];
+  if (PackedOfByteCodesChecked(c, packed)) return KeysOfPacked<true>(packed, to);
+  std::memset(to.slots, 0, sizeof to.slots);
+  to.flush = to.belowSix = 0;
+  to.fewer = 0xFFFF;
+}
+CARDHALL_BYTE_TARGET void SevenHighOfByteCodes(const uint8_t* c, size_t blocks, int* out) {
+  if (blocks == 0) return;
+  TWideKeys keys[2];
+  KeysOfByteCodes(c, keys[0]);
+  for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
+    __builtin_prefetch(c + 4 * kAheadCodes), __builtin_prefetch(c + 4 * kAheadCodes + 64);
+    if (b + 1 < blocks) KeysOfByteCodes(c + 112, keys[(b + 1) & 1]);
+    WideHighValues(c, keys[b & 1], out);
   }
 }
 
@@ -729,12 +885,21 @@ __attribute__((target("avx512f"))) void StudLowWideByDwords(const int* c, size_t
     StudLowOfCards(code, out);
   }
 }
+// By bytes, blocks of seven cards a hand without the per-card test; others one by one.
 CARDHALL_BYTE_TARGET void StudLowWideByBytes(const int* c, size_t blocks, int* out) {
+  const __m512i lowBits = _mm512_load_si512(kWideLanes.lowBit);
   for (size_t b = 0; b < blocks; b++, c += 112, out += 16) {
     for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
-    __m512i code[7];
-    CardsByBytes(c, code);
-    StudLowOfCards(code, out);
+    __m512i card[7];
+    if (!CardsByBytesChecked(c, card)) {
+      for (int i = 0; i < 16; i++) out[i] = EvalStudLow(c + 7 * i);
+      continue;
+    }
+    __m512i mask = _mm512_setzero_si512();
+#pragma GCC unroll 7
+    for (int j = 0; j < 7; j++)
+      mask = _mm512_or_si512(mask, _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, card[j], 2), lowBits));
+    _mm512_storeu_si512(out, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, mask, kLowByMask.data(), 4));
   }
 }
 
@@ -838,7 +1003,7 @@ inline int SixPlusHighOfCodes(const int* c) { return EvalSixPlusHigh(c); }
 bool SevenHighManyWide(const int* hands, size_t count, int* values, bool bytes) {
 #if defined(__x86_64__)
   Seven();
-  return ManyWide<SevenWideByDwords<WideHighValues, false>, SevenWideByBytes<WideHighValues, false>, SevenHighOfCodes>(
+  return ManyWide<SevenWideByDwords<WideHighValues<int>, false>, SevenWideByBytes<WideHighValues<int>, false>, SevenHighOfCodes>(
       hands, count, values, bytes);
 #else
   (void)hands, (void)count, (void)values, (void)bytes;
@@ -849,7 +1014,7 @@ bool SevenHighManyWide(const int* hands, size_t count, int* values, bool bytes) 
 bool RazzManyWide(const int* hands, size_t count, int* values, bool bytes) {
 #if defined(__x86_64__)
   Razz();
-  return ManyWide<SevenWideByDwords<WideRazzValues, false>, SevenWideByBytes<WideRazzValues, false>, EvalRazz>(
+  return ManyWide<SevenWideByDwords<WideRazzValues, false>, SevenWideByBytes<WideRazzValues, false, /*kSuits=*/false>, EvalRazz>(
       hands, count, values, bytes);
 #else
   (void)hands, (void)count, (void)values, (void)bytes;
@@ -1031,6 +1196,28 @@ void EvalSevenHighMany(const int* hands, size_t count, int* values) {
   for (size_t i = 0; i < count; i++) CheckDistinct(hands + 7 * i, 7);
 #endif
   if (!SevenHighManyWide(hands, count, values)) SevenHighManyPortable(hands, count, values);
+}
+
+void EvalSevenHighManyBytes(const uint8_t* hands, size_t count, int* values) {
+#ifndef NDEBUG
+  for (size_t i = 0; i < count; i++) {
+    const int codes[7] = {hands[7 * i], hands[7 * i + 1], hands[7 * i + 2], hands[7 * i + 3],
+                          hands[7 * i + 4], hands[7 * i + 5], hands[7 * i + 6]};
+    CheckDistinct(codes, 7);
+  }
+#endif
+  Seven();
+  size_t done = 0;
+#if defined(__x86_64__)
+  if (WideKind().bytes) {
+    SevenHighOfByteCodes(hands, count / 16, values);
+    done = count / 16 * 16;
+  }
+#endif
+  for (size_t i = done; i < count; i++) {
+    if ((i & 15) == 0) __builtin_prefetch(hands + 7 * i + 4 * kAheadCodes), __builtin_prefetch(hands + 7 * i + 4 * kAheadCodes + 64);
+    values[i] = EvalSevenHigh(hands + 7 * i);
+  }
 }
 
 void EvalRazzMany(const int* hands, size_t count, int* values) {

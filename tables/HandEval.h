@@ -11,12 +11,13 @@
 // two-plus-three hand of those ranks from one table (16 bits an entry), take the best
 // pair, and compare it with the flush (or straight flush) the board's suit allows.
 // Lows use rank masks and a few bit operations.
-// Many hands a call (EvalSevenHighMany, EvalRazzMany, EvalSixPlusHighMany, EvalStudLowMany,
-// EvalFiveHighMany): with 512-bit vectors, sixteen hands' codes are transposed (their low bytes
-// packed, then one byte permute a card) so that each lane sums one hand's rank key and suit
-// counters (the same sums as the lanes above), then the sixteen table reads go out together
-// while the next sixteen hands' keys are worked out; a block's first flush is read without a
-// branch. Stud low ORs the cards' low-rank bits the same way and reads the sixteen values in
+// Many hands a call (EvalSevenHighMany, EvalSevenHighManyBytes, EvalRazzMany, EvalSixPlusHighMany,
+// EvalStudLowMany, EvalFiveHighMany): with 512-bit vectors, sixteen hands' codes are transposed
+// (their low bytes packed, then one byte permute a card) so that each lane sums one hand's rank
+// key and suit counters (the same sums as the lanes above), then the sixteen table reads go out
+// together while the next sixteen hands' keys are worked out; a block's first flush is read
+// without a branch. A block whose places are all cards skips the per-card empty-place test; any
+// other block goes hand by hand. Stud low ORs the cards' low-rank bits the same way and reads the sixteen values in
 // one gather; five-card hands read slots and values by gathers.
 //
 // Tables are built on first use (thread-safe); PrepareHandTables builds them all up front.
@@ -163,6 +164,9 @@ inline int EvalStudLow(const int* c) {
 // hands go one by one, with the hands ahead fetched early. Either way the hands stream from
 // memory at a fraction of the cost of one call per hand. `values` must not overlap `hands`.
 void EvalSevenHighMany(const int* hands, size_t count, int* values);
+// The same for hands of seven byte codes each (the compact form above): values[i] =
+// EvalSevenHigh(hands + 7 * i), a quarter of the memory traffic of ints.
+void EvalSevenHighManyBytes(const uint8_t* hands, size_t count, int* values);
 // The same for razz: values[i] = EvalRazz(hands + 7 * i).
 void EvalRazzMany(const int* hands, size_t count, int* values);
 // The same for 6+ Hold'em: values[i] = EvalSixPlusHigh(hands + 7 * i).

@@ -96,7 +96,7 @@ TEST(HandValueEveryHand, SixPlusHighOverTheShortDeck) {
 }
 
 // Every seven-card hand (in the sampled builds those whose lowest card is the 9d) through the
-// many-hands forms, high, razz, 6+ and stud low, in the deck's order, 4,096 a call: each value
+// many-hands forms, high (of ints and of bytes), razz, 6+ and stud low, in the deck's order, 4,096 a call: each value
 // is the one-hand routine's, which the tests here hold to the rules. In order, so that runs of
 // hands share six cards. Then every hand of the 36-card deck through the 6+ form, and every
 // five-card hand through the five-card form.
@@ -104,6 +104,7 @@ TEST(HandValueEveryHand, EverySevenCardHandManyAtOnce) {
   PrepareHandTables();
   constexpr size_t kCall = 4096;
   std::vector<int> codes, values(kCall);
+  std::vector<uint8_t> bytes;
   codes.reserve(7 * kCall);
   long hands = 0, wrong = 0;
   bool allGames = true;
@@ -113,6 +114,9 @@ TEST(HandValueEveryHand, EverySevenCardHandManyAtOnce) {
     for (size_t i = 0; i < n; i++) wrong += values[i] != EvalSixPlusHigh(codes.data() + 7 * i);
     if (allGames) {
       EvalSevenHighMany(codes.data(), n, values.data());
+      for (size_t i = 0; i < n; i++) wrong += values[i] != EvalSevenHigh(codes.data() + 7 * i);
+      bytes.assign(codes.begin(), codes.end());
+      EvalSevenHighManyBytes(bytes.data(), n, values.data());
       for (size_t i = 0; i < n; i++) wrong += values[i] != EvalSevenHigh(codes.data() + 7 * i);
       EvalRazzMany(codes.data(), n, values.data());
       for (size_t i = 0; i < n; i++) wrong += values[i] != EvalRazz(codes.data() + 7 * i);

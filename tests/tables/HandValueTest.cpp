@@ -349,6 +349,23 @@ TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
     }
     add(hand);
   }
+  // One odd place now and then among plain hands and flushes: a block holding one goes hand by
+  // hand, the blocks around it the fast way.
+  for (int i = 0; i < 3000; i++) {
+    std::vector<int> hand = DealCards(rng, 1, 7);
+    if (i % 3 == 0) {
+      std::shuffle(clubs.begin(), clubs.end(), rng);
+      hand.assign(clubs.begin(), clubs.begin() + 5);
+      for (int code : DealCards(rng, 1, 20))
+        if (hand.size() < 7 && CardSuit(code) != 1) hand.push_back(code);
+    }
+    if (i % 29 == 0) {
+      int code = odd[rng() % std::size(odd)];
+      if (HandRules::CardOf(code) != kNoCard) code = 0;
+      hand[rng() % 7] = code;
+    }
+    add(hand);
+  }
   // 6+ hands of the short deck (the table path there), with its flushes.
   for (int i = 0; i < 20000; i++) add(DealCards(rng, 17, 7));
   std::vector<int> shortClubs;
@@ -392,6 +409,13 @@ TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
     const std::vector<int>& expected;
   };
   std::vector<Form> forms;
+  // High of the same hands held as bytes (each code's low byte, as the one-hand routines read it).
+  forms.push_back({"high, of bytes",
+                   [](const int* hands, size_t n, int* values) {
+                     std::vector<uint8_t> bytes(hands, hands + 7 * n);
+                     EvalSevenHighManyBytes(bytes.data(), n, values);
+                   },
+                   high});
   for (const Game& game : games) {
     forms.push_back({std::string(game.name) + ", the call", game.many, game.expected});
     forms.push_back({std::string(game.name) + ", portable", game.portable, game.expected});
@@ -405,6 +429,7 @@ TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
   for (const auto& [name, many, expected] : forms) ExpectManyMatch(name, many, codes, 7, expected);
   int empty = 0;
   EvalSevenHighMany(nullptr, 0, &empty);
+  EvalSevenHighManyBytes(nullptr, 0, &empty);
   EvalRazzMany(nullptr, 0, &empty);
   EvalSixPlusHighMany(nullptr, 0, &empty);
   EvalStudLowMany(nullptr, 0, &empty);
