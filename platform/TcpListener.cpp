@@ -35,22 +35,38 @@ struct Worker {
   std::condition_variable wake;
   NetConnection* current = nullptr;  // the connection being served (for Stop's shutdown)
   int fd = -1;                       // a socket handed over while parked
+  size_t binding = 0;                // and its binding
+  sockaddr_storage peer{};           // and its peer
   bool quit = false;
 };
+
+// What an event of the lead poll carries in its data: the binding's number, or this.
+constexpr uint64_t kStopEvent = UINT64_MAX;
 
 struct TcpListener::Shared {
   // The listening sockets, in binding order; they close when the last thread is gone, so that no
   // thread ever accepts on a descriptor number that was reused.
   std::vector<UniqueFd> listenFds;
+  // What every connection of a binding shares: the listening address (empty for every local
+  // address, where only the socket knows which) and port.
+  std::vector<AcceptedSocket> local;
+  // Where one idle connection thread, the leader, waits for the next arrival on every binding and
+  // takes it in itself (no accept thread wakes, nothing is handed over). The listening sockets are
+  // in it edge-triggered and exclusive, registered before any accept thread's, so that an arrival
+  // wakes the leader, and an accept thread only when no thread leads.
+  UniqueFd leadPoll;
+  UniqueFd stopFd;  // readable once the listener stops
+  std::atomic<bool> leading{false};
   // The threads: registered while they live (for Stop), counted, and waited for.
   std::mutex threadsLock;
   std::condition_variable idle;
   std::set<Worker*> workers;
   size_t threads = 0;
-  // The parked threads, most recently parked last (it is the one most likely still in the caches).
+  // The other idle threads, most recently parked last (it is the one most likely still in the
+  // caches); an accept thread hands them what arrives while no thread leads.
   std::mutex parkedLock;
   std::vector<Worker*> parked;
-  std::atomic<size_t> serving{0};  // connections handed to a thread and not ended yet
+  std::atomic<size_t> serving{0};  // connections taken in and not ended yet
   std::atomic<bool> stopping{false};
   Handler handler;
   std::shared_ptr<TlsContext> tls;
@@ -59,24 +75,39 @@ struct TcpListener::Shared {
 
 namespace {
 
-struct ConnStart {
-  std::shared_ptr<TcpListener::Shared> shared;
-  int fd;
-  int listenFd;
+// An accepted socket (non-blocking, its no-delay inherited from the listening socket), its binding
+// and its peer.
+}  // namespace
+
+struct TcpListener::Taken {
+  int fd = -1;
+  size_t binding = 0;
+  sockaddr_storage peer{};
 };
 
-// A connection that waits on the listening socket now, or -1. A thread that has just ended its
-// connection takes the next one itself: no hand-over, no sleep and wake-up.
-int AcceptWaiting(int listenFd) {
-  int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  return fd < 0 ? -1 : fd;
+namespace {
+
+using Taken = TcpListener::Taken;
+
+struct ConnStart {
+  std::shared_ptr<TcpListener::Shared> shared;
+  Taken taken;
+};
+
+// Takes a connection that waits on the binding's socket now (false when none does). A thread that
+// has just ended its connection takes the next one itself: no hand-over, no sleep and wake-up.
+bool AcceptWaiting(const TcpListener::Shared& shared, size_t binding, Taken* taken) {
+  socklen_t len = sizeof taken->peer;
+  taken->fd = ::accept4(shared.listenFds[binding].Get(), reinterpret_cast<sockaddr*>(&taken->peer), &len,
+                        SOCK_NONBLOCK | SOCK_CLOEXEC);
+  taken->binding = binding;
+  return taken->fd >= 0;
 }
 
-void ServeOne(TcpListener::Shared& shared, Worker& self, int fd) {
-  // Here rather than in the accept thread, which has only to take connections in.
-  int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  NetConnection conn(fd, shared.tls);
+void ServeOne(TcpListener::Shared& shared, Worker& self, const Taken& taken) {
+  AcceptedSocket accepted = shared.local[taken.binding];
+  accepted.peer = taken.peer;
+  NetConnection conn(taken.fd, shared.tls, accepted);
   bool run;
   {
     std::lock_guard<std::mutex> lock(self.lock);
@@ -96,21 +127,54 @@ void ServeOne(TcpListener::Shared& shared, Worker& self, int fd) {
   self.current = nullptr;
 }
 
+enum class Led { Taken, Follow, End };
+
+// Leads: waits for an arrival on any binding and takes it in (Taken, into *taken). Follow: another
+// thread leads already. End: the listener stops, or the thread has been idle too long.
+Led Lead(TcpListener::Shared& shared, Taken* taken) {
+  if (shared.leading.exchange(true)) return Led::Follow;
+  SetThreadName(CurrentThreadId(), TcpListener::kParkedThreadName);
+  const Deadline deadline = DeadlineAfter(shared.idleThreadMs);
+  for (;;) {
+    if (shared.stopping.load()) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - NetClock::now()).count();
+    if (left <= 0) break;
+    epoll_event event{};
+    const int n = ::epoll_wait(shared.leadPoll.Get(), &event, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || event.data.u64 == kStopEvent) break;
+    // Another thread (one that ended its connection, or an accept thread for an arrival while
+    // this one was not waiting yet) may have taken it already: then wait on.
+    if (AcceptWaiting(shared, static_cast<size_t>(event.data.u64), taken)) {
+      shared.leading = false;
+      return Led::Taken;
+    }
+  }
+  shared.leading = false;
+  return Led::End;
+}
+
 // A socket handed over goes before a stop: the thread serves it (a stopping listener closes it at
 // once), so that it is neither lost nor left open.
-int TakeGiven(Worker& self) { return self.fd >= 0 ? std::exchange(self.fd, -1) : -1; }
+Taken TakeGiven(Worker& self) {
+  Taken taken;
+  if (self.fd >= 0) {
+    taken.binding = self.binding;
+    taken.peer = self.peer;
+    taken.fd = std::exchange(self.fd, -1);
+  }
+  return taken;
+}
 
-// Parks the thread after its connection ended, until a socket comes (its descriptor), the
-// listener stops or the thread has been idle too long (-1 for both).
-int Park(TcpListener::Shared& shared, Worker& self) {
+// Parks the thread while another one leads, until a socket is handed to it (its descriptor), the
+// listener stops or the thread has been idle too long (none for both).
+Taken Park(TcpListener::Shared& shared, Worker& self) {
   // The name of the connection it served would mislead whoever lists the threads.
   SetThreadName(CurrentThreadId(), TcpListener::kParkedThreadName);
   {
     std::lock_guard<std::mutex> lock(shared.parkedLock);
     shared.parked.push_back(&self);
   }
-  // The connection counts as ended once the thread can be given the next one.
-  --shared.serving;
   std::unique_lock<std::mutex> lock(self.lock);
   if (self.wake.wait_for(lock, std::chrono::milliseconds(shared.idleThreadMs),
                          [&self] { return self.fd >= 0 || self.quit; })) {
@@ -124,7 +188,7 @@ int Park(TcpListener::Shared& shared, Worker& self) {
     auto it = std::find(p.begin(), p.end(), &self);
     if (it != p.end()) {
       p.erase(it);
-      return -1;
+      return Taken();
     }
   }
   lock.lock();
@@ -135,23 +199,26 @@ int Park(TcpListener::Shared& shared, Worker& self) {
 void* ConnectionMain(void* arg) {
   std::unique_ptr<ConnStart> start(static_cast<ConnStart*>(arg));
   std::shared_ptr<TcpListener::Shared> shared = std::move(start->shared);
-  int fd = start->fd;
-  const int listenFd = start->listenFd;
+  Taken taken = start->taken;
   start.reset();
   Worker self;
   {
     std::lock_guard<std::mutex> lock(shared->threadsLock);
     shared->workers.insert(&self);
   }
-  while (fd >= 0) {
-    ServeOne(*shared, self, fd);
-    fd = -1;
-    if (!shared->stopping.load() && (fd = AcceptWaiting(listenFd)) >= 0) continue;
-    if (shared->stopping.load()) {
-      --shared->serving;
-      break;
+  while (taken.fd >= 0) {
+    ServeOne(*shared, self, taken);
+    // The connection counts as ended once the thread can take the next one.
+    --shared->serving;
+    if (shared->stopping.load()) break;
+    if (AcceptWaiting(*shared, taken.binding, &taken)) {
+      ++shared->serving;
+      continue;
     }
-    fd = Park(*shared, self);
+    const Led led = Lead(*shared, &taken);
+    if (led == Led::Taken) ++shared->serving;
+    // A handed socket is counted by the accept thread that hands it.
+    if (led == Led::Follow) taken = Park(*shared, self);
   }
   // The thread's TLS error queue and other per-thread state go now, not at its exit: Stop returns
   // once the count is 0, and a process that ends then must not find them still held.
@@ -199,6 +266,8 @@ UniqueFd OpenListenSocket(const std::string& address, uint16_t port, std::string
   const int fd = sock.Get();
   int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  // Accepted sockets inherit it: one call here instead of one for every connection.
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   if (family == AF_INET6) {
     int v6 = v6only ? 1 : 0;
     setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6, sizeof v6);
@@ -259,15 +328,37 @@ void TcpListener::Start() {
     fds.push_back(std::move(fd));
     ports.push_back(bound);
   }
-  UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (!wake) throw NetError(NetError::Kind::Failed, std::string("Cannot start listening: ") + std::strerror(errno));
-  shared_ = std::make_shared<Shared>();
-  shared_->handler = OnConnection;
-  shared_->tls = Tls;
-  shared_->idleThreadMs = IdleThreadMs > 0 ? IdleThreadMs : 1;
-  shared_->listenFds = std::move(fds);
+  auto shared = std::make_shared<Shared>();
+  shared->stopFd.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  shared->leadPoll.Reset(::epoll_create1(EPOLL_CLOEXEC));
+  bool ok = shared->stopFd && shared->leadPoll;
+  // The lead poll's interest in the listening sockets comes before the accept threads' own (see
+  // Shared): the system offers an arrival to the waiters of a socket in the order they came.
+  auto add = [&](int fd, uint32_t events, uint64_t data) {
+    epoll_event e{};
+    e.events = events;
+    e.data.u64 = data;
+    ok = ok && ::epoll_ctl(shared->leadPoll.Get(), EPOLL_CTL_ADD, fd, &e) == 0;
+  };
+  for (size_t i = 0; i < fds.size(); ++i) add(fds[i].Get(), EPOLLIN | EPOLLET | EPOLLEXCLUSIVE, i);
+  add(shared->stopFd.Get(), EPOLLIN, kStopEvent);
+  if (!ok) throw NetError(NetError::Kind::Failed, std::string("Cannot start listening: ") + std::strerror(errno));
+  shared->handler = OnConnection;
+  shared->tls = Tls;
+  shared->idleThreadMs = IdleThreadMs > 0 ? IdleThreadMs : 1;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    AcceptedSocket local;
+    local.localPort = ports[i];
+    // The address as the system reads it back (one form for every way of writing it).
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    if (!bindings[i].Address.empty() && getsockname(fds[i].Get(), reinterpret_cast<sockaddr*>(&ss), &len) == 0)
+      local.localIP = SocketAddressText(&ss, nullptr);
+    shared->local.push_back(local);
+  }
+  shared->listenFds = std::move(fds);
+  shared_ = std::move(shared);
   ports_ = std::move(ports);
-  wakeFd_ = std::move(wake);
   active_ = true;
   // Each accept thread reports its id before Start returns, so that the caller can name it.
   const size_t perBinding = AcceptThreadsPerBinding > 0 ? AcceptThreadsPerBinding : 1;
@@ -308,22 +399,19 @@ constexpr size_t kAcceptBatch = 1024;
 
 // Waits until a connection may be waiting on listenFd (true) or the listener stops (false). The
 // accept threads of one binding wait exclusively: an arrival wakes one of them, not all.
-bool WaitForArrival(int epollFd, int listenFd, int wakeFd) {
+bool WaitForArrival(int epollFd, int listenFd, int stopFd) {
   for (;;) {
     if (epollFd >= 0) {
       epoll_event events[2];
       int n = ::epoll_wait(epollFd, events, 2, -1);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return false;
-      bool arrival = false;
-      for (int i = 0; i < n; ++i) {
-        if (events[i].data.fd == wakeFd) return false;
-        arrival = true;
-      }
-      if (arrival) return true;
+      for (int i = 0; i < n; ++i)
+        if (events[i].data.fd == stopFd) return false;
+      if (n > 0) return true;
       continue;
     }
-    pollfd p[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    pollfd p[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
     int r = ::poll(p, 2, -1);
     if (r < 0 && errno != EINTR) return false;
     if (p[1].revents) return false;
@@ -333,42 +421,43 @@ bool WaitForArrival(int epollFd, int listenFd, int wakeFd) {
 
 }  // namespace
 
+// An accept thread is woken only by what arrives while no connection thread leads (all of them
+// serve, or the others are parked): it takes the waiting connections in and hands them over.
 void TcpListener::AcceptLoop(size_t binding) {
   const int listenFd = shared_->listenFds[binding].Get();
+  const int stopFd = shared_->stopFd.Get();
   // Without epoll (or its exclusive wake-up) the plain poll below serves as well, only less thriftily.
   UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
   if (epoll) {
-    epoll_event listenEvent{};
-    listenEvent.events = EPOLLIN | EPOLLEXCLUSIVE;
-    listenEvent.data.fd = listenFd;
-    epoll_event wakeEvent{};
-    wakeEvent.events = EPOLLIN;
-    wakeEvent.data.fd = wakeFd_.Get();
-    if (::epoll_ctl(epoll.Get(), EPOLL_CTL_ADD, listenFd, &listenEvent) != 0 ||
-        ::epoll_ctl(epoll.Get(), EPOLL_CTL_ADD, wakeFd_.Get(), &wakeEvent) != 0)
-      epoll.Reset();
+    auto add = [&](int fd, uint32_t events) {
+      epoll_event e{};
+      e.events = events;
+      e.data.fd = fd;
+      return ::epoll_ctl(epoll.Get(), EPOLL_CTL_ADD, fd, &e) == 0;
+    };
+    if (!add(listenFd, EPOLLIN | EPOLLEXCLUSIVE) || !add(stopFd, EPOLLIN)) epoll.Reset();
   }
   for (;;) {
-    if (!WaitForArrival(epoll.Get(), listenFd, wakeFd_.Get())) return;
-    // Take every connection that waits before polling again (another accept thread of the same
-    // binding may have taken it first: EAGAIN ends the round). They are taken in a batch first and
-    // handed over after: starting threads is slow, and a burst that waits in the system's short
-    // queue meanwhile would overflow it (its clients would only try again a second later).
+    if (!WaitForArrival(epoll.Get(), listenFd, stopFd)) return;
+    // Take every connection that waits before polling again (another thread may have taken it
+    // first: EAGAIN ends the round). They are taken in a batch first and handed over after:
+    // starting threads is slow, and a burst that waits in the system's short queue meanwhile
+    // would overflow it (its clients would only try again a second later).
     for (;;) {
-      std::vector<UniqueFd> batch;
+      std::vector<Taken> batch;
       bool pause = false;
       while (batch.size() < kAcceptBatch) {
-        UniqueFd fd(::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!fd) {
+        Taken taken;
+        if (!AcceptWaiting(*shared_, binding, &taken)) {
           pause = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
           break;
         }
-        batch.push_back(std::move(fd));
+        batch.push_back(taken);
       }
-      for (UniqueFd& fd : batch) HandOff(fd.Release(), listenFd);
+      for (const Taken& taken : batch) HandOff(taken);
       if (pause) {
         // Out of descriptors or memory: pause instead of spinning on a connection we cannot take.
-        pollfd w{wakeFd_.Get(), POLLIN, 0};
+        pollfd w{stopFd, POLLIN, 0};
         if (::poll(&w, 1, 100) > 0) return;
       }
       if (batch.size() < kAcceptBatch) break;
@@ -378,8 +467,8 @@ void TcpListener::AcceptLoop(size_t binding) {
 
 // Gives an accepted socket to a parked connection thread, or to a new one; closes it when neither
 // can be had.
-void TcpListener::HandOff(int fd, int listenFd) {
-  UniqueFd owned(fd);
+void TcpListener::HandOff(const Taken& taken) {
+  UniqueFd owned(taken.fd);
   if (shared_->stopping.load()) return;
   ++shared_->serving;
   Worker* worker = nullptr;
@@ -394,6 +483,8 @@ void TcpListener::HandOff(int fd, int listenFd) {
     // Under the thread's lock: once it is released the thread may serve, end and take its state along.
     std::lock_guard<std::mutex> lock(worker->lock);
     worker->fd = owned.Release();
+    worker->binding = taken.binding;
+    worker->peer = taken.peer;
     worker->wake.notify_one();
     return;
   }
@@ -406,7 +497,7 @@ void TcpListener::HandOff(int fd, int listenFd) {
   stackSize *= 4;  // the sanitizers' own frames need room
 #endif
   if (stackSize < static_cast<size_t>(PTHREAD_STACK_MIN)) stackSize = PTHREAD_STACK_MIN;
-  auto* start = new ConnStart{shared_, owned.Get(), listenFd};
+  auto* start = new ConnStart{shared_, taken};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -426,13 +517,13 @@ void TcpListener::HandOff(int fd, int listenFd) {
 
 void TcpListener::Stop() {
   if (!active_) return;
+  // The accept threads and the leader see the stop at once; the parked threads below.
+  shared_->stopping = true;
   uint64_t one = 1;
-  [[maybe_unused]] ssize_t w = ::write(wakeFd_.Get(), &one, sizeof one);
+  [[maybe_unused]] ssize_t w = ::write(shared_->stopFd.Get(), &one, sizeof one);
   for (std::thread& t : acceptThreads_) t.join();
   acceptThreads_.clear();
   acceptThreadIds_.clear();
-  wakeFd_.Reset();
-  shared_->stopping = true;
   {
     // No accept thread is left to take a parked thread; they all go.
     std::lock_guard<std::mutex> lock(shared_->parkedLock);

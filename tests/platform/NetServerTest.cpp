@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -443,6 +444,115 @@ TEST(TcpListener, ConnectionThreadsAreReusedAndTrimmedWhenIdle) {
   EXPECT_EQ("hi\n", again.ReadFor(10000, 3));
   trimmed.Stop();
   EXPECT_EQ(0u, trimmed.ThreadCount());
+}
+
+// Many short connections at once on two bindings, the way a churning load comes: every one is
+// answered, on a connection thread (never an accept thread), with its own peer's address and port
+// and the binding it reached, however the thread took it in (after its last connection, leading,
+// or handed over by an accept thread). Then the threads go idle and end.
+TEST(TcpListener, ParallelShortConnectionsAreAllAnsweredWithTheirOwnAddresses) {
+  const size_t fdsBefore = CountOpenFds();
+  TcpListener listener;
+  listener.Bindings = {{"127.0.0.1", 0}, {"127.0.0.2", 0}};
+  listener.IdleThreadMs = 300;
+  std::mutex m;
+  std::set<uint32_t> servedOn;
+  listener.OnConnection = [&](NetConnection& c) {
+    {
+      std::lock_guard<std::mutex> g(m);
+      servedOn.insert(CurrentThreadId());
+    }
+    c.Write(c.PeerIP() + " " + std::to_string(c.PeerPort()) + " " + c.LocalIP() + " " +
+                std::to_string(c.LocalPort()) + "\n",
+            5000);
+  };
+  listener.Start();
+  const std::vector<uint16_t> ports = listener.Ports();
+  const std::vector<uint32_t> acceptIds = listener.AcceptThreadIds();
+  constexpr int kClients = 16, kEach = 40;
+  std::atomic<int> answered{0};
+  std::mutex failLock;
+  std::vector<std::string> failures;
+  std::vector<std::thread> clients;
+  for (int t = 0; t < kClients; ++t) {
+    clients.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        const int b = (t + i) % 2;
+        const std::string local = b ? "127.0.0.2" : "127.0.0.1";
+        TestNetClient c;
+        std::string got;
+        std::string want;
+        if (c.Connect(ports[b], "", local)) {
+          sockaddr_in self{};
+          socklen_t len = sizeof self;
+          getsockname(c.Fd(), reinterpret_cast<sockaddr*>(&self), &len);
+          want = "127.0.0.1 " + std::to_string(ntohs(self.sin_port)) + " " + local + " " + std::to_string(ports[b]) + "\n";
+          got = c.ReadFor(10000, want.size());
+        }
+        if (!want.empty() && got == want) {
+          ++answered;
+        } else {
+          std::lock_guard<std::mutex> g(failLock);
+          failures.push_back("wanted \"" + want + "\", got \"" + got + "\"");
+        }
+      }
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  EXPECT_EQ(kClients * kEach, answered.load());
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first: " << failures.front();
+  {
+    std::lock_guard<std::mutex> g(m);
+    for (uint32_t id : acceptIds) EXPECT_EQ(0u, servedOn.count(id)) << "served on an accept thread";
+    EXPECT_LT(servedOn.size(), static_cast<size_t>(kClients * kEach)) << "threads were reused";
+  }
+  for (int w = 0; w < 2000 && listener.ConnectionCount() > 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(0u, listener.ConnectionCount());
+  for (int w = 0; w < 2000 && listener.ThreadCount() > 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(0u, listener.ThreadCount()) << "idle threads, leading or parked, end";
+  listener.Stop();
+  EXPECT_EQ(fdsBefore, CountOpenFds());
+}
+
+// The thread that leads takes the next arrival itself; what arrives while it is busy with a
+// connection that lasts must not wait for it: it is served by another thread meanwhile, and so
+// again once that one leads in turn. Stop then ends the busy connection too.
+TEST(TcpListener, ArrivalsWhileTheLeaderIsBusyAreServedMeanwhile) {
+  TcpListener listener;
+  listener.Bindings = {{"127.0.0.1", 0}};
+  listener.IdleThreadMs = 600000;
+  listener.OnConnection = [](NetConnection& c) {
+    c.Write("hi\n", 1000);
+    try {
+      c.ReadLine(DeadlineAfter(60000), 100);  // "hold" keeps the connection (and its thread) busy
+    } catch (const NetError&) {
+    }
+  };
+  listener.Start();
+  const uint16_t port = listener.Ports()[0];
+  auto served = [&](TestNetClient& c) { return c.Connect(port) && c.ReadFor(5000, 3) == "hi\n"; };
+  {
+    // One connection that ends leaves its thread leading.
+    TestNetClient first;
+    ASSERT_TRUE(served(first));
+    first.Send("done\n");
+    EXPECT_TRUE(first.WaitClosed(5000));
+    for (int w = 0; w < 1000 && listener.ConnectionCount() > 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  TestNetClient held;
+  ASSERT_TRUE(served(held));  // taken by the leader, which now stays busy
+  for (int round = 0; round < 3; ++round) {
+    TestNetClient next;
+    ASSERT_TRUE(served(next)) << "round " << round;
+    next.Send("done\n");
+    EXPECT_TRUE(next.WaitClosed(5000));
+    for (int w = 0; w < 1000 && listener.ConnectionCount() > 1; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(held.WaitClosed(100));
+  EXPECT_LE(listener.ThreadCount(), 3u);
+  listener.Stop();
+  EXPECT_TRUE(held.WaitClosed(5000));
+  EXPECT_EQ(0u, listener.ThreadCount());
 }
 
 // More than one accept thread per binding: each is reported, and connections are served.
