@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <limits.h>
 #include <mutex>
@@ -28,20 +30,26 @@
 
 namespace platform {
 
-// One connection thread. Its own lock guards what it serves and what it is given, so that the
-// threads of a busy listener do not queue on one lock for every connection.
+// One connection thread. Its own lock guards what it serves and whether it is called, so that the
+// threads of a busy listener do not queue on one lock for every connection. The records outlive
+// their threads (the listener keeps them for the next threads), so that a parked thread can be
+// woken after its lock is released: woken under it, it would only wait for it at once.
 struct Worker {
   std::mutex lock;
   std::condition_variable wake;
   NetConnection* current = nullptr;  // the connection being served (for Stop's shutdown)
-  int fd = -1;                       // a socket handed over while parked
-  size_t binding = 0;                // and its binding
-  sockaddr_storage peer{};           // and its peer
+  bool called = false;               // parked: woken to take a waiting socket
   bool quit = false;
 };
 
 // What an event of the lead poll carries in its data: the binding's number, or this.
 constexpr uint64_t kStopEvent = UINT64_MAX;
+
+struct TcpListener::Taken {
+  int fd = -1;
+  size_t binding = 0;
+  sockaddr_storage peer{};
+};
 
 struct TcpListener::Shared {
   // The listening sockets, in binding order; they close when the last thread is gone, so that no
@@ -62,11 +70,24 @@ struct TcpListener::Shared {
   std::condition_variable idle;
   std::set<Worker*> workers;
   size_t threads = 0;
+  std::vector<std::unique_ptr<Worker>> records;  // every Worker record, kept till the listener goes
+  std::vector<Worker*> spare;                    // the records no thread uses now
   // The other idle threads, most recently parked last (it is the one most likely still in the
-  // caches); an accept thread hands them what arrives while no thread leads.
+  // caches); they are called for what arrives while no thread leads.
   std::mutex parkedLock;
   std::vector<Worker*> parked;
-  std::atomic<size_t> serving{0};  // connections taken in and not ended yet
+  // Sockets an accept thread took in, oldest first. They wait for a thread on its way (called from
+  // the parked ones or started; there is one while any waits) or one whose connection ended. The
+  // accept thread calls only the first thread of a burst and goes back to accepting; each thread
+  // called calls two more while more sockets wait than threads are on their way, so that the pool
+  // wakes and grows as a tree, in parallel, while the system's queue of arrivals is kept empty (a
+  // full queue drops an arrival, and its client tries again only a second later).
+  std::mutex pendingLock;
+  std::deque<Taken> pending;
+  size_t coming = 0;                    // threads called or started that have not looked at pending yet
+  std::atomic<size_t> pendingCount{0};  // pending.size(), read without the lock
+  size_t stackSize = 0;
+  std::atomic<size_t> serving{0};  // connections taken in (pending ones too) and not ended yet
   std::atomic<bool> stopping{false};
   Handler handler;
   std::shared_ptr<TlsContext> tls;
@@ -75,24 +96,121 @@ struct TcpListener::Shared {
 
 namespace {
 
-// An accepted socket (non-blocking, its no-delay inherited from the listening socket), its binding
-// and its peer.
-}  // namespace
-
-struct TcpListener::Taken {
-  int fd = -1;
-  size_t binding = 0;
-  sockaddr_storage peer{};
-};
-
-namespace {
-
 using Taken = TcpListener::Taken;
 
 struct ConnStart {
   std::shared_ptr<TcpListener::Shared> shared;
-  Taken taken;
 };
+
+// A thread called calls as many more as this while sockets wait for one.
+constexpr size_t kCallsPerThread = 2;
+
+void* ConnectionMain(void* arg);
+
+// Closes waiting sockets that no thread on its way will take (after a thread could not be
+// started); the connections that end take the rest.
+void DropUncovered(TcpListener::Shared& shared) {
+  std::vector<int> drop;
+  {
+    std::lock_guard<std::mutex> lock(shared.pendingLock);
+    while (shared.pending.size() > shared.coming) {
+      drop.push_back(shared.pending.back().fd);
+      shared.pending.pop_back();
+    }
+    shared.pendingCount = shared.pending.size();
+  }
+  for (int fd : drop) {
+    ::close(fd);
+    --shared.serving;
+  }
+}
+
+// Starts n connection threads, each counted in shared.coming already; one that the system will
+// not give is uncounted again.
+void StartThreads(const std::shared_ptr<TcpListener::Shared>& shared, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(shared->threadsLock);
+      ++shared->threads;
+    }
+    auto* start = new ConnStart{shared};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attr, shared->stackSize);
+    pthread_t thread;
+    const int rc = pthread_create(&thread, &attr, ConnectionMain, start);
+    pthread_attr_destroy(&attr);
+    if (rc == 0) continue;
+    delete start;
+    {
+      std::lock_guard<std::mutex> lock(shared->threadsLock);
+      if (--shared->threads == 0) shared->idle.notify_all();
+    }
+    {
+      std::lock_guard<std::mutex> lock(shared->pendingLock);
+      shared->coming -= n - i;
+    }
+    DropUncovered(*shared);
+    return;
+  }
+}
+
+// Calls n threads to the waiting sockets (each counted in shared.coming already): the ones parked
+// last first, new ones for the rest.
+void CallThreads(const std::shared_ptr<TcpListener::Shared>& shared, size_t n) {
+  Worker* called[kCallsPerThread];
+  size_t woken = 0;
+  {
+    std::lock_guard<std::mutex> lock(shared->parkedLock);
+    auto& parked = shared->parked;
+    while (woken < n && woken < kCallsPerThread && !parked.empty()) {
+      called[woken++] = parked.back();
+      parked.pop_back();
+    }
+  }
+  for (size_t i = 0; i < woken; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(called[i]->lock);
+      called[i]->called = true;
+    }
+    called[i]->wake.notify_one();
+  }
+  if (woken < n) StartThreads(shared, n - woken);
+}
+
+// Takes the oldest waiting socket, if any (it was counted as served when it was accepted).
+bool TakePending(TcpListener::Shared& shared, Taken* taken) {
+  if (shared.pendingCount.load() == 0) return false;
+  std::lock_guard<std::mutex> lock(shared.pendingLock);
+  if (shared.pending.empty()) return false;
+  *taken = shared.pending.front();
+  shared.pending.pop_front();
+  shared.pendingCount = shared.pending.size();
+  return true;
+}
+
+// A thread called (or just started) takes a waiting socket, and calls more threads first while
+// more sockets wait than threads are on their way.
+bool AnswerCall(const std::shared_ptr<TcpListener::Shared>& shared, Taken* taken) {
+  size_t more = 0;
+  bool got = false;
+  {
+    std::lock_guard<std::mutex> lock(shared->pendingLock);
+    --shared->coming;
+    if (!shared->pending.empty()) {
+      *taken = shared->pending.front();
+      shared->pending.pop_front();
+      shared->pendingCount = shared->pending.size();
+      got = true;
+    }
+    if (!shared->stopping.load() && shared->pending.size() > shared->coming)
+      more = std::min(kCallsPerThread, shared->pending.size() - shared->coming);
+    shared->coming += more;
+  }
+  if (more > 0) CallThreads(shared, more);
+  return got;
+}
 
 // Takes a connection that waits on the binding's socket now (false when none does). A thread that
 // has just ended its connection takes the next one itself: no hand-over, no sleep and wake-up.
@@ -154,21 +272,13 @@ Led Lead(TcpListener::Shared& shared, Taken* taken) {
   return Led::End;
 }
 
-// A socket handed over goes before a stop: the thread serves it (a stopping listener closes it at
-// once), so that it is neither lost nor left open.
-Taken TakeGiven(Worker& self) {
-  Taken taken;
-  if (self.fd >= 0) {
-    taken.binding = self.binding;
-    taken.peer = self.peer;
-    taken.fd = std::exchange(self.fd, -1);
-  }
-  return taken;
-}
+// Whether a parked thread was called; a call goes before a stop, so that the thread on its way is
+// counted off (it serves what it takes, which a stopping listener closes at once).
+bool TakeCall(Worker& self) { return std::exchange(self.called, false); }
 
-// Parks the thread while another one leads, until a socket is handed to it (its descriptor), the
-// listener stops or the thread has been idle too long (none for both).
-Taken Park(TcpListener::Shared& shared, Worker& self) {
+// Parks the thread while another one leads, until it is called to the waiting sockets (true), the
+// listener stops or the thread has been idle too long (false for both).
+bool Park(TcpListener::Shared& shared, Worker& self) {
   // The name of the connection it served would mislead whoever lists the threads.
   SetThreadName(CurrentThreadId(), TcpListener::kParkedThreadName);
   {
@@ -177,54 +287,83 @@ Taken Park(TcpListener::Shared& shared, Worker& self) {
   }
   std::unique_lock<std::mutex> lock(self.lock);
   if (self.wake.wait_for(lock, std::chrono::milliseconds(shared.idleThreadMs),
-                         [&self] { return self.fd >= 0 || self.quit; })) {
-    return TakeGiven(self);
+                         [&self] { return self.called || self.quit; })) {
+    return TakeCall(self);
   }
   lock.unlock();
   {
-    // Idle too long: leave the stack, unless an accept thread took this thread meanwhile.
+    // Idle too long: leave the stack, unless a thread called this one meanwhile.
     std::lock_guard<std::mutex> parkedLock(shared.parkedLock);
     auto& p = shared.parked;
     auto it = std::find(p.begin(), p.end(), &self);
     if (it != p.end()) {
       p.erase(it);
-      return Taken();
+      return false;
     }
   }
   lock.lock();
-  self.wake.wait(lock, [&self] { return self.fd >= 0 || self.quit; });
-  return TakeGiven(self);
+  self.wake.wait(lock, [&self] { return self.called || self.quit; });
+  return TakeCall(self);
+}
+
+// A Worker record for a new thread, registered for Stop.
+Worker* AcquireWorker(TcpListener::Shared& shared) {
+  std::lock_guard<std::mutex> lock(shared.threadsLock);
+  Worker* w;
+  if (!shared.spare.empty()) {
+    w = shared.spare.back();
+    shared.spare.pop_back();
+  } else {
+    shared.records.push_back(std::make_unique<Worker>());
+    w = shared.records.back().get();
+  }
+  shared.workers.insert(w);
+  return w;
 }
 
 void* ConnectionMain(void* arg) {
   std::unique_ptr<ConnStart> start(static_cast<ConnStart*>(arg));
   std::shared_ptr<TcpListener::Shared> shared = std::move(start->shared);
-  Taken taken = start->taken;
   start.reset();
-  Worker self;
-  {
-    std::lock_guard<std::mutex> lock(shared->threadsLock);
-    shared->workers.insert(&self);
-  }
-  while (taken.fd >= 0) {
-    ServeOne(*shared, self, taken);
-    // The connection counts as ended once the thread can take the next one.
-    --shared->serving;
+  Worker& self = *AcquireWorker(*shared);
+  Taken taken;
+  bool have = AnswerCall(shared, &taken);
+  for (;;) {
+    if (have) {
+      ServeOne(*shared, self, taken);
+      // The connection counts as ended once the thread can take the next one.
+      --shared->serving;
+    }
     if (shared->stopping.load()) break;
-    if (AcceptWaiting(*shared, taken.binding, &taken)) {
+    // Sockets taken in already go first, then one that waits on the binding's socket.
+    if (TakePending(*shared, &taken)) {
+      have = true;
+      continue;
+    }
+    if (have && AcceptWaiting(*shared, taken.binding, &taken)) {
       ++shared->serving;
       continue;
     }
     const Led led = Lead(*shared, &taken);
-    if (led == Led::Taken) ++shared->serving;
-    // A handed socket is counted by the accept thread that hands it.
-    if (led == Led::Follow) taken = Park(*shared, self);
+    if (led == Led::Taken) {
+      ++shared->serving;
+      have = true;
+      continue;
+    }
+    if (led == Led::End || !Park(*shared, self)) break;
+    have = AnswerCall(shared, &taken);
   }
   // The thread's TLS error queue and other per-thread state go now, not at its exit: Stop returns
   // once the count is 0, and a process that ends then must not find them still held.
   OPENSSL_thread_stop();
   std::lock_guard<std::mutex> lock(shared->threadsLock);
   shared->workers.erase(&self);
+  {
+    std::lock_guard<std::mutex> workerLock(self.lock);
+    self.called = false;
+    self.quit = false;
+  }
+  shared->spare.push_back(&self);
   if (--shared->threads == 0) shared->idle.notify_all();
   return nullptr;
 }
@@ -283,13 +422,30 @@ UniqueFd OpenListenSocket(const std::string& address, uint16_t port, std::string
     if (addr.empty()) in->sin_addr.s_addr = htonl(INADDR_ANY);
     len = sizeof(sockaddr_in);
   }
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+  // The longest queue of arrivals the system allows (it cuts the figure down to its own limit): a
+  // burst of connections that overflows it waits a second for the clients to try again.
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(fd, INT_MAX) != 0) {
     *error = std::strerror(errno);
     return UniqueFd();
   }
   len = sizeof ss;
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) == 0) SocketAddressText(&ss, boundPort);
   return sock;
+}
+
+// Grows the process's table of descriptors now to the size a burst of connections needs (up to the
+// process's limit). The system grows it on demand, doubling it, and with more than one thread each
+// step waits until every processor has passed a quiescent point: tens of milliseconds on a busy
+// machine, in which the accept thread takes nothing in. The table never shrinks; growing it costs
+// 8 bytes a descriptor.
+void GrowDescriptorTable(int anyFd) {
+  constexpr rlim_t kMost = 65536;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 2) return;
+  const rlim_t size = std::min(limit.rlim_cur, kMost);
+  // The lowest free descriptor from there on: one in use is left alone.
+  const int high = ::fcntl(anyFd, F_DUPFD_CLOEXEC, static_cast<int>(size - 1));
+  if (high >= 0) ::close(high);
 }
 
 }  // namespace
@@ -330,6 +486,7 @@ void TcpListener::Start() {
   }
   auto shared = std::make_shared<Shared>();
   shared->stopFd.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (shared->stopFd) GrowDescriptorTable(shared->stopFd.Get());
   shared->leadPoll.Reset(::epoll_create1(EPOLL_CLOEXEC));
   bool ok = shared->stopFd && shared->leadPoll;
   // The lead poll's interest in the listening sockets comes before the accept threads' own (see
@@ -346,6 +503,11 @@ void TcpListener::Start() {
   shared->handler = OnConnection;
   shared->tls = Tls;
   shared->idleThreadMs = IdleThreadMs > 0 ? IdleThreadMs : 1;
+  shared->stackSize = ConnectionStackSize;
+#ifdef CARDHALL_SANITIZED
+  shared->stackSize *= 4;  // the sanitizers' own frames need room
+#endif
+  if (shared->stackSize < static_cast<size_t>(PTHREAD_STACK_MIN)) shared->stackSize = PTHREAD_STACK_MIN;
   for (size_t i = 0; i < fds.size(); ++i) {
     AcceptedSocket local;
     local.localPort = ports[i];
@@ -440,9 +602,9 @@ void TcpListener::AcceptLoop(size_t binding) {
   for (;;) {
     if (!WaitForArrival(epoll.Get(), listenFd, stopFd)) return;
     // Take every connection that waits before polling again (another thread may have taken it
-    // first: EAGAIN ends the round). They are taken in a batch first and handed over after:
-    // starting threads is slow, and a burst that waits in the system's short queue meanwhile
-    // would overflow it (its clients would only try again a second later).
+    // first: EAGAIN ends the round). They are taken in a batch first and handed over after, and
+    // the accept thread starts no more than one thread for them (see Dispatch): a burst that
+    // waited in the system's short queue meanwhile would overflow it.
     for (;;) {
       std::vector<Taken> batch;
       bool pause = false;
@@ -454,7 +616,7 @@ void TcpListener::AcceptLoop(size_t binding) {
         }
         batch.push_back(taken);
       }
-      for (const Taken& taken : batch) HandOff(taken);
+      if (!batch.empty()) Dispatch(batch);
       if (pause) {
         // Out of descriptors or memory: pause instead of spinning on a connection we cannot take.
         pollfd w{stopFd, POLLIN, 0};
@@ -465,54 +627,25 @@ void TcpListener::AcceptLoop(size_t binding) {
   }
 }
 
-// Gives an accepted socket to a parked connection thread, or to a new one; closes it when neither
-// can be had.
-void TcpListener::HandOff(const Taken& taken) {
-  UniqueFd owned(taken.fd);
-  if (shared_->stopping.load()) return;
-  ++shared_->serving;
-  Worker* worker = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(shared_->parkedLock);
-    if (!shared_->parked.empty()) {
-      worker = shared_->parked.back();
-      shared_->parked.pop_back();
-    }
-  }
-  if (worker) {
-    // Under the thread's lock: once it is released the thread may serve, end and take its state along.
-    std::lock_guard<std::mutex> lock(worker->lock);
-    worker->fd = owned.Release();
-    worker->binding = taken.binding;
-    worker->peer = taken.peer;
-    worker->wake.notify_one();
+// Queues accepted sockets for the connection threads and calls one thread to them unless one is on
+// its way already (see Shared::pending): the accept thread is back at the listening socket at once.
+void TcpListener::Dispatch(std::vector<Taken>& batch) {
+  if (shared_->stopping.load()) {
+    for (const Taken& taken : batch) ::close(taken.fd);
     return;
   }
+  shared_->serving += batch.size();
+  bool call = false;
   {
-    std::lock_guard<std::mutex> lock(shared_->threadsLock);
-    ++shared_->threads;
+    std::lock_guard<std::mutex> lock(shared_->pendingLock);
+    shared_->pending.insert(shared_->pending.end(), batch.begin(), batch.end());
+    shared_->pendingCount = shared_->pending.size();
+    if (shared_->coming == 0) {
+      shared_->coming = 1;
+      call = true;
+    }
   }
-  size_t stackSize = ConnectionStackSize;
-#ifdef CARDHALL_SANITIZED
-  stackSize *= 4;  // the sanitizers' own frames need room
-#endif
-  if (stackSize < static_cast<size_t>(PTHREAD_STACK_MIN)) stackSize = PTHREAD_STACK_MIN;
-  auto* start = new ConnStart{shared_, taken};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  pthread_attr_setstacksize(&attr, stackSize);
-  pthread_t thread;
-  int rc = pthread_create(&thread, &attr, ConnectionMain, start);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) {
-    delete start;
-    --shared_->serving;
-    std::lock_guard<std::mutex> lock(shared_->threadsLock);
-    if (--shared_->threads == 0) shared_->idle.notify_all();
-    return;  // the socket closes here
-  }
-  owned.Release();  // the connection thread owns it now
+  if (call) CallThreads(shared_, 1);
 }
 
 void TcpListener::Stop() {
@@ -539,8 +672,17 @@ void TcpListener::Stop() {
     }
     shared_->idle.wait(lock, [this] { return shared_->threads == 0; });
   }
-  // No thread accepts any more: the ports are free when Stop returns.
+  {
+    // Sockets no thread took before the stop: no thread is left to take them.
+    std::lock_guard<std::mutex> lock(shared_->pendingLock);
+    for (const Taken& taken : shared_->pending) ::close(taken.fd);
+    shared_->pending.clear();
+  }
+  // No thread accepts any more: the ports are free when Stop returns. The polls close now too: the
+  // last thread may still hold the shared state for a moment after it was counted off.
   shared_->listenFds.clear();
+  shared_->leadPoll.Reset();
+  shared_->stopFd.Reset();
   shared_.reset();
   active_ = false;
 }

@@ -9,8 +9,11 @@
 // it leads: it waits on every binding's socket and takes in what arrives (the system wakes it,
 // and no accept thread, for an arrival). One thread leads at a time; the other idle threads park,
 // and what arrives while no thread leads (all serve, or the others are parked) wakes an accept
-// thread, which hands the socket to the thread parked last or starts a new one. A thread idle
-// (leading or parked) longer than IdleThreadMs ends, so a burst leaves no crowd of threads behind.
+// thread, which only takes the sockets in and calls one thread to them (the thread parked last,
+// or a new one); each thread called calls more while sockets wait, so that a burst wakes and grows
+// the pool as a tree while the accept thread keeps the system's queue of arrivals empty. A thread
+// idle (leading or parked) longer than IdleThreadMs ends, so a burst leaves no crowd of threads
+// behind.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -76,7 +79,7 @@ class TcpListener {
 
  private:
   void AcceptLoop(size_t binding);
-  void HandOff(const Taken& taken);
+  void Dispatch(std::vector<Taken>& batch);
 
   bool active_ = false;
   std::vector<uint16_t> ports_;
