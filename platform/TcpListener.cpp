@@ -102,6 +102,9 @@ struct ConnStart {
   std::shared_ptr<TcpListener::Shared> shared;
 };
 
+// The most sockets taken in from a queue of arrivals in one go.
+constexpr size_t kAcceptBatch = 1024;
+
 // A thread called calls as many more as this while sockets wait for one.
 constexpr size_t kCallsPerThread = 2;
 
@@ -190,9 +193,29 @@ bool TakePending(TcpListener::Shared& shared, Taken* taken) {
   return true;
 }
 
+// Takes in what waits in the system's queues of arrivals, into the waiting sockets. Every thread
+// called does, so that during a burst the queues are emptied by whichever of the listener's threads
+// has a processor: the accept thread, woken while new threads crowd the processors, would
+// otherwise wait behind them and the queues overflow meanwhile.
+bool AcceptWaiting(const TcpListener::Shared& shared, size_t binding, Taken* taken);
+
+void TakeArrivals(TcpListener::Shared& shared) {
+  std::vector<Taken> got;
+  for (size_t b = 0; b < shared.listenFds.size(); ++b) {
+    Taken taken;
+    while (got.size() < kAcceptBatch && AcceptWaiting(shared, b, &taken)) got.push_back(taken);
+  }
+  if (got.empty()) return;
+  shared.serving += got.size();
+  std::lock_guard<std::mutex> lock(shared.pendingLock);
+  shared.pending.insert(shared.pending.end(), got.begin(), got.end());
+  shared.pendingCount = shared.pending.size();
+}
+
 // A thread called (or just started) takes a waiting socket, and calls more threads first while
 // more sockets wait than threads are on their way.
 bool AnswerCall(const std::shared_ptr<TcpListener::Shared>& shared, Taken* taken) {
+  if (!shared->stopping.load()) TakeArrivals(*shared);
   size_t more = 0;
   bool got = false;
   {
@@ -556,8 +579,6 @@ void TcpListener::Start() {
 }
 
 namespace {
-
-constexpr size_t kAcceptBatch = 1024;
 
 // Waits until a connection may be waiting on listenFd (true) or the listener stops (false). The
 // accept threads of one binding wait exclusively: an arrival wakes one of them, not all.
