@@ -3,21 +3,33 @@
 # machine, each answering a new connection per request ("Connection: close") from wrk, in
 # alternating rounds of one run. Prints both rates, the ratio and the load average; then, unless
 # FIRST_ANSWER=0, how long 10,000 clients that connect at once wait for their first answer from each.
+# Given more than one binary (an old build beside a new one), each runs as its own server and the
+# rounds go nginx, then every binary in turn, so that a shared machine's load falls on all alike.
 #
-#   bench/churn.sh [CARDHALL_BINARY]        (default build/release/cardhall)
+#   bench/churn.sh [CARDHALL_BINARY...]     (default build/release/cardhall)
 #   CONNECTIONS=64 DURATION=10 ROUNDS=2 THREADS=2 CLIENTS=10000 bench/churn.sh
+#   SERVER_CPUS=3 CLIENT_CPUS=4 bench/churn.sh old/cardhall build/release/cardhall
+#
+# SERVER_CPUS pins nginx and the servers (a taskset -c list), CLIENT_CPUS pins wrk and the
+# first-answer clients; unset, nothing is pinned.
 #
 # Installs nginx and wrk from Debian when missing (as root, or through sudo). Everything it starts
 # lives in a temporary folder and is stopped at exit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-binary=$(realpath "${1:-build/release/cardhall}")
+binaries=()
+for b in "${@:-build/release/cardhall}"; do
+  [ -x "$b" ] || { echo "no server binary at $b (build the release first)" >&2; exit 2; }
+  binaries+=("$(realpath "$b")")
+done
 connections=${CONNECTIONS:-64}
 duration=${DURATION:-10}
 rounds=${ROUNDS:-2}
 threads=${THREADS:-2}
 clients=${CLIENTS:-10000}
-[ -x "$binary" ] || { echo "no server binary at $binary (build the release first)" >&2; exit 2; }
+server_pin=(); client_pin=()
+[ -z "${SERVER_CPUS:-}" ] || server_pin=(taskset -c "$SERVER_CPUS")
+[ -z "${CLIENT_CPUS:-}" ] || client_pin=(taskset -c "$CLIENT_CPUS")
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
@@ -68,18 +80,25 @@ http {
   }
 }
 CONF
-"$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+"${server_pin[@]}" "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
 pids+=($!)
 
-# The server: its own machine root, loopback ports, the game server left offline.
-root="$work/root"
-key="$root/etc/cardhall/registry/HKLM/Software/Quellby"
-mkdir -p "$key"
-server_port=$(free_port)
-printf 'HTTPPort=%s\nWSPort=%s\nHTTPSPort=%s\nWSSPort=%s\nLocalIP=127.0.0.1\n' \
-  "$server_port" "$(free_port)" "$(free_port)" "$(free_port)" > "$key/Drovix 7.reg"
-CARDHALL_ROOT="$root" "$binary" --foreground ManualStart >"$work/server.out" 2>"$work/server.err" &
-pids+=($!)
+# The servers: each its own machine root and loopback ports, the game server left offline.
+server_ports=()
+for i in "${!binaries[@]}"; do
+  root="$work/root$i"
+  key="$root/etc/cardhall/registry/HKLM/Software/Quellby"
+  mkdir -p "$key"
+  port=$(free_port)
+  printf 'HTTPPort=%s\nWSPort=%s\nHTTPSPort=%s\nWSSPort=%s\nLocalIP=127.0.0.1\n' \
+    "$port" "$(free_port)" "$(free_port)" "$(free_port)" > "$key/Drovix 7.reg"
+  CARDHALL_ROOT="$root" "${server_pin[@]}" "${binaries[$i]}" --foreground ManualStart \
+    >"$work/server$i.out" 2>"$work/server$i.err" &
+  pids+=($!)
+  server_ports+=("$port")
+done
+# A name for each server in the output: "cardhall" alone, else numbered in the order given.
+label() { if [ ${#binaries[@]} -eq 1 ]; then echo cardhall; else echo "cardhall$1"; fi; }
 
 wait_port() {  # wait_port PORT NAME
   for _ in $(seq 1 200); do
@@ -87,38 +106,48 @@ wait_port() {  # wait_port PORT NAME
     sleep 0.1
   done
   echo "$2 did not start" >&2
-  cat "$work/server.err" >&2 || true
+  cat "$work"/server*.err >&2 || true
   exit 1
 }
 wait_port "$nginx_port" nginx
-wait_port "$server_port" cardhall
+for i in "${!binaries[@]}"; do wait_port "${server_ports[$i]}" "$(label "$i")"; done
 
 rate() {  # rate PORT: requests per second of one wrk run
-  wrk -t"$threads" -c"$connections" -d"${duration}s" -H "Connection: close" "http://127.0.0.1:$1/" 2>&1 |
+  "${client_pin[@]}" wrk -t"$threads" -c"$connections" -d"${duration}s" -H "Connection: close" "http://127.0.0.1:$1/" 2>&1 |
     awk '/^Requests\/sec:/ {print $2}'
 }
 
 echo "nproc $(nproc); load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ "$rounds" -gt 0 ]; then
   echo "wrk: $threads threads, $connections connections, ${duration}s per round, a new connection per request"
+  for i in "${!binaries[@]}"; do echo "$(label "$i"): ${binaries[$i]}"; done
   all_n=(); all_s=()
   for r in $(seq 1 "$rounds"); do
-    n=$(rate "$nginx_port"); s=$(rate "$server_port")
-    printf 'round %d: nginx %10.0f/s   cardhall %10.0f/s\n' "$r" "${n:-0}" "${s:-0}"
-    all_n+=("${n:-0}"); all_s+=("${s:-0}")
+    n=$(rate "$nginx_port"); n=${n:-0}; all_n+=("$n")
+    line=$(printf 'round %d (load %s): nginx %8.0f/s' "$r" "$(cut -d' ' -f1 /proc/loadavg)" "$n")
+    for i in "${!binaries[@]}"; do
+      s=$(rate "${server_ports[$i]}"); s=${s:-0}; all_s[$i]="${all_s[$i]:-} $s"
+      line+=$(printf '   %s %8.0f/s' "$(label "$i")" "$s")
+    done
+    echo "$line"
   done
-  awk -v n="${all_n[*]}" -v s="${all_s[*]}" 'BEGIN {
-    k = split(n, a, " "); split(s, b, " "); for (i = 1; i <= k; i++) { sn += a[i]; ss += b[i] }
-    printf "mean:    nginx %10.0f/s   cardhall %10.0f/s   ratio %.2f\n", sn / k, ss / k, (sn > 0 ? ss / sn : 0) }'
+  for i in "${!binaries[@]}"; do
+    awk -v n="${all_n[*]}" -v s="${all_s[$i]}" -v name="$(label "$i")" 'BEGIN {
+      k = split(n, a, " "); split(s, b, " "); for (i = 1; i <= k; i++) { sn += a[i]; ss += b[i] }
+      printf "mean:    nginx %10.0f/s   %s %10.0f/s   ratio %.2f\n", sn / k, name, ss / k, (sn > 0 ? ss / sn : 0) }'
+  done
   echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 fi
 
 if [ "${FIRST_ANSWER:-1}" != 0 ]; then
   echo "first answer, $clients clients at once:"
-  printf '  nginx:    '; python3 bench/first_answer.py "$nginx_port" "$clients" || true
+  printf '  nginx:    '; "${client_pin[@]}" python3 bench/first_answer.py "$nginx_port" "$clients" || true
   sleep 2
-  printf '  cardhall: '; python3 bench/first_answer.py "$server_port" "$clients" || true
-  sleep 2
-  printf '  cardhall again, after they left: '; python3 bench/first_answer.py "$server_port" 1 || true
+  for i in "${!binaries[@]}"; do
+    printf '  %s: ' "$(label "$i")"; "${client_pin[@]}" python3 bench/first_answer.py "${server_ports[$i]}" "$clients" || true
+    sleep 2
+    printf '  %s again, after they left: ' "$(label "$i")"
+    "${client_pin[@]}" python3 bench/first_answer.py "${server_ports[$i]}" 1 || true
+  done
   echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 fi

@@ -66,18 +66,33 @@ NetConnection::NetConnection(int fd, std::shared_ptr<TlsContext> tls) : fd_(fd),
   if (getpeername(fd_, reinterpret_cast<sockaddr*>(&ss), &len) == 0) peerIP_ = SocketAddressText(&ss, &peerPort_);
   len = sizeof ss;
   if (getsockname(fd_, reinterpret_cast<sockaddr*>(&ss), &len) == 0) localIP_ = SocketAddressText(&ss, &localPort_);
-  if (tls_) {
-    // OpenSSL writes to the socket with write(2): a peer that went away must not kill the process.
-    static std::once_flag ignorePipe;
-    std::call_once(ignorePipe, [] { std::signal(SIGPIPE, SIG_IGN); });
-    if (!tls_->Loaded()) {
-      tlsBroken_ = true;
-    } else if ((ssl_ = SSL_new(tls_->Handle())) != nullptr) {
-      SSL_set_fd(ssl_, fd_);
-    } else {
-      ERR_clear_error();
-      tlsBroken_ = true;
-    }
+  StartTlsSession();
+}
+
+NetConnection::NetConnection(int fd, std::shared_ptr<TlsContext> tls, const AcceptedSocket& accepted)
+    : fd_(fd), tls_(std::move(tls)), localIP_(accepted.localIP), localPort_(accepted.localPort) {
+  peerIP_ = SocketAddressText(&accepted.peer, &peerPort_);
+  if (localIP_.empty()) {
+    // A listener on every address: which one the peer reached only the socket knows.
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    if (getsockname(fd_, reinterpret_cast<sockaddr*>(&ss), &len) == 0) localIP_ = SocketAddressText(&ss, &localPort_);
+  }
+  StartTlsSession();
+}
+
+void NetConnection::StartTlsSession() {
+  if (!tls_) return;
+  // OpenSSL writes to the socket with write(2): a peer that went away must not kill the process.
+  static std::once_flag ignorePipe;
+  std::call_once(ignorePipe, [] { std::signal(SIGPIPE, SIG_IGN); });
+  if (!tls_->Loaded()) {
+    tlsBroken_ = true;
+  } else if ((ssl_ = SSL_new(tls_->Handle())) != nullptr) {
+    SSL_set_fd(ssl_, fd_);
+  } else {
+    ERR_clear_error();
+    tlsBroken_ = true;
   }
 }
 

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/socket.h>
+
 struct ssl_st;
 
 namespace platform {
@@ -48,6 +50,14 @@ class ConnectionIntercept {
 
 enum class IoResult { Ok, Timeout, Closed };
 
+// What a listener knows of a socket it has just accepted, so that the connection need not ask the
+// system again for every connection.
+struct AcceptedSocket {
+  sockaddr_storage peer{};  // the peer's address, as accept gave it
+  std::string localIP;      // the listening address when it is a single one; empty: ask the socket
+  uint16_t localPort = 0;   // the listening port
+};
+
 // Why WaitInput returned.
 enum class WaitResult {
   Input,    // input is buffered here or in TLS, or the socket is readable (or failed, or was shut)
@@ -60,6 +70,8 @@ class NetConnection {
   // Takes ownership of a connected socket (switched to non-blocking here). With a TLS context the
   // TLS handshake runs on StartTls() or at the first read or write.
   NetConnection(int fd, std::shared_ptr<TlsContext> tls);
+  // A socket accepted non-blocking, with what its listener knows of it.
+  NetConnection(int fd, std::shared_ptr<TlsContext> tls, const AcceptedSocket& accepted);
   ~NetConnection();
   NetConnection(const NetConnection&) = delete;
   NetConnection& operator=(const NetConnection&) = delete;
@@ -137,6 +149,7 @@ class NetConnection {
   IoResult ReadRaw(char* dest, size_t n, size_t* got, Deadline deadline);
   void EnsureSpace(size_t n);
   void FreeTls();
+  void StartTlsSession();
 
   mutable std::mutex fdLock_;  // guards fd_ and the owner's identity between the owner and other threads
   int fd_ = -1;

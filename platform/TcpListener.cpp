@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <limits.h>
 #include <mutex>
@@ -28,29 +30,64 @@
 
 namespace platform {
 
-// One connection thread. Its own lock guards what it serves and what it is given, so that the
-// threads of a busy listener do not queue on one lock for every connection.
+// One connection thread. Its own lock guards what it serves and whether it is called, so that the
+// threads of a busy listener do not queue on one lock for every connection. The records outlive
+// their threads (the listener keeps them for the next threads), so that a parked thread can be
+// woken after its lock is released: woken under it, it would only wait for it at once.
 struct Worker {
   std::mutex lock;
   std::condition_variable wake;
   NetConnection* current = nullptr;  // the connection being served (for Stop's shutdown)
-  int fd = -1;                       // a socket handed over while parked
+  bool called = false;               // parked: woken to take a waiting socket
   bool quit = false;
+};
+
+// What an event of the lead poll carries in its data: the binding's number, or this.
+constexpr uint64_t kStopEvent = UINT64_MAX;
+
+struct TcpListener::Taken {
+  int fd = -1;
+  size_t binding = 0;
+  sockaddr_storage peer{};
 };
 
 struct TcpListener::Shared {
   // The listening sockets, in binding order; they close when the last thread is gone, so that no
   // thread ever accepts on a descriptor number that was reused.
   std::vector<UniqueFd> listenFds;
+  // What every connection of a binding shares: the listening address (empty for every local
+  // address, where only the socket knows which) and port.
+  std::vector<AcceptedSocket> local;
+  // Where one idle connection thread, the leader, waits for the next arrival on every binding and
+  // takes it in itself (no accept thread wakes, nothing is handed over). The listening sockets are
+  // in it edge-triggered and exclusive, registered before any accept thread's, so that an arrival
+  // wakes the leader, and an accept thread only when no thread leads.
+  UniqueFd leadPoll;
+  UniqueFd stopFd;  // readable once the listener stops
+  std::atomic<bool> leading{false};
   // The threads: registered while they live (for Stop), counted, and waited for.
   std::mutex threadsLock;
   std::condition_variable idle;
   std::set<Worker*> workers;
   size_t threads = 0;
-  // The parked threads, most recently parked last (it is the one most likely still in the caches).
+  std::vector<std::unique_ptr<Worker>> records;  // every Worker record, kept till the listener goes
+  std::vector<Worker*> spare;                    // the records no thread uses now
+  // The other idle threads, most recently parked last (it is the one most likely still in the
+  // caches); they are called for what arrives while no thread leads.
   std::mutex parkedLock;
   std::vector<Worker*> parked;
-  std::atomic<size_t> serving{0};  // connections handed to a thread and not ended yet
+  // Sockets an accept thread took in, oldest first. They wait for a thread on its way (called from
+  // the parked ones or started; there is one while any waits) or one whose connection ended. The
+  // accept thread calls only the first thread of a burst and goes back to accepting; each thread
+  // called calls two more while more sockets wait than threads are on their way, so that the pool
+  // wakes and grows as a tree, in parallel, while the system's queue of arrivals is kept empty (a
+  // full queue drops an arrival, and its client tries again only a second later).
+  std::mutex pendingLock;
+  std::deque<Taken> pending;
+  size_t coming = 0;                    // threads called or started that have not looked at pending yet
+  std::atomic<size_t> pendingCount{0};  // pending.size(), read without the lock
+  size_t stackSize = 0;
+  std::atomic<size_t> serving{0};  // connections taken in (pending ones too) and not ended yet
   std::atomic<bool> stopping{false};
   Handler handler;
   std::shared_ptr<TlsContext> tls;
@@ -59,24 +96,159 @@ struct TcpListener::Shared {
 
 namespace {
 
+using Taken = TcpListener::Taken;
+
 struct ConnStart {
   std::shared_ptr<TcpListener::Shared> shared;
-  int fd;
-  int listenFd;
 };
 
-// A connection that waits on the listening socket now, or -1. A thread that has just ended its
-// connection takes the next one itself: no hand-over, no sleep and wake-up.
-int AcceptWaiting(int listenFd) {
-  int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-  return fd < 0 ? -1 : fd;
+// The most sockets taken in from a queue of arrivals in one go.
+constexpr size_t kAcceptBatch = 1024;
+
+// A thread called calls as many more as this while sockets wait for one.
+constexpr size_t kCallsPerThread = 2;
+
+void* ConnectionMain(void* arg);
+
+// Closes waiting sockets that no thread on its way will take (after a thread could not be
+// started); the connections that end take the rest.
+void DropUncovered(TcpListener::Shared& shared) {
+  std::vector<int> drop;
+  {
+    std::lock_guard<std::mutex> lock(shared.pendingLock);
+    while (shared.pending.size() > shared.coming) {
+      drop.push_back(shared.pending.back().fd);
+      shared.pending.pop_back();
+    }
+    shared.pendingCount = shared.pending.size();
+  }
+  for (int fd : drop) {
+    ::close(fd);
+    --shared.serving;
+  }
 }
 
-void ServeOne(TcpListener::Shared& shared, Worker& self, int fd) {
-  // Here rather than in the accept thread, which has only to take connections in.
-  int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  NetConnection conn(fd, shared.tls);
+// Starts n connection threads, each counted in shared.coming already; one that the system will
+// not give is uncounted again.
+void StartThreads(const std::shared_ptr<TcpListener::Shared>& shared, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(shared->threadsLock);
+      ++shared->threads;
+    }
+    auto* start = new ConnStart{shared};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attr, shared->stackSize);
+    pthread_t thread;
+    const int rc = pthread_create(&thread, &attr, ConnectionMain, start);
+    pthread_attr_destroy(&attr);
+    if (rc == 0) continue;
+    delete start;
+    {
+      std::lock_guard<std::mutex> lock(shared->threadsLock);
+      if (--shared->threads == 0) shared->idle.notify_all();
+    }
+    {
+      std::lock_guard<std::mutex> lock(shared->pendingLock);
+      shared->coming -= n - i;
+    }
+    DropUncovered(*shared);
+    return;
+  }
+}
+
+// Calls n threads to the waiting sockets (each counted in shared.coming already): the ones parked
+// last first, new ones for the rest.
+void CallThreads(const std::shared_ptr<TcpListener::Shared>& shared, size_t n) {
+  Worker* called[kCallsPerThread];
+  size_t woken = 0;
+  {
+    std::lock_guard<std::mutex> lock(shared->parkedLock);
+    auto& parked = shared->parked;
+    while (woken < n && woken < kCallsPerThread && !parked.empty()) {
+      called[woken++] = parked.back();
+      parked.pop_back();
+    }
+  }
+  for (size_t i = 0; i < woken; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(called[i]->lock);
+      called[i]->called = true;
+    }
+    called[i]->wake.notify_one();
+  }
+  if (woken < n) StartThreads(shared, n - woken);
+}
+
+// Takes the oldest waiting socket, if any (it was counted as served when it was accepted).
+bool TakePending(TcpListener::Shared& shared, Taken* taken) {
+  if (shared.pendingCount.load() == 0) return false;
+  std::lock_guard<std::mutex> lock(shared.pendingLock);
+  if (shared.pending.empty()) return false;
+  *taken = shared.pending.front();
+  shared.pending.pop_front();
+  shared.pendingCount = shared.pending.size();
+  return true;
+}
+
+// Takes in what waits in the system's queues of arrivals, into the waiting sockets. Every thread
+// called does, so that during a burst the queues are emptied by whichever of the listener's threads
+// has a processor: the accept thread, woken while new threads crowd the processors, would
+// otherwise wait behind them and the queues overflow meanwhile.
+bool AcceptWaiting(const TcpListener::Shared& shared, size_t binding, Taken* taken);
+
+void TakeArrivals(TcpListener::Shared& shared) {
+  std::vector<Taken> got;
+  for (size_t b = 0; b < shared.listenFds.size(); ++b) {
+    Taken taken;
+    while (got.size() < kAcceptBatch && AcceptWaiting(shared, b, &taken)) got.push_back(taken);
+  }
+  if (got.empty()) return;
+  shared.serving += got.size();
+  std::lock_guard<std::mutex> lock(shared.pendingLock);
+  shared.pending.insert(shared.pending.end(), got.begin(), got.end());
+  shared.pendingCount = shared.pending.size();
+}
+
+// A thread called (or just started) takes a waiting socket, and calls more threads first while
+// more sockets wait than threads are on their way.
+bool AnswerCall(const std::shared_ptr<TcpListener::Shared>& shared, Taken* taken) {
+  if (!shared->stopping.load()) TakeArrivals(*shared);
+  size_t more = 0;
+  bool got = false;
+  {
+    std::lock_guard<std::mutex> lock(shared->pendingLock);
+    --shared->coming;
+    if (!shared->pending.empty()) {
+      *taken = shared->pending.front();
+      shared->pending.pop_front();
+      shared->pendingCount = shared->pending.size();
+      got = true;
+    }
+    if (!shared->stopping.load() && shared->pending.size() > shared->coming)
+      more = std::min(kCallsPerThread, shared->pending.size() - shared->coming);
+    shared->coming += more;
+  }
+  if (more > 0) CallThreads(shared, more);
+  return got;
+}
+
+// Takes a connection that waits on the binding's socket now (false when none does). A thread that
+// has just ended its connection takes the next one itself: no hand-over, no sleep and wake-up.
+bool AcceptWaiting(const TcpListener::Shared& shared, size_t binding, Taken* taken) {
+  socklen_t len = sizeof taken->peer;
+  taken->fd = ::accept4(shared.listenFds[binding].Get(), reinterpret_cast<sockaddr*>(&taken->peer), &len,
+                        SOCK_NONBLOCK | SOCK_CLOEXEC);
+  taken->binding = binding;
+  return taken->fd >= 0;
+}
+
+void ServeOne(TcpListener::Shared& shared, Worker& self, const Taken& taken) {
+  AcceptedSocket accepted = shared.local[taken.binding];
+  accepted.peer = taken.peer;
+  NetConnection conn(taken.fd, shared.tls, accepted);
   bool run;
   {
     std::lock_guard<std::mutex> lock(self.lock);
@@ -96,68 +268,125 @@ void ServeOne(TcpListener::Shared& shared, Worker& self, int fd) {
   self.current = nullptr;
 }
 
-// A socket handed over goes before a stop: the thread serves it (a stopping listener closes it at
-// once), so that it is neither lost nor left open.
-int TakeGiven(Worker& self) { return self.fd >= 0 ? std::exchange(self.fd, -1) : -1; }
+enum class Led { Taken, Follow, End };
 
-// Parks the thread after its connection ended, until a socket comes (its descriptor), the
-// listener stops or the thread has been idle too long (-1 for both).
-int Park(TcpListener::Shared& shared, Worker& self) {
+// Leads: waits for an arrival on any binding and takes it in (Taken, into *taken). Follow: another
+// thread leads already. End: the listener stops, or the thread has been idle too long.
+Led Lead(TcpListener::Shared& shared, Taken* taken) {
+  if (shared.leading.exchange(true)) return Led::Follow;
+  SetThreadName(CurrentThreadId(), TcpListener::kParkedThreadName);
+  const Deadline deadline = DeadlineAfter(shared.idleThreadMs);
+  for (;;) {
+    if (shared.stopping.load()) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - NetClock::now()).count();
+    if (left <= 0) break;
+    epoll_event event{};
+    const int n = ::epoll_wait(shared.leadPoll.Get(), &event, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || event.data.u64 == kStopEvent) break;
+    // Another thread (one that ended its connection, or an accept thread for an arrival while
+    // this one was not waiting yet) may have taken it already: then wait on.
+    if (AcceptWaiting(shared, static_cast<size_t>(event.data.u64), taken)) {
+      shared.leading = false;
+      return Led::Taken;
+    }
+  }
+  shared.leading = false;
+  return Led::End;
+}
+
+// Whether a parked thread was called; a call goes before a stop, so that the thread on its way is
+// counted off (it serves what it takes, which a stopping listener closes at once).
+bool TakeCall(Worker& self) { return std::exchange(self.called, false); }
+
+// Parks the thread while another one leads, until it is called to the waiting sockets (true), the
+// listener stops or the thread has been idle too long (false for both).
+bool Park(TcpListener::Shared& shared, Worker& self) {
   // The name of the connection it served would mislead whoever lists the threads.
   SetThreadName(CurrentThreadId(), TcpListener::kParkedThreadName);
   {
     std::lock_guard<std::mutex> lock(shared.parkedLock);
     shared.parked.push_back(&self);
   }
-  // The connection counts as ended once the thread can be given the next one.
-  --shared.serving;
   std::unique_lock<std::mutex> lock(self.lock);
   if (self.wake.wait_for(lock, std::chrono::milliseconds(shared.idleThreadMs),
-                         [&self] { return self.fd >= 0 || self.quit; })) {
-    return TakeGiven(self);
+                         [&self] { return self.called || self.quit; })) {
+    return TakeCall(self);
   }
   lock.unlock();
   {
-    // Idle too long: leave the stack, unless an accept thread took this thread meanwhile.
+    // Idle too long: leave the stack, unless a thread called this one meanwhile.
     std::lock_guard<std::mutex> parkedLock(shared.parkedLock);
     auto& p = shared.parked;
     auto it = std::find(p.begin(), p.end(), &self);
     if (it != p.end()) {
       p.erase(it);
-      return -1;
+      return false;
     }
   }
   lock.lock();
-  self.wake.wait(lock, [&self] { return self.fd >= 0 || self.quit; });
-  return TakeGiven(self);
+  self.wake.wait(lock, [&self] { return self.called || self.quit; });
+  return TakeCall(self);
+}
+
+// A Worker record for a new thread, registered for Stop.
+Worker* AcquireWorker(TcpListener::Shared& shared) {
+  std::lock_guard<std::mutex> lock(shared.threadsLock);
+  Worker* w;
+  if (!shared.spare.empty()) {
+    w = shared.spare.back();
+    shared.spare.pop_back();
+  } else {
+    shared.records.push_back(std::make_unique<Worker>());
+    w = shared.records.back().get();
+  }
+  shared.workers.insert(w);
+  return w;
 }
 
 void* ConnectionMain(void* arg) {
   std::unique_ptr<ConnStart> start(static_cast<ConnStart*>(arg));
   std::shared_ptr<TcpListener::Shared> shared = std::move(start->shared);
-  int fd = start->fd;
-  const int listenFd = start->listenFd;
   start.reset();
-  Worker self;
-  {
-    std::lock_guard<std::mutex> lock(shared->threadsLock);
-    shared->workers.insert(&self);
-  }
-  while (fd >= 0) {
-    ServeOne(*shared, self, fd);
-    fd = -1;
-    if (!shared->stopping.load() && (fd = AcceptWaiting(listenFd)) >= 0) continue;
-    if (shared->stopping.load()) {
+  Worker& self = *AcquireWorker(*shared);
+  Taken taken;
+  bool have = AnswerCall(shared, &taken);
+  for (;;) {
+    if (have) {
+      ServeOne(*shared, self, taken);
+      // The connection counts as ended once the thread can take the next one.
       --shared->serving;
-      break;
     }
-    fd = Park(*shared, self);
+    if (shared->stopping.load()) break;
+    // Sockets taken in already go first, then one that waits on the binding's socket.
+    if (TakePending(*shared, &taken)) {
+      have = true;
+      continue;
+    }
+    if (have && AcceptWaiting(*shared, taken.binding, &taken)) {
+      ++shared->serving;
+      continue;
+    }
+    const Led led = Lead(*shared, &taken);
+    if (led == Led::Taken) {
+      ++shared->serving;
+      have = true;
+      continue;
+    }
+    if (led == Led::End || !Park(*shared, self)) break;
+    have = AnswerCall(shared, &taken);
   }
   // The thread's TLS error queue and other per-thread state go now, not at its exit: Stop returns
   // once the count is 0, and a process that ends then must not find them still held.
   OPENSSL_thread_stop();
   std::lock_guard<std::mutex> lock(shared->threadsLock);
   shared->workers.erase(&self);
+  {
+    std::lock_guard<std::mutex> workerLock(self.lock);
+    self.called = false;
+    self.quit = false;
+  }
+  shared->spare.push_back(&self);
   if (--shared->threads == 0) shared->idle.notify_all();
   return nullptr;
 }
@@ -199,6 +428,8 @@ UniqueFd OpenListenSocket(const std::string& address, uint16_t port, std::string
   const int fd = sock.Get();
   int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  // Accepted sockets inherit it: one call here instead of one for every connection.
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   if (family == AF_INET6) {
     int v6 = v6only ? 1 : 0;
     setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6, sizeof v6);
@@ -214,13 +445,30 @@ UniqueFd OpenListenSocket(const std::string& address, uint16_t port, std::string
     if (addr.empty()) in->sin_addr.s_addr = htonl(INADDR_ANY);
     len = sizeof(sockaddr_in);
   }
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+  // The longest queue of arrivals the system allows (it cuts the figure down to its own limit): a
+  // burst of connections that overflows it waits a second for the clients to try again.
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 || ::listen(fd, INT_MAX) != 0) {
     *error = std::strerror(errno);
     return UniqueFd();
   }
   len = sizeof ss;
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) == 0) SocketAddressText(&ss, boundPort);
   return sock;
+}
+
+// Grows the process's table of descriptors now to the size a burst of connections needs (up to the
+// process's limit). The system grows it on demand, doubling it, and with more than one thread each
+// step waits until every processor has passed a quiescent point: tens of milliseconds on a busy
+// machine, in which the accept thread takes nothing in. The table never shrinks; growing it costs
+// 8 bytes a descriptor.
+void GrowDescriptorTable(int anyFd) {
+  constexpr rlim_t kMost = 65536;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 2) return;
+  const rlim_t size = std::min(limit.rlim_cur, kMost);
+  // The lowest free descriptor from there on: one in use is left alone.
+  const int high = ::fcntl(anyFd, F_DUPFD_CLOEXEC, static_cast<int>(size - 1));
+  if (high >= 0) ::close(high);
 }
 
 }  // namespace
@@ -259,15 +507,43 @@ void TcpListener::Start() {
     fds.push_back(std::move(fd));
     ports.push_back(bound);
   }
-  UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (!wake) throw NetError(NetError::Kind::Failed, std::string("Cannot start listening: ") + std::strerror(errno));
-  shared_ = std::make_shared<Shared>();
-  shared_->handler = OnConnection;
-  shared_->tls = Tls;
-  shared_->idleThreadMs = IdleThreadMs > 0 ? IdleThreadMs : 1;
-  shared_->listenFds = std::move(fds);
+  auto shared = std::make_shared<Shared>();
+  shared->stopFd.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (shared->stopFd) GrowDescriptorTable(shared->stopFd.Get());
+  shared->leadPoll.Reset(::epoll_create1(EPOLL_CLOEXEC));
+  bool ok = shared->stopFd && shared->leadPoll;
+  // The lead poll's interest in the listening sockets comes before the accept threads' own (see
+  // Shared): the system offers an arrival to the waiters of a socket in the order they came.
+  auto add = [&](int fd, uint32_t events, uint64_t data) {
+    epoll_event e{};
+    e.events = events;
+    e.data.u64 = data;
+    ok = ok && ::epoll_ctl(shared->leadPoll.Get(), EPOLL_CTL_ADD, fd, &e) == 0;
+  };
+  for (size_t i = 0; i < fds.size(); ++i) add(fds[i].Get(), EPOLLIN | EPOLLET | EPOLLEXCLUSIVE, i);
+  add(shared->stopFd.Get(), EPOLLIN, kStopEvent);
+  if (!ok) throw NetError(NetError::Kind::Failed, std::string("Cannot start listening: ") + std::strerror(errno));
+  shared->handler = OnConnection;
+  shared->tls = Tls;
+  shared->idleThreadMs = IdleThreadMs > 0 ? IdleThreadMs : 1;
+  shared->stackSize = ConnectionStackSize;
+#ifdef CARDHALL_SANITIZED
+  shared->stackSize *= 4;  // the sanitizers' own frames need room
+#endif
+  if (shared->stackSize < static_cast<size_t>(PTHREAD_STACK_MIN)) shared->stackSize = PTHREAD_STACK_MIN;
+  for (size_t i = 0; i < fds.size(); ++i) {
+    AcceptedSocket local;
+    local.localPort = ports[i];
+    // The address as the system reads it back (one form for every way of writing it).
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    if (!bindings[i].Address.empty() && getsockname(fds[i].Get(), reinterpret_cast<sockaddr*>(&ss), &len) == 0)
+      local.localIP = SocketAddressText(&ss, nullptr);
+    shared->local.push_back(local);
+  }
+  shared->listenFds = std::move(fds);
+  shared_ = std::move(shared);
   ports_ = std::move(ports);
-  wakeFd_ = std::move(wake);
   active_ = true;
   // Each accept thread reports its id before Start returns, so that the caller can name it.
   const size_t perBinding = AcceptThreadsPerBinding > 0 ? AcceptThreadsPerBinding : 1;
@@ -304,26 +580,21 @@ void TcpListener::Start() {
 
 namespace {
 
-constexpr size_t kAcceptBatch = 1024;
-
 // Waits until a connection may be waiting on listenFd (true) or the listener stops (false). The
 // accept threads of one binding wait exclusively: an arrival wakes one of them, not all.
-bool WaitForArrival(int epollFd, int listenFd, int wakeFd) {
+bool WaitForArrival(int epollFd, int listenFd, int stopFd) {
   for (;;) {
     if (epollFd >= 0) {
       epoll_event events[2];
       int n = ::epoll_wait(epollFd, events, 2, -1);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return false;
-      bool arrival = false;
-      for (int i = 0; i < n; ++i) {
-        if (events[i].data.fd == wakeFd) return false;
-        arrival = true;
-      }
-      if (arrival) return true;
+      for (int i = 0; i < n; ++i)
+        if (events[i].data.fd == stopFd) return false;
+      if (n > 0) return true;
       continue;
     }
-    pollfd p[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    pollfd p[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
     int r = ::poll(p, 2, -1);
     if (r < 0 && errno != EINTR) return false;
     if (p[1].revents) return false;
@@ -333,42 +604,43 @@ bool WaitForArrival(int epollFd, int listenFd, int wakeFd) {
 
 }  // namespace
 
+// An accept thread is woken only by what arrives while no connection thread leads (all of them
+// serve, or the others are parked): it takes the waiting connections in and hands them over.
 void TcpListener::AcceptLoop(size_t binding) {
   const int listenFd = shared_->listenFds[binding].Get();
+  const int stopFd = shared_->stopFd.Get();
   // Without epoll (or its exclusive wake-up) the plain poll below serves as well, only less thriftily.
   UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
   if (epoll) {
-    epoll_event listenEvent{};
-    listenEvent.events = EPOLLIN | EPOLLEXCLUSIVE;
-    listenEvent.data.fd = listenFd;
-    epoll_event wakeEvent{};
-    wakeEvent.events = EPOLLIN;
-    wakeEvent.data.fd = wakeFd_.Get();
-    if (::epoll_ctl(epoll.Get(), EPOLL_CTL_ADD, listenFd, &listenEvent) != 0 ||
-        ::epoll_ctl(epoll.Get(), EPOLL_CTL_ADD, wakeFd_.Get(), &wakeEvent) != 0)
-      epoll.Reset();
+    auto add = [&](int fd, uint32_t events) {
+      epoll_event e{};
+      e.events = events;
+      e.data.fd = fd;
+      return ::epoll_ctl(epoll.Get(), EPOLL_CTL_ADD, fd, &e) == 0;
+    };
+    if (!add(listenFd, EPOLLIN | EPOLLEXCLUSIVE) || !add(stopFd, EPOLLIN)) epoll.Reset();
   }
   for (;;) {
-    if (!WaitForArrival(epoll.Get(), listenFd, wakeFd_.Get())) return;
-    // Take every connection that waits before polling again (another accept thread of the same
-    // binding may have taken it first: EAGAIN ends the round). They are taken in a batch first and
-    // handed over after: starting threads is slow, and a burst that waits in the system's short
-    // queue meanwhile would overflow it (its clients would only try again a second later).
+    if (!WaitForArrival(epoll.Get(), listenFd, stopFd)) return;
+    // Take every connection that waits before polling again (another thread may have taken it
+    // first: EAGAIN ends the round). They are taken in a batch first and handed over after, and
+    // the accept thread starts no more than one thread for them (see Dispatch): a burst that
+    // waited in the system's short queue meanwhile would overflow it.
     for (;;) {
-      std::vector<UniqueFd> batch;
+      std::vector<Taken> batch;
       bool pause = false;
       while (batch.size() < kAcceptBatch) {
-        UniqueFd fd(::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!fd) {
+        Taken taken;
+        if (!AcceptWaiting(*shared_, binding, &taken)) {
           pause = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
           break;
         }
-        batch.push_back(std::move(fd));
+        batch.push_back(taken);
       }
-      for (UniqueFd& fd : batch) HandOff(fd.Release(), listenFd);
+      if (!batch.empty()) Dispatch(batch);
       if (pause) {
         // Out of descriptors or memory: pause instead of spinning on a connection we cannot take.
-        pollfd w{wakeFd_.Get(), POLLIN, 0};
+        pollfd w{stopFd, POLLIN, 0};
         if (::poll(&w, 1, 100) > 0) return;
       }
       if (batch.size() < kAcceptBatch) break;
@@ -376,63 +648,36 @@ void TcpListener::AcceptLoop(size_t binding) {
   }
 }
 
-// Gives an accepted socket to a parked connection thread, or to a new one; closes it when neither
-// can be had.
-void TcpListener::HandOff(int fd, int listenFd) {
-  UniqueFd owned(fd);
-  if (shared_->stopping.load()) return;
-  ++shared_->serving;
-  Worker* worker = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(shared_->parkedLock);
-    if (!shared_->parked.empty()) {
-      worker = shared_->parked.back();
-      shared_->parked.pop_back();
-    }
-  }
-  if (worker) {
-    // Under the thread's lock: once it is released the thread may serve, end and take its state along.
-    std::lock_guard<std::mutex> lock(worker->lock);
-    worker->fd = owned.Release();
-    worker->wake.notify_one();
+// Queues accepted sockets for the connection threads and calls one thread to them unless one is on
+// its way already (see Shared::pending): the accept thread is back at the listening socket at once.
+void TcpListener::Dispatch(std::vector<Taken>& batch) {
+  if (shared_->stopping.load()) {
+    for (const Taken& taken : batch) ::close(taken.fd);
     return;
   }
+  shared_->serving += batch.size();
+  bool call = false;
   {
-    std::lock_guard<std::mutex> lock(shared_->threadsLock);
-    ++shared_->threads;
+    std::lock_guard<std::mutex> lock(shared_->pendingLock);
+    shared_->pending.insert(shared_->pending.end(), batch.begin(), batch.end());
+    shared_->pendingCount = shared_->pending.size();
+    if (shared_->coming == 0) {
+      shared_->coming = 1;
+      call = true;
+    }
   }
-  size_t stackSize = ConnectionStackSize;
-#ifdef CARDHALL_SANITIZED
-  stackSize *= 4;  // the sanitizers' own frames need room
-#endif
-  if (stackSize < static_cast<size_t>(PTHREAD_STACK_MIN)) stackSize = PTHREAD_STACK_MIN;
-  auto* start = new ConnStart{shared_, owned.Get(), listenFd};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  pthread_attr_setstacksize(&attr, stackSize);
-  pthread_t thread;
-  int rc = pthread_create(&thread, &attr, ConnectionMain, start);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) {
-    delete start;
-    --shared_->serving;
-    std::lock_guard<std::mutex> lock(shared_->threadsLock);
-    if (--shared_->threads == 0) shared_->idle.notify_all();
-    return;  // the socket closes here
-  }
-  owned.Release();  // the connection thread owns it now
+  if (call) CallThreads(shared_, 1);
 }
 
 void TcpListener::Stop() {
   if (!active_) return;
+  // The accept threads and the leader see the stop at once; the parked threads below.
+  shared_->stopping = true;
   uint64_t one = 1;
-  [[maybe_unused]] ssize_t w = ::write(wakeFd_.Get(), &one, sizeof one);
+  [[maybe_unused]] ssize_t w = ::write(shared_->stopFd.Get(), &one, sizeof one);
   for (std::thread& t : acceptThreads_) t.join();
   acceptThreads_.clear();
   acceptThreadIds_.clear();
-  wakeFd_.Reset();
-  shared_->stopping = true;
   {
     // No accept thread is left to take a parked thread; they all go.
     std::lock_guard<std::mutex> lock(shared_->parkedLock);
@@ -448,8 +693,17 @@ void TcpListener::Stop() {
     }
     shared_->idle.wait(lock, [this] { return shared_->threads == 0; });
   }
-  // No thread accepts any more: the ports are free when Stop returns.
+  {
+    // Sockets no thread took before the stop: no thread is left to take them.
+    std::lock_guard<std::mutex> lock(shared_->pendingLock);
+    for (const Taken& taken : shared_->pending) ::close(taken.fd);
+    shared_->pending.clear();
+  }
+  // No thread accepts any more: the ports are free when Stop returns. The polls close now too: the
+  // last thread may still hold the shared state for a moment after it was counted off.
   shared_->listenFds.clear();
+  shared_->leadPoll.Reset();
+  shared_->stopFd.Reset();
   shared_.reset();
   active_ = false;
 }

@@ -4,11 +4,16 @@
 // which the handler runs. When the handler returns or throws, the connection's data object is freed
 // and its socket closed by that same thread.
 //
-// Connection threads are kept for reuse: a thread whose connection ended parks, and the accept
-// thread hands the next socket to a parked thread (the one parked last) before it starts a new one.
-// A thread parked longer than IdleThreadMs ends, so a burst leaves no crowd of threads behind.
-// A thread whose connection ended first takes a connection that already waits on its binding's
-// socket itself, and parks only when none does.
+// Connection threads are kept for reuse and take their connections in themselves where they can:
+// a thread whose connection ended takes the next one that waits on its binding; when none does,
+// it leads: it waits on every binding's socket and takes in what arrives (the system wakes it,
+// and no accept thread, for an arrival). One thread leads at a time; the other idle threads park,
+// and what arrives while no thread leads (all serve, or the others are parked) wakes an accept
+// thread, which only takes the sockets in and calls one thread to them (the thread parked last,
+// or a new one); each thread called calls more while sockets wait, so that a burst wakes and grows
+// the pool as a tree while the accept thread keeps the system's queue of arrivals empty. A thread
+// idle (leading or parked) longer than IdleThreadMs ends, so a burst leaves no crowd of threads
+// behind.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -70,14 +75,14 @@ class TcpListener {
   std::vector<uint32_t> AcceptThreadIds() const { return acceptThreadIds_; }
 
   struct Shared;
+  struct Taken;
 
  private:
   void AcceptLoop(size_t binding);
-  void HandOff(int fd, int listenFd);
+  void Dispatch(std::vector<Taken>& batch);
 
   bool active_ = false;
   std::vector<uint16_t> ports_;
-  UniqueFd wakeFd_;
   std::vector<std::thread> acceptThreads_;
   std::vector<uint32_t> acceptThreadIds_;
   std::shared_ptr<Shared> shared_;

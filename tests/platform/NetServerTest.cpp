@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -447,6 +448,115 @@ TEST(TcpListener, ConnectionThreadsAreReusedAndTrimmedWhenIdle) {
   EXPECT_EQ(0u, trimmed.ThreadCount());
 }
 
+// Many short connections at once on two bindings, the way a churning load comes: every one is
+// answered, on a connection thread (never an accept thread), with its own peer's address and port
+// and the binding it reached, however the thread took it in (after its last connection, leading,
+// or handed over by an accept thread). Then the threads go idle and end.
+TEST(TcpListener, ParallelShortConnectionsAreAllAnsweredWithTheirOwnAddresses) {
+  const size_t fdsBefore = CountOpenFds();
+  TcpListener listener;
+  listener.Bindings = {{"127.0.0.1", 0}, {"127.0.0.2", 0}};
+  listener.IdleThreadMs = 300;
+  std::mutex m;
+  std::set<uint32_t> servedOn;
+  listener.OnConnection = [&](NetConnection& c) {
+    {
+      std::lock_guard<std::mutex> g(m);
+      servedOn.insert(CurrentThreadId());
+    }
+    c.Write(c.PeerIP() + " " + std::to_string(c.PeerPort()) + " " + c.LocalIP() + " " +
+                std::to_string(c.LocalPort()) + "\n",
+            5000);
+  };
+  listener.Start();
+  const std::vector<uint16_t> ports = listener.Ports();
+  const std::vector<uint32_t> acceptIds = listener.AcceptThreadIds();
+  constexpr int kClients = 16, kEach = 40;
+  std::atomic<int> answered{0};
+  std::mutex failLock;
+  std::vector<std::string> failures;
+  std::vector<std::thread> clients;
+  for (int t = 0; t < kClients; ++t) {
+    clients.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        const int b = (t + i) % 2;
+        const std::string local = b ? "127.0.0.2" : "127.0.0.1";
+        TestNetClient c;
+        std::string got;
+        std::string want;
+        if (c.Connect(ports[b], "", local)) {
+          sockaddr_in self{};
+          socklen_t len = sizeof self;
+          getsockname(c.Fd(), reinterpret_cast<sockaddr*>(&self), &len);
+          want = "127.0.0.1 " + std::to_string(ntohs(self.sin_port)) + " " + local + " " + std::to_string(ports[b]) + "\n";
+          got = c.ReadFor(10000, want.size());
+        }
+        if (!want.empty() && got == want) {
+          ++answered;
+        } else {
+          std::lock_guard<std::mutex> g(failLock);
+          failures.push_back("wanted \"" + want + "\", got \"" + got + "\"");
+        }
+      }
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  EXPECT_EQ(kClients * kEach, answered.load());
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first: " << failures.front();
+  {
+    std::lock_guard<std::mutex> g(m);
+    for (uint32_t id : acceptIds) EXPECT_EQ(0u, servedOn.count(id)) << "served on an accept thread";
+    EXPECT_LT(servedOn.size(), static_cast<size_t>(kClients * kEach)) << "threads were reused";
+  }
+  for (int w = 0; w < 2000 && listener.ConnectionCount() > 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(0u, listener.ConnectionCount());
+  for (int w = 0; w < 2000 && listener.ThreadCount() > 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(0u, listener.ThreadCount()) << "idle threads, leading or parked, end";
+  listener.Stop();
+  EXPECT_EQ(fdsBefore, CountOpenFds());
+}
+
+// The thread that leads takes the next arrival itself; what arrives while it is busy with a
+// connection that lasts must not wait for it: it is served by another thread meanwhile, and so
+// again once that one leads in turn. Stop then ends the busy connection too.
+TEST(TcpListener, ArrivalsWhileTheLeaderIsBusyAreServedMeanwhile) {
+  TcpListener listener;
+  listener.Bindings = {{"127.0.0.1", 0}};
+  listener.IdleThreadMs = 600000;
+  listener.OnConnection = [](NetConnection& c) {
+    c.Write("hi\n", 1000);
+    try {
+      c.ReadLine(DeadlineAfter(60000), 100);  // "hold" keeps the connection (and its thread) busy
+    } catch (const NetError&) {
+    }
+  };
+  listener.Start();
+  const uint16_t port = listener.Ports()[0];
+  auto served = [&](TestNetClient& c) { return c.Connect(port) && c.ReadFor(5000, 3) == "hi\n"; };
+  {
+    // One connection that ends leaves its thread leading.
+    TestNetClient first;
+    ASSERT_TRUE(served(first));
+    first.Send("done\n");
+    EXPECT_TRUE(first.WaitClosed(5000));
+    for (int w = 0; w < 1000 && listener.ConnectionCount() > 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  TestNetClient held;
+  ASSERT_TRUE(served(held));  // taken by the leader, which now stays busy
+  for (int round = 0; round < 3; ++round) {
+    TestNetClient next;
+    ASSERT_TRUE(served(next)) << "round " << round;
+    next.Send("done\n");
+    EXPECT_TRUE(next.WaitClosed(5000));
+    for (int w = 0; w < 1000 && listener.ConnectionCount() > 1; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(held.WaitClosed(100));
+  EXPECT_LE(listener.ThreadCount(), 3u);
+  listener.Stop();
+  EXPECT_TRUE(held.WaitClosed(5000));
+  EXPECT_EQ(0u, listener.ThreadCount());
+}
+
 // More than one accept thread per binding: each is reported, and connections are served.
 TEST(TcpListener, SeveralAcceptThreadsPerBinding) {
   TcpListener listener;
@@ -464,6 +574,150 @@ TEST(TcpListener, SeveralAcceptThreadsPerBinding) {
   }
   listener.Stop();
   for (uint32_t id : ids) EXPECT_FALSE(ThreadExists(id));
+}
+
+namespace {
+
+// Clients that all connect at once (non-blocking, one after the other as fast as the system lets
+// them), as a crowd of browsers does when a room opens: the listener's threads grow while the
+// connections arrive.
+class ConnectionBurst {
+ public:
+  // Raises the process's descriptor limit for n clients and their n server sockets where it can;
+  // false when the hard limit is too low.
+  static bool MakeRoomFor(size_t n) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    const rlim_t want = 2 * n + 256;
+    if (limit.rlim_cur >= want) return true;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < want) return false;
+    limit.rlim_cur = want;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+  }
+  ConnectionBurst(uint16_t port, size_t n) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (size_t i = 0; i < n; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (fd < 0) break;
+      fds_.push_back(fd);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) break;
+    }
+  }
+  ~ConnectionBurst() { CloseAll(); }
+  size_t Size() const { return fds_.size(); }
+  // How many clients read `want` from the server before the wait ends (a client that the server
+  // closed on, or that read something else, counts as not answered).
+  size_t CountAnswered(const std::string& want, int waitMs) {
+    std::vector<std::string> got(fds_.size());
+    std::vector<bool> done(fds_.size(), false);
+    size_t answered = 0, finished = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (finished < fds_.size() && std::chrono::steady_clock::now() < deadline) {
+      std::vector<pollfd> open;
+      std::vector<size_t> which;
+      for (size_t i = 0; i < fds_.size(); ++i) {
+        if (done[i]) continue;
+        open.push_back({fds_[i], POLLIN, 0});
+        which.push_back(i);
+      }
+      if (::poll(open.data(), open.size(), 200) <= 0) continue;
+      for (size_t k = 0; k < open.size(); ++k) {
+        if (!open[k].revents) continue;
+        const size_t i = which[k];
+        char buf[64];
+        const ssize_t r = ::recv(fds_[i], buf, sizeof buf, 0);
+        if (r > 0) got[i].append(buf, static_cast<size_t>(r));
+        if (r > 0 && got[i].size() < want.size()) continue;
+        if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        done[i] = true;
+        ++finished;
+        if (got[i] == want) ++answered;
+      }
+    }
+    return answered;
+  }
+  // How many clients see their connection closed by the server before the wait ends.
+  size_t CountClosed(int waitMs) {
+    size_t closed = 0;
+    for (int fd : fds_) {
+      pollfd p{fd, POLLIN, 0};
+      const auto left = std::chrono::milliseconds(waitMs);
+      char buf[64];
+      if (::poll(&p, 1, static_cast<int>(left.count())) == 1 && ::recv(fd, buf, sizeof buf, 0) <= 0) ++closed;
+    }
+    return closed;
+  }
+  void CloseAll() {
+    for (int fd : fds_) ::close(fd);
+    fds_.clear();
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+// Enough clients at once to overflow the system's queue of arrivals many times over if the
+// listener took them in only as fast as it starts threads.
+constexpr size_t kBurst = 3000;
+
+}  // namespace
+
+// A burst of connections at once: each is answered on a thread of its own, and once they are gone
+// the pool goes idle and ends, with no descriptor left open; the next burst is answered again (by
+// parked threads where they are still there).
+TEST(TcpListener, ABurstOfConnectionsIsAllAnsweredAndLeavesNothingBehind) {
+  if (!ConnectionBurst::MakeRoomFor(kBurst)) GTEST_SKIP() << "the descriptor limit is too low for the burst";
+  const size_t fdsBefore = CountOpenFds();
+  TcpListener listener;
+  listener.Bindings = {{"127.0.0.1", 0}};
+  listener.IdleThreadMs = 1500;
+  std::atomic<size_t> served{0};
+  listener.OnConnection = [&](NetConnection& c) {
+    ++served;
+    c.Write("hi\n", 10000);
+  };
+  listener.Start();
+  const size_t fdsListening = CountOpenFds();
+  for (int round = 0; round < 2; ++round) {
+    ConnectionBurst burst(listener.Ports()[0], kBurst);
+    ASSERT_EQ(kBurst, burst.Size());
+    EXPECT_EQ(kBurst, burst.CountAnswered("hi\n", 120000)) << "round " << round;
+  }
+  EXPECT_EQ(2 * kBurst, served.load());
+  for (int w = 0; w < 4000 && listener.ConnectionCount() > 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(0u, listener.ConnectionCount());
+  for (int w = 0; w < 12000 && listener.ThreadCount() > 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(0u, listener.ThreadCount()) << "idle threads end";
+  EXPECT_EQ(fdsListening, CountOpenFds());
+  listener.Stop();
+  EXPECT_EQ(fdsBefore, CountOpenFds());
+}
+
+// Stop in the middle of a burst whose connections all stay: every client is closed on, whether
+// its connection was being served or still waited for a thread, and nothing stays open.
+TEST(TcpListener, StopDuringABurstClosesEveryConnection) {
+  if (!ConnectionBurst::MakeRoomFor(kBurst)) GTEST_SKIP() << "the descriptor limit is too low for the burst";
+  const size_t fdsBefore = CountOpenFds();
+  TcpListener listener;
+  listener.Bindings = {{"127.0.0.1", 0}};
+  listener.OnConnection = [](NetConnection& c) {
+    try {
+      c.ReadLine(DeadlineAfter(120000), 100);  // held until Stop shuts it down
+    } catch (const NetError&) {
+    }
+  };
+  listener.Start();
+  ConnectionBurst burst(listener.Ports()[0], kBurst);
+  ASSERT_EQ(kBurst, burst.Size());
+  for (int w = 0; w < 200 && listener.ConnectionCount() == 0; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  listener.Stop();
+  EXPECT_EQ(0u, listener.ThreadCount());
+  EXPECT_EQ(kBurst, burst.CountClosed(10000));
+  burst.CloseAll();
+  EXPECT_EQ(fdsBefore, CountOpenFds());
 }
 
 TEST(TcpListener, AConnectionThreadThatCannotStartClosesItsSocketOnly) {
