@@ -1,5 +1,7 @@
 #include "sessions/SessionIndex.h"
 
+#include "sessions/TPlayerSession.h"
+
 void SessionIndex::Add(const std::string& key, const Entry& entry) {
   std::lock_guard<std::mutex> guard(lock_);
   keys_[key].insert(entry);
@@ -21,6 +23,21 @@ std::vector<SessionIndex::Entry> SessionIndex::Sessions(const std::string& key) 
   auto it = keys_.find(key);
   if (it == keys_.end()) return {};
   return std::vector<Entry>(it->second.begin(), it->second.end());
+}
+
+std::vector<DXHold<TPlayerSession>> SessionIndex::Open(const std::string& key) {
+  std::vector<DXHold<TPlayerSession>> opened;
+  if (count_.load(std::memory_order_acquire) == 0) return opened;
+  std::lock_guard<std::mutex> guard(lock_);
+  auto it = keys_.find(key);
+  if (it == keys_.end()) return opened;
+  opened.reserve(it->second.size());
+  for (const Entry& e : it->second) {
+    // The object's counter lock is a leaf too; releasing happens after this lock is let go.
+    auto* session = const_cast<TPlayerSession*>(e.second);
+    if (session->OpenObj()) opened.emplace_back(session);
+  }
+  return opened;
 }
 
 bool SessionIndex::Has(const std::string& key) {

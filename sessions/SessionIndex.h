@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/DXObject.h"
 #include "base/UnicodeText.h"
 
 class TPlayerSession;
@@ -27,9 +28,13 @@ class SessionIndex {
   bool Has(const std::string& key);
   // The sessions filed under the key, in session-ID order.
   std::vector<Entry> Sessions(const std::string& key);
+  // The sessions filed under the key, in session-ID order, each opened for the caller; a session
+  // that ended (killed) is left out. Opening under the index's lock is what keeps this safe: a
+  // session leaves the index in its destructor, so one still filed has not been freed.
+  std::vector<DXHold<TPlayerSession>> Open(const std::string& key);
 
  private:
-  std::mutex lock_;  // a leaf: nothing else is taken while it is held
+  std::mutex lock_;  // a leaf but for the sessions' counter locks (Open), which take nothing
   std::map<std::string, std::set<Entry>, TextLess> keys_;
   // keys_.size(), written under lock_: an index with no key at all answers without the lock (the
   // tables ask for every packet whether anybody watches).

@@ -15,13 +15,8 @@ DXHold<TPlayerSession> OpenPlayerSession(const std::string& Player) {
 }
 
 SessionHolds OpenTableViewers(const std::string& Table, const std::string& Type) {
-  SessionHolds viewers;
-  if (!PlayerSessions) return viewers;
-  for (const SessionIndex::Entry& v : TableViewers().Sessions(Type + Table)) {
-    DXHold<TPlayerSession> session(PlayerSessions->GetKeyObject(v.first));
-    // A session that ended, or another one that took its ID since, is no viewer.
-    if (!session || session.get() != v.second || !session->IsTableOpen(Table, Type)) continue;
-    viewers.push_back(std::move(session));
-  }
-  return viewers;
+  // A session leaves the list of sessions only by being killed, and then opens no more: the index
+  // alone tells the viewers, without a search of the list or a look at each session's tables.
+  if (!PlayerSessions) return {};
+  return TableViewers().Open(Type + Table);
 }
