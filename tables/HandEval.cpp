@@ -654,6 +654,18 @@ __attribute__((target("avx512f"), always_inline)) inline void KeysByDwords(const
   CardsByDwords(c, code);
   KeysOfCards<kBelowSix>(code, to);
 }
+
+// The end of each wide key routine: the flush flags, the rank keys and their table slots.
+template <bool kSuits>
+__attribute__((target("avx512f"), always_inline)) inline void StoreSevenKeys(__m512i key, __m512i low, TWideKeys& to) {
+  to.fewer = 0;
+  to.flush = kSuits ? _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kSuitFlags))) : 0;
+  key = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1));
+  _mm512_store_si512(to.keys, key);
+  _mm512_store_si512(to.slots, SevenSlots(key));
+  _mm512_store_si512(to.lows, low);
+}
+
 // The keys of sixteen hands of seven cards (0..51 a lane), as KeysOfCards gives them for hands
 // of seven cards; razz (kSuits false) leaves the suit counters out.
 template <bool kBelowSix, bool kSuits>
@@ -671,12 +683,7 @@ __attribute__((target("avx512f"), always_inline)) inline void KeysOfSevenCards(c
     if constexpr (kBelowSix) below |= _mm512_cmplt_epu32_mask(card[j], six);
   }
   to.belowSix = below;
-  to.fewer = 0;
-  to.flush = kSuits ? _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kSuitFlags))) : 0;
-  key = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1));
-  _mm512_store_si512(to.keys, key);
-  _mm512_store_si512(to.slots, SevenSlots(key));
-  _mm512_store_si512(to.lows, low);
+  StoreSevenKeys<kSuits>(key, low, to);
 }
 
 // Two cards a lane: each packed card as its rank (low four bits) and suit (the next two), then
@@ -725,12 +732,7 @@ CARDHALL_BYTE_TARGET __attribute__((always_inline)) inline void KeysOfPacked(con
     low = _mm512_add_epi32(low, _mm512_add_epi32(_mm512_maskz_srli_epi32(0xFFFF, counts, 16),
                                                  _mm512_and_si512(counts, _mm512_set1_epi32(0xFFFF))));
   to.belowSix = 0;
-  to.fewer = 0;
-  to.flush = kSuits ? _mm512_test_epi32_mask(low, _mm512_set1_epi32(static_cast<int>(kSuitFlags))) : 0;
-  key = _mm512_and_si512(key, _mm512_set1_epi32((1 << kRankKeyBits) - 1));
-  _mm512_store_si512(to.keys, key);
-  _mm512_store_si512(to.slots, SevenSlots(key));
-  _mm512_store_si512(to.lows, low);
+  StoreSevenKeys<kSuits>(key, low, to);
 }
 
 template <bool kBelowSix, bool kSuits = true>
