@@ -1,6 +1,7 @@
 #include "net/TConnectData.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "base/Clock.h"
@@ -46,6 +47,16 @@ bool TConnectData::IsWhitelisted(const std::string& address) {
   return false;
 }
 
+TConnectData::ListGuard::ListGuard(std::mutex& m) : m_(m) {
+  for (int i = 0; i < 1000; ++i) {
+    if (m_.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  m_.lock();
+}
+
 namespace {
 
 void CountDown(std::unordered_map<std::string, int>& counts, const std::string& address) {
@@ -60,7 +71,13 @@ int TConnectData::Add(RecordList& list, AddressCounts& counts, int& rejects, int
                       const std::string& proxy, bool isHTTP, bool endsWait) {
   // The whitelist may name hosts that need a lookup: never while the lock is held.
   const bool whitelisted = (maxAll > 0 || maxIP > 0) && IsWhitelisted(address);
-  TWriteGuard guard(Lock);
+  // The record and its list node are made before the lock is taken: every connection passes
+  // through here, and the allocations would be most of the time the lock is held. A refused
+  // record was never listed, so freeing it (after the lock) takes nothing out.
+  std::unique_ptr<TConnectRec> made(new TConnectRec(this, connection, ID, address, proxy, isHTTP, false));
+  RecordList node(1, made.get());
+  std::unique_ptr<platform::ConnectionData> previous;
+  ListGuard guard(Lock);
   int waiting = 0;
   if (isHTTP) {
     auto it = httpWaiting_.find(address);
@@ -85,10 +102,17 @@ int TConnectData::Add(RecordList& list, AddressCounts& counts, int& rejects, int
     ++rejects;
     return result;
   }
-  TConnectRec* record = TConnectRec::Create(this, connection, ID, address, proxy, isHTTP, false);
-  record->place_ = list.insert(list.end(), record);
+  TConnectRec* record = made.release();
+  record->place_ = node.begin();
+  list.splice(list.end(), node);
   record->listed_ = true;
   ++counts[address];
+  // The connection's earlier data object (an HTTP record before the WebSocket one) is freed after
+  // the lock: its destructor takes the lock to leave its list.
+  if (connection) {
+    previous = std::move(connection->Data);
+    connection->Data.reset(record);
+  }
   return 0;
 }
 
@@ -104,37 +128,42 @@ int TConnectData::AddTCP(platform::NetConnection* connection, const std::string&
 }
 
 void TConnectData::BeginHTTPWait(const std::string& address) {
-  TWriteGuard guard(Lock);
+  ListGuard guard(Lock);
   ++httpWaiting_[address];
 }
 
 void TConnectData::EndHTTPWait(const std::string& address) {
-  TWriteGuard guard(Lock);
+  ListGuard guard(Lock);
   auto it = httpWaiting_.find(address);
   if (it != httpWaiting_.end() && --it->second <= 0) httpWaiting_.erase(it);
 }
 
-void TConnectData::RemoveLocked(TConnectRec* record) {
+void TConnectData::RemoveLocked(TConnectRec* record, RecordList* gone) {
   if (record->isAdmin || record->Killed) return;
   RecordList& list = record->isHTTP ? HTTPList : TCPList;
   if (!record->listed_) return;
-  list.erase(record->place_);
+  if (gone) {
+    gone->splice(gone->end(), list, record->place_);
+  } else {
+    list.erase(record->place_);
+  }
   record->listed_ = false;
   CountDown(record->isHTTP ? httpPerIP_ : tcpPerIP_, record->IP);
 }
 
 void TConnectData::RemoveConn(TConnectRec* record) {
-  TWriteGuard guard(Lock);
-  RemoveLocked(record);
+  RecordList gone;  // the record's list node, freed once the lock is released
+  ListGuard guard(Lock);
+  RemoveLocked(record, &gone);
 }
 
 void TConnectData::SetRecordID(TConnectRec* record, const std::string& id) {
-  TWriteGuard guard(Lock);
+  ListGuard guard(Lock);
   record->ID = id;
 }
 
 std::string TConnectData::RecordID(const TConnectRec* record) {
-  TWriteGuard guard(Lock);
+  ListGuard guard(Lock);
   return record->ID;
 }
 
@@ -151,7 +180,7 @@ void TConnectData::TickTCP(platform::NetConnection* connection) { Tick(connectio
 int TConnectData::KillIdle(RecordList& list, AddressCounts& counts) {
   const uint64_t limit = static_cast<uint64_t>(std::max(SysVars::ConnectionSweep->iValue(), 0)) * 60000u;
   if (limit == 0) return 0;
-  TWriteGuard guard(Lock);
+  ListGuard guard(Lock);
   const uint32_t now = Tick();
   int killed = 0;
   for (auto it = list.end(); it != list.begin();) {
@@ -173,27 +202,27 @@ int TConnectData::KillIdleHTTP() { return KillIdle(HTTPList, httpPerIP_); }
 int TConnectData::KillIdleTCP() { return KillIdle(TCPList, tcpPerIP_); }
 
 int TConnectData::ClearHTTPRejects() {
-  TWriteGuard guard(Lock);
+  ListGuard guard(Lock);
   return std::exchange(HTTPRejects, 0);
 }
 
 int TConnectData::ClearTCPRejects() {
-  TWriteGuard guard(Lock);
+  ListGuard guard(Lock);
   return std::exchange(TCPRejects, 0);
 }
 
 size_t TConnectData::HTTPCount() {
-  TWriteGuard guard(Lock);
+  ListGuard guard(Lock);
   return HTTPList.size();
 }
 
 size_t TConnectData::TCPCount() {
-  TWriteGuard guard(Lock);
+  ListGuard guard(Lock);
   return TCPList.size();
 }
 
 size_t TConnectData::CountIP(const std::string& address, bool isHTTP) {
-  TWriteGuard guard(Lock);
+  ListGuard guard(Lock);
   const AddressCounts& counts = isHTTP ? httpPerIP_ : tcpPerIP_;
   auto it = counts.find(address);
   return it == counts.end() ? 0 : static_cast<size_t>(it->second);

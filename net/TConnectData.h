@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
-#include "base/TMREWLock.h"
 #include "platform/NetConnection.h"
 
 class TConnectRec;
@@ -71,11 +71,25 @@ class TConnectData {
           const std::string& proxy, bool isHTTP, bool endsWait);
   int KillIdle(RecordList& list, AddressCounts& counts);
   void Tick(platform::NetConnection* connection, bool isHTTP);
-  void RemoveLocked(TConnectRec* record);
+  // gone: where the list node goes, to be freed after the lock (nullptr: freed at once).
+  void RemoveLocked(TConnectRec* record, RecordList* gone = nullptr);
   void SetRecordID(TConnectRec* record, const std::string& id);
   std::string RecordID(const TConnectRec* record);
 
-  TMREWLock Lock;  // every operation takes the write side
+  // Every operation is a few steps on the lists and counts, and every connection takes it twice
+  // (admission and end): a plain lock that tries a moment before it sleeps, since a sleep and a
+  // wake on another processor cost far more than the wait. Never taken again while held.
+  class ListGuard {
+   public:
+    explicit ListGuard(std::mutex& m);
+    ~ListGuard() { m_.unlock(); }
+    ListGuard(const ListGuard&) = delete;
+    ListGuard& operator=(const ListGuard&) = delete;
+
+   private:
+    std::mutex& m_;
+  };
+  std::mutex Lock;
   RecordList HTTPList;  // in order of arrival
   RecordList TCPList;
   AddressCounts httpPerIP_;  // address -> records of HTTPList

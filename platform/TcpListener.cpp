@@ -555,13 +555,14 @@ void TcpListener::Start() {
   try {
     for (size_t i = 0; i < total; ++i) {
       acceptThreads_.emplace_back([this, i, perBinding, &idLock, &idsReady, &reported] {
+        UniqueFd epoll = AcceptPoll(i / perBinding);
         {
           std::lock_guard<std::mutex> lock(idLock);
           acceptThreadIds_[i] = CurrentThreadId();
           ++reported;
           idsReady.notify_all();
         }
-        AcceptLoop(i / perBinding);
+        AcceptLoop(i / perBinding, std::move(epoll));
       });
     }
   } catch (const std::exception& e) {
@@ -606,10 +607,10 @@ bool WaitForArrival(int epollFd, int listenFd, int stopFd) {
 
 // An accept thread is woken only by what arrives while no connection thread leads (all of them
 // serve, or the others are parked): it takes the waiting connections in and hands them over.
-void TcpListener::AcceptLoop(size_t binding) {
+UniqueFd TcpListener::AcceptPoll(size_t binding) {
   const int listenFd = shared_->listenFds[binding].Get();
   const int stopFd = shared_->stopFd.Get();
-  // Without epoll (or its exclusive wake-up) the plain poll below serves as well, only less thriftily.
+  // Without epoll (or its exclusive wake-up) the plain poll serves as well, only less thriftily.
   UniqueFd epoll(::epoll_create1(EPOLL_CLOEXEC));
   if (epoll) {
     auto add = [&](int fd, uint32_t events) {
@@ -620,6 +621,12 @@ void TcpListener::AcceptLoop(size_t binding) {
     };
     if (!add(listenFd, EPOLLIN | EPOLLEXCLUSIVE) || !add(stopFd, EPOLLIN)) epoll.Reset();
   }
+  return epoll;
+}
+
+void TcpListener::AcceptLoop(size_t binding, UniqueFd epoll) {
+  const int listenFd = shared_->listenFds[binding].Get();
+  const int stopFd = shared_->stopFd.Get();
   for (;;) {
     if (!WaitForArrival(epoll.Get(), listenFd, stopFd)) return;
     // Take every connection that waits before polling again (another thread may have taken it

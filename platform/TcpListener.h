@@ -78,7 +78,10 @@ class TcpListener {
   struct Taken;
 
  private:
-  void AcceptLoop(size_t binding);
+  // An accept thread's poll of its binding, made before the thread reports, so that Start returns
+  // with every descriptor of the listener open; invalid when the system gives none (then plain poll).
+  UniqueFd AcceptPoll(size_t binding);
+  void AcceptLoop(size_t binding, UniqueFd epoll);
   void Dispatch(std::vector<Taken>& batch);
 
   bool active_ = false;

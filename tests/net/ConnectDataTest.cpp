@@ -97,6 +97,38 @@ TEST_F(ConnectDataTest, PerAddressAndTotalLimitsWithRefusalCounts) {
   EXPECT_EQ(1u, data.TCPCount());
 }
 
+// An upgraded connection trades its HTTP record for a WebSocket one: the HTTP record leaves its
+// list and count as it is freed (its end takes the list lock too, so it must never be freed while
+// the admission holds it), and a refused upgrade keeps the connection's record as it was.
+TEST_F(ConnectDataTest, AnUpgradedConnectionTradesItsHttpRecordForAWebSocketOne) {
+  SysVars::MaxWSConnectionsIP->SetiValue(1);
+  platform::NetConnection* first = NewConn();
+  platform::NetConnection* second = NewConn();
+  ASSERT_EQ(0, data.AddHTTP(first, "10.0.0.1"));
+  ASSERT_EQ(0, data.AddHTTP(second, "10.0.0.1"));
+  EXPECT_EQ(2u, data.CountIP("10.0.0.1", true));
+
+  EXPECT_EQ(0, data.AddTCP(first, "0000000A", "10.0.0.1", ""));
+  EXPECT_EQ(1u, data.HTTPCount());
+  EXPECT_EQ(1u, data.CountIP("10.0.0.1", true));
+  EXPECT_EQ(1u, data.TCPCount());
+  auto* rec = dynamic_cast<TConnectRec*>(first->Data.get());
+  ASSERT_NE(nullptr, rec);
+  EXPECT_FALSE(rec->isHTTP);
+
+  EXPECT_EQ(2, data.AddTCP(second, "0000000B", "10.0.0.1", ""));
+  rec = dynamic_cast<TConnectRec*>(second->Data.get());
+  ASSERT_NE(nullptr, rec);
+  EXPECT_TRUE(rec->isHTTP) << "refused: the HTTP record stays";
+  EXPECT_EQ(1u, data.HTTPCount());
+
+  first->Data.reset();
+  second->Data.reset();
+  EXPECT_EQ(0u, data.HTTPCount());
+  EXPECT_EQ(0u, data.TCPCount());
+  EXPECT_EQ(0u, data.CountIP("10.0.0.1", false));
+}
+
 TEST_F(ConnectDataTest, ConnectionsWaitingForTheirFirstLineCountPerAddress) {
   SysVars::MaxHTTPConnectionsIP->SetiValue(2);
   data.BeginHTTPWait("10.0.0.1");
