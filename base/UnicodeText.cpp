@@ -303,20 +303,8 @@ int CompareText(std::string_view a, std::string_view b) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-  // Names and keys are nearly always ASCII: their leading ASCII run is compared here, a byte at a
-  // time, and only the rest from the first other byte on goes through the code-point fold (a
-  // prefix of whole ASCII code points that folds alike leaves the comparison where it was).
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-  size_t i = 0;
-  for (; i < n; ++i) {
-    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if ((x | y) >= 0x80) break;
-    if (x == y) continue;
-    const unsigned char fx = (x >= 'A' && x <= 'Z') ? x + 32 : x, fy = (y >= 'A' && y <= 'Z') ? y + 32 : y;
-    if (fx != fy) return false;
-  }
-  if (i == n) return a.size() == b.size();
-  return CompareText(a.substr(i), b.substr(i)) == 0;
+  // CompareText walks the leading ASCII run a byte at a time already.
+  return CompareText(a, b) == 0;
 }
 
 bool StartsText(std::string_view prefix, std::string_view s) {

@@ -17,11 +17,13 @@ TSysVar::TSysVar(TVarType varType, TEditType editType, std::string key, std::str
       desc_(std::move(desc)),
       help_(std::move(help)),
       value_(default_),
-      yes_(value_.size() == 3 && LowerCase(value_) == "yes") {}
+      yes_(IsYes(value_)) {}
+
+bool TSysVar::IsYes(const std::string& value) { return value.size() == 3 && LowerCase(value) == "yes"; }
 
 void TSysVar::Store(std::string value) {
   value_ = std::move(value);
-  yes_.store(value_.size() == 3 && LowerCase(value_) == "yes", std::memory_order_release);
+  yes_.store(IsYes(value_), std::memory_order_release);
 }
 
 void TSysVar::Define(TVarType varType, TEditType editType, std::string key, std::string defaultValue,

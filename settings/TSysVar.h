@@ -82,6 +82,7 @@ class TSysVar {
 
   // Sets value_ (under lock_) and the flags read without it.
   void Store(std::string value);
+  static bool IsYes(const std::string& value);  // what bValue answers for a value
 
   mutable std::shared_mutex lock_;
   std::string value_;
