@@ -121,54 +121,84 @@ CommandRecord& CommandRecord::OneOf(std::string_view key, std::string_view value
 
 std::string CommandRecord::Text() const { return ok_ ? text_ : std::string(); }
 
-ParsedCommand::ParsedCommand(std::string_view record) {
+ParsedCommand::ParsedCommand(std::string_view record) : record_(record) { Parse(); }
+
+ParsedCommand::ParsedCommand(std::string&& record) : record_(std::move(record)) { Parse(); }
+
+namespace {
+
+// Keys are plain ASCII words: equal without regard to case is equal bytes once A-Z are folded.
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z') return false;
+  }
+  return true;
+}
+
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+void ParsedCommand::Push(const Field& f) {
+  if (count_ < kInline) inline_[count_] = f;
+  else more_.push_back(f);
+  ++count_;
+}
+
+void ParsedCommand::Parse() {
+  const std::string_view record = record_;
   if (record.empty()) {
     refusal_ = "empty record";
     return;
   }
-  fields_.reserve(6);
   // The separators of the record's form: "|" and line breaks alike end a field.
+  auto refuse = [&](std::string why) {
+    refusal_ = std::move(why);
+    count_ = 0;
+    more_.clear();
+  };
   size_t start = 0;
   for (size_t i = 0; i <= record.size(); ++i) {
     if (i < record.size() && record[i] != '|' && record[i] != '\r' && record[i] != '\n') continue;
     std::string_view field = record.substr(start, i - start);
+    const size_t at = start;
     start = i + 1;
     if (field.empty() && i < record.size() && record[i] == '\n' && i > 0 && record[i - 1] == '\r') continue;
     const size_t eq = field.find('=');
-    if (eq == std::string_view::npos) {
-      refusal_ = "a field without \"=\"";
-      fields_.clear();
-      return;
-    }
+    if (eq == std::string_view::npos) return refuse("a field without \"=\"");
     std::string_view key = field.substr(0, eq);
-    if (!IsCommandWord(key)) {
-      refusal_ = "a key that is no plain word";
-      fields_.clear();
-      return;
-    }
-    if (Has(key)) {
-      refusal_ = "the key " + std::string(key) + " twice";
-      fields_.clear();
-      return;
-    }
-    fields_.emplace_back(std::string(key), std::string(field.substr(eq + 1)));
+    if (!IsCommandWord(key)) return refuse("a key that is no plain word");
+    if (Find(key) >= 0) return refuse("the key " + std::string(key) + " twice");
+    Push(Field{static_cast<uint32_t>(at), static_cast<uint32_t>(eq), static_cast<uint32_t>(at + eq + 1),
+               static_cast<uint32_t>(field.size() - eq - 1)});
   }
-  if (fields_.empty() || !SameText(fields_[0].first, "Command")) {
-    refusal_ = "no Command first";
-    fields_.clear();
-    return;
-  }
+  if (count_ == 0 || !SameWord(Key(At(0)), "Command")) return refuse("no Command first");
   ok_ = true;
 }
 
-std::string ParsedCommand::Value(std::string_view key) const {
-  for (const auto& [k, v] : fields_)
-    if (SameText(k, key)) return v;
-  return std::string();
+int ParsedCommand::Find(std::string_view key) const {
+  // Stored keys are ASCII words; a key with other bytes may still fold onto one (SameText).
+  const bool ascii = IsAscii(key);
+  for (size_t i = 0; i < count_; ++i) {
+    const std::string_view k = Key(At(i));
+    if (ascii ? SameWord(k, key) : SameText(k, key)) return static_cast<int>(i);
+  }
+  return -1;
 }
 
-bool ParsedCommand::Has(std::string_view key) const {
-  for (const auto& [k, v] : fields_)
-    if (SameText(k, key)) return true;
-  return false;
+std::string_view ParsedCommand::View(std::string_view key) const {
+  if (!ok_) return {};
+  const int i = Find(key);
+  if (i < 0) return {};
+  const Field& f = At(static_cast<size_t>(i));
+  return std::string_view(record_).substr(f.value, f.valueSize);
 }
+
+bool ParsedCommand::Has(std::string_view key) const { return ok_ && Find(key) >= 0; }

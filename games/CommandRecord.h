@@ -10,7 +10,9 @@
 // The table thread reads a record with ParsedCommand, which refuses a record that repeats a key
 // (any letter case), holds a field without "=" or a key that is not a plain word: such a record can
 // only come from a value that smuggled a separator in, and is dropped whole.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -60,19 +62,41 @@ class ParsedCommand {
  public:
   // Parses the record; Ok() is false for a record that is refused (see above) or empty.
   explicit ParsedCommand(std::string_view record);
+  // The same, taking the record's text over (the table thread parses each record it pulls once).
+  explicit ParsedCommand(std::string&& record);
+  explicit ParsedCommand(const char* record) : ParsedCommand(std::string_view(record)) {}
+  ParsedCommand(const ParsedCommand&) = default;
+  ParsedCommand& operator=(const ParsedCommand&) = default;
 
   bool Ok() const { return ok_; }
   const std::string& Refusal() const { return refusal_; }
   // The "Command" value.
   std::string Command() const { return Value("Command"); }
   // The value of the key (any letter case); empty when missing.
-  std::string Value(std::string_view key) const;
+  std::string Value(std::string_view key) const { return std::string(View(key)); }
+  // The same without a copy: good while this object lives.
+  std::string_view View(std::string_view key) const;
   bool Has(std::string_view key) const;
 
  private:
-  std::vector<std::pair<std::string, std::string>> fields_;
+  // A field as places in record_ (not views: the text may move with the object).
+  struct Field {
+    uint32_t key = 0, keySize = 0, value = 0, valueSize = 0;
+  };
+  void Parse();
+  int Find(std::string_view key) const;
+  std::string_view Key(const Field& f) const { return std::string_view(record_).substr(f.key, f.keySize); }
+
+  std::string record_;
+  // A record has a handful of fields: they live here, and only a longer record takes the heap.
+  static constexpr size_t kInline = 8;
+  std::array<Field, kInline> inline_{};
+  std::vector<Field> more_;
+  size_t count_ = 0;
   bool ok_ = false;
   std::string refusal_;
+  const Field& At(size_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  void Push(const Field& f);
 };
 
 // A plain word of ASCII letters and digits, 1 to 32 characters: the form of command names and keys.

@@ -503,16 +503,19 @@ std::string PacketCatalogueJson() {
   return out;
 }
 
-PacketBuilder::PacketBuilder(std::string_view id)
-    : entry_(&CatalogueEntry(id, true)), values_(entry_->Members.size()) {}
+PacketBuilder::PacketBuilder(std::string_view id) : entry_(&CatalogueEntry(id, true)) {
+  // Room for the usual values at once rather than growing through several blocks.
+  json_.reserve(entry_->Members.size() * 8);
+  if (entry_->Members.size() > kInline) more_.resize(entry_->Members.size() - kInline);
+}
 
 size_t PacketBuilder::Member(std::string_view name, PacketForm form) const {
   // Member names are unique within a packet, so the search may start anywhere and wrap around.
   const size_t count = entry_->Members.size();
-  for (size_t k = 0; k < count; ++k) {
-    const size_t i = (next_ + k) % count;
+  size_t i = next_ < count ? next_ : 0;
+  for (size_t k = 0; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
     const PacketMember& m = entry_->Members[i];
-    if (m.Name != name) continue;
+    if (m.Name.size() != name.size() || m.Name != name) continue;
     next_ = i + 1;
     const bool raw = form == PacketForm::Array || form == PacketForm::Object;
     const bool rawMember = m.Form == PacketForm::Array || m.Form == PacketForm::Object;
@@ -524,39 +527,54 @@ size_t PacketBuilder::Member(std::string_view name, PacketForm form) const {
   throw std::logic_error("Packet " + std::string(entry_->Id) + " has no member " + std::string(name));
 }
 
-PacketBuilder& PacketBuilder::Put(std::string_view name, PacketForm form, std::string json) {
-  const size_t i = Member(name, form);
-  values_[i].json = std::move(json);
-  values_[i].given = true;
+PacketBuilder& PacketBuilder::Put(size_t member, size_t at) {
+  Given& g = Slot(member);
+  g.at = static_cast<uint32_t>(at);
+  g.size = static_cast<uint32_t>(json_.size() - at);
+  g.given = true;
   return *this;
 }
 
 PacketBuilder& PacketBuilder::Text(std::string_view name, std::string_view value) {
-  return Put(name, PacketForm::Text, JsonQuote(value));
+  const size_t i = Member(name, PacketForm::Text), at = json_.size();
+  AppendJsonQuoted(json_, value);
+  return Put(i, at);
 }
 
 PacketBuilder& PacketBuilder::Number(std::string_view name, int64_t value) {
-  return Put(name, PacketForm::Number, IntText(value));
+  const size_t i = Member(name, PacketForm::Number), at = json_.size();
+  json_ += IntText(value);
+  return Put(i, at);
 }
 
 PacketBuilder& PacketBuilder::YesNo(std::string_view name, bool value) {
-  return Put(name, PacketForm::YesNo, JsonQuote(YesNoText(value)));
+  const size_t i = Member(name, PacketForm::YesNo), at = json_.size();
+  AppendJsonQuoted(json_, YesNoText(value));
+  return Put(i, at);
 }
 
 PacketBuilder& PacketBuilder::Hex8(std::string_view name, uint32_t value) {
-  return Put(name, PacketForm::Hex8, JsonQuote(Hex8Text(value)));
+  const size_t i = Member(name, PacketForm::Hex8), at = json_.size();
+  AppendJsonQuoted(json_, Hex8Text(value));
+  return Put(i, at);
 }
 
 PacketBuilder& PacketBuilder::Money(std::string_view name, TMoney value) {
-  return Put(name, PacketForm::Money, MoneyText(value));
+  const size_t i = Member(name, PacketForm::Money), at = json_.size();
+  json_ += MoneyText(value);
+  return Put(i, at);
 }
 
 PacketBuilder& PacketBuilder::Raw(std::string_view name, std::string_view json) {
-  return Put(name, PacketForm::Array, std::string(json));
+  const size_t i = Member(name, PacketForm::Array), at = json_.size();
+  json_ += json;
+  return Put(i, at);
 }
 
 PacketBuilder& PacketBuilder::Lines(std::string_view name, std::string_view lines) {
-  return Put(name, PacketForm::Lines, std::string(lines));
+  const size_t i = Member(name, PacketForm::Lines), at = json_.size();
+  json_ += lines;
+  return Put(i, at);
 }
 
 std::string PacketBuilder::LinesText() const {
@@ -582,20 +600,47 @@ void PacketBuilder::SetRaw(TPacket& packet, std::string_view name, std::string_v
 TPacket PacketBuilder::Packet() const {
   TPacket packet;
   packet.reserve(entry_->Members.size());
+  PacketInto(packet);
+  return packet;
+}
+
+void PacketBuilder::PacketInto(TPacket& out) const {
+  size_t n = 0;
+  // The next line of out, refilled (its string keeps its capacity) or added.
+  auto next = [&](size_t reserve) -> std::string& {
+    if (n == out.size()) out.emplace_back().reserve(reserve);
+    std::string& line = out[n++];
+    line.clear();
+    return line;
+  };
   for (size_t i = 0; i < entry_->Members.size(); ++i) {
     const PacketMember& m = entry_->Members[i];
     if (m.Form == PacketForm::Fixed) {
-      packet.AddText(m.Name, m.Fixed);
+      std::string& line = next(m.Name.size() + 3 + m.Fixed.size());
+      line.append(m.Name).push_back('=');
+      AppendJsonQuoted(line, m.Fixed);
       continue;
     }
-    if (!values_[i].given) {
+    const Given& g = Slot(i);
+    if (!g.given) {
       if (!m.Optional && !m.PerViewer)
         throw std::logic_error("Packet " + std::string(entry_->Id) + " lacks " + std::string(m.Name));
     } else if (m.Form == PacketForm::Lines) {
-      packet.AddLines(values_[i].json);
+      // As TPacket::AddLines: each non-empty line of the text, whole.
+      const std::string_view text = JsonOf(g);
+      size_t start = 0;
+      while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) next(end - start).append(text.substr(start, end - start));
+        start = end + 1;
+      }
     } else {
-      packet.Add(m.Name, values_[i].json);
+      const std::string_view json = JsonOf(g);
+      std::string& line = next(m.Name.size() + 1 + json.size());
+      line.append(m.Name).push_back('=');
+      line.append(json);
     }
   }
-  return packet;
+  out.resize(n);
 }

@@ -6,6 +6,7 @@
 // description as JSON (PacketCatalogueJson, kept in resources/protocol/packets.json).
 //
 // Packets of later handlers join the catalogue as they land.
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -75,6 +76,9 @@ class PacketBuilder {
   PacketBuilder& Lines(std::string_view name, std::string_view lines);
 
   TPacket Packet() const;
+  // The same packet written over the lines of out (their strings kept and refilled): a sender
+  // that builds the same packet over and over reuses one TPacket and allocates nothing.
+  void PacketInto(TPacket& out) const;
   std::string Json() const { return Packet().Json(); }
   // The packet as Name=Value lines, each ended by CR LF: the form in which a game keeps a
   // prepared packet for other threads to read.
@@ -85,18 +89,26 @@ class PacketBuilder {
   void SetRaw(TPacket& packet, std::string_view name, std::string_view json) const;
 
  private:
-  PacketBuilder& Put(std::string_view name, PacketForm form, std::string json);
-  // The index of the member in the entry.
-  size_t Member(std::string_view name, PacketForm form) const;
-
-  const PacketEntry* entry_;
-  // The JSON text of each member given, and whether it was, by the member's index in the entry (a
-  // packet has few): one block for both.
+  // The span of a member's JSON text in json_, by the member's index in the entry.
   struct Given {
-    std::string json;
+    uint32_t at = 0, size = 0;
     bool given = false;
   };
-  std::vector<Given> values_;
+  // Marks the member given with the text json_ holds from `at` to its end.
+  PacketBuilder& Put(size_t member, size_t at);
+  // The index of the member in the entry.
+  size_t Member(std::string_view name, PacketForm form) const;
+  Given& Slot(size_t i) { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  const Given& Slot(size_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  std::string_view JsonOf(const Given& g) const { return std::string_view(json_).substr(g.at, g.size); }
+
+  const PacketEntry* entry_;
+  // The members' JSON texts one after another (a member given again appends its new text), and
+  // where each lies: a packet has few members, kept here without a block of their own.
+  static constexpr size_t kInline = 24;
+  std::string json_;
+  std::array<Given, kInline> inline_{};
+  std::vector<Given> more_;  // members past kInline
   // Where the next member's lookup starts: builders give the members mostly in the catalogue's order.
   mutable size_t next_ = 0;
 };

@@ -40,15 +40,30 @@ std::atomic<PlayerPacketTap> Tap{nullptr};
 std::atomic<PlayerPacketWanted> Wanted{nullptr};
 
 // The packet is built only once it has a receiver: the player's session, else the tap when it
-// wants this packet of this player.
+// wants this packet of this player. build returns the packet's PacketBuilder.
 template <class Build>
 void SendAtTable(const std::string& Player, std::string_view id, Build build) {
   DXHold<TPlayerSession> session = OpenPlayerSession(Player);
   if (session) {
-    session->SendPacket(build());
+    session->SendPacket(build().Packet());
   } else if (PlayerPacketTap tap = Tap.load(std::memory_order_acquire)) {
     const PlayerPacketWanted wanted = Wanted.load(std::memory_order_acquire);
-    if (!wanted || wanted(Player, id)) tap(Player, build());
+    if (wanted && !wanted(Player, id)) return;
+    // The tap reads the packet during the call only: the thread's lines are refilled for each
+    // one (a tap that sends again from inside gets a packet of its own).
+    thread_local TPacket lines;
+    thread_local bool inUse = false;
+    if (inUse) {
+      tap(Player, build().Packet());
+      return;
+    }
+    inUse = true;
+    struct Release {
+      bool& flag;
+      ~Release() { flag = false; }
+    } release{inUse};
+    build().PacketInto(lines);
+    tap(Player, lines);
   }
 }
 
@@ -261,7 +276,7 @@ void SetPlayerPacketTap(PlayerPacketTap Tap_, PlayerPacketWanted Wanted_) {
 }
 
 void SendClearPacket(const std::string& Player, const std::string& Table, const std::string& Type) {
-  SendAtTable(Player, "Clear", [&] { return AtTable("Clear", Table, Type).Packet(); });
+  SendAtTable(Player, "Clear", [&] { return AtTable("Clear", Table, Type); });
 }
 
 void SendPlayerTableMessagePacket(const std::string& Player, const std::string& Table, const std::string& Type,
@@ -282,7 +297,7 @@ void SendPermissionsPacket(const std::string& Player, const std::string& Perms) 
 }
 
 void SendFoldCardsPacket(const std::string& Player, const std::string& Table, const std::string& Type, bool Ghost) {
-  SendAtTable(Player, "FoldCards", [&] { return AtTable("FoldCards", Table, Type).YesNo("Ghost", Ghost).Packet(); });
+  SendAtTable(Player, "FoldCards", [&] { return AtTable("FoldCards", Table, Type).YesNo("Ghost", Ghost); });
 }
 
 void SendButtonsPacket(const std::string& Player, const std::string& Table, const std::string& Type,
@@ -291,8 +306,8 @@ void SendButtonsPacket(const std::string& Player, const std::string& Table, cons
                        TMoney MaxRaise, TMoney IncRaise, TMoney Multiple, TMoney BB, TMoney Bet, TMoney Pot,
                        int TimeBank) {
   SendAtTable(Player, "Buttons", [&] {
-    return AtTable("Buttons", Table, Type)
-        .Text("Button1", Button1)
+    PacketBuilder b = AtTable("Buttons", Table, Type);
+    b.Text("Button1", Button1)
         .Text("Button2", Button2)
         .Text("Button3", Button3)
         .Text("Button4", Button4)
@@ -306,15 +321,15 @@ void SendButtonsPacket(const std::string& Player, const std::string& Table, cons
         .Money("BB", BB)
         .Money("Bet", Bet)
         .Money("Pot", Pot)
-        .Number("TimeBank", TimeBank)
-        .Packet();
+        .Number("TimeBank", TimeBank);
+    return b;
   });
 }
 
 void SendTableCapBannerPacket(const std::string& Player, const std::string& Table, const std::string& Type,
                               const std::string& Cap) {
   SendAtTable(Player, "TableCapBanner",
-              [&] { return AtTable("TableCapBanner", Table, Type).Text("Cap", Cap).Packet(); });
+              [&] { return AtTable("TableCapBanner", Table, Type).Text("Cap", Cap); });
 }
 
 void SendECardsPacket(const std::string& Player, const std::string& Table, const std::string& Type,
@@ -371,12 +386,12 @@ void SendInvitePacket(const std::string& Player, const std::string& Table, int T
 
 void SendMixedChoicePacket(const std::string& Table, const std::string& Player, const std::string& Games, int Select) {
   SendAtTable(Player, "MixedChoice", [&] {
-    return PacketBuilder("MixedChoice").Text("Table", Table).Raw("Games", Games).Number("Select", Select).Packet();
+    return PacketBuilder("MixedChoice").Text("Table", Table).Raw("Games", Games).Number("Select", Select);
   });
 }
 
 void SendNextMovePacket(const std::string& Player, const std::string& Table, const std::string& Type, TMoney Call) {
-  SendAtTable(Player, "NextMove", [&] { return AtTable("NextMove", Table, Type).Money("Call", Call).Packet(); });
+  SendAtTable(Player, "NextMove", [&] { return AtTable("NextMove", Table, Type).Money("Call", Call); });
 }
 
 void SendMessageAddonPacket(const std::string& Player, const std::string& Text, const std::string& Table,
@@ -392,11 +407,11 @@ void SendMessageAddonPacket(const std::string& Player, const std::string& Text, 
 }
 
 void SendRules6HoldemPacket(const std::string& Player, const std::string& Table, const std::string& Type) {
-  SendAtTable(Player, "Rules6Holdem", [&] { return AtTable("Rules6Holdem", Table, Type).Packet(); });
+  SendAtTable(Player, "Rules6Holdem", [&] { return AtTable("Rules6Holdem", Table, Type); });
 }
 
 void SendSitOutPacket(const std::string& Player, const std::string& Table, const std::string& Type, bool Show) {
-  SendAtTable(Player, "SitOut", [&] { return AtTable("SitOut", Table, Type).YesNo("Show", Show).Packet(); });
+  SendAtTable(Player, "SitOut", [&] { return AtTable("SitOut", Table, Type).YesNo("Show", Show); });
 }
 
 void AddTablesSitting(const std::string& Player, const std::string& Table, const std::string& Type) {

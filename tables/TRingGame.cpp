@@ -504,14 +504,18 @@ void TRingGame::QueueAdd(const std::string& Packet) {
     LogError("Ring game " + GameID() + ": an over-long command record was dropped");
     return;
   }
+  bool full = false;
   {
-    TWriteGuard g(Lock);
-    if (GameQueue.size() >= kMaxQueuedCommands) {
-      LogError("Ring game " + s_.GameID + ": command queue full, a record was dropped");
-      return;
+    std::lock_guard g(queueLock_);
+    full = GameQueue.size() >= kMaxQueuedCommands;
+    if (!full) {
+      GameQueue.push_back(Packet);
+      queued_.store(GameQueue.size());
     }
-    GameQueue.push_back(Packet);
-    queued_.store(GameQueue.size());
+  }
+  if (full) {
+    LogError("Ring game " + GameID() + ": command queue full, a record was dropped");
+    return;
   }
   CommandEvent.SetEvent();
 }
@@ -519,7 +523,7 @@ void TRingGame::QueueAdd(const std::string& Packet) {
 bool TRingGame::QueueEmpty() { return queued_.load() == 0; }
 
 std::string TRingGame::QueueNext() {
-  TWriteGuard g(Lock);
+  std::lock_guard g(queueLock_);
   if (GameQueue.empty()) return std::string();
   std::string record = std::move(GameQueue.front());
   GameQueue.pop_front();
@@ -534,9 +538,9 @@ void TRingGame::ProcessQueue() {
 }
 
 void TRingGame::ProcessTableCommand() {
-  const std::string record = QueueNext();
+  std::string record = QueueNext();
   if (record.empty()) return;
-  const ParsedCommand cmd(record);
+  const ParsedCommand cmd(std::move(record));
   if (!cmd.Ok()) {
     LogError("Ring game " + GameID() + ": command record refused (" + cmd.Refusal() + ")");
     return;
@@ -544,9 +548,9 @@ void TRingGame::ProcessTableCommand() {
   const std::string player = cmd.Value("Player");
   const std::string ip = cmd.Value("IP");
   // A language slot outside 0 to 5 is no slot: the built-in language.
-  int lang = TextToInt(cmd.Value("Lang"), 0);
+  int lang = TextToInt(cmd.View("Lang"), 0);
   if (lang < 0 || lang >= kLanguageSlotCount) lang = 0;
-  const RingCommand command = FindRingCommand(cmd.Command());
+  const RingCommand command = FindRingCommand(cmd.View("Command"));
   if (command == RingCommand::None) return;
   // Handlers are total; one that fails anyway costs its record, never the table.
   try {

@@ -695,7 +695,10 @@ class TRingGame : public RingGameBase {
   uint64_t settingsCopyVersion_ = 0;
   std::vector<std::string> GameList;
   std::deque<std::string> GameQueue;
-  // GameQueue.size(), written under Lock: the table asks at every wait whether a command came.
+  // GameQueue's own lock: a record comes in and goes out every action, and the table's Lock is
+  // taken by every property read of other threads.
+  std::mutex queueLock_;
+  // GameQueue.size(), written under queueLock_: the table asks at every wait whether a command came.
   std::atomic<size_t> queued_{0};
   TEvent CommandEvent{false, false};
   // The seat of the player (exact name), 0 when none.

@@ -1,5 +1,6 @@
 #include "support/RingBot.h"
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -70,6 +71,8 @@ TMoney PacketMoney(const TPacket& packet, std::string_view name) { return TextTo
 
 RingBot::RingBot(RingGameBase& table, std::string player, uint64_t seed, Style style)
     : table_(table), player_(std::move(player)), random_(seed), style_(style) {
+  const std::string head = CommandRecord("ButtonClick").Text("Player", player_).Text();
+  if (!head.empty()) clickHead_ = head + "|Button=";
   std::lock_guard g(BotsLock());
   Bots()[player_] = this;
   g_botsChanged.fetch_add(1, std::memory_order_release);
@@ -97,24 +100,55 @@ bool RingBot::Wanted(const std::string& Player, std::string_view Id) {
   return Id == "Buttons" || (Id == "MixedChoice" && bot->chooses_) || bot->OnPacket;
 }
 
+namespace {
+
+// Equal without regard to case for ASCII texts (A-Z folded, as SameText folds them).
+bool SameAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The fields a bot reads, taken in one pass over the packet's lines (the first line of each name,
+// any letter case, as TPacket::Value; quotes stripped as PacketText).
+struct RingBot::Fields {
+  enum { Table, Command, B1, B2, B3, B4, Call, MinRaise, MaxRaise, Chip, Count };
+  std::array<std::string_view, Count> at{};
+  explicit Fields(const TPacket& p) {
+    static constexpr std::array<std::string_view, Count> kNames = {
+        "Table", "Command", "Button1", "Button2", "Button3", "Button4", "Call", "MinRaise", "MaxRaise", "Multiple"};
+    std::array<bool, Count> seen{};
+    int left = Count;
+    for (const std::string& line : p) {
+      size_t eq = 0;
+      bool ascii = true;
+      while (eq < line.size() && line[eq] != '=') ascii = ascii && static_cast<unsigned char>(line[eq++]) < 0x80;
+      const std::string_view name(line.data(), eq);
+      for (int k = 0; k < Count; ++k) {
+        if (seen[k] || !(ascii ? SameAscii(name, kNames[k]) : SameText(name, kNames[k]))) continue;
+        std::string_view v = eq < line.size() ? std::string_view(line).substr(eq + 1) : std::string_view();
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        at[k] = v;
+        seen[k] = true;
+        --left;
+        break;
+      }
+      if (left == 0) break;
+    }
+  }
+};
+
 void RingBot::Receive(const TPacket& packet) {
   if (OnPacket) OnPacket(packet);
-  std::string_view table, command;
-  bool tableSeen = false, commandSeen = false;
-  for (const std::string& line : packet) {
-    const std::string_view name = LineName(line);
-    bool* seen = nullptr;
-    std::string_view* to = nullptr;
-    if (!tableSeen && SameText(name, "Table")) seen = &tableSeen, to = &table;
-    else if (!commandSeen && SameText(name, "Command")) seen = &commandSeen, to = &command;
-    if (!to) continue;
-    std::string_view v = LineValue(line);
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-    *to = v;
-    *seen = true;
-    if (tableSeen && commandSeen) break;
-  }
-  if (table != table_.GameID()) return;
+  const Fields f(packet);
+  if (f.at[Fields::Table] != table_.GameID()) return;
+  const std::string_view command = f.at[Fields::Command];
   if (command == "MixedChoice" && chooses_) {
     const size_t games = ParseJsonArray(packet.Value("Games")).size();
     if (games == 0) return;  // the question closes
@@ -125,7 +159,7 @@ void RingBot::Receive(const TPacket& packet) {
   }
   if (command != "Buttons") return;
   ++buttons_;
-  const std::string record = Choose(packet);
+  const std::string record = Choose(f);
   if (record.empty()) return;
   ++answers_;
   table_.QueueAdd(record);
@@ -133,47 +167,21 @@ void RingBot::Receive(const TPacket& packet) {
 
 namespace {
 
-// The fields of a Buttons packet a bot reads, taken in one pass over its lines (the first line of
-// each name, any letter case, as TPacket::Value; quotes stripped as PacketText).
-struct ButtonsFields {
-  std::string_view b1, b2, b3, b4, call, minRaise, maxRaise, chip;
-  explicit ButtonsFields(const TPacket& p) {
-    struct Want {
-      std::string_view name;
-      std::string_view* to;
-      bool seen;
-    } wants[] = {{"Button1", &b1, false}, {"Button2", &b2, false},   {"Button3", &b3, false},
-                 {"Button4", &b4, false}, {"Call", &call, false},    {"MinRaise", &minRaise, false},
-                 {"MaxRaise", &maxRaise, false}, {"Multiple", &chip, false}};
-    for (const std::string& line : p) {
-      const std::string_view name = LineName(line);
-      // The last letter or digit tells most names apart before the whole name is compared.
-      const char last = name.empty() ? '\0' : static_cast<char>(name.back() | 0x20);
-      for (Want& w : wants) {
-        if (w.seen || name.size() != w.name.size() || static_cast<char>(w.name.back() | 0x20) != last ||
-            !SameText(name, w.name))
-          continue;
-        std::string_view v = LineValue(line);
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        *w.to = v;
-        w.seen = true;
-        break;
-      }
-    }
-  }
-};
-
 TMoney FieldMoney(std::string_view text) { return TextToMoney(text, TMoney()); }
 
 }  // namespace
 
 std::string RingBot::Choose(const TPacket& b) {
+  if (style_.load() == Style::Silent) return std::string();
+  return Choose(Fields(b));
+}
+
+std::string RingBot::Choose(const Fields& f) {
   const Style style = style_.load();
   if (style == Style::Silent) return std::string();
-  const ButtonsFields f(b);
-  const std::string_view b1 = f.b1, b2 = f.b2, b3 = f.b3, b4 = f.b4;
-  const TMoney call = FieldMoney(f.call), minRaise = FieldMoney(f.minRaise), maxRaise = FieldMoney(f.maxRaise),
-               chip = FieldMoney(f.chip);
+  const std::string_view b1 = f.at[Fields::B1], b2 = f.at[Fields::B2], b3 = f.at[Fields::B3], b4 = f.at[Fields::B4];
+  const TMoney call = FieldMoney(f.at[Fields::Call]), minRaise = FieldMoney(f.at[Fields::MinRaise]),
+               maxRaise = FieldMoney(f.at[Fields::MaxRaise]), chip = FieldMoney(f.at[Fields::Chip]);
   // The repeated packets of one turn (the warning, a reconnect) carry TimeBank 0 or the bank: a
   // bot answers each; the table takes the first answer and ignores the rest.
   std::string_view button;
@@ -221,6 +229,30 @@ std::string RingBot::Choose(const TPacket& b) {
   } else {
     return std::string();
   }
-  std::string amountText = amount.IsZero() ? "0" : MoneyText(amount);
-  return CommandRecord("ButtonClick").Text("Player", player_).Text("Button", button).Money("Amount", amountText).Text();
+  const std::string amountText = amount.IsZero() ? "0" : MoneyText(amount);
+  return ClickRecord(button, amountText);
+}
+
+std::string RingBot::ClickRecord(std::string_view button, std::string_view amount) {
+  // The record CommandRecord writes, put together from its fixed head when the values are plain
+  // (a bot answers every turn of the benchmarks); anything else goes through CommandRecord.
+  auto plain = [](std::string_view v, bool digits) {
+    if (v.empty() || v.size() > CommandRecord::kMaxValueBytes) return false;
+    for (const char c : v) {
+      const auto u = static_cast<unsigned char>(c);
+      if (digits ? !((c >= '0' && c <= '9') || c == '.') : (u < 0x20 || u == 0x7F || c == '|')) return false;
+    }
+    return true;
+  };
+  const size_t dot = amount.find('.');
+  const bool amountPlain = plain(amount, true) && dot != 0 && amount.find('.', dot + 1) == std::string_view::npos &&
+                           (dot == std::string_view::npos ? amount.size() <= 13
+                                                          : dot <= 13 && amount.size() - dot - 1 >= 1 && amount.size() - dot - 1 <= 4);
+  if (clickHead_.empty() || !plain(button, false) || !amountPlain ||
+      clickHead_.size() + button.size() + amount.size() + 8 > CommandRecord::kMaxRecordBytes)
+    return CommandRecord("ButtonClick").Text("Player", player_).Text("Button", button).Money("Amount", amount).Text();
+  std::string record;
+  record.reserve(clickHead_.size() + button.size() + amount.size() + 8);
+  record.append(clickHead_).append(button).append("|Amount=").append(amount);
+  return record;
 }

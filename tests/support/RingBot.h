@@ -55,7 +55,11 @@ class RingBot {
  private:
   static void Tap(const std::string& Player, const TPacket& Packet);
   static bool Wanted(const std::string& Player, std::string_view Id);
+  struct Fields;
   void Receive(const TPacket& packet);
+  std::string Choose(const Fields& fields);
+  // The ButtonClick record of this bot's player.
+  std::string ClickRecord(std::string_view button, std::string_view amount);
 
   RingGameBase& table_;
   std::string player_;
@@ -65,6 +69,9 @@ class RingBot {
   std::string twiceAnswer_;
   std::atomic<bool> chooses_{false};
   std::vector<int> choices_;
+  // "Command=ButtonClick|Player=" + the player + "|Button=", as CommandRecord writes it; empty when
+  // it refuses the name.
+  std::string clickHead_;
 };
 
 // A packet value without its JSON quotes.
