@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,26 @@ TEST(CommandRecord, TheParserTakesPlainRecordsAndRefusesEveryForgedShape) {
   EXPECT_EQ(chat.Value("Text"), "a=b");
   EXPECT_EQ(chat.Value("Missing"), "");
   EXPECT_EQ(chat.Command(), "Chat");
+  // A record taken over reads the same; the fields stay with the object when it is copied and the
+  // original goes (a short record lives inside the string object itself).
+  for (const std::string& record : {std::string("Command=X|A=1|b=2"), "Command=X|A=1|b=2|Text=" + std::string(300, 't')}) {
+    std::string moved = record;
+    auto parsed = std::make_unique<ParsedCommand>(std::move(moved));
+    const ParsedCommand copy = *parsed;
+    parsed.reset();
+    EXPECT_TRUE(copy.Ok());
+    EXPECT_EQ(copy.View("a"), "1");
+    EXPECT_EQ(copy.Value("B"), "2");
+    EXPECT_EQ(copy.Command(), "X");
+    EXPECT_EQ(copy.Has("Text"), record.size() > 100);
+  }
+  // More fields than a record usually has, each found.
+  std::string many = "Command=Many";
+  for (int i = 0; i < 20; ++i) many += "|K" + std::to_string(i) + "=" + std::to_string(i * 7);
+  const ParsedCommand wide(many);
+  ASSERT_TRUE(wide.Ok());
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(wide.Value("k" + std::to_string(i)), std::to_string(i * 7));
+  EXPECT_FALSE(ParsedCommand(many + "|K19=again").Ok());  // a key twice past the first eight
 }
 
 TEST(CommandRecord, TheBuilderRefusesValuesThatWouldChangeTheRecord) {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
+#include <vector>
 
 #include "base/Json.h"
 #include "sessions/PacketCatalogue.h"
@@ -233,6 +235,39 @@ TEST_F(PacketCatalogueTest, TheBuilderRefusesPacketsTheClientWouldMisread) {
     EXPECT_EQ("ID", e.Members[1].Name);
     EXPECT_EQ("PNum", e.Members[2].Name);
   }
+}
+
+TEST_F(PacketCatalogueTest, APacketRefilledOverAnothersLinesIsThePacketBuiltAfresh) {
+  // One TPacket takes packet after packet (the one-player tap does so): each time it must hold
+  // exactly what Packet() makes, whatever the lines held before (more, fewer, longer, shorter).
+  const std::string longText(300, 'x');
+  const std::vector<PacketBuilder> builders = {
+      PacketBuilder("Buttons").Text("Table", "Ring " + longText).Text("Type", "R").Text("Button1", "Fold")
+          .Text("Button2", "Call").Text("Button3", "Raise").Text("Button4", "").YesNo("Preflop", true)
+          .Money("BringIn", TMoney()).Money("Call", TMoney::FromUnits(20)).Money("MinRaise", TMoney::FromUnits(40))
+          .Money("MaxRaise", TMoney::FromRaw(123456789)).Money("IncRaise", TMoney::FromUnits(20))
+          .Money("Multiple", TMoney::FromUnits(1)).Money("BB", TMoney::FromUnits(20)).Money("Bet", TMoney())
+          .Money("Pot", TMoney::FromUnits(30)).Number("TimeBank", 30),
+      PacketBuilder("Bet").Text("Table", "T").Text("Type", "R").Money("Bet", TMoney::FromUnits(5)).Number("Seat", 3),
+      // A Lines member spreads into several lines of its own, empty lines and both line ends skipped.
+      PacketBuilder("BetCollection").Text("Table", "T").Text("Type", "R").Number("Pot", 2)
+          .Lines("Seats", "Seat1=20\r\n\r\nSeat4=" + longText + "\nSeat9=0.50\r\n"),
+      // A member given twice keeps its last value; "/" and quotes are escaped as Text escapes them.
+      PacketBuilder("Message").Text("Title", "first").Text("Text", "a/\"b\"").Text("Table", "T").Text("Type", "R")
+          .Text("Title", "second"),
+      PacketBuilder("Ping"),
+  };
+  TPacket refilled;
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < builders.size(); ++i) {
+      builders[i].PacketInto(refilled);
+      EXPECT_EQ(builders[i].Packet(), refilled) << round << " " << i;
+    }
+  EXPECT_EQ("Title=\"second\"", builders[3].Packet()[1]);
+  EXPECT_EQ(7u, builders[2].Packet().size());
+  // A packet that lacks a member is refused here too.
+  TPacket none;
+  EXPECT_THROW(PacketBuilder("Message").Text("Title", "x").PacketInto(none), std::logic_error);
 }
 
 TEST_F(PacketCatalogueTest, TheClientsDescriptionIsTheCatalogue) {

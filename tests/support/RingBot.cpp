@@ -123,6 +123,7 @@ struct RingBot::Fields {
   explicit Fields(const TPacket& p) {
     static constexpr std::array<std::string_view, Count> kNames = {
         "Table", "Command", "Button1", "Button2", "Button3", "Button4", "Call", "MinRaise", "MaxRaise", "Multiple"};
+    static_assert(Command + 1 == B1 && B4 + 1 == Call && Call + 1 == MinRaise && MaxRaise + 1 == Chip);
     std::array<bool, Count> seen{};
     int left = Count;
     for (const std::string& line : p) {
@@ -130,7 +131,18 @@ struct RingBot::Fields {
       bool ascii = true;
       while (eq < line.size() && line[eq] != '=') ascii = ascii && static_cast<unsigned char>(line[eq++]) < 0x80;
       const std::string_view name(line.data(), eq);
-      for (int k = 0; k < Count; ++k) {
+      // An ASCII name can only be one of the same length (the names come in three lengths here).
+      int from = 0, to = Count;
+      if (ascii) {
+        switch (name.size()) {
+          case 4: from = Call, to = Call + 1; break;
+          case 5: from = Table, to = Table + 1; break;
+          case 7: from = Command, to = B4 + 1; break;
+          case 8: from = MinRaise, to = Chip + 1; break;
+          default: from = to = 0;
+        }
+      }
+      for (int k = from; k < to; ++k) {
         if (seen[k] || !(ascii ? SameAscii(name, kNames[k]) : SameText(name, kNames[k]))) continue;
         std::string_view v = eq < line.size() ? std::string_view(line).substr(eq + 1) : std::string_view();
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);

@@ -51,6 +51,8 @@ class RingBot {
 
   // The choice for one Buttons packet as the record a session would queue; empty for none.
   std::string Choose(const TPacket& buttons);
+  // The ButtonClick record of this bot's player, as CommandRecord writes it; empty when refused.
+  std::string ClickRecord(std::string_view button, std::string_view amount);
 
  private:
   static void Tap(const std::string& Player, const TPacket& Packet);
@@ -58,8 +60,6 @@ class RingBot {
   struct Fields;
   void Receive(const TPacket& packet);
   std::string Choose(const Fields& fields);
-  // The ButtonClick record of this bot's player.
-  std::string ClickRecord(std::string_view button, std::string_view amount);
 
   RingGameBase& table_;
   std::string player_;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "games/CommandRecord.h"
 #include "tables/RingBettingSupport.h"
 
 namespace {
@@ -128,6 +131,34 @@ TEST(RingBotBetting, RandomBotsNeverMakeOrLoseAChip) {
     for (const auto& b : bots) answers += b->Answers();
     EXPECT_GT(answers, 100) << "the bots played";
     for (int i = 1; i <= 6; ++i) EXPECT_EQ(t.Seat[i].Status, ssPlaying) << "no bot timed out";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bot writes its ButtonClick from a fixed head: it must be the very record CommandRecord
+// writes, and nothing where CommandRecord refuses a value.
+TEST(RingBotBetting, TheBotsClickIsTheRecordThatSessionsQueue) {
+  BetWorld w(100000);
+  BetTable t("No Limit Hold'em", 6);
+  struct Case {
+    std::string player, button, amount;
+  };
+  const std::vector<Case> cases = {
+      {"bot1", "Call", "0"},         {"bot1", "Raise", "1234.5"},     {"bot1", "Bet", "12.3456"},
+      {"bot1", "", "0"},             {"bot1", "Fo|ld", "0"},          {"bot1", "Raise", "12.34567"},
+      {"bot1", "Raise", "-5"},       {"bot1", "Raise", ".5"},         {"bot1", "Raise", "5."},
+      {"bot1", "Raise", "1.2.3"},    {"bot1", "Raise", "12345678901234"}, {"bot1", "Raise", "1234567890123"},
+      {"bot1", "Ra\tise", "1"},      {"bot1", std::string(300, 'B'), "1"}, {"bot|2", "Call", "0"},
+      {"b\xC3\xA9t 3", "Check", "0"},
+  };
+  for (const Case& c : cases) {
+    RingBot bot(t, c.player, 1);
+    EXPECT_EQ(CommandRecord("ButtonClick").Text("Player", c.player).Text("Button", c.button).Money("Amount", c.amount).Text(),
+              bot.ClickRecord(c.button, c.amount))
+        << c.player << " " << c.button << " " << c.amount;
   }
 }
 
