@@ -18,6 +18,8 @@ namespace {
 // Accept threads per binding: a flood of new connections (thousands at once) is taken in faster by
 // two, and each arrival wakes only one of them.
 const size_t kAcceptThreads = 2;
+// A silent HTTP client is taken in this long after it connected (then its first line's wait runs).
+const int kDeferAcceptSeconds = 1;
 }  // namespace
 
 namespace {
@@ -105,6 +107,13 @@ void TWebListeners::StartListeners() {
         for (int i = 0; i < 4; ++i) listeners[i]->Bindings.push_back({address, ports[i]});
     }
     for (platform::TcpListener* listener : listeners) listener->AcceptThreadsPerBinding = kAcceptThreads;
+    // Without a per-address limit nothing counts an HTTP connection before its first line, so it
+    // is taken in only once its request came: its thread finds the request there at once instead
+    // of sleeping for it, a switch out and in for every connection. With a limit, connections
+    // that stay silent must hold their address's places from the start: taken in at once.
+    const int defer = SysVars::MaxHTTPConnectionsIP->iValue() > 0 ? 0 : kDeferAcceptSeconds;
+    HTTPServer->Listener.DeferAcceptSeconds = defer;
+    HTTPSServer->Listener.DeferAcceptSeconds = defer;
     const bool keepAlive = SysVars::KeepAlive->bValue();
     HTTPServer->KeepAlive = keepAlive;
     HTTPSServer->KeepAlive = keepAlive;

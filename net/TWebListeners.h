@@ -26,8 +26,10 @@ class TWebListeners {
   void CreateHTTPServers();
   void CreateWSServers();
   // TLS files (when SSL is Yes), bindings (all addresses, or each address of LocalIP), keep-alive,
-  // then activation in the order HTTP, WS and, with SSL, HTTPS, WSS. A failure is logged as
-  // "Error starting game server: " + message; the listeners activated before it stay active.
+  // deferred accepts on the HTTP ports while MaxHTTPConnectionsIP is 0 (a client that sends
+  // nothing is taken in a second after it connected), then activation in the order HTTP, WS and,
+  // with SSL, HTTPS, WSS. A failure is logged as "Error starting game server: " + message; the
+  // listeners activated before it stay active.
   void StartListeners();
   // "HTTP Listening #n", "HTTPS Listening #n", "WS Listening #n", "WSS Listening #n", n counting
   // from 1 per listener in binding order.

@@ -398,7 +398,8 @@ std::string BindingText(const std::string& address, uint16_t port) {
 }
 
 // A listening socket for one binding, or none with the reason in *error.
-UniqueFd OpenListenSocket(const std::string& address, uint16_t port, std::string* error, uint16_t* boundPort) {
+UniqueFd OpenListenSocket(const std::string& address, uint16_t port, int deferSeconds, std::string* error,
+                          uint16_t* boundPort) {
   sockaddr_storage ss{};
   socklen_t len = 0;
   int family;
@@ -430,6 +431,7 @@ UniqueFd OpenListenSocket(const std::string& address, uint16_t port, std::string
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   // Accepted sockets inherit it: one call here instead of one for every connection.
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  if (deferSeconds > 0) setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
   if (family == AF_INET6) {
     int v6 = v6only ? 1 : 0;
     setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6, sizeof v6);
@@ -502,7 +504,7 @@ void TcpListener::Start() {
   for (const ListenBinding& b : bindings) {
     std::string error;
     uint16_t bound = 0;
-    UniqueFd fd = OpenListenSocket(b.Address, b.Port, &error, &bound);
+    UniqueFd fd = OpenListenSocket(b.Address, b.Port, DeferAcceptSeconds, &error, &bound);
     if (!fd) throw NetError(NetError::Kind::Failed, "Cannot listen on " + BindingText(b.Address, b.Port) + ": " + error);
     fds.push_back(std::move(fd));
     ports.push_back(bound);

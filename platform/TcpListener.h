@@ -57,6 +57,10 @@ class TcpListener {
   size_t AcceptThreadsPerBinding = 1;
   // How long a connection thread waits parked for its next connection before it ends.
   int IdleThreadMs = 30000;
+  // Above 0: a connection is taken in only once its first bytes came, or, for a client that sends
+  // nothing, about this many seconds after it connected (the system rounds it up to its retries).
+  // A connection thread then finds the request there at once instead of sleeping for it.
+  int DeferAcceptSeconds = 0;
 
   // Binds every binding and starts accepting. Throws NetError naming the address that failed;
   // then nothing of this listener stays bound.

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -217,6 +218,33 @@ TEST_F(WebServer, PerAddressLimitRefusesWith429AndExemptsTheConsole) {
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_TRUE(silent1.WaitClosed(15000));
   EXPECT_EQ("", silent1.Leftover());
+  EXPECT_LT(ElapsedMs(t0), 12000);
+  EXPECT_EQ(0, server.Stop());
+}
+
+// Without a per-address limit a connection is taken in with its first bytes; one that sends none
+// is still taken in (a socket of the server's own), and let go without an answer once its first
+// line's wait passed, while others are served.
+TEST_F(WebServer, WithoutAPerAddressLimitASilentClientIsStillTakenInAndLetGo) {
+  Start();
+  const uint16_t http = server.Port("HTTPPort");
+  const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  EXPECT_EQ(503, Get(http, request).Status);
+  size_t sockets = SocketCount(server.pid());
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    sockets = std::min(sockets, SocketCount(server.pid()));
+  }
+  TestNetClient silent;
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(silent.Connect(http));
+  EXPECT_EQ(503, Get(http, request).Status);
+  bool takenIn = false;
+  while (!takenIn && !silent.WaitClosed(50) && ElapsedMs(t0) < 15000) takenIn = SocketCount(server.pid()) > sockets;
+  EXPECT_TRUE(takenIn);
+  EXPECT_TRUE(silent.WaitClosed(15000));
+  EXPECT_EQ("", silent.Leftover());
+  EXPECT_GE(ElapsedMs(t0), 5000);
   EXPECT_LT(ElapsedMs(t0), 12000);
   EXPECT_EQ(0, server.Stop());
 }

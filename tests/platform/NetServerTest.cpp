@@ -569,6 +569,57 @@ TEST(TcpListener, ArrivalsWhileTheLeaderIsBusyAreServedMeanwhile) {
   EXPECT_EQ(0u, listener.ThreadCount());
 }
 
+// A deferred accept hands a connection over only with its first bytes, so that its thread finds
+// them at once; a client that sends nothing is still taken in, a moment later, and its handler
+// times it out as any other.
+TEST(TcpListener, ADeferredAcceptBringsTheFirstBytesAndStillTakesInASilentClient) {
+  TcpListener listener;
+  listener.Bindings = {{"127.0.0.1", 0}};
+  listener.DeferAcceptSeconds = 1;
+  std::mutex m;
+  std::vector<bool> readyAtStart;
+  std::vector<std::chrono::steady_clock::time_point> startedAt;
+  listener.OnConnection = [&](NetConnection& c) {
+    const bool ready = c.InputReady();
+    {
+      std::lock_guard<std::mutex> lock(m);
+      readyAtStart.push_back(ready);
+      startedAt.push_back(std::chrono::steady_clock::now());
+    }
+    try {
+      c.Write(c.ReadLine(DeadlineAfter(300), 100) + "\n", 1000);
+    } catch (const NetError&) {
+    }
+  };
+  listener.Start();
+  const uint16_t port = listener.Ports()[0];
+  for (int i = 0; i < 5; ++i) {
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(port));
+    ASSERT_TRUE(c.Send("line " + std::to_string(i) + "\n"));
+    EXPECT_EQ("line " + std::to_string(i) + "\n", c.ReadFor(5000, 7)) << i;
+    EXPECT_TRUE(c.WaitClosed(5000)) << i;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m);
+    ASSERT_EQ(5u, readyAtStart.size());
+    for (size_t i = 0; i < readyAtStart.size(); ++i) EXPECT_TRUE(readyAtStart[i]) << i;
+  }
+
+  // Silent: taken in (the handler runs) no sooner than the system's first retry, then let go.
+  TestNetClient silent;
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(silent.Connect(port));
+  EXPECT_TRUE(silent.WaitClosed(15000));
+  EXPECT_EQ("", silent.Leftover());
+  const int64_t closedAfter = ElapsedMs(t0);
+  listener.Stop();
+  ASSERT_EQ(6u, readyAtStart.size());
+  EXPECT_FALSE(readyAtStart.back());
+  EXPECT_GE(startedAt.back() - t0, std::chrono::milliseconds(500));
+  EXPECT_GE(closedAfter, 500 + 300);
+}
+
 // More than one accept thread per binding: each is reported, and connections are served.
 TEST(TcpListener, SeveralAcceptThreadsPerBinding) {
   TcpListener listener;
