@@ -3,8 +3,7 @@
 #include <deque>
 #include <mutex>
 
-#include "base/Clock.h"
-#include "base/DateText.h"
+#include "accounts/TransactionStamp.h"
 #include "base/LogSink.h"
 
 namespace {
@@ -26,7 +25,7 @@ Waiting& State() {
 
 void AddTransaction(const std::string& player, const std::string& currency, const std::string& change,
                     const std::string& balance, const std::string& source) {
-  AccountTransaction t{DateTimeText(19, Now()), player, currency, change, balance, source};
+  AccountTransaction t{TransactionStamp::DateNow(), player, currency, change, balance, source};
   Waiting& s = State();
   bool firstDrop = false;
   {

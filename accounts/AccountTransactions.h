@@ -23,7 +23,8 @@ using AccountTransactionSink = std::function<void(const AccountTransaction&)>;
 
 inline constexpr size_t kMaxWaitingTransactions = 100000;
 
-// Records one transaction, stamped with the local time now.
+// Records one transaction, stamped with the local time now (within a TransactionStamp, with the
+// time of the pass's first transaction).
 void AddTransaction(const std::string& player, const std::string& currency, const std::string& change,
                     const std::string& balance, const std::string& source);
 // Installs the store's sink (null: records wait again) and hands it every waiting record first.

@@ -1,6 +1,7 @@
 #include "base/DateText.h"
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -43,8 +44,6 @@ int Field(std::string_view text, size_t from, size_t len) {
   }
   return v;
 }
-
-void AppendInt(std::string& out, int64_t v) { out += std::to_string(v); }
 
 }  // namespace
 
@@ -112,18 +111,40 @@ std::string ThreeDigitText(int value) {
 }
 
 std::string DateTimeText(int length, TDateTime value) {
+  // Written into a buffer in one pass: every balance change and history header stamps one. A
+  // decoded date has a year of 1 to 9999 (no leading zeros) and every other field in its range.
   TDateParts p;
-  std::string s;
+  char buf[24];
+  size_t n = 0;
   if (!DecodeDateTime(value, p)) {
-    s = "0000-00-00 00:00:00.000";
+    static constexpr char kZero[] = "0000-00-00 00:00:00.000";
+    n = sizeof(kZero) - 1;
+    std::memcpy(buf, kZero, n);
   } else {
-    AppendInt(s, p.Year);
-    s += '-' + TwoDigitText(p.Month) + '-' + TwoDigitText(p.Day) + ' ' + TwoDigitText(p.Hour) + ':' +
-         TwoDigitText(p.Minute) + ':' + TwoDigitText(p.Second) + '.' + ThreeDigitText(p.Millisecond);
+    auto digits = [&](int v, int width) {
+      for (int i = width - 1; i >= 0; --i) {
+        buf[n + static_cast<size_t>(i)] = static_cast<char>('0' + v % 10);
+        v /= 10;
+      }
+      n += static_cast<size_t>(width);
+    };
+    digits(p.Year, p.Year >= 1000 ? 4 : p.Year >= 100 ? 3 : p.Year >= 10 ? 2 : 1);
+    buf[n++] = '-';
+    digits(p.Month, 2);
+    buf[n++] = '-';
+    digits(p.Day, 2);
+    buf[n++] = ' ';
+    digits(p.Hour, 2);
+    buf[n++] = ':';
+    digits(p.Minute, 2);
+    buf[n++] = ':';
+    digits(p.Second, 2);
+    buf[n++] = '.';
+    digits(p.Millisecond, 3);
   }
   if (length < 0) length = 0;
-  if (static_cast<size_t>(length) < s.size()) s.resize(static_cast<size_t>(length));
-  return s;
+  if (static_cast<size_t>(length) < n) n = static_cast<size_t>(length);
+  return std::string(buf, n);
 }
 
 TDateTime TextToDateTime(std::string_view text) {

@@ -26,11 +26,16 @@ class RangeArray {
   friend bool operator==(const RangeArray&, const RangeArray&) = default;
 
  private:
+  // The check stays inline; the throw, with its text, is out of line so that every index costs a
+  // compare (the hand indexes seats and pots thousands of times a hand).
   static size_t Slot(int i) {
-    if (i < Low || i > High)
-      throw std::out_of_range("index " + std::to_string(i) + " outside " + std::to_string(Low) + ".." +
-                              std::to_string(High));
+    if (i < Low || i > High) [[unlikely]]
+      OutOfRange(i);
     return static_cast<size_t>(i - Low);
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] static void OutOfRange(int i) {
+    throw std::out_of_range("index " + std::to_string(i) + " outside " + std::to_string(Low) + ".." +
+                            std::to_string(High));
   }
   std::array<T, kCount> items_{};
 };

@@ -18,6 +18,18 @@ void HandCache::Add(std::string_view HandNumber, std::string Text) {
   next_ = next_ + 1 >= capacity_ ? 0 : next_ + 1;
 }
 
+void HandCache::Exchange(std::string_view HandNumber, std::string& Text) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (entries_.size() < capacity_) {
+    entries_.emplace_back(std::string(KeyOf(HandNumber)), std::move(Text));
+    Text.clear();
+  } else {
+    entries_[next_].first.assign(KeyOf(HandNumber));
+    entries_[next_].second.swap(Text);
+  }
+  next_ = next_ + 1 >= capacity_ ? 0 : next_ + 1;
+}
+
 std::string HandCache::Get(std::string_view HandNumber) const {
   const std::string_view key = KeyOf(HandNumber);
   std::lock_guard<std::mutex> g(lock_);
@@ -44,6 +56,10 @@ HandCache& ServerHandCache() {
 
 void AddHandHistory(std::string_view HandNumber, std::string Text) {
   ServerHandCache().Add(HandNumber, std::move(Text));
+}
+
+void ExchangeHandHistory(std::string_view HandNumber, std::string& Text) {
+  ServerHandCache().Exchange(HandNumber, Text);
 }
 
 std::string GetHandHistory(std::string_view HandNumber) { return ServerHandCache().Get(HandNumber); }

@@ -20,6 +20,9 @@ class HandCache {
 
   // Stores the hand, over the oldest entry when the cache is full.
   void Add(std::string_view HandNumber, std::string Text);
+  // The same, handing back in Text the text of the entry it took the place of (empty while the
+  // cache is not full): a table that joins every hand's text into it allocates none once warm.
+  void Exchange(std::string_view HandNumber, std::string& Text);
   // The text of the first entry (in the ring's order) with the hand's key; empty when none.
   std::string Get(std::string_view HandNumber) const;
   size_t Size() const;
@@ -38,4 +41,5 @@ class HandCache {
 // The server's cache, shared by every table and the API (any thread).
 HandCache& ServerHandCache();
 void AddHandHistory(std::string_view HandNumber, std::string Text);
+void ExchangeHandHistory(std::string_view HandNumber, std::string& Text);
 std::string GetHandHistory(std::string_view HandNumber);

@@ -19,6 +19,7 @@
 #include "base/Money.h"
 #include "base/TextHelpers.h"
 #include "sessions/PlayerPackets.h"
+#include "sessions/SessionWalk.h"
 #include "sessions/TablePackets.h"
 #include "settings/LangVar.h"
 #include "settings/LangVars.h"
@@ -557,10 +558,7 @@ void TRingGame::PlayHand() {
   }
   // 18. The history header.
   CardPtr = 1;
-  {
-    TWriteGuard g(Lock);
-    HHCache.clear();
-  }
+  ClearHHCache();
   {
     const std::string when = DateTimeText(19, Now());
     const std::string game = CurrentGame();
@@ -653,7 +651,7 @@ void TRingGame::PlayHand() {
   ReplayAndSummary();
   SendReplayPacket(id, "R", Replay);
   HandHistory("");
-  AddHandHistory(HandNumber, HandHistoryText());
+  CacheHandHistory();
   // 40. Busted players get a moment to add chips.
   if (SysVars::RebuySeconds->iValue() > 0) {
     bool any = false;
@@ -782,6 +780,9 @@ void TRingGame::SetHandEnds(const TLangVar* street) {
   LoadLanguageSlots(HandEnds, street);
 }
 
+// The hand helper goes to a player's session alone: without one, his hand is not valued for it.
+bool TRingGame::HandHelperWanted(int seat) { return static_cast<bool>(OpenPlayerSession(Seat[seat].Player)); }
+
 void TRingGame::SendHandHelper(int seat, int high, int low) {
   SendHandHelperPacket(Seat[seat].Player, GameID(), "R", static_cast<uint32_t>(high), static_cast<uint32_t>(low),
                        IsHoldem6());
@@ -790,7 +791,7 @@ void TRingGame::SendHandHelper(int seat, int high, int low) {
 // Values of each playing seat after board cards came, with its hand helper (flop, turn, river).
 void TRingGame::BoardValues() {
   for (int i = 1; i <= Seats(); ++i) {
-    if (Seat[i].Status != ssPlaying || Seat[i].Cards[0] == 0) continue;
+    if (Seat[i].Status != ssPlaying || Seat[i].Cards[0] == 0 || !HandHelperWanted(i)) continue;
     const int high = HighHandValue(i);
     const int low = IsHiLo() && high != 0 ? LowHandValue(i) : 0;
     if (high != 0) SendHandHelper(i, high, low);
@@ -864,14 +865,15 @@ bool TRingGame::DealAndPlayStreets() {
     if (Seat[i].Status != ssPlaying) continue;
     dealtSeats.push_back(i);
     SendECardsPacket(Seat[i].Player, id, "R", HandNumber, FirstSix(Seat[i].Cards), false);
-    SendHandHelper(i, HighHandValue(i), IsRazz() ? LowHandValue(i) : 0);
+    if (HandHelperWanted(i)) SendHandHelper(i, HighHandValue(i), IsRazz() ? LowHandValue(i) : 0);
   }
   SetTablePacket();
   SendDealPacket(id, "R", DealSeatsText(dealtSeats));
   // 29. Courchevel shows a flop card before the betting.
   if (IsCourchevel()) {
     Board[0] = DealCard();
-    for (int i : dealtSeats) SendHandHelper(i, HighHandValue(i), 0);
+    for (int i : dealtSeats)
+      if (HandHelperWanted(i)) SendHandHelper(i, HighHandValue(i), 0);
     SetTablePacket();
     SendPreFlopPacket(id, "R", Board[0]);
     HistoryLine(LangVars::HHPreFlop, {CardText(Board[0])});
@@ -895,7 +897,7 @@ bool TRingGame::DealAndPlayStreets() {
       }
       if (i <= static_cast<int>(up.size())) up[static_cast<size_t>(i - 1)] = card;
       AddSummaryCard(s.Summary, card, true);
-      SendHandHelper(i, HighHandValue(i), IsRazz() ? LowHandValue(i) : 0);
+      if (HandHelperWanted(i)) SendHandHelper(i, HighHandValue(i), IsRazz() ? LowHandValue(i) : 0);
       HistoryLine(LangVars::HHDealt, {s.Player, Bracketed(CardText(card))});
     }
     SendHistory();
@@ -934,8 +936,10 @@ bool TRingGame::DealAndPlayStreets() {
         }
         if (i <= static_cast<int>(up.size())) up[static_cast<size_t>(i - 1)] = card;
         AddSummaryCard(s.Summary, card, true);
-        const int low = IsRazz() || (IsHiLo() && Street >= 5) ? LowHandValue(i) : 0;
-        SendHandHelper(i, HighHandValue(i), low);
+        if (HandHelperWanted(i)) {
+          const int low = IsRazz() || (IsHiLo() && Street >= 5) ? LowHandValue(i) : 0;
+          SendHandHelper(i, HighHandValue(i), low);
+        }
         HistoryLine(LangVars::HHDealt, {s.Player, Bracketed(CardText(card))});
       }
       SendHistory();
@@ -965,9 +969,11 @@ bool TRingGame::DealAndPlayStreets() {
         if (i <= static_cast<int>(up.size())) up[static_cast<size_t>(i - 1)] = 53;
         AddSummaryCard(s.Summary, card, card == Com7);
         SendECardsPacket(s.Player, id, "R", HandNumber, {s.Cards[0], s.Cards[1], s.Cards[6], 0, 0, 0}, false);
-        const int low = IsRazz() || IsHiLo() ? LowHandValue(i) : 0;
-        SendHandHelperPacket(s.Player, id, "R", static_cast<uint32_t>(HighHandValue(i)), static_cast<uint32_t>(low),
-                             false);
+        if (HandHelperWanted(i)) {
+          const int low = IsRazz() || IsHiLo() ? LowHandValue(i) : 0;
+          SendHandHelperPacket(s.Player, id, "R", static_cast<uint32_t>(HighHandValue(i)), static_cast<uint32_t>(low),
+                               false);
+        }
       }
       SetTablePacket();
       if (Com7)

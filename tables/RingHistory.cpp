@@ -23,6 +23,7 @@
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
+#include "tables/HandCache.h"
 #include "tables/TRingGame.h"
 
 namespace {
@@ -53,11 +54,17 @@ std::string TRingGame::HHFileName() {
 void TRingGame::HandHistory(const std::string& line) {
   // A line break inside a line would make lines of its own in the file and in the cache (a chat
   // or a name could forge a history line): each becomes a blank.
-  std::string text = line;
-  for (char& c : text)
-    if (c == '\r' || c == '\n') c = ' ';
   const bool save = SysVars::HistorySave->bValue();
   TWriteGuard g(Lock);
+  std::string text;
+  if (!HHSpare_.empty()) {
+    text.swap(HHSpare_.back());
+    HHSpare_.pop_back();
+  }
+  text.assign(line);
+  if (std::memchr(text.data(), '\r', text.size()) || std::memchr(text.data(), '\n', text.size()))
+    for (char& c : text)
+      if (c == '\r' || c == '\n') c = ' ';
   if (!save) {
     // Switched off: what was gathered while it was on still goes to the file.
     if (!HHBuffer_.empty()) WriteHHBuffer();
@@ -127,15 +134,36 @@ void TRingGame::CloseHHFile() {
   }
 }
 
-std::string TRingGame::HandHistoryText() {
-  TReadGuard g(Lock);
-  std::string text;
+void TRingGame::JoinHHCache(std::string& text) const {
   size_t size = 0;
   for (const std::string& line : HHCache) size += line.size() + 2;
+  text.clear();
   text.reserve(size);
   for (size_t i = 0; i < HHCache.size(); ++i) {
     if (i > 0) text += "\r\n";
     text += HHCache[i];
   }
+}
+
+std::string TRingGame::HandHistoryText() {
+  TReadGuard g(Lock);
+  std::string text;
+  JoinHHCache(text);
   return text;
+}
+
+void TRingGame::CacheHandHistory() {
+  TWriteGuard g(Lock);
+  JoinHHCache(HHText_);
+  ExchangeHandHistory(HandNumber, HHText_);
+}
+
+void TRingGame::ClearHHCache() {
+  // A few hands' worth of buffers at most (a table writes some forty lines a hand).
+  constexpr size_t kMaxSpare = 256;
+  TWriteGuard g(Lock);
+  // Backwards, so that the next hand's first line takes the buffer of this hand's first line.
+  for (auto line = HHCache.rbegin(); line != HHCache.rend() && HHSpare_.size() < kMaxSpare; ++line)
+    HHSpare_.push_back(std::move(*line));
+  HHCache.clear();
 }

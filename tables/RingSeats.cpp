@@ -9,6 +9,7 @@
 #include "accounts/AccountsBatch.h"
 #include "accounts/TAccountData.h"
 #include "accounts/THouseAccounts.h"
+#include "accounts/TransactionStamp.h"
 #include "base/Crc32.h"
 #include "base/LogSink.h"
 #include "base/TextHelpers.h"
@@ -594,6 +595,8 @@ void TRingGame::ApplyAddChips() {
     any = !s.Player.empty() && s.Cards[0] <= 0 && (!s.Rebuy.empty() || s.AutoRebuy > s.Chips);
   }
   if (!any) return;
+  // The rebuys of one pass are booked at one moment: their rows share the first one's date.
+  TransactionStamp stamp;
   const int seats = Seats();
   const std::string id = GameID();
   const bool primary = PrimaryCurrency();

@@ -96,7 +96,7 @@ bool TRingGame::AskRunItTwice(int CardsNeeded) {
 
 void TRingGame::SecondBoardValues() {
   for (int i = 1; i <= Seats(); ++i) {
-    if (Seat[i].Cards[0] == 0) continue;
+    if (Seat[i].Cards[0] == 0 || !HandHelperWanted(i)) continue;
     const int high = HighHandValue(i, 2);
     const int low = IsHiLo() && high != 0 ? LowHandValue(i, 2) : 0;
     SendHandHelper(i, high, low);

@@ -481,6 +481,11 @@ class TRingGame : public RingGameBase {
   // HHCache's lines joined with CR LF: the hand's text for AddHandHistory. Under Lock, as chat
   // lines from the sessions' threads reach HHCache under it (clear it under Lock too).
   std::string HandHistoryText();
+  // Empties HHCache (under Lock), keeping the lines' buffers for the next hand's lines.
+  void ClearHHCache();
+  // Stores the hand's text in the recent-hands cache, joined in a buffer the cache handed back
+  // for an earlier hand (no new text a hand).
+  void CacheHandHistory();
   // Closes the day's hand-history file (after writing what is still buffered).
   void CloseHHFile();
   // Writes the buffered history lines to the day's file (any thread; nothing when none wait).
@@ -499,6 +504,8 @@ class TRingGame : public RingGameBase {
   bool DealAndPlayStreets();
   void SetHandEnds(const TLangVar* street);
   void SendHandHelper(int seat, int high, int low);
+  // The seat's player has a session to send his hand helper to (the values are worked out only then).
+  bool HandHelperWanted(int seat);
   void BoardValues();
   bool StreetAndPause(int& players);
   void BeforeBoardCard(int cardsNeeded, int agreedMarker);
@@ -724,6 +731,12 @@ class TRingGame : public RingGameBase {
   // lines between hands at the next wait of the table's thread.
   std::string HHBuffer_;
   std::atomic<bool> HHPending_{false};
+  // Strings of cleared HHCache lines and the last cached hand's text (under Lock), reused for
+  // their buffers: a hand writes some forty lines and one text.
+  std::vector<std::string> HHSpare_;
+  std::string HHText_;
+  // HHCache's lines joined with CR LF into text (under Lock).
+  void JoinHHCache(std::string& text) const;
   // Writes HHBuffer_ to the file (under Lock).
   void WriteHHBuffer();
 };

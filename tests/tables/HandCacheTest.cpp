@@ -29,6 +29,33 @@ TEST(HandCache, TheThousandAndFirstHandTakesThePlaceOfTheFirst) {
   EXPECT_EQ(cache.Get(Number(2500)), "hand 2500");
 }
 
+TEST(HandCache, AnExchangeStoresAsAnAddAndHandsBackTheTextItReplaced) {
+  // Small rings, one filled by Add and one by Exchange, mixed in: the same contents after every hand.
+  HandCache added(3), exchanged(3);
+  std::vector<std::string> given;
+  for (int i = 1; i <= 8; ++i) {
+    const std::string text = "hand " + std::to_string(i) + "\r\nline";
+    added.Add(Number(i), text);
+    std::string buffer = text;
+    if (i == 5) {
+      exchanged.Add(Number(i), buffer);
+      given.push_back("-");
+    } else {
+      exchanged.Exchange(Number(i), buffer);
+      given.push_back(buffer);
+    }
+    for (int k = 1; k <= i; ++k) EXPECT_EQ(exchanged.Get(Number(k)), added.Get(Number(k))) << i << " " << k;
+    EXPECT_EQ(exchanged.Size(), added.Size());
+  }
+  // Nothing back while the ring fills; then the text of the hand three before.
+  EXPECT_EQ(given, (std::vector<std::string>{"", "", "", "hand 1\r\nline", "-", "hand 3\r\nline", "hand 4\r\nline",
+                                             "hand 5\r\nline"}));
+  std::string text = "again";
+  ExchangeHandHistory("123456789-1", text);
+  EXPECT_EQ(GetHandHistory("123456789"), "again");
+  ServerHandCache().Clear();
+}
+
 TEST(HandCache, TheKeyIsTheNumberUpToTheFirstDash) {
   HandCache cache;
   cache.Add("77-3", "first");

@@ -117,6 +117,37 @@ TEST_F(RingHistory, HistorySaveOffKeepsTheCacheOnly) {
   EXPECT_EQ(ReadFileBytes(File("2026-12-13", "Main")), kBom + "Hand #501-4\r\n\r\n");
 }
 
+TEST_F(RingHistory, HandsAfterTheFirstWriteTheirOwnLinesIntoTheBuffersOfTheLast) {
+  // The cache's lines of one hand are kept for their buffers: the next hand's lines, shorter or
+  // longer, with or without line breaks, are exactly what was written, in the cache and its text.
+  SysVars::HistorySave->SetbValue(false);
+  TRingGame t("Main", "");
+  const std::vector<std::vector<std::string>> hands = {
+      {"Hand #700-1 - a long first line of a long hand", "Seat 1: bob (2000)", "bob: \"x\r\ny\"", ""},
+      {"Hand #701-2", "a line longer than every line of the hand before it, by far", "", "z\n", "", "after"},
+      {"Hand #702-3"},
+  };
+  for (const auto& lines : hands) {
+    t.ClearHHCache();
+    std::vector<std::string> expected;
+    for (const std::string& line : lines) {
+      t.HandHistory(line);
+      std::string blanked = line;
+      for (char& c : blanked)
+        if (c == '\r' || c == '\n') c = ' ';
+      expected.push_back(blanked);
+    }
+    EXPECT_EQ(t.HHCache, expected);
+    std::string joined;
+    for (size_t i = 0; i < expected.size(); ++i) joined += (i ? "\r\n" : "") + expected[i];
+    EXPECT_EQ(t.HandHistoryText(), joined);
+    t.HandNumber = lines[0].substr(6, 5);
+    t.CacheHandHistory();
+    EXPECT_EQ(GetHandHistory(t.HandNumber), joined);
+  }
+  ServerHandCache().Clear();
+}
+
 TEST_F(RingHistory, AFileThatCannotBeWrittenIsLoggedAndTriedAgain) {
   CapturedLog log;
   WriteFileBytes(dir_.Path("HandHistory"), "a file where the folder should be");
