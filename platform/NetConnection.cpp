@@ -33,8 +33,12 @@ constexpr size_t kReadChunk = 4096;
 // cancellation points, and no connection thread is ever cancelled, but each call updates the
 // thread's cancel state twice, on a line that is cold at every wake of an idle connection.
 int PollFds(pollfd* fds, nfds_t n, int timeoutMs) {
+#ifdef SYS_poll
+  return static_cast<int>(::syscall(SYS_poll, fds, n, timeoutMs));
+#else
   timespec ts{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
   return static_cast<int>(::syscall(SYS_ppoll, fds, n, timeoutMs < 0 ? nullptr : &ts, nullptr, 0));
+#endif
 }
 
 ssize_t SendBytes(int fd, const void* data, size_t n, int flags) {

@@ -305,6 +305,8 @@ class TPlayerSession : public DXObject {
   std::string FProxyIP;
   std::deque<std::string> FQueue;
   std::atomic<size_t> queued_{0};  // FQueue's length, written under Lock, read without it
+  // Beside the queue: every pass of the connection reads both (a cache line less per idle wake).
+  std::atomic<bool> killPending_{false};  // written under Lock; read without it by the pass
   platform::NetConnection* FReconnection = nullptr;
   std::string FReconKey;
   std::string FRealName;
@@ -315,7 +317,6 @@ class TPlayerSession : public DXObject {
 
   bool overflowLogged_ = false;  // an overflow was logged and the queue has not drained since
   std::string pendingKill_;      // a kill message handed over by another thread
-  std::atomic<bool> killPending_{false};  // written under Lock; read without it by the pass
 };
 
 // Every player session, keyed by session ID.
