@@ -17,6 +17,7 @@ void TGUIUpdate::QueueAdd(const std::string& command, const std::string& key) {
       dropping_ = true;
     } else {
       Queue.push_back(command + "=" + key);
+      ++added_;
       if (ref) {
         if (spareRefs_.empty()) {
           pendingRefs_.insert(key);
@@ -27,6 +28,30 @@ void TGUIUpdate::QueueAdd(const std::string& command, const std::string& key) {
           pendingRefs_.insert(std::move(node));
         }
       }
+    }
+  }
+  if (firstDrop)
+    LogError("Live view queue full (" + std::to_string(kMaxNotices) + " limit); notices are being dropped");
+}
+
+void TGUIUpdate::QueueRef(const std::string& key, RefMark& mark) {
+  // The notice with place p is taken when taken_ reaches p (the queue is first in, first out).
+  // Both loads are ordered after the caller's change (seq_cst): a "Ref" seen waiting here is
+  // taken afterwards, and its broadcast reads the change.
+  if (mark.seq.load() > taken_.load()) return;
+  bool firstDrop = false;
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    if (Queue.size() >= kMaxNotices) {
+      ++dropped_;
+      firstDrop = !dropping_;
+      dropping_ = true;
+    } else {
+      std::string notice;
+      notice.reserve(4 + key.size());
+      notice.append("Ref=").append(key);
+      Queue.push_back(std::move(notice));
+      mark.seq.store(++added_);
     }
   }
   if (firstDrop)
@@ -47,16 +72,19 @@ bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
   }
   std::string notice = std::move(Queue.front());
   Queue.pop_front();
+  taken_.store(taken_.load(std::memory_order_relaxed) + 1);
   dropping_ = false;
   size_t eq = notice.find('=');
   if (eq == std::string::npos) {
     command = notice;
     key.clear();
   } else {
-    command = notice.substr(0, eq);
-    key = notice.substr(eq + 1);
+    command.assign(notice, 0, eq);
+    key.assign(notice, eq + 1);
   }
-  if (command == "Ref") {
+  // A marked "Ref" is not in the set; with the set empty (a queue whose keys all have marks)
+  // there is nothing to look up.
+  if (!pendingRefs_.empty() && command == "Ref") {
     RefSet::node_type node = pendingRefs_.extract(key);
     if (!node.empty() && spareRefs_.size() < kMaxSpareRefs) spareRefs_.push_back(std::move(node));
   }

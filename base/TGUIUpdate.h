@@ -6,6 +6,7 @@
 // most kMaxNotices; later notices are dropped and counted, and the first drop since the last notice
 // that was taken in logs one error line. A live view is only a view: a dropped notice leaves a
 // console row stale, never data.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,17 @@ class TGUIUpdate {
   // Appends Command + "=" + Key, except that a "Ref" already waiting for the key (any case)
   // absorbs a new "Ref". Other commands are always appended (up to the bound).
   void QueueAdd(const std::string& command, const std::string& key);
+
+  // A key's own record of its last "Ref", kept by whoever owns the key (a player session), so
+  // that the test for a waiting "Ref" reads one number beside the owner's data instead of a
+  // shared set of keys: every idle session's keep-alive queues one, and the set's buckets and
+  // entries are cold in both the adding and the draining thread.
+  struct RefMark {
+    std::atomic<uint64_t> seq{0};  // the place of its last "Ref" in the queue; 0: none yet
+  };
+  // QueueAdd("Ref", key) for a key whose every "Ref" comes through the same mark: a "Ref" queued
+  // through the mark and not taken yet absorbs the new one, without the lock.
+  void QueueRef(const std::string& key, RefMark& mark);
   int QueueCount();
   // Takes the oldest notice, split at its first "="; false with both outputs empty when none.
   bool QueueNext(std::string& command, std::string& key);
@@ -45,6 +57,8 @@ class TGUIUpdate {
   std::vector<RefSet::node_type> spareRefs_;
   uint64_t dropped_ = 0;
   bool dropping_ = false;
+  uint64_t added_ = 0;              // notices appended so far (under Lock)
+  std::atomic<uint64_t> taken_{0};  // notices taken so far (written under Lock, read without)
 };
 
 // The five live-view queues: accounts (player names), player sessions (session IDs), console

@@ -1,6 +1,7 @@
 #include "net/WebSocketFrames.h"
 
 #include "platform/NetError.h"
+#include "platform/TimerSlack.h"
 #include "platform/Utf8.h"
 
 namespace WebSocketFrames {
@@ -116,6 +117,9 @@ void SendCloseFrame(platform::NetConnection& connection, uint16_t Code) {
 }
 
 void CloseAfterPause(platform::NetConnection& connection, int waitMs) {
+  // The pause is meant to the millisecond: the slack an idle connection's thread may carry for
+  // its long waits goes first (a close ends the connection; nothing waits long after it).
+  platform::SetTimerSlack(0);
   const platform::Deadline deadline = platform::DeadlineAfter(waitMs);
   while (connection.Connected()) {
     connection.ClearInput();

@@ -56,5 +56,6 @@ void WriteTextFrame(platform::NetConnection& connection, std::string_view Bytes)
 // Writes the close frame; write errors are swallowed.
 void SendCloseFrame(platform::NetConnection& connection, uint16_t Code);
 // Waits waitMs (dropping whatever the peer sends meanwhile, ending early only when the peer has
-// closed), then closes the connection and discards its input. The connection's own thread.
+// closed), then closes the connection and discards its input. The connection's own thread, whose
+// timer slack goes back to its default first (the pause is kept to the millisecond).
 void CloseAfterPause(platform::NetConnection& connection, int waitMs);

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <openssl/err.h>
@@ -27,6 +28,22 @@ namespace platform {
 namespace {
 
 constexpr size_t kReadChunk = 4096;
+
+// poll and send as plain system calls, not through the C library's wrappers: those are
+// cancellation points, and no connection thread is ever cancelled, but each call updates the
+// thread's cancel state twice, on a line that is cold at every wake of an idle connection.
+int PollFds(pollfd* fds, nfds_t n, int timeoutMs) {
+#ifdef SYS_poll
+  return static_cast<int>(::syscall(SYS_poll, fds, n, timeoutMs));
+#else
+  timespec ts{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+  return static_cast<int>(::syscall(SYS_ppoll, fds, n, timeoutMs < 0 ? nullptr : &ts, nullptr, 0));
+#endif
+}
+
+ssize_t SendBytes(int fd, const void* data, size_t n, int flags) {
+  return ::syscall(SYS_sendto, fd, data, n, flags, nullptr, 0);
+}
 
 [[noreturn]] void Throw(IoResult r, const char* what) {
   if (r == IoResult::Timeout) throw NetError(NetError::Kind::Timeout, std::string(what) + ": timed out");
@@ -172,7 +189,7 @@ bool NetConnection::WaitFd(Want want, Deadline deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - NetClock::now()).count();
     if (left <= 0) return false;
     pollfd p{fd_, static_cast<short>(want == Want::Read ? POLLIN : POLLOUT), 0};
-    int r = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    int r = PollFds(&p, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
     if (r > 0) return true;
     if (r < 0 && errno != EINTR) return true;  // let the read or write report the fault
   }
@@ -215,7 +232,7 @@ bool NetConnection::InputReady() {
   // idle connection's keep-alive falls due). What came since ends the next wait at once.
   if (quietAfterWait_) return false;
   pollfd p{fd_, POLLIN, 0};
-  return ::poll(&p, 1, 0) > 0;
+  return PollFds(&p, 1, 0) > 0;
 }
 
 WaitResult NetConnection::WaitInput(Deadline deadline) {
@@ -242,7 +259,7 @@ WaitResult NetConnection::WaitInput(Deadline deadline) {
     }
     // wakeFd_ changes only in the owner's own ClaimOwner and Close: no lock to read it here.
     pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    const int r = ::poll(p, wakeFd_ >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    const int r = PollFds(p, wakeFd_ >= 0 ? 2 : 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
     waiting_.store(false);
     quietAfterWait_ = r == 0;  // the time ran out on an empty socket (the next turn returns)
     if (r < 0 && errno != EINTR) return WaitResult::Input;  // let the read report the fault
@@ -259,7 +276,7 @@ WaitResult NetConnection::WaitInput(Deadline deadline) {
 }
 
 void NetConnection::StartTls(Deadline deadline) {
-  if (!tls_ || handshakeDone_) return;
+  if (handshakeDone_ || !tls_) return;
   if (tlsBroken_ || !ssl_) throw NetError(NetError::Kind::Failed, "TLS is not available");
   for (;;) {
     if (shut_.load()) throw NetError(NetError::Kind::Closed, "TLS handshake: connection closed");
@@ -429,7 +446,8 @@ void NetConnection::ReadAppend(std::string& dest, size_t n, Deadline deadline) {
 void NetConnection::Write(std::string_view data, int stallMs) {
   const char* p = data.data();
   size_t left = data.size();
-  if (tls_) StartTls(DeadlineAfter(stallMs));
+  // A TLS connection has its session or is marked broken (and tls_ lies on a colder line).
+  if (ssl_ || tlsBroken_) StartTls(DeadlineAfter(stallMs));
   while (left > 0) {
     if (fd_ < 0 || shut_.load()) throw NetError(NetError::Kind::Closed, "Writing: connection closed");
     size_t sent = 0;
@@ -450,7 +468,7 @@ void NetConnection::Write(std::string_view data, int stallMs) {
         }
       }
     } else {
-      ssize_t r = ::send(fd_, p, left, MSG_NOSIGNAL);
+      ssize_t r = SendBytes(fd_, p, left, MSG_NOSIGNAL);
       if (r > 0) {
         sent = static_cast<size_t>(r);
       } else if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {

@@ -151,24 +151,26 @@ class NetConnection {
   void FreeTls();
   void StartTlsSession();
 
-  mutable std::mutex fdLock_;  // guards fd_ and the owner's identity between the owner and other threads
+  // What an idle connection's wake reads (its wait, input test and write) shares one cache line
+  // with Data above: the record of a connection woken once in 20 s is never in the cache.
   int fd_ = -1;
-  std::atomic<bool> hasOwner_{false};        // written under fdLock_
-  std::atomic<uint64_t> ownerThread_{0};     // pthread_t of the owner, written under fdLock_
-  bool quietAfterWait_ = false;              // the last wait ran out on an empty socket
+  int wakeFd_ = -1;                   // the eventfd Wake() signals; closed with fd_ under fdLock_
+  bool quietAfterWait_ = false;       // the last wait ran out on an empty socket
   std::atomic<bool> woken_{false};
   std::atomic<bool> waiting_{false};  // the owner is in (or about to enter) its poll
-  int wakeFd_ = -1;                   // the eventfd Wake() signals; closed with fd_ under fdLock_
   std::atomic<bool> shut_{false};
   std::atomic<bool> peerClosed_{false};
-  std::shared_ptr<TlsContext> tls_;
-  ssl_st* ssl_ = nullptr;
   bool handshakeDone_ = false;
   bool tlsBroken_ = false;
-
-  std::vector<char> in_;
+  std::atomic<bool> hasOwner_{false};  // written under fdLock_
+  ssl_st* ssl_ = nullptr;
   size_t inBegin_ = 0;
   size_t inEnd_ = 0;
+  std::atomic<uint64_t> ownerThread_{0};  // pthread_t of the owner, written under fdLock_
+  std::shared_ptr<TlsContext> tls_;
+
+  mutable std::mutex fdLock_;  // guards fd_ and the owner's identity between the owner and other threads
+  std::vector<char> in_;
 
   std::string peerIP_;
   uint16_t peerPort_ = 0;

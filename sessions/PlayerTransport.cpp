@@ -228,7 +228,7 @@ void PlayerDisconnect(platform::NetConnection& Context) {
     session->SetConnection(nullptr);
   }
   const std::string id = session->ID();
-  if (SessionUpdates) SessionUpdates->QueueAdd("Ref", id);
+  session->RefNotice();
   const std::string player = session->Player();
   LogEvent("Connect", (player.empty() ? "IP " + session->IP() : player) + " disconnects session " + id + ", PC " +
                           session->PC());

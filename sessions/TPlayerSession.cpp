@@ -64,10 +64,6 @@ uint32_t Tick() {
   return source ? source() : TickCount32();
 }
 
-void RefNotice(const std::string& id) {
-  if (SessionUpdates) SessionUpdates->QueueAdd("Ref", id);
-}
-
 using Handler = void (TPlayerSession::*)(const TPacket&);
 
 // "Process" + Response, letter case ignored. Handlers of later parts join as rows.
@@ -485,7 +481,7 @@ bool TPlayerSession::QueueSend(platform::NetConnection& Conn, bool* More) {
   FPing.store(now, std::memory_order_relaxed);
   const bool ok = text.empty() ? WriteRaw(Conn, pingFrame) : WriteFrame(Conn, text);
   if (ConnectData) ConnectData->TickTCP(&Conn);
-  RefNotice(FID);
+  RefNotice();
   return ok;
 }
 
@@ -494,6 +490,10 @@ uint32_t TPlayerSession::MsUntilNextSend() {
   if (queued_.load(std::memory_order_relaxed) > 0) return 0;
   const uint32_t idle = static_cast<uint32_t>(Tick() - FPing.load(std::memory_order_relaxed));
   return idle > kPingMs ? 0 : kPingMs - idle + 1;
+}
+
+void TPlayerSession::RefNotice() {
+  if (SessionUpdates) SessionUpdates->QueueRef(FID, refMark_);
 }
 
 bool TPlayerSession::WriteFrame(platform::NetConnection& Conn, const std::string& Bytes) {
@@ -609,7 +609,7 @@ bool TPlayerSession::ProcessPacket(const TPacket& Packet, platform::NetConnectio
   const auto& table = HandlerTable();
   auto it = table.find(response);
   if (it == table.end()) {
-    RefNotice(FID);
+    RefNotice();
     return false;
   }
   struct PacketConnection {
@@ -626,7 +626,7 @@ bool TPlayerSession::ProcessPacket(const TPacket& Packet, platform::NetConnectio
     throw;
   }
   SetLastAction(Now());
-  RefNotice(FID);
+  RefNotice();
   return true;
 }
 
@@ -912,7 +912,7 @@ void TPlayerSession::LoginSuccess(TAccountData& Account, const std::string& Sess
     FilePlayer(player);
   }
   Takeover.unlock();
-  RefNotice(FID);
+  RefNotice();
   const std::string stamp = DateTimeText(16, now);
   Account.SetLastLogin(stamp);
   if (const std::string first = Account.FirstLogin(); first.empty() || first == "0000-00-00 00:00")
@@ -1045,7 +1045,7 @@ void TPlayerSession::ProcessReconnect(const TPacket& Packet) {
     if (old && old != newConn) old->Shutdown();
   }
   LogEvent("Connect", (player.empty() ? "IP " + IP() : player) + " reconnects session " + FID);
-  RefNotice(FID);
+  RefNotice();
   if (!SysVars::AllowLurkers->bValue() && player.empty()) return;
   if (auto logins = LoginsManager()) {
     // The client's list is gone with its page state: the whole list, whenever it last had one.

@@ -20,6 +20,7 @@
 #include "base/DXObjectList.h"
 #include "base/Json.h"
 #include "base/Money.h"
+#include "base/TGUIUpdate.h"
 #include "base/UnicodeText.h"
 #include "platform/NetConnection.h"
 
@@ -143,6 +144,9 @@ class TPlayerSession : public DXObject {
   bool QueueSend(platform::NetConnection& Conn, bool* More = nullptr);
   // Milliseconds until the keep-alive falls due (0 when due, or when packets are queued).
   uint32_t MsUntilNextSend();
+  // Queues "Ref" with the session ID on SessionUpdates (the console's connection view); one
+  // already waiting absorbs it.
+  void RefNotice();
   // Writes one server text frame to the current connection; false on any failure (a failed write
   // also shuts the connection down: a frame cut off midway would garble every later one).
   bool SendString(const std::string& Bytes);
@@ -295,11 +299,14 @@ class TPlayerSession : public DXObject {
   int64_t FPacketsOut = 0;
   std::string FPC;
   std::atomic<uint32_t> FPing{0};  // read and written by the connection's thread only
+  TGUIUpdate::RefMark refMark_;    // this session's last "Ref" on SessionUpdates
   std::string FPlayer;
   std::string FPlayerKey;
   std::string FProxyIP;
   std::deque<std::string> FQueue;
   std::atomic<size_t> queued_{0};  // FQueue's length, written under Lock, read without it
+  // Beside the queue: every pass of the connection reads both (a cache line less per idle wake).
+  std::atomic<bool> killPending_{false};  // written under Lock; read without it by the pass
   platform::NetConnection* FReconnection = nullptr;
   std::string FReconKey;
   std::string FRealName;
@@ -310,7 +317,6 @@ class TPlayerSession : public DXObject {
 
   bool overflowLogged_ = false;  // an overflow was logged and the queue has not drained since
   std::string pendingKill_;      // a kill message handed over by another thread
-  std::atomic<bool> killPending_{false};  // written under Lock; read without it by the pass
 };
 
 // Every player session, keyed by session ID.

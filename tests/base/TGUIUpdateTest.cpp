@@ -100,3 +100,41 @@ TEST(TGUIUpdate, TakenRefsLeaveNoKeyBehindWhenTheirPlaceIsReused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TGUIUpdate, AMarkedRefIsAbsorbedWhileItWaitsAndQueuedAgainOnceTaken) {
+  TGUIUpdate q;
+  TGUIUpdate::RefMark a, b;
+  q.QueueAdd("Add", "A");
+  q.QueueRef("A", a);
+  q.QueueRef("A", a);  // absorbed: its first is still waiting
+  q.QueueRef("B", b);
+  q.QueueAdd("Del", "B");
+  q.QueueRef("B", b);  // absorbed, though other notices came after it
+  EXPECT_EQ(Drain(q), (std::vector<std::string>{"Add|A", "Ref|A", "Ref|B", "Del|B"}));
+  // Taken one at a time: only the mark whose "Ref" was taken queues again.
+  q.QueueRef("A", a);
+  q.QueueRef("B", b);
+  std::string command, key;
+  ASSERT_TRUE(q.QueueNext(command, key));
+  EXPECT_EQ(command + "|" + key, "Ref|A");
+  q.QueueRef("A", a);
+  q.QueueRef("B", b);  // still waiting
+  EXPECT_EQ(Drain(q), (std::vector<std::string>{"Ref|B", "Ref|A"}));
+}
+
+TEST(TGUIUpdate, AMarkedRefCountsTowardsTheBoundAndADroppedOneIsNotWaiting) {
+  TGUIUpdate q;
+  for (size_t i = 0; i < TGUIUpdate::kMaxNotices; ++i) q.QueueAdd("Add", std::to_string(i));
+  TGUIUpdate::RefMark mark;
+  q.QueueRef("s", mark);
+  EXPECT_EQ(q.Dropped(), 1u);
+  std::string command, key;
+  ASSERT_TRUE(q.QueueNext(command, key));
+  q.QueueRef("s", mark);  // the dropped one absorbs nothing
+  EXPECT_EQ(q.Dropped(), 1u);
+  EXPECT_EQ(q.QueueCount(), static_cast<int>(TGUIUpdate::kMaxNotices));
+}
+
+}  // namespace

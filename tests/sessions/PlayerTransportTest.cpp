@@ -505,6 +505,15 @@ TEST_F(PlayerPass, ThePlayerThreadTakesATimerSlackAndGivesItBackAtTheEnd) {
   EXPECT_LT(platform::TimerSlack(), 1'000'000u);  // the thread's default (tens of microseconds)
 }
 
+TEST_F(PlayerPass, TheCloseAfterABadFrameWaitsWithoutTheSlack) {
+  ASSERT_EQ(kPlayerTimerSlackNs, platform::TimerSlack());
+  client_.SendFrame(1, "{}", false);  // unmasked
+  client_.Net().Close();               // ends the pause at once
+  EXPECT_EQ(0, PlayerExecute(*conn_));
+  EXPECT_FALSE(conn_->Connected());
+  EXPECT_LT(platform::TimerSlack(), 1'000'000u);
+}
+
 TEST_F(PlayerPass, ThePingComesAfterTwentySecondsWithoutAFrame) {
   const int wait = PlayerExecute(*conn_);
   EXPECT_GT(wait, 19000);
