@@ -478,6 +478,16 @@ bool TRingGame::Delay(uint32_t Milliseconds) {
     ProcessQueue();
     WaitCommand(100);
   }
+  // A pause shorter than a real millisecond (a fast test clock) is one look at the queue, as a
+  // zero pause is: going round until the fast clock passes it would only burn the processor that
+  // the pause leaves to others.
+  if (Milliseconds > 0 && RealMsFor(Milliseconds) == 0) {
+    if (!Closing()) {
+      ProcessQueue();
+      WaitCommand(0);
+    }
+    return !Closing();
+  }
   const uint32_t step = Milliseconds < 100 ? Milliseconds : 100;
   const uint32_t start = ClockTick32();
   while (!Closing()) {

@@ -73,7 +73,7 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
   MoneyWorld world;
   if (hooks.Begin) hooks.Begin();
   SysVars::RebuySeconds->SetsValue("0");
-  SetClockSpeed(1e6);  // every wait of the flow passes at once; the bots answer at once
+  world.FastClock(1e6);  // every wait of the flow passes at once; the bots answer at once
   std::vector<std::string> players;
   for (int i = 0; i < game.Seats; ++i) {
     players.push_back("bot" + std::to_string(i + 1));

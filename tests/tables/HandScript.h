@@ -93,7 +93,7 @@ inline std::vector<HandSeen> PlayScriptedHands(MoneyWorld& world, const std::str
                                                const std::function<void(HandTable&)>& onPass = {},
                                                const std::function<void(RingBot&)>& botSetUp = {}) {
   std::vector<HandSeen> all(1);
-  SetClockSpeed(1e6);
+  world.FastClock(1e6);
   auto* t = new DeckTable(id, "");
   t->SetPrimaryCurrency(true);
   t->SetAllowDupeIPs(true);

@@ -146,7 +146,7 @@ class Scripted {
 struct BetWorld {
   MoneyWorld money;
   explicit BetWorld(double speed = 2000) {
-    SetClockSpeed(speed);
+    money.FastClock(speed);
     RingBot::Install();
   }
   ~BetWorld() {

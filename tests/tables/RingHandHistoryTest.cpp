@@ -32,7 +32,7 @@ TEST(RingHandHistory, AScriptedHandsDayFileEqualsTheGoldenFile) {
   SysVars::HistorySave->SetsValue("Yes");
   SysVars::SiteName->SetsValue("Cardhall Test");
   FreezeClock(46368.5);  // 2026-12-12 12:00:00
-  SetClockSpeed(1e6);
+  world.FastClock(1e6);
   world.Start();
   auto* t = new ScriptedTable("Golden", "");
   t->SetPrimaryCurrency(true);

@@ -157,6 +157,13 @@ class MoneyWorld {
     while (RingGameUpdates->QueueNext(c, k)) {
     }
   }
+  // A fast game clock: every pause of the flow passes at once. A seat's reservation still lasts
+  // about ten real seconds, so a thread preempted between a seat request and its buy-in (a loaded
+  // machine, thousands of game seconds a real millisecond) does not lose the seat.
+  void FastClock(double speed) {
+    SetClockSpeed(speed);
+    SysVars::InviteSeconds->SetsValue(std::to_string(static_cast<long long>(speed * 10)));
+  }
   ~MoneyWorld() {
     for (TSysVar* v : {SysVars::CallbackEnable, SysVars::CallbackRingGameLeave, SysVars::CallbackRingGameWait,
                        SysVars::CallbackRingGameJoin, SysVars::CallbackURL, SysVars::CrashRecovery,
