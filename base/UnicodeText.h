@@ -60,6 +60,17 @@ std::string UpperCase(std::string_view s);
 int CompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
 bool StartsText(std::string_view prefix, std::string_view s);
+// SameText for a pair of which one side is known to be ASCII (a key, a field name): only A-Z fold,
+// so no decoding is needed; a non-ASCII byte on the other side is simply unequal.
+inline bool SameAsciiText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x == y) continue;
+    if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z') return false;
+  }
+  return true;
+}
 // Exact (byte-wise, case-sensitive) three-way comparison, for symmetry with CompareText.
 int CompareStr(std::string_view a, std::string_view b);
 

@@ -127,17 +127,6 @@ ParsedCommand::ParsedCommand(std::string&& record) : record_(std::move(record)) 
 
 namespace {
 
-// Keys are plain ASCII words: equal without regard to case is equal bytes once A-Z are folded.
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x == y) continue;
-    if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z') return false;
-  }
-  return true;
-}
-
 bool IsAscii(std::string_view text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -179,7 +168,7 @@ void ParsedCommand::Parse() {
     Push(Field{static_cast<uint32_t>(at), static_cast<uint32_t>(eq), static_cast<uint32_t>(at + eq + 1),
                static_cast<uint32_t>(field.size() - eq - 1)});
   }
-  if (count_ == 0 || !SameWord(Key(At(0)), "Command")) return refuse("no Command first");
+  if (count_ == 0 || !SameAsciiText(Key(At(0)), "Command")) return refuse("no Command first");
   ok_ = true;
 }
 
@@ -188,7 +177,7 @@ int ParsedCommand::Find(std::string_view key) const {
   const bool ascii = IsAscii(key);
   for (size_t i = 0; i < count_; ++i) {
     const std::string_view k = Key(At(i));
-    if (ascii ? SameWord(k, key) : SameText(k, key)) return static_cast<int>(i);
+    if (ascii ? SameAsciiText(k, key) : SameText(k, key)) return static_cast<int>(i);
   }
   return -1;
 }

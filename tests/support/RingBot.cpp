@@ -100,21 +100,6 @@ bool RingBot::Wanted(const std::string& Player, std::string_view Id) {
   return Id == "Buttons" || (Id == "MixedChoice" && bot->chooses_) || bot->OnPacket;
 }
 
-namespace {
-
-// Equal without regard to case for ASCII texts (A-Z folded, as SameText folds them).
-bool SameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x == y) continue;
-    if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z') return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 // The fields a bot reads, taken in one pass over the packet's lines (the first line of each name,
 // any letter case, as TPacket::Value; quotes stripped as PacketText).
 struct RingBot::Fields {
@@ -143,7 +128,7 @@ struct RingBot::Fields {
         }
       }
       for (int k = from; k < to; ++k) {
-        if (seen[k] || !(ascii ? SameAscii(name, kNames[k]) : SameText(name, kNames[k]))) continue;
+        if (seen[k] || !(ascii ? SameAsciiText(name, kNames[k]) : SameText(name, kNames[k]))) continue;
         std::string_view v = eq < line.size() ? std::string_view(line).substr(eq + 1) : std::string_view();
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
         at[k] = v;
