@@ -71,6 +71,11 @@ std::string TLangVar::Fill(int i, std::initializer_list<std::string_view> values
   return FillPlaceholders(ShownValue(FValue, i), values);
 }
 
+void TLangVar::FillInto(std::string& out, int i, std::initializer_list<std::string_view> values) const {
+  std::shared_lock lock(FLock);
+  FillPlaceholdersInto(out, ShownValue(FValue, i), std::span<const std::string_view>(values.begin(), values.size()));
+}
+
 bool TLangVar::SameAsSlot0(int i) const {
   std::shared_lock lock(FLock);
   if (i < 1 || i > 5) return true;
@@ -94,11 +99,11 @@ void TLangVar::Reset() {
   }
 }
 
-std::string FillPlaceholders(std::string_view text, std::span<const std::string_view> values) {
+void FillPlaceholdersInto(std::string& out, std::string_view text, std::span<const std::string_view> values) {
   const size_t n = values.size() < 9 ? values.size() : 9;
   size_t extra = 0;
   for (std::string_view v : values) extra += v.size();
-  std::string out;
+  out.clear();
   out.reserve(text.size() + extra);
   bool filled[9] = {};
   size_t i = 0;
@@ -121,5 +126,10 @@ std::string FillPlaceholders(std::string_view text, std::span<const std::string_
     out.push_back(text[i]);
     ++i;
   }
+}
+
+std::string FillPlaceholders(std::string_view text, std::span<const std::string_view> values) {
+  std::string out;
+  FillPlaceholdersInto(out, text, values);
   return out;
 }

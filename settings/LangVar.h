@@ -52,6 +52,8 @@ class TLangVar {
   // Value(i, false) with "%1%", "%2%", ... filled from values in one pass (FillPlaceholders):
   // a placeholder that appears inside a supplied value stays literal.
   std::string Fill(int i, std::initializer_list<std::string_view> values) const;
+  // The same written over out (its buffer kept): a caller that fills line after line reuses one.
+  void FillInto(std::string& out, int i, std::initializer_list<std::string_view> values) const;
   // Whether Value(i, false) is slot 0's text (slot i unset, blank, or the same text): a text
   // filled for slot 0 then serves slot i as well.
   bool SameAsSlot0(int i) const;
@@ -84,6 +86,8 @@ bool LanguageSlotsInUse();
 // holding "%2%" stays as written. A placeholder without a supplied value, and every later occurrence
 // of one already filled, is left as it stands.
 std::string FillPlaceholders(std::string_view text, std::span<const std::string_view> values);
+// The same written over out (cleared first, its buffer kept).
+void FillPlaceholdersInto(std::string& out, std::string_view text, std::span<const std::string_view> values);
 inline std::string FillPlaceholders(std::string_view text, std::initializer_list<std::string_view> values) {
   return FillPlaceholders(text, std::span<const std::string_view>(values.begin(), values.size()));
 }

@@ -124,7 +124,13 @@ void TRingGame::HistoryLine(const TLangSlots& lines) {
 
 void TRingGame::HistoryLine(const TLangVar* text, std::initializer_list<std::string_view> values) {
   // Slot 0 now (the file and the cache); the other slots only if a History packet goes out.
-  std::string line = text ? text->Fill(0, values) : std::string();
+  std::string line;
+  if (!HHListSpare_.empty()) {
+    line.swap(HHListSpare_.back());
+    HHListSpare_.pop_back();
+  }
+  if (text) text->FillInto(line, 0, values);
+  else line.clear();
   HandHistory(line);
   HHList[0].push_back(std::move(line));
   TDeferredLine& later = HHDeferred.emplace_back();
@@ -181,6 +187,12 @@ void TRingGame::BuildDeferredLines() {
 }
 
 void TRingGame::ClearHHList() {
+  // A few lines' buffers are kept for the next lines.
+  constexpr size_t kMaxSpare = 32;
+  for (std::string& line : HHList[0]) {
+    if (HHListSpare_.size() >= kMaxSpare) break;
+    HHListSpare_.push_back(std::move(line));
+  }
   for (auto& list : HHList) list.clear();
   HHDeferred.clear();
 }

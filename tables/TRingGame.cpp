@@ -555,27 +555,31 @@ void TRingGame::ProcessTableCommand() {
     LogError("Ring game " + GameID() + ": command record refused (" + cmd.Refusal() + ")");
     return;
   }
-  const std::string player = cmd.Value("Player");
-  const std::string ip = cmd.Value("IP");
-  // A language slot outside 0 to 5 is no slot: the built-in language.
-  int lang = TextToInt(cmd.View("Lang"), 0);
-  if (lang < 0 || lang >= kLanguageSlotCount) lang = 0;
   const RingCommand command = FindRingCommand(cmd.View("Command"));
   if (command == RingCommand::None) return;
+  const std::string player = cmd.Value("Player");
+  // The address and the language are read only by the commands that take them (a click, the
+  // most common command, has neither).
+  auto ip = [&cmd] { return cmd.Value("IP"); };
+  auto lang = [&cmd] {
+    // A language slot outside 0 to 5 is no slot: the built-in language.
+    const int slot = TextToInt(cmd.View("Lang"), 0);
+    return slot < 0 || slot >= kLanguageSlotCount ? 0 : slot;
+  };
   // Handlers are total; one that fails anyway costs its record, never the table.
   try {
     switch (command) {
       case RingCommand::SeatRequest:
-        ProcessSeatRequest(player, ip, TextToInt(cmd.Value("Seat"), 0));
+        ProcessSeatRequest(player, ip(), TextToInt(cmd.Value("Seat"), 0));
         break;
       case RingCommand::Register:
-        ProcessRegister(player, ip, lang);
+        ProcessRegister(player, ip(), lang());
         break;
       case RingCommand::Unregister:
-        ProcessUnregister(player, lang);
+        ProcessUnregister(player, lang());
         break;
       case RingCommand::SeatPlayer:
-        ProcessSeatPlayer(player, TextToMoney(cmd.Value("BuyIn"), TMoney()), cmd.Value("AutoRebuy"), lang);
+        ProcessSeatPlayer(player, TextToMoney(cmd.Value("BuyIn"), TMoney()), cmd.Value("AutoRebuy"), lang());
         break;
       case RingCommand::UnseatPlayer:
         ProcessUnseatPlayer(player);

@@ -596,6 +596,9 @@ class TRingGame : public RingGameBase {
     TLineBuilder Build;  // instead of Text and Values
   };
   std::vector<TDeferredLine> HHDeferred;
+  // Strings of slot 0's cleared lines, refilled by the next lines (a line an action, and nobody
+  // watching empties the list after each).
+  std::vector<std::string> HHListSpare_;
   std::vector<std::string> HHCache;
   // Player name -> the stake recorded in the crash-protection file.
   std::vector<std::pair<std::string, TMoney>> CrashList;

@@ -98,7 +98,13 @@ TEST(FillPlaceholdersTest, FillsEachPlaceholderOnceInOnePass) {
       {"%", {"a"}, "%"},
       {"%1", {"a"}, "%1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FillPlaceholders(c.text, c.values), c.expected) << c.text;
+  // Written over a buffer that held a longer line: nothing of it is left.
+  std::string reused = "a previous line, longer than any of these";
+  for (const Case& c : cases) {
+    EXPECT_EQ(FillPlaceholders(c.text, c.values), c.expected) << c.text;
+    FillPlaceholdersInto(reused, c.text, c.values);
+    EXPECT_EQ(reused, c.expected) << c.text;
+  }
 }
 
 TEST(FillPlaceholdersTest, FillReadsTheSessionLanguageFirst) {
@@ -109,6 +115,11 @@ TEST(FillPlaceholdersTest, FillReadsTheSessionLanguageFirst) {
   EXPECT_EQ(v.Fill(1, {"Ann", "10", "a Flush"}), "Ann wins 10 (a Flush)");
   EXPECT_EQ(v.Fill(2, {"%3%", "10", "x"}), "%3% gewinnt 10 (x)");
   EXPECT_EQ(v.Fill(3, {"Ann"}), "");
+  std::string line = "left over from the last line";
+  v.FillInto(line, 2, {"Ann", "10", "a Flush"});
+  EXPECT_EQ(line, "Ann gewinnt 10 (a Flush)");
+  v.FillInto(line, 3, {"Ann"});
+  EXPECT_EQ(line, "");
 }
 
 }  // namespace
