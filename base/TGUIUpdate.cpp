@@ -5,17 +5,25 @@
 #include "base/LogSink.h"
 #include "base/UnicodeText.h"
 
+bool TGUIUpdate::HasRoom(bool& firstDrop) {
+  if (Queue.size() < kMaxNotices) return true;
+  ++dropped_;
+  firstDrop = !dropping_;
+  dropping_ = true;
+  return false;
+}
+
+void TGUIUpdate::LogFirstDrop() {
+  LogError("Live view queue full (" + std::to_string(kMaxNotices) + " limit); notices are being dropped");
+}
+
 void TGUIUpdate::QueueAdd(const std::string& command, const std::string& key) {
   const bool ref = command == "Ref";
   bool firstDrop = false;
   {
     std::lock_guard<std::mutex> guard(Lock);
     if (ref && pendingRefs_.count(key)) return;
-    if (Queue.size() >= kMaxNotices) {
-      ++dropped_;
-      firstDrop = !dropping_;
-      dropping_ = true;
-    } else {
+    if (HasRoom(firstDrop)) {
       Queue.push_back(command + "=" + key);
       ++added_;
       if (ref) {
@@ -30,8 +38,7 @@ void TGUIUpdate::QueueAdd(const std::string& command, const std::string& key) {
       }
     }
   }
-  if (firstDrop)
-    LogError("Live view queue full (" + std::to_string(kMaxNotices) + " limit); notices are being dropped");
+  if (firstDrop) LogFirstDrop();
 }
 
 void TGUIUpdate::QueueRef(const std::string& key, RefMark& mark) {
@@ -42,11 +49,7 @@ void TGUIUpdate::QueueRef(const std::string& key, RefMark& mark) {
   bool firstDrop = false;
   {
     std::lock_guard<std::mutex> guard(Lock);
-    if (Queue.size() >= kMaxNotices) {
-      ++dropped_;
-      firstDrop = !dropping_;
-      dropping_ = true;
-    } else {
+    if (HasRoom(firstDrop)) {
       std::string notice;
       notice.reserve(4 + key.size());
       notice.append("Ref=").append(key);
@@ -54,8 +57,7 @@ void TGUIUpdate::QueueRef(const std::string& key, RefMark& mark) {
       mark.seq.store(++added_);
     }
   }
-  if (firstDrop)
-    LogError("Live view queue full (" + std::to_string(kMaxNotices) + " limit); notices are being dropped");
+  if (firstDrop) LogFirstDrop();
 }
 
 int TGUIUpdate::QueueCount() {

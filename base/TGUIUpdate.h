@@ -57,6 +57,10 @@ class TGUIUpdate {
   std::vector<RefSet::node_type> spareRefs_;
   uint64_t dropped_ = 0;
   bool dropping_ = false;
+  // Under Lock: true when a notice fits; else the drop is counted (firstDrop: the first since a
+  // notice was taken, which LogFirstDrop reports once the lock is released).
+  bool HasRoom(bool& firstDrop);
+  static void LogFirstDrop();
   uint64_t added_ = 0;              // notices appended so far (under Lock)
   std::atomic<uint64_t> taken_{0};  // notices taken so far (written under Lock, read without)
 };

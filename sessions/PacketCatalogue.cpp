@@ -515,7 +515,7 @@ size_t PacketBuilder::Member(std::string_view name, PacketForm form) const {
   size_t i = next_ < count ? next_ : 0;
   for (size_t k = 0; k < count; ++k, i = i + 1 == count ? 0 : i + 1) {
     const PacketMember& m = entry_->Members[i];
-    if (m.Name.size() != name.size() || m.Name != name) continue;
+    if (m.Name != name) continue;
     next_ = i + 1;
     const bool raw = form == PacketForm::Array || form == PacketForm::Object;
     const bool rawMember = m.Form == PacketForm::Array || m.Form == PacketForm::Object;

@@ -124,11 +124,7 @@ void TRingGame::HistoryLine(const TLangSlots& lines) {
 
 void TRingGame::HistoryLine(const TLangVar* text, std::initializer_list<std::string_view> values) {
   // Slot 0 now (the file and the cache); the other slots only if a History packet goes out.
-  std::string line;
-  if (!HHListSpare_.empty()) {
-    line.swap(HHListSpare_.back());
-    HHListSpare_.pop_back();
-  }
+  std::string line = TakeSpare(HHListSpare_);
   if (text) text->FillInto(line, 0, values);
   else line.clear();
   HandHistory(line);

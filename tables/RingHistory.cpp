@@ -56,11 +56,7 @@ void TRingGame::HandHistory(const std::string& line) {
   // or a name could forge a history line): each becomes a blank.
   const bool save = SysVars::HistorySave->bValue();
   TWriteGuard g(Lock);
-  std::string text;
-  if (!HHSpare_.empty()) {
-    text.swap(HHSpare_.back());
-    HHSpare_.pop_back();
-  }
+  std::string text = TakeSpare(HHSpare_);
   text.assign(line);
   if (std::memchr(text.data(), '\r', text.size()) || std::memchr(text.data(), '\n', text.size()))
     for (char& c : text)
@@ -132,6 +128,15 @@ void TRingGame::CloseHHFile() {
     ::close(FHHHandle);
     FHHHandle = -1;
   }
+}
+
+std::string TRingGame::TakeSpare(std::vector<std::string>& spare) {
+  std::string text;
+  if (!spare.empty()) {
+    text.swap(spare.back());
+    spare.pop_back();
+  }
+  return text;
 }
 
 void TRingGame::JoinHHCache(std::string& text) const {

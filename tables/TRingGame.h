@@ -740,6 +740,8 @@ class TRingGame : public RingGameBase {
   std::string HHText_;
   // HHCache's lines joined with CR LF into text (under Lock).
   void JoinHHCache(std::string& text) const;
+  // A kept line buffer from spare (its last), or an empty string when none is kept.
+  static std::string TakeSpare(std::vector<std::string>& spare);
   // Writes HHBuffer_ to the file (under Lock).
   void WriteHHBuffer();
 };
