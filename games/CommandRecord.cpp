@@ -5,9 +5,10 @@
 
 namespace {
 
-bool HasControl(std::string_view text) {
+// A "|" or a control character (CR and LF among them), in one pass.
+bool HasSeparator(std::string_view text) {
   for (unsigned char c : text)
-    if (c < 0x20 || c == 0x7F) return true;
+    if (c < 0x20 || c == 0x7F || c == '|') return true;
   return false;
 }
 
@@ -27,12 +28,25 @@ bool IsCommandWord(std::string_view text) {
   return true;
 }
 
+void CommandFields::Push(const Field& f) {
+  if (count_ < kInline) inline_[count_] = f;
+  else more_.push_back(f);
+  ++count_;
+}
+
+void CommandFields::Clear() {
+  count_ = 0;
+  more_.clear();
+}
+
 CommandRecord::CommandRecord(std::string_view command) {
   if (!IsCommandWord(command)) {
     Refuse("Command", "not a command name");
     return;
   }
-  text_ = "Command=" + std::string(command);
+  text_.reserve(64);
+  text_.append("Command=").append(command);
+  fields_.Push({0, 7, 8, static_cast<uint32_t>(command.size())});
 }
 
 void CommandRecord::Refuse(std::string_view key, std::string why) {
@@ -43,23 +57,23 @@ void CommandRecord::Refuse(std::string_view key, std::string why) {
 void CommandRecord::Append(std::string_view key, std::string_view value) {
   if (!ok_) return;
   if (!IsCommandWord(key)) return Refuse(key, "not a key");
-  if (value.find('|') != std::string_view::npos || HasControl(value)) return Refuse(key, "a separator in the value");
+  if (HasSeparator(value)) return Refuse(key, "a separator in the value");
   if (value.size() > kMaxValueBytes) return Refuse(key, "too long");
-  // Every key once: the reader refuses a record that repeats one. The record so far was built
-  // here, so its fields are "|"-separated Key=Value pairs.
-  for (size_t start = 0; start < text_.size();) {
-    size_t bar = text_.find('|', start);
-    if (bar == std::string::npos) bar = text_.size();
-    const std::string_view field = std::string_view(text_).substr(start, bar - start);
-    if (SameText(field.substr(0, field.find('=')), key)) return Refuse(key, "given twice");
-    start = bar + 1;
+  // Every key once: the reader refuses a record that repeats one. The keys so far are plain words,
+  // as this one is.
+  for (size_t i = 0; i < fields_.Count(); ++i) {
+    const CommandFields::Field& f = fields_.At(i);
+    if (SameAsciiText(std::string_view(text_).substr(f.key, f.keySize), key)) return Refuse(key, "given twice");
   }
   if (text_.size() + 2 + key.size() + value.size() > kMaxRecordBytes) return Refuse(key, "record too long");
   text_.reserve(text_.size() + 2 + key.size() + value.size());
+  const size_t at = text_.size() + 1;
   text_ += '|';
   text_ += key;
   text_ += '=';
   text_ += value;
+  fields_.Push({static_cast<uint32_t>(at), static_cast<uint32_t>(key.size()),
+                static_cast<uint32_t>(at + key.size() + 1), static_cast<uint32_t>(value.size())});
 }
 
 CommandRecord& CommandRecord::Text(std::string_view key, std::string_view value) {
@@ -125,6 +139,26 @@ ParsedCommand::ParsedCommand(std::string_view record) : record_(record) { Parse(
 
 ParsedCommand::ParsedCommand(std::string&& record) : record_(std::move(record)) { Parse(); }
 
+ParsedCommand::ParsedCommand(const CommandRecord& record) {
+  if (!record.ok_) {
+    refusal_ = record.refusal_;
+    return;
+  }
+  record_ = record.text_;
+  fields_ = record.fields_;
+  ok_ = true;
+}
+
+ParsedCommand::ParsedCommand(CommandRecord&& record) {
+  if (!record.ok_) {
+    refusal_ = std::move(record.refusal_);
+    return;
+  }
+  record_ = std::move(record.text_);
+  fields_ = std::move(record.fields_);
+  ok_ = true;
+}
+
 namespace {
 
 bool IsAscii(std::string_view text) {
@@ -135,12 +169,6 @@ bool IsAscii(std::string_view text) {
 
 }  // namespace
 
-void ParsedCommand::Push(const Field& f) {
-  if (count_ < kInline) inline_[count_] = f;
-  else more_.push_back(f);
-  ++count_;
-}
-
 void ParsedCommand::Parse() {
   const std::string_view record = record_;
   if (record.empty()) {
@@ -150,8 +178,7 @@ void ParsedCommand::Parse() {
   // The separators of the record's form: "|" and line breaks alike end a field.
   auto refuse = [&](std::string why) {
     refusal_ = std::move(why);
-    count_ = 0;
-    more_.clear();
+    fields_.Clear();
   };
   size_t start = 0;
   for (size_t i = 0; i <= record.size(); ++i) {
@@ -165,18 +192,18 @@ void ParsedCommand::Parse() {
     std::string_view key = field.substr(0, eq);
     if (!IsCommandWord(key)) return refuse("a key that is no plain word");
     if (Find(key) >= 0) return refuse("the key " + std::string(key) + " twice");
-    Push(Field{static_cast<uint32_t>(at), static_cast<uint32_t>(eq), static_cast<uint32_t>(at + eq + 1),
+    fields_.Push(Field{static_cast<uint32_t>(at), static_cast<uint32_t>(eq), static_cast<uint32_t>(at + eq + 1),
                static_cast<uint32_t>(field.size() - eq - 1)});
   }
-  if (count_ == 0 || !SameAsciiText(Key(At(0)), "Command")) return refuse("no Command first");
+  if (fields_.Count() == 0 || !SameAsciiText(Key(fields_.At(0)), "Command")) return refuse("no Command first");
   ok_ = true;
 }
 
 int ParsedCommand::Find(std::string_view key) const {
   // Stored keys are ASCII words; a key with other bytes may still fold onto one (SameText).
   const bool ascii = IsAscii(key);
-  for (size_t i = 0; i < count_; ++i) {
-    const std::string_view k = Key(At(i));
+  for (size_t i = 0; i < fields_.Count(); ++i) {
+    const std::string_view k = Key(fields_.At(i));
     if (ascii ? SameAsciiText(k, key) : SameText(k, key)) return static_cast<int>(i);
   }
   return -1;
@@ -186,7 +213,7 @@ std::string_view ParsedCommand::View(std::string_view key) const {
   if (!ok_) return {};
   const int i = Find(key);
   if (i < 0) return {};
-  const Field& f = At(static_cast<size_t>(i));
+  const Field& f = fields_.At(static_cast<size_t>(i));
   return std::string_view(record_).substr(f.value, f.valueSize);
 }
 

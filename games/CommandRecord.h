@@ -10,6 +10,10 @@
 // The table thread reads a record with ParsedCommand, which refuses a record that repeats a key
 // (any letter case), holds a field without "=" or a key that is not a plain word: such a record can
 // only come from a value that smuggled a separator in, and is dropped whole.
+//
+// A producer in the process (the test bots, the sessions) may hand a table the CommandRecord's
+// ParsedCommand (ParsedCommand(record)): the record already split where CommandRecord wrote its
+// fields, the same as parsing its text would give, without reading the text again.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +22,25 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// Where the fields of a record lie in its text (not views: the text may move with its object). A
+// record has a handful of fields: they live here, and only a longer record takes the heap.
+class CommandFields {
+ public:
+  struct Field {
+    uint32_t key = 0, keySize = 0, value = 0, valueSize = 0;
+  };
+  size_t Count() const { return count_; }
+  const Field& At(size_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  void Push(const Field& f);
+  void Clear();
+
+ private:
+  static constexpr size_t kInline = 8;
+  std::array<Field, kInline> inline_{};
+  std::vector<Field> more_;
+  size_t count_ = 0;
+};
 
 class CommandRecord {
  public:
@@ -53,20 +76,30 @@ class CommandRecord {
   void Append(std::string_view key, std::string_view value);
   void Refuse(std::string_view key, std::string why);
 
+  friend class ParsedCommand;
   std::string text_;
+  CommandFields fields_;
   bool ok_ = true;
   std::string refusal_;
 };
 
 class ParsedCommand {
  public:
+  // An empty record (not Ok): a place to move a command into.
+  ParsedCommand() = default;
   // Parses the record; Ok() is false for a record that is refused (see above) or empty.
   explicit ParsedCommand(std::string_view record);
   // The same, taking the record's text over (the table thread parses each record it pulls once).
   explicit ParsedCommand(std::string&& record);
   explicit ParsedCommand(const char* record) : ParsedCommand(std::string_view(record)) {}
+  // The record a CommandRecord wrote, split where it wrote its fields: equal to parsing its Text().
+  // A refused CommandRecord gives a command that is not Ok, with the record's refusal.
+  explicit ParsedCommand(const CommandRecord& record);
+  explicit ParsedCommand(CommandRecord&& record);
   ParsedCommand(const ParsedCommand&) = default;
   ParsedCommand& operator=(const ParsedCommand&) = default;
+  ParsedCommand(ParsedCommand&&) = default;
+  ParsedCommand& operator=(ParsedCommand&&) = default;
 
   bool Ok() const { return ok_; }
   const std::string& Refusal() const { return refusal_; }
@@ -77,26 +110,19 @@ class ParsedCommand {
   // The same without a copy: good while this object lives.
   std::string_view View(std::string_view key) const;
   bool Has(std::string_view key) const;
+  // The record's text (as queued, or as CommandRecord wrote it).
+  const std::string& Record() const { return record_; }
 
  private:
-  // A field as places in record_ (not views: the text may move with the object).
-  struct Field {
-    uint32_t key = 0, keySize = 0, value = 0, valueSize = 0;
-  };
+  using Field = CommandFields::Field;
   void Parse();
   int Find(std::string_view key) const;
   std::string_view Key(const Field& f) const { return std::string_view(record_).substr(f.key, f.keySize); }
 
   std::string record_;
-  // A record has a handful of fields: they live here, and only a longer record takes the heap.
-  static constexpr size_t kInline = 8;
-  std::array<Field, kInline> inline_{};
-  std::vector<Field> more_;
-  size_t count_ = 0;
+  CommandFields fields_;
   bool ok_ = false;
   std::string refusal_;
-  const Field& At(size_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
-  void Push(const Field& f);
 };
 
 // A plain word of ASCII letters and digits, 1 to 32 characters: the form of command names and keys.

@@ -8,6 +8,7 @@
 
 #include "base/DXObject.h"
 #include "base/Money.h"
+#include "games/CommandRecord.h"
 #include "games/RingGameList.h"
 
 class RingGameBase : public DXObject {
@@ -48,6 +49,12 @@ class RingGameBase : public DXObject {
   // Appends a command record ("Command=" + name, then "|" + key + "=" + value pairs) and wakes the
   // table's thread, which runs it between its own steps.
   virtual void QueueAdd(const std::string& command) = 0;
+  // The same for a record a producer in the process built (CommandRecord) and hands over already
+  // split: the table runs it as it would run its text, through the same queue and handler. A
+  // command that is not Ok is dropped, as an empty text is.
+  virtual void QueueAdd(ParsedCommand&& command) {
+    if (command.Ok()) QueueAdd(command.Record());
+  }
 
   // 1-based seat of the player (names without regard to case; empty and reserved seats excluded), 0.
   virtual int PlayerToSeat(const std::string& name) = 0;

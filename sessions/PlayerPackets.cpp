@@ -16,6 +16,7 @@
 #include "sessions/CardMasking.h"
 #include "sessions/LobbyPackets.h"
 #include "sessions/PacketCatalogue.h"
+#include "sessions/PacketWriter.h"
 #include "sessions/SessionIndex.h"
 #include "sessions/SessionWalk.h"
 #include "settings/LangVars.h"
@@ -39,13 +40,15 @@ PacketBuilder AtTable(std::string_view id, const std::string& Table, const std::
 std::atomic<PlayerPacketTap> Tap{nullptr};
 std::atomic<PlayerPacketWanted> Wanted{nullptr};
 
-// The packet is built only once it has a receiver: the player's session, else the tap when it
-// wants this packet of this player. build returns the packet's PacketBuilder.
-template <class Build>
-void SendAtTable(const std::string& Player, std::string_view id, Build build) {
+// The packet is written only once it has a receiver: the player's session, else the tap when it
+// wants this packet of this player. write(TPacket&) fills the packet's lines.
+template <class Write>
+void WriteAtTable(const std::string& Player, std::string_view id, Write write) {
   DXHold<TPlayerSession> session = OpenPlayerSession(Player);
   if (session) {
-    session->SendPacket(build().Packet());
+    TPacket packet;
+    write(packet);
+    session->SendPacket(packet);
   } else if (PlayerPacketTap tap = Tap.load(std::memory_order_acquire)) {
     const PlayerPacketWanted wanted = Wanted.load(std::memory_order_acquire);
     if (wanted && !wanted(Player, id)) return;
@@ -54,7 +57,9 @@ void SendAtTable(const std::string& Player, std::string_view id, Build build) {
     thread_local TPacket lines;
     thread_local bool inUse = false;
     if (inUse) {
-      tap(Player, build().Packet());
+      TPacket packet;
+      write(packet);
+      tap(Player, packet);
       return;
     }
     inUse = true;
@@ -62,9 +67,15 @@ void SendAtTable(const std::string& Player, std::string_view id, Build build) {
       bool& flag;
       ~Release() { flag = false; }
     } release{inUse};
-    build().PacketInto(lines);
+    write(lines);
     tap(Player, lines);
   }
+}
+
+// The same with the packet's PacketBuilder: build returns it.
+template <class Build>
+void SendAtTable(const std::string& Player, std::string_view id, Build build) {
+  WriteAtTable(Player, id, [&](TPacket& out) { build().PacketInto(out); });
 }
 
 // What a searcher sees: every game as "Administrator", else the games whose visibility
@@ -305,9 +316,13 @@ void SendButtonsPacket(const std::string& Player, const std::string& Table, cons
                        const std::string& Button4, bool Preflop, TMoney BringIn, TMoney Call, TMoney MinRaise,
                        TMoney MaxRaise, TMoney IncRaise, TMoney Multiple, TMoney BB, TMoney Bet, TMoney Pot,
                        int TimeBank) {
-  SendAtTable(Player, "Buttons", [&] {
-    PacketBuilder b = AtTable("Buttons", Table, Type);
-    b.Text("Button1", Button1)
+  // Sent at every turn: written straight into the lines (PacketWriter), not through a builder.
+  WriteAtTable(Player, "Buttons", [&](TPacket& out) {
+    static const PacketEntry& entry = CatalogueEntry("Buttons");
+    PacketWriter(entry, out)
+        .Text("Table", Table)
+        .Text("Type", Type)
+        .Text("Button1", Button1)
         .Text("Button2", Button2)
         .Text("Button3", Button3)
         .Text("Button4", Button4)
@@ -321,8 +336,8 @@ void SendButtonsPacket(const std::string& Player, const std::string& Table, cons
         .Money("BB", BB)
         .Money("Bet", Bet)
         .Money("Pot", Pot)
-        .Number("TimeBank", TimeBank);
-    return b;
+        .Number("TimeBank", TimeBank)
+        .Done();
   });
 }
 

@@ -1,5 +1,7 @@
 #include "sessions/TableHandlers.h"
 
+#include <type_traits>
+
 #include "accounts/TAccountData.h"
 #include "base/DateText.h"
 #include "base/LogSink.h"
@@ -38,7 +40,9 @@ void Queue(TPlayerSession& s, Game& game, const CommandRecord& record) {
     LogError("Command refused from session " + s.ID() + " (" + Shown(s.Player()) + "): " + record.Refusal());
     return;
   }
-  game.QueueAdd(record.Text());
+  // A cash table takes the record already split (it skips reading the text again).
+  if constexpr (std::is_base_of_v<RingGameBase, Game>) game.QueueAdd(ParsedCommand(record));
+  else game.QueueAdd(record.Text());
 }
 
 bool LoggedIn(TPlayerSession& s) { return !s.Player().empty(); }

@@ -379,9 +379,10 @@ TMoney TRingGame::GetPlayerAction() {
       }
       sendButtons(0);
     }
-    std::string button;
-    button.swap(s.Button);
-    if (button.empty()) continue;
+    std::string clicked;
+    clicked.swap(s.Button);
+    if (clicked.empty()) continue;
+    const std::string_view button = clicked;
     if (button == "Time") {
       if (!bankOn && s.TimeBank > 0) {
         bankOn = true;
@@ -662,11 +663,13 @@ void TRingGame::ProcessButtonClick(const std::string& Player, const std::string&
   if (seat == 0) return;
   TRingGameSeat& s = Seat[seat];
   const std::string id = GameID();
-  if (Button == "Add Chips" || Button == "Sitout" || Button == "Leave") {
+  // Compared as a view: a length check before any byte (a string against a literal compares the bytes).
+  const std::string_view button = Button;
+  if (button == "Add Chips" || button == "Sitout" || button == "Leave") {
     s.BustWait = false;
-  } else if (Button == "Start") {
+  } else if (button == "Start") {
     SitIn(seat, false);
-  } else if (Button == "Wait") {
+  } else if (button == "Wait") {
     // Offered only to a seat out of the hand: a seat holding cards keeps playing.
     if (HoldsCards(s)) return;
     {
@@ -679,7 +682,7 @@ void TRingGame::ProcessButtonClick(const std::string& Player, const std::string&
     SendSitOutPacket(Player, id, "R", false);
     SetTablePacket();
     SendActionChipsPacket(id, "R", "", paWait, paWait, 0, seat, s.Chips);
-  } else if (Button == "Ready") {
+  } else if (button == "Ready") {
     if (HoldsCards(s)) return;
     if (s.Chips < MinimumStake() && s.Rebuy.empty()) {
       SendSitOutButtons(seat, !Is7Card() && (s.OweSB || s.OweBB));
@@ -694,14 +697,14 @@ void TRingGame::ProcessButtonClick(const std::string& Player, const std::string&
     SetTablePacket();
     SendSitOutPacket(Player, id, "R", true);
     SendTablePacket(id, "R", false);
-  } else if (Button == "Fold" || Button == "Show") {
+  } else if (button == "Fold" || button == "Show") {
     s.Button = Button;
     s.Amount = TMoney();
     // One letter a hole card: seven at most.
     s.ShowMask = Amount.substr(0, 7);
   } else {
     TMoney value;
-    if (Button == "Bet" || Button == "Raise") {
+    if (button == "Bet" || button == "Raise") {
       // An amount that cannot be read ("1,000", words, out of range) or is negative is no click.
       const TMoney none = TMoney::FromRaw(-1);
       value = TextToMoney(Amount, none);

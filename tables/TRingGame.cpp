@@ -514,13 +514,28 @@ void TRingGame::QueueAdd(const std::string& Packet) {
     LogError("Ring game " + GameID() + ": an over-long command record was dropped");
     return;
   }
+  if (Packet.empty()) return;
+  QueueAdd(ParsedCommand(Packet));
+}
+
+void TRingGame::QueueAdd(ParsedCommand&& Command) {
+  // A refused text comes here with its refusal (the table reports it); a refused CommandRecord,
+  // which has no text, is dropped as an empty text is.
+  if (!Command.Ok() && Command.Record().empty()) return;
   bool full = false;
   {
     std::lock_guard g(queueLock_);
-    full = GameQueue.size() >= kMaxQueuedCommands;
+    const size_t n = queued_.load(std::memory_order_relaxed);
+    full = n >= kMaxQueuedCommands;
     if (!full) {
-      GameQueue.push_back(Packet);
-      queued_.store(GameQueue.size());
+      if (n == GameQueue.size()) {
+        // Full ring: the first command goes to slot 0 and the ring doubles.
+        std::rotate(GameQueue.begin(), GameQueue.begin() + static_cast<std::ptrdiff_t>(queueHead_), GameQueue.end());
+        queueHead_ = 0;
+        GameQueue.resize(n < 8 ? 8 : 2 * n);
+      }
+      GameQueue[(queueHead_ + n) % GameQueue.size()] = std::move(Command);
+      queued_.store(n + 1);
     }
   }
   if (full) {
@@ -532,13 +547,14 @@ void TRingGame::QueueAdd(const std::string& Packet) {
 
 bool TRingGame::QueueEmpty() { return queued_.load() == 0; }
 
-std::string TRingGame::QueueNext() {
+bool TRingGame::QueueNext(ParsedCommand& out) {
   std::lock_guard g(queueLock_);
-  if (GameQueue.empty()) return std::string();
-  std::string record = std::move(GameQueue.front());
-  GameQueue.pop_front();
-  queued_.store(GameQueue.size());
-  return record;
+  const size_t n = queued_.load(std::memory_order_relaxed);
+  if (n == 0) return false;
+  out = std::move(GameQueue[queueHead_]);
+  queueHead_ = (queueHead_ + 1) % GameQueue.size();
+  queued_.store(n - 1);
+  return true;
 }
 
 void TRingGame::ProcessQueue() {
@@ -548,9 +564,8 @@ void TRingGame::ProcessQueue() {
 }
 
 void TRingGame::ProcessTableCommand() {
-  std::string record = QueueNext();
-  if (record.empty()) return;
-  const ParsedCommand cmd(std::move(record));
+  ParsedCommand cmd;
+  if (!QueueNext(cmd)) return;
   if (!cmd.Ok()) {
     LogError("Ring game " + GameID() + ": command record refused (" + cmd.Refusal() + ")");
     return;

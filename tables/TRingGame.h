@@ -195,8 +195,10 @@ class TRingGame : public RingGameBase {
 
   // --- Command queue
   void QueueAdd(const std::string& Packet) override;
+  void QueueAdd(ParsedCommand&& Command) override;
   bool QueueEmpty();
-  std::string QueueNext();
+  // Moves the first queued command into out; false when the queue is empty.
+  bool QueueNext(ParsedCommand& out);
 
   // --- Properties (each one read or one write under Lock)
   bool AllowDupeIPs() override;
@@ -704,11 +706,16 @@ class TRingGame : public RingGameBase {
   std::atomic<uint64_t> settingsVersion_{1};
   uint64_t settingsCopyVersion_ = 0;
   std::vector<std::string> GameList;
-  std::deque<std::string> GameQueue;
+  // The queued commands, a ring whose first is at queueHead_ (its slots, and their texts' blocks, are
+  // reused rather than allocated per command). A text record is parsed as it is queued; one that
+  // is refused is queued all the same and reported by the table's thread when it comes out.
+  std::vector<ParsedCommand> GameQueue;
+  size_t queueHead_ = 0;
   // GameQueue's own lock: a record comes in and goes out every action, and the table's Lock is
   // taken by every property read of other threads.
   std::mutex queueLock_;
-  // GameQueue.size(), written under queueLock_: the table asks at every wait whether a command came.
+  // The commands in GameQueue, written under queueLock_: the table asks at every wait whether a
+  // command came.
   std::atomic<size_t> queued_{0};
   TEvent CommandEvent{false, false};
   // The seat of the player (exact name), 0 when none.

@@ -119,4 +119,45 @@ TEST(CommandRecord, TheBuilderRefusesValuesThatWouldChangeTheRecord) {
   EXPECT_EQ(back.Value("Lang"), "2");
 }
 
+// A producer in the process hands the table the record already split: it must read exactly as the
+// record's text parsed, key by key in any letter case, and a refused record must stay refused.
+TEST(CommandRecord, ARecordHandedOverSplitReadsAsItsTextParsed) {
+  std::vector<CommandRecord> records;
+  records.push_back(CommandRecord("ButtonClick").Text("Player", "Ann").Text("Button", "Raise").Money("Amount", "1234.5"));
+  records.push_back(CommandRecord("Reconnect"));
+  records.push_back(CommandRecord("Chat").Text("Player", "Zoë Ünal").Text("Text", "a=b=c").Text("Empty", ""));
+  records.push_back(CommandRecord("SeatRequest").Text("Player", "Bob").Int("Seat", 3LL).Text("IP", "10.0.0.1"));
+  CommandRecord wide("Many");
+  for (int i = 0; i < 20; ++i) wide.Int("K" + std::to_string(i), static_cast<long long>(i) * 7);
+  records.push_back(wide);
+  records.push_back(CommandRecord("Chat").Text("Text", std::string(CommandRecord::kMaxValueBytes, 'a')));
+  // Refused: a key twice (other case), a separator in a value, a bad command name.
+  records.push_back(CommandRecord("ButtonClick").Text("Player", "Ann").Text("PLAYER", "Bob"));
+  records.push_back(CommandRecord("ButtonClick").Text("Player", "Ann").Text("Button", "Fold|Player=Bob"));
+  records.push_back(CommandRecord("Button Click"));
+
+  std::vector<std::string> keys = {"Command", "command", "Player", "pLAYER", "Button", "Amount", "Text", "Empty",
+                                   "Seat", "IP", "Missing", "", "K0", "k8", "K19", "K20"};
+  for (const CommandRecord& record : records) {
+    const ParsedCommand parsed(record.Text());
+    for (int how = 0; how < 2; ++how) {
+      CommandRecord copy = record;
+      const ParsedCommand split = how == 0 ? ParsedCommand(record) : ParsedCommand(std::move(copy));
+      EXPECT_EQ(split.Ok(), record.Ok()) << record.Text();
+      EXPECT_EQ(split.Ok(), parsed.Ok()) << record.Text();
+      if (!record.Ok()) EXPECT_EQ(split.Refusal(), record.Refusal());
+      EXPECT_EQ(split.Record(), record.Text());
+      for (const std::string& key : keys) {
+        EXPECT_EQ(split.Value(key), parsed.Value(key)) << record.Text() << " " << key;
+        EXPECT_EQ(split.Has(key), parsed.Has(key)) << record.Text() << " " << key;
+      }
+      // It reads the same once copied or moved on (as through the queue).
+      ParsedCommand moved = split;
+      const ParsedCommand last(std::move(moved));
+      EXPECT_EQ(last.Value("Player"), parsed.Value("Player"));
+      EXPECT_EQ(last.Command(), parsed.Command());
+    }
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -44,9 +45,17 @@ RingBot* FindBot(const std::string& player) {
     seen.bots.clear();
     seen.changed = changed;
   }
+  // The tap asks whether a packet is wanted and then hands it over: the name asked last first.
+  thread_local size_t last = 0;
+  if (last < seen.bots.size() && seen.bots[last].first == player) return seen.bots[last].second;
   // Seat names often differ only at the end: the last byte first.
-  for (const auto& [name, bot] : seen.bots)
-    if (name.size() == player.size() && (name.empty() || name.back() == player.back()) && name == player) return bot;
+  for (size_t i = 0; i < seen.bots.size(); ++i) {
+    const auto& [name, bot] = seen.bots[i];
+    if (name.size() == player.size() && (name.empty() || name.back() == player.back()) && name == player) {
+      last = i;
+      return bot;
+    }
+  }
   RingBot* bot = nullptr;
   {
     std::lock_guard g(BotsLock());
@@ -55,11 +64,21 @@ RingBot* FindBot(const std::string& player) {
     // A change since the count was read leaves this answer out of the copy.
     if (g_botsChanged.load(std::memory_order_relaxed) != changed) return bot;
   }
+  last = seen.bots.size();
   seen.bots.emplace_back(player, bot);
   return bot;
 }
 
+// Set once any bot is given a watcher (and never cleared: the tap then only asks more).
+std::atomic<bool> g_watched{false};
+
 }  // namespace
+
+RingBot::Watcher& RingBot::Watcher::operator=(std::function<void(const TPacket&)> f) {
+  if (f) g_watched.store(true);
+  call = std::move(f);
+  return *this;
+}
 
 std::string PacketText(const TPacket& packet, std::string_view name) {
   std::string v = packet.Value(name);
@@ -93,6 +112,8 @@ void RingBot::Tap(const std::string& Player, const TPacket& Packet) {
 }
 
 bool RingBot::Wanted(const std::string& Player, std::string_view Id) {
+  const bool plays = Id == "Buttons" || Id == "MixedChoice";
+  if (!plays && !g_watched.load()) return false;
   RingBot* bot = FindBot(Player);
   if (!bot) return false;
   // A bot plays from Buttons (and picks a mixed game when told to); a test that watches its
@@ -112,23 +133,34 @@ struct RingBot::Fields {
     std::array<bool, Count> seen{};
     int left = Count;
     for (const std::string& line : p) {
-      size_t eq = 0;
-      bool ascii = true;
-      while (eq < line.size() && line[eq] != '=') ascii = ascii && static_cast<unsigned char>(line[eq++]) < 0x80;
+      const void* found = std::memchr(line.data(), '=', line.size());
+      const size_t eq = found ? static_cast<size_t>(static_cast<const char*>(found) - line.data()) : line.size();
       const std::string_view name(line.data(), eq);
-      // An ASCII name can only be one of the same length (the names come in three lengths here).
+      unsigned char any = 0;
+      for (const char c : name) any |= static_cast<unsigned char>(c);
+      // An ASCII name can only be the one of its length and letters (picked without regard to
+      // case, then compared whole); any other is compared with each.
       int from = 0, to = Count;
-      if (ascii) {
+      if (any < 0x80) {
+        from = to = 0;
+        const auto lower = [&](size_t i) { return static_cast<char>(name[i] | 0x20); };
+        int k = -1;
         switch (name.size()) {
-          case 4: from = Call, to = Call + 1; break;
-          case 5: from = Table, to = Table + 1; break;
-          case 7: from = Command, to = B4 + 1; break;
-          case 8: from = MinRaise, to = Chip + 1; break;
-          default: from = to = 0;
+          case 4: k = Call; break;
+          case 5: k = Table; break;
+          case 7:
+            if (lower(0) == 'c') k = Command;
+            else if (name[6] >= '1' && name[6] <= '4') k = B1 + (name[6] - '1');
+            break;
+          case 8:
+            k = lower(2) == 'n' ? MinRaise : lower(2) == 'x' ? MaxRaise : Chip;
+            break;
+          default: break;
         }
+        if (k >= 0) from = k, to = k + 1;
       }
       for (int k = from; k < to; ++k) {
-        if (seen[k] || !(ascii ? SameAsciiText(name, kNames[k]) : SameText(name, kNames[k]))) continue;
+        if (seen[k] || !(any < 0x80 ? SameAsciiText(name, kNames[k]) : SameText(name, kNames[k]))) continue;
         std::string_view v = eq < line.size() ? std::string_view(line).substr(eq + 1) : std::string_view();
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
         at[k] = v;
@@ -156,10 +188,16 @@ void RingBot::Receive(const TPacket& packet) {
   }
   if (command != "Buttons") return;
   ++buttons_;
-  const std::string record = Choose(f);
-  if (record.empty()) return;
+  Click click;
+  if (!Decide(f, click)) return;
+  // The record a session would queue, handed over already split (the table skips reading it).
+  ParsedCommand record(CommandRecord("ButtonClick")
+                           .Text("Player", player_)
+                           .Text("Button", click.button)
+                           .Money("Amount", click.amount.IsZero() ? "0" : MoneyText(click.amount)));
+  if (!record.Ok()) return;
   ++answers_;
-  table_.QueueAdd(record);
+  table_.QueueAdd(std::move(record));
 }
 
 namespace {
@@ -170,64 +208,69 @@ TMoney FieldMoney(std::string_view text) { return TextToMoney(text, TMoney()); }
 
 std::string RingBot::Choose(const TPacket& b) {
   if (style_.load() == Style::Silent) return std::string();
-  return Choose(Fields(b));
+  Click click;
+  if (!Decide(Fields(b), click)) return std::string();
+  return ClickRecord(click.button, click.amount.IsZero() ? "0" : MoneyText(click.amount));
 }
 
-std::string RingBot::Choose(const Fields& f) {
+bool RingBot::Decide(const Fields& f, Click& click) {
   const Style style = style_.load();
-  if (style == Style::Silent) return std::string();
+  if (style == Style::Silent) return false;
   const std::string_view b1 = f.at[Fields::B1], b2 = f.at[Fields::B2], b3 = f.at[Fields::B3], b4 = f.at[Fields::B4];
-  const TMoney call = FieldMoney(f.at[Fields::Call]), minRaise = FieldMoney(f.at[Fields::MinRaise]),
-               maxRaise = FieldMoney(f.at[Fields::MaxRaise]), chip = FieldMoney(f.at[Fields::Chip]);
+  // The amounts are read only when the choice needs them.
+  auto call = [&] { return FieldMoney(f.at[Fields::Call]); };
+  auto minRaise = [&] { return FieldMoney(f.at[Fields::MinRaise]); };
+  auto maxRaise = [&] { return FieldMoney(f.at[Fields::MaxRaise]); };
+  auto chip = [&] { return FieldMoney(f.at[Fields::Chip]); };
   // The repeated packets of one turn (the warning, a reconnect) carry TimeBank 0 or the bank: a
   // bot answers each; the table takes the first answer and ignores the rest.
-  std::string_view button;
-  TMoney amount;
+  std::string_view& button = click.button;
+  TMoney& amount = click.amount;
   const int roll = static_cast<int>(random_() % 100);
   if (b1.empty() && b2 == "Ready") {
     button = "Ready";  // sat out: back in
   } else if (b1 == "Once" && b3 == "Twice") {
-    if (twiceAnswer_ == "-") return std::string();
+    if (twiceAnswer_ == "-") return false;
     button = !twiceAnswer_.empty() ? std::string_view(twiceAnswer_) : roll < 75 ? "Twice" : "Once";  // run it twice, mostly yes
   } else if (b1 == "Muck" && b3 == "Show") {
     button = roll < 70 ? "Muck" : "Show";  // the winner of an uncontested pot
   } else if (b1 == "Bring") {
     if (!b3.empty() && roll < 30 && style == Style::Random) {
       button = b3;
-      amount = minRaise;
+      amount = minRaise();
     } else {
       button = "Bring";
     }
   } else if (b1 == "Fold" && style == Style::AllIn) {
     button = !b3.empty() ? b3 : b2.empty() ? "Fold" : b2;
-    if (!b3.empty()) amount = maxRaise;
+    if (!b3.empty()) amount = maxRaise();
   } else if (b1 == "Fold") {
     const bool raise = !b3.empty() && style == Style::Random && roll >= 60;
     if (raise) {
       button = (!b4.empty() && roll >= 95) ? b4 : b3;
       if (button == b4 && !b4.empty()) {
-        amount = maxRaise;
+        amount = maxRaise();
       } else if (roll >= 90) {
-        amount = maxRaise;  // all the way (all-in in the big-bet forms)
+        amount = maxRaise();  // all the way (all-in in the big-bet forms)
       } else {
-        TMoney span = maxRaise - minRaise;
-        amount = minRaise;
+        const TMoney low = minRaise(), step = chip();
+        TMoney span = maxRaise() - low;
+        amount = low;
         if (span > TMoney()) {
-          const int64_t steps = chip > TMoney() ? span.Raw() / chip.Raw() : span.Raw();
+          const int64_t steps = step > TMoney() ? span.Raw() / step.Raw() : span.Raw();
           const int64_t pick = static_cast<int64_t>(random_() % static_cast<uint64_t>(steps + 1));
-          amount = minRaise + TMoney::FromRaw(pick * (chip > TMoney() ? chip.Raw() : 1));
+          amount = low + TMoney::FromRaw(pick * (step > TMoney() ? step.Raw() : 1));
         }
       }
-    } else if (call > TMoney() && roll < 12 && style == Style::Random) {
+    } else if (roll < 12 && style == Style::Random && call() > TMoney()) {
       button = "Fold";
     } else {
       button = b2.empty() ? "Fold" : b2;
     }
   } else {
-    return std::string();
+    return false;
   }
-  const std::string amountText = amount.IsZero() ? "0" : MoneyText(amount);
-  return ClickRecord(button, amountText);
+  return true;
 }
 
 std::string RingBot::ClickRecord(std::string_view button, std::string_view amount) {

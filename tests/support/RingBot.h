@@ -46,8 +46,16 @@ class RingBot {
   // Turns answered, and the last Buttons packet seen (for tests).
   int Answers() const { return answers_.load(); }
   int ButtonsSeen() const { return buttons_.load(); }
-  // Called (on the table's thread) with every packet the bot sees, before it answers.
-  std::function<void(const TPacket&)> OnPacket;
+  // Called (on the table's thread) with every packet the bot sees, before it answers. Until a
+  // watcher is first set on any bot, the tap refuses the packets bots do not play from (Clear,
+  // NextMove ...) without looking the player up.
+  struct Watcher {
+    std::function<void(const TPacket&)> call;
+    Watcher& operator=(std::function<void(const TPacket&)> f);
+    explicit operator bool() const { return static_cast<bool>(call); }
+    void operator()(const TPacket& p) const { call(p); }
+  };
+  Watcher OnPacket;
 
   // The choice for one Buttons packet as the record a session would queue; empty for none.
   std::string Choose(const TPacket& buttons);
@@ -58,8 +66,13 @@ class RingBot {
   static void Tap(const std::string& Player, const TPacket& Packet);
   static bool Wanted(const std::string& Player, std::string_view Id);
   struct Fields;
+  // A choice: the button (a view into the packet or a constant) and the amount (zero for none).
+  struct Click {
+    std::string_view button;
+    TMoney amount;
+  };
   void Receive(const TPacket& packet);
-  std::string Choose(const Fields& fields);
+  bool Decide(const Fields& fields, Click& click);
 
   RingGameBase& table_;
   std::string player_;

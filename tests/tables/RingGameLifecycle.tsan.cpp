@@ -469,6 +469,50 @@ TEST(RingGame, CommandsAreDispatchedByNameAndBadRecordsCostNothing) {
   EXPECT_TRUE(log.HasError("handler fault"));
 }
 
+// Records handed over already split and text records share one queue: they run in the order
+// queued, through the same handlers, while the queue grows and wraps round; a refused record of
+// either kind runs nothing.
+TEST(RingGame, SplitAndTextRecordsRunInTheOrderQueued) {
+  TableWorld world;
+  CapturedLog log;
+  std::atomic<bool> ready{false};
+  std::atomic<bool> go{false};
+  FixtureTable table("Mixed queue", "");
+  table.Hand = [&](FixtureTable& t) {
+    ready = true;
+    while (!go.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    t.Delay(100);
+  };
+  table.StartGame("test");
+  ASSERT_TRUE(WaitUntil([&] { return ready.load(); }));
+  std::vector<std::string> expected;
+  auto queue = [&](int i) {
+    const std::string player = "P" + std::to_string(i);
+    const std::string amount = std::to_string(i) + ".5";
+    if (i % 3 == 0) {
+      table.QueueAdd("Command=ButtonClick|Player=" + player + "|Button=Raise|Amount=" + amount);
+    } else {
+      table.QueueAdd(ParsedCommand(
+          CommandRecord("ButtonClick").Text("Player", player).Text("Button", "Raise").Money("Amount", amount)));
+    }
+    expected.push_back("ButtonClick " + player + " Raise " + amount);
+  };
+  // Queued while the table thread is held: the ring grows past its first slots.
+  for (int i = 0; i < 21; ++i) queue(i);
+  table.QueueAdd(ParsedCommand(CommandRecord("ButtonClick").Text("Player", "X").Text("player", "Y")));  // refused: dropped
+  table.QueueAdd("Command=ButtonClick|Player=X|Player=Y");  // refused: reported
+  go = true;
+  ASSERT_TRUE(WaitUntil([&] { return table.Calls().size() == expected.size(); }));
+  // Then a few at a time, so the ring's first slot moves round past its end.
+  for (int i = 21; i < 60; ++i) {
+    queue(i);
+    if (i % 4 == 0) ASSERT_TRUE(WaitUntil([&] { return table.Calls().size() == expected.size(); }));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return table.Calls().size() == expected.size(); }));
+  EXPECT_EQ(table.Calls(), expected);
+  EXPECT_TRUE(log.HasError("refused"));
+}
+
 TEST(RingGame, TheWaitsFollowTheStatusAndTheGameClock) {
   TableWorld world;
   std::mutex m;
