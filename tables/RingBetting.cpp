@@ -16,6 +16,7 @@
 //  than it does not reopen the betting for the players who have already acted. The raise-count cap
 //  belongs to fixed-limit betting only.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -538,7 +539,7 @@ void TRingGame::SendNextMove() {
   if (Turn < 1 || Turn > n) return;
   const std::string id = GameID();
   int seat = Turn;
-  for (int k = 0; k < n; ++k, seat = seat % n + 1) {
+  for (int k = 0; k < n; ++k, seat = seat == n ? 1 : seat + 1) {
     const TRingGameSeat& s = Seat[seat];
     if (s.Status != ssPlaying || !HoldsCards(s) || s.Chips <= TMoney() || s.HadTurn) continue;
     SendNextMovePacket(s.Player, id, "R", Min(Max(CurrentBet - s.Bet, TMoney()), s.Chips));
@@ -587,7 +588,10 @@ void TRingGame::CollectBets() {
       }
     }
     const TMoney level = NextPotLevel();
-    std::string lines;
+    // What each seat put in this pass; the packet's lines are written only for a table somebody
+    // watches.
+    std::array<TMoney, 11> taken{};
+    std::array<bool, 11> took{};
     bool moved = false;
     for (int i = 1; i <= n; ++i) {
       TRingGameSeat& s = Seat[i];
@@ -597,13 +601,20 @@ void TRingGame::CollectBets() {
       Pot[1][NPot] += take;
       s.PotChips[1][NPot] += take;
       s.Pots = NPot;
-      lines += "Seat" + IntText(i) + "=" + MoneyText(take) + "\r\n";
+      taken[static_cast<size_t>(i)] = take;
+      took[static_cast<size_t>(i)] = true;
       moved = true;
     }
     if (moved) {
       SetTablePacket();
       if (watched) PlainWait(500);
-      SendBetCollectionPacket(id, "R", NPot, lines);
+      if (TableHasViewers(id, "R")) {
+        std::string lines;
+        for (int i = 1; i <= n; ++i)
+          if (took[static_cast<size_t>(i)])
+            lines += "Seat" + IntText(i) + "=" + MoneyText(taken[static_cast<size_t>(i)]) + "\r\n";
+        SendBetCollectionPacket(id, "R", NPot, lines);
+      }
       if (watched) PlainWait(500);
       // The rake of the pot that grew; a hand won in its first round pays none.
       int holding = 0;
@@ -662,7 +673,6 @@ void TRingGame::ProcessButtonClick(const std::string& Player, const std::string&
   const int seat = SeatOf(Player);
   if (seat == 0) return;
   TRingGameSeat& s = Seat[seat];
-  const std::string id = GameID();
   // Compared as a view: a length check before any byte (a string against a literal compares the bytes).
   const std::string_view button = Button;
   if (button == "Add Chips" || button == "Sitout" || button == "Leave") {
@@ -672,6 +682,7 @@ void TRingGame::ProcessButtonClick(const std::string& Player, const std::string&
   } else if (button == "Wait") {
     // Offered only to a seat out of the hand: a seat holding cards keeps playing.
     if (HoldsCards(s)) return;
+    const std::string id = GameID();
     {
       TWriteGuard g(Lock);
       s.Status = ssSkip;
@@ -684,6 +695,7 @@ void TRingGame::ProcessButtonClick(const std::string& Player, const std::string&
     SendActionChipsPacket(id, "R", "", paWait, paWait, 0, seat, s.Chips);
   } else if (button == "Ready") {
     if (HoldsCards(s)) return;
+    const std::string id = GameID();
     if (s.Chips < MinimumStake() && s.Rebuy.empty()) {
       SendSitOutButtons(seat, !Is7Card() && (s.OweSB || s.OweBB));
       SendSeatMessage(Player, LangVars::ChipsOption, s.Lang);

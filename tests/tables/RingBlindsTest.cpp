@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ using Lines = std::vector<std::string>;
 
 class BlindsTable : public TRingGame {
  public:
+  using TRingGame::CollectBets;
   explicit BlindsTable(const std::string& game, int seats = 6) : TRingGame("Blinds", "") {
     SetSeats(seats);
     SetGameType(game);
@@ -540,6 +542,37 @@ struct AnteCase {
   std::vector<TMoney> Pots;
   std::vector<std::string> Collections;  // the Seats lines of each BetCollection packet
 };
+
+// The bets of a round go into the pots a level at a time: a watcher gets one BetCollection per
+// pass with each seat's part (its lines are written only for a watched table), an unwatched table
+// the same pots, and the uncalled bet goes back either way.
+TEST_F(RingBlinds, BetsAreCollectedALevelAtATimeAndTheWatcherSeesEachPass) {
+  for (const bool watched : {true, false}) {
+    SCOPED_TRACE(watched ? "watched" : "unwatched");
+    BlindsTable t("No Limit Hold'em");
+    std::unique_ptr<Viewer> watch;
+    if (watched) watch = std::make_unique<Viewer>("watcher");
+    t.Put(1, "a", TMoney()).Bet = C(550);  // all-in for 5.50
+    t.Put(2, "b", U(50)).Bet = U(20);
+    t.Put(3, "c", TMoney()).Bet = U(12);  // all-in for 12
+    t.Put(4, "d", U(50)).Bet = U(30);     // 10 of it uncalled
+    for (int i = 1; i <= 4; ++i) t.Seat[i].Cards = {1, 2, 0, 0, 0, 0, 0};
+    const TMoney before = t.OnTable();
+    t.CollectBets();
+    EXPECT_EQ(t.OnTable(), before);
+    EXPECT_EQ(t.NPot, 3);
+    EXPECT_EQ(t.Pot[1][1], C(2200));
+    EXPECT_EQ(t.Pot[1][2], C(1950));
+    EXPECT_EQ(t.Pot[1][3], U(16));
+    EXPECT_EQ(t.Seat[4].Chips, U(60)) << "the uncalled 10 back";
+    if (!watched) continue;
+    const Lines collected = Of(watch->Drain(), "BetCollection");
+    ASSERT_EQ(collected.size(), 3u);
+    EXPECT_TRUE(Has(collected[0], R"("Pot":1,"Seat1":5.50,"Seat2":5.50,"Seat3":5.50,"Seat4":5.50})")) << collected[0];
+    EXPECT_TRUE(Has(collected[1], R"("Pot":2,"Seat2":6.50,"Seat3":6.50,"Seat4":6.50})")) << collected[1];
+    EXPECT_TRUE(Has(collected[2], R"("Pot":3,"Seat2":8,"Seat4":8})")) << collected[2];
+  }
+}
 
 TEST_F(RingBlinds, AnteCases) {
   const std::vector<AnteCase> cases = {
