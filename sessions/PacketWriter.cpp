@@ -15,13 +15,12 @@ void AppendMoneyText(std::string& out, TMoney value) {
 PacketWriter::PacketWriter(const PacketEntry& entry, TPacket& out) : entry_(entry), out_(out) { FixedMembers(); }
 
 void PacketWriter::Mismatch(std::string_view name, PacketForm form) const {
-  const std::string id(entry_.Id);
-  if (member_ >= entry_.Members.size()) throw std::logic_error("Packet " + id + " has no member " + std::string(name) + " here");
+  const std::string head = "Packet " + std::string(entry_.Id) + ": " + std::string(name);
+  if (member_ >= entry_.Members.size()) throw std::logic_error(head + " past the last member");
   const PacketMember& m = entry_.Members[member_];
-  if (m.Name != name)
-    throw std::logic_error("Packet " + id + ": " + std::string(name) + " given where " + std::string(m.Name) + " comes");
-  if (m.Form != form) throw std::logic_error("Packet " + id + ": " + std::string(name) + " is " + std::string(PacketFormName(m.Form)));
-  throw std::logic_error("Packet " + id + ": the name " + std::string(name) + " is too long");
+  if (m.Name != name) throw std::logic_error(head + " given where " + std::string(m.Name) + " comes");
+  if (m.Form != form) throw std::logic_error(head + " is " + std::string(PacketFormName(m.Form)));
+  throw std::logic_error(head + ": the name is too long");
 }
 
 void PacketWriter::FixedMembers() {

@@ -191,10 +191,11 @@ void RingBot::Receive(const TPacket& packet) {
   Click click;
   if (!Decide(f, click)) return;
   // The record a session would queue, handed over already split (the table skips reading it).
-  ParsedCommand record(CommandRecord("ButtonClick")
-                           .Text("Player", player_)
-                           .Text("Button", click.button)
-                           .Money("Amount", click.amount.IsZero() ? "0" : MoneyText(click.amount)));
+  CommandRecord written("ButtonClick");
+  written.Text("Player", player_)
+      .Text("Button", click.button)
+      .Money("Amount", click.amount.IsZero() ? "0" : MoneyText(click.amount));
+  ParsedCommand record(std::move(written));
   if (!record.Ok()) return;
   ++answers_;
   table_.QueueAdd(std::move(record));
