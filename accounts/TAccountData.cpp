@@ -102,7 +102,7 @@ std::vector<std::string> TokenPieces(std::string_view text) {
 
 void BalanceCallback(bool primary, const std::string& player, TMoney change, TMoney balance,
                      const std::string& source) {
-  if (!GlobalVar->Running() || !SysVars::CallbackEnable->bValue()) return;
+  if (!SysVars::CallbackEnable->bValue() || !GlobalVar->Running()) return;
   if (!(primary ? SysVars::CallbackBalance : SysVars::CallbackBalance2)->bValue()) return;
   CallbackManager->QueueAdd(CallbackRecord(primary ? "Balance" : "Balance2", {{"Player", player},
                                                                               {"Change", MoneyText(change)},
