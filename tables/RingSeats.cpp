@@ -701,10 +701,12 @@ void TRingGame::ApplyAddChips() {
       SendHistoryPacket(id, "R", GetHandNumber(), lines);
     }
     ClearHHList();
-    SaveCrashList(i);
+    // The stored row went with the move; the file is written once for the pass.
+    UpdateCrashList(i);
   }
-  // The prepared packets once for all the seats topped up.
+  // The crash file and the prepared packets once for all the seats topped up.
   if (topped) {
+    WriteCrashFile();
     SetPlayerPacket();
     SetBalancePacket();
     SetTablePacket();
