@@ -23,15 +23,18 @@ Waiting& State() {
 
 }  // namespace
 
-void AddTransaction(const std::string& player, const std::string& currency, const std::string& change,
-                    const std::string& balance, const std::string& source) {
-  AccountTransaction t{TransactionStamp::DateNow(), player, currency, change, balance, source};
+namespace {
+
+// Hands the record make() builds to the sink, or keeps it; a record dropped at the bound is not
+// built.
+template <class Make>
+void Add(Make make) {
   Waiting& s = State();
   bool firstDrop = false;
   {
     std::lock_guard<std::mutex> lk(s.lock);
     if (s.sink) {
-      s.sink(t);
+      s.sink(make());
       return;
     }
     if (s.records.size() >= kMaxWaitingTransactions) {
@@ -39,7 +42,7 @@ void AddTransaction(const std::string& player, const std::string& currency, cons
       firstDrop = !s.dropping;
       s.dropping = true;
     } else {
-      s.records.push_back(std::move(t));
+      s.records.push_back(make());
       s.dropping = false;
     }
   }
@@ -48,13 +51,29 @@ void AddTransaction(const std::string& player, const std::string& currency, cons
              " limit); transactions are being dropped");
 }
 
+}  // namespace
+
+void AddTransaction(const std::string& player, const std::string& currency, const std::string& change,
+                    const std::string& balance, const std::string& source) {
+  std::string date = TransactionStamp::DateNow();  // also when dropped: it may start the pass's stamp
+  Add([&] { return AccountTransaction{std::move(date), player, currency, change, balance, source}; });
+}
+
+void AddTransaction(const std::string& player, const char* currency, std::string&& change, std::string&& balance,
+                    const std::string& source) {
+  std::string date = TransactionStamp::DateNow();
+  Add([&] {
+    return AccountTransaction{std::move(date), player, currency, std::move(change), std::move(balance), source};
+  });
+}
+
 void SetAccountTransactionSink(AccountTransactionSink sink) {
   Waiting& s = State();
   std::lock_guard<std::mutex> lk(s.lock);
   s.sink = std::move(sink);
   if (!s.sink) return;
   while (!s.records.empty()) {
-    s.sink(s.records.front());
+    s.sink(std::move(s.records.front()));
     s.records.pop_front();
   }
 }

@@ -19,7 +19,8 @@ struct AccountTransaction {
   std::string Source;
 };
 
-using AccountTransactionSink = std::function<void(const AccountTransaction&)>;
+// The sink may move from the record it is handed.
+using AccountTransactionSink = std::function<void(AccountTransaction&&)>;
 
 inline constexpr size_t kMaxWaitingTransactions = 100000;
 
@@ -27,6 +28,9 @@ inline constexpr size_t kMaxWaitingTransactions = 100000;
 // time of the pass's first transaction).
 void AddTransaction(const std::string& player, const std::string& currency, const std::string& change,
                     const std::string& balance, const std::string& source);
+// The same, the amounts' texts moved into the record.
+void AddTransaction(const std::string& player, const char* currency, std::string&& change, std::string&& balance,
+                    const std::string& source);
 // Installs the store's sink (null: records wait again) and hands it every waiting record first.
 void SetAccountTransactionSink(AccountTransactionSink sink);
 // The records waiting for a sink, oldest first (tests); and how many were dropped at the bound.

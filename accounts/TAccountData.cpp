@@ -99,13 +99,10 @@ std::vector<std::string> TokenPieces(std::string_view text) {
   return out;
 }
 
-void NoticeRef(const std::string& player) {
-  if (AccountUpdates) AccountUpdates->QueueAdd("Ref", player);
-}
 
 void BalanceCallback(bool primary, const std::string& player, TMoney change, TMoney balance,
                      const std::string& source) {
-  if (!GlobalVar->Running() || !SysVars::CallbackEnable->bValue()) return;
+  if (!SysVars::CallbackEnable->bValue() || !GlobalVar->Running()) return;
   if (!(primary ? SysVars::CallbackBalance : SysVars::CallbackBalance2)->bValue()) return;
   CallbackManager->QueueAdd(CallbackRecord(primary ? "Balance" : "Balance2", {{"Player", player},
                                                                               {"Change", MoneyText(change)},
@@ -118,6 +115,13 @@ const char* Currency(bool primary) { return primary ? "Primary" : "Secondary"; }
 const char* BalanceWord(bool primary) { return primary ? " balance " : " balance2 "; }
 
 }  // namespace
+
+void TAccountData::NoticeRef(const std::string& player) {
+  // Through the account's own mark: a Ref of the account still waiting absorbs the new one without
+  // the queue's lock (a Ref of the same name queued elsewhere may then wait beside it: a second
+  // refresh of the row, never a missed one).
+  if (AccountUpdates) AccountUpdates->QueueRef(player, refMark_);
+}
 
 TAccountData::TAccountData(const std::string& player) {
   StoreText(tfChat, kNoBlock);
@@ -395,13 +399,18 @@ bool TAccountData::CanAdd(bool primary, TMoney chips) {
 
 void TAccountData::AfterBalanceChange(bool primary, TMoney change, TMoney balance, const std::string& event,
                                       const std::string& source, bool notify) {
+  AfterBalanceChange(primary, change, MoneyText(change), balance, MoneyText(balance), Player(), event, source, notify);
+}
+
+void TAccountData::AfterBalanceChange(bool primary, TMoney change, std::string changeText, TMoney balance,
+                                      std::string balanceText, const std::string& player, const std::string& event,
+                                      const std::string& source, bool notify) {
   if (primary)
     HouseAccounts->IncPlayerBalance(change);
   else
     HouseAccounts->IncPlayerBalance2(change);
-  const std::string player = Player();
   LogEvent("Account", event);
-  AddTransaction(player, Currency(primary), MoneyText(change), MoneyText(balance), source);
+  AddTransaction(player, Currency(primary), std::move(changeText), std::move(balanceText), source);
   if (notify) {
     NoticeRef(player);
     BalanceCallback(primary, player, change, balance, source);
@@ -431,6 +440,32 @@ TMoney TAccountData::DecBalanceFor(bool primary, TMoney chips, const std::string
                      source, taken > TMoney());
   if (taken > TMoney()) SaveAccount();
   return taken > TMoney() ? taken : TMoney();
+}
+
+TMoney TAccountData::DecBalanceForWanted(bool primary, const std::function<TMoney(TMoney balance)>& want,
+                                         TAllowNegative allowNeg, const std::string& source, std::string& player) {
+  AccountsBatch batch;
+  TMoney chips, balance;
+  {
+    TWriteGuard guard(Lock);
+    if (deleted_) return TMoney();
+    TMoney& field = BalanceField(primary);
+    chips = want(field);
+    if (chips <= TMoney() || Take(field, chips, allowNeg, balance) != chips) return TMoney();
+    field = balance;
+    FModified = true;
+    player.assign(TextAt(tfPlayer));
+  }
+  // Booked as DecBalanceFor books a withdrawal that took something.
+  const std::string chipsText = MoneyText(chips);
+  std::string balanceText = MoneyText(balance);
+  std::string event;
+  event.reserve(player.size() + chipsText.size() + balanceText.size() + source.size() + 16);
+  event.append(player).append(" -").append(chipsText).append(BalanceWord(primary)).append(balanceText);
+  event.append(" (").append(source).append(")");
+  AfterBalanceChange(primary, -chips, MoneyText(-chips), balance, std::move(balanceText), player, event, source, true);
+  SaveAccount();
+  return chips;
 }
 
 bool TAccountData::IncBalanceFor(bool primary, TMoney chips, const std::string& source) {

@@ -29,6 +29,7 @@
 #include "base/DXObject.h"
 #include "base/DXObjectList.h"
 #include "base/Money.h"
+#include "base/TGUIUpdate.h"
 
 // What a withdrawal does when the balance is short.
 enum TAllowNegative : int {
@@ -162,6 +163,12 @@ class TAccountData : public DXObject {
   bool CanAdd(bool primary, TMoney chips);
   // The primary or secondary twin of the operations above.
   TMoney DecBalanceFor(bool primary, TMoney chips, const std::string& source, TAllowNegative allowNeg);
+  // A withdrawal whose amount follows from the balance: want(balance) is asked under the same hold
+  // as the take, which takes all of that amount or nothing (nothing booked then); a deleted account
+  // gives nothing. What it takes is booked as DecBalanceFor books it; player gets the account's
+  // name. want runs under the account's Lock: it may only compute.
+  TMoney DecBalanceForWanted(bool primary, const std::function<TMoney(TMoney balance)>& want,
+                             TAllowNegative allowNeg, const std::string& source, std::string& player);
   bool IncBalanceFor(bool primary, TMoney chips, const std::string& source);
   TMoney SetBalanceFor(bool primary, TMoney chips, const std::string& source);
 
@@ -236,6 +243,13 @@ class TAccountData : public DXObject {
   // After a balance change (outside Lock): house sum, event, transaction, notice, callback, save.
   void AfterBalanceChange(bool primary, TMoney change, TMoney balance, const std::string& event,
                           const std::string& source, bool notify);
+  // The same with the amounts' texts and the name already at hand.
+  void AfterBalanceChange(bool primary, TMoney change, std::string changeText, TMoney balance,
+                          std::string balanceText, const std::string& player, const std::string& event,
+                          const std::string& source, bool notify);
+  // A "Ref" notice of the account for the console's live view.
+  void NoticeRef(const std::string& player);
+  TGUIUpdate::RefMark refMark_;
 
   // Every text property, one after another in one allocation: an account costs a few hundred bytes
   // rather than a string object per field, which matters with a million accounts in memory.

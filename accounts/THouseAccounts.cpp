@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <string>
 
 #include "accounts/AccountsBatch.h"
 #include "accounts/StoredMoney.h"
@@ -163,7 +164,13 @@ TMoney THouseAccounts::IncBalance(THouseAccount account, bool primary, TMoney am
     field = balance;
     AccountsManager->QueueAdd(HouseRecord(names.Row, StoredMoneyText(balance)));
   }
-  LogEvent("House", names.Add + Signed(amount) + " balance " + MoneyText(balance) + " (" + source + ")");
+  // Written in one buffer: a table books a rebuy and a rake here every hand.
+  const std::string signedText = Signed(amount), balanceText = MoneyText(balance);
+  std::string event;
+  event.reserve(std::char_traits<char>::length(names.Add) + signedText.size() + balanceText.size() + source.size() + 16);
+  event.append(names.Add).append(signedText).append(" balance ").append(balanceText);
+  event.append(" (").append(source).append(")");
+  LogEvent("House", event);
   return balance;
 }
 

@@ -211,7 +211,7 @@ bool TPlayerData::OpenDB() {
   thread_->Start();
   // From now on the balance and ticket operations record into this store (those recorded before it
   // opened come first).
-  SetAccountTransactionSink([this](const AccountTransaction& t) { QueueTransaction(t); });
+  SetAccountTransactionSink([this](AccountTransaction&& t) { QueueTransaction(std::move(t)); });
   return true;
 }
 
@@ -272,9 +272,12 @@ void TPlayerData::AddTransaction(const std::string& Player, const std::string& C
   QueueTransaction(AccountTransaction{DateTimeText(19, Now()), Player, Currency, Change, Balance, Source});
 }
 
-void TPlayerData::QueueTransaction(const AccountTransaction& t) {
+void TPlayerData::QueueTransaction(AccountTransaction&& t) {
   if (!SysVars::DBTransLog->bValue()) return;
-  Queue(PlayerDataRecordKind::AddTransaction, {t.Date, t.Player, t.Currency, t.Change, t.Balance, t.Source});
+  std::vector<std::string> values;
+  values.reserve(6);
+  for (std::string* v : {&t.Date, &t.Player, &t.Currency, &t.Change, &t.Balance, &t.Source}) values.push_back(std::move(*v));
+  Queue(PlayerDataRecordKind::AddTransaction, std::move(values));
 }
 
 void TPlayerData::DeleteNotes(const std::string& Player, bool SubjectToo) {

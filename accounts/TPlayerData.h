@@ -92,7 +92,7 @@ class TPlayerData {
   void AddTransaction(const std::string& Player, const std::string& Currency, const std::string& Change,
                       const std::string& Balance, const std::string& Source);
   // A transaction recorded by a balance or ticket operation, with its own time (DBTransLog applies).
-  void QueueTransaction(const AccountTransaction& t);
+  void QueueTransaction(AccountTransaction&& t);
   // The notes the player wrote; with SubjectToo also the notes about the player.
   void DeleteNotes(const std::string& Player, bool SubjectToo);
   void DeleteSettings(const std::string& Player);

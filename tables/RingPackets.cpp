@@ -1,6 +1,7 @@
 // The cash table's prepared packets: rebuilt on the table thread (or by whoever loads or edits the
-// table) under the write lock, read by any thread under the read lock. Readers never see seat
-// records, only these texts. A hole card is never written here unless it is shown.
+// table) under the write lock, read by any thread under the read lock; the player-info and balance
+// texts are built at their first read from what their Set took from the seats. Readers never see
+// seat records, only these texts. A hole card is never written here unless it is shown.
 #include <string>
 #include <vector>
 
@@ -230,59 +231,92 @@ void TRingGame::SetLobbyPacket() {
 
 // --- Player info, waiting list and balances
 
-void TRingGame::SetPlayerPacket() {
-  // Built from the seats (the table thread's own) outside the lock; only the swap is under it.
-  const bool net = SysVars::ClientNetChips->bValue();
-  const std::string id = GameID();
-  const int seats = Seats();
-  std::string names = "[", chips = "[", nets = "[", info;
-  info.reserve(static_cast<size_t>(seats) * 96 + 16);
-  // One "Name<n>=value" line of the info text.
-  auto line = [&info](std::string_view name, const std::string& count, std::string_view value) {
-    info.append(name).append(count).append(1, '=').append(value).append(kEol, 2);
-  };
-  const TDateTime now = Now();
+void TRingGame::TakeInfoSnapshot(InfoSnapshot& snapshot, int seats, TDateTime now) const {
+  // The seats are the table thread's own: read without the table's lock, as every Set did.
   int n = 0;
   for (int i = 1; i <= seats; ++i) {
     const TRingGameSeat& s = Seat[i];
     if (s.Player.empty()) continue;
-    ++n;
-    const std::string chipText = MoneyText(s.Chips), netText = MoneyText(s.Net), count = IntText(n);
-    if (n > 1) {
+    InfoSeat& e = snapshot.Seats[static_cast<size_t>(n++)];
+    e.Player = s.Player;
+    e.Chips = s.Chips;
+    e.Net = s.Net;
+    e.Seat = i;
+    const int64_t away = s.SitoutStart == 0 ? 0 : static_cast<int64_t>((now - s.SitoutStart) * 24.0 * 60.0 + 1e-7);
+    e.Away = away < 0 ? 0 : away;
+  }
+  snapshot.Count = n;
+  snapshot.Stale = true;
+}
+
+void TRingGame::SetPlayerPacket() {
+  const bool net = SysVars::ClientNetChips->bValue();
+  const std::string id = GameID();
+  const int seats = Seats();
+  const TDateTime now = Now();
+  {
+    std::lock_guard<std::mutex> g(infoLock_);
+    TakeInfoSnapshot(playerSnapshot_, seats, now);
+    playerTable_ = id;
+    playerNet_ = net;
+    LastPlayerInfo = now;
+  }
+  // Reads the packet (and so builds it) only when somebody looks at the table in the lobby.
+  BroadcastPlayerInfoPacket(id, "R");
+}
+
+void TRingGame::BuildPlayerTexts() {
+  InfoSnapshot& snapshot = playerSnapshot_;
+  snapshot.Stale = false;
+  std::string names = "[", chips = "[", nets = "[", info;
+  info.reserve(static_cast<size_t>(snapshot.Count) * 96 + 16);
+  // One "Name<n>=value" line of the info text.
+  auto line = [&info](std::string_view name, const std::string& count, std::string_view value) {
+    info.append(name).append(count).append(1, '=').append(value).append(kEol, 2);
+  };
+  for (int k = 0; k < snapshot.Count; ++k) {
+    const InfoSeat& s = snapshot.Seats[static_cast<size_t>(k)];
+    const std::string chipText = MoneyText(s.Chips), netText = MoneyText(s.Net), count = IntText(k + 1);
+    if (k > 0) {
       names += ',';
       chips += ',';
       nets += ',';
     }
     AppendJsonQuoted(names, s.Player);
     chips += chipText;
-    if (net) nets += netText;
+    if (playerNet_) nets += netText;
     else nets += "\"\"";
-    const int64_t away = s.SitoutStart == 0 ? 0 : static_cast<int64_t>((now - s.SitoutStart) * 24.0 * 60.0 + 1e-7);
     line("Player", count, s.Player);
-    line("Seat", count, IntText(i));
+    line("Seat", count, IntText(s.Seat));
     line("Chips", count, chipText);
     line("Net", count, netText);
-    line("Away", count, IntText(away < 0 ? 0 : away));
+    line("Away", count, IntText(s.Away));
   }
-  info.append("Count=").append(IntText(n)).append(kEol, 2);
+  info.append("Count=").append(IntText(snapshot.Count)).append(kEol, 2);
   names += ']';
   chips += ']';
   nets += ']';
-  std::string packet = PacketBuilder("PlayerInfo")
-                           .Text("Table", id)
-                           .Text("Type", "R")
-                           .Number("Count", n)
-                           .Raw("Player", names)
-                           .Raw("Chips", chips)
-                           .Raw("Net", nets)
-                           .LinesText();
-  {
-    TWriteGuard g(Lock);
-    PlayerPacket_.swap(packet);
-    PlayerInfo_.swap(info);
-    LastPlayerInfo = now;
-  }
-  BroadcastPlayerInfoPacket(id, "R");
+  PlayerPacket_ = PacketBuilder("PlayerInfo")
+                      .Text("Table", playerTable_)
+                      .Text("Type", "R")
+                      .Number("Count", snapshot.Count)
+                      .Raw("Player", names)
+                      .Raw("Chips", chips)
+                      .Raw("Net", nets)
+                      .LinesText();
+  PlayerInfo_.swap(info);
+}
+
+std::string TRingGame::GetPlayerPacket() {
+  std::lock_guard<std::mutex> g(infoLock_);
+  if (playerSnapshot_.Stale) BuildPlayerTexts();
+  return PlayerPacket_;
+}
+
+std::string TRingGame::GetPlayerInfo() {
+  std::lock_guard<std::mutex> g(infoLock_);
+  if (playerSnapshot_.Stale) BuildPlayerTexts();
+  return PlayerInfo_;
 }
 
 void TRingGame::SetWaitPacket() {
@@ -304,14 +338,25 @@ void TRingGame::SetWaitPacket() {
 
 void TRingGame::SetBalancePacket() {
   const int seats = Seats();
+  std::lock_guard<std::mutex> g(infoLock_);
+  TakeInfoSnapshot(balanceSnapshot_, seats, 0);
+}
+
+void TRingGame::BuildBalanceText() {
+  balanceSnapshot_.Stale = false;
   std::string lines;
-  for (int i = 1; i <= seats; ++i)
-    if (!Seat[i].Player.empty()) lines.append(Seat[i].Player).append("=").append(MoneyText(Seat[i].Chips)).append(kEol);
-  TWriteGuard g(Lock);
+  for (int k = 0; k < balanceSnapshot_.Count; ++k) {
+    const InfoSeat& s = balanceSnapshot_.Seats[static_cast<size_t>(k)];
+    lines.append(s.Player).append("=").append(MoneyText(s.Chips)).append(kEol);
+  }
   BalancePacket_.swap(lines);
 }
 
-std::string TRingGame::GetPlayerInfo() { return Read(PlayerInfo_); }
+std::string TRingGame::GetBalancePacket() {
+  std::lock_guard<std::mutex> g(infoLock_);
+  if (balanceSnapshot_.Stale) BuildBalanceText();
+  return BalancePacket_;
+}
 
 std::string TRingGame::GetWaiting() {
   TReadGuard g(Lock);

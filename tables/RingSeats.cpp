@@ -87,11 +87,11 @@ TMoney CutTo(TMoney amount, TMoney chip) {
 void SetCrashLine(std::vector<std::pair<std::string, TMoney>>& list, const std::string& player, TMoney amount) {
   for (auto it = list.begin(); it != list.end(); ++it)
     if (SameText(it->first, player)) {
-      if (MoneyText(amount) == "0") list.erase(it);
+      if (amount.IsZero()) list.erase(it);
       else it->second = amount;
       return;
     }
-  if (MoneyText(amount) != "0") list.emplace_back(player, amount);
+  if (!amount.IsZero()) list.emplace_back(player, amount);
 }
 
 }  // namespace
@@ -645,29 +645,24 @@ void TRingGame::ApplyAddChips() {
     TMoney taken;
     {
       AccountsBatch batch;
-      const TMoney balance = primary ? account->Balance() : account->Balance2();
-      TMoney want;
-      TAllowNegative allow = negSkip;
-      if (negative) {
-        want = CutTo(needed, chip);
-        allow = negAllow;
-      } else if (buyInMin > balance + s.Chips) {
-        want = TMoney();
-      } else {
+      // Every balance of the accounts and the house changes only under the money lock the batch
+      // holds: the Ring balance read here is still the one the take is booked to.
+      const TMoney ring = HouseAccounts->Balance(THouseAccount::Ring, primary);
+      // What to take, from the balance the account has when it takes it: all of it or nothing.
+      auto want = [&](TMoney balance) {
+        TMoney w;
+        if (negative) w = CutTo(needed, chip);
+        else if (buyInMin > balance + s.Chips) w = TMoney();
         // At most the whole balance, cut to the chip, so no fraction is taken only to be given back.
-        want = CutTo(balance < needed ? balance : needed, chip);
-      }
-      if (want > TMoney() && account->WouldTake(primary, want, allow) == want &&
-          HouseAccounts->CanAdd(THouseAccount::Ring, primary, want)) {
-        taken = account->DecBalanceFor(primary, want, id + " rebuy", allow);
-        if (taken != want) {
-          if (taken > TMoney()) account->IncBalanceFor(primary, taken, id);
-          taken = TMoney();
-        }
-      }
+        else w = CutTo(balance < needed ? balance : needed, chip);
+        TMoney after;
+        return w > TMoney() && CheckedAdd(ring, w, after) ? w : TMoney();
+      };
+      std::string player;
+      taken = account->DecBalanceForWanted(primary, want, negative ? negAllow : negSkip, id + " rebuy", player);
       // A debit that takes nothing adds nothing.
       if (taken > TMoney()) {
-        HouseAccounts->IncBalance(THouseAccount::Ring, primary, taken, account->Player() + " rebuy " + id);
+        HouseAccounts->IncBalance(THouseAccount::Ring, primary, taken, player + " rebuy " + id);
         SetCrashLine(CrashList, s.Player, CloseStake(s) + taken + VacatedStake(s.Player));
         QueueCrashRow();
       }
@@ -684,7 +679,7 @@ void TRingGame::ApplyAddChips() {
                         "R");
       continue;
     }
-    account->SaveAccount();
+    // (The withdrawal queued the account's row with the Ring row.)
     account.reset();
     {
       TWriteGuard g(Lock);
@@ -706,10 +701,12 @@ void TRingGame::ApplyAddChips() {
       SendHistoryPacket(id, "R", GetHandNumber(), lines);
     }
     ClearHHList();
-    SaveCrashList(i);
+    // The stored row went with the move; the file is written once for the pass.
+    UpdateCrashList(i);
   }
-  // The prepared packets once for all the seats topped up.
+  // The crash file and the prepared packets once for all the seats topped up.
   if (topped) {
+    WriteCrashFile();
     SetPlayerPacket();
     SetBalancePacket();
     SetTablePacket();

@@ -785,9 +785,7 @@ std::string TRingGame::GetLobbyPacket(int lang) {
   TReadGuard g(Lock);
   return LobbyPacket_[static_cast<size_t>(lang)];
 }
-std::string TRingGame::GetPlayerPacket() { return Read(PlayerPacket_); }
 std::string TRingGame::GetWaitPacket() { return Read(WaitPacket_); }
-std::string TRingGame::GetBalancePacket() { return Read(BalancePacket_); }
 
 // --- Properties
 

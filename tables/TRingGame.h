@@ -731,6 +731,27 @@ class TRingGame : public RingGameBase {
   std::atomic<bool> tablePacketStaleRead_{false};  // ... and another thread read it meanwhile
   std::atomic<std::thread::id> tableThreadId_{};
   std::string TablePacket_, PlayerPacket_, PlayerInfo_, WaitPacket_, BalancePacket_;
+  // The player-info and balance texts are built when first read after a Set, from what the Set
+  // took from the seats (the readers get the seats as they were at the Set, as before): a hand
+  // replaces them several times and nobody may read them in between. Under infoLock_.
+  struct InfoSeat {
+    std::string Player;
+    TMoney Chips, Net;
+    int Seat = 0;
+    int64_t Away = 0;  // minutes sat out at the Set
+  };
+  struct InfoSnapshot {
+    std::array<InfoSeat, 10> Seats{};
+    int Count = 0;
+    bool Stale = false;
+  };
+  void TakeInfoSnapshot(InfoSnapshot& snapshot, int seats, TDateTime now) const;
+  void BuildPlayerTexts();
+  void BuildBalanceText();
+  std::mutex infoLock_;
+  InfoSnapshot playerSnapshot_, balanceSnapshot_;
+  std::string playerTable_;  // the GameID at the Set
+  bool playerNet_ = true;    // ClientNetChips at the Set
   std::array<std::string, kLanguageSlotCount> LobbyPacket_{};
   std::thread GameThread;
   std::mutex threadLock_;  // guards GameThread's start and join

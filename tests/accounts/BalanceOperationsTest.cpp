@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "AccountsTestSupport.h"
+#include "base/Clock.h"
 #include "accounts/CurrencyPairs.h"
 #include "log/TCallbackManager.h"
 #include "settings/SysVars.h"
@@ -133,6 +134,131 @@ TEST_P(BalanceOperations, ResultBalanceEventTransactionNoticeAndStoredRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BalanceOperations, ::testing::ValuesIn(kCases));
+
+// A withdrawal whose amount follows from the balance, in one hold, against the same steps apart
+// (the balance read, the would-take check, then DecBalanceFor): the same amount taken, balance,
+// event, transaction, notice, house sum and stored row, and nothing at all when the whole amount
+// cannot be taken.
+struct WantedCase {
+  bool Primary;
+  const char* Balance;
+  const char* Cap;      // want: the balance, at most this ("" for no cap)
+  const char* Fixed;    // or want exactly this ("" when Cap applies)
+  TAllowNegative Mode;
+  const char* Taken;
+};
+
+const WantedCase kWantedCases[] = {
+    {true, "100", "", "30", negSkip, "30"},
+    {true, "20", "", "30", negSkip, "0"},
+    {true, "20", "", "30", negZero, "0"},        // would take 20 of the 30: all or nothing
+    {true, "20", "", "30", negAllow, "30"},
+    {true, "500.5", "2000", "", negSkip, "500.50"},
+    {true, "5000", "2000", "", negSkip, "2000"},
+    {true, "0", "2000", "", negSkip, "0"},
+    {true, "-7", "2000", "", negSkip, "0"},      // a want below zero takes nothing
+    {true, "20", "", "0", negAllow, "0"},
+    {false, "100", "", "40.25", negSkip, "40.25"},
+    {false, "10", "", "40", negAllow, "40"},
+};
+
+void PrintTo(const WantedCase& c, std::ostream* os) {
+  *os << (c.Primary ? "" : "2") << "balance " << c.Balance << " cap " << c.Cap << " fixed " << c.Fixed << " mode "
+      << int(c.Mode);
+}
+
+class WantedWithdrawal : public AccountsStore, public ::testing::WithParamInterface<WantedCase> {
+ protected:
+  struct Outcome {
+    TMoney Taken, Balance, SumChange;
+    std::vector<std::string> Events, Transactions, Notices;
+    std::string Stored;
+  };
+  Outcome Run(bool oneHold) {
+    const WantedCase& c = GetParam();
+    TAccountData* ann = AddAccount(oneHold ? "Ann" : "Ann2");
+    EXPECT_NE(ann, nullptr);
+    if (c.Primary) ann->LoadBalance(M(c.Balance));
+    else ann->LoadBalance2(M(c.Balance));
+    WaitWritten();
+    ClearWaitingTransactions();
+    TakeAccountNotices();
+    const size_t events = log_.Events().size();
+    const TMoney sum = c.Primary ? HouseAccounts->PlayerBalance() : HouseAccounts->PlayerBalance2();
+    auto want = [&](TMoney balance) {
+      if (*c.Fixed) return M(c.Fixed);
+      return balance < M(c.Cap) ? balance : M(c.Cap);
+    };
+    Outcome o;
+    if (oneHold) {
+      std::string player;
+      o.Taken = ann->DecBalanceForWanted(c.Primary, want, c.Mode, "T1", player);
+      if (o.Taken > TMoney()) {
+        EXPECT_EQ(player, "Ann");
+      }
+    } else {
+      const TMoney w = want(c.Primary ? ann->Balance() : ann->Balance2());
+      if (w > TMoney() && ann->WouldTake(c.Primary, w, c.Mode) == w) o.Taken = ann->DecBalanceFor(c.Primary, w, "T1", c.Mode);
+    }
+    o.Balance = BalanceFor(*ann, c.Primary);
+    o.SumChange = (c.Primary ? HouseAccounts->PlayerBalance() : HouseAccounts->PlayerBalance2()) - sum;
+    const auto all = log_.Events();
+    for (size_t i = events; i < all.size(); ++i) o.Events.push_back(all[i]);
+    for (const AccountTransaction& t : WaitingTransactions())
+      o.Transactions.push_back(t.Date + "|" + TransactionText(t));
+    o.Notices = TakeAccountNotices();
+    EXPECT_FALSE(ann->Modified());
+    WaitWritten();
+    const std::string name = oneHold ? "Ann" : "Ann2";
+    o.Stored = StoredPairs(DbPath(), c.Primary ? "SELECT Player, Balance FROM Players"
+                                               : "SELECT Player, Balance2 FROM Players")[name];
+    return o;
+  }
+};
+
+TEST_P(WantedWithdrawal, InOneHoldAsInSteps) {
+  const WantedCase& c = GetParam();
+  struct Frozen {
+    Frozen() { FreezeClock(Now()); }
+    ~Frozen() { UnfreezeClock(); }
+  } frozen;
+  Outcome steps = Run(false);
+  Outcome one = Run(true);
+  EXPECT_EQ(one.Taken, M(c.Taken));
+  EXPECT_EQ(one.Taken, steps.Taken);
+  EXPECT_EQ(one.Balance, steps.Balance);
+  EXPECT_EQ(one.Balance, M(c.Balance) - M(c.Taken));
+  EXPECT_EQ(one.SumChange, -one.Taken);
+  EXPECT_EQ(steps.SumChange, -steps.Taken);
+  // The texts name the account: Ann2 took the steps.
+  auto renamed = [](std::vector<std::string> lines) {
+    for (std::string& l : lines)
+      for (size_t at = l.find("Ann2"); at != std::string::npos; at = l.find("Ann2")) l.erase(at + 3, 1);
+    return lines;
+  };
+  EXPECT_EQ(one.Events, renamed(steps.Events));
+  EXPECT_EQ(one.Transactions, renamed(steps.Transactions));
+  EXPECT_EQ(one.Notices, renamed(steps.Notices));
+  EXPECT_EQ(one.Events.empty(), one.Taken.IsZero()) << "nothing taken, nothing booked";
+  EXPECT_EQ(one.Stored, steps.Stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WantedWithdrawal, ::testing::ValuesIn(kWantedCases));
+
+TEST(BalanceOperationsWithoutStore, AWantedWithdrawalFromADeletedAccountTakesNothingAndAsksNothing) {
+  CapturedLog log;
+  TAccountData ann("Ann");
+  ann.LoadBalance(TMoney::FromUnits(20));
+  TMoney bal, bal2;
+  ann.DeleteRecord(bal, bal2);
+  bool asked = false;
+  std::string player;
+  EXPECT_EQ(ann.DecBalanceForWanted(
+                true, [&](TMoney) { asked = true; return TMoney::FromUnits(1); }, negAllow, "T", player),
+            TMoney());
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(ann.Balance(), TMoney());
+}
 
 TEST(BalanceOperationsWithoutStore, ModifiedMarksEveryBalanceChangeAndOnlyThose) {
   CapturedLog log;

@@ -3,6 +3,8 @@
 // statistics, the player and waiting lists and the stakes texts.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "base/Json.h"
 #include "sessions/TPlayerSession.h"
 #include "settings/SysVars.h"
@@ -41,6 +43,67 @@ TEST(RingPackets, AnEmptyTable) {
   EXPECT_EQ(t.GetPlayerPacket(),
             "Command=\"PlayerInfo\"\r\nTable=\"Empty\"\r\nType=\"R\"\r\nCount=0\r\nPlayer=[]\r\nChips=[]\r\nNet=[]\r\n");
   EXPECT_EQ(t.GetPlayerInfo(), "Count=0\r\n");
+}
+
+// The player-info and balance texts are built at their first read, from the seats as they were at
+// their last Set: a change after the Set shows only after the next one, each text follows its own
+// Set, and a reader on another thread (a session opening the table, the console) gets the same.
+TEST(RingPackets, PlayerInfoAndBalancesAreTheSeatsOfTheLastSetWhenReadLater) {
+  TRingGame t("Later", "");
+  t.SetSeats(3);
+  auto seat = [&](int i, const char* player, TMoney chips, TMoney net) {
+    TWriteGuard g(t.Lock);
+    t.Seat[i].Player = player;
+    t.Seat[i].Status = ssPlaying;
+    t.Seat[i].Chips = chips;
+    t.Seat[i].Net = net;
+  };
+  auto elsewhere = [&](std::string (TRingGame::*get)()) {
+    std::string text;
+    std::thread([&] { text = (t.*get)(); }).join();
+    return text;
+  };
+  seat(1, "Ann", U(100), U(5));
+  seat(3, "Bob", M("50.25"), U(-5));
+  t.SetPlayerPacket();
+  t.SetBalancePacket();
+  seat(1, "Ann", U(300), U(5));
+  seat(2, "Cy", U(10), U(0));
+  EXPECT_EQ(LineOf(t.GetPlayerPacket(), "Player"), "[\"Ann\",\"Bob\"]");
+  EXPECT_EQ(LineOf(t.GetPlayerPacket(), "Chips"), "[100,50.25]");
+  EXPECT_EQ(t.GetPlayerInfo(),
+            "Player1=Ann\r\nSeat1=1\r\nChips1=100\r\nNet1=5\r\nAway1=0\r\n"
+            "Player2=Bob\r\nSeat2=3\r\nChips2=50.25\r\nNet2=-5\r\nAway2=0\r\nCount=2\r\n");
+  EXPECT_EQ(t.GetBalancePacket(), "Ann=100\r\nBob=50.25\r\n");
+  EXPECT_EQ(elsewhere(&TRingGame::GetPlayerPacket), t.GetPlayerPacket());
+  EXPECT_EQ(elsewhere(&TRingGame::GetBalancePacket), t.GetBalancePacket());
+
+  // The player texts' Set alone: the balances stay those of their own last Set.
+  t.SetPlayerPacket();
+  EXPECT_EQ(LineOf(t.GetPlayerPacket(), "Chips"), "[300,10,50.25]");
+  EXPECT_EQ(LineOf(t.GetPlayerPacket(), "Count"), "3");
+  EXPECT_EQ(LineOf(t.GetPlayerInfo(), "Seat2"), "2");
+  EXPECT_EQ(t.GetBalancePacket(), "Ann=100\r\nBob=50.25\r\n");
+  t.SetBalancePacket();
+  EXPECT_EQ(elsewhere(&TRingGame::GetBalancePacket), "Ann=300\r\nCy=10\r\nBob=50.25\r\n");
+
+  // Several Sets before any read: the last one is what every reader gets, the info text included.
+  seat(2, "Cy", U(20), U(0));
+  t.SetPlayerPacket();
+  t.SetBalancePacket();
+  seat(2, "Cy", U(30), U(0));
+  {
+    TWriteGuard g(t.Lock);
+    t.Seat[1] = TRingGameSeat();
+  }
+  t.SetPlayerPacket();
+  t.SetBalancePacket();
+  seat(3, "Bob", U(1), U(0));
+  EXPECT_EQ(elsewhere(&TRingGame::GetPlayerInfo),
+            "Player1=Cy\r\nSeat1=2\r\nChips1=30\r\nNet1=0\r\nAway1=0\r\n"
+            "Player2=Bob\r\nSeat2=3\r\nChips2=50.25\r\nNet2=-5\r\nAway2=0\r\nCount=2\r\n");
+  EXPECT_EQ(LineOf(t.GetPlayerPacket(), "Chips"), "[30,50.25]");
+  EXPECT_EQ(t.GetBalancePacket(), "Cy=30\r\nBob=50.25\r\n");
 }
 
 // The waiting list's own lines (name=address|...) are the table's; the packet names only.

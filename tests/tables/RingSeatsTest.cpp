@@ -293,6 +293,42 @@ TEST(RingSeats, AddedChipsWaitForTheHandAndAreTakenOnce) {
   world.Check(*t, "last");
 }
 
+// Two seats topped up in one pass: the accounts, the ring balance and the crash file (written
+// once for the pass) hold both.
+TEST(RingSeats, TwoSeatsToppedUpInOnePass) {
+  MoneyWorld world;
+  for (const char* p : {"ann", "bob", "cy"}) world.AddAccount(p, 1000);
+  world.Start();
+  TableHold t(OpenSeatTable("Both", [](SeatTable& s) { s.SetBuyInMax(U(300)); }));
+  Sit(*t, "ann", 1, "300");
+  Sit(*t, "bob", 2, "300");
+  Sit(*t, "cy", 3, "300");
+  // At the maximum the requests wait.
+  t->Run(AddChips("ann", "Max", "Yes"));
+  t->Run(AddChips("bob", "Max", "Yes"));
+  EXPECT_EQ(t->SeatCopy(1).Rebuy, "Max");
+  EXPECT_EQ(t->SeatCopy(2).Rebuy, "Max");
+  t->OnThread([](SeatTable& tt) {
+    {
+      TWriteGuard g(tt.Lock);
+      tt.Seat[1].Chips -= U(200);
+      tt.Seat[2].Chips -= U(250);
+      tt.Seat[3].Chips += U(450);
+      for (int i = 1; i <= 3; ++i) tt.Seat[i].Hands += 1;
+    }
+    tt.SetBalancePacket();
+    tt.SaveCrashList(0);
+  });
+  t->Run("");
+  EXPECT_EQ(t->SeatCopy(1).Chips, U(300));
+  EXPECT_EQ(t->SeatCopy(2).Chips, U(300));
+  EXPECT_EQ(world.Balance("ann"), U(500));
+  EXPECT_EQ(world.Balance("bob"), U(450));
+  EXPECT_EQ(MoneyWorld::CrashLines(*t),
+            (std::map<std::string, TMoney>{{"ann", U(300)}, {"bob", U(300)}, {"cy", U(750)}}));
+  world.Check(*t, "both topped up");
+}
+
 TEST(RingSeats, TheRatholeRule) {
   MoneyWorld world;
   for (const char* p : {"rat", "bob"}) world.AddAccount(p, 2000);
