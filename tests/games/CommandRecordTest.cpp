@@ -145,7 +145,9 @@ TEST(CommandRecord, ARecordHandedOverSplitReadsAsItsTextParsed) {
       const ParsedCommand split = how == 0 ? ParsedCommand(record) : ParsedCommand(std::move(copy));
       EXPECT_EQ(split.Ok(), record.Ok()) << record.Text();
       EXPECT_EQ(split.Ok(), parsed.Ok()) << record.Text();
-      if (!record.Ok()) EXPECT_EQ(split.Refusal(), record.Refusal());
+      if (!record.Ok()) {
+        EXPECT_EQ(split.Refusal(), record.Refusal());
+      }
       EXPECT_EQ(split.Record(), record.Text());
       for (const std::string& key : keys) {
         EXPECT_EQ(split.Value(key), parsed.Value(key)) << record.Text() << " " << key;

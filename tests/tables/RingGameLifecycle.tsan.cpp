@@ -506,7 +506,9 @@ TEST(RingGame, SplitAndTextRecordsRunInTheOrderQueued) {
   // Then a few at a time, so the ring's first slot moves round past its end.
   for (int i = 21; i < 60; ++i) {
     queue(i);
-    if (i % 4 == 0) ASSERT_TRUE(WaitUntil([&] { return table.Calls().size() == expected.size(); }));
+    if (i % 4 == 0) {
+      ASSERT_TRUE(WaitUntil([&] { return table.Calls().size() == expected.size(); }));
+    }
   }
   ASSERT_TRUE(WaitUntil([&] { return table.Calls().size() == expected.size(); }));
   EXPECT_EQ(table.Calls(), expected);
