@@ -415,6 +415,9 @@ class TRingGame : public RingGameBase {
   using TLineBuilder = std::function<std::string(int lang)>;
   void HistoryLine(TLineBuilder build);
   void DealerLine(TLineBuilder build, bool chips);
+  // A line whose text is the same in every slot.
+  void HistoryLineAllSlots(std::string_view text);
+  void DealerLineAllSlots(std::string_view text, bool chips);
   // The History packet of the lines gathered (HHList) to the viewers, then the lists are emptied.
   void SendHistory();
   // Empties HHList (and the lines still to be built for its other slots).
@@ -503,6 +506,8 @@ class TRingGame : public RingGameBase {
   // Steps 27 to 33; false when the table must close now.
   bool DealAndPlayStreets();
   void SetHandEnds(const TLangVar* street);
+  // LoadLanguageSlots(slots, text), reading the text once while no translation is in use.
+  static void LoadSlotTexts(TLangSlots& slots, const TLangVar* text);
   void SendHandHelper(int seat, int high, int low);
   // The seat's player has a session to send his hand helper to (the values are worked out only then).
   bool HandHelperWanted(int seat);
