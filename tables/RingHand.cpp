@@ -266,7 +266,9 @@ void TRingGame::PlainWait(uint32_t Milliseconds) {
   RefreshTablePacket();
   if (Milliseconds == 0) return;
   const uint32_t real = RealMsFor(Milliseconds);
-  if (real > 0) std::this_thread::sleep_for(std::chrono::milliseconds(real));
+  if (real == 0) return;
+  HandOverHistory();
+  std::this_thread::sleep_for(std::chrono::milliseconds(real));
 }
 
 // --- The flow's own routines
@@ -759,6 +761,7 @@ void TRingGame::PlayHand() {
     DelaySeconds(SysVars::CallbackHandPause->iValue());
   }
   if (IsMixed()) ++MixedHandCount;
+  HandOverHistory();
   HandsCompleted.fetch_add(1, std::memory_order_relaxed);
   (void)Delay(1000);
 }

@@ -493,6 +493,9 @@ class TRingGame : public RingGameBase {
   void CloseHHFile();
   // Writes the buffered history lines to the day's file (any thread; nothing when none wait).
   void FlushHandHistory();
+  // Hands the lines the table's thread gathered to HHCache and the file's buffer under one Lock
+  // (on the table's thread, or once it has ended).
+  void HandOverHistory();
   // The day file of the table: data folder + "HandHistory/HH" + HHDate + " " + safe name + ".txt".
   std::string HHFileName();
 
@@ -749,4 +752,11 @@ class TRingGame : public RingGameBase {
   static std::string TakeSpare(std::vector<std::string>& spare);
   // Writes HHBuffer_ to the file (under Lock).
   void WriteHHBuffer();
+  // History lines of the table's thread not yet in HHCache (the first HHGatheredCount_; that
+  // thread's alone, the rest are kept buffers).
+  std::vector<std::string> HHGathered_;
+  size_t HHGatheredCount_ = 0;
+  bool OnTableThread() const { return std::this_thread::get_id() == tableThreadId_.load(std::memory_order_relaxed); }
+  // One line into HHCache and, with save, the file's buffer (under Lock).
+  void AddHistoryLine(std::string text, bool save);
 };
