@@ -35,7 +35,26 @@ void AppendNumber(std::string& out, const char* name, const std::string& number)
 
 }  // namespace
 
-void ClearReplayRec(TReplayRec& Replay) { Replay = TReplayRec(); }
+void ClearReplayRec(TReplayRec& Replay) {
+  // In place: a table clears its record every hand and refills the same strings.
+  TReplayRec& r = Replay;
+  r.Hand.clear();
+  for (std::string& game : r.Game) game.clear();
+  r.Board.clear();
+  r.Board2.clear();
+  r.Rabbit = {};
+  r.Dealer = r.BringIn = r.Pots = 0;
+  r.Total = r.Rake = TMoney();
+  r.Seat = {};
+  r.Stack = {};
+  r.Avatar = {};
+  for (int s = 1; s <= 10; ++s) {
+    r.Name[s].clear();
+    r.AvatarCrc[s].clear();
+    r.Cards[s].clear();
+    for (auto& action : r.Action) action[s].clear();
+  }
+}
 
 std::string ReplayToJson(const TReplayRec& Replay, int Language) {
   const size_t slot = (Language >= 0 && Language < kLanguageSlotCount) ? static_cast<size_t>(Language) : 0;

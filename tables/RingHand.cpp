@@ -116,10 +116,36 @@ int TRingGame::DealCard() {
 // --- History and chat
 
 void TRingGame::HistoryLine(const TLangSlots& lines) {
+  // One text in every slot (no translation differs): slot 0's line alone, the others taken from it
+  // only if a History packet goes out.
+  bool same = true;
+  for (int lang = 1; lang < kLanguageSlotCount && same; ++lang) same = lines[static_cast<size_t>(lang)] == lines[0];
+  if (same) {
+    HistoryLineAllSlots(lines[0]);
+    return;
+  }
   BuildDeferredLines();
   for (int lang = 0; lang < kLanguageSlotCount; ++lang)
     HHList[static_cast<size_t>(lang)].push_back(lines[static_cast<size_t>(lang)]);
   HandHistory(lines[0]);
+}
+
+void TRingGame::HistoryLineAllSlots(std::string_view text) {
+  std::string line = TakeSpare(HHListSpare_);
+  line.assign(text);
+  HandHistory(line);
+  HHList[0].push_back(std::move(line));
+  HHDeferred.emplace_back();
+}
+
+void TRingGame::DealerLineAllSlots(std::string_view text, bool chips) {
+  if (!TableHasViewers(GameID(), "R")) {
+    HistoryLineAllSlots(text);
+    return;
+  }
+  TLangSlots lines;
+  for (std::string& line : lines) line.assign(text);
+  DealerLine(lines, chips);
 }
 
 void TRingGame::HistoryLine(const TLangVar* text, std::initializer_list<std::string_view> values) {
@@ -240,7 +266,9 @@ void TRingGame::PlainWait(uint32_t Milliseconds) {
   RefreshTablePacket();
   if (Milliseconds == 0) return;
   const uint32_t real = RealMsFor(Milliseconds);
-  if (real > 0) std::this_thread::sleep_for(std::chrono::milliseconds(real));
+  if (real == 0) return;
+  HandOverHistory();
+  std::this_thread::sleep_for(std::chrono::milliseconds(real));
 }
 
 // --- The flow's own routines
@@ -550,12 +578,16 @@ void TRingGame::PlayHand() {
   SendTableHeaderPacket(id, "R");
   // 17.
   {
-    TLangSlots empty;
-    SendChatPacket(id, "R", SysVars::ChatColorDealer->sValue(), "", empty, empty, false);
+    // The empty line and the dealer's chat go to the viewers alone: nobody watching, nothing to build.
+    const bool viewers = TableHasViewers(id, "R");
     TLangSlots texts;
-    LoadLanguageSlots(texts, LangVars::DealerStartingHand, {HandNumber});
-    DealerChat(texts);
-    if (IsMixed()) {
+    if (viewers) {
+      TLangSlots empty;
+      SendChatPacket(id, "R", SysVars::ChatColorDealer->sValue(), "", empty, empty, false);
+      LoadLanguageSlots(texts, LangVars::DealerStartingHand, {HandNumber});
+      DealerChat(texts);
+    }
+    if (viewers && IsMixed()) {
       const std::string game = CurrentGame();
       const std::string count = std::to_string(MixedHandCount % (MixCap > 0 ? MixCap : 1) + 1);
       const std::string of = std::to_string(MixCap);
@@ -588,7 +620,8 @@ void TRingGame::PlayHand() {
       list.push_back(LangVars::HHSite->Fill(lang, {site}));
       list.push_back(LangVars::HHTable->Fill(lang, {id}));
     }
-    for (int lang = slots; lang < kLanguageSlotCount; ++lang) HHList[static_cast<size_t>(lang)] = HHList[0];
+    // The other slots take slot 0's lines when a History packet needs them.
+    if (slots == 1) HHDeferred.resize(HHList[0].size());
     for (const std::string& line : HHList[0]) HandHistory(line);
   }
   // 19 to 21. The button and the seats that play.
@@ -728,6 +761,7 @@ void TRingGame::PlayHand() {
     DelaySeconds(SysVars::CallbackHandPause->iValue());
   }
   if (IsMixed()) ++MixedHandCount;
+  HandOverHistory();
   HandsCompleted.fetch_add(1, std::memory_order_relaxed);
   (void)Delay(1000);
 }
@@ -784,8 +818,14 @@ void AddSummaryCard(TSummaryRec& sum, int card, bool shown) {
 std::array<int, 6> FirstSix(const THoleCards& c) { return {c[0], c[1], c[2], c[3], c[4], c[5]}; }
 }  // namespace
 
-void TRingGame::SetHandEnds(const TLangVar* street) {
-  LoadLanguageSlots(HandEnds, street);
+void TRingGame::SetHandEnds(const TLangVar* street) { LoadSlotTexts(HandEnds, street); }
+
+void TRingGame::LoadSlotTexts(TLangSlots& slots, const TLangVar* text) {
+  // As LoadLanguageSlots, reading the text once when no slot has a translation of its own.
+  slots[0] = text->Value(0, false);
+  const bool translated = LanguageSlotsInUse();
+  for (int i = 1; i < kLanguageSlotCount; ++i)
+    slots[static_cast<size_t>(i)] = translated ? text->Value(i, false) : slots[0];
 }
 
 // The hand helper goes to a player's session alone: without one, his hand is not valued for it.

@@ -52,12 +52,37 @@ std::string TRingGame::HHFileName() {
 }
 
 void TRingGame::HandHistory(const std::string& line) {
-  // A line break inside a line would make lines of its own in the file and in the cache (a chat
-  // or a name could forge a history line): each becomes a blank.
+  // The table's own thread gathers its lines and hands them over under one Lock a step (before a
+  // real wait, and where the hand's text is read): nothing it writes between two waits can be told
+  // apart from having been written at once. Any other thread (a player's chat) adds at once.
+  if (OnTableThread()) {
+    if (HHGatheredCount_ == HHGathered_.size()) HHGathered_.emplace_back();
+    HHGathered_[HHGatheredCount_++].assign(line);
+    return;
+  }
   const bool save = SysVars::HistorySave->bValue();
   TWriteGuard g(Lock);
   std::string text = TakeSpare(HHSpare_);
   text.assign(line);
+  AddHistoryLine(std::move(text), save);
+}
+
+void TRingGame::HandOverHistory() {
+  if (HHGatheredCount_ == 0) return;
+  const bool save = SysVars::HistorySave->bValue();
+  TWriteGuard g(Lock);
+  for (size_t i = 0; i < HHGatheredCount_; ++i) {
+    // The line's buffer goes to HHCache; the gathered list keeps a spare one for its next line.
+    std::string text = TakeSpare(HHSpare_);
+    text.swap(HHGathered_[i]);
+    AddHistoryLine(std::move(text), save);
+  }
+  HHGatheredCount_ = 0;
+}
+
+void TRingGame::AddHistoryLine(std::string text, bool save) {
+  // A line break inside a line would make lines of its own in the file and in the cache (a chat
+  // or a name could forge a history line): each becomes a blank.
   if (std::memchr(text.data(), '\r', text.size()) || std::memchr(text.data(), '\n', text.size()))
     for (char& c : text)
       if (c == '\r' || c == '\n') c = ' ';
@@ -122,6 +147,7 @@ void TRingGame::WriteHHBuffer() {
 }
 
 void TRingGame::CloseHHFile() {
+  if (OnTableThread()) HandOverHistory();
   TWriteGuard g(Lock);
   WriteHHBuffer();
   if (FHHHandle >= 0) {
@@ -151,6 +177,7 @@ void TRingGame::JoinHHCache(std::string& text) const {
 }
 
 std::string TRingGame::HandHistoryText() {
+  if (OnTableThread()) HandOverHistory();
   TReadGuard g(Lock);
   std::string text;
   JoinHHCache(text);
@@ -158,6 +185,7 @@ std::string TRingGame::HandHistoryText() {
 }
 
 void TRingGame::CacheHandHistory() {
+  if (OnTableThread()) HandOverHistory();
   TWriteGuard g(Lock);
   JoinHHCache(HHText_);
   ExchangeHandHistory(HandNumber, HHText_);
@@ -166,6 +194,8 @@ void TRingGame::CacheHandHistory() {
 void TRingGame::ClearHHCache() {
   // A few hands' worth of buffers at most (a table writes some forty lines a hand).
   constexpr size_t kMaxSpare = 256;
+  // The lines gathered before the clear still go to the file.
+  if (OnTableThread()) HandOverHistory();
   TWriteGuard g(Lock);
   // Backwards, so that the next hand's first line takes the buffer of this hand's first line.
   for (auto line = HHCache.rbegin(); line != HHCache.rend() && HHSpare_.size() < kMaxSpare; ++line)

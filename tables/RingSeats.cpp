@@ -791,5 +791,7 @@ void TRingGame::ProcessReconnect(const std::string& Player) {
 
 void TRingGame::ClearVacated() {
   TWriteGuard g(Lock);
-  for (int i = 1; i <= 10; ++i) Vacated[i] = TVacated();
+  // Only a leave during the hand fills an entry, and it marks it DealtIn: the others are clear.
+  for (int i = 1; i <= 10; ++i)
+    if (Vacated[i].DealtIn || !Vacated[i].Player.empty()) Vacated[i] = TVacated();
 }

@@ -90,13 +90,19 @@ std::string TRingGame::PotNameLo(int PotNumber, int Language) {
 
 void TRingGame::SummaryClose() {
   SendSuspendChatPacket(GameID(), "R", false);
-  TLangSlots withoutShowdown;
-  LoadLanguageSlots(withoutShowdown, LangVars::HHWithoutShowdown);
   const int seats = Seats();
+  // Only a showdown reads hand values, and only of the hands still held: one hand left wins
+  // every pot without them.
+  int holding = 0;
+  for (int s = 1; s <= seats; ++s)
+    if (HoldsCards(Seat[s])) ++holding;
+  TLangSlots withoutShowdown;
+  if (holding > 0) LoadSlotTexts(withoutShowdown, LangVars::HHWithoutShowdown);
   for (int s = 1; s <= seats; ++s) {
     TRingGameSeat& seat = Seat[s];
-    HV.High[1][s] = HighHandValue(s, 1);
-    HV.Low[1][s] = LowHandValue(s, 1);
+    const bool valued = holding > 1 && HoldsCards(seat);
+    HV.High[1][s] = valued ? HighHandValue(s, 1) : 0;
+    HV.Low[1][s] = valued ? LowHandValue(s, 1) : kNoLow;
     HV.Described[1][s] = true;
     HV.Described[2][s] = true;
     HV.Won[s] = false;
@@ -125,8 +131,9 @@ bool TRingGame::AwardPots() {
     if (run == 2) {
       SecondRunHistory();
       for (int s = 1; s <= seats; ++s) {
-        HV.High[2][s] = HighHandValue(s, 2);
-        HV.Low[2][s] = LowHandValue(s, 2);
+        const bool valued = HoldsCards(Seat[s]);
+        HV.High[2][s] = valued ? HighHandValue(s, 2) : 0;
+        HV.Low[2][s] = valued ? LowHandValue(s, 2) : kNoLow;
       }
     }
     for (int pot = NPot; pot >= 1; --pot)
@@ -354,7 +361,7 @@ bool TRingGame::AwardPot(int r, int n) {
   // 12. to 22. Showdown.
   const bool razz = IsRazz(), hiLo = IsHiLo(), sixPlus = IsHoldem6(), sevenCard = Is7Card();
   const TBoardCards board = RunBoard(Board, r);
-  LoadLanguageSlots(HandEnds, LangVars::HHEndShowdown);
+  LoadSlotTexts(HandEnds, LangVars::HHEndShowdown);
   HistoryLine([this, n, sevenCard, boardText = sevenCard ? std::string() : BoardText(board)](int lang) {
     return sevenCard ? LangVars::HHShowDown7->Fill(lang, {PotName(n, lang)})
                      : LangVars::HHShowDown->Fill(lang, {PotName(n, lang), boardText});
@@ -405,11 +412,13 @@ bool TRingGame::AwardPot(int r, int n) {
     }
     for (int lang = slots; lang < kLanguageSlotCount; ++lang) {
       const size_t i = static_cast<size_t>(lang);
-      lines[i] = lines[0];
       seat.Summary.Action[i] = seat.Summary.Action[0];
     }
     seat.Summary.Showdown = true;
-    DealerLine(lines, false);
+    if (slots == 1)
+      DealerLineAllSlots(lines[0], false);
+    else
+      DealerLine(lines, false);
     if (!Delay(500)) {
       SendHistory();
       return false;

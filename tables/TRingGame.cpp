@@ -282,6 +282,7 @@ void TRingGame::Execute() {
     LogError("Ring game close stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
   }
   AssignThreadName(CurrentThreadId(), "");
+  HandOverHistory();
   tableThreadId_.store(std::thread::id());
   {
     std::lock_guard<std::mutex> d(doneLock_);
@@ -468,12 +469,17 @@ void TRingGame::WaitCommand(uint32_t ms) {
   RefreshTablePacket();
   // A wait that rounds to nothing in real time (a fast test clock) does not enter the kernel.
   const uint32_t real = RealMsFor(ms);
-  if (real > 0) CommandEvent.WaitFor(real);
+  if (real == 0) return;
+  HandOverHistory();
+  CommandEvent.WaitFor(real);
 }
 
 bool TRingGame::Delay(uint32_t Milliseconds) {
-  // Between hands the history lines written since go to the file now.
-  if (!HandInPlay) FlushHandHistory();
+  // Between hands the history lines written since go to the cache and the file now.
+  if (!HandInPlay) {
+    HandOverHistory();
+    FlushHandHistory();
+  }
   while (GameStatus() == rsPaused) {
     ProcessQueue();
     WaitCommand(100);

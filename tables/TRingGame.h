@@ -417,6 +417,9 @@ class TRingGame : public RingGameBase {
   using TLineBuilder = std::function<std::string(int lang)>;
   void HistoryLine(TLineBuilder build);
   void DealerLine(TLineBuilder build, bool chips);
+  // A line whose text is the same in every slot.
+  void HistoryLineAllSlots(std::string_view text);
+  void DealerLineAllSlots(std::string_view text, bool chips);
   // The History packet of the lines gathered (HHList) to the viewers, then the lists are emptied.
   void SendHistory();
   // Empties HHList (and the lines still to be built for its other slots).
@@ -492,6 +495,9 @@ class TRingGame : public RingGameBase {
   void CloseHHFile();
   // Writes the buffered history lines to the day's file (any thread; nothing when none wait).
   void FlushHandHistory();
+  // Hands the lines the table's thread gathered to HHCache and the file's buffer under one Lock
+  // (on the table's thread, or once it has ended).
+  void HandOverHistory();
   // The day file of the table: data folder + "HandHistory/HH" + HHDate + " " + safe name + ".txt".
   std::string HHFileName();
 
@@ -505,6 +511,8 @@ class TRingGame : public RingGameBase {
   // Steps 27 to 33; false when the table must close now.
   bool DealAndPlayStreets();
   void SetHandEnds(const TLangVar* street);
+  // LoadLanguageSlots(slots, text), reading the text once while no translation is in use.
+  static void LoadSlotTexts(TLangSlots& slots, const TLangVar* text);
   void SendHandHelper(int seat, int high, int low);
   // The seat's player has a session to send his hand helper to (the values are worked out only then).
   bool HandHelperWanted(int seat);
@@ -772,4 +780,11 @@ class TRingGame : public RingGameBase {
   static std::string TakeSpare(std::vector<std::string>& spare);
   // Writes HHBuffer_ to the file (under Lock).
   void WriteHHBuffer();
+  // History lines of the table's thread not yet in HHCache (the first HHGatheredCount_; that
+  // thread's alone, the rest are kept buffers).
+  std::vector<std::string> HHGathered_;
+  size_t HHGatheredCount_ = 0;
+  bool OnTableThread() const { return std::this_thread::get_id() == tableThreadId_.load(std::memory_order_relaxed); }
+  // One line into HHCache and, with save, the file's buffer (under Lock).
+  void AddHistoryLine(std::string text, bool save);
 };

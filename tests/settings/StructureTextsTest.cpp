@@ -165,20 +165,37 @@ TEST(TourneyTableName, Split) {
 }
 
 TEST(ReplayRec, ClearedRecordAsJson) {
+  // Every member set (a table clears the same record every hand), in every slot.
   TReplayRec replay;
   replay.Hand = "123";
-  replay.Rabbit[5] = true;
-  replay.Seat[10] = 4;
+  for (std::string& game : replay.Game) game = "Stud";
+  replay.Board = "As Kd 2c";
+  replay.Board2 = "Qh";
+  for (int i = 1; i <= 5; ++i) replay.Rabbit[i] = true;
+  replay.Dealer = 3;
+  replay.BringIn = 4;
+  replay.Pots = 2;
   replay.Total = TMoney::FromUnits(7);
-  replay.Action[2][1] = "Fold";
+  replay.Rake = TMoney::FromUnits(1);
+  for (int s = 1; s <= 10; ++s) {
+    replay.Seat[s] = s;
+    replay.Name[s] = "player " + std::to_string(s);
+    replay.Stack[s] = TMoney::FromUnits(s);
+    replay.Avatar[s] = s;
+    replay.AvatarCrc[s] = "0A1B2C3D";
+    replay.Cards[s] = "AsAd";
+    for (auto& action : replay.Action) action[s] = "(+20) a Pair of Aces";
+  }
   ClearReplayRec(replay);
   const std::string tens = "[0,0,0,0,0,0,0,0,0,0]";
   const std::string texts = "[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"]";
-  EXPECT_EQ(ReplayToJson(replay, 0),
-            "{\"Hand\":\"\",\"Game\":\"\",\"Board\":\"\",\"Board2\":\"\",\"Rabbit\":[false,false,false,false,false],"
-            "\"Dealer\":0,\"BringIn\":0,\"Pots\":0,\"Total\":0,\"Rake\":0,\"Seat\":" + tens + ",\"Name\":" + texts +
-                ",\"Stack\":" + tens + ",\"Avatar\":" + tens + ",\"AvatarCrc\":" + texts + ",\"Cards\":" + texts +
-                ",\"Action\":" + texts + "}");
+  for (int slot = 0; slot < 6; ++slot)
+    EXPECT_EQ(ReplayToJson(replay, slot),
+              "{\"Hand\":\"\",\"Game\":\"\",\"Board\":\"\",\"Board2\":\"\",\"Rabbit\":[false,false,false,false,false],"
+              "\"Dealer\":0,\"BringIn\":0,\"Pots\":0,\"Total\":0,\"Rake\":0,\"Seat\":" + tens + ",\"Name\":" + texts +
+                  ",\"Stack\":" + tens + ",\"Avatar\":" + tens + ",\"AvatarCrc\":" + texts + ",\"Cards\":" + texts +
+                  ",\"Action\":" + texts + "}")
+        << "slot " << slot;
 }
 
 TEST(ReplayRec, FilledRecordInALanguageSlot) {

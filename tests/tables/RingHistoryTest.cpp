@@ -4,17 +4,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/TextHelpers.h"
+#include "games/RingGameList.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
 #include "support/CapturedLog.h"
 #include "support/TempDir.h"
 #include "tables/HandCache.h"
+#include "tables/HandTable.h"
 #include "tables/TRingGame.h"
 
 namespace {
@@ -163,6 +167,66 @@ TEST_F(RingHistory, AFileThatCannotBeWrittenIsLoggedAndTriedAgain) {
   t.HandHistory("");
   EXPECT_EQ(ReadFileBytes(File("2026-12-13", "Main")), kBom + "kept\r\n\r\n");
   EXPECT_EQ(log.Errors().size(), 1u);
+}
+
+// The table's thread gathers its lines and hands them over together: until then neither the cache
+// nor the file has them, and a line of another thread (a chat) goes in at once, as if written
+// before the step; after it both have every line, in order, with forged line breaks blanked.
+TEST(RingHistoryOnTheTableThread, LinesGoInTogetherWhereTheyAreReadOrWaitedOn) {
+  struct Case {
+    const char* name;
+    std::function<void(HandTable&)> handOver;
+    bool cacheCleared = false;
+  };
+  const std::vector<Case> cases = {
+      {"reading the hand's text", [](HandTable& t) { (void)t.HandHistoryText(); }},
+      {"caching the hand", [](HandTable& t) {
+         t.HandNumber = "900-1";
+         t.CacheHandHistory();
+         EXPECT_EQ(GetHandHistory("900"), "ann: \"hi\"\r\nHand #900-1\r\nbob: \"x  y\"\r\n");
+       }},
+      {"clearing the cache for the next hand", [](HandTable& t) { t.ClearHHCache(); }, true},
+      {"a wait between hands", [](HandTable& t) {
+         t.HandInPlay = false;
+         EXPECT_TRUE(t.Delay(0));
+       }},
+      {"a pause in real time", [](HandTable& t) { t.PlainWait(20); }},
+      {"closing the file", [](HandTable& t) { t.CloseHHFile(); }},
+  };
+  MoneyWorld world;
+  world.Start();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> done{false};
+    HandTable* t = OpenHandTable("History " + std::to_string(++n), {});
+    t->AfterPass = [&](HandTable& s) {
+      if (done) return;
+      s.ClearHHCache();
+      const std::string path = s.HHFileName();
+      ::unlink(path.c_str());
+      s.HandInPlay = true;
+      s.HandHistory("Hand #900-1");
+      s.HandHistory("bob: \"x\r\ny\"");
+      s.HandHistory("");
+      std::thread([&s] { s.HandHistory("ann: \"hi\""); }).join();
+      EXPECT_EQ(s.HHCache, std::vector<std::string>{"ann: \"hi\""});
+      EXPECT_FALSE(PathExists(path));
+      c.handOver(s);
+      if (c.cacheCleared)
+        EXPECT_TRUE(s.HHCache.empty());
+      else
+        EXPECT_EQ(s.HHCache, (std::vector<std::string>{"ann: \"hi\"", "Hand #900-1", "bob: \"x  y\"", ""}));
+      EXPECT_EQ(ReadFileBytes(path), kBom + "ann: \"hi\"\r\nHand #900-1\r\nbob: \"x  y\"\r\n\r\n");
+      s.HandInPlay = false;
+      done = true;
+    };
+    const std::string id = "History " + std::to_string(n);
+    EXPECT_TRUE(HandTable::WaitUntil([&] { return done.load(); }, 60));
+    t->Close();
+    RingGameList->RemoveKey(id);
+  }
+  ServerHandCache().Clear();
 }
 
 // Chat lines come from the sessions' threads while the table writes its own: every line arrives
