@@ -8,11 +8,14 @@
 //
 // Key, label (Desc), note (Help) and the send flag are set once, when the text is made (the table's
 // texts at program start, before main), and never change afterwards, so their getters return
-// references without locking. The six slots are guarded by the text's own
-// reader/writer lock, a leaf lock: nothing else is taken while it is held.
+// references without locking. The six slots are read on every line a table writes, and changed
+// only from the console or the language file: they live in an immutable snapshot that a change
+// replaces as a whole, so a read is one atomic load and a later read sees the change at once. A
+// replaced snapshot stays until the text goes, since another thread may still be reading it (a
+// change that stores what a slot already holds makes none).
 #include <array>
+#include <atomic>
 #include <initializer_list>
-#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +29,7 @@ class TLangVar {
   TLangVar() = default;
   TLangVar(const TLangVar&) = delete;
   TLangVar& operator=(const TLangVar&) = delete;
+  ~TLangVar();
 
   // The key (capitalised words run together, "AccountBanned"); empty for a section header entry.
   const std::string& Key() const { return FKey; }
@@ -45,9 +49,14 @@ class TLangVar {
   //  - otherwise slot i, unless after trimming characters <= ' ' it is empty (then slot 0) or
   //    exactly "%blank%" (then the empty text).
   std::string Value(int i, bool Exact = false) const;
+  // Value(i, Exact) without a copy. The view stays readable as long as the text exists; after a
+  // change it still shows the text as it was when read.
+  std::string_view View(int i, bool Exact = false) const;
   // Stores v into slot i for 0 <= i <= 5; memory only (TLanguageDB saves slots 1 to 5). Any other
   // i, and any slot of a header entry, is left alone.
   void SetValue(int i, std::string v);
+  // Slots 1 to 5 at once (the language file's row of the text), as five SetValue calls.
+  void SetTranslations(std::span<const std::string_view, 5> texts);
 
   // Value(i, false) with "%1%", "%2%", ... filled from values in one pass (FillPlaceholders):
   // a placeholder that appears inside a supplied value stays literal.
@@ -72,8 +81,18 @@ class TLangVar {
   std::string FDesc;
   std::string FHelp;
   bool FSend = false;
-  mutable std::shared_mutex FLock;
-  std::array<std::string, 6> FValue;
+  // The six slots as stored, with what each shows worked out once (Value without Exact, and
+  // SameAsSlot0). Never changed after it is published; the one before it hangs from `older`.
+  struct Slots {
+    std::array<std::string, 6> stored;
+    std::array<std::string_view, 6> shown;  // views into stored (or empty)
+    std::array<bool, 6> sameAsSlot0{};
+    const Slots* older = nullptr;
+  };
+  // Publishes a snapshot made from stored (under the writers' mutex); unchanged slots make none.
+  void Publish(const std::array<std::string, 6>& stored);
+  const Slots& Current() const;
+  std::atomic<const Slots*> FSlots{nullptr};  // null until the text is defined: every slot empty
 };
 
 // Whether any text holds a translation (a slot 1 to 5 that is not blank). While none does, every
