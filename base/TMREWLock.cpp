@@ -53,7 +53,11 @@ void DropHold(ReadHold* h) {
   }
 }
 
+thread_local char t_self;  // only its address is used
+
 }  // namespace
+
+const void* TMREWLock::Self() { return &t_self; }
 
 void TMREWLock::BeginRead() {
   if (IsWriter()) {
@@ -110,7 +114,7 @@ void TMREWLock::BeginWrite() {
     }
     if (!got) WaitToWrite();
   }
-  writer_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  writer_.store(Self(), std::memory_order_relaxed);
   writeDepth_ = 1;
 }
 
@@ -121,7 +125,7 @@ void TMREWLock::EndWrite() {
   // same operation that gives up the write side, so no writer slips in between.
   const int reads = writerReads_;
   writerReads_ = 0;
-  writer_.store(std::thread::id(), std::memory_order_relaxed);
+  writer_.store(nullptr, std::memory_order_relaxed);
   if (reads > 0) AddHolds(this, reads);
   const uint64_t delta = static_cast<uint64_t>(reads) * kReader - kWriter;  // wraps to a subtraction
   const uint64_t after = state_.fetch_add(delta, std::memory_order_release) + delta;

@@ -40,16 +40,18 @@ class TMREWLock {
   static constexpr uint64_t kWaitingReaders = kReader - kWaitingReader;
   static constexpr uint64_t kReaders = ~(kReader - 1);
 
-  bool IsWriter() const { return writer_.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+  bool IsWriter() const { return writer_.load(std::memory_order_relaxed) == Self(); }
+  // The calling thread's mark: the address of a thread-local, cheaper to get than a thread id.
+  static const void* Self();
   void WaitToRead();
   void WaitToWrite();
   // After a release that found waiters: wakes those that can go now.
   void Wake();
 
   std::atomic<uint64_t> state_{0};
-  // The writing thread. Only the writer stores its own id here and clears it, so a thread reads its
-  // own id back exactly while it writes.
-  std::atomic<std::thread::id> writer_{};
+  // The writing thread's mark (Self). Only the writer stores its own mark here and clears it, so a
+  // thread reads its own mark back exactly while it writes.
+  std::atomic<const void*> writer_{nullptr};
   int writeDepth_ = 0;   // the writer's nesting; touched only by the writer
   int writerReads_ = 0;  // read holds the writer took while writing; the writer's alone
   std::mutex m_;

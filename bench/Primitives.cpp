@@ -98,3 +98,5 @@ void BM_CardListText(benchmark::State& state) {
 BENCHMARK(BM_CardListText);
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -40,7 +40,34 @@ bool ShowsSlot0(const std::array<std::string, 6>& values, int i) {
   return blank || (v == values[0] && v.find("%blank%") == std::string::npos);
 }
 
+bool IsPlaceholderAt(std::string_view text, size_t p) {
+  return p + 2 < text.size() && text[p] == '%' && text[p + 1] >= '1' && text[p + 1] <= '9' && text[p + 2] == '%';
+}
+
 }  // namespace
+
+// Cuts text into pieces as FillPlaceholdersInto reads it: each placeholder's first occurrence is
+// filled, later ones stay as written. False (nothing added) when one placeholder's closing "%"
+// opens another: whether that one is read then depends on the values given.
+template <class Piece>
+static bool CutAtPlaceholders(std::string_view text, std::vector<Piece>& pieces) {
+  for (size_t p = 0; p + 4 < text.size(); ++p)
+    if (IsPlaceholderAt(text, p) && IsPlaceholderAt(text, p + 2)) return false;
+  bool seen[9] = {};
+  size_t run = 0;  // start of the plain run not yet added
+  for (size_t p = text.find('%'); p != std::string_view::npos; p = text.find('%', p + 1)) {
+    if (!IsPlaceholderAt(text, p)) continue;
+    const int k = text[p + 1] - '1';
+    if (seen[k]) continue;  // a repeat is plain text
+    seen[k] = true;
+    if (p > run) pieces.push_back({text.substr(run, p - run), -1});
+    pieces.push_back({text.substr(p, 3), k});
+    run = p + 3;
+    p += 2;
+  }
+  if (run < text.size()) pieces.push_back({text.substr(run), -1});
+  return true;
+}
 
 TLangVar::TLangVar(std::string_view AKey, std::string_view ADefault, std::string_view ADesc, std::string_view AHelp,
                    bool ASend) {
@@ -66,6 +93,17 @@ void TLangVar::Publish(const std::array<std::string, 6>& stored) {
     s->shown[k] = ShownValue(s->stored, i);
     s->sameAsSlot0[k] = i == 0 || ShowsSlot0(s->stored, i);
     if (i >= 1) g_slotsInUse.fetch_add(InUse(s->stored[k]) - (old != nullptr ? InUse(old->stored[k]) : 0));
+  }
+  for (size_t k = 0; k < 6; ++k) {
+    // A slot that shows slot 0's text shares its pieces.
+    if (k > 0 && s->shown[k].data() == s->shown[0].data() && s->shown[k].size() == s->shown[0].size()) {
+      s->first[k] = s->first[0];
+      s->count[k] = s->count[0];
+      continue;
+    }
+    const size_t at = s->pieces.size();
+    s->first[k] = static_cast<uint32_t>(at);
+    s->count[k] = CutAtPlaceholders(s->shown[k], s->pieces) ? static_cast<int32_t>(s->pieces.size() - at) : -1;
   }
   s->older = old;
   FSlots.store(s, std::memory_order_release);
@@ -119,13 +157,33 @@ void TLangVar::SetTranslations(std::span<const std::string_view, 5> texts) {
   Publish(stored);
 }
 
+void TLangVar::FillSlot(std::string& out, int i, std::initializer_list<std::string_view> values) const {
+  const Slots& s = Current();
+  const size_t slot = i < 1 || i > 5 ? 0 : static_cast<size_t>(i);
+  const std::span<const std::string_view> given(values.begin(), values.size());
+  if (s.count[slot] < 0) {
+    FillPlaceholdersInto(out, s.shown[slot], given);
+    return;
+  }
+  size_t extra = 0;
+  for (std::string_view v : given) extra += v.size();
+  out.clear();
+  out.reserve(s.shown[slot].size() + extra);
+  const Piece* p = s.pieces.data() + s.first[slot];
+  const Piece* const end = p + s.count[slot];
+  const size_t n = given.size();
+  for (; p != end; ++p) out.append(static_cast<size_t>(p->k) < n ? given[static_cast<size_t>(p->k)] : p->text);
+}
+
 std::string TLangVar::Fill(int i, std::initializer_list<std::string_view> values) const {
   // Filled from the text in place: a history line or a message is made without a copy of it first.
-  return FillPlaceholders(View(i), values);
+  std::string out;
+  FillSlot(out, i, values);
+  return out;
 }
 
 void TLangVar::FillInto(std::string& out, int i, std::initializer_list<std::string_view> values) const {
-  FillPlaceholdersInto(out, View(i), std::span<const std::string_view>(values.begin(), values.size()));
+  FillSlot(out, i, values);
 }
 
 bool TLangVar::SameAsSlot0(int i) const {

@@ -15,10 +15,12 @@
 // change that stores what a slot already holds makes none).
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TLangVar {
  public:
@@ -81,14 +83,27 @@ class TLangVar {
   std::string FDesc;
   std::string FHelp;
   bool FSend = false;
-  // The six slots as stored, with what each shows worked out once (Value without Exact, and
-  // SameAsSlot0). Never changed after it is published; the one before it hangs from `older`.
+  // A shown text cut at its placeholders once, so a fill appends pieces without scanning: a run of
+  // plain text (k < 0), or the first "%k+1%" of the text (its own text in `text`, kept when no value
+  // is given for it).
+  struct Piece {
+    std::string_view text;
+    int k;
+  };
+  // The six slots as stored, with what each shows worked out once (Value without Exact, SameAsSlot0
+  // and the pieces). Never changed after it is published; the one before it hangs from `older`.
   struct Slots {
     std::array<std::string, 6> stored;
     std::array<std::string_view, 6> shown;  // views into stored (or empty)
     std::array<bool, 6> sameAsSlot0{};
+    // Slot i's pieces are pieces[first[i]] up to pieces[first[i] + count[i]]; count -1 when the
+    // text has placeholders that overlap ("%1%2%"), which only the full scan fills right.
+    std::vector<Piece> pieces;
+    std::array<uint32_t, 6> first{};
+    std::array<int32_t, 6> count{};
     const Slots* older = nullptr;
   };
+  void FillSlot(std::string& out, int i, std::initializer_list<std::string_view> values) const;
   // Publishes a snapshot made from stored (under the writers' mutex); unchanged slots make none.
   void Publish(const std::array<std::string, 6>& stored);
   const Slots& Current() const;
