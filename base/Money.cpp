@@ -66,15 +66,27 @@ std::string CentsText(int64_t cents, bool decimals, bool grouped) {
   return out;
 }
 
+// MoneyText of a raw count. Whole amounts, the common case, are the units' digits; the rest are
+// rounded to cents (ties to even) in 64 bits, which |raw| / 100 cannot overflow.
+char* WritePlainMoneyText(char* out, int64_t raw) {
+  if (raw % kMoneyScale == 0) return std::to_chars(out, out + kMoneyTextMax, raw / kMoneyScale).ptr;
+  int64_t cents = raw / 100;
+  const int64_t rest = raw % 100;  // same sign as raw
+  const int64_t twice = (rest < 0 ? -rest : rest) * 2;
+  if (twice > 100 || (twice == 100 && cents % 2 != 0)) cents += raw < 0 ? -1 : 1;
+  const uint64_t mag = cents < 0 ? uint64_t(0) - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+  if (cents < 0) *out++ = '-';  // never "-0.00": a nonzero count of cents
+  out = std::to_chars(out, out + kMoneyTextMax - 4, mag / 100).ptr;
+  const unsigned frac = static_cast<unsigned>(mag % 100);
+  out[0] = '.';
+  out[1] = static_cast<char>('0' + frac / 10);
+  out[2] = static_cast<char>('0' + frac % 10);
+  return out + 3;
+}
+
 std::string PlainMoneyText(int64_t raw) {
-  if (raw % kMoneyScale == 0) {
-    // Whole amounts, the common case, written straight (a short text stays in the string itself).
-    const int64_t units = raw / kMoneyScale;
-    char buf[24];
-    const auto res = std::to_chars(buf, buf + sizeof buf, units);
-    return std::string(buf, static_cast<size_t>(res.ptr - buf));
-  }
-  return CentsText(DivRound128(raw, 100), true, false);
+  char buf[kMoneyTextMax];
+  return std::string(buf, WritePlainMoneyText(buf, raw));
 }
 
 }  // namespace
@@ -95,6 +107,13 @@ TMoney TMoney::RoundedToCents() const { return TMoney(Saturate(static_cast<__int
 
 std::string MoneyText(TMoney amount) { return PlainMoneyText(amount.Raw()); }
 
+char* WriteMoneyText(char* out, TMoney amount) { return WritePlainMoneyText(out, amount.Raw()); }
+
+void AppendMoneyText(std::string& out, TMoney amount) {
+  char buf[kMoneyTextMax];
+  out.append(buf, WritePlainMoneyText(buf, amount.Raw()));
+}
+
 std::string GroupedMoneyText(TMoney amount) { return CentsText(DivRound128(amount.Raw(), 100), true, true); }
 
 std::string ShortMoneyText(TMoney amount) {
@@ -110,11 +129,47 @@ std::string ShortMoneyText(TMoney amount) {
     suffix = "K";
     r = DivRound128(r, 1'000);
   }
-  return PlainMoneyText(r) + suffix;
+  char buf[kMoneyTextMax + 1];
+  char* end = WritePlainMoneyText(buf, r);
+  if (*suffix != 0) *end++ = *suffix;
+  return std::string(buf, end);
 }
+
+namespace {
+
+// TextToMoney of the common texts, "20", "-7", "12.5", "0.25": at most 14 whole digits and two
+// decimals, which fit 64 bits and need no rounding. False for anything else (the full parse decides).
+bool ShortMoneyValue(std::string_view text, int64_t& raw) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool negative = false;
+  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  const char* const digits = p;
+  int64_t v = 0;
+  while (p != end && *p >= '0' && *p <= '9' && p - digits < 14) v = v * 10 + (*p++ - '0');
+  const bool whole = p != digits;
+  v *= kMoneyScale;
+  if (p != end) {
+    if (*p++ != '.') return false;
+    int64_t scale = kMoneyScale / 10;
+    const char* const fraction = p;
+    while (p != end && *p >= '0' && *p <= '9' && p - fraction < 2) {
+      v += (*p++ - '0') * scale;
+      scale /= 10;
+    }
+    if (p != end || (!whole && p == fraction)) return false;
+  } else if (!whole) {
+    return false;
+  }
+  raw = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
 
 TMoney TextToMoney(std::string_view text, TMoney def) {
   text = TrimView(text);
+  if (int64_t raw; ShortMoneyValue(text, raw)) return TMoney::FromRaw(raw);
   bool negative = false;
   size_t i = 0;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';

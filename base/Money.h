@@ -4,6 +4,7 @@
 // and "," as thousands separator whatever the machine's locale, and round to cents with ties
 // to even.
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -65,6 +66,13 @@ int64_t DivRoundHalfEven(int64_t num, int64_t den);
 // "12.50", "12", "0.00" (the smallest amount), "-3": two decimals only when the stored amount
 // has a fraction; no thousands separator.
 std::string MoneyText(TMoney amount);
+// Room WriteMoneyText needs at most ("-922337203685477.58" is 19 characters).
+inline constexpr size_t kMoneyTextMax = 24;
+// MoneyText written at out (which has room for kMoneyTextMax characters); returns the end. For a
+// caller that puts the text into a buffer of its own without a string in between.
+char* WriteMoneyText(char* out, TMoney amount);
+// MoneyText appended to out.
+void AppendMoneyText(std::string& out, TMoney amount);
 // Always two decimals with "," between thousands: "1,234.50".
 std::string GroupedMoneyText(TMoney amount);
 // The table's short chip labels: "12.50K", "10K", "1.23B", "9999.50".

@@ -7,7 +7,14 @@
 // again even while a writer waits. Asking for the write side while holding only the read side
 // would deadlock two such threads, so it throws std::logic_error instead.
 // Waiting writers go before newly arriving readers.
+//
+// Nearly every use is uncontended (a table's thread changing a balance), so the holds live in one
+// atomic word: a side nobody else holds or waits for is taken and released with one atomic
+// operation each. The mutex and the condition variables are touched only when a thread has to wait
+// or a release finds somebody waiting.
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -23,18 +30,35 @@ class TMREWLock {
   void EndWrite();
 
  private:
-  void Wake();  // under m_
+  // The state word: the write hold in bit 0, then the counts of waiting writers, of waiting
+  // readers and of read holds (of threads other than the writer, nesting counted).
+  static constexpr uint64_t kWriter = 1;
+  static constexpr uint64_t kWaitingWriter = uint64_t(1) << 1;   // bits 1..16
+  static constexpr uint64_t kWaitingReader = uint64_t(1) << 17;  // bits 17..32
+  static constexpr uint64_t kReader = uint64_t(1) << 33;         // bits 33..63
+  static constexpr uint64_t kWaitingWriters = kWaitingReader - kWaitingWriter;
+  static constexpr uint64_t kWaitingReaders = kReader - kWaitingReader;
+  static constexpr uint64_t kReaders = ~(kReader - 1);
+
+  bool IsWriter() const { return writer_.load(std::memory_order_relaxed) == Self(); }
+  // The calling thread's mark: the address of a thread-local, cheaper to get than a thread id.
+  static const void* Self();
+  void WaitToRead();
+  void WaitToWrite();
+  // After a release that found waiters: wakes those that can go now.
+  void Wake();
+
+  std::atomic<uint64_t> state_{0};
+  // The writing thread's mark (Self). Only the writer stores its own mark here and clears it, so a
+  // thread reads its own mark back exactly while it writes.
+  std::atomic<const void*> writer_{nullptr};
+  int writeDepth_ = 0;   // the writer's nesting; touched only by the writer
+  int writerReads_ = 0;  // read holds the writer took while writing; the writer's alone
   std::mutex m_;
   // Readers and writers wait apart, and only those that can go are woken: a release wakes one
   // waiting writer, or else every waiting reader, never the whole crowd to fight over the mutex.
   std::condition_variable readersCv_;
   std::condition_variable writersCv_;
-  int readers_ = 0;         // read holds of threads other than the writer, nesting counted
-  int waitingReaders_ = 0;
-  int waitingWriters_ = 0;
-  std::thread::id writer_;
-  int writeDepth_ = 0;
-  int writerReads_ = 0;     // read holds the writer took while writing
 };
 
 // Scope guards for the two sides.

@@ -561,7 +561,7 @@ PacketBuilder& PacketBuilder::Hex8(std::string_view name, uint32_t value) {
 
 PacketBuilder& PacketBuilder::Money(std::string_view name, TMoney value) {
   const size_t i = Member(name, PacketForm::Money), at = json_.size();
-  json_ += MoneyText(value);
+  AppendMoneyText(json_, value);
   return Put(i, at);
 }
 

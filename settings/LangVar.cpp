@@ -9,38 +9,15 @@ namespace {
 
 bool IsSlot(int i) { return i >= 0 && i <= 5; }
 
-// Slots 1 to 5 of all texts that are not blank (changed under the text's own lock).
+// Slots 1 to 5 of all texts that are not blank (changed under g_writers).
 std::atomic<int> g_slotsInUse{0};
 
-int InUse(const std::string& v) { return Trim(v).empty() ? 0 : 1; }
+// Changes of every text, one at a time: they are rare, and a text needs no mutex of its own.
+std::mutex g_writers;
 
-}  // namespace
+int InUse(const std::string& v) { return TrimView(v).empty() ? 0 : 1; }
 
-TLangVar::TLangVar(std::string_view AKey, std::string_view ADefault, std::string_view ADesc, std::string_view AHelp,
-                   bool ASend) {
-  Define(AKey, ADefault, ADesc, AHelp, ASend);
-}
-
-void TLangVar::Define(std::string_view AKey, std::string_view ADefault, std::string_view ADesc, std::string_view AHelp,
-                      bool ASend) {
-  std::unique_lock lock(FLock);
-  FKey = AKey;
-  FDefault = ADefault;
-  FDesc = ADesc;
-  FHelp = AHelp;
-  FSend = ASend;
-  FValue[0] = FDefault;
-  for (int i = 1; i <= 5; ++i) {
-    g_slotsInUse.fetch_sub(InUse(FValue[i]));
-    FValue[i].clear();
-  }
-}
-
-bool LanguageSlotsInUse() { return g_slotsInUse.load(std::memory_order_relaxed) > 0; }
-
-namespace {
-
-// The text a slot shows (Value without Exact), read in place under the caller's lock.
+// The text a slot shows (Value without Exact).
 std::string_view ShownValue(const std::array<std::string, 6>& values, int i) {
   if (i < 1 || i > 5) return values[0];
   const std::string& v = values[static_cast<size_t>(i)];
@@ -50,36 +27,9 @@ std::string_view ShownValue(const std::array<std::string, 6>& values, int i) {
   return v;
 }
 
-}  // namespace
-
-std::string TLangVar::Value(int i, bool Exact) const {
-  std::shared_lock lock(FLock);
-  if (Exact && i >= 1 && i <= 5) return FValue[i];
-  return std::string(ShownValue(FValue, i));
-}
-
-void TLangVar::SetValue(int i, std::string v) {
-  if (!IsSlot(i) || IsHeader()) return;
-  std::unique_lock lock(FLock);
-  if (i >= 1) g_slotsInUse.fetch_add(InUse(v) - InUse(FValue[i]));
-  FValue[i] = std::move(v);
-}
-
-std::string TLangVar::Fill(int i, std::initializer_list<std::string_view> values) const {
-  // Filled from the text in place: a history line or a message is made without a copy of it first.
-  std::shared_lock lock(FLock);
-  return FillPlaceholders(ShownValue(FValue, i), values);
-}
-
-void TLangVar::FillInto(std::string& out, int i, std::initializer_list<std::string_view> values) const {
-  std::shared_lock lock(FLock);
-  FillPlaceholdersInto(out, ShownValue(FValue, i), std::span<const std::string_view>(values.begin(), values.size()));
-}
-
-bool TLangVar::SameAsSlot0(int i) const {
-  std::shared_lock lock(FLock);
-  if (i < 1 || i > 5) return true;
-  const std::string& v = FValue[i];
+// Whether slot i (1 to 5) shows slot 0's text.
+bool ShowsSlot0(const std::array<std::string, 6>& values, int i) {
+  const std::string& v = values[static_cast<size_t>(i)];
   bool blank = true;
   for (char c : v)
     if (static_cast<unsigned char>(c) > ' ') {
@@ -87,16 +37,163 @@ bool TLangVar::SameAsSlot0(int i) const {
       break;
     }
   // "%blank%" in slot i means the empty text, whatever slot 0 holds.
-  return blank || (v == FValue[0] && v.find("%blank%") == std::string::npos);
+  return blank || (v == values[0] && v.find("%blank%") == std::string::npos);
+}
+
+bool IsPlaceholderAt(std::string_view text, size_t p) {
+  return p + 2 < text.size() && text[p] == '%' && text[p + 1] >= '1' && text[p + 1] <= '9' && text[p + 2] == '%';
+}
+
+}  // namespace
+
+// Cuts text into pieces as FillPlaceholdersInto reads it: each placeholder's first occurrence is
+// filled, later ones stay as written. False (nothing added) when one placeholder's closing "%"
+// opens another: whether that one is read then depends on the values given.
+template <class Piece>
+static bool CutAtPlaceholders(std::string_view text, std::vector<Piece>& pieces) {
+  for (size_t p = 0; p + 4 < text.size(); ++p)
+    if (IsPlaceholderAt(text, p) && IsPlaceholderAt(text, p + 2)) return false;
+  bool seen[9] = {};
+  size_t run = 0;  // start of the plain run not yet added
+  for (size_t p = text.find('%'); p != std::string_view::npos; p = text.find('%', p + 1)) {
+    if (!IsPlaceholderAt(text, p)) continue;
+    const int k = text[p + 1] - '1';
+    if (seen[k]) continue;  // a repeat is plain text
+    seen[k] = true;
+    if (p > run) pieces.push_back({text.substr(run, p - run), -1});
+    pieces.push_back({text.substr(p, 3), k});
+    run = p + 3;
+    p += 2;
+  }
+  if (run < text.size()) pieces.push_back({text.substr(run), -1});
+  return true;
+}
+
+TLangVar::TLangVar(std::string_view AKey, std::string_view ADefault, std::string_view ADesc, std::string_view AHelp,
+                   bool ASend) {
+  Define(AKey, ADefault, ADesc, AHelp, ASend);
+}
+
+TLangVar::~TLangVar() {
+  const Slots* s = FSlots.load(std::memory_order_relaxed);
+  while (s != nullptr) {
+    const Slots* older = s->older;
+    delete s;
+    s = older;
+  }
+}
+
+void TLangVar::Publish(const std::array<std::string, 6>& stored) {
+  const Slots* old = FSlots.load(std::memory_order_relaxed);
+  if (old != nullptr && old->stored == stored) return;
+  auto* s = new Slots;
+  s->stored = stored;
+  for (int i = 0; i <= 5; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    s->shown[k] = ShownValue(s->stored, i);
+    s->sameAsSlot0[k] = i == 0 || ShowsSlot0(s->stored, i);
+    if (i >= 1) g_slotsInUse.fetch_add(InUse(s->stored[k]) - (old != nullptr ? InUse(old->stored[k]) : 0));
+  }
+  for (size_t k = 0; k < 6; ++k) {
+    // A slot that shows slot 0's text shares its pieces.
+    if (k > 0 && s->shown[k].data() == s->shown[0].data() && s->shown[k].size() == s->shown[0].size()) {
+      s->first[k] = s->first[0];
+      s->count[k] = s->count[0];
+      continue;
+    }
+    const size_t at = s->pieces.size();
+    s->first[k] = static_cast<uint32_t>(at);
+    s->count[k] = CutAtPlaceholders(s->shown[k], s->pieces) ? static_cast<int32_t>(s->pieces.size() - at) : -1;
+  }
+  s->older = old;
+  FSlots.store(s, std::memory_order_release);
+}
+
+const TLangVar::Slots& TLangVar::Current() const {
+  if (const Slots* s = FSlots.load(std::memory_order_acquire)) return *s;
+  // A text not defined yet: every slot empty (which is slot 0's text).
+  static const Slots kEmpty = [] {
+    Slots e;
+    e.sameAsSlot0.fill(true);
+    return e;
+  }();
+  return kEmpty;
+}
+
+void TLangVar::Define(std::string_view AKey, std::string_view ADefault, std::string_view ADesc, std::string_view AHelp,
+                      bool ASend) {
+  std::lock_guard lock(g_writers);
+  FKey = AKey;
+  FDefault = ADefault;
+  FDesc = ADesc;
+  FHelp = AHelp;
+  FSend = ASend;
+  Publish({FDefault, "", "", "", "", ""});
+}
+
+bool LanguageSlotsInUse() { return g_slotsInUse.load(std::memory_order_relaxed) > 0; }
+
+std::string_view TLangVar::View(int i, bool Exact) const {
+  const Slots& s = Current();
+  if (i < 1 || i > 5) return s.stored[0];
+  return Exact ? std::string_view(s.stored[static_cast<size_t>(i)]) : s.shown[static_cast<size_t>(i)];
+}
+
+std::string TLangVar::Value(int i, bool Exact) const { return std::string(View(i, Exact)); }
+
+void TLangVar::SetValue(int i, std::string v) {
+  if (!IsSlot(i) || IsHeader()) return;
+  std::lock_guard lock(g_writers);
+  std::array<std::string, 6> stored = Current().stored;
+  stored[static_cast<size_t>(i)] = std::move(v);
+  Publish(stored);
+}
+
+void TLangVar::SetTranslations(std::span<const std::string_view, 5> texts) {
+  if (IsHeader()) return;
+  std::lock_guard lock(g_writers);
+  std::array<std::string, 6> stored = Current().stored;
+  for (size_t k = 1; k <= 5; ++k) stored[k] = texts[k - 1];
+  Publish(stored);
+}
+
+void TLangVar::FillSlot(std::string& out, int i, std::initializer_list<std::string_view> values) const {
+  const Slots& s = Current();
+  const size_t slot = i < 1 || i > 5 ? 0 : static_cast<size_t>(i);
+  const std::span<const std::string_view> given(values.begin(), values.size());
+  if (s.count[slot] < 0) {
+    FillPlaceholdersInto(out, s.shown[slot], given);
+    return;
+  }
+  size_t extra = 0;
+  for (std::string_view v : given) extra += v.size();
+  out.clear();
+  out.reserve(s.shown[slot].size() + extra);
+  const Piece* p = s.pieces.data() + s.first[slot];
+  const Piece* const end = p + s.count[slot];
+  const size_t n = given.size();
+  for (; p != end; ++p) out.append(static_cast<size_t>(p->k) < n ? given[static_cast<size_t>(p->k)] : p->text);
+}
+
+std::string TLangVar::Fill(int i, std::initializer_list<std::string_view> values) const {
+  // Filled from the text in place: a history line or a message is made without a copy of it first.
+  std::string out;
+  FillSlot(out, i, values);
+  return out;
+}
+
+void TLangVar::FillInto(std::string& out, int i, std::initializer_list<std::string_view> values) const {
+  FillSlot(out, i, values);
+}
+
+bool TLangVar::SameAsSlot0(int i) const {
+  if (i < 1 || i > 5) return true;
+  return Current().sameAsSlot0[static_cast<size_t>(i)];
 }
 
 void TLangVar::Reset() {
-  std::unique_lock lock(FLock);
-  FValue[0] = FDefault;
-  for (int i = 1; i <= 5; ++i) {
-    g_slotsInUse.fetch_sub(InUse(FValue[i]));
-    FValue[i].clear();
-  }
+  std::lock_guard lock(g_writers);
+  Publish({FDefault, "", "", "", "", ""});
 }
 
 void FillPlaceholdersInto(std::string& out, std::string_view text, std::span<const std::string_view> values) {

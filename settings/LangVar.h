@@ -8,14 +8,19 @@
 //
 // Key, label (Desc), note (Help) and the send flag are set once, when the text is made (the table's
 // texts at program start, before main), and never change afterwards, so their getters return
-// references without locking. The six slots are guarded by the text's own
-// reader/writer lock, a leaf lock: nothing else is taken while it is held.
+// references without locking. The six slots are read on every line a table writes, and changed
+// only from the console or the language file: they live in an immutable snapshot that a change
+// replaces as a whole, so a read is one atomic load and a later read sees the change at once. A
+// replaced snapshot stays until the text goes, since another thread may still be reading it (a
+// change that stores what a slot already holds makes none).
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <initializer_list>
-#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TLangVar {
  public:
@@ -26,6 +31,7 @@ class TLangVar {
   TLangVar() = default;
   TLangVar(const TLangVar&) = delete;
   TLangVar& operator=(const TLangVar&) = delete;
+  ~TLangVar();
 
   // The key (capitalised words run together, "AccountBanned"); empty for a section header entry.
   const std::string& Key() const { return FKey; }
@@ -45,9 +51,14 @@ class TLangVar {
   //  - otherwise slot i, unless after trimming characters <= ' ' it is empty (then slot 0) or
   //    exactly "%blank%" (then the empty text).
   std::string Value(int i, bool Exact = false) const;
+  // Value(i, Exact) without a copy. The view stays readable as long as the text exists; after a
+  // change it still shows the text as it was when read.
+  std::string_view View(int i, bool Exact = false) const;
   // Stores v into slot i for 0 <= i <= 5; memory only (TLanguageDB saves slots 1 to 5). Any other
   // i, and any slot of a header entry, is left alone.
   void SetValue(int i, std::string v);
+  // Slots 1 to 5 at once (the language file's row of the text), as five SetValue calls.
+  void SetTranslations(std::span<const std::string_view, 5> texts);
 
   // Value(i, false) with "%1%", "%2%", ... filled from values in one pass (FillPlaceholders):
   // a placeholder that appears inside a supplied value stays literal.
@@ -72,8 +83,31 @@ class TLangVar {
   std::string FDesc;
   std::string FHelp;
   bool FSend = false;
-  mutable std::shared_mutex FLock;
-  std::array<std::string, 6> FValue;
+  // A shown text cut at its placeholders once, so a fill appends pieces without scanning: a run of
+  // plain text (k < 0), or the first "%k+1%" of the text (its own text in `text`, kept when no value
+  // is given for it).
+  struct Piece {
+    std::string_view text;
+    int k;
+  };
+  // The six slots as stored, with what each shows worked out once (Value without Exact, SameAsSlot0
+  // and the pieces). Never changed after it is published; the one before it hangs from `older`.
+  struct Slots {
+    std::array<std::string, 6> stored;
+    std::array<std::string_view, 6> shown;  // views into stored (or empty)
+    std::array<bool, 6> sameAsSlot0{};
+    // Slot i's pieces are pieces[first[i]] up to pieces[first[i] + count[i]]; count -1 when the
+    // text has placeholders that overlap ("%1%2%"), which only the full scan fills right.
+    std::vector<Piece> pieces;
+    std::array<uint32_t, 6> first{};
+    std::array<int32_t, 6> count{};
+    const Slots* older = nullptr;
+  };
+  void FillSlot(std::string& out, int i, std::initializer_list<std::string_view> values) const;
+  // Publishes a snapshot made from stored (under the writers' mutex); unchanged slots make none.
+  void Publish(const std::array<std::string, 6>& stored);
+  const Slots& Current() const;
+  std::atomic<const Slots*> FSlots{nullptr};  // null until the text is defined: every slot empty
 };
 
 // Whether any text holds a translation (a slot 1 to 5 that is not blank). While none does, every

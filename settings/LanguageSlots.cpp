@@ -38,7 +38,9 @@ std::string LangYesNoText(bool value, int lang) {
 void FillLanguageSlots(TLangSlots& slots, const std::string& text) { slots.fill(text); }
 
 void LoadLanguageSlots(TLangSlots& slots, const TLangVar* LangVar) {
-  for (int i = 0; i < kLanguageSlotCount; ++i) slots[static_cast<size_t>(i)] = LangVar ? LangVar->Value(i, false) : std::string();
+  // Assigned from the texts in place, so slots that held a line keep their buffers.
+  for (int i = 0; i < kLanguageSlotCount; ++i)
+    slots[static_cast<size_t>(i)].assign(LangVar ? LangVar->View(i, false) : std::string_view());
 }
 
 void LoadLanguageSlots(TLangSlots& slots, const TLangVar* LangVar, std::initializer_list<std::string_view> values) {
@@ -47,11 +49,14 @@ void LoadLanguageSlots(TLangSlots& slots, const TLangVar* LangVar, std::initiali
     return;
   }
   // Most rooms translate few texts: a slot without its own text takes slot 0's filled line.
-  slots[0] = LangVar->Fill(0, values);
+  LangVar->FillInto(slots[0], 0, values);
   if (!LanguageSlotsInUse()) {
     for (int i = 1; i < kLanguageSlotCount; ++i) slots[static_cast<size_t>(i)] = slots[0];
     return;
   }
-  for (int i = 1; i < kLanguageSlotCount; ++i)
-    slots[static_cast<size_t>(i)] = LangVar->SameAsSlot0(i) ? slots[0] : LangVar->Fill(i, values);
+  for (int i = 1; i < kLanguageSlotCount; ++i) {
+    std::string& slot = slots[static_cast<size_t>(i)];
+    if (LangVar->SameAsSlot0(i)) slot = slots[0];
+    else LangVar->FillInto(slot, i, values);
+  }
 }

@@ -97,12 +97,14 @@ void TLanguageDB::ReadSettings(TLangVar* Data) {
       row = folded->second;
     }
     if (row != SIZE_MAX) {
-      for (int n = 1; n <= 5; ++n) Data->SetValue(n, langList_[static_cast<size_t>(n - 1)][row]);
+      std::array<std::string_view, 5> texts;
+      for (size_t n = 0; n < 5; ++n) texts[n] = langList_[n][row];
+      Data->SetTranslations(texts);
       found = true;
     }
   }
   if (found) return;
-  for (int n = 1; n <= 5; ++n) Data->SetValue(n, "");
+  Data->SetTranslations(std::array<std::string_view, 5>{});
   SaveSettings(Data);
 }
 

@@ -26,19 +26,45 @@ std::string_view RankString(int rank) {
 
 std::string_view LowLetter(int value) { return value >= 1 && value <= 13 ? RankString(value) : ""; }
 
-std::string CardText(int code) {
-  if (code == kHiddenCard) return "??";
-  if (!IsCardCode(code)) return "";
-  return std::string{RankLetter(code), SuitLetter(code)};
+namespace {
+
+// Two letters per card code 0..53: rank and suit for 1..52, "??" for the hidden card, none for 0
+// (and for anything that is not a card).
+constexpr std::array<std::array<char, 2>, 54> kCardLetters = [] {
+  std::array<std::array<char, 2>, 54> t{};
+  for (int code = 1; code <= 52; ++code)
+    t[static_cast<size_t>(code)] = {"23456789TJQKA"[(code - 1) / 4], "cdhs"[(code - 1) % 4]};
+  t[kHiddenCard] = {'?', '?'};
+  return t;
+}();
+
+}  // namespace
+
+std::string_view CardTextView(int code) {
+  if (!IsCardCode(code) && code != kHiddenCard) return {};
+  return std::string_view(kCardLetters[static_cast<size_t>(code)].data(), 2);
+}
+
+std::string CardText(int code) { return std::string(CardTextView(code)); }
+
+void AppendCardListText(std::string& out, const THoleCards& cards) {
+  // At most seven cards: "[" + 7 * 2 letters + 6 blanks + "]", put together on the stack.
+  char buf[2 + 3 * std::tuple_size_v<THoleCards>];
+  char* p = buf;
+  *p++ = '[';
+  for (size_t i = 0; i < cards.size() && cards[i] != kNoCard; i++) {
+    if (i > 0) *p++ = ' ';
+    const std::string_view text = CardTextView(cards[i]);
+    for (char c : text) *p++ = c;
+  }
+  *p++ = ']';
+  out.append(buf, static_cast<size_t>(p - buf));
 }
 
 std::string CardListText(const THoleCards& cards) {
-  std::string text = "[";
-  for (size_t i = 0; i < cards.size() && cards[i] != kNoCard; i++) {
-    if (i > 0) text += ' ';
-    text += cards[i] == kHiddenCard ? std::string("??") : CardText(cards[i]);
-  }
-  return text + "]";
+  std::string text;
+  AppendCardListText(text, cards);
+  return text;
 }
 
 THoleCards HideMaskedCards(const THoleCards& cards, std::string_view showMask) {

@@ -63,8 +63,12 @@ std::string_view LowLetter(int value);
 
 // "As", "Td", "2c"; "" for 0; "??" for the hidden card.
 std::string CardText(int code);
+// The same from a fixed table, without a string.
+std::string_view CardTextView(int code);
 // "[" + the texts from place 1 up to the first 0, one blank apart, hidden cards "??", + "]".
 std::string CardListText(const THoleCards& cards);
+// CardListText appended to out.
+void AppendCardListText(std::string& out, const THoleCards& cards);
 // "[" + text + "]", the form of card lists and boards in the history.
 std::string Bracketed(std::string_view text);
 // A copy in which each card whose character in the show mask is 'd' is hidden (at most seven read).

@@ -127,3 +127,146 @@ TEST(Money, CheckedSumsRefuseToLeaveTheRangeAndLeaveTheTargetAlone) {
     EXPECT_EQ(out.Raw(), c.want.Raw());
   }
 }
+
+#include <charconv>
+#include <random>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The routines as they were before the texts were written straight into buffers: the reference
+// the fast paths must equal, value for value.
+namespace reference {
+
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+
+int64_t Saturate(__int128 v) { return v > kMax ? kMax : v < kMin ? kMin : static_cast<int64_t>(v); }
+
+int64_t DivRound128(__int128 num, __int128 den) {
+  if (den == 0) return 0;
+  if (den < 0) {
+    num = -num;
+    den = -den;
+  }
+  __int128 q = num / den;
+  __int128 r = num % den;
+  __int128 twice = (r < 0 ? -r : r) * 2;
+  if (twice > den || (twice == den && (q % 2 != 0))) q += (num < 0) ? -1 : 1;
+  return Saturate(q);
+}
+
+std::string CentsText(int64_t cents) {
+  std::string out;
+  bool negative = cents < 0;
+  uint64_t mag = negative ? uint64_t(0) - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+  if (negative && mag != 0) out.push_back('-');
+  out += std::to_string(mag / 100);
+  out.push_back('.');
+  unsigned frac = static_cast<unsigned>(mag % 100);
+  out.push_back(static_cast<char>('0' + frac / 10));
+  out.push_back(static_cast<char>('0' + frac % 10));
+  return out;
+}
+
+std::string MoneyText(int64_t raw) {
+  if (raw % kMoneyScale == 0) return std::to_string(raw / kMoneyScale);
+  return CentsText(DivRound128(raw, 100));
+}
+
+TMoney TextToMoney(std::string_view text, TMoney def) {
+  text = TrimView(text);
+  bool negative = false;
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  __int128 whole = 0;
+  size_t intDigits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    whole = whole * 10 + (text[i++] - '0');
+    if (whole > kMax) return def;
+    ++intDigits;
+  }
+  int cents = 0;
+  int fracDigits = 0;
+  bool restNonZero = false;
+  int third = 0;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      int d = text[i++] - '0';
+      if (fracDigits < 2) cents = cents * 10 + d;
+      else if (fracDigits == 2) third = d;
+      else if (d != 0) restNonZero = true;
+      ++fracDigits;
+    }
+  }
+  if (i != text.size() || (intDigits == 0 && fracDigits == 0)) return def;
+  if (fracDigits == 1) cents *= 10;
+  __int128 totalCents = whole * 100 + cents;
+  if (third > 5 || (third == 5 && (restNonZero || (totalCents % 2 != 0)))) ++totalCents;
+  __int128 raw = totalCents * 100;
+  if (negative) raw = -raw;
+  if (raw > kMax || raw < kMin) return def;
+  return TMoney::FromRaw(static_cast<int64_t>(raw));
+}
+
+}  // namespace reference
+
+// Amounts of every shape: whole, whole cents, fractions of a cent on both sides of the half and on
+// it, around zero, at the limits, and random ones of every size.
+std::vector<int64_t> SampleAmounts() {
+  std::vector<int64_t> raws = {0, 1, -1, 49, 50, 51, -49, -50, -51, 150, -150, 250, -250, 99, 100, 101,
+                               9999, 10000, 10001, -10000, 5000, -5000, 12345, 125000, 120000, 123450, 123550,
+                               reference::kMax, reference::kMin, reference::kMax - 1, reference::kMin + 1,
+                               reference::kMax / 100 * 100, reference::kMin / 100 * 100,
+                               reference::kMax / 10000 * 10000, reference::kMin / 10000 * 10000};
+  std::mt19937_64 rng(25);
+  for (int i = 0; i < 200000; ++i) {
+    const int digits = static_cast<int>(rng() % 19) + 1;
+    int64_t limit = 1;
+    for (int d = 0; d < digits; ++d) limit = limit > reference::kMax / 10 ? reference::kMax : limit * 10;
+    int64_t v = static_cast<int64_t>(rng() % static_cast<uint64_t>(limit));
+    switch (rng() % 4) {
+      case 0: v -= v % kMoneyScale; break;  // whole
+      case 1: v -= v % 100; break;          // whole cents
+      case 2: v = v - v % 100 + 50; break;  // a tie
+      default: break;
+    }
+    raws.push_back(rng() % 2 ? -v : v);
+  }
+  return raws;
+}
+
+TEST(Money, TextWritersEqualTheReferenceOverManyAmounts) {
+  std::string appended = "x";
+  for (int64_t raw : SampleAmounts()) {
+    const std::string want = reference::MoneyText(raw);
+    ASSERT_EQ(MoneyText(TMoney::FromRaw(raw)), want) << raw;
+    char buf[kMoneyTextMax];
+    ASSERT_EQ(std::string(buf, WriteMoneyText(buf, TMoney::FromRaw(raw))), want) << raw;
+    appended.resize(1);
+    AppendMoneyText(appended, TMoney::FromRaw(raw));
+    ASSERT_EQ(appended, "x" + want) << raw;
+  }
+}
+
+TEST(Money, TextToMoneyEqualsTheReferenceOverManyTexts) {
+  const TMoney def = TMoney::FromRaw(-777);
+  std::vector<std::string> texts = {"", " ", "-", "+", ".", "-.", "+.5", "-.5", "5.", "-5.", "0", "-0", "00012",
+                                    "1.", "1.2", "1.23", "1.234", "1.235", "1.245", "1.2450001", "0.005", "0.015",
+                                    "12345678901234", "123456789012345", "1234567890123456", "99999999999999.99",
+                                    "999999999999999.99", "922337203685477.58", "922337203685477.5807",
+                                    "922337203685477.59", "-922337203685477.58", "1,000", "1e3", "$5", "5$",
+                                    "1.2.3", "--1", "+-1", " 7.5 ", "\t20\r\n", "20 0", "0x10", "１"};
+  for (int64_t raw : SampleAmounts()) {
+    // The texts that reach the server: the money texts themselves, and amounts typed in other ways.
+    if (raw % 7 == 0) texts.push_back(reference::MoneyText(raw));
+    if (raw % 11 == 0) texts.push_back(std::to_string(raw / 100) + "." + std::to_string(raw % 1000 < 0 ? -(raw % 1000) : raw % 1000));
+    if (raw % 13 == 0) texts.push_back(std::to_string(raw % 100000000) + ".5");
+  }
+  for (const std::string& text : texts)
+    ASSERT_EQ(TextToMoney(text, def).Raw(), reference::TextToMoney(text, def).Raw()) << '"' << text << '"';
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -120,6 +122,79 @@ TEST(FillPlaceholdersTest, FillReadsTheSessionLanguageFirst) {
   EXPECT_EQ(line, "Ann gewinnt 10 (a Flush)");
   v.FillInto(line, 3, {"Ann"});
   EXPECT_EQ(line, "");
+}
+
+// A text's fills come from pieces cut once when the text is stored: for every text, in every slot
+// and with any number of values, they must equal the one-pass scan over the text itself.
+TEST(FillPlaceholdersTest, FillOfAStoredTextEqualsTheScanOfIt) {
+  const char* texts[] = {
+      "%1% bets %2%", "%2% then %1% then %1%", "%1%% (%2% cap)", "%%1%", "100%", "%0% %8%", "%9%%8%%7%",
+      "", "%", "%%", "%1", "1%", "%1%", "%1%2%", "%1%2%3%", "x%1%1%y", "%1%%2%", "%1% %1%%1%", "%%%1%%%",
+      "%a% %1% %10% %11%", "Seat %1%: %2% (%3%) %4%%5%%6% %7% %8% %9%", "no placeholders at all",
+      "%2%%1%", "%1%%1%%1%", "%3%1%", "%12%", "%1%%%2%",
+  };
+  const std::string_view values[] = {"Ann", "%2%", "x%1%", "", "5", "%9%", "six", "7", "eight", "ten"};
+  TLangVar v("Key", "Default", "Label", "", false);
+  std::string reused = "a previous line, longer than any of the lines filled here";
+  for (const char* text : texts) {
+    v.SetValue(0, text);
+    v.SetValue(2, std::string("<") + text + ">");
+    for (size_t n = 0; n <= std::size(values); ++n) {
+      const std::vector<std::string_view> given(values, values + n);
+      // Fill takes an initializer list: built here from the first n values.
+      auto fill = [&](int slot) {
+        switch (n) {
+          case 0: return v.Fill(slot, {});
+          case 1: return v.Fill(slot, {values[0]});
+          case 2: return v.Fill(slot, {values[0], values[1]});
+          case 3: return v.Fill(slot, {values[0], values[1], values[2]});
+          case 4: return v.Fill(slot, {values[0], values[1], values[2], values[3]});
+          case 5: return v.Fill(slot, {values[0], values[1], values[2], values[3], values[4]});
+          case 6: return v.Fill(slot, {values[0], values[1], values[2], values[3], values[4], values[5]});
+          case 7: return v.Fill(slot, {values[0], values[1], values[2], values[3], values[4], values[5], values[6]});
+          case 8:
+            return v.Fill(slot, {values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7]});
+          case 9:
+            return v.Fill(slot, {values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7],
+                                 values[8]});
+          default:
+            return v.Fill(slot, {values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7],
+                                 values[8], values[9]});
+        }
+      };
+      for (int slot : {0, 1, 2, 3}) {
+        const std::string want = FillPlaceholders(v.Value(slot), given);
+        EXPECT_EQ(fill(slot), want) << "text [" << text << "] slot " << slot << " with " << n << " values";
+      }
+    }
+    v.FillInto(reused, 2, {"a", "b", "c"});
+    EXPECT_EQ(reused, FillPlaceholders(v.Value(2), {"a", "b", "c"})) << text;
+  }
+}
+
+// A change from the console shows in the very next read and fill, in the changed slot and in every
+// slot that falls back to it.
+TEST(LangVarTest, AChangeShowsInTheNextReadAndFill) {
+  TLangVar v("Key", "%1% folds", "Label", "", false);
+  EXPECT_EQ(v.Fill(3, {"Ann"}), "Ann folds");
+  const std::string_view before = v.View(0);
+  v.SetValue(0, "%1% gives up");
+  EXPECT_EQ(v.Fill(0, {"Ann"}), "Ann gives up");
+  EXPECT_EQ(v.Fill(3, {"Ann"}), "Ann gives up");
+  EXPECT_EQ(v.Value(4), "%1% gives up");
+  EXPECT_EQ(before, "%1% folds") << "a view read before the change still shows the text it read";
+  v.SetValue(3, "%1% passe");
+  EXPECT_EQ(v.Fill(3, {"Ann"}), "Ann passe");
+  EXPECT_TRUE(v.SameAsSlot0(2));
+  EXPECT_FALSE(v.SameAsSlot0(3));
+  const std::string_view row[5] = {"", "", "%blank%", "", ""};
+  v.SetTranslations(row);
+  EXPECT_EQ(v.Fill(3, {"Ann"}), "");
+  EXPECT_EQ(v.Value(3, true), "%blank%");
+  EXPECT_FALSE(v.SameAsSlot0(3));
+  v.Reset();
+  EXPECT_EQ(v.Fill(3, {"Ann"}), "Ann folds");
+  EXPECT_TRUE(v.SameAsSlot0(3));
 }
 
 }  // namespace
