@@ -2,16 +2,6 @@
 
 #include <stdexcept>
 
-void AppendMoneyText(std::string& out, TMoney value) {
-  if (value.HasFraction()) {
-    out += MoneyText(value);
-    return;
-  }
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value.WholeUnits());
-  out.append(buf, static_cast<size_t>(res.ptr - buf));
-}
-
 PacketWriter::PacketWriter(const PacketEntry& entry, TPacket& out) : entry_(entry), out_(out) { FixedMembers(); }
 
 void PacketWriter::Mismatch(std::string_view name, PacketForm form) const {

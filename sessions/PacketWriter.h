@@ -99,7 +99,3 @@ class PacketWriter {
   TPacket& out_;
   size_t member_ = 0, line_ = 0;
 };
-
-// MoneyText(value) appended to out without a string of its own (whole amounts written straight,
-// the rest through MoneyText).
-void AppendMoneyText(std::string& out, TMoney value);

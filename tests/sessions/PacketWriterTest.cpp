@@ -89,13 +89,4 @@ TEST(PacketWriter, RefusesWhatTheBuilderRefuses) {
   EXPECT_EQ(PacketBuilder("Ping").Packet(), out);
 }
 
-TEST(PacketWriter, MoneyIsAppendedAsMoneyTextWritesIt) {
-  for (const int64_t raw : {int64_t{0}, int64_t{1}, int64_t{50}, int64_t{10000}, int64_t{-10000}, int64_t{123456789},
-                            int64_t{-5}, INT64_MAX, INT64_MIN, int64_t{20000000000}}) {
-    std::string out = "x=";
-    AppendMoneyText(out, TMoney::FromRaw(raw));
-    EXPECT_EQ("x=" + MoneyText(TMoney::FromRaw(raw)), out) << raw;
-  }
-}
-
 }  // namespace
