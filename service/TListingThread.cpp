@@ -30,6 +30,9 @@ constexpr uint64_t kMinOnlineGapMs = 30000;
 std::mutex g_runningLock;
 std::condition_variable g_runningChanged;
 int g_running = 0;
+// Posts go to the directory one at a time: a withdrawal that overtook an online post still waiting
+// for its answer would be undone by that answer, and the room would stay listed while offline.
+std::mutex g_postLock;
 
 // Players with a login among the sessions.
 int LoggedInPlayers() {
@@ -126,6 +129,7 @@ void TListingThread::Start(bool ShowListing) {
       const TThreadID id = CurrentThreadId();
       AssignThreadName(id, "DX_Listing");
       try {
+        std::lock_guard<std::mutex> post(g_postLock);
         Post(ShowListing);
       } catch (...) {
         LogExceptionLines("ListingThread", CurrentExceptionMessage());
