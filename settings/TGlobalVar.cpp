@@ -23,8 +23,6 @@ int TGlobalVar::Logins() const { return Get(logins_); }
 void TGlobalVar::SetLogins(int v) { Put(logins_, v); }
 uint32_t TGlobalVar::Memory() const { return Get(memory_); }
 void TGlobalVar::SetMemory(uint32_t v) { Put(memory_, v); }
-bool TGlobalVar::Running() const { return Get(running_); }
-void TGlobalVar::SetRunning(bool v) { Put(running_, v); }
 int TGlobalVar::RunningRing() const { return Get(runningRing_); }
 void TGlobalVar::SetRunningRing(int v) { Put(runningRing_, v); }
 int TGlobalVar::RunningTrny() const { return Get(runningTrny_); }

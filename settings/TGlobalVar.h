@@ -42,8 +42,9 @@ class TGlobalVar {
   void SetLogins(int v);
   uint32_t Memory() const;
   void SetMemory(uint32_t v);
-  bool Running() const;
-  void SetRunning(bool v);
+  // Read on every balance change and every hand: an atomic, no lock.
+  bool Running() const { return running_.load(std::memory_order_acquire); }
+  void SetRunning(bool v) { running_.store(v, std::memory_order_release); }
   int RunningRing() const;
   void SetRunningRing(int v);
   int RunningTrny() const;
@@ -116,7 +117,7 @@ class TGlobalVar {
   int32_t nextAdminID_ = 0;
   int32_t nextBlacklistKey_ = 0;
   int32_t nextSessionID_ = 0;
-  bool running_ = false;
+  std::atomic<bool> running_{false};
   int runningRing_ = 0;
   int runningTrny_ = 0;
   std::string serialNumber_;

@@ -17,13 +17,17 @@ TSysVar::TSysVar(TVarType varType, TEditType editType, std::string key, std::str
       desc_(std::move(desc)),
       help_(std::move(help)),
       value_(default_),
-      yes_(IsYes(value_)) {}
+      yes_(IsYes(value_)),
+      int_(TextToInt(value_, 0)),
+      money_(TextToMoney(value_, TMoney()).Raw()) {}
 
 bool TSysVar::IsYes(const std::string& value) { return value.size() == 3 && LowerCase(value) == "yes"; }
 
 void TSysVar::Store(std::string value) {
   value_ = std::move(value);
   yes_.store(IsYes(value_), std::memory_order_release);
+  int_.store(TextToInt(value_, 0), std::memory_order_release);
+  money_.store(TextToMoney(value_, TMoney()).Raw(), std::memory_order_release);
 }
 
 void TSysVar::Define(TVarType varType, TEditType editType, std::string key, std::string defaultValue,
@@ -51,15 +55,9 @@ void TSysVar::SetDefault() {
 
 bool TSysVar::bValue() const { return yes_.load(std::memory_order_acquire); }
 
-int TSysVar::iValue() const {
-  std::shared_lock g(lock_);
-  return TextToInt(value_, 0);
-}
+int TSysVar::iValue() const { return int_.load(std::memory_order_acquire); }
 
-TMoney TSysVar::cValue() const {
-  std::shared_lock g(lock_);
-  return TextToMoney(value_, TMoney());
-}
+TMoney TSysVar::cValue() const { return TMoney::FromRaw(money_.load(std::memory_order_acquire)); }
 
 std::string TSysVar::sValue() const {
   std::shared_lock g(lock_);

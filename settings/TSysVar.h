@@ -86,6 +86,9 @@ class TSysVar {
 
   mutable std::shared_mutex lock_;
   std::string value_;
-  // bValue of value_, kept at every change: the tables ask switches at every step of a hand.
+  // bValue, iValue and cValue of value_, kept at every change: the tables and the accounts ask them
+  // at every step of a hand, so a read is one atomic load and sees a change at once.
   std::atomic<bool> yes_{false};
+  std::atomic<int> int_{0};
+  std::atomic<int64_t> money_{0};
 };

@@ -138,6 +138,8 @@ void TRingGame::HistoryLineAllSlots(std::string_view text) {
   HHDeferred.emplace_back();
 }
 
+bool TRingGame::PlainLines() { return !LanguageSlotsInUse() && !TableHasViewers(GameID(), "R"); }
+
 void TRingGame::DealerLineAllSlots(std::string_view text, bool chips) {
   if (!TableHasViewers(GameID(), "R")) {
     HistoryLineAllSlots(text);
@@ -822,7 +824,7 @@ void TRingGame::SetHandEnds(const TLangVar* street) { LoadSlotTexts(HandEnds, st
 
 void TRingGame::LoadSlotTexts(TLangSlots& slots, const TLangVar* text) {
   // As LoadLanguageSlots, reading the text once when no slot has a translation of its own.
-  slots[0] = text->Value(0, false);
+  slots[0].assign(text->View(0, false));
   const bool translated = LanguageSlotsInUse();
   for (int i = 1; i < kLanguageSlotCount; ++i)
     slots[static_cast<size_t>(i)] = translated ? text->Value(i, false) : slots[0];

@@ -52,6 +52,14 @@ std::string BoardText(const TBoardCards& board) {
   return text;
 }
 
+// A line of slot 0 filled into the table thread's scratch buffer (kept for the next line): for a
+// line that is copied on at once.
+std::string& FillScratch(const TLangVar* text, std::initializer_list<std::string_view> values) {
+  thread_local std::string line;
+  text->FillInto(line, 0, values);
+  return line;
+}
+
 bool HoldsCards(const TRingGameSeat& seat) { return seat.Cards[0] > 0; }
 
 // "+" for a result of 0 or more, as the summary and the replay show it.
@@ -275,7 +283,9 @@ bool TRingGame::AwardPot(int r, int n) {
     }
     if (!player) continue;
     if (!list.empty()) list += ", ";
-    list += *player + ": " + MoneyText(chips);
+    list += *player;
+    list += ": ";
+    AppendMoneyText(list, chips);
   }
   // Each player's part of the pot's rake, by the equal and the proportional method.
   if (Raked[r][n] > TMoney())
@@ -307,11 +317,14 @@ bool TRingGame::AwardPot(int r, int n) {
   if (count == 1) {
     // 7. to 11. Uncontested.
     TRingGameSeat& winner = Seat[only];
-    DealerLine(
-        [this, player = winner.Player, n, amountText = MoneyText(amount)](int lang) {
-          return LangVars::DealerWins->Fill(lang, {player, PotName(n, lang), amountText});
-        },
-        true);
+    if (PlainLines())
+      HistoryLineAllSlots(FillScratch(LangVars::DealerWins, {winner.Player, PotName(n, 0), MoneyText(amount)}));
+    else
+      DealerLine(
+          [this, player = winner.Player, n, amountText = MoneyText(amount)](int lang) {
+            return LangVars::DealerWins->Fill(lang, {player, PotName(n, lang), amountText});
+          },
+          true);
     HistoryLine(LangVars::HHRakePlayers, {rakeText, potText, list});
     if (!winner.Show && !winner.Muck) {
       winner.Button.clear();
@@ -362,17 +375,25 @@ bool TRingGame::AwardPot(int r, int n) {
   const bool razz = IsRazz(), hiLo = IsHiLo(), sixPlus = IsHoldem6(), sevenCard = Is7Card();
   const TBoardCards board = RunBoard(Board, r);
   LoadSlotTexts(HandEnds, LangVars::HHEndShowdown);
-  HistoryLine([this, n, sevenCard, boardText = sevenCard ? std::string() : BoardText(board)](int lang) {
-    return sevenCard ? LangVars::HHShowDown7->Fill(lang, {PotName(n, lang)})
-                     : LangVars::HHShowDown->Fill(lang, {PotName(n, lang), boardText});
-  });
+  if (!LanguageSlotsInUse()) {
+    if (sevenCard)
+      HistoryLineAllSlots(FillScratch(LangVars::HHShowDown7, {PotName(n, 0)}));
+    else
+      HistoryLineAllSlots(FillScratch(LangVars::HHShowDown, {PotName(n, 0), BoardText(board)}));
+  } else {
+    HistoryLine([this, n, sevenCard, boardText = sevenCard ? std::string() : BoardText(board)](int lang) {
+      return sevenCard ? LangVars::HHShowDown7->Fill(lang, {PotName(n, lang)})
+                       : LangVars::HHShowDown->Fill(lang, {PotName(n, lang), boardText});
+    });
+  }
 
   // 13. Every hand still held is turned up.
   for (int s = 1; s <= seats; ++s) {
     TRingGameSeat& seat = Seat[s];
     if (!HoldsCards(seat)) continue;
     seat.Show = true;
-    seat.Summary.ShowCards = CardListText(seat.Cards);
+    seat.Summary.ShowCards.clear();
+    AppendCardListText(seat.Summary.ShowCards, seat.Cards);
     SendCardsPacket(id, "R", seat.Cards, Com7, s);
   }
   SetTablePacket();
@@ -382,13 +403,13 @@ bool TRingGame::AwardPot(int r, int n) {
   }
 
   // 14. Each hand is described once a run, in the first pot it may win.
+  TLangSlots shows;  // refilled for each hand, its buffers kept
   for (int s = 1; s <= seats; ++s) {
     if (!eligible[s] || !HV.Described[r][s]) continue;
     TRingGameSeat& seat = Seat[s];
     HV.Described[r][s] = false;
     const int high = HV.High[r][s], low = HV.Low[r][s];
     const std::string cards = CardListText(seat.Cards);
-    TLangSlots lines;
     // Without translations slot 0's texts serve every slot.
     const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
     for (int lang = 0; lang < slots; ++lang) {
@@ -397,13 +418,13 @@ bool TRingGame::AwardPot(int r, int n) {
       if (hiLo) {
         const std::string hi = HandDescription(high, true, sixPlus, lang), lo = LowHandDescription(low, lang);
         summary = LangVars::HHShowdownHiLo->Fill(lang, {hi, lo});
-        lines[i] = LangVars::DealerShowsHandHiLo->Fill(lang, {seat.Player, cards, hi, lo});
+        LangVars::DealerShowsHandHiLo->FillInto(shows[i], lang, {seat.Player, cards, hi, lo});
       } else if (razz) {
         summary = LowHandDescription(low, lang);
-        lines[i] = LangVars::DealerShowsHandRazz->Fill(lang, {seat.Player, cards, summary});
+        LangVars::DealerShowsHandRazz->FillInto(shows[i], lang, {seat.Player, cards, summary});
       } else {
         summary = HandDescription(high, true, sixPlus, lang);
-        lines[i] = LangVars::DealerShowsHand->Fill(lang, {seat.Player, cards, summary});
+        LangVars::DealerShowsHand->FillInto(shows[i], lang, {seat.Player, cards, summary});
       }
       if (r == 1)
         seat.Summary.Action[i] = summary;
@@ -416,9 +437,9 @@ bool TRingGame::AwardPot(int r, int n) {
     }
     seat.Summary.Showdown = true;
     if (slots == 1)
-      DealerLineAllSlots(lines[0], false);
+      DealerLineAllSlots(shows[0], false);
     else
-      DealerLine(lines, false);
+      DealerLine(shows, false);
     if (!Delay(500)) {
       SendHistory();
       return false;
@@ -460,6 +481,12 @@ bool TRingGame::AwardPot(int r, int n) {
     for (int s = 1; s <= seats; ++s) {
       const TRingGameSeat& seat = Seat[s];
       if (seat.Share <= TMoney()) continue;
+      if (PlainLines()) {
+        HistoryLineAllSlots(FillScratch(w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits,
+                                        {seat.Player, lowQualified ? PotNameHi(n, 0) : PotName(n, 0),
+                                         MoneyText(seat.Share), HandCategoryName(HV.High[r][s], 0, sixPlus)}));
+        continue;
+      }
       DealerLine(
           [this, w, n, lowQualified, sixPlus, player = seat.Player, share = MoneyText(seat.Share),
            high = HV.High[r][s]](int lang) {
@@ -487,6 +514,12 @@ bool TRingGame::AwardPot(int r, int n) {
       for (int s = 1; s <= seats; ++s) {
         const TRingGameSeat& seat = Seat[s];
         if (seat.LoShare <= TMoney()) continue;
+        if (PlainLines()) {
+          HistoryLineAllSlots(FillScratch(w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits,
+                                          {seat.Player, razz ? PotName(n, 0) : PotNameLo(n, 0),
+                                           MoneyText(seat.LoShare), LowHandDescription(HV.Low[r][s], 0)}));
+          continue;
+        }
         DealerLine(
             [this, w, n, razz, player = seat.Player, share = MoneyText(seat.LoShare), low = HV.Low[r][s]](int lang) {
               return (w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits)
@@ -578,7 +611,7 @@ void TRingGame::ReplayAndSummary() {
   const bool translated = LanguageSlotsInUse();
   for (int lang = 0; lang < kLanguageSlotCount; ++lang)
     Replay.Game[static_cast<size_t>(lang)] = translated || lang == 0 ? GameTypeText(game, lang) : Replay.Game[0];
-  HandHistory(LangVars::HHSummary->Value(0));
+  HandHistory(FillScratch(LangVars::HHSummary, {}));
 
   // 25. The board, and the cards that would have come (the rabbit).
   std::string board, rabbit, board2;
@@ -586,15 +619,15 @@ void TRingGame::ReplayAndSummary() {
     const int deckSize = IsHoldem6() ? 36 : 52;
     for (size_t i = 0; i < 5; ++i) {
       if (Board[i] != kNoCard) {
-        board += CardText(Board[i]) + " ";
+        board.append(CardTextView(Board[i])).push_back(' ');
       } else if (CardPtr >= 1 && CardPtr <= deckSize) {
         // A rabbit is only shown: a deck dealt out leaves it shorter, never stops the hand.
-        rabbit += CardText(DealCard()) + " ";
+        rabbit.append(CardTextView(DealCard())).push_back(' ');
       }
     }
     Replay.Board = StripBrackets(board);
     if (HV.Twice) {
-      for (size_t i = 5; i < 10; ++i) board2 += CardText(Board[i]) + " ";
+      for (size_t i = 5; i < 10; ++i) board2.append(CardTextView(Board[i])).push_back(' ');
       Replay.Board2 = StripBrackets(board2);
     }
   }
@@ -609,8 +642,9 @@ void TRingGame::ReplayAndSummary() {
   // 27.
   std::string boards = Bracketed(Trim(board));
   if (HV.Twice) boards += Bracketed(Trim(board2));
-  HandHistory(LangVars::HHSummaryStats->Fill(0, {boards, Bracketed(Trim(rabbit)), IntText(HV.Players), IntText(NPot),
-                                                 MoneyText(HV.Total), MoneyText(HV.Rake), HandEnds[0]}));
+  HandHistory(FillScratch(LangVars::HHSummaryStats, {boards, Bracketed(Trim(rabbit)), IntText(HV.Players),
+                                                      IntText(NPot), MoneyText(HV.Total), MoneyText(HV.Rake),
+                                                      HandEnds[0]}));
 
   // 28. One line a seat.
   for (int s = 1; s <= seats; ++s) {
@@ -652,7 +686,12 @@ void TRingGame::ReplayAndSummary() {
       action.append("(").append(net).append(") ").append(text);
     }
     const bool showdown = summary == &seat.Summary && summary->Showdown;
-    HandHistory(LangVars::HHSeat->Fill(0, {IntText(s), Replay.Name[s], net}) + " " + summary->Cards + " " +
-                (showdown ? "Showdown with " : "") + summary->Action[0]);
+    std::string& line = FillScratch(LangVars::HHSeat, {IntText(s), Replay.Name[s], net});
+    line += ' ';
+    line += summary->Cards;
+    line += ' ';
+    if (showdown) line += "Showdown with ";
+    line += summary->Action[0];
+    HandHistory(line);
   }
 }

@@ -417,6 +417,9 @@ class TRingGame : public RingGameBase {
   using TLineBuilder = std::function<std::string(int lang)>;
   void HistoryLine(TLineBuilder build);
   void DealerLine(TLineBuilder build, bool chips);
+  // Whether a line needs slot 0's text alone (no translation, nobody watching): then a line built
+  // per slot is one fill of slot 0, with no builder kept for the other slots.
+  bool PlainLines();
   // A line whose text is the same in every slot.
   void HistoryLineAllSlots(std::string_view text);
   void DealerLineAllSlots(std::string_view text, bool chips);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/TextHelpers.h"
 #include "settings/SystemSettings.h"
 
 namespace {
@@ -76,6 +77,35 @@ TEST_F(SysVarValues, TypedWritesStoreTheirTextForm) {
   EXPECT_EQ(v.sValue(), "-42");
   v.SetDefault();
   EXPECT_EQ(v.sValue(), "0");
+}
+
+// The typed reads are kept with the text: from the start (the default, never stored), and after
+// every kind of write, each read gives what parsing the text then gives.
+TEST_F(SysVarValues, TypedReadsFollowEveryWriteAtOnce) {
+  TSysVar fresh(vtSiteName, etText, "Fresh", "15", "", "");
+  EXPECT_EQ(fresh.iValue(), 15);
+  EXPECT_EQ(fresh.cValue().Raw(), 150000);
+  TSysVar& v = *SysVars::ShowdownSeconds;
+  v.SetiValue(7);
+  EXPECT_EQ(v.iValue(), 7);
+  EXPECT_EQ(v.cValue().Raw(), 70000);
+  v.SetcValue(TMoney::FromRaw(25000));  // "2.50"
+  EXPECT_EQ(v.iValue(), 0);
+  EXPECT_EQ(v.cValue().Raw(), 25000);
+  v.SetbValue(true);
+  EXPECT_TRUE(v.bValue());
+  EXPECT_EQ(v.iValue(), 0);
+  EXPECT_EQ(v.cValue().Raw(), 0);
+  v.SetsValue("9");
+  v.SetDefault();
+  EXPECT_EQ(v.iValue(), TextToInt(v.Default(), 0));
+  EXPECT_EQ(v.cValue(), TextToMoney(v.Default(), TMoney()));
+  TGlobalVar g;
+  EXPECT_FALSE(g.Running());
+  g.SetRunning(true);
+  EXPECT_TRUE(g.Running());
+  g.SetRunning(false);
+  EXPECT_FALSE(g.Running());
 }
 
 TEST(GlobalState, IdentifierCounters) {
