@@ -39,6 +39,13 @@ void CommandFields::Clear() {
   more_.clear();
 }
 
+void CommandFields::Truncate(size_t n) {
+  if (n >= count_) return;
+  count_ = n;
+  if (n <= kInline) more_.clear();
+  else more_.resize(n - kInline);
+}
+
 CommandRecord::CommandRecord(std::string_view command) {
   if (!IsCommandWord(command)) {
     Refuse("Command", "not a command name");
@@ -133,6 +140,17 @@ CommandRecord& CommandRecord::OneOf(std::string_view key, std::string_view value
   return *this;
 }
 
+CommandRecord& CommandRecord::Keep(size_t n) {
+  // Fields are pushed only while the record is good: a record with n of them was good up to there.
+  if (n == 0 || fields_.Count() < n) return *this;
+  const CommandFields::Field& last = fields_.At(n - 1);
+  text_.resize(last.value + last.valueSize);
+  fields_.Truncate(n);
+  ok_ = true;
+  refusal_.clear();
+  return *this;
+}
+
 std::string CommandRecord::Text() const { return ok_ ? text_ : std::string(); }
 
 ParsedCommand::ParsedCommand(std::string_view record) : record_(record) { Parse(); }
@@ -157,6 +175,20 @@ ParsedCommand::ParsedCommand(CommandRecord&& record) {
   record_ = std::move(record.text_);
   fields_ = std::move(record.fields_);
   ok_ = true;
+}
+
+void ParsedCommand::Assign(const CommandRecord& record) {
+  if (!record.ok_) {
+    record_.clear();
+    fields_.Clear();
+    ok_ = false;
+    refusal_ = record.refusal_;
+    return;
+  }
+  record_.assign(record.text_);
+  fields_ = record.fields_;
+  ok_ = true;
+  refusal_.clear();
 }
 
 namespace {

@@ -34,6 +34,8 @@ class CommandFields {
   const Field& At(size_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
   void Push(const Field& f);
   void Clear();
+  // Keeps the first n fields (n <= Count()).
+  void Truncate(size_t n);
 
  private:
   static constexpr size_t kInline = 8;
@@ -66,6 +68,12 @@ class CommandRecord {
   // One of the given names, compared without regard to case and written in the set's spelling.
   CommandRecord& OneOf(std::string_view key, std::string_view value, std::initializer_list<std::string_view> names);
 
+  // Keeps the command and the first n - 1 fields given, dropping the rest (a refusal among them
+  // too), so that a producer can keep a checked head and refill the fields after it for each
+  // record without checking the head again. A record that was refused before its n-th field stays
+  // refused.
+  CommandRecord& Keep(size_t n);
+
   bool Ok() const { return ok_; }
   // The record; empty when a field was refused.
   std::string Text() const;
@@ -96,6 +104,9 @@ class ParsedCommand {
   // A refused CommandRecord gives a command that is not Ok, with the record's refusal.
   explicit ParsedCommand(const CommandRecord& record);
   explicit ParsedCommand(CommandRecord&& record);
+  // The same as ParsedCommand(record) into this object, its text's block kept (a queue's slot
+  // refilled for each record).
+  void Assign(const CommandRecord& record);
   ParsedCommand(const ParsedCommand&) = default;
   ParsedCommand& operator=(const ParsedCommand&) = default;
   ParsedCommand(ParsedCommand&&) = default;

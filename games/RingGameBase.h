@@ -55,6 +55,8 @@ class RingGameBase : public DXObject {
   virtual void QueueAdd(ParsedCommand&& command) {
     if (command.Ok()) QueueAdd(command.Record());
   }
+  // The same for a record the producer keeps and refills (a bot's click): copied into the queue.
+  virtual void QueueAdd(const CommandRecord& record) { QueueAdd(ParsedCommand(record)); }
 
   // 1-based seat of the player (names without regard to case; empty and reserved seats excluded), 0.
   virtual int PlayerToSeat(const std::string& name) = 0;

@@ -55,8 +55,8 @@ class PacketWriter {
     size_t n = 0;
     Line(PacketWriter& w, std::string_view name, PacketForm form) {
       w.Check(name, form);
-      std::memcpy(buf, name.data(), name.size());  // names are short words (Check)
-      n = name.size();
+      // Names are short words (Check): a loop, not a call.
+      for (const char c : name) buf[n++] = c;
       buf[n++] = '=';
     }
     void Int(int64_t v) { n = static_cast<size_t>(std::to_chars(buf + n, buf + kRoom, v).ptr - buf); }
@@ -77,9 +77,16 @@ class PacketWriter {
   };
   void Check(std::string_view name, PacketForm form) {
     if (member_ >= entry_.Members.size() || entry_.Members[member_].Form != form ||
-        entry_.Members[member_].Name != name || name.size() > 32)
+        !SameName(entry_.Members[member_].Name, name) || name.size() > 32)
       Mismatch(name, form);
     ++member_;
+  }
+  // Byte for byte in a loop: the names are a few letters, shorter than a call to compare them.
+  static bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
   }
   [[noreturn]] void Mismatch(std::string_view name, PacketForm form) const;
   std::string& NextLine() {

@@ -46,6 +46,14 @@ bool SessionIndex::Has(const std::string& key) {
   return keys_.find(key) != keys_.end();
 }
 
+bool SessionIndex::Has(std::string_view prefix, const std::string& name) {
+  if (count_.load(std::memory_order_acquire) == 0) return false;
+  std::string key;
+  key.reserve(prefix.size() + name.size());
+  key.append(prefix).append(name);
+  return Has(key);
+}
+
 SessionIndex& TableViewers() {
   static SessionIndex* index = new SessionIndex;
   return *index;

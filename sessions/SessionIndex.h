@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,9 @@ class SessionIndex {
   // Whether any session is filed under the key: the builders ask first, so packets for nobody
   // are not built.
   bool Has(const std::string& key);
+  // The same for the key prefix + name, put together only when some key is filed at all (a table
+  // asks at every packet, and nobody watches most tables).
+  bool Has(std::string_view prefix, const std::string& name);
   // The sessions filed under the key, in session-ID order.
   std::vector<Entry> Sessions(const std::string& key);
   // The sessions filed under the key, in session-ID order, each opened for the caller; a session

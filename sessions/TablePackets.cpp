@@ -112,7 +112,7 @@ std::string HandHistoryChatLine(const std::string& Sender, const std::string& Me
 }
 
 bool TableHasViewers(const std::string& Table, const std::string& Type) {
-  return TableViewers().Has(Type + Table);
+  return TableViewers().Has(Type, Table);
 }
 
 void SendToTableViewers(const std::string& Table, const std::string& Type, const TPacket& Packet) {

@@ -27,7 +27,6 @@
 #include "base/TextHelpers.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/TablePackets.h"
-#include "sessions/SessionIndex.h"
 #include "settings/LangVar.h"
 #include "settings/LangVars.h"
 #include "settings/SysVars.h"
@@ -576,7 +575,7 @@ void TRingGame::CollectBets() {
   const std::string id = GameID();
   const int n = Seats();
   // The pauses let viewers watch the chips move; a table nobody has open (bots, benchmarks) skips them.
-  const bool watched = TableViewers().Has("R" + id);
+  const bool watched = TableHasViewers(id, "R");
   // Every pass empties at least one bet, so ten seats need at most ten passes; the bound only
   // guards against a fault elsewhere ever holding the table here.
   for (int pass = 0; pass < 20 && BetCount() > 1; ++pass) {

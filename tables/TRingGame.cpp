@@ -528,6 +528,16 @@ void TRingGame::QueueAdd(ParsedCommand&& Command) {
   // A refused text comes here with its refusal (the table reports it); a refused CommandRecord,
   // which has no text, is dropped as an empty text is.
   if (!Command.Ok() && Command.Record().empty()) return;
+  QueuePut([&](ParsedCommand& slot) { slot = std::move(Command); });
+}
+
+void TRingGame::QueueAdd(const CommandRecord& Record) {
+  if (!Record.Ok()) return;
+  QueuePut([&](ParsedCommand& slot) { slot.Assign(Record); });
+}
+
+template <class Fill>
+void TRingGame::QueuePut(Fill fill) {
   bool full = false;
   {
     std::lock_guard g(queueLock_);
@@ -540,7 +550,7 @@ void TRingGame::QueueAdd(ParsedCommand&& Command) {
         queueHead_ = 0;
         GameQueue.resize(n < 8 ? 8 : 2 * n);
       }
-      GameQueue[(queueHead_ + n) % GameQueue.size()] = std::move(Command);
+      fill(GameQueue[(queueHead_ + n) % GameQueue.size()]);
       queued_.store(n + 1);
     }
   }
@@ -557,7 +567,8 @@ bool TRingGame::QueueNext(ParsedCommand& out) {
   std::lock_guard g(queueLock_);
   const size_t n = queued_.load(std::memory_order_relaxed);
   if (n == 0) return false;
-  out = std::move(GameQueue[queueHead_]);
+  // A swap: the slot keeps out's old block for a later record.
+  std::swap(out, GameQueue[queueHead_]);
   queueHead_ = (queueHead_ + 1) % GameQueue.size();
   queued_.store(n - 1);
   return true;
@@ -570,8 +581,14 @@ void TRingGame::ProcessQueue() {
 }
 
 void TRingGame::ProcessTableCommand() {
-  ParsedCommand cmd;
+  if (runningDepth_ == running_.size()) running_.emplace_back();
+  ParsedCommand& cmd = running_[runningDepth_];
   if (!QueueNext(cmd)) return;
+  ++runningDepth_;
+  struct Leave {
+    size_t& depth;
+    ~Leave() { --depth; }
+  } leave{runningDepth_};
   if (!cmd.Ok()) {
     LogError("Ring game " + GameID() + ": command record refused (" + cmd.Refusal() + ")");
     return;

@@ -196,6 +196,7 @@ class TRingGame : public RingGameBase {
   // --- Command queue
   void QueueAdd(const std::string& Packet) override;
   void QueueAdd(ParsedCommand&& Command) override;
+  void QueueAdd(const CommandRecord& Record) override;
   bool QueueEmpty();
   // Moves the first queued command into out; false when the queue is empty.
   bool QueueNext(ParsedCommand& out);
@@ -728,6 +729,14 @@ class TRingGame : public RingGameBase {
   // The commands in GameQueue, written under queueLock_: the table asks at every wait whether a
   // command came.
   std::atomic<size_t> queued_{0};
+  // Puts a command into the ring's next slot (fill(ParsedCommand&) under queueLock_) and wakes the
+  // thread; a full queue drops it with an error-log line.
+  template <class Fill>
+  void QueuePut(Fill fill);
+  // The commands ProcessTableCommand runs, one per nesting level (a handler may process the queue
+  // again): QueueNext swaps each with its slot, so the texts' blocks go round between the two.
+  std::deque<ParsedCommand> running_;
+  size_t runningDepth_ = 0;
   TEvent CommandEvent{false, false};
   // The seat of the player (exact name), 0 when none.
   int SeatOf(const std::string& Player);

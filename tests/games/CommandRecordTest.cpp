@@ -162,4 +162,53 @@ TEST(CommandRecord, ARecordHandedOverSplitReadsAsItsTextParsed) {
   }
 }
 
+// A kept head refilled for each record (Keep) must give the very record a fresh builder gives,
+// refusals included, and a refusal after the head must not stick to the next refill.
+TEST(CommandRecord, AKeptHeadRefilledGivesTheRecordAFreshBuilderGives) {
+  struct Case {
+    std::string button, amount;
+  };
+  const std::vector<Case> cases = {
+      {"Call", "0"},     {"Raise", "1234.5"}, {"Fo|ld", "0"},  {"Bet", "12.3456"},  {"Raise", "1,000"},
+      {"", "0"},         {"Raise", "-5"},     {"Check", "0"},  {"Ra\tise", "1"},    {std::string(300, 'B'), "1"},
+      {"Amount", "7"},   {"Fold", "99999999999999"},           {"Show", "12"},
+  };
+  for (const std::string& player : std::vector<std::string>{"Ann", "Zoë Ünal", "bo|b", std::string(256, 'p')}) {
+    CommandRecord kept("ButtonClick");
+    kept.Text("Player", player);
+    for (int round = 0; round < 2; ++round)
+      for (const Case& c : cases) {
+        const CommandRecord fresh =
+            CommandRecord("ButtonClick").Text("Player", player).Text("Button", c.button).Money("Amount", c.amount);
+        kept.Keep(2).Text("Button", c.button).Money("Amount", c.amount);
+        const std::string what = player.substr(0, 8) + " " + c.button.substr(0, 8) + " " + c.amount;
+        EXPECT_EQ(kept.Ok(), fresh.Ok()) << what;
+        EXPECT_EQ(kept.Text(), fresh.Text()) << what;
+        EXPECT_EQ(kept.Refusal(), fresh.Refusal()) << what;
+        const ParsedCommand split(kept), parsed(fresh.Text());
+        EXPECT_EQ(split.Ok(), fresh.Ok()) << what;
+        for (const char* key : {"Command", "Player", "button", "AMOUNT", "Missing"})
+          EXPECT_EQ(split.Value(key), parsed.Value(key)) << what << " " << key;
+      }
+  }
+  // Keeping more fields than were given, or none, changes nothing.
+  CommandRecord short_("Reconnect");
+  EXPECT_EQ(short_.Keep(3).Text(), "Command=Reconnect");
+  EXPECT_EQ(short_.Keep(0).Text(), "Command=Reconnect");
+  EXPECT_EQ(CommandRecord("Reconnect").Text("Player", "Ann").Keep(1).Text(), "Command=Reconnect");
+  // A record refused in its head stays refused.
+  CommandRecord bad("Button Click");
+  EXPECT_FALSE(bad.Keep(1).Text("Player", "Ann").Ok());
+  // More than the inline fields.
+  CommandRecord wide("Many");
+  for (int i = 0; i < 12; ++i) wide.Int("K" + std::to_string(i), static_cast<long long>(i));
+  wide.Keep(10).Int("K9", 99LL);
+  CommandRecord fresh("Many");
+  for (int i = 0; i < 9; ++i) fresh.Int("K" + std::to_string(i), static_cast<long long>(i));
+  fresh.Int("K9", 99LL);
+  EXPECT_EQ(wide.Text(), fresh.Text());
+  EXPECT_EQ(ParsedCommand(wide).Value("k9"), "99");
+  EXPECT_EQ(ParsedCommand(wide).Value("K10"), "");
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/RingBot.h"
 
 #include <array>
+#include <charconv>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -90,7 +91,8 @@ TMoney PacketMoney(const TPacket& packet, std::string_view name) { return TextTo
 
 RingBot::RingBot(RingGameBase& table, std::string player, uint64_t seed, Style style)
     : table_(table), player_(std::move(player)), random_(seed), style_(style) {
-  const std::string head = CommandRecord("ButtonClick").Text("Player", player_).Text();
+  click_.Text("Player", player_);
+  const std::string head = click_.Text();
   if (!head.empty()) clickHead_ = head + "|Button=";
   std::lock_guard g(BotsLock());
   Bots()[player_] = this;
@@ -121,57 +123,85 @@ bool RingBot::Wanted(const std::string& Player, std::string_view Id) {
   return Id == "Buttons" || (Id == "MixedChoice" && bot->chooses_) || bot->OnPacket;
 }
 
-// The fields a bot reads, taken in one pass over the packet's lines (the first line of each name,
-// any letter case, as TPacket::Value; quotes stripped as PacketText).
+// The fields a bot reads: the first line of each name, any letter case, as TPacket::Value; quotes
+// stripped as PacketText.
 struct RingBot::Fields {
   enum { Table, Command, B1, B2, B3, B4, Call, MinRaise, MaxRaise, Chip, Count };
   std::array<std::string_view, Count> at{};
   explicit Fields(const TPacket& p) {
-    static constexpr std::array<std::string_view, Count> kNames = {
-        "Table", "Command", "Button1", "Button2", "Button3", "Button4", "Call", "MinRaise", "MaxRaise", "Multiple"};
-    static_assert(Command + 1 == B1 && B4 + 1 == Call && Call + 1 == MinRaise && MaxRaise + 1 == Chip);
-    std::array<bool, Count> seen{};
-    int left = Count;
-    for (const std::string& line : p) {
-      const void* found = std::memchr(line.data(), '=', line.size());
-      const size_t eq = found ? static_cast<size_t>(static_cast<const char*>(found) - line.data()) : line.size();
-      const std::string_view name(line.data(), eq);
-      unsigned char any = 0;
-      for (const char c : name) any |= static_cast<unsigned char>(c);
-      // An ASCII name can only be the one of its length and letters (picked without regard to
-      // case, then compared whole); any other is compared with each.
-      int from = 0, to = Count;
-      if (any < 0x80) {
-        from = to = 0;
-        const auto lower = [&](size_t i) { return static_cast<char>(name[i] | 0x20); };
-        int k = -1;
-        switch (name.size()) {
-          case 4: k = Call; break;
-          case 5: k = Table; break;
-          case 7:
-            if (lower(0) == 'c') k = Command;
-            else if (name[6] >= '1' && name[6] <= '4') k = B1 + (name[6] - '1');
-            break;
-          case 8:
-            k = lower(2) == 'n' ? MinRaise : lower(2) == 'x' ? MaxRaise : Chip;
-            break;
-          default: break;
-        }
-        if (k >= 0) from = k, to = k + 1;
-      }
-      for (int k = from; k < to; ++k) {
-        if (seen[k] || !(any < 0x80 ? SameAsciiText(name, kNames[k]) : SameText(name, kNames[k]))) continue;
-        std::string_view v = eq < line.size() ? std::string_view(line).substr(eq + 1) : std::string_view();
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        at[k] = v;
-        seen[k] = true;
-        --left;
-        break;
-      }
-      if (left == 0) break;
+    if (!InWrittenOrder(p)) Search(p);
+  }
+  // Read by searching the lines for the names (one pass).
+  void Search(const TPacket& p);
+
+ private:
+  static std::string_view Unquoted(std::string_view v) {
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    return v;
+  }
+  // The packet as the table writes it: its lines up to the last one read carry exactly the
+  // catalogue's names in the catalogue's order, so each name's first line is its place and the
+  // values are read from there without a search. Any other packet is searched.
+  bool InWrittenOrder(const TPacket& p) {
+    static constexpr std::array<std::string_view, 14> kLayout = {
+        "Command", "Table", "Type", "Button1", "Button2", "Button3", "Button4",
+        "Preflop", "BringIn", "Call", "MinRaise", "MaxRaise", "IncRaise", "Multiple"};
+    static constexpr std::array<int, 14> kField = {Command, Table, -1, B1, B2, B3, B4, -1, -1, Call, MinRaise, MaxRaise, -1, Chip};
+    if (p.size() < kLayout.size()) return false;
+    for (size_t i = 0; i < kLayout.size(); ++i) {
+      const std::string& line = p[i];
+      const std::string_view name = kLayout[i];
+      if (line.size() <= name.size() || line[name.size()] != '=' || line.compare(0, name.size(), name) != 0) return false;
     }
+    for (size_t i = 0; i < kLayout.size(); ++i)
+      if (kField[i] >= 0) at[static_cast<size_t>(kField[i])] = Unquoted(std::string_view(p[i]).substr(kLayout[i].size() + 1));
+    return true;
   }
 };
+
+void RingBot::Fields::Search(const TPacket& p) {
+  static constexpr std::array<std::string_view, Count> kNames = {
+      "Table", "Command", "Button1", "Button2", "Button3", "Button4", "Call", "MinRaise", "MaxRaise", "Multiple"};
+  static_assert(Command + 1 == B1 && B4 + 1 == Call && Call + 1 == MinRaise && MaxRaise + 1 == Chip);
+  std::array<bool, Count> seen{};
+  int left = Count;
+  for (const std::string& line : p) {
+    const void* found = std::memchr(line.data(), '=', line.size());
+    const size_t eq = found ? static_cast<size_t>(static_cast<const char*>(found) - line.data()) : line.size();
+    const std::string_view name(line.data(), eq);
+    unsigned char any = 0;
+    for (const char c : name) any |= static_cast<unsigned char>(c);
+    // An ASCII name can only be the one of its length and letters (picked without regard to
+    // case, then compared whole); any other is compared with each.
+    int from = 0, to = Count;
+    if (any < 0x80) {
+      from = to = 0;
+      const auto lower = [&](size_t i) { return static_cast<char>(name[i] | 0x20); };
+      int k = -1;
+      switch (name.size()) {
+        case 4: k = Call; break;
+        case 5: k = Table; break;
+        case 7:
+          if (lower(0) == 'c') k = Command;
+          else if (name[6] >= '1' && name[6] <= '4') k = B1 + (name[6] - '1');
+          break;
+        case 8:
+          k = lower(2) == 'n' ? MinRaise : lower(2) == 'x' ? MaxRaise : Chip;
+          break;
+        default: break;
+      }
+      if (k >= 0) from = k, to = k + 1;
+    }
+    for (int k = from; k < to; ++k) {
+      if (seen[k] || !(any < 0x80 ? SameAsciiText(name, kNames[k]) : SameText(name, kNames[k]))) continue;
+      at[k] = Unquoted(eq < line.size() ? std::string_view(line).substr(eq + 1) : std::string_view());
+      seen[k] = true;
+      --left;
+      break;
+    }
+    if (left == 0) break;
+  }
+}
 
 void RingBot::Receive(const TPacket& packet) {
   if (OnPacket) OnPacket(packet);
@@ -190,15 +220,23 @@ void RingBot::Receive(const TPacket& packet) {
   ++buttons_;
   Click click;
   if (!Decide(f, click)) return;
-  // The record a session would queue, handed over already split (the table skips reading it).
-  CommandRecord written("ButtonClick");
-  written.Text("Player", player_)
-      .Text("Button", click.button)
-      .Money("Amount", click.amount.IsZero() ? "0" : MoneyText(click.amount));
-  ParsedCommand record(std::move(written));
-  if (!record.Ok()) return;
+  // The record a session would queue: the checked head kept, the button and the amount written
+  // after it, handed over already split (the table copies it into its queue without reading it).
+  char digits[32];
+  click_.Keep(2).Text("Button", click.button).Money("Amount", AmountText(click.amount, digits));
+  if (!click_.Ok()) return;
   ++answers_;
-  table_.QueueAdd(std::move(record));
+  table_.QueueAdd(click_);
+}
+
+std::string_view RingBot::AmountText(TMoney amount, char (&digits)[32]) {
+  if (amount.IsZero()) return "0";
+  if (!amount.HasFraction()) {
+    const auto res = std::to_chars(digits, digits + sizeof digits, amount.WholeUnits());
+    return std::string_view(digits, static_cast<size_t>(res.ptr - digits));
+  }
+  amountText_ = MoneyText(amount);
+  return amountText_;
 }
 
 namespace {
@@ -211,7 +249,8 @@ std::string RingBot::Choose(const TPacket& b) {
   if (style_.load() == Style::Silent) return std::string();
   Click click;
   if (!Decide(Fields(b), click)) return std::string();
-  return ClickRecord(click.button, click.amount.IsZero() ? "0" : MoneyText(click.amount));
+  char digits[32];
+  return ClickRecord(click.button, AmountText(click.amount, digits));
 }
 
 bool RingBot::Decide(const Fields& f, Click& click) {

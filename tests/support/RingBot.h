@@ -16,6 +16,7 @@
 
 #include "base/Json.h"
 #include "base/Money.h"
+#include "games/CommandRecord.h"
 
 class RingGameBase;
 
@@ -72,6 +73,8 @@ class RingBot {
     TMoney amount;
   };
   void Receive(const TPacket& packet);
+  // MoneyText(amount) ("0" for none), in digits when whole, else in amountText_.
+  std::string_view AmountText(TMoney amount, char (&digits)[32]);
   bool Decide(const Fields& fields, Click& click);
 
   RingGameBase& table_;
@@ -85,6 +88,10 @@ class RingBot {
   // "Command=ButtonClick|Player=" + the player + "|Button=", as CommandRecord writes it; empty when
   // it refuses the name.
   std::string clickHead_;
+  // The ButtonClick record: its head (Command and Player) checked once, the rest refilled per
+  // click (Keep).
+  CommandRecord click_{"ButtonClick"};
+  std::string amountText_;
 };
 
 // A packet value without its JSON quotes.

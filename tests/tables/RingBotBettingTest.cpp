@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "games/CommandRecord.h"
+#include "sessions/PacketCatalogue.h"
+#include "sessions/PacketWriter.h"
+#include "support/RingBot.h"
 #include "tables/RingBettingSupport.h"
 
 namespace {
@@ -160,6 +164,81 @@ TEST(RingBotBetting, TheBotsClickIsTheRecordThatSessionsQueue) {
               bot.ClickRecord(c.button, c.amount))
         << c.player << " " << c.button << " " << c.amount;
   }
+}
+
+// The bot reads a packet written in the table's order from the lines' places and any other packet
+// by searching its names: both must read the same fields (the first line of each name, any case).
+TEST(RingBotBetting, TheBotReadsAPacketInTheWrittenOrderAsItReadsAnyOther) {
+  BetWorld w(100000);
+  BetTable t("No Limit Hold'em", 6);
+  const std::string id = t.GameID();
+  const PacketEntry& entry = CatalogueEntry("Buttons");
+  struct Buttons {
+    const char *b1, *b2, *b3, *b4;
+  };
+  const std::vector<Buttons> sets = {{"Fold", "Call", "Raise", ""}, {"Fold", "Check", "Bet", ""},
+                                     {"Fold", "Call", "", ""},      {"Fold", "Call", "Raise", "Raise"},
+                                     {"Bring", "", "Raise", ""},    {"Once", "", "Twice", ""},
+                                     {"Muck", "", "Show", ""},      {"", "Ready", "", ""}};
+  std::mt19937_64 random(7);
+  auto money = [&](int64_t most) {
+    const int64_t raw = static_cast<int64_t>(random() % static_cast<uint64_t>(most * 100)) * 100;
+    return random() % 4 == 0 ? TMoney::FromRaw(raw + 5000) : TMoney::FromUnits(raw / 10000);
+  };
+  // Each variant beside the packet that reads the same in the written order (fast) and its
+  // reading by search (a changed line order or spelling).
+  RingBot fast(t, "bot1", 11), searched(t, "bot1", 11);
+  int clicks = 0;
+  for (int n = 0; n < 400; ++n) {
+    const Buttons& b = sets[static_cast<size_t>(n) % sets.size()];
+    const TMoney minTo = money(500), maxTo = minTo + money(3000);
+    TPacket p;
+    PacketWriter(entry, p)
+        .Text("Table", id)
+        .Text("Type", "R")
+        .Text("Button1", b.b1)
+        .Text("Button2", b.b2)
+        .Text("Button3", b.b3)
+        .Text("Button4", b.b4)
+        .YesNo("Preflop", n % 2 == 0)
+        .Money("BringIn", money(10))
+        .Money("Call", n % 3 == 0 ? TMoney() : money(200))
+        .Money("MinRaise", minTo)
+        .Money("MaxRaise", maxTo)
+        .Money("IncRaise", money(20))
+        .Money("Multiple", n % 5 == 0 ? TMoney() : TMoney::FromUnits(1 + n % 3))
+        .Money("BB", money(20))
+        .Money("Bet", money(20))
+        .Money("Pot", money(900))
+        .Number("TimeBank", n % 30)
+        .Done();
+    TPacket other(p.rbegin(), p.rend());  // every name once: the same first lines
+    switch (n % 4) {
+      case 1: {
+        // A name spelt otherwise ahead of its place wins: the search must find it there.
+        const std::string value = MoneyText(minTo + money(50));
+        other = p;
+        other.insert(other.begin() + 2, "minraise=" + value);
+        for (std::string& line : p)
+          if (line.rfind("MinRaise=", 0) == 0) line = "MinRaise=" + value;
+        break;
+      }
+      case 2:
+        // A name in another case where the written order has it.
+        for (std::string& line : other) if (line.rfind("MaxRaise=", 0) == 0) line.replace(0, 8, "MAXRAISE");
+        break;
+      case 3:
+        // A packet cut after the last line read.
+        p.resize(14);
+        other.assign(p.rbegin(), p.rend());
+        break;
+      default: break;
+    }
+    const std::string a = fast.Choose(p), c = searched.Choose(other);
+    EXPECT_EQ(a, c) << n;
+    clicks += !a.empty();
+  }
+  EXPECT_GT(clicks, 200);
 }
 
 }  // namespace
