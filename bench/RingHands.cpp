@@ -1,12 +1,15 @@
 // Hands per second at a nine-handed No Limit Hold'em 10/20 cash table played by nine bots, with no
 // delays (the game clock runs so fast that every pause of the flow is nothing) and bots that answer
-// at once through the table's command queue, as clients do.
+// at once through the table's command queue, as clients do. As in the server, the accounts and
+// transactions go to a real Accounts.db and PlayerData.db (in a temporary folder, with their writer
+// threads) and every hand takes its number from the house counter.
 //
 //   bench_RingHands [SECONDS=10] [TABLES=cores] [RUN=all|off|saved|watching|tables]
 //
 // Four runs, each SECONDS long: one table with the history off and nobody watching; the history
 // saved to its day file; nine sessions watching the table (their queues drained by a thread of
 // ours); and TABLES tables, each on its own thread. Hands per second, and per busy core.
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,15 +17,22 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "accounts/Accounts.h"
+#include "accounts/AccountTransactions.h"
 #include "accounts/TAccountData.h"
+#include "accounts/TAccountsManager.h"
+#include "accounts/THouseAccounts.h"
+#include "accounts/TPlayerData.h"
 #include "base/Clock.h"
 #include "base/DXObjectList.h"
 #include "base/LogSink.h"
+#include "base/Random.h"
 #include "games/RingGameList.h"
 #include "sessions/TPlayerSession.h"
 #include "settings/SysVars.h"
@@ -38,6 +48,34 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of the process's threads whose name begins with `prefix` (the tables' "DX_Ring",
+// the stores' writers "DX_Accounts" and "DX_PlayerData").
+double ThreadCpuSeconds(const char* prefix) {
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  double total = 0;
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return 0;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    if (line.compare(open + 1, std::char_traits<char>::length(prefix), prefix) != 0) continue;
+    // After the name: state, then fields 4..13, then utime and stime (fields 14 and 15).
+    std::string rest = line.substr(close + 2);
+    size_t pos = 0;
+    for (int field = 3; field < 14; ++field) pos = rest.find(' ', pos) + 1;
+    const double user = std::strtod(rest.c_str() + pos, nullptr);
+    pos = rest.find(' ', pos) + 1;
+    const double sys = std::strtod(rest.c_str() + pos, nullptr);
+    total += (user + sys) / tick;
+  }
+  closedir(dir);
+  return total;
 }
 
 struct Table {
@@ -67,6 +105,7 @@ Table OpenTable(const std::string& id, int index) {
     auto* account = new TAccountData(player);
     account->LoadBalance(TMoney::FromUnits(100000000));
     AccountList->AddKeyObject(player, account);
+    account->SaveAccount();
     t.bots.push_back(std::make_unique<RingBot>(g, player, 1000u * static_cast<unsigned>(index) + s));
     g.QueueAdd("Command=SeatRequest|Player=" + player + "|Seat=" + std::to_string(s) + "|IP=10.0.0.1");
     g.QueueAdd("Command=SeatPlayer|Player=" + player + "|BuyIn=2000|AutoRebuy=Yes|Lang=0");
@@ -82,7 +121,6 @@ void CloseTables(std::vector<Table>& tables) {
     RingGameList->RemoveKey(t.game->GameID());
   }
   tables.clear();
-  AccountList->Clear(true);
 }
 
 // Runs the tables for the time and prints hands per second.
@@ -119,10 +157,14 @@ void Run(const char* name, int count, double seconds, int viewers) {
   };
   const int64_t h0 = total();
   const double c0 = CpuSeconds();
+  const double r0 = ThreadCpuSeconds("DX_Ring"), a0 = ThreadCpuSeconds("DX_Accounts"),
+               p0 = ThreadCpuSeconds("DX_PlayerData");
   const auto t0 = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
   const int64_t h1 = total();
   const double c1 = CpuSeconds();
+  const double r1 = ThreadCpuSeconds("DX_Ring"), a1 = ThreadCpuSeconds("DX_Accounts"),
+               p1 = ThreadCpuSeconds("DX_PlayerData");
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   stop.store(true);
   drain.join();
@@ -130,6 +172,10 @@ void Run(const char* name, int count, double seconds, int viewers) {
   const double cores = (c1 - c0) / wall;
   std::printf("%-34s %3d table(s)  %10.0f hands/s  %5.2f cores busy  %10.0f hands/s per core\n", name, count,
               perSecond, cores, cores > 0 ? perSecond / cores : 0.0);
+  // Where the cores went: the tables' own threads, and the two store writers.
+  const double tableCores = (r1 - r0) / wall;
+  std::printf("%-34s tables %.2f cores (%.0f hands/s per table core), store writers %.2f + %.2f cores\n", "",
+              tableCores, tableCores > 0 ? perSecond / tableCores : 0.0, (a1 - a0) / wall, (p1 - p0) / wall);
   std::fflush(stdout);
   CloseTables(tables);
   PlayerSessions->Clear(true);
@@ -148,6 +194,11 @@ int main(int argc, char** argv) {
   SysVars::CrashRecovery->SetsValue("No");
   SysVars::RebuySeconds->SetsValue("0");
   SetClockSpeed(1e6);
+  if (!AccountsManager->LoadAccounts() || !PlayerData->OpenDB()) {
+    std::fprintf(stderr, "the stores did not open in %s\n", folder);
+    return 1;
+  }
+  SetHandNumberSource([] { return HouseAccounts->NextHandNumber(); });
   RingBot::Install();
   const std::string only = argc > 3 ? argv[3] : "all";
   auto wanted = [&](const char* run) { return only == "all" || only == run; };
@@ -160,6 +211,11 @@ int main(int argc, char** argv) {
   if (wanted("watching")) Run("history off, nine watching", 1, seconds, 9);
   if (wanted("tables")) Run("history off, a table per core", tables, seconds, 0);
   RingBot::Uninstall();
+  PlayerData->Close();
+  SaveAndCloseAccounts();
+  std::printf("stored: %llu account records, %llu transactions dropped\n",
+              static_cast<unsigned long long>(AccountsManager->RecordsWritten()),
+              static_cast<unsigned long long>(DroppedTransactions()));
   std::string rm = std::string("rm -rf '") + folder + "'";
   return std::system(rm.c_str()) == 0 ? 0 : 1;
 }
