@@ -22,12 +22,9 @@ AccountsBatch::AccountsBatch() {
 }
 
 AccountsBatch::~AccountsBatch() {
-  if (--t_depth == 0 && !t_records.empty()) {
-    std::vector<AccountsRecord> group;
-    group.swap(t_records);
-    // Queued before the money lock goes, so groups reach the queue in the order of their changes.
-    AccountsManager->QueueGroup(std::move(group));
-  }
+  // Queued before the money lock goes, so groups reach the queue in the order of their changes; the
+  // thread keeps the group's buffer for its next batch.
+  if (--t_depth == 0 && !t_records.empty()) AccountsManager->QueueGroupFrom(t_records);
   MoneyLock().unlock();
 }
 
