@@ -65,6 +65,10 @@ bool IsUpdate(AccountsRecordKind kind) {
 struct TAccountsManager::Statements {
   std::unique_ptr<TSQLite3Statement> ByKind[5];
   TSQLite3Statement& For(AccountsRecordKind kind) { return *ByKind[static_cast<int>(kind)]; }
+  // One record a step for every kind.
+  size_t RowsPerStep(AccountsRecordKind) const { return 1; }
+  size_t ValuesPerRow(AccountsRecordKind kind) const { return AccountsRecordValueCount(kind); }
+  TSQLite3Statement& Rows(AccountsRecordKind kind) { return For(kind); }
   void ClearBindings() {
     for (auto& st : ByKind)
       if (st) st->ClearBindings();

@@ -139,12 +139,39 @@ std::string NoteDecrypt(const std::string& ENote) {
 
 // ---- the store
 
+namespace {
+
+// Transactions come in long runs (every balance change records one): kTransactionsPerStep of them
+// go into the table with one step of a statement of that many rows, in their order.
+constexpr size_t kTransactionsPerStep = 32;
+
+std::string TransactionsStatement(size_t rows) {
+  std::string sql = "INSERT INTO Transactions (Date, Player, Currency, Change, Balance, Source) VALUES";
+  for (size_t i = 0; i < rows; ++i) sql += i ? ", (?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?)";
+  return sql;
+}
+
+}  // namespace
+
 struct TPlayerData::Statements {
   std::unique_ptr<TSQLite3Statement> ByKind[kPlayerDataRecordKinds];
+  std::unique_ptr<TSQLite3Statement> Transactions;  // kTransactionsPerStep rows
+  explicit Statements(TSQLite3Database& db) {
+    for (int k = 0; k < kPlayerDataRecordKinds; ++k) ByKind[k] = db.Prepare(kKinds[k].Statement);
+    Transactions = db.Prepare(TransactionsStatement(kTransactionsPerStep));
+  }
   TSQLite3Statement& For(PlayerDataRecordKind kind) { return *ByKind[static_cast<int>(kind)]; }
+  size_t RowsPerStep(PlayerDataRecordKind kind) const {
+    return kind == PlayerDataRecordKind::AddTransaction ? kTransactionsPerStep : 1;
+  }
+  size_t ValuesPerRow(PlayerDataRecordKind kind) const { return PlayerDataRecordValueCount(kind); }
+  TSQLite3Statement& Rows(PlayerDataRecordKind kind) {
+    return kind == PlayerDataRecordKind::AddTransaction ? *Transactions : For(kind);
+  }
   void ClearBindings() {
     for (auto& st : ByKind)
       if (st) st->ClearBindings();
+    if (Transactions) Transactions->ClearBindings();
   }
 };
 
@@ -187,9 +214,7 @@ bool TPlayerData::OpenDB() {
       // A file made afresh has nothing the recovery file's changes could belong to.
       if (isNew && recovery_->Exists()) return kMissingWithRecovery;
       created = isNew;
-      auto statements = std::make_unique<Statements>();
-      for (int k = 0; k < kPlayerDataRecordKinds; ++k) statements->ByKind[k] = db.Prepare(kKinds[k].Statement);
-      statements_ = std::move(statements);
+      statements_ = std::make_unique<Statements>(db);
       return std::string();
     });
     if (refusal.empty() && !created && recovery_->Exists()) {

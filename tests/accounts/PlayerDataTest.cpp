@@ -307,11 +307,13 @@ TEST_F(PlayerDataStore, WhateverPassesTheWriterCutsTheFileHoldsWhatEveryRecordIn
     }
   };
   int serial = 0;
-  for (int chunk = 0; chunk < 150; ++chunk) {
-    const int count = 1 + static_cast<int>(rng() % 30);
+  for (int chunk = 0; chunk < 200; ++chunk) {
+    // Some chunks are long runs of transactions alone, as the tables record them.
+    const bool run = chunk % 3 == 0;
+    const int count = 1 + static_cast<int>(rng() % (run ? 100 : 30));
     for (int i = 0; i < count; ++i) {
       ++serial;
-      const unsigned roll = rng() % 12;
+      const unsigned roll = run ? 0 : rng() % 12;
       if (roll < 6) {
         AccountTransaction t{"2026-03-01 12:00:" + std::to_string(10 + serial % 50), player(), "Primary", text(serial),
                              text(serial), text(serial)};
