@@ -424,10 +424,7 @@ void TAccountsManager::QueueNow(AccountsRecord record) { Append(&record, 1); }
 
 void TAccountsManager::QueueGroup(std::vector<AccountsRecord> group) { Append(group.data(), group.size()); }
 
-void TAccountsManager::QueueGroupFrom(std::vector<AccountsRecord>& group) {
-  Append(group.data(), group.size());
-  group.clear();
-}
+void TAccountsManager::QueueGroupFrom(std::vector<AccountsRecord>& group) { Append(group.data(), group.size()); }
 
 void TAccountsManager::Append(AccountsRecord* records, size_t count) {
   if (count == 0) return;

@@ -65,8 +65,9 @@ class TAccountsManager {
   void QueueNow(AccountsRecord record);
   // A group, written in one transaction. Never throws.
   void QueueGroup(std::vector<AccountsRecord> group);
-  // The same, moving the records out of group, which is left empty with its buffer (kept by the
-  // caller for the next group).
+  // The same, moving the records out of group; its records are left to the caller to clear (moved
+  // from, or holding the older values of a row their update replaced in the queue), best outside
+  // the caller's locks, and its buffer is kept for the next group.
   void QueueGroupFrom(std::vector<AccountsRecord>& group);
   // Starts the writer's next pass now rather than at the end of its wait (nothing while it is not
   // running).

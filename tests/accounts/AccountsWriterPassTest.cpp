@@ -229,7 +229,7 @@ TEST_F(AccountsStore, ABacklogOfMoreThanOnePassIsWrittenWholeAndInOrder) {
     group.push_back(AccountsRecord{Kind::HouseUpdate, {"CrashStakes:t" + n, n}});
     group.push_back(AccountsRecord{Kind::HouseUpdate, {"MasterAccount", "-" + n}});
     AccountsManager->QueueGroupFrom(group);
-    EXPECT_TRUE(group.empty());
+    group.clear();
   }
   EXPECT_GT(AccountsManager->QueueCount(), TAccountsManager::kMaxPassRecords);
   AccountsManager->LockDatabase(false);
