@@ -22,13 +22,13 @@ AccountsBatch::AccountsBatch() {
 }
 
 AccountsBatch::~AccountsBatch() {
-  if (--t_depth == 0 && !t_records.empty()) {
-    std::vector<AccountsRecord> group;
-    group.swap(t_records);
-    // Queued before the money lock goes, so groups reach the queue in the order of their changes.
-    AccountsManager->QueueGroup(std::move(group));
-  }
+  // Queued before the money lock goes, so groups reach the queue in the order of their changes; the
+  // thread keeps the group's buffer for its next batch, and frees the values its updates replaced
+  // in the queue once the lock is free for the other tables.
+  const bool queued = --t_depth == 0 && !t_records.empty();
+  if (queued) AccountsManager->QueueGroupFrom(t_records);
   MoneyLock().unlock();
+  if (queued) t_records.clear();
 }
 
 bool AccountsBatch::Collect(AccountsRecord& record) {

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,23 +20,57 @@
 // to the statement of its kind and stepped, all in one transaction, which is rolled back whole on the
 // first failure. `skip` (empty, or one flag per record) names records a later one makes needless.
 // Returns "" or the error text ("<dbName> write error..."); the caller keeps the records queued on an
-// error. `statements` (read under the file's lock, which guards it) gives each kind's prepared statement.
+// error. `statements` (read under the file's lock, which guards it) gives each kind's prepared statement
+// (For) and clears every statement's parameters (ClearBindings). A kind may also have a statement
+// that takes several records at once (RowsPerStep > 1, Rows: its rows' parameters one after the
+// other, inserted in their order): a run of that many records of the kind, each with the kind's
+// number of values, is then bound to it and stepped once, which spares the library's work per step.
+//
+// The records stay where they are until the pass returns, so their texts are bound without a copy;
+// the parameters are cleared before the pass gives the file's lock back, so no statement keeps a
+// pointer into a record the caller frees afterwards.
 template <class Record, class Statements>
 std::string WriteStorePass(TStoreFile& file, const std::unique_ptr<Statements>& statements, const std::string& dbName,
-                           const std::vector<const Record*>& records, const std::vector<bool>& skip) {
+                           std::span<const Record> records, const std::vector<bool>& skip) {
   std::string error;
   TStoreFile::TGuard g = file.WriteGuard();
+  struct ClearBindings {
+    Statements* s;
+    ~ClearBindings() {
+      try {
+        if (s) s->ClearBindings();
+      } catch (...) {
+      }
+    }
+  } clear{statements.get()};
   try {
     if (!file.Ready() || !statements) throw ESQLite3Error(dbName + " is not open");
     TSQLite3Database& db = file.DB(g);
     db.BeginTransaction();
-    for (size_t i = 0; i < records.size() && error.empty(); ++i) {
-      if (!skip.empty() && skip[i]) continue;
-      const Record& r = *records[i];
-      TSQLite3Statement& st = statements->For(r.Kind);
-      for (size_t v = 0; v < r.Values.size(); ++v) st.BindText(static_cast<int>(v) + 1, r.Values[v]);
-      const int rc = st.StepAndReset();
+    for (size_t i = 0; i < records.size() && error.empty();) {
+      if (!skip.empty() && skip[i]) {
+        ++i;
+        continue;
+      }
+      const Record& r = records[i];
+      size_t rows = 1;
+      TSQLite3Statement* st = &statements->For(r.Kind);
+      const size_t perStep = statements->RowsPerStep(r.Kind);
+      if (perStep > 1 && skip.empty() && i + perStep <= records.size()) {
+        const size_t values = statements->ValuesPerRow(r.Kind);
+        bool run = true;
+        for (size_t j = i; j < i + perStep && run; ++j) run = records[j].Kind == r.Kind && records[j].Values.size() == values;
+        if (run) {
+          st = &statements->Rows(r.Kind);
+          rows = perStep;
+        }
+      }
+      int param = 1;
+      for (size_t j = i; j < i + rows; ++j)
+        for (const std::string& v : records[j].Values) st->BindTextStatic(param++, v);
+      const int rc = st->StepAndReset();
       if (rc != SQLITE_OK && rc != SQLITE_DONE) error = dbName + " write error, code " + IntText(rc);
+      i += rows;
     }
     error = file.CommitOrRollback(g, error);
   } catch (const std::exception& e) {

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
-#include <unordered_set>
+#include <span>
 
 #include "accounts/AccountsBatch.h"
 #include "accounts/StoreWritePass.h"
@@ -55,11 +55,24 @@ bool HoldsSomething(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
+bool IsUpdate(AccountsRecordKind kind) {
+  return kind == AccountsRecordKind::PlayerUpdate || kind == AccountsRecordKind::AdminUpdate ||
+         kind == AccountsRecordKind::HouseUpdate;
+}
+
 }  // namespace
 
 struct TAccountsManager::Statements {
   std::unique_ptr<TSQLite3Statement> ByKind[5];
   TSQLite3Statement& For(AccountsRecordKind kind) { return *ByKind[static_cast<int>(kind)]; }
+  // One record a step for every kind.
+  size_t RowsPerStep(AccountsRecordKind) const { return 1; }
+  size_t ValuesPerRow(AccountsRecordKind kind) const { return AccountsRecordValueCount(kind); }
+  TSQLite3Statement& Rows(AccountsRecordKind kind) { return For(kind); }
+  void ClearBindings() {
+    for (auto& st : ByKind)
+      if (st) st->ClearBindings();
+  }
 };
 
 TAccountsManager::TAccountsManager()
@@ -129,11 +142,9 @@ bool TAccountsManager::LoadAccounts() {
   if (!refusal.empty()) return refuse(refusal);
   for (const std::string& w : warnings) LogError(w);
   for (const std::string& w : playerWarnings) LogError(w);
-  {
-    std::lock_guard<std::mutex> lk(queueLock_);
-    state_ = State::Loaded;
-    loadFailure_.clear();
-  }
+  std::lock_guard<std::mutex> lk(queueLock_);
+  state_ = State::Loaded;
+  loadFailure_.clear();
   thread_ = std::make_unique<TAccountsThread>(*this);
   thread_->Start();
   return true;
@@ -406,45 +417,59 @@ void TAccountsManager::LoadPlayers(TSQLite3Database& db, std::vector<std::string
 
 void TAccountsManager::QueueAdd(AccountsRecord record) {
   if (AccountsBatch::Collect(record)) return;
-  QueueNow(std::move(record));
+  Append(&record, 1);
 }
 
-void TAccountsManager::QueueNow(AccountsRecord record) {
-  std::vector<AccountsRecord> group;
-  try {
-    group.push_back(std::move(record));
-  } catch (...) {
-    return;
-  }
-  QueueGroup(std::move(group));
-}
+void TAccountsManager::QueueNow(AccountsRecord record) { Append(&record, 1); }
 
-void TAccountsManager::QueueGroup(std::vector<AccountsRecord> group) {
-  if (group.empty()) return;
+void TAccountsManager::QueueGroup(std::vector<AccountsRecord> group) { Append(group.data(), group.size()); }
+
+void TAccountsManager::QueueGroupFrom(std::vector<AccountsRecord>& group) { Append(group.data(), group.size()); }
+
+void TAccountsManager::Append(AccountsRecord* records, size_t count) {
+  if (count == 0) return;
+  for (size_t i = 0; i < count; ++i) records[i].EndsGroup = i + 1 == count;
   try {
     std::unique_lock<std::mutex> lk(queueLock_);
     if (state_ == State::Loaded) {
-      for (size_t i = 0; i < group.size(); ++i) {
-        group[i].EndsGroup = i + 1 == group.size();
-        queue_.push_back(std::move(group[i]));
+      // All of the group or nothing (the room is made first), growing as push_back would.
+      if (queue_.capacity() < queue_.size() + count) queue_.reserve(std::max(queue_.size() + count, 2 * queue_.capacity()));
+      const bool merge = queue_.size() + count <= kMaxPassRecords;
+      if (merge) queuedRows_.Reserve(count);
+      size_t last = SIZE_MAX, lowest = SIZE_MAX;
+      for (size_t i = 0; i < count; ++i) {
+        AccountsRecord& r = records[i];
+        if (merge && !r.Values.empty()) {
+          uint32_t& latest = queuedRows_.Latest(queue_, r);
+          if (latest != AccountsRowIndex::kNone && IsUpdate(r.Kind) && IsUpdate(queue_[latest].Kind)) {
+            queue_[latest].Values.swap(r.Values);
+            lowest = std::min<size_t>(lowest, latest);
+            continue;
+          }
+          latest = static_cast<uint32_t>(queue_.size());
+        }
+        r.EndsGroup = false;
+        queue_.push_back(std::move(r));
+        last = queue_.size() - 1;
+      }
+      if (last != SIZE_MAX) queue_[last].EndsGroup = true;
+      if (lowest != SIZE_MAX) {
+        mergeFrom_ = std::min(mergeFrom_, lowest);
+        mergeEnd_ = queue_.size();
       }
       return;
     }
     if (state_ == State::Closed) {
       // After the service stop nothing writes the file any more: straight to the recovery file.
-      std::vector<const AccountsRecord*> records;
-      for (AccountsRecord& r : group) {
-        r.EndsGroup = false;
-        records.push_back(&r);
-      }
-      group.back().EndsGroup = true;
-      const std::string error = recovery_->Append(records);
+      std::vector<const AccountsRecord*> pointers;
+      for (size_t i = 0; i < count; ++i) pointers.push_back(&records[i]);
+      const std::string error = recovery_->Append(pointers);
       if (error.empty()) {
-        savedForRecovery_ += group.size();
+        savedForRecovery_ += count;
         return;
       }
       lk.unlock();
-      LogError("Accounts.db: " + IntText(static_cast<int64_t>(group.size())) +
+      LogError("Accounts.db: " + IntText(static_cast<int64_t>(count)) +
                " changes made after the service stop could not be saved (" + error + ")");
       return;
     }
@@ -455,14 +480,19 @@ void TAccountsManager::QueueGroup(std::vector<AccountsRecord> group) {
   LogError("Accounts.db is not loaded: changes of the accounts, the house and the rights are not stored");
 }
 
+void TAccountsManager::WakeWriter() {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  if (state_ == State::Loaded && thread_) thread_->PauseEvent.SetEvent();
+}
+
 bool TAccountsManager::QueueReady() {
   std::lock_guard<std::mutex> lk(queueLock_);
-  return !queue_.empty();
+  return Unwritten() > 0;
 }
 
 size_t TAccountsManager::QueueCount() {
   std::lock_guard<std::mutex> lk(queueLock_);
-  return queue_.size();
+  return Unwritten();
 }
 
 // ---- writer
@@ -472,73 +502,85 @@ void TAccountsManager::WriteQueue(bool untilEmpty) {
     bool failed;
     {
       std::lock_guard<std::mutex> lk(queueLock_);
-      if (queue_.empty()) return;
+      if (Unwritten() == 0) return;
       failed = failed_;
     }
-    if (failed || !WritePass()) {
+    const Pass pass = failed ? Pass::Failed : WritePass();
+    if (pass == Pass::Failed) {
       // Stopped for good: from now on the queue goes to the recovery file.
       SaveToRecovery();
       return;
     }
-    if (!untilEmpty && thread_ && thread_->Terminated()) return;
+    if (untilEmpty) continue;
+    // Otherwise the next pass waits for the writer's interval, unless a backlog is waiting.
+    if (pass != Pass::Backlog || (thread_ && thread_->Terminated())) return;
   }
 }
 
-bool TAccountsManager::WritePass() {
-  std::vector<const AccountsRecord*> records;
-  {
+void TAccountsManager::TakeQueue() {
+  size_t offset = 0;
+  if (takenDone_ == taken_.size()) {
+    taken_.clear();
+    takenDone_ = 0;
+    taken_.swap(queue_);
+  } else {
+    offset = taken_.size();
+    for (AccountsRecord& r : queue_) taken_.push_back(std::move(r));
+    queue_.clear();
+  }
+  for (size_t i = offset + (mergeFrom_ == SIZE_MAX ? mergeEnd_ : mergeFrom_); i + 1 < offset + mergeEnd_; ++i)
+    taken_[i].EndsGroup = false;
+  mergeFrom_ = SIZE_MAX;
+  mergeEnd_ = 0;
+  queuedRows_.Clear();
+  takenLeft_ = taken_.size() - takenDone_;
+}
+
+TAccountsManager::Pass TAccountsManager::WritePass() {
+  if (takenDone_ == taken_.size()) {
+    // The last block is written: its records are freed here, off the lock, and the queue becomes
+    // the next block.
+    taken_.clear();
+    takenDone_ = 0;
+    if (taken_.capacity() > 4 * kMaxPassRecords) taken_.shrink_to_fit();
     std::lock_guard<std::mutex> lk(queueLock_);
-    for (const AccountsRecord& r : queue_) {
-      records.push_back(&r);
-      if (records.size() >= kMaxPassRecords && r.EndsGroup) break;
-    }
+    TakeQueue();
   }
-  if (records.empty()) return true;
-
-  // Within one transaction only the last row of a player, a house row or a profile counts: earlier
-  // ones are skipped (a deletion is always run, and makes earlier updates of its row skip).
-  std::vector<bool> skip(records.size(), false);
-  {
-    std::unordered_set<std::string> seen[3];  // players, profiles, house rows
-    for (size_t i = records.size(); i-- > 0;) {
-      const AccountsRecord& r = *records[i];
-      if (r.Values.empty()) continue;
-      int space = 0;
-      bool update = true;
-      switch (r.Kind) {
-        case AccountsRecordKind::PlayerUpdate: space = 0; break;
-        case AccountsRecordKind::PlayerDelete: space = 0; update = false; break;
-        case AccountsRecordKind::AdminUpdate: space = 1; break;
-        case AccountsRecordKind::AdminDelete: space = 1; update = false; break;
-        case AccountsRecordKind::HouseUpdate: space = 2; break;
-      }
-      const bool later = !seen[space].insert(r.Values[0]).second;
-      if (update && later) skip[i] = true;
-    }
+  // At most kMaxPassRecords, and whole groups.
+  size_t end = takenDone_;
+  while (end < taken_.size()) {
+    ++end;
+    if (end - takenDone_ >= kMaxPassRecords && taken_[end - 1].EndsGroup) break;
   }
+  if (end == takenDone_) return Pass::Done;
+  const std::span<const AccountsRecord> records(taken_.data() + takenDone_, end - takenDone_);
 
-  const std::string error = WriteStorePass(file_, statements_, "Accounts.db", records, skip);
+  coalescer_.Mark(records, skip_);
+  const std::string error = WriteStorePass(file_, statements_, "Accounts.db", records, skip_);
   {
     std::lock_guard<std::mutex> lk(queueLock_);
     if (error.empty()) {
-      queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(records.size()));
+      takenDone_ = end;
+      takenLeft_ = taken_.size() - takenDone_;
       written_ += records.size();
       queueChanged_.notify_all();
-      return true;
+      return Unwritten() >= kMaxPassRecords ? Pass::Backlog : Pass::Done;
     }
     failed_ = true;  // every record of the pass stays queued
   }
   LogError("FATAL DATABASE ERROR - Restart Server: " + error);
-  return false;
+  return Pass::Failed;
 }
 
 bool TAccountsManager::SaveToRecovery() {
-  std::vector<const AccountsRecord*> records;
   {
+    // Every record not yet written into the writer's block, oldest first.
     std::lock_guard<std::mutex> lk(queueLock_);
-    for (const AccountsRecord& r : queue_) records.push_back(&r);
+    TakeQueue();
   }
-  if (records.empty()) return true;
+  if (takenDone_ == taken_.size()) return true;
+  std::vector<const AccountsRecord*> records;
+  for (size_t i = takenDone_; i < taken_.size(); ++i) records.push_back(&taken_[i]);
   const std::string error = recovery_->Append(records);
   if (!error.empty()) {
     bool first;
@@ -553,7 +595,8 @@ bool TAccountsManager::SaveToRecovery() {
     return false;
   }
   std::lock_guard<std::mutex> lk(queueLock_);
-  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(records.size()));
+  takenDone_ = taken_.size();
+  takenLeft_ = 0;
   savedForRecovery_ += records.size();
   recoveryErrorLogged_ = false;
   queueChanged_.notify_all();
@@ -562,7 +605,7 @@ bool TAccountsManager::SaveToRecovery() {
 
 bool TAccountsManager::WaitWritten(int timeoutMs) {
   std::unique_lock<std::mutex> lk(queueLock_);
-  return queueChanged_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return queue_.empty(); });
+  return queueChanged_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return Unwritten() == 0; });
 }
 
 std::string TAccountsManager::StoredHouseValue(const std::string& row) {
@@ -621,8 +664,8 @@ void TAccountsManager::SaveAccounts(bool saveAll) {
       if (account && (saveAll || account->Modified())) account->SaveAccount();
     }
     std::unique_lock<std::mutex> lk(queueLock_);
-    if (queue_.size() > kSaveBackpressure && state_ == State::Loaded && !failed_ && thread_)
-      queueChanged_.wait_for(lk, std::chrono::seconds(10), [this] { return queue_.size() < kSaveBackpressure / 2 || failed_; });
+    if (Unwritten() > kSaveBackpressure && state_ == State::Loaded && !failed_ && thread_)
+      queueChanged_.wait_for(lk, std::chrono::seconds(10), [this] { return Unwritten() < kSaveBackpressure / 2 || failed_; });
   }
 }
 
@@ -643,11 +686,16 @@ void TAccountsManager::Close() {
   {
     std::lock_guard<std::mutex> lk(queueLock_);
     state_ = State::Closed;
-    left = queue_.size();
+    left = Unwritten();
     failed = failed_;
     saved = savedForRecovery_;
   }
-  thread_.reset();
+  std::unique_ptr<TAccountsThread> thread;
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    thread = std::move(thread_);
+  }
+  thread.reset();
   if (failed)
     LogError("Accounts.db: " + IntText(static_cast<int64_t>(saved)) + " changes not written to the database were saved to " +
              RecoveryFile::kFileName + "; the next start applies them");
@@ -663,6 +711,11 @@ void TAccountsManager::Reset() {
   Close();
   std::lock_guard<std::mutex> lk(queueLock_);
   queue_.clear();
+  taken_.clear();
+  takenDone_ = takenLeft_ = 0;
+  queuedRows_.Clear();
+  mergeFrom_ = SIZE_MAX;
+  mergeEnd_ = 0;
   state_ = State::Created;
   loadFailure_ = "Accounts.db has not been loaded";
   failed_ = false;

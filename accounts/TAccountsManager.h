@@ -2,7 +2,8 @@
 // Accounts.db and its one writer. At start-up the manager opens (or creates) the file and loads the
 // rights profiles, the house rows and every player into memory; after that it never reads the file
 // again. The file changes only through the writer thread "DX_Accounts", which writes the queued
-// records (AccountsRecord) in one transaction per pass, every 100 ms.
+// records (AccountsRecord) in one transaction per pass, every 100 ms (at once again while a pass's
+// worth is still waiting, and early when woken, WakeWriter).
 //
 // Nothing queued is lost or dropped without a word:
 //   - records leave the queue only after the transaction that wrote them committed; a failed pass
@@ -19,14 +20,15 @@
 // queued or written, and the game server refuses to start (AccountsStartError in accounts/Accounts.h).
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "accounts/AccountsCoalescer.h"
 #include "accounts/AccountsRecord.h"
+#include "accounts/AccountsRowIndex.h"
 #include "accounts/RecoveryFile.h"
 #include "base/TStoreFile.h"
 
@@ -36,7 +38,7 @@ class TSQLite3Statement;
 class TAccountsManager {
  public:
   // Records a pass writes in one transaction at most (a group is never cut); the passes follow one
-  // another without the 100 ms wait while more is queued.
+  // another without the 100 ms wait while at least this many are queued.
   static constexpr size_t kMaxPassRecords = 50000;
 
   TAccountsManager();
@@ -63,6 +65,13 @@ class TAccountsManager {
   void QueueNow(AccountsRecord record);
   // A group, written in one transaction. Never throws.
   void QueueGroup(std::vector<AccountsRecord> group);
+  // The same, moving the records out of group; its records are left to the caller to clear (moved
+  // from, or holding the older values of a row their update replaced in the queue), best outside
+  // the caller's locks, and its buffer is kept for the next group.
+  void QueueGroupFrom(std::vector<AccountsRecord>& group);
+  // Starts the writer's next pass now rather than at the end of its wait (nothing while it is not
+  // running).
+  void WakeWriter();
   bool QueueReady();
   size_t QueueCount();
 
@@ -82,7 +91,8 @@ class TAccountsManager {
   bool WaitWritten(int timeoutMs);
   // The writer stopped for a database failure.
   bool WriterFailed();
-  // Records committed to Accounts.db, and records saved to the recovery file, since the load.
+  // Records committed to Accounts.db, and records saved to the recovery file, since the load (an
+  // update that took the place of a queued one of its row is not counted again).
   uint64_t RecordsWritten();
   uint64_t RecordsSavedForRecovery();
   // The value of a House row as Accounts.db holds it now (committed writes only); "" when the row is
@@ -114,8 +124,18 @@ class TAccountsManager {
   void ApplyRecovery(TSQLite3Database& db);
   void LoadPlayers(TSQLite3Database& db, std::vector<std::string>& warnings);
   void PrepareStatements(TSQLite3Database& db, std::vector<std::string>& warnings);
-  // One transaction; false after a failure (the writer has stopped).
-  bool WritePass();
+  enum class Pass { Done, Backlog, Failed };
+  // One transaction: Failed after a failure (the writer has stopped), Backlog when a pass's worth
+  // of records is still waiting.
+  Pass WritePass();
+  // Appends count records to the queue (or, after the service stop, to the recovery file), the
+  // last one ending their group. Never throws.
+  void Append(AccountsRecord* records, size_t count);
+  // Under queueLock_: puts the queue behind the writer's block (as the block when that is written),
+  // each run of merged groups made one group.
+  void TakeQueue();
+  // Records queued and not yet written (under queueLock_).
+  size_t Unwritten() const { return queue_.size() + takenLeft_; }
   // Appends everything queued to the recovery file; false when that failed.
   bool SaveToRecovery();
 
@@ -127,7 +147,27 @@ class TAccountsManager {
 
   mutable std::mutex queueLock_;
   std::condition_variable queueChanged_;
-  std::deque<AccountsRecord> queue_;
+  // Every thread appends to queue_. The writer takes the whole queue at once as its block (taken_,
+  // swapping the two buffers, so neither is allocated again) and writes it from takenDone_ on; the
+  // written records are freed on the writer's side of the lock when the block is done. Only the
+  // thread that writes (the writer, or the service stop once the writer has ended) touches taken_
+  // and takenDone_; takenLeft_ (what of the block is not yet written) is kept under queueLock_ for
+  // the counts.
+  std::vector<AccountsRecord> queue_;
+  std::vector<AccountsRecord> taken_;
+  size_t takenDone_ = 0;
+  size_t takenLeft_ = 0;
+  AccountsCoalescer coalescer_;
+  std::vector<bool> skip_;
+  // An update whose row already has a queued update takes that record's place (its values swapped
+  // in; the older ones go back to the caller, who frees them): rows saved again and again between
+  // two passes are queued once. Both places are then written in the same transaction, so this is
+  // done only while the whole queue fits in one pass, and the groups from the taken place to the
+  // new record's group are stored as one group from then on (mergeFrom_ up to mergeEnd_, applied
+  // when the writer takes the queue), as the recovery file must see them. Under queueLock_.
+  AccountsRowIndex queuedRows_;
+  size_t mergeFrom_ = SIZE_MAX;
+  size_t mergeEnd_ = 0;
   State state_ = State::Created;
   std::string loadFailure_ = "Accounts.db has not been loaded";
   bool failed_ = false;              // the writer stopped for a failure

@@ -219,7 +219,9 @@ int64_t THouseAccounts::NextHandNumber() {
       if (handNumber_ < std::numeric_limits<int64_t>::max() - kHandNumberSkip) handNumber_ += kHandNumberSkip;
     }
   }
-  return NextCounter(handNumber_, "LastHandNumber");
+  const int64_t number = NextCounter(handNumber_, "LastHandNumber");
+  if (number % kHandNumberWake == 0) AccountsManager->WakeWriter();
+  return number;
 }
 
 int64_t THouseAccounts::NextTourneyNumber() { return NextCounter(tourneyNumber_, "LastTournamentNumber"); }

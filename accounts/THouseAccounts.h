@@ -112,8 +112,11 @@ class THouseAccounts {
   }
   int64_t NextCounter(int64_t& counter, const char* row);
   // The stored hand counter is written behind the hands (the writer's queue): a start after a crash
-  // continues this far above it, so no hand number is ever dealt twice.
+  // continues this far above it, so no hand number is ever dealt twice. The writer is woken every
+  // kHandNumberWake hands, so the stored counter trails by little more than that however fast the
+  // tables deal, well within the skip.
   static constexpr int64_t kHandNumberSkip = 1000;
+  static constexpr int64_t kHandNumberWake = kHandNumberSkip / 4;
 
   TMREWLock Lock;
   TMoney balances_[kAccounts][2];

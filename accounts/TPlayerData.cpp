@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <span>
 #include <stdexcept>
 
 #include "accounts/AccountTransactions.h"
@@ -137,9 +139,40 @@ std::string NoteDecrypt(const std::string& ENote) {
 
 // ---- the store
 
+namespace {
+
+// Transactions come in long runs (every balance change records one): kTransactionsPerStep of them
+// go into the table with one step of a statement of that many rows, in their order.
+constexpr size_t kTransactionsPerStep = 32;
+
+std::string TransactionsStatement(size_t rows) {
+  std::string sql = "INSERT INTO Transactions (Date, Player, Currency, Change, Balance, Source) VALUES";
+  for (size_t i = 0; i < rows; ++i) sql += i ? ", (?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?)";
+  return sql;
+}
+
+}  // namespace
+
 struct TPlayerData::Statements {
   std::unique_ptr<TSQLite3Statement> ByKind[kPlayerDataRecordKinds];
+  std::unique_ptr<TSQLite3Statement> Transactions;  // kTransactionsPerStep rows
+  explicit Statements(TSQLite3Database& db) {
+    for (int k = 0; k < kPlayerDataRecordKinds; ++k) ByKind[k] = db.Prepare(kKinds[k].Statement);
+    Transactions = db.Prepare(TransactionsStatement(kTransactionsPerStep));
+  }
   TSQLite3Statement& For(PlayerDataRecordKind kind) { return *ByKind[static_cast<int>(kind)]; }
+  size_t RowsPerStep(PlayerDataRecordKind kind) const {
+    return kind == PlayerDataRecordKind::AddTransaction ? kTransactionsPerStep : 1;
+  }
+  size_t ValuesPerRow(PlayerDataRecordKind kind) const { return PlayerDataRecordValueCount(kind); }
+  TSQLite3Statement& Rows(PlayerDataRecordKind kind) {
+    return kind == PlayerDataRecordKind::AddTransaction ? *Transactions : For(kind);
+  }
+  void ClearBindings() {
+    for (auto& st : ByKind)
+      if (st) st->ClearBindings();
+    if (Transactions) Transactions->ClearBindings();
+  }
 };
 
 TPlayerData::TPlayerData()
@@ -181,9 +214,7 @@ bool TPlayerData::OpenDB() {
       // A file made afresh has nothing the recovery file's changes could belong to.
       if (isNew && recovery_->Exists()) return kMissingWithRecovery;
       created = isNew;
-      auto statements = std::make_unique<Statements>();
-      for (int k = 0; k < kPlayerDataRecordKinds; ++k) statements->ByKind[k] = db.Prepare(kKinds[k].Statement);
-      statements_ = std::move(statements);
+      statements_ = std::make_unique<Statements>(db);
       return std::string();
     });
     if (refusal.empty() && !created && recovery_->Exists()) {
@@ -250,11 +281,19 @@ void TPlayerData::ApplyRecovery(TSQLite3Database& db) {
 
 // ---- queueing
 
+PlayerDataRecord& TPlayerData::NextSlot() {
+  if (queued_ == queue_.size()) queue_.emplace_back();
+  return queue_[queued_];
+}
+
 void TPlayerData::Queue(PlayerDataRecordKind kind, std::vector<std::string> values) {
   try {
     std::unique_lock<std::mutex> lk(queueLock_);
     if (state_ == State::Ready) {
-      queue_.push_back(PlayerDataRecord{kind, std::move(values)});
+      PlayerDataRecord& slot = NextSlot();
+      slot.Kind = kind;
+      slot.Values = values;  // into the slot's buffers
+      ++queued_;
       return;
     }
     if (state_ != State::Closed || !recovery_) return;  // not ready: nothing is stored
@@ -274,6 +313,25 @@ void TPlayerData::AddTransaction(const std::string& Player, const std::string& C
 
 void TPlayerData::QueueTransaction(AccountTransaction&& t) {
   if (!SysVars::DBTransLog->bValue()) return;
+  try {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    if (state_ == State::Ready) {
+      // Copied into the slot's buffers; the caller frees its own texts.
+      PlayerDataRecord& slot = NextSlot();
+      slot.Kind = PlayerDataRecordKind::AddTransaction;
+      slot.Values.resize(6);
+      slot.Values[0].assign(t.Date);
+      slot.Values[1].assign(t.Player);
+      slot.Values[2].assign(t.Currency);
+      slot.Values[3].assign(t.Change);
+      slot.Values[4].assign(t.Balance);
+      slot.Values[5].assign(t.Source);
+      ++queued_;
+      return;
+    }
+  } catch (...) {
+    return;
+  }
   std::vector<std::string> values;
   values.reserve(6);
   for (std::string* v : {&t.Date, &t.Player, &t.Currency, &t.Change, &t.Balance, &t.Source}) values.push_back(std::move(*v));
@@ -316,12 +374,12 @@ void TPlayerData::SaveSettings(const std::string& Player, const std::string& Val
 
 bool TPlayerData::QueueReady() {
   std::lock_guard<std::mutex> lk(queueLock_);
-  return !queue_.empty();
+  return Unwritten() > 0;
 }
 
 size_t TPlayerData::QueueCount() {
   std::lock_guard<std::mutex> lk(queueLock_);
-  return queue_.size();
+  return Unwritten();
 }
 
 // ---- reading
@@ -443,54 +501,76 @@ void TPlayerData::WriteQueue(bool untilEmpty) {
     bool failed;
     {
       std::lock_guard<std::mutex> lk(queueLock_);
-      if (queue_.empty()) return;
+      if (Unwritten() == 0) return;
       failed = failed_;
     }
-    if (failed || !WritePass()) {
+    const Pass pass = failed ? Pass::Failed : WritePass();
+    if (pass == Pass::Failed) {
       // Stopped for good: from now on the queue goes to the recovery file.
       SaveToRecovery();
       return;
     }
-    if (!untilEmpty && thread_ && thread_->Terminated()) return;
+    if (untilEmpty) continue;
+    // Otherwise the next pass waits for the writer's interval, unless a backlog is waiting.
+    if (pass != Pass::Backlog || (thread_ && thread_->Terminated())) return;
   }
 }
 
-bool TPlayerData::WritePass() {
-  std::vector<const PlayerDataRecord*> records;
-  {
-    std::lock_guard<std::mutex> lk(queueLock_);
-    for (const PlayerDataRecord& r : queue_) {
-      records.push_back(&r);
-      if (records.size() >= kMaxPassRecords) break;
+TPlayerData::Pass TPlayerData::WritePass() {
+  if (takenDone_ == takenUsed_) {
+    // The last block is written: its slots become the queue's free ones (beyond a bound they are
+    // freed, off the lock), and the queue becomes the next block.
+    takenDone_ = takenUsed_ = 0;
+    if (taken_.size() > 4 * kMaxPassRecords) {
+      taken_.resize(kMaxPassRecords);
+      taken_.shrink_to_fit();
     }
+    std::lock_guard<std::mutex> lk(queueLock_);
+    taken_.swap(queue_);
+    std::swap(takenUsed_, queued_);
+    takenLeft_ = takenUsed_;
   }
-  if (records.empty()) return true;
+  const size_t end = std::min(takenUsed_, takenDone_ + kMaxPassRecords);
+  if (end == takenDone_) return Pass::Done;
+  const std::span<const PlayerDataRecord> records(taken_.data() + takenDone_, end - takenDone_);
 
   const std::string error = WriteStorePass(file_, statements_, "PlayerData.db", records, {});
   {
     std::lock_guard<std::mutex> lk(queueLock_);
     if (error.empty()) {
-      queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(records.size()));
+      takenDone_ = end;
+      takenLeft_ = takenUsed_ - takenDone_;
       queueChanged_.notify_all();
-      return true;
+      return Unwritten() >= kMaxPassRecords ? Pass::Backlog : Pass::Done;
     }
     failed_ = true;  // every record of the pass stays queued
     queueChanged_.notify_all();
   }
   LogError("FATAL DATABASE ERROR - Restart Server: " + error);
-  return false;
+  return Pass::Failed;
 }
 
 bool TPlayerData::SaveToRecovery() {
-  std::vector<JournalFile::Record> records;
-  size_t count = 0;
   {
+    // Every record not yet written into the writer's block, oldest first.
     std::lock_guard<std::mutex> lk(queueLock_);
-    // The queue only grows at its end meanwhile, so the records stay where they are.
-    for (const PlayerDataRecord& r : queue_) records.push_back({PlayerDataRecordKindName(r.Kind), &r.Values, true});
-    count = records.size();
+    if (takenDone_ == takenUsed_) {
+      takenDone_ = takenUsed_ = 0;
+      taken_.swap(queue_);
+      std::swap(takenUsed_, queued_);
+    } else {
+      for (size_t i = 0; i < queued_; ++i) {
+        if (takenUsed_ == taken_.size()) taken_.emplace_back();
+        std::swap(taken_[takenUsed_++], queue_[i]);
+      }
+      queued_ = 0;
+    }
+    takenLeft_ = takenUsed_ - takenDone_;
   }
-  if (count == 0 || !recovery_) return true;
+  if (takenDone_ == takenUsed_ || !recovery_) return true;
+  std::vector<JournalFile::Record> records;
+  for (size_t i = takenDone_; i < takenUsed_; ++i)
+    records.push_back({PlayerDataRecordKindName(taken_[i].Kind), &taken_[i].Values, true});
   const std::string error = recovery_->Append(records);
   if (!error.empty()) {
     bool first;
@@ -505,7 +585,8 @@ bool TPlayerData::SaveToRecovery() {
     return false;
   }
   std::lock_guard<std::mutex> lk(queueLock_);
-  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
+  takenDone_ = takenUsed_;
+  takenLeft_ = 0;
   recoveryErrorLogged_ = false;
   queueChanged_.notify_all();
   return true;
@@ -513,7 +594,7 @@ bool TPlayerData::SaveToRecovery() {
 
 bool TPlayerData::WaitWritten(int timeoutMs) {
   std::unique_lock<std::mutex> lk(queueLock_);
-  return queueChanged_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return queue_.empty(); });
+  return queueChanged_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return Unwritten() == 0; });
 }
 
 bool TPlayerData::WriterFailed() {
@@ -539,7 +620,7 @@ void TPlayerData::Close() {
   {
     std::lock_guard<std::mutex> lk(queueLock_);
     state_ = State::Closed;
-    left = queue_.size();
+    left = Unwritten();
     failed = failed_;
   }
   thread_.reset();
@@ -559,6 +640,8 @@ void TPlayerData::Reset() {
   SetAccountTransactionSink(nullptr);
   std::lock_guard<std::mutex> lk(queueLock_);
   queue_.clear();
+  taken_.clear();
+  queued_ = takenUsed_ = takenDone_ = takenLeft_ = 0;
   state_ = State::Created;
   failed_ = false;
   recoveryErrorLogged_ = false;

@@ -5,8 +5,9 @@
 // and of tickets. One global object, PlayerData, owns the file.
 //
 // Writes never touch the file in the caller's thread: each is queued as a record and written by the
-// writer "DX_PlayerData", which writes the queue in one transaction every 100 ms. Reads run in the
-// caller's thread under the file's lock (they see what the writer has committed).
+// writer "DX_PlayerData", which writes the queue in one transaction every 100 ms (at once again
+// while a pass's worth is still waiting). Reads run in the caller's thread under the file's lock
+// (they see what the writer has committed).
 //
 // As with Accounts.db, nothing queued is dropped without a word: records leave the queue only after
 // the transaction that wrote them committed; a failure stops the writer for good ("FATAL DATABASE
@@ -20,7 +21,6 @@
 //   Transactions (Date, Player, Currency, Change, Balance, Source), index Date_Player (Date, Player)
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -68,7 +68,8 @@ std::string NoteDecrypt(const std::string& ENote);
 class TPlayerData {
  public:
   static constexpr const char* kRecoveryFileName = "PlayerData.db-recovery";
-  // Records a pass writes in one transaction at most; passes follow one another while more is queued.
+  // Records a pass writes in one transaction at most; passes follow one another without the 100 ms
+  // wait while at least this many are queued.
   static constexpr size_t kMaxPassRecords = 50000;
 
   TPlayerData();
@@ -149,8 +150,16 @@ class TPlayerData {
   struct Statements;
 
   void Queue(PlayerDataRecordKind kind, std::vector<std::string> values);
-  bool WritePass();
+  enum class Pass { Done, Backlog, Failed };
+  // One transaction: Failed after a failure (the writer has stopped), Backlog when a pass's worth
+  // of records is still waiting.
+  Pass WritePass();
   bool SaveToRecovery();
+  // Records queued and not yet written (under queueLock_).
+  size_t Unwritten() const { return queued_ + takenLeft_; }
+  // Under queueLock_: the queue's next free slot (its texts kept from an earlier record, for their
+  // buffers); the caller fills it and counts it in queued_.
+  PlayerDataRecord& NextSlot();
   void ApplyRecovery(TSQLite3Database& db);
 
   TStoreFile file_;
@@ -160,7 +169,19 @@ class TPlayerData {
 
   mutable std::mutex queueLock_;
   std::condition_variable queueChanged_;
-  std::deque<PlayerDataRecord> queue_;
+  // Every thread fills the slots of queue_ in turn (queued_ of them in use); the writer takes the
+  // whole queue at once as its block (taken_, the two swapped: takenUsed_ records, written from
+  // takenDone_ on). Written slots are not freed but filled again once the block is the queue
+  // again: the records' texts are copied into buffers that stay, so neither side allocates or frees
+  // them once the slots are warm (a thread that frees what another allocated contends for the
+  // other's heap). taken_, takenUsed_ and takenDone_ are the writing thread's only; takenLeft_ is
+  // kept under queueLock_ for the counts.
+  std::vector<PlayerDataRecord> queue_;
+  size_t queued_ = 0;
+  std::vector<PlayerDataRecord> taken_;
+  size_t takenUsed_ = 0;
+  size_t takenDone_ = 0;
+  size_t takenLeft_ = 0;
   State state_ = State::Created;
   bool failed_ = false;
   bool recoveryErrorLogged_ = false;

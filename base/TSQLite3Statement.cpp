@@ -59,6 +59,13 @@ void TSQLite3Statement::BindText(int index, const std::string& value) {
   Check(sqlite3_bind_text64(handle_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
+void TSQLite3Statement::BindTextStatic(int index, std::string_view value) {
+  if (!handle_) NotConnected();
+  // A null pointer would bind NULL: an empty view binds "".
+  Check(sqlite3_bind_text64(handle_, index, value.empty() ? kEmpty : value.data(), value.size(), SQLITE_STATIC,
+                            SQLITE_UTF8));
+}
+
 void TSQLite3Statement::BindNull(int index) {
   if (!handle_) NotConnected();
   Check(sqlite3_bind_null(handle_, index));

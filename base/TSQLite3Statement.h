@@ -4,6 +4,7 @@
 // column readers never raise.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct sqlite3_stmt;
 class TSQLite3Database;
@@ -24,6 +25,9 @@ class TSQLite3Statement {
   void BindInt64(int index, int64_t value);
   void BindDouble(int index, double value);
   void BindText(int index, const std::string& value);  // an empty text binds "", not NULL
+  // Binds the text without a copy: it must stay where it is until the statement was stepped and the
+  // parameter bound again or cleared (ClearBindings), which the caller does before the text goes.
+  void BindTextStatic(int index, std::string_view value);
   void BindNull(int index);
   void BindBlob(int index, const void* data, int size);
   void BindZeroBlob(int index, int size);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -275,6 +276,92 @@ TEST_F(PlayerDataStore, AFailingWriterKeepsEveryRecordForTheNextStart) {
   EXPECT_EQ(PlayerData->GetSettings("Cy"), "{\"stopped\":true}");
   EXPECT_EQ(ReadRows(Db(), "SELECT Subject, Note FROM Notes ORDER BY Subject"),
             (Rows{{"Boom", NoteEncrypt("x")}, {"Cy", NoteEncrypt("after")}}));
+}
+
+// Every value quoted (a NULL apart from an empty text), in the order of the query.
+Rows QuotedRows(const std::string& db, const std::string& table, const std::string& columns, const std::string& order) {
+  std::string sql = "SELECT ";
+  size_t start = 0;
+  for (size_t comma; start <= columns.size(); start = comma + 2) {
+    comma = columns.find(", ", start);
+    if (comma == std::string::npos) comma = columns.size();
+    sql += (start ? ", quote(" : "quote(") + columns.substr(start, comma - start) + ")";
+  }
+  return ReadRows(db, sql + " FROM " + table + " ORDER BY " + order);
+}
+
+TEST_F(PlayerDataStore, WhateverPassesTheWriterCutsTheFileHoldsWhatEveryRecordInOrderGives) {
+  struct Queued {
+    PlayerDataRecordKind Kind;
+    std::vector<std::string> Values;
+  };
+  std::vector<Queued> all;
+  std::mt19937 rng(11);
+  const char* const players[] = {"Ann", "ANN", "Bob", "\xC3\x84rne"};
+  auto player = [&] { return std::string(players[rng() % 4]); };
+  auto text = [&](int serial) {
+    switch (rng() % 3) {
+      case 0: return std::string();
+      case 1: return "text " + std::to_string(serial) + "\r\nwith a line break";
+      default: return std::string(static_cast<size_t>(rng() % 200), static_cast<char>('a' + serial % 26));
+    }
+  };
+  int serial = 0;
+  for (int chunk = 0; chunk < 200; ++chunk) {
+    // Some chunks are long runs of transactions alone, as the tables record them.
+    const bool run = chunk % 3 == 0;
+    const int count = 1 + static_cast<int>(rng() % (run ? 100 : 30));
+    for (int i = 0; i < count; ++i) {
+      ++serial;
+      const unsigned roll = run ? 0 : rng() % 12;
+      if (roll < 6) {
+        AccountTransaction t{"2026-03-01 12:00:" + std::to_string(10 + serial % 50), player(), "Primary", text(serial),
+                             text(serial), text(serial)};
+        all.push_back({PlayerDataRecordKind::AddTransaction, {t.Date, t.Player, t.Currency, t.Change, t.Balance, t.Source}});
+        PlayerData->QueueTransaction(std::move(t));
+      } else if (roll < 8) {
+        const std::string p = player(), v = text(serial);
+        all.push_back({PlayerDataRecordKind::SaveSettings, {p, v}});
+        PlayerData->SaveSettings(p, v);
+      } else if (roll < 10) {
+        const std::string a = player(), b = player(), note = "n" + text(serial);
+        all.push_back({PlayerDataRecordKind::SaveNote, {a, b, "2", "No", note}});
+        PlayerData->SaveNote(a, b, "2", "No", note, false);
+      } else if (roll < 11) {
+        const std::string p = player();
+        all.push_back({PlayerDataRecordKind::DeleteSettings, {p}});
+        PlayerData->DeleteSettings(p);
+      } else {
+        const std::string p = player();
+        all.push_back({PlayerDataRecordKind::DeleteNotesSubject, {p, p}});
+        PlayerData->DeleteNotes(p, true);
+      }
+    }
+    if (rng() % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 30));
+  }
+  WaitWritten();
+
+  // The same records applied one by one to a file of the same tables.
+  const std::string reference = dir_.Path("reference.db");
+  {
+    TSQLite3Database db;
+    db.Open(reference);
+    db.Execute("CREATE TABLE Notes (Author TEXT, Subject TEXT, Color TEXT, Chat TEXT, Note TEXT, PRIMARY KEY (Author, Subject));"
+               "CREATE TABLE Settings (Player TEXT PRIMARY KEY, Value TEXT);"
+               "CREATE TABLE Transactions (Date TEXT, Player TEXT, Currency TEXT, Change TEXT, Balance TEXT, Source TEXT)");
+    for (const Queued& q : all) {
+      auto st = db.Prepare(PlayerDataRecordStatement(q.Kind));
+      for (size_t v = 0; v < q.Values.size(); ++v) st->BindText(static_cast<int>(v) + 1, q.Values[v]);
+      ASSERT_EQ(st->Step(), 101);
+    }
+  }
+  const std::string transactions = "Date, Player, Currency, Change, Balance, Source";
+  EXPECT_EQ(QuotedRows(Db(), "Transactions", transactions, "rowid"),
+            QuotedRows(reference, "Transactions", transactions, "rowid"));
+  EXPECT_EQ(QuotedRows(Db(), "Settings", "Player, Value", "Player"), QuotedRows(reference, "Settings", "Player, Value", "Player"));
+  const std::string notes = "Author, Subject, Color, Chat, Note";
+  EXPECT_EQ(QuotedRows(Db(), "Notes", notes, "Author, Subject"), QuotedRows(reference, "Notes", notes, "Author, Subject"));
+  EXPECT_GT(ReadRows(Db(), "SELECT 1 FROM Transactions").size(), 100u);
 }
 
 TEST_F(PlayerDataStore, AFileOfAnotherVersionIsLeftAlone) {

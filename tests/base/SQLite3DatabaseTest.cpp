@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 #include <string>
+#include <vector>
 
 #include "base/TSQLite3BlobHandler.h"
 #include "base/TSQLite3Database.h"
@@ -193,19 +194,36 @@ TEST_F(SQLite3Database, TextRoundTripsExactly) {
       {"quotes", "it's \"quoted\"; DROP TABLE T; --"},
       {"nul", std::string("a\0b", 3)},
   };
+  std::vector<std::string> staticKeys;
+  staticKeys.reserve(std::size(cases));  // the texts bound without a copy stay where they are
   for (const Case& c : cases) {
     ins->BindText(1, c.key);
     ins->BindText(2, c.value);
     EXPECT_EQ(ins->StepAndReset(), SQLITE_DONE) << c.key;
+    // The same without a copy (an empty text too).
+    const std::string& key = staticKeys.emplace_back(std::string(c.key) + "/static");
+    ins->BindTextStatic(1, key);
+    ins->BindTextStatic(2, c.value);
+    EXPECT_EQ(ins->StepAndReset(), SQLITE_DONE) << key;
   }
+  EXPECT_EQ(ins->StepAndReset(), SQLITE_CONSTRAINT) << "the bindings stay after a reset";
+  ins->ClearBindings();
+  EXPECT_EQ(ins->StepAndReset(), SQLITE_DONE) << "cleared: a NULL key, no pointer into a text that went";
+  ins->BindTextStatic(1, std::string_view());
+  ins->BindTextStatic(2, std::string_view());
+  EXPECT_EQ(ins->StepAndReset(), SQLITE_DONE);
   auto sel = db_.Prepare("SELECT V, typeof(V) FROM T WHERE K = :Key");
-  for (const Case& c : cases) {
-    sel->BindText(":Key", c.key);
-    ASSERT_EQ(sel->Step(), SQLITE_ROW) << c.key;
-    EXPECT_EQ(sel->ColumnText(0), c.value) << c.key;
-    EXPECT_EQ(sel->ColumnText(1), "text") << c.key;  // an empty text is bound as text, not NULL
-    sel->Reset();
-  }
+  for (const Case& c : cases)
+    for (const std::string key : {std::string(c.key), std::string(c.key) + "/static"}) {
+      sel->BindText(":Key", key);
+      ASSERT_EQ(sel->Step(), SQLITE_ROW) << key;
+      EXPECT_EQ(sel->ColumnText(0), c.value) << key;
+      EXPECT_EQ(sel->ColumnText(1), "text") << key;  // an empty text is bound as text, not NULL
+      sel->Reset();
+    }
+  EXPECT_EQ(QueryText(db_, "SELECT typeof(K) || ' ' || typeof(V) FROM T WHERE K IS NULL"), "null null");
+  EXPECT_EQ(QueryText(db_, "SELECT typeof(K) || ' ' || typeof(V) FROM T WHERE K = ''"), "text text")
+      << "an empty view binds \"\", not NULL";
   EXPECT_EQ(QueryText(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"), "1");  // nothing dropped
 
   db_.Execute("INSERT INTO T VALUES ('null', NULL), ('bad', CAST(X'61FF62' AS TEXT))");
