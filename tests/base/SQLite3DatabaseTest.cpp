@@ -214,7 +214,7 @@ TEST_F(SQLite3Database, TextRoundTripsExactly) {
   EXPECT_EQ(ins->StepAndReset(), SQLITE_DONE);
   auto sel = db_.Prepare("SELECT V, typeof(V) FROM T WHERE K = :Key");
   for (const Case& c : cases)
-    for (const std::string key : {std::string(c.key), std::string(c.key) + "/static"}) {
+    for (const std::string& key : {std::string(c.key), std::string(c.key) + "/static"}) {
       sel->BindText(":Key", key);
       ASSERT_EQ(sel->Step(), SQLITE_ROW) << key;
       EXPECT_EQ(sel->ColumnText(0), c.value) << key;
