@@ -245,18 +245,30 @@ void RingBot::Receive(const ButtonsOffer& offer) {
 void RingBot::Answer(const Click& click) {
   // The record a session would queue: the checked head kept, the button and the amount written
   // after it, handed over already split (the table copies it into its queue without reading it).
-  // Most clicks repeat one of a few (a check, a call of the blind): the record of the last one is
-  // queued again as it is.
-  if (!clicked_ || click.amount != clickedAmount_ || click.button != clickedButton_) {
-    char digits[32];
-    click_.Keep(2).Text("Button", click.button).Money("Amount", AmountText(click.amount, digits));
-    clickedButton_.assign(click.button);
-    clickedAmount_ = click.amount;
-    clicked_ = true;
+  Kept* kept = nullptr;
+  for (Kept& k : kept_)
+    if (k.button == click.button) {
+      kept = &k;
+      break;
+    }
+  // A handful of buttons are offered; any beyond them share click_.
+  if (!kept && kept_.size() < 8) {
+    kept = &kept_.emplace_back();
+    kept->button.assign(click.button);
+    kept->record = click_.Keep(2);
   }
-  if (!click_.Ok()) return;
+  CommandRecord& record = kept ? kept->record : click_;
+  if (!kept || !kept->written || kept->amount != click.amount) {
+    char digits[32];
+    record.Keep(2).Text("Button", click.button).Money("Amount", AmountText(click.amount, digits));
+    if (kept) {
+      kept->amount = click.amount;
+      kept->written = true;
+    }
+  }
+  if (!record.Ok()) return;
   ++answers_;
-  table_.QueueAdd(click_);
+  table_.QueueAdd(record);
 }
 
 std::string_view RingBot::AmountText(TMoney amount, char (&digits)[32]) {

@@ -108,10 +108,15 @@ class RingBot {
   // The ButtonClick record: its head (Command and Player) checked once, the rest refilled per
   // click (Keep).
   CommandRecord click_{"ButtonClick"};
-  // The click click_ holds now (clicked_ false until the first).
-  std::string clickedButton_;
-  TMoney clickedAmount_;
-  bool clicked_ = false;
+  // The last record of each button clicked (a fold, a check, a call of the same amount repeat
+  // often): queued again as it is when the click repeats.
+  struct Kept {
+    std::string button;
+    TMoney amount;
+    bool written = false;  // the record holds button and amount
+    CommandRecord record{"ButtonClick"};
+  };
+  std::vector<Kept> kept_;
   std::string amountText_;
 };
 

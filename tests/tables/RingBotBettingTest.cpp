@@ -338,12 +338,13 @@ TEST(RingBotBetting, TheBotChoosesFromTheFieldsAsFromTheLines) {
 }
 
 // Through the tap: a bot that nobody watches takes the offer's fields and queues its click on the
-// table; a bot with a watcher gets the very lines a session would get, and the same click.
+// table; a bot with a watcher gets the very lines a session would get, and the same click. Both
+// queue the record that a fresh one (ClickRecord) would be, its kept records refilled or reused.
 TEST(RingBotBetting, TheTapHandsTheFieldsToABotAndTheLinesToAWatcher) {
   BetWorld w(100000);
   BetTable t("No Limit Hold'em", 6);
   const std::string id = t.GameID();
-  RingBot plays(t, "bot1", 33), watched(t, "bot2", 33);
+  RingBot plays(t, "bot1", 33), watched(t, "bot2", 33), reference(t, "bot3", 33);
   std::vector<TPacket> seen;
   watched.OnPacket = [&](const TPacket& p) { seen.push_back(p); };
   std::mt19937_64 random(9);
@@ -351,24 +352,32 @@ TEST(RingBotBetting, TheTapHandsTheFieldsToABotAndTheLinesToAWatcher) {
     ParsedCommand cmd;
     return t.QueueNext(cmd) ? cmd.Record() : std::string("(none)");
   };
-  for (int n = 0; n < 200; ++n) {
-    const ButtonsOffer offer = RandomOffer(random, id, n);
+  auto anyone = [](std::string record) {
+    const size_t at = record.find("|Player=bot");
+    if (at != std::string::npos) record.replace(at, 12, "|Player=X");
+    return record;
+  };
+  for (int n = 0; n < 400; ++n) {
+    // Few amounts, so that clicks repeat.
+    ButtonsOffer offer = RandomOffer(random, id, n);
+    offer.MinRaise = TMoney::FromUnits(20 + n % 3);
+    offer.MaxRaise = offer.MinRaise + TMoney::FromUnits(n % 2);
     SendButtonsPacket("bot1", offer);
     SendButtonsPacket("bot2", offer);
     ASSERT_EQ(seen.size(), static_cast<size_t>(n + 1));
     EXPECT_EQ(Built(offer), seen.back()) << n;
-    std::string a = next(), b = next();
+    const std::string a = next(), b = next();
     EXPECT_EQ(next(), "(none)");
-    const std::string player = "Player=bot1|";
-    ASSERT_NE(a.find(player), std::string::npos) << a;
-    a.replace(a.find(player), player.size(), "Player=bot2|");
-    EXPECT_EQ(a, b) << n;
+    const std::string expected = reference.Choose(seen.back());
+    ASSERT_FALSE(expected.empty()) << n;
+    EXPECT_EQ(anyone(a), anyone(expected)) << n;
+    EXPECT_EQ(anyone(b), anyone(expected)) << n;
   }
   // An offer of another table is no turn of the bot's.
   ButtonsOffer other = RandomOffer(random, "Elsewhere", 0);
   SendButtonsPacket("bot1", other);
   EXPECT_EQ(next(), "(none)");
-  EXPECT_EQ(plays.ButtonsSeen(), 200);
+  EXPECT_EQ(plays.ButtonsSeen(), 400);
 }
 
 }  // namespace
