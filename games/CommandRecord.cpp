@@ -249,4 +249,14 @@ std::string_view ParsedCommand::View(std::string_view key) const {
   return std::string_view(record_).substr(f.value, f.valueSize);
 }
 
+std::string_view ParsedCommand::ViewAt(size_t index, std::string_view key) const {
+  if (!ok_) return {};
+  if (index < fields_.Count()) {
+    const Field& f = fields_.At(index);
+    // A stored key is an ASCII word: an ASCII key that folds onto it is the one key of that name.
+    if (SameAsciiText(Key(f), key)) return std::string_view(record_).substr(f.value, f.valueSize);
+  }
+  return View(key);
+}
+
 bool ParsedCommand::Has(std::string_view key) const { return ok_ && Find(key) >= 0; }

@@ -120,6 +120,9 @@ class ParsedCommand {
   std::string Value(std::string_view key) const { return std::string(View(key)); }
   // The same without a copy: good while this object lives.
   std::string_view View(std::string_view key) const;
+  // View(key) for a key that the producers write as the index-th field (0 is "Command"): one
+  // comparison when it is there, else the search. Keys are unique, so the answer is View's.
+  std::string_view ViewAt(size_t index, std::string_view key) const;
   bool Has(std::string_view key) const;
   // The record's text (as queued, or as CommandRecord wrote it).
   const std::string& Record() const { return record_; }
