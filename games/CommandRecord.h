@@ -36,6 +36,8 @@ class CommandFields {
   void Clear();
   // Keeps the first n fields (n <= Count()).
   void Truncate(size_t n);
+  // Exchanges the fields with other's, touching only the places in use.
+  void Swap(CommandFields& other) noexcept;
 
  private:
   static constexpr size_t kInline = 8;
@@ -111,6 +113,9 @@ class ParsedCommand {
   ParsedCommand& operator=(const ParsedCommand&) = default;
   ParsedCommand(ParsedCommand&&) = default;
   ParsedCommand& operator=(ParsedCommand&&) = default;
+  // Exchanges the two commands (a queue's slot and the command taken from it), the texts' blocks
+  // going with them; cheaper than std::swap's three moves.
+  void Swap(ParsedCommand& other) noexcept;
 
   bool Ok() const { return ok_; }
   const std::string& Refusal() const { return refusal_; }

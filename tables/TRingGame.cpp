@@ -568,7 +568,7 @@ bool TRingGame::QueueNext(ParsedCommand& out) {
   const size_t n = queued_.load(std::memory_order_relaxed);
   if (n == 0) return false;
   // A swap: the slot keeps out's old block for a later record.
-  std::swap(out, GameQueue[queueHead_]);
+  out.Swap(GameQueue[queueHead_]);
   queueHead_ = (queueHead_ + 1) % GameQueue.size();
   queued_.store(n - 1);
   return true;

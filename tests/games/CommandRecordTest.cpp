@@ -246,3 +246,34 @@ TEST(CommandRecord, AFieldLookedForAtItsPlaceReadsAsTheSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// A queue hands its commands over by swapping them with the taker's: each must then read exactly
+// as the other did, whatever their sizes (fields beyond the few kept in place, none, a refusal).
+TEST(CommandRecord, SwappedCommandsReadAsEachOtherDid) {
+  std::string many = "Command=ButtonClick";
+  for (int i = 0; i < 12; ++i) many += "|K" + std::to_string(i) + "=v" + std::to_string(i);
+  const std::vector<std::string> records = {
+      "Command=ButtonClick|Player=Ann|Button=Raise|Amount=12.5", many, "Command=Reconnect",
+      "Command=ButtonClick|Player=Ann|Player=Bob", "", "Command=SitOut|Player=" + std::string(40, 'z') + "|Box=SitHand",
+  };
+  auto reading = [](const ParsedCommand& c) {
+    std::string r = c.Record() + "#" + (c.Ok() ? "ok" : "refused:" + c.Refusal());
+    for (const char* key : {"Command", "Player", "Button", "Amount", "K0", "K7", "K8", "K11", "Box"})
+      r += "|" + std::string(key) + "=" + c.Value(key) + (c.Has(key) ? "+" : "-");
+    return r;
+  };
+  for (const std::string& a : records)
+    for (const std::string& b : records) {
+      ParsedCommand x(a), y(b);
+      const std::string ra = reading(x), rb = reading(y);
+      x.Swap(y);
+      EXPECT_EQ(reading(x), rb) << a << " / " << b;
+      EXPECT_EQ(reading(y), ra) << a << " / " << b;
+      x.Swap(x);
+      EXPECT_EQ(reading(x), rb);
+    }
+}
+
+}  // namespace
