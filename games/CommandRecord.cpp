@@ -1,5 +1,7 @@
 #include "games/CommandRecord.h"
 
+#include <algorithm>
+
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
 
@@ -44,6 +46,13 @@ void CommandFields::Truncate(size_t n) {
   count_ = n;
   if (n <= kInline) more_.clear();
   else more_.resize(n - kInline);
+}
+
+void CommandFields::Swap(CommandFields& other) noexcept {
+  const size_t used = std::min(std::max(count_, other.count_), kInline);
+  for (size_t i = 0; i < used; ++i) std::swap(inline_[i], other.inline_[i]);
+  more_.swap(other.more_);
+  std::swap(count_, other.count_);
 }
 
 CommandRecord::CommandRecord(std::string_view command) {
@@ -247,6 +256,23 @@ std::string_view ParsedCommand::View(std::string_view key) const {
   if (i < 0) return {};
   const Field& f = fields_.At(static_cast<size_t>(i));
   return std::string_view(record_).substr(f.value, f.valueSize);
+}
+
+void ParsedCommand::Swap(ParsedCommand& other) noexcept {
+  record_.swap(other.record_);
+  fields_.Swap(other.fields_);
+  std::swap(ok_, other.ok_);
+  refusal_.swap(other.refusal_);
+}
+
+std::string_view ParsedCommand::ViewAt(size_t index, std::string_view key) const {
+  if (!ok_) return {};
+  if (index < fields_.Count()) {
+    const Field& f = fields_.At(index);
+    // A stored key is an ASCII word: an ASCII key that folds onto it is the one key of that name.
+    if (SameAsciiText(Key(f), key)) return std::string_view(record_).substr(f.value, f.valueSize);
+  }
+  return View(key);
 }
 
 bool ParsedCommand::Has(std::string_view key) const { return ok_ && Find(key) >= 0; }

@@ -36,6 +36,8 @@ class CommandFields {
   void Clear();
   // Keeps the first n fields (n <= Count()).
   void Truncate(size_t n);
+  // Exchanges the fields with other's, touching only the places in use.
+  void Swap(CommandFields& other) noexcept;
 
  private:
   static constexpr size_t kInline = 8;
@@ -111,6 +113,9 @@ class ParsedCommand {
   ParsedCommand& operator=(const ParsedCommand&) = default;
   ParsedCommand(ParsedCommand&&) = default;
   ParsedCommand& operator=(ParsedCommand&&) = default;
+  // Exchanges the two commands (a queue's slot and the command taken from it), the texts' blocks
+  // going with them; cheaper than std::swap's three moves.
+  void Swap(ParsedCommand& other) noexcept;
 
   bool Ok() const { return ok_; }
   const std::string& Refusal() const { return refusal_; }
@@ -120,6 +125,9 @@ class ParsedCommand {
   std::string Value(std::string_view key) const { return std::string(View(key)); }
   // The same without a copy: good while this object lives.
   std::string_view View(std::string_view key) const;
+  // View(key) for a key that the producers write as the index-th field (0 is "Command"): one
+  // comparison when it is there, else the search. Keys are unique, so the answer is View's.
+  std::string_view ViewAt(size_t index, std::string_view key) const;
   bool Has(std::string_view key) const;
   // The record's text (as queued, or as CommandRecord wrote it).
   const std::string& Record() const { return record_; }

@@ -31,14 +31,6 @@ PacketWriter& PacketWriter::PutSlowText(const Line& line, std::string_view value
   return *this;
 }
 
-PacketWriter& PacketWriter::PutSlowMoney(const Line& line, TMoney value) {
-  std::string& out = NextLine();
-  out.assign(line.buf, line.n);
-  out += MoneyText(value);
-  FixedMembers();
-  return *this;
-}
-
 void PacketWriter::Done() {
   FixedMembers();
   if (member_ < entry_.Members.size())

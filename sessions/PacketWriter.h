@@ -37,8 +37,7 @@ class PacketWriter {
   }
   PacketWriter& Money(std::string_view name, TMoney value) {
     Line line(*this, name, PacketForm::Money);
-    if (value.HasFraction()) return PutSlowMoney(line, value);
-    line.Int(value.WholeUnits());
+    line.Money(value);
     return Put(line);
   }
   // Writes the Fixed members left at the end and drops the lines of out past the packet; throws
@@ -47,10 +46,12 @@ class PacketWriter {
 
  private:
   // One line put together on the stack and copied into its string at once. A text that does not
-  // fit or needs escapes, and an amount with a fraction, go the slow way (after the name, the
-  // value is written into the line's string by AppendJsonQuoted or MoneyText).
+  // fit or needs escapes goes the slow way (after the name, the value is written into the line's
+  // string by AppendJsonQuoted).
   struct Line {
     static constexpr size_t kRoom = 96;
+    // A name (at most 32 bytes, Check), "=" and any amount fit.
+    static_assert(kRoom >= 32 + 1 + kMoneyTextMax);
     char buf[kRoom];
     size_t n = 0;
     Line(PacketWriter& w, std::string_view name, PacketForm form) {
@@ -60,6 +61,8 @@ class PacketWriter {
       buf[n++] = '=';
     }
     void Int(int64_t v) { n = static_cast<size_t>(std::to_chars(buf + n, buf + kRoom, v).ptr - buf); }
+    // The amount as MoneyText writes it.
+    void Money(TMoney v) { n = static_cast<size_t>(WriteMoneyText(buf + n, v) - buf); }
     // The text in quotes when it needs no escape and fits.
     bool Quoted(std::string_view text) {
       if (text.size() + 2 > kRoom - n) return false;
@@ -99,7 +102,6 @@ class PacketWriter {
     return *this;
   }
   PacketWriter& PutSlowText(const Line& line, std::string_view value);
-  PacketWriter& PutSlowMoney(const Line& line, TMoney value);
   void FixedMembers();
 
   const PacketEntry& entry_;

@@ -16,7 +16,6 @@
 #include "sessions/CardMasking.h"
 #include "sessions/LobbyPackets.h"
 #include "sessions/PacketCatalogue.h"
-#include "sessions/PacketWriter.h"
 #include "sessions/SessionIndex.h"
 #include "sessions/SessionWalk.h"
 #include "settings/LangVars.h"
@@ -39,11 +38,13 @@ PacketBuilder AtTable(std::string_view id, const std::string& Table, const std::
 
 std::atomic<PlayerPacketTap> Tap{nullptr};
 std::atomic<PlayerPacketWanted> Wanted{nullptr};
+std::atomic<PlayerButtonsTap> ButtonsTap{nullptr};
 
 // The packet is written only once it has a receiver: the player's session, else the tap when it
-// wants this packet of this player. write(TPacket&) fills the packet's lines.
-template <class Write>
-void WriteAtTable(const std::string& Player, std::string_view id, Write write) {
+// wants this packet of this player. write(TPacket&) fills the packet's lines; handOver(), when it
+// returns true, has given the packet to the tap in another form, and nothing is written.
+template <class Write, class HandOver>
+void WriteAtTable(const std::string& Player, std::string_view id, Write write, HandOver handOver) {
   DXHold<TPlayerSession> session = OpenPlayerSession(Player);
   if (session) {
     TPacket packet;
@@ -52,6 +53,7 @@ void WriteAtTable(const std::string& Player, std::string_view id, Write write) {
   } else if (PlayerPacketTap tap = Tap.load(std::memory_order_acquire)) {
     const PlayerPacketWanted wanted = Wanted.load(std::memory_order_acquire);
     if (wanted && !wanted(Player, id)) return;
+    if (handOver()) return;
     // The tap reads the packet during the call only: the thread's lines are refilled for each
     // one (a tap that sends again from inside gets a packet of its own).
     thread_local TPacket lines;
@@ -70,6 +72,11 @@ void WriteAtTable(const std::string& Player, std::string_view id, Write write) {
     write(lines);
     tap(Player, lines);
   }
+}
+
+template <class Write>
+void WriteAtTable(const std::string& Player, std::string_view id, Write write) {
+  WriteAtTable(Player, id, write, [] { return false; });
 }
 
 // The same with the packet's PacketBuilder: build returns it.
@@ -281,8 +288,9 @@ std::string GetPlayerSearchText(const std::string& Searcher, const std::string& 
 
 // ---------------------------------------------------------------- one-player packets
 
-void SetPlayerPacketTap(PlayerPacketTap Tap_, PlayerPacketWanted Wanted_) {
+void SetPlayerPacketTap(PlayerPacketTap Tap_, PlayerPacketWanted Wanted_, PlayerButtonsTap Buttons_) {
   Wanted.store(Wanted_, std::memory_order_release);
+  ButtonsTap.store(Buttons_, std::memory_order_release);
   Tap.store(Tap_, std::memory_order_release);
 }
 
@@ -316,29 +324,19 @@ void SendButtonsPacket(const std::string& Player, const std::string& Table, cons
                        const std::string& Button4, bool Preflop, TMoney BringIn, TMoney Call, TMoney MinRaise,
                        TMoney MaxRaise, TMoney IncRaise, TMoney Multiple, TMoney BB, TMoney Bet, TMoney Pot,
                        int TimeBank) {
-  // Sent at every turn: written straight into the lines (PacketWriter), not through a builder.
-  WriteAtTable(Player, "Buttons", [&](TPacket& out) {
-    static const PacketEntry& entry = CatalogueEntry("Buttons");
-    PacketWriter(entry, out)
-        .Text("Table", Table)
-        .Text("Type", Type)
-        .Text("Button1", Button1)
-        .Text("Button2", Button2)
-        .Text("Button3", Button3)
-        .Text("Button4", Button4)
-        .YesNo("Preflop", Preflop)
-        .Money("BringIn", BringIn)
-        .Money("Call", Call)
-        .Money("MinRaise", MinRaise)
-        .Money("MaxRaise", MaxRaise)
-        .Money("IncRaise", IncRaise)
-        .Money("Multiple", Multiple)
-        .Money("BB", BB)
-        .Money("Bet", Bet)
-        .Money("Pot", Pot)
-        .Number("TimeBank", TimeBank)
-        .Done();
-  });
+  SendButtonsPacket(Player, ButtonsOffer{Table, Type, Button1, Button2, Button3, Button4, Preflop, BringIn, Call,
+                                         MinRaise, MaxRaise, IncRaise, Multiple, BB, Bet, Pot, TimeBank});
+}
+
+void SendButtonsPacket(const std::string& Player, const ButtonsOffer& Offer) {
+  WriteAtTable(
+      Player, "Buttons", [&](TPacket& out) { Offer.Write(out); },
+      [&] {
+        const PlayerButtonsTap buttons = ButtonsTap.load(std::memory_order_acquire);
+        if (!buttons) return false;
+        buttons(Player, Offer);
+        return true;
+      });
 }
 
 void SendTableCapBannerPacket(const std::string& Player, const std::string& Table, const std::string& Type,

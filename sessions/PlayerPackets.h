@@ -10,6 +10,7 @@
 #include "base/Clock.h"
 #include "base/Json.h"
 #include "base/Money.h"
+#include "sessions/ButtonsOffer.h"
 
 // ---------------------------------------------------------------- lookups
 
@@ -52,6 +53,8 @@ void SendButtonsPacket(const std::string& Player, const std::string& Table, cons
                        const std::string& Button4, bool Preflop, TMoney BringIn, TMoney Call, TMoney MinRaise,
                        TMoney MaxRaise, TMoney IncRaise, TMoney Multiple, TMoney BB, TMoney Bet, TMoney Pot,
                        int TimeBank);
+// The same packet from its fields.
+void SendButtonsPacket(const std::string& Player, const ButtonsOffer& Offer);
 void SendTableCapBannerPacket(const std::string& Player, const std::string& Table, const std::string& Type,
                               const std::string& Cap);
 // Cards: the card codes of Card1 to Card6; each masked with a fresh salt.
@@ -82,10 +85,12 @@ void SendPlayerMessage(const std::string& Player, const std::string& Text, const
 // (Buttons, Clear, NextMove, SitOut ...) whose player has no session is handed to it instead of
 // being dropped, on the thread that sends it (the table's). Unset (nullptr) it costs one load.
 // Wanted, when given, says which packets (by ID) of which players the tap takes: the others are
-// not built at all.
+// not built at all. Buttons, when given, takes the Buttons packets the tap wants as their fields
+// instead (the lines are then never written; ButtonsOffer::Write gives them to a reader that asks).
 using PlayerPacketTap = void (*)(const std::string& Player, const TPacket& Packet);
 using PlayerPacketWanted = bool (*)(const std::string& Player, std::string_view Id);
-void SetPlayerPacketTap(PlayerPacketTap Tap, PlayerPacketWanted Wanted = nullptr);
+using PlayerButtonsTap = void (*)(const std::string& Player, const ButtonsOffer& Offer);
+void SetPlayerPacketTap(PlayerPacketTap Tap, PlayerPacketWanted Wanted = nullptr, PlayerButtonsTap Buttons = nullptr);
 
 // Any packet as Name=Value lines (values already JSON), one per line.
 void SendPacketToPlayer(const std::string& Player, const std::string& Packet);

@@ -269,21 +269,23 @@ TMoney TRingGame::GetPlayerAction() {
   SendClearPacket(player, id, "R");
 
   // The buttons.
-  const std::string button1 = IsBringIn ? "Bring" : "Fold";
-  const std::string button2 = IsBringIn ? "" : (toCall > TMoney() ? "Call" : "Check");
-  std::string button3, button4;
+  const std::string_view button1 = IsBringIn ? "Bring" : "Fold";
+  const std::string_view button2 = IsBringIn ? "" : (toCall > TMoney() ? "Call" : "Check");
+  std::string_view button3, button4;
   if (mayRaise) {
     button3 = (toCall > TMoney() || (PreFlop && !IsBringIn)) ? "Raise" : "Bet";
     if (CanDoubleBet && minTo < maxTo) button4 = button3;
   } else {
     minTo = maxTo = TMoney();
   }
-  const TMoney chip = SmallestChip();
   const bool bankSync = BankSync();
+  // Nothing the packet shows changes during the turn but the time bank.
+  ButtonsOffer offer{id, "R", button1, button2, button3, button4, PreFlop, bringIn, toCall, minTo, maxTo,
+                     fixedLimit ? maxTo - minTo : incShown, SmallestChip(), bbShown,
+                     fixedLimit ? TMoney() : s.Bet, fixedLimit ? TMoney() : potSize, 0};
   auto sendButtons = [&](int timeBank) {
-    SendButtonsPacket(player, id, "R", button1, button2, button3, button4, PreFlop, bringIn, toCall, minTo, maxTo,
-                      fixedLimit ? maxTo - minTo : incShown, chip, bbShown, fixedLimit ? TMoney() : s.Bet,
-                      fixedLimit ? TMoney() : potSize, timeBank);
+    offer.TimeBank = timeBank;
+    SendButtonsPacket(player, offer);
   };
   // With BankSync the client shows the bank only with the warning.
   sendButtons(bankSync ? 0 : s.TimeBank);

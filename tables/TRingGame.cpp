@@ -568,7 +568,7 @@ bool TRingGame::QueueNext(ParsedCommand& out) {
   const size_t n = queued_.load(std::memory_order_relaxed);
   if (n == 0) return false;
   // A swap: the slot keeps out's old block for a later record.
-  std::swap(out, GameQueue[queueHead_]);
+  out.Swap(GameQueue[queueHead_]);
   queueHead_ = (queueHead_ + 1) % GameQueue.size();
   queued_.store(n - 1);
   return true;
@@ -593,9 +593,10 @@ void TRingGame::ProcessTableCommand() {
     LogError("Ring game " + GameID() + ": command record refused (" + cmd.Refusal() + ")");
     return;
   }
-  const RingCommand command = FindRingCommand(cmd.View("Command"));
+  // The fields are looked for first where the producers write them.
+  const RingCommand command = FindRingCommand(cmd.ViewAt(0, "Command"));
   if (command == RingCommand::None) return;
-  const std::string player = cmd.Value("Player");
+  const std::string player(cmd.ViewAt(1, "Player"));
   // The address and the language are read only by the commands that take them (a click, the
   // most common command, has neither).
   auto ip = [&cmd] { return cmd.Value("IP"); };
@@ -626,7 +627,7 @@ void TRingGame::ProcessTableCommand() {
         ProcessAddChips(player, cmd.Value("Amount"), cmd.Value("AutoRebuy"));
         break;
       case RingCommand::ButtonClick:
-        ProcessButtonClick(player, cmd.Value("Button"), cmd.Value("Amount"));
+        ProcessButtonClick(player, std::string(cmd.ViewAt(2, "Button")), std::string(cmd.ViewAt(3, "Amount")));
         break;
       case RingCommand::SitOut:
         ProcessSitOut(player, cmd.Value("Checked"), cmd.Value("Box"));

@@ -212,3 +212,68 @@ TEST(CommandRecord, AKeptHeadRefilledGivesTheRecordAFreshBuilderGives) {
 }
 
 }  // namespace
+
+namespace {
+
+// The table reads a field first where the producers write it: wherever the field really is (its
+// place, another place, another letter case, missing), and for a record refused, the answer must
+// be the search's.
+TEST(CommandRecord, AFieldLookedForAtItsPlaceReadsAsTheSearch) {
+  const std::vector<std::string> records = {
+      "Command=ButtonClick|Player=Ann|Button=Raise|Amount=12.5",
+      "Command=ButtonClick|Button=Raise|Player=Ann|Amount=12.5",
+      "command=ButtonClick|AMOUNT=7|player=Bob|button=Call",
+      "Command=ButtonClick|Player=Ann",
+      "Command=ButtonClick|Play=Ann|Button=Fold|Amount=0|Player=Cy",
+      "Command=Reconnect",
+      "Command=ButtonClick|Player=Ann|Button=Fold|Player=Bob",  // refused: a key twice
+      "",
+  };
+  const std::vector<std::string> keys = {"Command", "Player", "Button", "Amount", "player", "AMOUNT", "Play", "Nope",
+                                         "K\xE2\x84\xAA"};
+  int found = 0;
+  for (const std::string& r : records) {
+    const ParsedCommand text(r);
+    const ParsedCommand split(CommandRecord("ButtonClick").Text("Player", "Ann").Text("Button", "Bet").Money("Amount", "3"));
+    for (const ParsedCommand* cmd : {&text, &split})
+      for (const std::string& key : keys)
+        for (size_t at = 0; at < 7; ++at) {
+          EXPECT_EQ(cmd->View(key), cmd->ViewAt(at, key)) << cmd->Record() << " " << key << " at " << at;
+          found += !cmd->ViewAt(at, key).empty();
+        }
+  }
+  EXPECT_GT(found, 300);
+}
+
+}  // namespace
+
+namespace {
+
+// A queue hands its commands over by swapping them with the taker's: each must then read exactly
+// as the other did, whatever their sizes (fields beyond the few kept in place, none, a refusal).
+TEST(CommandRecord, SwappedCommandsReadAsEachOtherDid) {
+  std::string many = "Command=ButtonClick";
+  for (int i = 0; i < 12; ++i) many += "|K" + std::to_string(i) + "=v" + std::to_string(i);
+  const std::vector<std::string> records = {
+      "Command=ButtonClick|Player=Ann|Button=Raise|Amount=12.5", many, "Command=Reconnect",
+      "Command=ButtonClick|Player=Ann|Player=Bob", "", "Command=SitOut|Player=" + std::string(40, 'z') + "|Box=SitHand",
+  };
+  auto reading = [](const ParsedCommand& c) {
+    std::string r = c.Record() + "#" + (c.Ok() ? "ok" : "refused:" + c.Refusal());
+    for (const char* key : {"Command", "Player", "Button", "Amount", "K0", "K7", "K8", "K11", "Box"})
+      r += "|" + std::string(key) + "=" + c.Value(key) + (c.Has(key) ? "+" : "-");
+    return r;
+  };
+  for (const std::string& a : records)
+    for (const std::string& b : records) {
+      ParsedCommand x(a), y(b);
+      const std::string ra = reading(x), rb = reading(y);
+      x.Swap(y);
+      EXPECT_EQ(reading(x), rb) << a << " / " << b;
+      EXPECT_EQ(reading(y), ra) << a << " / " << b;
+      x.Swap(x);
+      EXPECT_EQ(reading(x), rb);
+    }
+}
+
+}  // namespace

@@ -106,11 +106,15 @@ RingBot::~RingBot() {
   g_botsChanged.fetch_add(1, std::memory_order_release);
 }
 
-void RingBot::Install() { SetPlayerPacketTap(&RingBot::Tap, &RingBot::Wanted); }
+void RingBot::Install() { SetPlayerPacketTap(&RingBot::Tap, &RingBot::Wanted, &RingBot::TapButtons); }
 void RingBot::Uninstall() { SetPlayerPacketTap(nullptr); }
 
 void RingBot::Tap(const std::string& Player, const TPacket& Packet) {
   if (RingBot* bot = FindBot(Player)) bot->Receive(Packet);
+}
+
+void RingBot::TapButtons(const std::string& Player, const ButtonsOffer& Offer) {
+  if (RingBot* bot = FindBot(Player)) bot->Receive(Offer);
 }
 
 bool RingBot::Wanted(const std::string& Player, std::string_view Id) {
@@ -219,14 +223,52 @@ void RingBot::Receive(const TPacket& packet) {
   if (command != "Buttons") return;
   ++buttons_;
   Click click;
-  if (!Decide(f, click)) return;
+  if (!Decide(Seen(f), click)) return;
+  Answer(click);
+}
+
+void RingBot::Receive(const ButtonsOffer& offer) {
+  // A test that watches the bot's packets sees the lines a session would get.
+  if (OnPacket) {
+    TPacket packet;
+    offer.Write(packet);
+    Receive(packet);
+    return;
+  }
+  if (offer.Table != table_.GameID()) return;
+  ++buttons_;
+  Click click;
+  if (!Decide(Seen(offer), click)) return;
+  Answer(click);
+}
+
+void RingBot::Answer(const Click& click) {
   // The record a session would queue: the checked head kept, the button and the amount written
   // after it, handed over already split (the table copies it into its queue without reading it).
-  char digits[32];
-  click_.Keep(2).Text("Button", click.button).Money("Amount", AmountText(click.amount, digits));
-  if (!click_.Ok()) return;
+  Kept* kept = nullptr;
+  for (Kept& k : kept_)
+    if (k.button == click.button) {
+      kept = &k;
+      break;
+    }
+  // A handful of buttons are offered; any beyond them share click_.
+  if (!kept && kept_.size() < 8) {
+    kept = &kept_.emplace_back();
+    kept->button.assign(click.button);
+    kept->record = click_.Keep(2);
+  }
+  CommandRecord& record = kept ? kept->record : click_;
+  if (!kept || !kept->written || kept->amount != click.amount) {
+    char digits[32];
+    record.Keep(2).Text("Button", click.button).Money("Amount", AmountText(click.amount, digits));
+    if (kept) {
+      kept->amount = click.amount;
+      kept->written = true;
+    }
+  }
+  if (!record.Ok()) return;
   ++answers_;
-  table_.QueueAdd(click_);
+  table_.QueueAdd(record);
 }
 
 std::string_view RingBot::AmountText(TMoney amount, char (&digits)[32]) {
@@ -243,25 +285,56 @@ namespace {
 
 TMoney FieldMoney(std::string_view text) { return TextToMoney(text, TMoney()); }
 
+// An amount as reading its MoneyText gives it back: in whole cents.
+TMoney AsRead(TMoney amount) { return amount.HasFraction() ? amount.RoundedToCents() : amount; }
+
 }  // namespace
+
+RingBot::Seen::Seen(const Fields& f)
+    : b1(f.at[Fields::B1]),
+      b2(f.at[Fields::B2]),
+      b3(f.at[Fields::B3]),
+      b4(f.at[Fields::B4]),
+      call(FieldMoney(f.at[Fields::Call])),
+      minRaise(FieldMoney(f.at[Fields::MinRaise])),
+      maxRaise(FieldMoney(f.at[Fields::MaxRaise])),
+      chip(FieldMoney(f.at[Fields::Chip])) {}
+
+// The lines carry the amounts in cents (MoneyText): read here as they would be read from there.
+RingBot::Seen::Seen(const ButtonsOffer& o)
+    : b1(o.Button1),
+      b2(o.Button2),
+      b3(o.Button3),
+      b4(o.Button4),
+      call(AsRead(o.Call)),
+      minRaise(AsRead(o.MinRaise)),
+      maxRaise(AsRead(o.MaxRaise)),
+      chip(AsRead(o.Multiple)) {}
 
 std::string RingBot::Choose(const TPacket& b) {
   if (style_.load() == Style::Silent) return std::string();
   Click click;
-  if (!Decide(Fields(b), click)) return std::string();
+  if (!Decide(Seen(Fields(b)), click)) return std::string();
   char digits[32];
   return ClickRecord(click.button, AmountText(click.amount, digits));
 }
 
-bool RingBot::Decide(const Fields& f, Click& click) {
+std::string RingBot::Choose(const ButtonsOffer& b) {
+  if (style_.load() == Style::Silent) return std::string();
+  Click click;
+  if (!Decide(Seen(b), click)) return std::string();
+  char digits[32];
+  return ClickRecord(click.button, AmountText(click.amount, digits));
+}
+
+bool RingBot::Decide(const Seen& f, Click& click) {
   const Style style = style_.load();
   if (style == Style::Silent) return false;
-  const std::string_view b1 = f.at[Fields::B1], b2 = f.at[Fields::B2], b3 = f.at[Fields::B3], b4 = f.at[Fields::B4];
-  // The amounts are read only when the choice needs them.
-  auto call = [&] { return FieldMoney(f.at[Fields::Call]); };
-  auto minRaise = [&] { return FieldMoney(f.at[Fields::MinRaise]); };
-  auto maxRaise = [&] { return FieldMoney(f.at[Fields::MaxRaise]); };
-  auto chip = [&] { return FieldMoney(f.at[Fields::Chip]); };
+  const std::string_view b1 = f.b1, b2 = f.b2, b3 = f.b3, b4 = f.b4;
+  auto call = [&] { return f.call; };
+  auto minRaise = [&] { return f.minRaise; };
+  auto maxRaise = [&] { return f.maxRaise; };
+  auto chip = [&] { return f.chip; };
   // The repeated packets of one turn (the warning, a reconnect) carry TimeBank 0 or the bank: a
   // bot answers each; the table takes the first answer and ignores the rest.
   std::string_view& button = click.button;

@@ -3,7 +3,9 @@
 // seeded random legal action (fold, check, call, bet or raise between MinRaise and MaxRaise,
 // sometimes all-in), queued on the table exactly as a client's session queues its ButtonClick.
 // The bots see their packets through the one-player packet tap (sessions/PlayerPackets.h), so
-// their players must have no session. Bots answer on the thread that sent the packet (the table's).
+// their players must have no session; they take Buttons as its fields, and read the same values
+// from them that the packet's lines hold (a bot with a watcher gets the lines). Bots answer on the
+// thread that sent the packet (the table's).
 //
 // Use: RingBot::Install() once, then one RingBot per seated player (it registers itself by name and
 // unregisters when destroyed); RingBot::Uninstall() when done. The table must outlive its bots.
@@ -17,6 +19,7 @@
 #include "base/Json.h"
 #include "base/Money.h"
 #include "games/CommandRecord.h"
+#include "sessions/ButtonsOffer.h"
 
 class RingGameBase;
 
@@ -60,22 +63,36 @@ class RingBot {
 
   // The choice for one Buttons packet as the record a session would queue; empty for none.
   std::string Choose(const TPacket& buttons);
+  // The same for the packet's fields (what the bot plays from): equal to Choose of the packet
+  // that Write makes of them, from a bot in the same state.
+  std::string Choose(const ButtonsOffer& buttons);
   // The ButtonClick record of this bot's player, as CommandRecord writes it; empty when refused.
   std::string ClickRecord(std::string_view button, std::string_view amount);
 
  private:
   static void Tap(const std::string& Player, const TPacket& Packet);
+  static void TapButtons(const std::string& Player, const ButtonsOffer& Offer);
   static bool Wanted(const std::string& Player, std::string_view Id);
   struct Fields;
+  // What a choice reads of a Buttons packet: its buttons, and its amounts as their texts read.
+  struct Seen {
+    std::string_view b1, b2, b3, b4;
+    TMoney call, minRaise, maxRaise, chip;
+    explicit Seen(const Fields& f);
+    explicit Seen(const ButtonsOffer& o);
+  };
   // A choice: the button (a view into the packet or a constant) and the amount (zero for none).
   struct Click {
     std::string_view button;
     TMoney amount;
   };
   void Receive(const TPacket& packet);
+  void Receive(const ButtonsOffer& offer);
+  // Queues the click (the kept record refilled only when the click differs from the last one).
+  void Answer(const Click& click);
   // MoneyText(amount) ("0" for none), in digits when whole, else in amountText_.
   std::string_view AmountText(TMoney amount, char (&digits)[32]);
-  bool Decide(const Fields& fields, Click& click);
+  bool Decide(const Seen& seen, Click& click);
 
   RingGameBase& table_;
   std::string player_;
@@ -91,6 +108,15 @@ class RingBot {
   // The ButtonClick record: its head (Command and Player) checked once, the rest refilled per
   // click (Keep).
   CommandRecord click_{"ButtonClick"};
+  // The last record of each button clicked (a fold, a check, a call of the same amount repeat
+  // often): queued again as it is when the click repeats.
+  struct Kept {
+    std::string button;
+    TMoney amount;
+    bool written = false;  // the record holds button and amount
+    CommandRecord record{"ButtonClick"};
+  };
+  std::vector<Kept> kept_;
   std::string amountText_;
 };
 

@@ -3,14 +3,17 @@
 // than the cap; the pots a seat can win are the ones it paid into.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "games/CommandRecord.h"
+#include "sessions/ButtonsOffer.h"
 #include "sessions/PacketCatalogue.h"
 #include "sessions/PacketWriter.h"
+#include "sessions/PlayerPackets.h"
 #include "support/RingBot.h"
 #include "tables/RingBettingSupport.h"
 
@@ -239,6 +242,142 @@ TEST(RingBotBetting, TheBotReadsAPacketInTheWrittenOrderAsItReadsAnyOther) {
     clicks += !a.empty();
   }
   EXPECT_GT(clicks, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// A random Buttons offer of one of the sets a table sends, with amounts that are whole, in cents,
+// or finer than a cent (which the lines round to cents).
+ButtonsOffer RandomOffer(std::mt19937_64& random, std::string_view table, int n) {
+  struct Buttons {
+    const char *b1, *b2, *b3, *b4;
+  };
+  static const Buttons sets[] = {{"Fold", "Call", "Raise", ""}, {"Fold", "Check", "Bet", ""},
+                                 {"Fold", "Call", "", ""},      {"Fold", "Call", "Raise", "Raise"},
+                                 {"Bring", "", "Raise", ""},    {"Once", "", "Twice", ""},
+                                 {"Muck", "", "Show", ""},      {"", "Ready", "", ""},
+                                 {"Fold", "Check", "Bet", "Bet"}};
+  auto money = [&](int64_t most) {
+    const int64_t units = static_cast<int64_t>(random() % static_cast<uint64_t>(most));
+    switch (random() % 4) {
+      case 0: return TMoney::FromRaw(units * kMoneyScale + static_cast<int64_t>(random() % 100) * 100);
+      case 1: return TMoney::FromRaw(units * kMoneyScale + static_cast<int64_t>(random() % kMoneyScale));
+      default: return TMoney::FromUnits(units);
+    }
+  };
+  const Buttons& b = sets[static_cast<size_t>(n) % std::size(sets)];
+  ButtonsOffer o;
+  o.Table = table;
+  o.Type = "R";
+  o.Button1 = b.b1;
+  o.Button2 = b.b2;
+  o.Button3 = b.b3;
+  o.Button4 = b.b4;
+  o.Preflop = n % 2 == 0;
+  o.BringIn = money(10);
+  o.Call = n % 3 == 0 ? TMoney() : money(200);
+  o.MinRaise = money(500);
+  o.MaxRaise = o.MinRaise + money(3000);
+  o.IncRaise = money(20);
+  o.Multiple = n % 5 == 0 ? TMoney() : n % 7 == 0 ? TMoney::FromRaw(2500) : TMoney::FromUnits(1 + n % 3);
+  o.BB = money(20);
+  o.Bet = money(20);
+  o.Pot = money(900);
+  o.TimeBank = n % 30;
+  return o;
+}
+
+TPacket Built(const ButtonsOffer& o) {
+  return PacketBuilder("Buttons")
+      .Text("Table", o.Table)
+      .Text("Type", o.Type)
+      .Text("Button1", o.Button1)
+      .Text("Button2", o.Button2)
+      .Text("Button3", o.Button3)
+      .Text("Button4", o.Button4)
+      .YesNo("Preflop", o.Preflop)
+      .Money("BringIn", o.BringIn)
+      .Money("Call", o.Call)
+      .Money("MinRaise", o.MinRaise)
+      .Money("MaxRaise", o.MaxRaise)
+      .Money("IncRaise", o.IncRaise)
+      .Money("Multiple", o.Multiple)
+      .Money("BB", o.BB)
+      .Money("Bet", o.Bet)
+      .Money("Pot", o.Pot)
+      .Number("TimeBank", o.TimeBank)
+      .Packet();
+}
+
+// The bot plays from a Buttons offer's fields instead of the packet's lines: it must choose what
+// it chooses from the lines a session gets (amounts finer than a cent read as the lines round
+// them), in every style, and the lines written from the offer must be the builder's.
+TEST(RingBotBetting, TheBotChoosesFromTheFieldsAsFromTheLines) {
+  BetWorld w(100000);
+  BetTable t("No Limit Hold'em", 6);
+  const std::string id = t.GameID();
+  std::mt19937_64 random(5);
+  int clicks = 0, amounts = 0;
+  for (const RingBot::Style style : {RingBot::Style::Random, RingBot::Style::Passive, RingBot::Style::AllIn}) {
+    RingBot fields(t, "bot1", 21, style), lines(t, "bot1", 21, style);
+    for (int n = 0; n < 600; ++n) {
+      const ButtonsOffer offer = RandomOffer(random, id, n);
+      TPacket written{"stale", std::string(300, 'x')};
+      offer.Write(written);
+      ASSERT_EQ(Built(offer), written) << n;
+      const std::string a = fields.Choose(offer), b = lines.Choose(written);
+      ASSERT_EQ(a, b) << n << " " << written[9] << " " << written[10] << " " << written[11];
+      clicks += !a.empty();
+      amounts += a.find("|Amount=0") == std::string::npos;
+    }
+  }
+  EXPECT_GT(clicks, 1000);
+  EXPECT_GT(amounts, 200) << "raises of every size were chosen";
+}
+
+// Through the tap: a bot that nobody watches takes the offer's fields and queues its click on the
+// table; a bot with a watcher gets the very lines a session would get, and the same click. Both
+// queue the record that a fresh one (ClickRecord) would be, its kept records refilled or reused.
+TEST(RingBotBetting, TheTapHandsTheFieldsToABotAndTheLinesToAWatcher) {
+  BetWorld w(100000);
+  BetTable t("No Limit Hold'em", 6);
+  const std::string id = t.GameID();
+  RingBot plays(t, "bot1", 33), watched(t, "bot2", 33), reference(t, "bot3", 33);
+  std::vector<TPacket> seen;
+  watched.OnPacket = [&](const TPacket& p) { seen.push_back(p); };
+  std::mt19937_64 random(9);
+  auto next = [&t] {
+    ParsedCommand cmd;
+    return t.QueueNext(cmd) ? cmd.Record() : std::string("(none)");
+  };
+  auto anyone = [](std::string record) {
+    const size_t at = record.find("|Player=bot");
+    if (at != std::string::npos) record.replace(at, 12, "|Player=X");
+    return record;
+  };
+  for (int n = 0; n < 400; ++n) {
+    // Few amounts, so that clicks repeat.
+    ButtonsOffer offer = RandomOffer(random, id, n);
+    offer.MinRaise = TMoney::FromUnits(20 + n % 3);
+    offer.MaxRaise = offer.MinRaise + TMoney::FromUnits(n % 2);
+    SendButtonsPacket("bot1", offer);
+    SendButtonsPacket("bot2", offer);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(n + 1));
+    EXPECT_EQ(Built(offer), seen.back()) << n;
+    const std::string a = next(), b = next();
+    EXPECT_EQ(next(), "(none)");
+    const std::string expected = reference.Choose(seen.back());
+    ASSERT_FALSE(expected.empty()) << n;
+    EXPECT_EQ(anyone(a), anyone(expected)) << n;
+    EXPECT_EQ(anyone(b), anyone(expected)) << n;
+  }
+  // An offer of another table is no turn of the bot's.
+  ButtonsOffer other = RandomOffer(random, "Elsewhere", 0);
+  SendButtonsPacket("bot1", other);
+  EXPECT_EQ(next(), "(none)");
+  EXPECT_EQ(plays.ButtonsSeen(), 400);
 }
 
 }  // namespace
