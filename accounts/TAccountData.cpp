@@ -445,6 +445,10 @@ TMoney TAccountData::DecBalanceFor(bool primary, TMoney chips, const std::string
 TMoney TAccountData::DecBalanceForWanted(bool primary, const std::function<TMoney(TMoney balance)>& want,
                                          TAllowNegative allowNeg, const std::string& source, std::string& player) {
   AccountsBatch batch;
+  // The row is taken in the same hold as the change (what SaveAccount would queue afterwards; the
+  // money lock keeps every other balance change out until it is queued).
+  bool save = AccountsManager->DBReady();
+  AccountsRecord row;
   TMoney chips, balance;
   {
     TWriteGuard guard(Lock);
@@ -453,8 +457,10 @@ TMoney TAccountData::DecBalanceForWanted(bool primary, const std::function<TMone
     chips = want(field);
     if (chips <= TMoney() || Take(field, chips, allowNeg, balance) != chips) return TMoney();
     field = balance;
-    FModified = true;
+    save = save && !deleted_;  // a deleted account's row is not stored again
+    FModified = !save;
     player.assign(TextAt(tfPlayer));
+    if (save) AppendRowValues(row.Values);
   }
   // Booked as DecBalanceFor books a withdrawal that took something.
   const std::string chipsText = MoneyText(chips);
@@ -464,7 +470,7 @@ TMoney TAccountData::DecBalanceForWanted(bool primary, const std::function<TMone
   event.append(player).append(" -").append(chipsText).append(BalanceWord(primary)).append(balanceText);
   event.append(" (").append(source).append(")");
   AfterBalanceChange(primary, -chips, MoneyText(-chips), balance, std::move(balanceText), player, event, source, true);
-  SaveAccount();
+  if (save) AccountsManager->QueueAdd(std::move(row));
   return chips;
 }
 
@@ -655,26 +661,62 @@ enum class ColumnType : uint8_t { Text, Money, Bool, Int, Balance };
 }  // namespace
 
 std::vector<std::string> TAccountData::RowValues() {
+  std::vector<std::string> values;
   TReadGuard guard(Lock);
-  std::string_view t[tfCount];
-  for (int i = 0; i < tfCount; ++i) t[i] = TextAt(static_cast<TextField>(i));
-  auto yn = [](bool b) { return YesNoText(b); };
-  return {
-      std::string(t[tfPlayer]),       std::string(t[tfCreator]),       std::string(t[tfAdminProfile]),
-      std::string(t[tfTitle]),        std::string(t[tfLevel]),         std::string(t[tfRealName]),
-      std::string(t[tfPasswordHash]), std::string(t[tfGender]),        std::string(t[tfLocation]),
-      StoredMoneyText(FBalance),      StoredMoneyText(FBalance2),      std::string(t[tfLastReset]),
-      std::string(t[tfLastReset2]),   std::string(t[tfPermissions]),   std::string(t[tfTickets]),
-      yn(FChipsTransfer),             yn(FChipsTransfer2),             yn(FChipsAccept),
-      yn(FChipsAccept2),              std::string(t[tfSuspend]),       std::string(t[tfChat]),
-      std::string(t[tfChatColor1]),   std::string(t[tfChatColor2]),    std::string(t[tfFirstLogin]),
-      std::string(t[tfLastLogin]),    IntText(FLogins),                std::string(t[tfEmail]),
-      std::string(t[tfValCode]),      IntText(FAvatar),                std::string(t[tfAvatarFile]),
-      std::string(t[tfCustom1]),      std::string(t[tfCustom2]),       std::string(t[tfCustom3]),
-      std::string(t[tfCustom4]),      std::string(t[tfCustom5]),       std::string(t[tfNote]),
-      StoredMoneyText(FERake),        StoredMoneyText(FERake2),        StoredMoneyText(FPRake),
-      StoredMoneyText(FPRake2),       StoredMoneyText(FTFees),         StoredMoneyText(FTFees2),
-  };
+  AppendRowValues(values);
+  return values;
+}
+
+void TAccountData::AppendRowValues(std::vector<std::string>& out) const {
+  // Each value is made in its place: a balance change queues a row, many times a second at a busy
+  // table, and a list of temporaries would make every text twice.
+  out.reserve(out.size() + kPlayersColumnCount);
+  auto text = [&](TextField f) { out.emplace_back(TextAt(f)); };
+  auto money = [&](TMoney m) { out.push_back(StoredMoneyText(m)); };
+  auto yn = [&](bool b) { out.emplace_back(b ? "Yes" : "No"); };
+  auto number = [&](int32_t n) { out.push_back(IntText(n)); };
+  text(tfPlayer);
+  text(tfCreator);
+  text(tfAdminProfile);
+  text(tfTitle);
+  text(tfLevel);
+  text(tfRealName);
+  text(tfPasswordHash);
+  text(tfGender);
+  text(tfLocation);
+  money(FBalance);
+  money(FBalance2);
+  text(tfLastReset);
+  text(tfLastReset2);
+  text(tfPermissions);
+  text(tfTickets);
+  yn(FChipsTransfer);
+  yn(FChipsTransfer2);
+  yn(FChipsAccept);
+  yn(FChipsAccept2);
+  text(tfSuspend);
+  text(tfChat);
+  text(tfChatColor1);
+  text(tfChatColor2);
+  text(tfFirstLogin);
+  text(tfLastLogin);
+  number(FLogins);
+  text(tfEmail);
+  text(tfValCode);
+  number(FAvatar);
+  text(tfAvatarFile);
+  text(tfCustom1);
+  text(tfCustom2);
+  text(tfCustom3);
+  text(tfCustom4);
+  text(tfCustom5);
+  text(tfNote);
+  money(FERake);
+  money(FERake2);
+  money(FPRake);
+  money(FPRake2);
+  money(FTFees);
+  money(FTFees2);
 }
 
 void TAccountData::LoadRow(const std::string_view* const* values, std::vector<std::string>& warnings) {

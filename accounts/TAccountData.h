@@ -237,6 +237,8 @@ class TAccountData : public DXObject {
   void WriteValue(T& field, const T& v);
 
   TMoney& BalanceField(bool primary) { return primary ? FBalance : FBalance2; }
+  // The row's values appended to out, under Lock (read or write).
+  void AppendRowValues(std::vector<std::string>& out) const;
   void RebuildPermissions();
   void RebuildTickets();
   void SetTokenText(TextField f, const std::string& v, bool keepDupes);

@@ -181,6 +181,13 @@ class WantedWithdrawal : public AccountsStore, public ::testing::WithParamInterf
     if (c.Primary) ann->LoadBalance(M(c.Balance));
     else ann->LoadBalance2(M(c.Balance));
     WaitWritten();
+    // Columns changed since the last save go with the withdrawal's row, as a save would take them.
+    ann->SetEmail("ann@example.org");
+    ann->SetNote("a note long enough to live outside the string");
+    ann->SetLogins(7);
+    ann->SetChipsAccept2(false);
+    ann->SetPRake(M("1.2345"));
+    ann->SetPermissions("b, a");
     ClearWaitingTransactions();
     TakeAccountNotices();
     const size_t events = log_.Events().size();
@@ -207,11 +214,21 @@ class WantedWithdrawal : public AccountsStore, public ::testing::WithParamInterf
     for (const AccountTransaction& t : WaitingTransactions())
       o.Transactions.push_back(t.Date + "|" + TransactionText(t));
     o.Notices = TakeAccountNotices();
-    EXPECT_FALSE(ann->Modified());
+    // A withdrawal that took something saved the account; one that took nothing left the other
+    // changes waiting for a save.
+    EXPECT_EQ(ann->Modified(), o.Taken.IsZero());
     WaitWritten();
     const std::string name = oneHold ? "Ann" : "Ann2";
-    o.Stored = StoredPairs(DbPath(), c.Primary ? "SELECT Player, Balance FROM Players"
-                                               : "SELECT Player, Balance2 FROM Players")[name];
+    // Every column but the name, in order.
+    std::string columns;
+    for (int i = 1; i < kPlayersColumnCount; ++i) columns += std::string(i > 1 ? " || '|' || " : "") + kPlayersColumns[i];
+    o.Stored = StoredPairs(DbPath(), "SELECT Player, " + columns + " FROM Players")[name];
+    if (o.Taken > TMoney()) {
+      std::string expected;
+      const std::vector<std::string> row = ann->RowValues();
+      for (size_t i = 1; i < row.size(); ++i) expected += (i > 1 ? "|" : "") + row[i];
+      EXPECT_EQ(o.Stored, expected) << "the file holds the account as it is";
+    }
     return o;
   }
 };
@@ -279,6 +296,11 @@ TEST(BalanceOperationsWithoutStore, ModifiedMarksEveryBalanceChangeAndOnlyThose)
   // With no store loaded a save queues nothing and Modified stays.
   ann.SaveAccount();
   EXPECT_TRUE(ann.Modified());
+  ann.SetModified(false);
+  std::string player;
+  EXPECT_EQ(ann.DecBalanceForWanted(true, [](TMoney) { return TMoney::FromUnits(1); }, negAllow, "T", player),
+            TMoney::FromUnits(1));
+  EXPECT_TRUE(ann.Modified()) << "nothing could be queued: the change still waits for a save";
 }
 
 TEST(BalanceOperationsWithoutStore, AmountsAtTheLimitsAreRefusedNeverWrapped) {
