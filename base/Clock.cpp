@@ -159,9 +159,8 @@ namespace {
 // The Unix time of the game clock: the real one, or at a set speed the anchor's time moved on by
 // the real time since then times the speed.
 double GameUnixNow() {
-  const double real = RealUnixNow();
-  if (!g_fast.load()) return real;
-  double now = real;
+  if (!g_fast.load()) return RealUnixNow();
+  double now = 0;
   const SpeedAnchor a = ReadAnchor([&] { now = RealUnixNow(); });
   return a.GameUnix + (now - a.RealUnix) * a.Speed;
 }
