@@ -138,6 +138,14 @@ void TRingGame::HistoryLineAllSlots(std::string_view text) {
   HHDeferred.emplace_back();
 }
 
+void TRingGame::HistoryLineAllSlots(const TLangVar* text, std::initializer_list<std::string_view> values) {
+  std::string line = TakeSpare(HHListSpare_);
+  text->FillInto(line, 0, values);
+  HandHistory(line);
+  HHList[0].push_back(std::move(line));
+  HHDeferred.emplace_back();
+}
+
 bool TRingGame::PlainLines() { return !LanguageSlotsInUse() && !TableHasViewers(GameID(), "R"); }
 
 void TRingGame::DealerLineAllSlots(std::string_view text, bool chips) {
@@ -691,8 +699,7 @@ void TRingGame::PlayHand() {
   (void)Delay(1000);
   // 38, 39.
   HandResults();
-  ReplayAndSummary();
-  SendReplayPacket(id, "R", Replay);
+  if (ReplayAndSummary()) SendReplayPacket(id, "R", Replay);
   HandHistory("");
   CacheHandHistory();
   // 40. Busted players get a moment to add chips.

@@ -266,7 +266,8 @@ bool TRingGame::AwardPot(int r, int n) {
     Seat[s].LoShare = TMoney();
   }
   TMoney contributions;
-  std::string list;
+  std::string& list = AwardList_;
+  list.clear();
   for (int s = 1; s <= 10; ++s) {
     const TRingGameSeat& seat = Seat[s];
     const TVacated& gone = Vacated[s];
@@ -318,7 +319,7 @@ bool TRingGame::AwardPot(int r, int n) {
     // 7. to 11. Uncontested.
     TRingGameSeat& winner = Seat[only];
     if (PlainLines())
-      HistoryLineAllSlots(FillScratch(LangVars::DealerWins, {winner.Player, PotName(n, 0), MoneyText(amount)}));
+      HistoryLineAllSlots(LangVars::DealerWins, {winner.Player, PotName(n, 0), MoneyText(amount)});
     else
       DealerLine(
           [this, player = winner.Player, n, amountText = MoneyText(amount)](int lang) {
@@ -377,9 +378,9 @@ bool TRingGame::AwardPot(int r, int n) {
   LoadSlotTexts(HandEnds, LangVars::HHEndShowdown);
   if (!LanguageSlotsInUse()) {
     if (sevenCard)
-      HistoryLineAllSlots(FillScratch(LangVars::HHShowDown7, {PotName(n, 0)}));
+      HistoryLineAllSlots(LangVars::HHShowDown7, {PotName(n, 0)});
     else
-      HistoryLineAllSlots(FillScratch(LangVars::HHShowDown, {PotName(n, 0), BoardText(board)}));
+      HistoryLineAllSlots(LangVars::HHShowDown, {PotName(n, 0), BoardText(board)});
   } else {
     HistoryLine([this, n, sevenCard, boardText = sevenCard ? std::string() : BoardText(board)](int lang) {
       return sevenCard ? LangVars::HHShowDown7->Fill(lang, {PotName(n, lang)})
@@ -482,9 +483,9 @@ bool TRingGame::AwardPot(int r, int n) {
       const TRingGameSeat& seat = Seat[s];
       if (seat.Share <= TMoney()) continue;
       if (PlainLines()) {
-        HistoryLineAllSlots(FillScratch(w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits,
-                                        {seat.Player, lowQualified ? PotNameHi(n, 0) : PotName(n, 0),
-                                         MoneyText(seat.Share), HandCategoryName(HV.High[r][s], 0, sixPlus)}));
+        HistoryLineAllSlots(w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits,
+                            {seat.Player, lowQualified ? PotNameHi(n, 0) : PotName(n, 0), MoneyText(seat.Share),
+                             HandCategoryName(HV.High[r][s], 0, sixPlus)});
         continue;
       }
       DealerLine(
@@ -515,9 +516,9 @@ bool TRingGame::AwardPot(int r, int n) {
         const TRingGameSeat& seat = Seat[s];
         if (seat.LoShare <= TMoney()) continue;
         if (PlainLines()) {
-          HistoryLineAllSlots(FillScratch(w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits,
-                                          {seat.Player, razz ? PotName(n, 0) : PotNameLo(n, 0),
-                                           MoneyText(seat.LoShare), LowHandDescription(HV.Low[r][s], 0)}));
+          HistoryLineAllSlots(w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits,
+                              {seat.Player, razz ? PotName(n, 0) : PotNameLo(n, 0), MoneyText(seat.LoShare),
+                               LowHandDescription(HV.Low[r][s], 0)});
           continue;
         }
         DealerLine(
@@ -601,16 +602,20 @@ void TRingGame::HandResults() {
 
 // --- Replay and summary
 
-void TRingGame::ReplayAndSummary() {
+bool TRingGame::ReplayAndSummary() {
   const int seats = Seats();
   const bool sevenCard = Is7Card();
+  // Only the Replay packet reads the record: nobody watching, only the summary lines are made.
+  const bool replay = TableHasViewers(GameID(), "R");
   // 24.
-  ClearReplayRec(Replay);
-  Replay.Hand = HandNumber;
-  const std::string game = CurrentGame();
-  const bool translated = LanguageSlotsInUse();
-  for (int lang = 0; lang < kLanguageSlotCount; ++lang)
-    Replay.Game[static_cast<size_t>(lang)] = translated || lang == 0 ? GameTypeText(game, lang) : Replay.Game[0];
+  if (replay) {
+    ClearReplayRec(Replay);
+    Replay.Hand = HandNumber;
+    const std::string game = CurrentGame();
+    const bool translated = LanguageSlotsInUse();
+    for (int lang = 0; lang < kLanguageSlotCount; ++lang)
+      Replay.Game[static_cast<size_t>(lang)] = translated || lang == 0 ? GameTypeText(game, lang) : Replay.Game[0];
+  }
   HandHistory(FillScratch(LangVars::HHSummary, {}));
 
   // 25. The board, and the cards that would have come (the rabbit).
@@ -625,19 +630,21 @@ void TRingGame::ReplayAndSummary() {
         rabbit.append(CardTextView(DealCard())).push_back(' ');
       }
     }
-    Replay.Board = StripBrackets(board);
+    if (replay) Replay.Board = StripBrackets(board);
     if (HV.Twice) {
       for (size_t i = 5; i < 10; ++i) board2.append(CardTextView(Board[i])).push_back(' ');
-      Replay.Board2 = StripBrackets(board2);
+      if (replay) Replay.Board2 = StripBrackets(board2);
     }
   }
 
   // 26.
-  Replay.Dealer = sevenCard ? 0 : Dealer;
-  Replay.BringIn = sevenCard ? BringInPos : 0;
-  Replay.Pots = NPot;
-  Replay.Total = HV.Total;
-  Replay.Rake = HV.Rake;
+  if (replay) {
+    Replay.Dealer = sevenCard ? 0 : Dealer;
+    Replay.BringIn = sevenCard ? BringInPos : 0;
+    Replay.Pots = NPot;
+    Replay.Total = HV.Total;
+    Replay.Rake = HV.Rake;
+  }
 
   // 27.
   std::string boards = Bracketed(Trim(board));
@@ -648,24 +655,31 @@ void TRingGame::ReplayAndSummary() {
 
   // 28. One line a seat.
   for (int s = 1; s <= seats; ++s) {
-    Replay.Seat[s] = s;
+    if (replay) Replay.Seat[s] = s;
     const TRingGameSeat& seat = Seat[s];
     const TVacated& gone = Vacated[s];
     const TSummaryRec* summary = nullptr;
+    const std::string* name = nullptr;
     if (!seat.Summary.Cards.empty()) {
       summary = &seat.Summary;
-      Replay.Name[s] = seat.Player;
-      Replay.Stack[s] = seat.LastChips;
-      Replay.Avatar[s] = seat.Avatar;
-      Replay.AvatarCrc[s] = seat.AvatarCrc;
+      name = &seat.Player;
+      if (replay) {
+        Replay.Name[s] = seat.Player;
+        Replay.Stack[s] = seat.LastChips;
+        Replay.Avatar[s] = seat.Avatar;
+        Replay.AvatarCrc[s] = seat.AvatarCrc;
+      }
     } else if (!gone.Summary.Cards.empty()) {
       summary = &gone.Summary;
-      Replay.Name[s] = gone.Player;
-      Replay.Stack[s] = gone.Stack;
-      Replay.Avatar[s] = gone.Avatar;
-      Replay.AvatarCrc[s] = gone.AvatarCrc;
+      name = &gone.Player;
+      if (replay) {
+        Replay.Name[s] = gone.Player;
+        Replay.Stack[s] = gone.Stack;
+        Replay.Avatar[s] = gone.Avatar;
+        Replay.AvatarCrc[s] = gone.AvatarCrc;
+      }
     } else {
-      if (!seat.Player.empty()) {
+      if (replay && !seat.Player.empty()) {
         Replay.Name[s] = seat.Player;
         Replay.Stack[s] = seat.LastChips;
         Replay.Avatar[s] = seat.Avatar;
@@ -673,20 +687,22 @@ void TRingGame::ReplayAndSummary() {
       }
       continue;
     }
-    Replay.Cards[s] = StripBrackets(summary->ShowCards);
     const std::string net = NetText(summary->Net);
-    for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
-      std::string& action = Replay.Action[static_cast<size_t>(lang)][s];
-      const std::string& text = summary->Action[static_cast<size_t>(lang)];
-      if (lang > 0 && text == summary->Action[0]) {
-        action = Replay.Action[0][s];
-        continue;
+    if (replay) {
+      Replay.Cards[s] = StripBrackets(summary->ShowCards);
+      for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
+        std::string& action = Replay.Action[static_cast<size_t>(lang)][s];
+        const std::string& text = summary->Action[static_cast<size_t>(lang)];
+        if (lang > 0 && text == summary->Action[0]) {
+          action = Replay.Action[0][s];
+          continue;
+        }
+        action.clear();
+        action.append("(").append(net).append(") ").append(text);
       }
-      action.clear();
-      action.append("(").append(net).append(") ").append(text);
     }
     const bool showdown = summary == &seat.Summary && summary->Showdown;
-    std::string& line = FillScratch(LangVars::HHSeat, {IntText(s), Replay.Name[s], net});
+    std::string& line = FillScratch(LangVars::HHSeat, {IntText(s), *name, net});
     line += ' ';
     line += summary->Cards;
     line += ' ';
@@ -694,4 +710,5 @@ void TRingGame::ReplayAndSummary() {
     line += summary->Action[0];
     HandHistory(line);
   }
+  return replay;
 }

@@ -423,6 +423,8 @@ class TRingGame : public RingGameBase {
   bool PlainLines();
   // A line whose text is the same in every slot.
   void HistoryLineAllSlots(std::string_view text);
+  // The same with slot 0's text of a line filled in place (no scratch copy).
+  void HistoryLineAllSlots(const TLangVar* text, std::initializer_list<std::string_view> values);
   void DealerLineAllSlots(std::string_view text, bool chips);
   // The History packet of the lines gathered (HHList) to the viewers, then the lists are emptied.
   void SendHistory();
@@ -472,12 +474,14 @@ class TRingGame : public RingGameBase {
   void SummaryClose();
   bool AwardPots();
   void HandResults();
-  void ReplayAndSummary();
+  // The summary lines, and the replay record when someone watches (true: it was filled).
+  bool ReplayAndSummary();
   std::string PotName(int PotNumber, int Language);
   std::string PotNameHi(int PotNumber, int Language);
   std::string PotNameLo(int PotNumber, int Language);
   // --- Showdown and hand history, the showdown's own additions (RingShowdown.cpp, RingHistory.cpp).
-  // The hand's replay, filled by ReplayAndSummary; the flow sends it as the Replay packet.
+  // The hand's replay, filled by ReplayAndSummary while someone watches; the flow sends it as the
+  // Replay packet.
   TReplayRec Replay;
   // One pot of one run (the award's steps for it); false when the table must close now.
   bool AwardPot(int run, int pot);
@@ -613,6 +617,8 @@ class TRingGame : public RingGameBase {
   // Strings of slot 0's cleared lines, refilled by the next lines (a line an action, and nobody
   // watching empties the list after each).
   std::vector<std::string> HHListSpare_;
+  // The award's list of a pot's contributors, its buffer kept for the next pot (table thread).
+  std::string AwardList_;
   std::vector<std::string> HHCache;
   // Player name -> the stake recorded in the crash-protection file.
   std::vector<std::pair<std::string, TMoney>> CrashList;

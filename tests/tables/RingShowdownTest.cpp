@@ -452,6 +452,54 @@ TEST_F(Showdown, APlayerWhoLeftIsListedInTheSummaryAndTheReplay) {
   EXPECT_EQ(t_->Replay.Seat[6], 6);
 }
 
+// The replay record is made only for a watcher; the summary lines are the same either way (with
+// a side pot, a showdown, a fold and a player who has left).
+TEST_F(Showdown, TheSummaryLinesAreTheSameWithAndWithoutAWatcher) {
+  std::vector<std::string> watchedLines;
+  for (const bool watched : {true, false}) {
+    SCOPED_TRACE(watched ? "watched" : "nobody watching");
+    Table("No Limit Hold'em", 6);
+    if (!watched) viewer_->CloseTable("Final", "R");
+    Sit(1, "alice", "Ah Ad", 0);
+    Sit(2, "bob", "Kh Kd", 70);
+    Sit(3, "carol", "Qc Qd", 70);
+    Put(1, 1, "10");
+    Put(2, 1, "10");
+    Put(3, 1, "10");
+    Put(2, 2, "20");
+    Put(3, 2, "20");
+    Fold(3, "Turn");
+    TVacated& gone = t_->Vacated[5];
+    gone.DealtIn = true;
+    gone.Player = "dave";
+    gone.Stack = U(90);
+    gone.PotChips[1][1] = U(10);
+    gone.Summary.Cards = "[Jc Jd";
+    gone.Summary.ShowCards = "[?? ??";
+    gone.Summary.Net = U(-10);
+    LoadLanguageSlots(gone.Summary.Action, LangVars::HHFolded, {"Flop"});
+    t_->Pot[1][1] += U(10);
+    t_->HV.Players = 4;
+    SetBoard("2c 7d 9h Js 3s");
+    t_->Dealer = 3;
+    Award();
+    t_->HandResults();
+    EXPECT_EQ(t_->ReplayAndSummary(), watched);
+    if (watched) {
+      watchedLines = Lines();
+      EXPECT_EQ(t_->Replay.Hand, "1234-7");
+      EXPECT_EQ(t_->Replay.Name[5], "dave");
+      EXPECT_EQ(t_->Replay.Action[0][1], "(+30) a Pair of Aces +J97");
+      EXPECT_EQ(t_->Replay.Action[0][5], "(-10) Folded on Flop");
+    } else {
+      EXPECT_EQ(Lines(), watchedLines);
+      EXPECT_EQ(t_->Replay.Hand, "") << "a record nobody can read is not made";
+    }
+    EXPECT_EQ(Lines().back(), "Seat 5: dave (-10) [Jc Jd] Folded on Flop");
+    Reset();
+  }
+}
+
 // A pot that no player holding cards may win (the betting round never leaves one) is not lost:
 // each player who put chips in gets them back, one who has left through his account, and the
 // error log says so.
