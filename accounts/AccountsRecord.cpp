@@ -1,5 +1,7 @@
 #include "accounts/AccountsRecord.h"
 
+#include <functional>
+
 const char* const kPlayersColumns[kPlayersColumnCount] = {
     "Player",      "Creator",     "AdminProfile", "Title",       "Level",       "RealName",     "PasswordHash",
     "Gender",      "Location",    "Balance",      "Balance2",    "LastReset",   "LastReset2",   "Permissions",
@@ -43,6 +45,29 @@ bool AccountsRecordKindFromName(std::string_view name, AccountsRecordKind& kind)
 }
 
 size_t AccountsRecordValueCount(AccountsRecordKind kind) { return kKinds[static_cast<int>(kind)].Values; }
+
+int AccountsRecordTable(AccountsRecordKind kind) {
+  switch (kind) {
+    case AccountsRecordKind::PlayerUpdate:
+    case AccountsRecordKind::PlayerDelete:
+      return 0;
+    case AccountsRecordKind::AdminUpdate:
+    case AccountsRecordKind::AdminDelete:
+      return 1;
+    case AccountsRecordKind::HouseUpdate:
+      return 2;
+  }
+  return 3;
+}
+
+bool AccountsRecordIsUpdate(AccountsRecordKind kind) {
+  return kind == AccountsRecordKind::PlayerUpdate || kind == AccountsRecordKind::AdminUpdate ||
+         kind == AccountsRecordKind::HouseUpdate;
+}
+
+size_t AccountsRecordRowHash(int table, std::string_view key) {
+  return std::hash<std::string_view>{}(key) ^ (static_cast<size_t>(table) * 0x9e3779b97f4a7c15ull);
+}
 
 std::string AccountsRecordStatement(AccountsRecordKind kind) {
   switch (kind) {

@@ -39,3 +39,10 @@ bool AccountsRecordKindFromName(std::string_view name, AccountsRecordKind& kind)
 size_t AccountsRecordValueCount(AccountsRecordKind kind);
 // The kind's statement.
 std::string AccountsRecordStatement(AccountsRecordKind kind);
+// The table a record's row belongs to (0 players, 1 rights profiles, 2 house rows); with the first
+// value, the key that tells the row apart.
+int AccountsRecordTable(AccountsRecordKind kind);
+// An update (replaces its whole row), not a deletion.
+bool AccountsRecordIsUpdate(AccountsRecordKind kind);
+// A hash of a row's table and key.
+size_t AccountsRecordRowHash(int table, std::string_view key);

@@ -27,8 +27,6 @@ class AccountsRowIndex {
     size_t Hash = 0;
     uint32_t Place = kNone;  // kNone: free
   };
-  static int TableOf(AccountsRecordKind kind);
-  static size_t HashOf(int table, std::string_view key);
   void Grow();
 
   std::vector<Slot> slots_;

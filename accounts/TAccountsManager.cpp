@@ -55,11 +55,6 @@ bool HoldsSomething(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
 }
 
-bool IsUpdate(AccountsRecordKind kind) {
-  return kind == AccountsRecordKind::PlayerUpdate || kind == AccountsRecordKind::AdminUpdate ||
-         kind == AccountsRecordKind::HouseUpdate;
-}
-
 }  // namespace
 
 struct TAccountsManager::Statements {
@@ -441,7 +436,8 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count) {
         AccountsRecord& r = records[i];
         if (merge && !r.Values.empty()) {
           uint32_t& latest = queuedRows_.Latest(queue_, r);
-          if (latest != AccountsRowIndex::kNone && IsUpdate(r.Kind) && IsUpdate(queue_[latest].Kind)) {
+          if (latest != AccountsRowIndex::kNone && AccountsRecordIsUpdate(r.Kind) &&
+              AccountsRecordIsUpdate(queue_[latest].Kind)) {
             queue_[latest].Values.swap(r.Values);
             lowest = std::min<size_t>(lowest, latest);
             continue;
