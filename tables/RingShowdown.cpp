@@ -660,31 +660,24 @@ bool TRingGame::ReplayAndSummary() {
     const TVacated& gone = Vacated[s];
     const TSummaryRec* summary = nullptr;
     const std::string* name = nullptr;
+    // The seat's entry of the replay: the one who sits there, or the one who played it and left.
+    auto keep = [&](const std::string& player, TMoney stack, const auto& avatar, const auto& avatarCrc) {
+      if (!replay) return;
+      Replay.Name[s] = player;
+      Replay.Stack[s] = stack;
+      Replay.Avatar[s] = avatar;
+      Replay.AvatarCrc[s] = avatarCrc;
+    };
     if (!seat.Summary.Cards.empty()) {
       summary = &seat.Summary;
       name = &seat.Player;
-      if (replay) {
-        Replay.Name[s] = seat.Player;
-        Replay.Stack[s] = seat.LastChips;
-        Replay.Avatar[s] = seat.Avatar;
-        Replay.AvatarCrc[s] = seat.AvatarCrc;
-      }
+      keep(seat.Player, seat.LastChips, seat.Avatar, seat.AvatarCrc);
     } else if (!gone.Summary.Cards.empty()) {
       summary = &gone.Summary;
       name = &gone.Player;
-      if (replay) {
-        Replay.Name[s] = gone.Player;
-        Replay.Stack[s] = gone.Stack;
-        Replay.Avatar[s] = gone.Avatar;
-        Replay.AvatarCrc[s] = gone.AvatarCrc;
-      }
+      keep(gone.Player, gone.Stack, gone.Avatar, gone.AvatarCrc);
     } else {
-      if (replay && !seat.Player.empty()) {
-        Replay.Name[s] = seat.Player;
-        Replay.Stack[s] = seat.LastChips;
-        Replay.Avatar[s] = seat.Avatar;
-        Replay.AvatarCrc[s] = seat.AvatarCrc;
-      }
+      if (!seat.Player.empty()) keep(seat.Player, seat.LastChips, seat.Avatar, seat.AvatarCrc);
       continue;
     }
     const std::string net = NetText(summary->Net);
