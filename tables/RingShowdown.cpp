@@ -75,12 +75,21 @@ std::string_view PotNameView(PotHalf half, int pots, int pot, int lang, std::str
   return scratch;
 }
 
-// "+" for a result of 0 or more, as the summary and the replay show it.
-std::string NetText(TMoney net) {
-  std::string text = net >= TMoney() ? "+" : "";
-  text += MoneyText(net);
-  return text;
-}
+// An amount as text in place, for a line that is filled from it at once; with sign, "+" before a
+// result of 0 or more, as the summary and the replay show it.
+class AmountText {
+ public:
+  explicit AmountText(TMoney amount, bool sign = false) {
+    char* p = text_;
+    if (sign && amount >= TMoney()) *p++ = '+';
+    size_ = static_cast<size_t>(WriteMoneyText(p, amount) - text_);
+  }
+  operator std::string_view() const { return std::string_view(text_, size_); }
+
+ private:
+  char text_[kMoneyTextMax + 1];
+  size_t size_;
+};
 
 }  // namespace
 
@@ -307,7 +316,7 @@ bool TRingGame::AwardPot(int r, int n) {
       else if (Vacated[s].DealtIn)
         CreditPlayerRake(Vacated[s].Player, Dealt, Raked[r][n], Vacated[s].PotChips[r][n], contributions);
     }
-  const std::string rakeText = MoneyText(Raked[r][n]), potText = MoneyText(contributions);
+  const AmountText rakeText(Raked[r][n]), potText(contributions);
 
   // 6. Who may win it.
   RangeArray<bool, 1, 10> eligible{};
@@ -332,7 +341,7 @@ bool TRingGame::AwardPot(int r, int n) {
     std::string potName;
     if (PlainLines())
       HistoryLineAllSlots(LangVars::DealerWins,
-                          {winner.Player, PotNameView(PotHalf::Whole, NPot, n, 0, potName), MoneyText(amount)});
+                          {winner.Player, PotNameView(PotHalf::Whole, NPot, n, 0, potName), AmountText(amount)});
     else
       DealerLine(
           [this, player = winner.Player, n, amountText = MoneyText(amount)](int lang) {
@@ -419,7 +428,7 @@ bool TRingGame::AwardPot(int r, int n) {
   }
 
   // 14. Each hand is described once a run, in the first pot it may win.
-  TLangSlots shows;        // refilled for each hand, its buffers kept
+  TLangSlots shows;  // refilled for each hand, its buffers kept
   std::string hiText, loText;  // a hi-lo hand's halves
   for (int s = 1; s <= seats; ++s) {
     if (!eligible[s] || !HV.Described[r][s]) continue;
@@ -525,7 +534,7 @@ bool TRingGame::AwardPot(int r, int n) {
         HistoryLineAllSlots(w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits,
                             {seat.Player,
                              PotNameView(lowQualified ? PotHalf::High : PotHalf::Whole, NPot, n, 0, potName),
-                             MoneyText(seat.Share), HandCategoryView(HV.High[r][s], 0, sixPlus)});
+                             AmountText(seat.Share), HandCategoryView(HV.High[r][s], 0, sixPlus)});
         continue;
       }
       DealerLine(
@@ -558,7 +567,7 @@ bool TRingGame::AwardPot(int r, int n) {
         if (plain) {
           HistoryLineAllSlots(w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits,
                               {seat.Player, PotNameView(razz ? PotHalf::Whole : PotHalf::Low, NPot, n, 0, potName),
-                               MoneyText(seat.LoShare), LowHandDescription(HV.Low[r][s], 0)});
+                               AmountText(seat.LoShare), LowHandDescription(HV.Low[r][s], 0)});
           continue;
         }
         DealerLine(
@@ -691,7 +700,7 @@ bool TRingGame::ReplayAndSummary() {
   if (HV.Twice) boards += Bracketed(Trim(board2));
   LangVars::HHSummaryStats->AppendFill(OpenHistoryLine(), 0,
                                        {boards, Bracketed(Trim(rabbit)), IntText(HV.Players), IntText(NPot),
-                                        MoneyText(HV.Total), MoneyText(HV.Rake), HandEnds[0]});
+                                        AmountText(HV.Total), AmountText(HV.Rake), HandEnds[0]});
   CloseHistoryLine();
 
   // 28. One line a seat.
@@ -721,7 +730,7 @@ bool TRingGame::ReplayAndSummary() {
       if (!seat.Player.empty()) keep(seat.Player, seat.LastChips, seat.Avatar, seat.AvatarCrc);
       continue;
     }
-    const std::string net = NetText(summary->Net);
+    const AmountText net(summary->Net, true);
     if (replay) {
       Replay.Cards[s] = StripBrackets(summary->ShowCards);
       for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
