@@ -47,7 +47,7 @@ void BM_RingBettingHand(benchmark::State& state) {
     }
     t.Pot = TPotArray{};
     t.NPot = 1;
-    t.HHCache.clear();
+    t.ClearHHCache();
     t.Dealer = hand % 6 + 1;
     const int sb = t.Dealer % 6 + 1;
     t.BBPos = sb % 6 + 1;

@@ -1,6 +1,8 @@
 #include "settings/LangVar.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "base/TextHelpers.h"
@@ -38,6 +40,30 @@ bool ShowsSlot0(const std::array<std::string, 6>& values, int i) {
     }
   // "%blank%" in slot i means the empty text, whatever slot 0 holds.
   return blank || (v == values[0] && v.find("%blank%") == std::string::npos);
+}
+
+// Copies a piece of a line: most are a few bytes, copied with two overlapping moves instead of a
+// call.
+inline void CopyPiece(char* to, const char* from, size_t n) {
+  if (n >= 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
 }
 
 bool IsPlaceholderAt(std::string_view text, size_t p) {
@@ -162,17 +188,25 @@ void TLangVar::FillSlot(std::string& out, int i, std::initializer_list<std::stri
   const size_t slot = i < 1 || i > 5 ? 0 : static_cast<size_t>(i);
   const std::span<const std::string_view> given(values.begin(), values.size());
   if (s.count[slot] < 0) {
-    FillPlaceholdersInto(out, s.shown[slot], given);
+    AppendPlaceholders(out, s.shown[slot], given);
     return;
   }
-  size_t extra = 0;
-  for (std::string_view v : given) extra += v.size();
-  out.clear();
-  out.reserve(s.shown[slot].size() + extra);
-  const Piece* p = s.pieces.data() + s.first[slot];
-  const Piece* const end = p + s.count[slot];
+  const Piece* const first = s.pieces.data() + s.first[slot];
+  const Piece* const end = first + s.count[slot];
   const size_t n = given.size();
-  for (; p != end; ++p) out.append(static_cast<size_t>(p->k) < n ? given[static_cast<size_t>(p->k)] : p->text);
+  // The line's length first, then each piece copied into place: one growth of out, and no
+  // append's checks a piece.
+  size_t size = 0;
+  for (const Piece* p = first; p != end; ++p)
+    size += static_cast<size_t>(p->k) < n ? given[static_cast<size_t>(p->k)].size() : p->text.size();
+  const size_t at = out.size();
+  out.resize(at + size);
+  char* to = out.data() + at;
+  for (const Piece* p = first; p != end; ++p) {
+    const std::string_view piece = static_cast<size_t>(p->k) < n ? given[static_cast<size_t>(p->k)] : p->text;
+    CopyPiece(to, piece.data(), piece.size());
+    to += piece.size();
+  }
 }
 
 std::string TLangVar::Fill(int i, std::initializer_list<std::string_view> values) const {
@@ -183,6 +217,11 @@ std::string TLangVar::Fill(int i, std::initializer_list<std::string_view> values
 }
 
 void TLangVar::FillInto(std::string& out, int i, std::initializer_list<std::string_view> values) const {
+  out.clear();
+  FillSlot(out, i, values);
+}
+
+void TLangVar::AppendFill(std::string& out, int i, std::initializer_list<std::string_view> values) const {
   FillSlot(out, i, values);
 }
 
@@ -197,11 +236,15 @@ void TLangVar::Reset() {
 }
 
 void FillPlaceholdersInto(std::string& out, std::string_view text, std::span<const std::string_view> values) {
+  out.clear();
+  AppendPlaceholders(out, text, values);
+}
+
+void AppendPlaceholders(std::string& out, std::string_view text, std::span<const std::string_view> values) {
   const size_t n = values.size() < 9 ? values.size() : 9;
   size_t extra = 0;
   for (std::string_view v : values) extra += v.size();
-  out.clear();
-  out.reserve(text.size() + extra);
+  out.reserve(out.size() + text.size() + extra);
   bool filled[9] = {};
   size_t i = 0;
   while (i < text.size()) {

@@ -65,6 +65,8 @@ class TLangVar {
   std::string Fill(int i, std::initializer_list<std::string_view> values) const;
   // The same written over out (its buffer kept): a caller that fills line after line reuses one.
   void FillInto(std::string& out, int i, std::initializer_list<std::string_view> values) const;
+  // The same added at the end of out: lines filled one after another into one buffer.
+  void AppendFill(std::string& out, int i, std::initializer_list<std::string_view> values) const;
   // Whether Value(i, false) is slot 0's text (slot i unset, blank, or the same text): a text
   // filled for slot 0 then serves slot i as well.
   bool SameAsSlot0(int i) const;
@@ -103,6 +105,7 @@ class TLangVar {
     std::array<int32_t, 6> count{};
     const Slots* older = nullptr;
   };
+  // Adds slot i's text, filled, at the end of out.
   void FillSlot(std::string& out, int i, std::initializer_list<std::string_view> values) const;
   // Publishes a snapshot made from stored (under the writers' mutex); unchanged slots make none.
   void Publish(const std::array<std::string, 6>& stored);
@@ -122,6 +125,8 @@ bool LanguageSlotsInUse();
 std::string FillPlaceholders(std::string_view text, std::span<const std::string_view> values);
 // The same written over out (cleared first, its buffer kept).
 void FillPlaceholdersInto(std::string& out, std::string_view text, std::span<const std::string_view> values);
+// The same added at the end of out.
+void AppendPlaceholders(std::string& out, std::string_view text, std::span<const std::string_view> values);
 inline std::string FillPlaceholders(std::string_view text, std::initializer_list<std::string_view> values) {
   return FillPlaceholders(text, std::span<const std::string_view>(values.begin(), values.size()));
 }

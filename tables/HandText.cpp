@@ -1,6 +1,7 @@
 #include "tables/HandText.h"
 
 #include <initializer_list>
+#include <string_view>
 
 #include "settings/LangVars.h"
 #include "tables/Cards.h"
@@ -20,12 +21,23 @@ TLangVar* RankText(int rank, bool plural) {
   return plural ? kPlural[index] : kSingular[index];
 }
 
-// The rank strings of the given values run together ("KQ97"); 0 adds nothing.
-std::string Letters(std::initializer_list<int> ranks) {
-  std::string text;
-  for (int rank : ranks) text += RankString(rank);
-  return text;
+// A rank's name without a copy; "?" for no rank.
+std::string_view RankView(int rank, bool plural, int lang) {
+  TLangVar* text = RankText(rank, plural);
+  return text ? text->View(lang) : std::string_view("?");
 }
+
+// The rank strings of the given values run together ("KQ97"); 0 adds nothing.
+class Letters {
+ public:
+  Letters(std::initializer_list<int> ranks) {
+    for (int rank : ranks) text_.append(RankString(rank));
+  }
+  operator std::string_view() const { return text_; }
+
+ private:
+  std::string text_;  // at most four letters: never on the heap
+};
 
 }  // namespace
 
@@ -40,55 +52,87 @@ std::string RankNamePlural(int rank, int lang) {
 }
 
 std::string HandDescription(int value, bool longForm, bool sixPlus, int lang) {
+  std::string text;
+  AppendHandDescription(text, value, longForm, sixPlus, lang);
+  return text;
+}
+
+void AppendHandDescription(std::string& out, int value, bool longForm, bool sixPlus, int lang) {
   using namespace LangVars;
-  if (value == kRoyalFlush) return HandRoyalFlush->Value(lang);
-  if (value < MakeHandValue(hcHighCard, 0, 0, 0, 0, 0)) return "?";
+  if (value == kRoyalFlush) {
+    out.append(HandRoyalFlush->View(lang));
+    return;
+  }
+  if (value < MakeHandValue(hcHighCard, 0, 0, 0, 0, 0)) {
+    out += '?';
+    return;
+  }
   int r1 = HandValueRank(value, 1), r2 = HandValueRank(value, 2), r3 = HandValueRank(value, 3);
   int r4 = HandValueRank(value, 4), r5 = HandValueRank(value, 5);
   int category = HandValueCategory(value);
   int flush = sixPlus ? 7 : hcFlush, fullHouse = sixPlus ? 6 : hcFullHouse;
   // A straight's lowest card: 1 is the ace below the deuce, and in 6+ the 5 of A-6-7-8-9 too.
   int low = sixPlus && r5 == 5 ? 14 : r5;
-  if (category == hcStraightFlush) return HandStraightFlushLong->Fill(lang, {RankName(low, lang), RankName(r1, lang)});
-  if (category == hcFourOfAKind) return HandFourOfAKindLong->Fill(lang, {RankNamePlural(r1, lang), Letters({r5})});
-  if (category == fullHouse)
-    return HandFullHouseLong->Fill(lang, {RankNamePlural(r1, lang), RankNamePlural(r4, lang)});
-  if (category == flush) return HandFlushLong->Fill(lang, {RankName(r1, lang), Letters({r2, r3, r4, r5})});
-  if (category == hcStraight) return HandStraightLong->Fill(lang, {RankName(low, lang), RankName(r1, lang)});
-  if (category == hcThreeOfAKind)
-    return HandThreeOfAKindLong->Fill(lang, {RankNamePlural(r1, lang), Letters({r4, r5})});
-  if (category == hcTwoPair)
-    return HandTwoPairLong->Fill(lang, {RankNamePlural(r1, lang), RankNamePlural(r3, lang), Letters({r5})});
-  if (category == hcPair)
-    return longForm ? HandPairLong->Fill(lang, {RankNamePlural(r1, lang), Letters({r3, r4, r5})})
-                    : HandPairShort->Fill(lang, {RankNamePlural(r1, lang)});
-  if (category == hcHighCard)
-    return longForm ? HandHighCardLong->Fill(lang, {RankName(r1, lang), Letters({r2, r3, r4, r5})})
-                    : HandHighCardShort->Fill(lang, {RankName(r1, lang)});
-  return "?";
+  auto name = [lang](int rank) { return RankView(rank, false, lang); };
+  auto names = [lang](int rank) { return RankView(rank, true, lang); };
+  if (category == hcStraightFlush)
+    HandStraightFlushLong->AppendFill(out, lang, {name(low), name(r1)});
+  else if (category == hcFourOfAKind)
+    HandFourOfAKindLong->AppendFill(out, lang, {names(r1), Letters({r5})});
+  else if (category == fullHouse)
+    HandFullHouseLong->AppendFill(out, lang, {names(r1), names(r4)});
+  else if (category == flush)
+    HandFlushLong->AppendFill(out, lang, {name(r1), Letters({r2, r3, r4, r5})});
+  else if (category == hcStraight)
+    HandStraightLong->AppendFill(out, lang, {name(low), name(r1)});
+  else if (category == hcThreeOfAKind)
+    HandThreeOfAKindLong->AppendFill(out, lang, {names(r1), Letters({r4, r5})});
+  else if (category == hcTwoPair)
+    HandTwoPairLong->AppendFill(out, lang, {names(r1), names(r3), Letters({r5})});
+  else if (category == hcPair && longForm)
+    HandPairLong->AppendFill(out, lang, {names(r1), Letters({r3, r4, r5})});
+  else if (category == hcPair)
+    HandPairShort->AppendFill(out, lang, {names(r1)});
+  else if (category == hcHighCard && longForm)
+    HandHighCardLong->AppendFill(out, lang, {name(r1), Letters({r2, r3, r4, r5})});
+  else if (category == hcHighCard)
+    HandHighCardShort->AppendFill(out, lang, {name(r1)});
+  else
+    out += '?';
 }
 
 std::string HandCategoryName(int value, int lang, bool sixPlus) {
+  return std::string(HandCategoryView(value, lang, sixPlus));
+}
+
+std::string_view HandCategoryView(int value, int lang, bool sixPlus) {
   using namespace LangVars;
-  if (value == kRoyalFlush) return HandRoyalFlush->Value(lang);
+  if (value == kRoyalFlush) return HandRoyalFlush->View(lang);
   if (value < MakeHandValue(hcHighCard, 0, 0, 0, 0, 0)) return "?";
   switch (HandValueCategory(value)) {
-    case hcStraightFlush: return HandStraightFlush->Value(lang);
-    case hcFourOfAKind: return HandFourOfAKind->Value(lang);
-    case hcFullHouse: return (sixPlus ? HandFlush : HandFullHouse)->Value(lang);
-    case hcFlush: return (sixPlus ? HandFullHouse : HandFlush)->Value(lang);
-    case hcStraight: return HandStraight->Value(lang);
-    case hcThreeOfAKind: return HandThreeOfAKind->Value(lang);
-    case hcTwoPair: return HandTwoPair->Value(lang);
-    case hcPair: return HandPair->Value(lang);
-    case hcHighCard: return HandHighCard->Value(lang);
+    case hcStraightFlush: return HandStraightFlush->View(lang);
+    case hcFourOfAKind: return HandFourOfAKind->View(lang);
+    case hcFullHouse: return (sixPlus ? HandFlush : HandFullHouse)->View(lang);
+    case hcFlush: return (sixPlus ? HandFullHouse : HandFlush)->View(lang);
+    case hcStraight: return HandStraight->View(lang);
+    case hcThreeOfAKind: return HandThreeOfAKind->View(lang);
+    case hcTwoPair: return HandTwoPair->View(lang);
+    case hcPair: return HandPair->View(lang);
+    case hcHighCard: return HandHighCard->View(lang);
   }
   return "?";
 }
 
 std::string LowHandDescription(int low, int lang) {
-  if (low == kNoLow) return LangVars::GameNone->Value(lang);
   std::string text;
-  for (int i = 1; i <= 5; i++) text += LowLetter(HandValueRank(low, i));  // 0 and 14 or more: nothing
+  AppendLowHandDescription(text, low, lang);
   return text;
+}
+
+void AppendLowHandDescription(std::string& out, int low, int lang) {
+  if (low == kNoLow) {
+    out.append(LangVars::GameNone->View(lang));
+    return;
+  }
+  for (int i = 1; i <= 5; i++) out.append(LowLetter(HandValueRank(low, i)));  // 0 and 14 or more: nothing
 }

@@ -125,25 +125,18 @@ void TRingGame::HistoryLine(const TLangSlots& lines) {
     return;
   }
   BuildDeferredLines();
-  for (int lang = 0; lang < kLanguageSlotCount; ++lang)
-    HHList[static_cast<size_t>(lang)].push_back(lines[static_cast<size_t>(lang)]);
-  HandHistory(lines[0]);
+  HistoryText(HHList.Add(lines[0]));
+  for (int lang = 1; lang < kLanguageSlotCount; ++lang)
+    HHOtherSlots[static_cast<size_t>(lang - 1)].push_back(lines[static_cast<size_t>(lang)]);
 }
 
-void TRingGame::HistoryLineAllSlots(std::string_view text) {
-  std::string line = TakeSpare(HHListSpare_);
-  line.assign(text);
-  HandHistory(line);
-  HHList[0].push_back(std::move(line));
-  HHDeferred.emplace_back();
-}
+// A line of slot 0 goes into HHList in place, and from there into the history: the other slots
+// are made from it only when a History packet needs them.
+void TRingGame::HistoryLineAllSlots(std::string_view text) { HistoryText(HHList.Add(text)); }
 
 void TRingGame::HistoryLineAllSlots(const TLangVar* text, std::initializer_list<std::string_view> values) {
-  std::string line = TakeSpare(HHListSpare_);
-  text->FillInto(line, 0, values);
-  HandHistory(line);
-  HHList[0].push_back(std::move(line));
-  HHDeferred.emplace_back();
+  text->AppendFill(HHList.Begin(), 0, values);
+  HistoryText(HHList.End());
 }
 
 bool TRingGame::PlainLines() { return !LanguageSlotsInUse() && !TableHasViewers(GameID(), "R"); }
@@ -160,24 +153,23 @@ void TRingGame::DealerLineAllSlots(std::string_view text, bool chips) {
 
 void TRingGame::HistoryLine(const TLangVar* text, std::initializer_list<std::string_view> values) {
   // Slot 0 now (the file and the cache); the other slots only if a History packet goes out.
-  std::string line = TakeSpare(HHListSpare_);
-  if (text) text->FillInto(line, 0, values);
-  else line.clear();
-  HandHistory(line);
-  HHList[0].push_back(std::move(line));
-  TDeferredLine& later = HHDeferred.emplace_back();
+  if (text) text->AppendFill(HHList.Begin(), 0, values);
+  HistoryText(HHList.End());
   // Without translations the other slots take slot 0's line: nothing to keep for them.
   if (!text || !LanguageSlotsInUse()) return;
+  TDeferredLine& later = HHDeferred.emplace_back();
+  later.Line = HHList.size() - 1;
   later.Text = text;
   later.Values.reserve(values.size());
   for (std::string_view v : values) later.Values.emplace_back(v);
 }
 
 void TRingGame::HistoryLine(TLineBuilder build) {
-  std::string line = build(0);
-  HandHistory(line);
-  HHList[0].push_back(std::move(line));
-  HHDeferred.emplace_back().Build = std::move(build);
+  const std::string line = build(0);
+  HistoryText(HHList.Add(line));
+  TDeferredLine& later = HHDeferred.emplace_back();
+  later.Line = HHList.size() - 1;
+  later.Build = std::move(build);
 }
 
 void TRingGame::DealerLine(TLineBuilder build, bool chips) {
@@ -191,41 +183,38 @@ void TRingGame::DealerLine(TLineBuilder build, bool chips) {
 }
 
 void TRingGame::BuildDeferredLines() {
-  if (HHDeferred.empty()) return;
-  const size_t first = HHList[0].size() - HHDeferred.size();
+  const size_t from = HHOtherSlots[0].size();
   const bool translated = LanguageSlotsInUse();
-  for (size_t k = 0; k < HHDeferred.size(); ++k) {
-    const TDeferredLine& d = HHDeferred[k];
-    if (!translated || (!d.Text && !d.Build)) {
-      // No translations (or no text): every slot's line is slot 0's.
+  size_t next = 0;  // HHDeferred's entries are in the order of their lines
+  for (size_t k = from; k < HHList.size(); ++k) {
+    const std::string_view slot0 = HHList[k];
+    while (next < HHDeferred.size() && HHDeferred[next].Line < k) ++next;
+    const TDeferredLine* d = next < HHDeferred.size() && HHDeferred[next].Line == k ? &HHDeferred[next] : nullptr;
+    if (!translated || !d || (!d->Text && !d->Build)) {
+      // No translations (or nothing kept for the line): every slot's line is slot 0's.
+      for (auto& list : HHOtherSlots) list.emplace_back(slot0);
+      continue;
+    }
+    if (d->Build) {
       for (int lang = 1; lang < kLanguageSlotCount; ++lang)
-        HHList[static_cast<size_t>(lang)].push_back(HHList[0][first + k]);
+        HHOtherSlots[static_cast<size_t>(lang - 1)].push_back(d->Build(lang));
       continue;
     }
-    if (d.Build) {
-      for (int lang = 1; lang < kLanguageSlotCount; ++lang) HHList[static_cast<size_t>(lang)].push_back(d.Build(lang));
-      continue;
-    }
-    const std::string& slot0 = HHList[0][first + k];
-    std::vector<std::string_view> values(d.Values.begin(), d.Values.end());
+    std::vector<std::string_view> values(d->Values.begin(), d->Values.end());
     // As LoadLanguageSlots: a slot without its own text takes slot 0's filled line.
     for (int lang = 1; lang < kLanguageSlotCount; ++lang)
-      HHList[static_cast<size_t>(lang)].push_back(
-          d.Text->SameAsSlot0(lang)
-              ? slot0
-              : FillPlaceholders(d.Text->Value(lang, false), std::span<const std::string_view>(values)));
+      HHOtherSlots[static_cast<size_t>(lang - 1)].push_back(
+          d->Text->SameAsSlot0(lang)
+              ? std::string(slot0)
+              : FillPlaceholders(d->Text->Value(lang, false), std::span<const std::string_view>(values)));
   }
   HHDeferred.clear();
 }
 
 void TRingGame::ClearHHList() {
-  // A few lines' buffers are kept for the next lines.
-  constexpr size_t kMaxSpare = 32;
-  for (std::string& line : HHList[0]) {
-    if (HHListSpare_.size() >= kMaxSpare) break;
-    HHListSpare_.push_back(std::move(line));
-  }
-  for (auto& list : HHList) list.clear();
+  // The buffers are kept for the next lines.
+  HHList.clear();
+  for (auto& list : HHOtherSlots) list.clear();
   HHDeferred.clear();
 }
 
@@ -261,9 +250,10 @@ void TRingGame::SendHistory() {
   }
   BuildDeferredLines();
   TLangSlots lines;
-  for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
+  lines[0].assign(HHList.Joined());
+  for (int lang = 1; lang < kLanguageSlotCount; ++lang) {
     std::string& text = lines[static_cast<size_t>(lang)];
-    for (const std::string& line : HHList[static_cast<size_t>(lang)]) {
+    for (const std::string& line : HHOtherSlots[static_cast<size_t>(lang - 1)]) {
       if (!text.empty()) text += "\r\n";
       text += line;
     }
@@ -289,6 +279,7 @@ void TRingGame::ClearSummary(int seat) {
   sum.ShowCards.clear();
   sum.Net = TMoney();
   for (auto& a : sum.Action) a.clear();
+  sum.OneAction = false;
   sum.Showdown = false;
 }
 
@@ -430,8 +421,9 @@ void TRingGame::CancelHand() {
   LoadLanguageSlots(texts, LangVars::DealerHandCancelled);
   SendSystemChat(LangVars::DealerHandCancelled);
   BuildDeferredLines();
-  for (int lang = 0; lang < kLanguageSlotCount; ++lang)
-    HHList[static_cast<size_t>(lang)].push_back(texts[static_cast<size_t>(lang)]);
+  HHList.Add(texts[0]);
+  for (int lang = 1; lang < kLanguageSlotCount; ++lang)
+    HHOtherSlots[static_cast<size_t>(lang - 1)].push_back(texts[static_cast<size_t>(lang)]);
   HandHistory(texts[0]);
   HandHistory("");
   GameStops();
@@ -615,24 +607,29 @@ void TRingGame::PlayHand() {
     const std::string range =
         ApplyCurrencyFormat(MoneyText(BuyInMin()) + " - " + MoneyText(BuyInMax()), PrimaryCurrency());
     const std::string site = SysVars::SiteName->sValue();
-    TLangSlots lines;
     ClearHHList();
-    // Without translations slot 0's lines serve every slot.
+    // Without translations slot 0's lines serve every slot (taken from them when a History packet
+    // needs them).
     const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
     for (int lang = 0; lang < slots; ++lang) {
-      auto& list = HHList[static_cast<size_t>(lang)];
-      list.push_back(LangVars::HHHand->Fill(lang, {HandNumber, when}));
+      // Slot 0's lines are filled in place.
+      auto add = [&](const TLangVar* text, std::initializer_list<std::string_view> values) {
+        if (lang == 0) {
+          text->AppendFill(HHList.Begin(), 0, values);
+          HHList.End();
+        } else {
+          HHOtherSlots[static_cast<size_t>(lang - 1)].push_back(text->Fill(lang, values));
+        }
+      };
+      add(LangVars::HHHand, {HandNumber, when});
       if (cap)
-        list.push_back(LangVars::HHGameCL->Fill(lang, {GameTypeText(game, lang), range, MoneyText(CapLimit()),
-                                                       GetHHStakes(lang)}));
+        add(LangVars::HHGameCL, {GameTypeText(game, lang), range, MoneyText(CapLimit()), GetHHStakes(lang)});
       else
-        list.push_back(LangVars::HHGame->Fill(lang, {GameTypeText(game, lang), range, GetHHStakes(lang)}));
-      list.push_back(LangVars::HHSite->Fill(lang, {site}));
-      list.push_back(LangVars::HHTable->Fill(lang, {id}));
+        add(LangVars::HHGame, {GameTypeText(game, lang), range, GetHHStakes(lang)});
+      add(LangVars::HHSite, {site});
+      add(LangVars::HHTable, {id});
     }
-    // The other slots take slot 0's lines when a History packet needs them.
-    if (slots == 1) HHDeferred.resize(HHList[0].size());
-    for (const std::string& line : HHList[0]) HandHistory(line);
+    for (size_t k = 0; k < HHList.size(); ++k) HistoryText(HHList[k]);
   }
   // 19 to 21. The button and the seats that play.
   if (Is7Card()) {

@@ -1,5 +1,5 @@
-// The cash table's hand history: each line into HHCache (the hand's text for the recent-hands
-// cache) and, with HistorySave on, into the table's file of the day.
+// The cash table's hand history: each line into the hand's text for the recent-hands cache
+// (HHCacheText_) and, with HistorySave on, into the table's file of the day.
 //
 // The file: data folder + "HandHistory/HH" + HHDate + " " + the table's name made safe + ".txt",
 // UTF-8 beginning with a byte-order mark, every line ended by CR LF, opened by the first line
@@ -24,6 +24,7 @@
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
 #include "tables/HandCache.h"
+#include "tables/HistoryLines.h"
 #include "tables/TRingGame.h"
 
 namespace {
@@ -51,51 +52,65 @@ std::string TRingGame::HHFileName() {
   return GlobalVar->DataFolder() + "HandHistory/HH" + s_.HHDate + " " + FileNameEncode(s_.GameID) + ".txt";
 }
 
-void TRingGame::HandHistory(const std::string& line) {
+void TRingGame::HandHistory(const std::string& line) { HistoryText(line); }
+
+void TRingGame::HistoryText(std::string_view line) {
   // The table's own thread gathers its lines and hands them over under one Lock a step (before a
   // real wait, and where the hand's text is read): nothing it writes between two waits can be told
   // apart from having been written at once. Any other thread (a player's chat) adds at once.
   if (OnTableThread()) {
-    if (HHGatheredCount_ == HHGathered_.size()) HHGathered_.emplace_back();
-    HHGathered_[HHGatheredCount_++].assign(line);
+    AppendHistoryLine(HHGathered_, line);
+    if (line.empty()) HHGatheredEnd_ = true;
     return;
   }
   const bool save = SysVars::HistorySave->bValue();
   TWriteGuard g(Lock);
-  std::string text = TakeSpare(HHSpare_);
-  text.assign(line);
-  AddHistoryLine(std::move(text), save);
+  const size_t at = HHCacheText_.size();
+  AppendHistoryLine(HHCacheText_, line);
+  AddToHHFile(std::string_view(HHCacheText_).substr(at), line.empty(), save);
+}
+
+std::string& TRingGame::OpenHistoryLine() {
+  if (!OnTableThread()) {
+    HHLineScratch_.clear();
+    return HHLineScratch_;
+  }
+  HHLineStart_ = HHGathered_.size();
+  return HHGathered_;
+}
+
+void TRingGame::CloseHistoryLine() {
+  if (!OnTableThread()) {
+    HistoryText(HHLineScratch_);
+    return;
+  }
+  BlankLineBreaks(HHGathered_, HHLineStart_);
+  if (HHGathered_.size() == HHLineStart_) HHGatheredEnd_ = true;
+  HHGathered_ += "\r\n";
 }
 
 void TRingGame::HandOverHistory() {
-  if (HHGatheredCount_ == 0) return;
+  if (HHGathered_.empty()) return;
   const bool save = SysVars::HistorySave->bValue();
   TWriteGuard g(Lock);
-  for (size_t i = 0; i < HHGatheredCount_; ++i) {
-    // The line's buffer goes to HHCache; the gathered list keeps a spare one for its next line.
-    std::string text = TakeSpare(HHSpare_);
-    text.swap(HHGathered_[i]);
-    AddHistoryLine(std::move(text), save);
-  }
-  HHGatheredCount_ = 0;
+  // A hand's first lines go into an empty text: the buffers change places instead of a copy.
+  const size_t at = HHCacheText_.size();
+  if (at == 0)
+    HHCacheText_.swap(HHGathered_);
+  else
+    HHCacheText_ += HHGathered_;
+  AddToHHFile(std::string_view(HHCacheText_).substr(at), HHGatheredEnd_, save);
+  HHGathered_.clear();
+  HHGatheredEnd_ = false;
 }
 
-void TRingGame::AddHistoryLine(std::string text, bool save) {
-  // A line break inside a line would make lines of its own in the file and in the cache (a chat
-  // or a name could forge a history line): each becomes a blank.
-  if (std::memchr(text.data(), '\r', text.size()) || std::memchr(text.data(), '\n', text.size()))
-    for (char& c : text)
-      if (c == '\r' || c == '\n') c = ' ';
+void TRingGame::AddToHHFile(std::string_view lines, bool endOfRecord, bool save) {
   if (!save) {
     // Switched off: what was gathered while it was on still goes to the file.
     if (!HHBuffer_.empty()) WriteHHBuffer();
-    HHCache.push_back(std::move(text));
     return;
   }
-  HHBuffer_ += text;
-  HHBuffer_ += "\r\n";
-  const bool endOfRecord = text.empty();
-  HHCache.push_back(std::move(text));
+  HHBuffer_ += lines;
   if (endOfRecord || HHBuffer_.size() >= kHHBufferLimit)
     WriteHHBuffer();
   else
@@ -111,8 +126,12 @@ void TRingGame::FlushHandHistory() {
 void TRingGame::WriteHHBuffer() {
   HHPending_.store(false);
   if (HHBuffer_.empty()) return;
-  std::string buffer;
-  buffer.swap(HHBuffer_);
+  WriteHHFile(HHBuffer_);
+  // Its buffer is kept for the next hand's lines.
+  HHBuffer_.clear();
+}
+
+void TRingGame::WriteHHFile(std::string_view buffer) {
   const std::string data = GlobalVar->DataFolder();
   // No data folder is no server: nowhere to write (tables made by tests).
   if (data.empty()) return;
@@ -156,24 +175,9 @@ void TRingGame::CloseHHFile() {
   }
 }
 
-std::string TRingGame::TakeSpare(std::vector<std::string>& spare) {
-  std::string text;
-  if (!spare.empty()) {
-    text.swap(spare.back());
-    spare.pop_back();
-  }
-  return text;
-}
-
 void TRingGame::JoinHHCache(std::string& text) const {
-  size_t size = 0;
-  for (const std::string& line : HHCache) size += line.size() + 2;
-  text.clear();
-  text.reserve(size);
-  for (size_t i = 0; i < HHCache.size(); ++i) {
-    if (i > 0) text += "\r\n";
-    text += HHCache[i];
-  }
+  // The lines are kept joined, each followed by CR LF: the text is theirs without the last one.
+  text.assign(HHCacheText_, 0, HHCacheText_.size() < 2 ? 0 : HHCacheText_.size() - 2);
 }
 
 std::string TRingGame::HandHistoryText() {
@@ -192,13 +196,13 @@ void TRingGame::CacheHandHistory() {
 }
 
 void TRingGame::ClearHHCache() {
-  // A few hands' worth of buffers at most (a table writes some forty lines a hand).
-  constexpr size_t kMaxSpare = 256;
   // The lines gathered before the clear still go to the file.
   if (OnTableThread()) HandOverHistory();
   TWriteGuard g(Lock);
-  // Backwards, so that the next hand's first line takes the buffer of this hand's first line.
-  for (auto line = HHCache.rbegin(); line != HHCache.rend() && HHSpare_.size() < kMaxSpare; ++line)
-    HHSpare_.push_back(std::move(*line));
-  HHCache.clear();
+  HHCacheText_.clear();
+}
+
+std::vector<std::string> TRingGame::HHCacheLines() {
+  TReadGuard g(Lock);
+  return SplitHistoryLines(HHCacheText_);
 }

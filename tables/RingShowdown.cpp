@@ -47,51 +47,67 @@ std::string BoardText(const TBoardCards& board) {
   for (int card : board) {
     if (card == kNoCard) continue;
     if (!text.empty()) text += ' ';
-    text += CardText(card);
+    text.append(CardTextView(card));
   }
   return text;
 }
 
-// A line of slot 0 filled into the table thread's scratch buffer (kept for the next line): for a
-// line that is copied on at once.
-std::string& FillScratch(const TLangVar* text, std::initializer_list<std::string_view> values) {
-  thread_local std::string line;
-  text->FillInto(line, 0, values);
-  return line;
-}
-
 bool HoldsCards(const TRingGameSeat& seat) { return seat.Cards[0] > 0; }
 
-// "+" for a result of 0 or more, as the summary and the replay show it.
-std::string NetText(TMoney net) {
-  std::string text = net >= TMoney() ? "+" : "";
-  text += MoneyText(net);
-  return text;
+// A pot's name in a slot: the one pot, the main pot, or a side pot with its number (written into
+// scratch); each whole, or its high or low half.
+enum class PotHalf { Whole, High, Low };
+std::string_view PotNameView(PotHalf half, int pots, int pot, int lang, std::string& scratch) {
+  using namespace LangVars;
+  const TLangVar* one = half == PotHalf::High ? DealerPotHi : half == PotHalf::Low ? DealerPotLo : DealerPot;
+  const TLangVar* main = half == PotHalf::High  ? DealerMainPotHi
+                         : half == PotHalf::Low ? DealerMainPotLo
+                                                : DealerMainPot;
+  const TLangVar* side = half == PotHalf::High  ? DealerSidePotHi
+                         : half == PotHalf::Low ? DealerSidePotLo
+                                                : DealerSidePot;
+  const int slot = ClampSlot(lang);
+  if (pots <= 1) return one->View(slot);
+  if (pot <= 1) return main->View(slot);
+  scratch.assign(side->View(slot));
+  scratch += ' ';
+  scratch += IntText(pot - 1);
+  return scratch;
 }
+
+// An amount as text in place, for a line that is filled from it at once; with sign, "+" before a
+// result of 0 or more, as the summary and the replay show it.
+class AmountText {
+ public:
+  explicit AmountText(TMoney amount, bool sign = false) {
+    char* p = text_;
+    if (sign && amount >= TMoney()) *p++ = '+';
+    size_ = static_cast<size_t>(WriteMoneyText(p, amount) - text_);
+  }
+  operator std::string_view() const { return std::string_view(text_, size_); }
+
+ private:
+  char text_[kMoneyTextMax + 1];
+  size_t size_;
+};
 
 }  // namespace
 
 // --- Pot names
 
 std::string TRingGame::PotName(int PotNumber, int Language) {
-  const int lang = ClampSlot(Language);
-  if (NPot <= 1) return LangVars::DealerPot->Value(lang);
-  if (PotNumber <= 1) return LangVars::DealerMainPot->Value(lang);
-  return LangVars::DealerSidePot->Value(lang) + " " + IntText(PotNumber - 1);
+  std::string scratch;
+  return std::string(PotNameView(PotHalf::Whole, NPot, PotNumber, Language, scratch));
 }
 
 std::string TRingGame::PotNameHi(int PotNumber, int Language) {
-  const int lang = ClampSlot(Language);
-  if (NPot <= 1) return LangVars::DealerPotHi->Value(lang);
-  if (PotNumber <= 1) return LangVars::DealerMainPotHi->Value(lang);
-  return LangVars::DealerSidePotHi->Value(lang) + " " + IntText(PotNumber - 1);
+  std::string scratch;
+  return std::string(PotNameView(PotHalf::High, NPot, PotNumber, Language, scratch));
 }
 
 std::string TRingGame::PotNameLo(int PotNumber, int Language) {
-  const int lang = ClampSlot(Language);
-  if (NPot <= 1) return LangVars::DealerPotLo->Value(lang);
-  if (PotNumber <= 1) return LangVars::DealerMainPotLo->Value(lang);
-  return LangVars::DealerSidePotLo->Value(lang) + " " + IntText(PotNumber - 1);
+  std::string scratch;
+  return std::string(PotNameView(PotHalf::Low, NPot, PotNumber, Language, scratch));
 }
 
 // --- Summary close
@@ -104,8 +120,9 @@ void TRingGame::SummaryClose() {
   int holding = 0;
   for (int s = 1; s <= seats; ++s)
     if (HoldsCards(Seat[s])) ++holding;
-  TLangSlots withoutShowdown;
-  if (holding > 0) LoadSlotTexts(withoutShowdown, LangVars::HHWithoutShowdown);
+  // The text is read in place into the seat's kept strings: slot 0's alone while no translation
+  // is in use (it stands for every slot), else each slot's.
+  const bool translated = LanguageSlotsInUse();
   for (int s = 1; s <= seats; ++s) {
     TRingGameSeat& seat = Seat[s];
     const bool valued = holding > 1 && HoldsCards(seat);
@@ -123,7 +140,10 @@ void TRingGame::SummaryClose() {
       gone.Cards += "]";
       gone.ShowCards += "]";
     }
-    if (HoldsCards(seat)) seat.Summary.Action = withoutShowdown;
+    if (!HoldsCards(seat)) continue;
+    seat.Summary.OneAction = !translated;
+    for (int lang = 0; lang < (translated ? kLanguageSlotCount : 1); ++lang)
+      seat.Summary.Action[static_cast<size_t>(lang)].assign(LangVars::HHWithoutShowdown->View(lang));
   }
 }
 
@@ -296,7 +316,7 @@ bool TRingGame::AwardPot(int r, int n) {
       else if (Vacated[s].DealtIn)
         CreditPlayerRake(Vacated[s].Player, Dealt, Raked[r][n], Vacated[s].PotChips[r][n], contributions);
     }
-  const std::string rakeText = MoneyText(Raked[r][n]), potText = MoneyText(contributions);
+  const AmountText rakeText(Raked[r][n]), potText(contributions);
 
   // 6. Who may win it.
   RangeArray<bool, 1, 10> eligible{};
@@ -318,8 +338,10 @@ bool TRingGame::AwardPot(int r, int n) {
   if (count == 1) {
     // 7. to 11. Uncontested.
     TRingGameSeat& winner = Seat[only];
+    std::string potName;
     if (PlainLines())
-      HistoryLineAllSlots(LangVars::DealerWins, {winner.Player, PotName(n, 0), MoneyText(amount)});
+      HistoryLineAllSlots(LangVars::DealerWins,
+                          {winner.Player, PotNameView(PotHalf::Whole, NPot, n, 0, potName), AmountText(amount)});
     else
       DealerLine(
           [this, player = winner.Player, n, amountText = MoneyText(amount)](int lang) {
@@ -376,11 +398,13 @@ bool TRingGame::AwardPot(int r, int n) {
   const bool razz = IsRazz(), hiLo = IsHiLo(), sixPlus = IsHoldem6(), sevenCard = Is7Card();
   const TBoardCards board = RunBoard(Board, r);
   LoadSlotTexts(HandEnds, LangVars::HHEndShowdown);
+  std::string potName;  // a side pot's name, for the lines of slot 0
   if (!LanguageSlotsInUse()) {
+    const std::string_view name = PotNameView(PotHalf::Whole, NPot, n, 0, potName);
     if (sevenCard)
-      HistoryLineAllSlots(LangVars::HHShowDown7, {PotName(n, 0)});
+      HistoryLineAllSlots(LangVars::HHShowDown7, {name});
     else
-      HistoryLineAllSlots(LangVars::HHShowDown, {PotName(n, 0), BoardText(board)});
+      HistoryLineAllSlots(LangVars::HHShowDown, {name, BoardText(board)});
   } else {
     HistoryLine([this, n, sevenCard, boardText = sevenCard ? std::string() : BoardText(board)](int lang) {
       return sevenCard ? LangVars::HHShowDown7->Fill(lang, {PotName(n, lang)})
@@ -405,42 +429,61 @@ bool TRingGame::AwardPot(int r, int n) {
 
   // 14. Each hand is described once a run, in the first pot it may win.
   TLangSlots shows;  // refilled for each hand, its buffers kept
+  std::string hiText, loText;  // a hi-lo hand's halves
   for (int s = 1; s <= seats; ++s) {
     if (!eligible[s] || !HV.Described[r][s]) continue;
     TRingGameSeat& seat = Seat[s];
     HV.Described[r][s] = false;
     const int high = HV.High[r][s], low = HV.Low[r][s];
     const std::string cards = CardListText(seat.Cards);
-    // Without translations slot 0's texts serve every slot.
+    // Without translations slot 0's texts serve every slot (the summary keeps slot 0's alone);
+    // nobody watching either, slot 0's line goes straight into the history.
     const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
+    const bool direct = slots == 1 && !TableHasViewers(id, "R");
+    TSummaryRec& summary = seat.Summary;
+    if (slots > 1 && summary.OneAction) {
+      // Every slot is written from here: each takes the text that stood for it so far.
+      for (size_t i = 1; i < static_cast<size_t>(kLanguageSlotCount); ++i) summary.Action[i] = summary.Action[0];
+      summary.OneAction = false;
+    }
     for (int lang = 0; lang < slots; ++lang) {
       const size_t i = static_cast<size_t>(lang);
-      std::string summary;
-      if (hiLo) {
-        const std::string hi = HandDescription(high, true, sixPlus, lang), lo = LowHandDescription(low, lang);
-        summary = LangVars::HHShowdownHiLo->Fill(lang, {hi, lo});
-        LangVars::DealerShowsHandHiLo->FillInto(shows[i], lang, {seat.Player, cards, hi, lo});
-      } else if (razz) {
-        summary = LowHandDescription(low, lang);
-        LangVars::DealerShowsHandRazz->FillInto(shows[i], lang, {seat.Player, cards, summary});
-      } else {
-        summary = HandDescription(high, true, sixPlus, lang);
-        LangVars::DealerShowsHand->FillInto(shows[i], lang, {seat.Player, cards, summary});
-      }
+      auto show = [&](const TLangVar* text, std::initializer_list<std::string_view> values) {
+        if (direct)
+          HistoryLineAllSlots(text, values);
+        else
+          text->FillInto(shows[i], lang, values);
+      };
+      // The hand in words is written into the seat's summary (after the first run's, " | " between).
+      std::string& action = summary.Action[i];
       if (r == 1)
-        seat.Summary.Action[i] = summary;
+        action.clear();
       else
-        seat.Summary.Action[i] += " | " + summary;
+        action += " | ";
+      const size_t at = action.size();
+      if (hiLo) {
+        hiText.clear();
+        loText.clear();
+        AppendHandDescription(hiText, high, true, sixPlus, lang);
+        AppendLowHandDescription(loText, low, lang);
+        LangVars::HHShowdownHiLo->AppendFill(action, lang, {hiText, loText});
+        show(LangVars::DealerShowsHandHiLo, {seat.Player, cards, hiText, loText});
+      } else if (razz) {
+        AppendLowHandDescription(action, low, lang);
+        show(LangVars::DealerShowsHandRazz, {seat.Player, cards, std::string_view(action).substr(at)});
+      } else {
+        AppendHandDescription(action, high, true, sixPlus, lang);
+        show(LangVars::DealerShowsHand, {seat.Player, cards, std::string_view(action).substr(at)});
+      }
     }
-    for (int lang = slots; lang < kLanguageSlotCount; ++lang) {
-      const size_t i = static_cast<size_t>(lang);
-      seat.Summary.Action[i] = seat.Summary.Action[0];
+    if (slots == 1) summary.OneAction = true;
+    summary.Showdown = true;
+    if (!direct) {
+      if (slots == 1)
+        DealerLineAllSlots(shows[0], false);
+      else
+        DealerLine(shows, false);
     }
-    seat.Summary.Showdown = true;
-    if (slots == 1)
-      DealerLineAllSlots(shows[0], false);
-    else
-      DealerLine(shows, false);
     if (!Delay(500)) {
       SendHistory();
       return false;
@@ -469,6 +512,11 @@ bool TRingGame::AwardPot(int r, int n) {
   // Odd chips: from the button on in flop games, from the bring-in seat on in Stud and Razz.
   const int oddStart = sevenCard ? (BringInPos > 1 ? BringInPos - 1 : seats) : Dealer;
 
+  // From here to the award's packet nothing waits: whether anyone watches is read once. Nobody
+  // watching and no translation, a line is slot 0's alone (PlainLines).
+  const bool viewers = TableHasViewers(id, "R");
+  const bool plain = !viewers && !LanguageSlotsInUse();
+
   // 17. and 18. High.
   if (!razz) {
     RangeArray<bool, 1, 10> winners{};
@@ -482,10 +530,11 @@ bool TRingGame::AwardPot(int r, int n) {
     for (int s = 1; s <= seats; ++s) {
       const TRingGameSeat& seat = Seat[s];
       if (seat.Share <= TMoney()) continue;
-      if (PlainLines()) {
+      if (plain) {
         HistoryLineAllSlots(w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits,
-                            {seat.Player, lowQualified ? PotNameHi(n, 0) : PotName(n, 0), MoneyText(seat.Share),
-                             HandCategoryName(HV.High[r][s], 0, sixPlus)});
+                            {seat.Player,
+                             PotNameView(lowQualified ? PotHalf::High : PotHalf::Whole, NPot, n, 0, potName),
+                             AmountText(seat.Share), HandCategoryView(HV.High[r][s], 0, sixPlus)});
         continue;
       }
       DealerLine(
@@ -515,10 +564,10 @@ bool TRingGame::AwardPot(int r, int n) {
       for (int s = 1; s <= seats; ++s) {
         const TRingGameSeat& seat = Seat[s];
         if (seat.LoShare <= TMoney()) continue;
-        if (PlainLines()) {
+        if (plain) {
           HistoryLineAllSlots(w == 1 ? LangVars::DealerWinsHand : LangVars::DealerSplits,
-                              {seat.Player, razz ? PotName(n, 0) : PotNameLo(n, 0), MoneyText(seat.LoShare),
-                               LowHandDescription(HV.Low[r][s], 0)});
+                              {seat.Player, PotNameView(razz ? PotHalf::Whole : PotHalf::Low, NPot, n, 0, potName),
+                               AmountText(seat.LoShare), LowHandDescription(HV.Low[r][s], 0)});
           continue;
         }
         DealerLine(
@@ -545,7 +594,6 @@ bool TRingGame::AwardPot(int r, int n) {
   // 21. The award, with the winning cards lit (for the viewers alone).
   const bool highlight = SysVars::HandHighlight->bValue();
   std::string lines;
-  const bool viewers = TableHasViewers(id, "R");
   for (int s = 1; s <= seats && viewers; ++s) {
     const TRingGameSeat& seat = Seat[s];
     const TMoney won = seat.Share + seat.LoShare;
@@ -616,7 +664,8 @@ bool TRingGame::ReplayAndSummary() {
     for (int lang = 0; lang < kLanguageSlotCount; ++lang)
       Replay.Game[static_cast<size_t>(lang)] = translated || lang == 0 ? GameTypeText(game, lang) : Replay.Game[0];
   }
-  HandHistory(FillScratch(LangVars::HHSummary, {}));
+  LangVars::HHSummary->AppendFill(OpenHistoryLine(), 0, {});
+  CloseHistoryLine();
 
   // 25. The board, and the cards that would have come (the rabbit).
   std::string board, rabbit, board2;
@@ -649,9 +698,10 @@ bool TRingGame::ReplayAndSummary() {
   // 27.
   std::string boards = Bracketed(Trim(board));
   if (HV.Twice) boards += Bracketed(Trim(board2));
-  HandHistory(FillScratch(LangVars::HHSummaryStats, {boards, Bracketed(Trim(rabbit)), IntText(HV.Players),
-                                                      IntText(NPot), MoneyText(HV.Total), MoneyText(HV.Rake),
-                                                      HandEnds[0]}));
+  LangVars::HHSummaryStats->AppendFill(OpenHistoryLine(), 0,
+                                       {boards, Bracketed(Trim(rabbit)), IntText(HV.Players), IntText(NPot),
+                                        AmountText(HV.Total), AmountText(HV.Rake), HandEnds[0]});
+  CloseHistoryLine();
 
   // 28. One line a seat.
   for (int s = 1; s <= seats; ++s) {
@@ -680,12 +730,12 @@ bool TRingGame::ReplayAndSummary() {
       if (!seat.Player.empty()) keep(seat.Player, seat.LastChips, seat.Avatar, seat.AvatarCrc);
       continue;
     }
-    const std::string net = NetText(summary->Net);
+    const AmountText net(summary->Net, true);
     if (replay) {
       Replay.Cards[s] = StripBrackets(summary->ShowCards);
       for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
         std::string& action = Replay.Action[static_cast<size_t>(lang)][s];
-        const std::string& text = summary->Action[static_cast<size_t>(lang)];
+        const std::string& text = summary->ActionIn(lang);
         if (lang > 0 && text == summary->Action[0]) {
           action = Replay.Action[0][s];
           continue;
@@ -695,13 +745,15 @@ bool TRingGame::ReplayAndSummary() {
       }
     }
     const bool showdown = summary == &seat.Summary && summary->Showdown;
-    std::string& line = FillScratch(LangVars::HHSeat, {IntText(s), *name, net});
+    // Written in place, the seat's cards and action after the filled text.
+    std::string& line = OpenHistoryLine();
+    LangVars::HHSeat->AppendFill(line, 0, {IntText(s), *name, net});
     line += ' ';
     line += summary->Cards;
     line += ' ';
     if (showdown) line += "Showdown with ";
     line += summary->Action[0];
-    HandHistory(line);
+    CloseHistoryLine();
   }
   return replay;
 }

@@ -36,6 +36,7 @@
 #include "settings/TPlayerAction.h"
 #include "settings/TRakeArray.h"
 #include "settings/TReplayRec.h"
+#include "tables/HistoryLines.h"
 #include "tables/SeatRules.h"
 
 enum TRingSeatStatus { ssEmpty, ssReserved, ssSkip, ssPlaying, ssRemove, ssSitOut };
@@ -48,7 +49,11 @@ struct TSummaryRec {
   std::string ShowCards;
   TMoney Net;
   TLangSlots Action{};
+  // Action[0] stands for every slot (written while no translation was in use): slots 1 to 5 are
+  // not kept then. Read a slot's text with ActionIn.
+  bool OneAction = false;
   bool Showdown = false;
+  const std::string& ActionIn(int lang) const { return OneAction ? Action[0] : Action[static_cast<size_t>(lang)]; }
 };
 
 struct TRingGameSeat {
@@ -192,6 +197,12 @@ class TRingGame : public RingGameBase {
   // (a viewer opening the table), it is built and sent to the viewers.
   void RefreshTablePacket();
   void HandHistory(const std::string& line) override;
+  // The same for a line in place (the table's lines are filled into buffers of their own).
+  void HistoryText(std::string_view line);
+  // A history line written in place: OpenHistoryLine gives the buffer to write it at the end of,
+  // CloseHistoryLine takes it as HistoryText would. Nothing else may write history in between.
+  std::string& OpenHistoryLine();
+  void CloseHistoryLine();
 
   // --- Command queue
   void QueueAdd(const std::string& Packet) override;
@@ -491,10 +502,12 @@ class TRingGame : public RingGameBase {
   // LoShare (low); odd units go one each from the seat after StartSeat on, and a remainder below
   // one chip to the first of them.
   void SplitShares(TMoney Amount, const RangeArray<bool, 1, 10>& Winners, int StartSeat, bool Low);
-  // HHCache's lines joined with CR LF: the hand's text for AddHandHistory. Under Lock, as chat
-  // lines from the sessions' threads reach HHCache under it (clear it under Lock too).
+  // The hand's lines joined with CR LF: its text for AddHandHistory. Under Lock, as chat lines from
+  // the sessions' threads reach it under Lock (cleared under Lock too).
   std::string HandHistoryText();
-  // Empties HHCache (under Lock), keeping the lines' buffers for the next hand's lines.
+  // The lines of the hand's text so far (those the table's thread has handed over).
+  std::vector<std::string> HHCacheLines();
+  // Empties the hand's text (under Lock), keeping its buffer for the next hand's lines.
   void ClearHHCache();
   // Stores the hand's text in the recent-hands cache, joined in a buffer the cache handed back
   // for an earlier hand (no new text a hand).
@@ -503,8 +516,8 @@ class TRingGame : public RingGameBase {
   void CloseHHFile();
   // Writes the buffered history lines to the day's file (any thread; nothing when none wait).
   void FlushHandHistory();
-  // Hands the lines the table's thread gathered to HHCache and the file's buffer under one Lock
-  // (on the table's thread, or once it has ended).
+  // Hands the lines the table's thread gathered to the hand's text and the file's buffer under
+  // one Lock (on the table's thread, or once it has ended).
   void HandOverHistory();
   // The day file of the table: data folder + "HandHistory/HH" + HHDate + " " + safe name + ".txt".
   std::string HHFileName();
@@ -604,22 +617,21 @@ class TRingGame : public RingGameBase {
   int MixedHandCount = 0, MixedChooser = 0;
   TDateTime LastPlayerInfo = 0;
   TLangSlots HandEnds{};
-  // The hand's lines for the next History packet, per language slot. Slot 0 always holds every
-  // line; the other slots may lack the last lines, which HHDeferred builds when a viewer needs
-  // them (nobody watching, nobody reads them).
-  std::array<std::vector<std::string>, kLanguageSlotCount> HHList{};
+  // The hand's lines for the next History packet: slot 0's (HHList, every line) and those of
+  // slots 1 to 5 (HHOtherSlots[slot - 1]). The other slots may lack the last lines, which
+  // BuildDeferredLines makes when a viewer needs them (nobody watching, nobody reads them): from
+  // slot 0's line, or from the line's entry in HHDeferred when it has one.
+  HistoryLines HHList;
+  std::array<std::vector<std::string>, kLanguageSlotCount - 1> HHOtherSlots{};
   struct TDeferredLine {
+    size_t Line = 0;  // its index in HHList
     const TLangVar* Text = nullptr;
     std::vector<std::string> Values;
     TLineBuilder Build;  // instead of Text and Values
   };
   std::vector<TDeferredLine> HHDeferred;
-  // Strings of slot 0's cleared lines, refilled by the next lines (a line an action, and nobody
-  // watching empties the list after each).
-  std::vector<std::string> HHListSpare_;
   // The award's list of a pot's contributors, its buffer kept for the next pot (table thread).
   std::string AwardList_;
-  std::vector<std::string> HHCache;
   // Player name -> the stake recorded in the crash-protection file.
   std::vector<std::pair<std::string, TMoney>> CrashList;
   // The House row of CrashList (set before the thread starts, then only read).
@@ -788,21 +800,25 @@ class TRingGame : public RingGameBase {
   // lines between hands at the next wait of the table's thread.
   std::string HHBuffer_;
   std::atomic<bool> HHPending_{false};
-  // Strings of cleared HHCache lines and the last cached hand's text (under Lock), reused for
-  // their buffers: a hand writes some forty lines and one text.
-  std::vector<std::string> HHSpare_;
+  // The lines since the hand began, each in its history form followed by CR LF (AppendHistoryLine):
+  // the hand's text for the recent-hands cache is this without its last CR LF (under Lock).
+  std::string HHCacheText_;
+  // The last cached hand's text (under Lock), the buffer the recent-hands cache hands back.
   std::string HHText_;
-  // HHCache's lines joined with CR LF into text (under Lock).
+  // HHCacheText_'s lines joined with CR LF into text (under Lock).
   void JoinHHCache(std::string& text) const;
-  // A kept line buffer from spare (its last), or an empty string when none is kept.
-  static std::string TakeSpare(std::vector<std::string>& spare);
-  // Writes HHBuffer_ to the file (under Lock).
+  // Writes HHBuffer_ to the file (under Lock), keeping the buffer.
   void WriteHHBuffer();
-  // History lines of the table's thread not yet in HHCache (the first HHGatheredCount_; that
-  // thread's alone, the rest are kept buffers).
-  std::vector<std::string> HHGathered_;
-  size_t HHGatheredCount_ = 0;
+  void WriteHHFile(std::string_view buffer);
+  // History lines of the table's thread not yet in HHCacheText_, in the same form (that thread's
+  // alone), and whether one of them is a record's closing empty line.
+  std::string HHGathered_;
+  bool HHGatheredEnd_ = false;
+  // Where the line OpenHistoryLine began starts in HHGathered_; off the table's thread the line is
+  // written into HHLineScratch_ instead (a table without a thread: tests).
+  size_t HHLineStart_ = 0;
+  std::string HHLineScratch_;
   bool OnTableThread() const { return std::this_thread::get_id() == tableThreadId_.load(std::memory_order_relaxed); }
-  // One line into HHCache and, with save, the file's buffer (under Lock).
-  void AddHistoryLine(std::string text, bool save);
+  // Lines just added to HHCacheText_ into the file's buffer too, with save (under Lock).
+  void AddToHHFile(std::string_view lines, bool endOfRecord, bool save);
 };

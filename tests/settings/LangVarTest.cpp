@@ -141,30 +141,40 @@ TEST(FillPlaceholdersTest, FillOfAStoredTextEqualsTheScanOfIt) {
     v.SetValue(2, std::string("<") + text + ">");
     for (size_t n = 0; n <= std::size(values); ++n) {
       const std::vector<std::string_view> given(values, values + n);
-      // Fill takes an initializer list: built here from the first n values.
-      auto fill = [&](int slot) {
+      // Fill takes an initializer list: built here from the first n values. With a text to add
+      // to, the fill is appended to it (AppendFill) and the whole returned.
+      auto fill = [&](int slot, std::string* addTo = nullptr) {
+        auto run = [&](std::initializer_list<std::string_view> vs) {
+          if (!addTo) return v.Fill(slot, vs);
+          v.AppendFill(*addTo, slot, vs);
+          return *addTo;
+        };
         switch (n) {
-          case 0: return v.Fill(slot, {});
-          case 1: return v.Fill(slot, {values[0]});
-          case 2: return v.Fill(slot, {values[0], values[1]});
-          case 3: return v.Fill(slot, {values[0], values[1], values[2]});
-          case 4: return v.Fill(slot, {values[0], values[1], values[2], values[3]});
-          case 5: return v.Fill(slot, {values[0], values[1], values[2], values[3], values[4]});
-          case 6: return v.Fill(slot, {values[0], values[1], values[2], values[3], values[4], values[5]});
-          case 7: return v.Fill(slot, {values[0], values[1], values[2], values[3], values[4], values[5], values[6]});
-          case 8:
-            return v.Fill(slot, {values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7]});
+          case 0: return run({});
+          case 1: return run({values[0]});
+          case 2: return run({values[0], values[1]});
+          case 3: return run({values[0], values[1], values[2]});
+          case 4: return run({values[0], values[1], values[2], values[3]});
+          case 5: return run({values[0], values[1], values[2], values[3], values[4]});
+          case 6: return run({values[0], values[1], values[2], values[3], values[4], values[5]});
+          case 7: return run({values[0], values[1], values[2], values[3], values[4], values[5], values[6]});
+          case 8: return run({values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7]});
           case 9:
-            return v.Fill(slot, {values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7],
-                                 values[8]});
+            return run({values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7],
+                        values[8]});
           default:
-            return v.Fill(slot, {values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7],
-                                 values[8], values[9]});
+            return run({values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7],
+                        values[8], values[9]});
         }
       };
       for (int slot : {0, 1, 2, 3}) {
         const std::string want = FillPlaceholders(v.Value(slot), given);
         EXPECT_EQ(fill(slot), want) << "text [" << text << "] slot " << slot << " with " << n << " values";
+        // Appended after earlier lines of a kept buffer, which stay as they were.
+        std::string lines = "earlier line\r\n";
+        lines.reserve(lines.size() + 1);
+        EXPECT_EQ(fill(slot, &lines), "earlier line\r\n" + want)
+            << "text [" << text << "] slot " << slot << " with " << n << " values, appended";
       }
     }
     v.FillInto(reused, 2, {"a", "b", "c"});

@@ -55,6 +55,14 @@ TEST(HandText, DescriptionsOfEveryCategory) {
     EXPECT_EQ(HandDescription(value, false, row.sixPlus, 0), row.shortText) << row.cards;
     EXPECT_EQ(HandDescription(value, true, row.sixPlus, 0), row.longText ? row.longText : row.shortText) << row.cards;
     EXPECT_EQ(HandCategoryName(value, 0, row.sixPlus), row.category) << row.cards;
+    // The forms written into a line: after what it holds, and the category without a copy.
+    for (const bool longForm : {false, true}) {
+      std::string line = "ann shows [As Ks] (";
+      AppendHandDescription(line, value, longForm, row.sixPlus, 0);
+      const char* text = longForm && row.longText ? row.longText : row.shortText;
+      EXPECT_EQ(line, std::string("ann shows [As Ks] (") + text) << row.cards;
+    }
+    EXPECT_EQ(HandCategoryView(value, 0, row.sixPlus), row.category) << row.cards;
   }
   // The 6+ categories read the other way round under the normal ranking.
   EXPECT_EQ(HandCategoryName(0x7ED976, 0, false), "a Full House");
@@ -62,6 +70,7 @@ TEST(HandText, DescriptionsOfEveryCategory) {
   for (int odd : {0, 0x0FFFFF, 0xA12345}) {
     EXPECT_EQ(HandDescription(odd, true, false, 0), "?") << std::hex << odd;
     EXPECT_EQ(HandCategoryName(odd, 0, false), "?") << std::hex << odd;
+    EXPECT_EQ(HandCategoryView(odd, 0, false), "?") << std::hex << odd;
   }
 }
 
@@ -72,6 +81,12 @@ TEST(HandText, LowDescriptions) {
   EXPECT_EQ(LowHandDescription(0x173000, 0), "73");     // empty places are skipped
   EXPECT_EQ(LowHandDescription(0x2DDCBA, 0), "KKQJT");
   EXPECT_EQ(LowHandDescription(0x0E0000, 0), "");  // 14 and above have no letter
+  // Written into a line after what it holds.
+  for (const int low : {kNoLow, MakeLowValue(1, 2, 4, 6, 8), 0x0E0000}) {
+    std::string line = "Low: ";
+    AppendLowHandDescription(line, low, 0);
+    EXPECT_EQ(line, "Low: " + LowHandDescription(low, 0)) << std::hex << low;
+  }
 }
 
 // The texts come from the language slot asked for; an untranslated text falls back to the
@@ -84,6 +99,9 @@ TEST(HandText, CustomLanguageSlots) {
   EXPECT_EQ(HandDescription(value, true, false, 2), "Full de Reyes con Aces");
   EXPECT_EQ(HandDescription(value, true, false, 0), "a Full House, Kings full of Aces");
   EXPECT_EQ(HandDescription(value, true, false, 3), "a Full House, Kings full of Aces");
+  std::string line = "> ";
+  AppendHandDescription(line, value, true, false, 2);
+  EXPECT_EQ(line, "> Full de Reyes con Aces");
   EXPECT_EQ(LowHandDescription(kNoLow, 2), "Ninguna");
   EXPECT_EQ(RankNamePlural(13, 2), "Reyes");
   // A translation holding a placeholder text is inserted as it stands.

@@ -62,8 +62,8 @@ class BetTable : public TRingGame {
     return sum;
   }
   // The history lines of the hand so far.
-  std::vector<std::string> History() { return HHCache; }
-  void ClearHistory() { HHCache.clear(); }
+  std::vector<std::string> History() { return HHCacheLines(); }
+  void ClearHistory() { ClearHHCache(); }
   using TRingGame::ProcessButtonClick;
 };
 

@@ -54,7 +54,7 @@ class BlindsTable : public TRingGame {
       for (int n = 1; n <= 9; ++n) sum += Pot[r][n];
     return sum;
   }
-  Lines History() const { return HHList[0]; }
+  Lines History() const { return HHList.Lines(); }
   // The flow's steps 9 and 21 around one attempt: skipped seats play again, a short hand is
   // cancelled with the button held.
   int Attempt() {
@@ -322,7 +322,7 @@ TEST_F(RingBlinds, ButtonAndBlindCases) {
     EXPECT_EQ(t.SBPos, c.SmallBlind);
     EXPECT_EQ(t.BBPos, c.BigBlind);
     EXPECT_EQ(t.History(), c.History);
-    EXPECT_EQ(t.HHCache, c.History);
+    EXPECT_EQ(t.HHCacheLines(), c.History);
     EXPECT_EQ(t.OnTable(), before);
     const Lines packets = watch.Drain();
     ASSERT_FALSE(Of(packets, "Dealer").empty());

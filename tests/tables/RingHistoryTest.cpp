@@ -1,6 +1,6 @@
-// The cash table's hand-history file and HHCache: the day file's name and bytes (byte-order mark,
-// CR LF), when the lines reach it, the day change, HistorySave off, forged line breaks, and a
-// file that cannot be written.
+// The cash table's hand-history file and the hand's cached text: the day file's name and bytes
+// (byte-order mark, CR LF), when the lines reach it, the day change, HistorySave off, forged line
+// breaks, and a file that cannot be written.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 
 #include "base/TextHelpers.h"
 #include "games/RingGameList.h"
+#include "settings/LangVars.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
@@ -65,7 +66,7 @@ TEST_F(RingHistory, TheDayFileHoldsTheHandsInUtf8WithCrLf) {
   t.HandHistory("");
   EXPECT_EQ(ReadFileBytes(path),
             kBom + "Hand #10-1 - 2026-12-13 01:02:03\r\nSeat 1: åsa (100)\r\n\r\nbob: \"hi\"\r\nHand #11-2\r\n\r\n");
-  EXPECT_EQ(t.HHCache, (std::vector<std::string>{"Hand #10-1 - 2026-12-13 01:02:03", "Seat 1: åsa (100)", "",
+  EXPECT_EQ(t.HHCacheLines(), (std::vector<std::string>{"Hand #10-1 - 2026-12-13 01:02:03", "Seat 1: åsa (100)", "",
                                                  "bob: \"hi\"", "Hand #11-2", ""}));
   EXPECT_EQ(t.HandHistoryText(),
             "Hand #10-1 - 2026-12-13 01:02:03\r\nSeat 1: åsa (100)\r\n\r\nbob: \"hi\"\r\nHand #11-2\r\n");
@@ -100,7 +101,7 @@ TEST_F(RingHistory, ALineBreakInsideALineBecomesABlank) {
   t.HandHistory("bob: \"x\r\nSeat 9: forged (1000000)\nz\r\"");
   t.HandHistory("");
   EXPECT_EQ(ReadFileBytes(File("2026-12-13", "Main")), kBom + "bob: \"x  Seat 9: forged (1000000) z \"\r\n\r\n");
-  EXPECT_EQ(t.HHCache[0], "bob: \"x  Seat 9: forged (1000000) z \"");
+  EXPECT_EQ(t.HHCacheLines()[0], "bob: \"x  Seat 9: forged (1000000) z \"");
 }
 
 TEST_F(RingHistory, HistorySaveOffKeepsTheCacheOnly) {
@@ -141,7 +142,7 @@ TEST_F(RingHistory, HandsAfterTheFirstWriteTheirOwnLinesIntoTheBuffersOfTheLast)
         if (c == '\r' || c == '\n') c = ' ';
       expected.push_back(blanked);
     }
-    EXPECT_EQ(t.HHCache, expected);
+    EXPECT_EQ(t.HHCacheLines(), expected);
     std::string joined;
     for (size_t i = 0; i < expected.size(); ++i) joined += (i ? "\r\n" : "") + expected[i];
     EXPECT_EQ(t.HandHistoryText(), joined);
@@ -161,7 +162,7 @@ TEST_F(RingHistory, AFileThatCannotBeWrittenIsLoggedAndTriedAgain) {
   t.HandHistory("");
   ASSERT_EQ(log.Errors().size(), 1u);
   EXPECT_EQ(log.Errors()[0].rfind("Error writing to hand history file for Main (", 0), 0u) << log.Errors()[0];
-  EXPECT_EQ(t.HHCache.size(), 2u) << "the cache still has the lines";
+  EXPECT_EQ(t.HHCacheLines().size(), 2u) << "the cache still has the lines";
   ASSERT_EQ(::unlink(dir_.Path("HandHistory").c_str()), 0);
   t.HandHistory("kept");
   t.HandHistory("");
@@ -210,13 +211,13 @@ TEST(RingHistoryOnTheTableThread, LinesGoInTogetherWhereTheyAreReadOrWaitedOn) {
       s.HandHistory("bob: \"x\r\ny\"");
       s.HandHistory("");
       std::thread([&s] { s.HandHistory("ann: \"hi\""); }).join();
-      EXPECT_EQ(s.HHCache, std::vector<std::string>{"ann: \"hi\""});
+      EXPECT_EQ(s.HHCacheLines(), std::vector<std::string>{"ann: \"hi\""});
       EXPECT_FALSE(PathExists(path));
       c.handOver(s);
       if (c.cacheCleared)
-        EXPECT_TRUE(s.HHCache.empty());
+        EXPECT_TRUE(s.HHCacheLines().empty());
       else
-        EXPECT_EQ(s.HHCache, (std::vector<std::string>{"ann: \"hi\"", "Hand #900-1", "bob: \"x  y\"", ""}));
+        EXPECT_EQ(s.HHCacheLines(), (std::vector<std::string>{"ann: \"hi\"", "Hand #900-1", "bob: \"x  y\"", ""}));
       EXPECT_EQ(ReadFileBytes(path), kBom + "ann: \"hi\"\r\nHand #900-1\r\nbob: \"x  y\"\r\n\r\n");
       s.HandInPlay = false;
       done = true;
@@ -227,6 +228,52 @@ TEST(RingHistoryOnTheTableThread, LinesGoInTogetherWhereTheyAreReadOrWaitedOn) {
     RingGameList->RemoveKey(id);
   }
   ServerHandCache().Clear();
+}
+
+// The History packet's lines: slot 0's are written at once; the other slots' are made only when a
+// packet needs them, from what each line kept (its text and values, or its builder), or are slot
+// 0's own where no translation differs. A line with its own text in every slot makes the lines
+// before it first.
+TEST(RingHistoryPacketLines, EachSlotGetsItsTranslationOrSlotZerosLine) {
+  struct Case {
+    const char* name;
+    bool translated;
+  };
+  for (const Case& c : {Case{"no translation", false}, Case{"a translation in slot 1", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.translated) LangVars::HHFolds->SetValue(1, "%1% passt");
+    TRingGame t("Lines", "");
+    for (int round = 0; round < 2; ++round) {
+      t.ClearHHList();
+      t.HistoryLine(LangVars::HHFolds, {"ann"});
+      t.HistoryLine(LangVars::HHCalls, {"bob", "20"});
+      t.HistoryLineAllSlots("plain");
+      t.HistoryLine([](int lang) { return "built for " + std::to_string(lang); });
+      TLangSlots own;
+      for (int lang = 0; lang < kLanguageSlotCount; ++lang) own[static_cast<size_t>(lang)] = "own " + std::to_string(lang);
+      t.HistoryLine(own);
+      t.HistoryLine(LangVars::HHFolds, {"cy"});
+      t.BuildDeferredLines();
+      const std::vector<std::string> slot0 = {"ann folds", "bob calls 20", "plain", "built for 0", "own 0", "cy folds"};
+      EXPECT_EQ(t.HHList.Lines(), slot0);
+      EXPECT_EQ(t.HHList.Joined(), "ann folds\r\nbob calls 20\r\nplain\r\nbuilt for 0\r\nown 0\r\ncy folds");
+      for (int lang = 1; lang < kLanguageSlotCount; ++lang) {
+        SCOPED_TRACE("slot " + std::to_string(lang));
+        const bool german = c.translated && lang == 1;
+        // A builder is asked for its slot only while a translation is in use.
+        const std::string built = c.translated ? "built for " + std::to_string(lang) : "built for 0";
+        EXPECT_EQ(t.HHOtherSlots[static_cast<size_t>(lang - 1)],
+                  (std::vector<std::string>{german ? "ann passt" : "ann folds", "bob calls 20", "plain", built,
+                                            "own " + std::to_string(lang), german ? "cy passt" : "cy folds"}));
+      }
+    }
+    // The history itself has slot 0's lines, each once.
+    const std::vector<std::string> cached = t.HHCacheLines();
+    ASSERT_EQ(cached.size(), 12u);
+    EXPECT_EQ(cached[6], "ann folds");
+    EXPECT_EQ(cached[11], "cy folds");
+    LangVars::HHFolds->Reset();
+  }
 }
 
 // Chat lines come from the sessions' threads while the table writes its own: every line arrives
@@ -248,7 +295,7 @@ TEST_F(RingHistory, LinesFromManyThreadsStayWhole) {
   ASSERT_EQ(lines.size(), 2001u);
   EXPECT_EQ(lines.back(), "");
   for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].rfind("thread ", 0), 0u) << lines[i];
-  EXPECT_EQ(t.HHCache.size(), 2000u);
+  EXPECT_EQ(t.HHCacheLines().size(), 2000u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "base/Json.h"
@@ -131,7 +132,7 @@ class Showdown : public ::testing::Test {
     }
     return out;
   }
-  std::vector<std::string> Lines() const { return t_->HHCache; }
+  std::vector<std::string> Lines() const { return t_->HHCacheLines(); }
   // For the next case of a table: no table, no viewer, no packets.
   void Reset() {
     RingGameList->Clear(true);
@@ -497,6 +498,131 @@ TEST_F(Showdown, TheSummaryLinesAreTheSameWithAndWithoutAWatcher) {
     }
     EXPECT_EQ(Lines().back(), "Seat 5: dave (-10) [Jc Jd] Folded on Flop");
     Reset();
+  }
+}
+
+// Nobody watching, the award writes its lines straight into the history; with a translation in use
+// it makes every slot's text. Whichever way, every kind of showdown writes the same history as
+// with a watcher, and the summary keeps each slot's text of the hand.
+TEST_F(Showdown, EveryShowdownWritesTheSameHistoryWatchedOrNot) {
+  struct Game {
+    const char* name;
+    std::function<void()> setUp;
+  };
+  const Game games[] = {
+      {"a split pot", [this] {
+         Table("No Limit Hold'em", 6);
+         Sit(1, "alice", "Ah 3c", 50);
+         Sit(2, "bob", "Qh Jh", 50);
+         Sit(4, "dave", "As 4d", 50);
+         for (int s : {1, 2, 4}) Put(s, 1, "1");
+         SetBoard("Kc Kd 7h 7s 2c");
+         t_->Dealer = 3;
+       }},
+      {"hi-lo side pots", [this] {
+         Table("Pot Limit Omaha Hi-Lo", 6);
+         Sit(2, "alice", "Ks Kh 9c 9d", 0);
+         Sit(4, "carol", "2s 4h Qc Qd", 100);
+         Sit(5, "bob", "Ah 3h Jc Td", 100);
+         for (int s : {2, 4, 5}) Put(s, 1, "2.50");
+         for (int s : {4, 5}) Put(s, 2, "7");
+         SetBoard("2c 5d 8h Kd Qs");
+         t_->Dealer = 2;
+       }},
+      {"hi-lo without a low", [this] {
+         Table("Pot Limit Omaha Hi-Lo", 6);
+         Sit(2, "alice", "Ks Kh 9h 9d", 100);
+         Sit(5, "bob", "Ah 3h 4c 2d", 100);
+         for (int s : {2, 5}) Put(s, 1, "2.50");
+         SetBoard("9c Td 8h Kd Qs");
+         t_->Dealer = 2;
+       }},
+      {"razz", [this] {
+         Table("Limit Razz", 4);
+         Sit(1, "alice", "As 2d 3h 5c Kd Kh 7s", 40);
+         Sit(3, "bob", "4s 6d 8h 9c 2h Th Jc", 40);
+         for (int s : {1, 3}) Put(s, 1, "2");
+         t_->BringInPos = 3;
+       }},
+      {"stud", [this] {
+         Table("Limit Stud", 4);
+         Sit(2, "alice", "As Ad 3h 5c Kd Kh 7s", 40);
+         Sit(4, "bob", "4s 4d 8h 9c 2h Th Jc", 40);
+         for (int s : {2, 4}) Put(s, 1, "6");
+         t_->BringInPos = 4;
+       }},
+      {"an uncontested side pot, then the main pot shown down", [this] {
+         Table("No Limit Hold'em", 6);
+         Sit(1, "alice", "Ah Ad", 0);
+         Sit(2, "bob", "Kh Kd", 70);
+         Sit(3, "carol", "Qc Qd", 70);
+         for (int s : {1, 2, 3}) Put(s, 1, "10");
+         for (int s : {2, 3}) Put(s, 2, "20");
+         Fold(3, "Turn");
+         SetBoard("2c 7d 9h Js 3s");
+         t_->Dealer = 3;
+       }},
+      {"two runs", [this] {
+         Table("No Limit Hold'em", 6);
+         Sit(1, "alice", "Ah Ad", 0);
+         Sit(2, "bob", "Kh Kd", 0);
+         t_->Pot[1][1] = U(50);
+         t_->Pot[2][1] = U(50);
+         for (int s : {1, 2}) {
+           t_->Seat[s].PotChips[1][1] = U(25);
+           t_->Seat[s].PotChips[2][1] = U(25);
+           t_->Seat[s].Pots = 1;
+           t_->Seat[s].LastChips = U(50);
+         }
+         SetBoard("2c 7d 9h Js 3s");
+         const TBoardCards second = Board("2c 7d 9h Kc 3h");
+         for (size_t i = 0; i < 5; ++i) t_->Board[5 + i] = second[i];
+         t_->HV.Twice = true;
+         t_->Dealer = 2;
+       }},
+  };
+  struct Mode {
+    const char* name;
+    bool watched, translated;
+  };
+  const Mode modes[] = {{"watched", true, false},
+                        {"nobody watching", false, false},
+                        {"nobody watching, a translation in use", false, true},
+                        {"watched, a translation in use", true, true}};
+  for (const Game& g : games) {
+    SCOPED_TRACE(g.name);
+    std::vector<std::string> reference;
+    for (const Mode& m : modes) {
+      SCOPED_TRACE(m.name);
+      if (m.translated) {
+        LangVars::DealerShowsHand->SetValue(1, "%1% zeigt %2% (%3%)");
+        LangVars::HandPairLong->SetValue(1, "ein Paar %1% +%2%");
+      }
+      g.setUp();
+      if (!m.watched) viewer_->CloseTable("Final", "R");
+      Finish();
+      const std::vector<std::string> lines = Lines();
+      if (reference.empty()) {
+        reference = lines;
+        ASSERT_GT(reference.size(), 4u);
+      } else {
+        EXPECT_EQ(lines, reference);
+      }
+      // Each slot of a shown-down hand's summary: slot 0's text, or the translation of slot 1.
+      for (int s = 1; s <= 6; ++s) {
+        const TSummaryRec& sum = t_->Seat[s].Summary;
+        if (!sum.Showdown) continue;
+        for (int lang = 1; lang < kLanguageSlotCount; ++lang) {
+          const std::string& text = sum.ActionIn(lang);
+          if (m.translated && lang == 1 && sum.Action[0].find("a Pair of ") != std::string::npos)
+            EXPECT_NE(text.find("ein Paar "), std::string::npos) << text;
+          else
+            EXPECT_EQ(text, sum.Action[0]) << "seat " << s << " slot " << lang;
+        }
+      }
+      for (TLangVar* text : {LangVars::DealerShowsHand, LangVars::HandPairLong}) text->Reset();
+      Reset();
+    }
   }
 }
 
