@@ -51,31 +51,6 @@ void Add(Make make) {
              " limit); transactions are being dropped");
 }
 
-// The same for a record the caller keeps: handed to the sink, which may move from it, or kept as a
-// copy of it.
-void AddRecord(AccountTransaction& t) {
-  Waiting& s = State();
-  bool firstDrop = false;
-  {
-    std::lock_guard<std::mutex> lk(s.lock);
-    if (s.sink) {
-      s.sink(std::move(t));
-      return;
-    }
-    if (s.records.size() >= kMaxWaitingTransactions) {
-      ++s.dropped;
-      firstDrop = !s.dropping;
-      s.dropping = true;
-    } else {
-      s.records.push_back(t);
-      s.dropping = false;
-    }
-  }
-  if (firstDrop)
-    LogError("Transaction queue full (" + std::to_string(kMaxWaitingTransactions) +
-             " limit); transactions are being dropped");
-}
-
 }  // namespace
 
 void AddTransaction(const std::string& player, const std::string& currency, const std::string& change,
@@ -86,29 +61,10 @@ void AddTransaction(const std::string& player, const std::string& currency, cons
 
 void AddTransaction(const std::string& player, const char* currency, std::string&& change, std::string&& balance,
                     const std::string& source) {
-  // Filled in the thread's record, whose texts' buffers stay for the next one (a busy table books a
-  // rebuy every few hands): the store's sink copies the texts into its own slot.
-  thread_local AccountTransaction t;
-  thread_local bool inUse = false;
-  if (inUse) {
-    std::string date = TransactionStamp::DateNow();
-    Add([&] {
-      return AccountTransaction{std::move(date), player, currency, std::move(change), std::move(balance), source};
-    });
-    return;
-  }
-  inUse = true;
-  struct Release {
-    bool& flag;
-    ~Release() { flag = false; }
-  } release{inUse};
-  TransactionStamp::DateNowInto(t.Date);
-  t.Player.assign(player);
-  t.Currency.assign(currency);
-  t.Change.swap(change);
-  t.Balance.swap(balance);
-  t.Source.assign(source);
-  AddRecord(t);
+  std::string date = TransactionStamp::DateNow();
+  Add([&] {
+    return AccountTransaction{std::move(date), player, currency, std::move(change), std::move(balance), source};
+  });
 }
 
 void SetAccountTransactionSink(AccountTransactionSink sink) {

@@ -316,17 +316,16 @@ void TPlayerData::QueueTransaction(AccountTransaction&& t) {
   try {
     std::lock_guard<std::mutex> lk(queueLock_);
     if (state_ == State::Ready) {
-      // Swapped with the slot's texts: the slot and the caller (who may keep its record for the
-      // next one) each keep a set of buffers, and nothing is copied.
+      // Copied into the slot's buffers; the caller frees its own texts.
       PlayerDataRecord& slot = NextSlot();
       slot.Kind = PlayerDataRecordKind::AddTransaction;
       slot.Values.resize(6);
-      slot.Values[0].swap(t.Date);
-      slot.Values[1].swap(t.Player);
-      slot.Values[2].swap(t.Currency);
-      slot.Values[3].swap(t.Change);
-      slot.Values[4].swap(t.Balance);
-      slot.Values[5].swap(t.Source);
+      slot.Values[0].assign(t.Date);
+      slot.Values[1].assign(t.Player);
+      slot.Values[2].assign(t.Currency);
+      slot.Values[3].assign(t.Change);
+      slot.Values[4].assign(t.Balance);
+      slot.Values[5].assign(t.Source);
       ++queued_;
       return;
     }

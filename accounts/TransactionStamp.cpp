@@ -25,12 +25,3 @@ std::string TransactionStamp::DateNow() {
   if (t_scope.date.empty()) t_scope.date = DateTimeText(19, Now());
   return t_scope.date;
 }
-
-void TransactionStamp::DateNowInto(std::string& out) {
-  if (t_scope.depth == 0) {
-    out = DateTimeText(19, Now());
-    return;
-  }
-  if (t_scope.date.empty()) t_scope.date = DateTimeText(19, Now());
-  out.assign(t_scope.date);
-}

@@ -14,6 +14,4 @@ class TransactionStamp {
 
   // The date text "YYYY-MM-DD HH:MM:SS" of a transaction recorded now on this thread.
   static std::string DateNow();
-  // The same written into out (its buffer kept).
-  static void DateNowInto(std::string& out);
 };
