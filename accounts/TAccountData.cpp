@@ -685,7 +685,7 @@ void TAccountData::FillRowValues(std::vector<std::string>& out) const {
 
 void TAccountData::WriteRowValues(std::vector<std::string>& out, size_t first) const {
   // Each value is written into its place: a balance change queues a row, many times a second at a
-  // busy table, and a kept row (AccountsBatch::TakeSpareRow) then allocates nothing.
+  // busy table, and a kept row (AccountsBatch::TakeSpareValues) then allocates nothing.
   size_t k = first;
   auto text = [&](TextField f) { out[k++].assign(TextAt(f)); };
   auto money = [&](TMoney m) { out[k++] = StoredMoneyText(m); };
