@@ -13,6 +13,15 @@ std::recursive_mutex& MoneyLock() {
 
 thread_local int t_depth = 0;
 thread_local std::vector<AccountsRecord> t_records;
+// Player and house rows' values the queue gave back (a newer row of the same key took their place).
+thread_local std::vector<std::vector<std::string>> t_spareRows[2];
+constexpr size_t kMaxSpareRows = 16;
+
+std::vector<std::vector<std::string>>* SparesOf(AccountsRecordKind kind) {
+  if (kind == AccountsRecordKind::PlayerUpdate) return &t_spareRows[0];
+  if (kind == AccountsRecordKind::HouseUpdate) return &t_spareRows[1];
+  return nullptr;
+}
 
 }  // namespace
 
@@ -28,7 +37,13 @@ AccountsBatch::~AccountsBatch() {
   const bool queued = --t_depth == 0 && !t_records.empty();
   if (queued) AccountsManager->QueueGroupFrom(t_records);
   MoneyLock().unlock();
-  if (queued) t_records.clear();
+  if (!queued) return;
+  // A record the queue merged holds the values it replaced: kept for the thread's next rows.
+  for (AccountsRecord& r : t_records) {
+    std::vector<std::vector<std::string>>* spares = SparesOf(r.Kind);
+    if (spares && !r.Values.empty() && spares->size() < kMaxSpareRows) spares->push_back(std::move(r.Values));
+  }
+  t_records.clear();
 }
 
 bool AccountsBatch::Collect(AccountsRecord& record) {
@@ -38,3 +53,10 @@ bool AccountsBatch::Collect(AccountsRecord& record) {
 }
 
 bool AccountsBatch::Active() { return t_depth > 0; }
+
+void AccountsBatch::TakeSpareValues(AccountsRecordKind kind, std::vector<std::string>& out) {
+  std::vector<std::vector<std::string>>* spares = SparesOf(kind);
+  if (!spares || spares->empty() || !out.empty()) return;
+  out.swap(spares->back());
+  spares->pop_back();
+}

@@ -30,4 +30,9 @@ class AccountsBatch {
   static bool Collect(AccountsRecord& record);
   // True while the calling thread holds a batch.
   static bool Active();
+  // Hands out (into an empty out) the values of a row of the kind (a player's or a house row) that
+  // a later row of the same key replaced in the queue, kept by this thread for their strings'
+  // buffers: a row queued at every balance change refills them instead of allocating its texts
+  // again. Nothing when none is kept.
+  static void TakeSpareValues(AccountsRecordKind kind, std::vector<std::string>& out);
 };

@@ -1,6 +1,7 @@
 #include "accounts/TAccountData.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -449,6 +450,7 @@ TMoney TAccountData::DecBalanceForWanted(bool primary, const std::function<TMone
   // money lock keeps every other balance change out until it is queued).
   bool save = AccountsManager->DBReady();
   AccountsRecord row;
+  if (save) AccountsBatch::TakeSpareValues(AccountsRecordKind::PlayerUpdate, row.Values);
   TMoney chips, balance;
   {
     TWriteGuard guard(Lock);
@@ -460,7 +462,7 @@ TMoney TAccountData::DecBalanceForWanted(bool primary, const std::function<TMone
     save = save && !deleted_;  // a deleted account's row is not stored again
     FModified = !save;
     player.assign(TextAt(tfPlayer));
-    if (save) AppendRowValues(row.Values);
+    if (save) FillRowValues(row.Values);
   }
   // Booked as DecBalanceFor books a withdrawal that took something.
   const std::string chipsText = MoneyText(chips);
@@ -650,7 +652,10 @@ void TAccountData::SaveAccount() {
   AccountsBatch batch;  // declared first: the row is queued after the account's lock is released
   TWriteGuard guard(Lock);
   if (deleted_) return;
-  AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::PlayerUpdate, RowValues()});
+  AccountsRecord row;
+  AccountsBatch::TakeSpareValues(AccountsRecordKind::PlayerUpdate, row.Values);
+  FillRowValues(row.Values);
+  AccountsManager->QueueAdd(std::move(row));
   FModified = false;
 }
 
@@ -668,13 +673,24 @@ std::vector<std::string> TAccountData::RowValues() {
 }
 
 void TAccountData::AppendRowValues(std::vector<std::string>& out) const {
-  // Each value is made in its place: a balance change queues a row, many times a second at a busy
-  // table, and a list of temporaries would make every text twice.
-  out.reserve(out.size() + kPlayersColumnCount);
-  auto text = [&](TextField f) { out.emplace_back(TextAt(f)); };
-  auto money = [&](TMoney m) { out.push_back(StoredMoneyText(m)); };
-  auto yn = [&](bool b) { out.emplace_back(b ? "Yes" : "No"); };
-  auto number = [&](int32_t n) { out.push_back(IntText(n)); };
+  const size_t first = out.size();
+  out.resize(first + kPlayersColumnCount);
+  WriteRowValues(out, first);
+}
+
+void TAccountData::FillRowValues(std::vector<std::string>& out) const {
+  out.resize(kPlayersColumnCount);
+  WriteRowValues(out, 0);
+}
+
+void TAccountData::WriteRowValues(std::vector<std::string>& out, size_t first) const {
+  // Each value is written into its place: a balance change queues a row, many times a second at a
+  // busy table, and a kept row (AccountsBatch::TakeSpareValues) then allocates nothing.
+  size_t k = first;
+  auto text = [&](TextField f) { out[k++].assign(TextAt(f)); };
+  auto money = [&](TMoney m) { out[k++] = StoredMoneyText(m); };
+  auto yn = [&](bool b) { out[k++].assign(b ? "Yes" : "No"); };
+  auto number = [&](int32_t n) { out[k++] = IntText(n); };
   text(tfPlayer);
   text(tfCreator);
   text(tfAdminProfile);
@@ -717,6 +733,7 @@ void TAccountData::AppendRowValues(std::vector<std::string>& out) const {
   money(FPRake2);
   money(FTFees);
   money(FTFees2);
+  assert(k == first + kPlayersColumnCount);
 }
 
 void TAccountData::LoadRow(const std::string_view* const* values, std::vector<std::string>& warnings) {

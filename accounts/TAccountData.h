@@ -239,6 +239,11 @@ class TAccountData : public DXObject {
   TMoney& BalanceField(bool primary) { return primary ? FBalance : FBalance2; }
   // The row's values appended to out, under Lock (read or write).
   void AppendRowValues(std::vector<std::string>& out) const;
+  // The row's values written over out's first kPlayersColumnCount strings (out resized to them),
+  // reusing their buffers; under Lock.
+  void FillRowValues(std::vector<std::string>& out) const;
+  // The row's values written from out[first] on (out holds them all).
+  void WriteRowValues(std::vector<std::string>& out, size_t first) const;
   void RebuildPermissions();
   void RebuildTickets();
   void SetTokenText(TextField f, const std::string& v, bool keepDupes);

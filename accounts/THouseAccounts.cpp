@@ -45,6 +45,17 @@ AccountsRecord HouseRecord(const char* row, std::string value) {
   return AccountsRecord{AccountsRecordKind::HouseUpdate, {row, std::move(value)}};
 }
 
+// A balance's row, in the values of a row the queue gave back when one is kept (a table books its
+// Ring row at every rebuy).
+AccountsRecord HouseBalanceRecord(const char* row, TMoney balance) {
+  AccountsRecord r{AccountsRecordKind::HouseUpdate, {}};
+  AccountsBatch::TakeSpareValues(AccountsRecordKind::HouseUpdate, r.Values);
+  r.Values.resize(2);
+  r.Values[0].assign(row);
+  r.Values[1] = StoredMoneyText(balance);
+  return r;
+}
+
 }  // namespace
 
 const char* THouseAccounts::RowName(THouseAccount account, bool primary) { return NamesOf(account, primary).Row; }
@@ -162,7 +173,7 @@ TMoney THouseAccounts::IncBalance(THouseAccount account, bool primary, TMoney am
       return balance;
     }
     field = balance;
-    AccountsManager->QueueAdd(HouseRecord(names.Row, StoredMoneyText(balance)));
+    AccountsManager->QueueAdd(HouseBalanceRecord(names.Row, balance));
   }
   // Written in one buffer: a table books a rebuy and a rake here every hand.
   const std::string signedText = Signed(amount), balanceText = MoneyText(balance);

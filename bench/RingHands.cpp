@@ -103,7 +103,7 @@ Table OpenTable(const std::string& id, int index) {
   for (int s = 1; s <= 9; ++s) {
     const std::string player = "t" + std::to_string(index) + "p" + std::to_string(s);
     auto* account = new TAccountData(player);
-    account->LoadBalance(TMoney::FromUnits(100000000));
+    account->LoadBalance(TMoney::FromUnits(1000000000000));
     AccountList->AddKeyObject(player, account);
     account->SaveAccount();
     t.bots.push_back(std::make_unique<RingBot>(g, player, 1000u * static_cast<unsigned>(index) + s));

@@ -32,6 +32,11 @@
 // --- The game of the hand
 
 void TRingGame::UpdateHandGame() {
+  // The game changes only with a setting (its type, list or list index): nothing to do until one
+  // changes. The count is read first, so a change made meanwhile is taken at the next call.
+  const uint64_t version = settingsVersion_.load(std::memory_order_acquire);
+  if (version == handGameVersion_) return;
+  handGameVersion_ = version;
   const std::string game = CurrentGame();
   THandGame g;
   g.Rules = SeatRules::GameRulesOf(game);
@@ -139,10 +144,10 @@ void TRingGame::HistoryLineAllSlots(const TLangVar* text, std::initializer_list<
   HistoryText(HHList.End());
 }
 
-bool TRingGame::PlainLines() { return !LanguageSlotsInUse() && !TableHasViewers(GameID(), "R"); }
+bool TRingGame::PlainLines() { return !LanguageSlotsInUse() && !TableHasViewers(TableID(), "R"); }
 
 void TRingGame::DealerLineAllSlots(std::string_view text, bool chips) {
-  if (!TableHasViewers(GameID(), "R")) {
+  if (!TableHasViewers(TableID(), "R")) {
     HistoryLineAllSlots(text);
     return;
   }
@@ -173,7 +178,7 @@ void TRingGame::HistoryLine(TLineBuilder build) {
 }
 
 void TRingGame::DealerLine(TLineBuilder build, bool chips) {
-  if (!TableHasViewers(GameID(), "R")) {
+  if (!TableHasViewers(TableID(), "R")) {
     HistoryLine(std::move(build));
     return;
   }
@@ -220,10 +225,10 @@ void TRingGame::ClearHHList() {
 
 void TRingGame::DealerChat(const TLangSlots& texts, bool chips) {
   // A dealer's chat line goes to the viewers alone (the history has its own line).
-  if (!TableHasViewers(GameID(), "R")) return;
+  if (!TableHasViewers(TableID(), "R")) return;
   TLangSlots names;
   LoadLanguageSlots(names, LangVars::ReservedDealer);
-  SendChatPacket(GameID(), "R", SysVars::ChatColorDealer->sValue(), "", names, texts, chips);
+  SendChatPacket(TableID(), "R", SysVars::ChatColorDealer->sValue(), "", names, texts, chips);
 }
 
 void TRingGame::DealerLine(const TLangSlots& texts, bool chips) {
@@ -232,7 +237,7 @@ void TRingGame::DealerLine(const TLangSlots& texts, bool chips) {
 }
 
 void TRingGame::DealerLine(const TLangVar* text, std::initializer_list<std::string_view> values, bool chips) {
-  if (!TableHasViewers(GameID(), "R")) {
+  if (!TableHasViewers(TableID(), "R")) {
     HistoryLine(text, values);
     return;
   }
@@ -244,7 +249,7 @@ void TRingGame::DealerLine(const TLangVar* text, std::initializer_list<std::stri
 void TRingGame::SendHistory() {
   // Nobody watching: the lines gathered were for the packet alone (the file and the cache have
   // their own copies).
-  if (!TableHasViewers(GameID(), "R")) {
+  if (!TableHasViewers(TableID(), "R")) {
     ClearHHList();
     return;
   }
@@ -258,7 +263,7 @@ void TRingGame::SendHistory() {
       text += line;
     }
   }
-  SendHistoryPacket(GameID(), "R", HandNumber, lines);
+  SendHistoryPacket(TableID(), "R", HandNumber, lines);
   ClearHHList();
 }
 
@@ -292,7 +297,7 @@ TMoney TRingGame::PotChipsTotal(int seat) {
 void TRingGame::SendCapBanner(int seat) {
   const std::string& player = Seat[seat].Player;
   if (player.empty()) return;
-  SendTableCapBannerPacket(player, GameID(), "R", MoneyText(PotChipsTotal(seat)) + "/" + MoneyText(CapLimit()));
+  SendTableCapBannerPacket(player, TableID(), "R", MoneyText(PotChipsTotal(seat)) + "/" + MoneyText(CapLimit()));
 }
 
 
@@ -321,7 +326,7 @@ void TRingGame::SendTableGame() {
     SettingsChanged();
     MixedChooser = 0;
   }
-  const std::string id = GameID();
+  const std::string& id = TableID();
   SendTableBannersPacket(id, "R");
   SendTableGamePacket(id, "R", ShortType(), ShortLimit(), StraddleOk());
 }
@@ -347,7 +352,7 @@ bool TRingGame::MixedRotation() {
       } else {
         MixedChooser = chooser;
         TRingGameSeat& s = Seat[chooser];
-        const std::string id = GameID();
+        const std::string& id = TableID();
         SetTablePacket();
         TLangSlots names, texts;
         LoadLanguageSlots(names, LangVars::ReservedSystem);
@@ -376,7 +381,7 @@ bool TRingGame::MixedRotation() {
     }
   }
   if (GameListIndex() != before) {
-    const std::string id = GameID();
+    const std::string& id = TableID();
     SendTableBannersPacket(id, "R");
     SendTableGamePacket(id, "R", ShortType(), ShortLimit(), StraddleOk());
     TLangSlots names, texts;
@@ -397,7 +402,7 @@ bool CallbackOn(TSysVar* event) { return SysVars::CallbackEnable->bValue() && ev
 
 void TRingGame::SendSitOutButtons(int seat, bool wait) {
   const TRingGameSeat& s = Seat[seat];
-  SendButtonsPacket(s.Player, GameID(), "R", wait ? "Wait" : "", "Ready", "", "", false, TMoney(), TMoney(), TMoney(),
+  SendButtonsPacket(s.Player, TableID(), "R", wait ? "Wait" : "", "Ready", "", "", false, TMoney(), TMoney(), TMoney(),
                     TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
 }
 
@@ -405,11 +410,11 @@ void TRingGame::RefreshPlayerInfoOncePerMinute() {
   if (Now() - LastPlayerInfo < 60.0 / kSecondsPerDay) return;
   SetPlayerPacket();
   SetTablePacket();
-  SendTablePacket(GameID(), "R", false);
+  SendTablePacket(TableID(), "R", false);
 }
 
 void TRingGame::GameStops() {
-  const std::string id = GameID();
+  const std::string& id = TableID();
   if (TableHandNumber > 0 && CallbackOn(SysVars::CallbackRingGameStop))
     CallbackManager->QueueAdd(CallbackRecord("RingGameStop", {{"Name", id}}));
   TableHandNumber = 0;
@@ -432,7 +437,7 @@ void TRingGame::CancelHand() {
 }
 
 void TRingGame::PlayHand() {
-  const std::string id = GameID();
+  const std::string& id = TableID();
   // 1. A new day starts a new history file at its first line.
   const std::string today = DateTimeText(10, Now());
   if (today != HHDate()) {
@@ -526,19 +531,31 @@ void TRingGame::PlayHand() {
   }
   // 13.
   const bool cap = IsCapHand();
+  auto newHandSeat = [](TRingGameSeat& s) {
+    if (s.Player.empty()) s.Status = ssEmpty;
+    s.LastChips = s.Chips;
+    s.Added = s.Bet = s.Amount = TMoney();
+    s.PotChips = TPotArray{};
+    s.Pots = 0;
+    s.Cards.fill(0);
+    s.Button.clear();
+    s.ShowMask.clear();
+    s.BustWait = s.Show = s.Muck = s.DealtIn = false;
+  };
+  // The seats are reset under one hold of the lock, unless a seat sits in on the way (SitIn sends
+  // the state packet, which must show the seats after it as they were).
+  bool sitIns = false;
+  for (int i = 1; i <= 10 && !sitIns; ++i)
+    sitIns = NewGame && !Seat[i].Player.empty() && Seat[i].Status == ssPlaying && Seat[i].WaitForBigBlind;
+  if (!sitIns) {
+    TWriteGuard g(Lock);
+    for (int i = 1; i <= 10; ++i) newHandSeat(Seat[i]);
+  }
   for (int i = 1; i <= 10; ++i) {
     TRingGameSeat& s = Seat[i];
-    {
+    if (sitIns) {
       TWriteGuard g(Lock);
-      if (s.Player.empty()) s.Status = ssEmpty;
-      s.LastChips = s.Chips;
-      s.Added = s.Bet = s.Amount = TMoney();
-      s.PotChips = TPotArray{};
-      s.Pots = 0;
-      s.Cards.fill(0);
-      s.Button.clear();
-      s.ShowMask.clear();
-      s.BustWait = s.Show = s.Muck = s.DealtIn = false;
+      newHandSeat(s);
     }
     if (s.Player.empty()) continue;
     SendFoldCardsPacket(s.Player, id, "R", false);
@@ -726,18 +743,30 @@ void TRingGame::PlayHand() {
   }
   // 41. Seats between hands.
   const int bankReset = BankReset();
+  const int bankClock = bankReset > 0 ? BankClock() : 0;
+  auto betweenHandsSeat = [bankReset, bankClock](TRingGameSeat& s) {
+    if (s.Status == ssPlaying) s.Action = paNone;
+    s.LastChips = s.Bet = s.Amount = TMoney();
+    s.PotChips = TPotArray{};
+    s.Pots = 0;
+    s.Button.clear();
+    s.ShowMask.clear();
+    s.BustWait = s.Show = s.Muck = s.DealtIn = false;
+    if (bankReset > 0 && s.Hands > 0 && s.Hands % bankReset == 0) s.TimeBank = bankClock;
+  };
+  // One hold of the lock for all the seats, unless a player leaves on the way (his unseating sends
+  // the state packet, which must show the seats after his as they were).
+  bool leaving = false;
+  for (int i = 1; i <= 10 && !leaving; ++i) leaving = !Seat[i].Player.empty() && Seat[i].Status == ssRemove;
+  if (!leaving) {
+    TWriteGuard g(Lock);
+    for (int i = 1; i <= 10; ++i) betweenHandsSeat(Seat[i]);
+  }
   for (int i = 1; i <= 10; ++i) {
     TRingGameSeat& s = Seat[i];
-    {
+    if (leaving) {
       TWriteGuard g(Lock);
-      if (s.Status == ssPlaying) s.Action = paNone;
-      s.LastChips = s.Bet = s.Amount = TMoney();
-      s.PotChips = TPotArray{};
-      s.Pots = 0;
-      s.Button.clear();
-      s.ShowMask.clear();
-      s.BustWait = s.Show = s.Muck = s.DealtIn = false;
-      if (bankReset > 0 && s.Hands > 0 && s.Hands % bankReset == 0) s.TimeBank = BankClock();
+      betweenHandsSeat(s);
     }
     if (s.Player.empty()) continue;
     SendFoldCardsPacket(s.Player, id, "R", false);
@@ -786,8 +815,8 @@ void TRingGame::SettleHandBooks() {
   if (rake > TMoney()) {
     const bool primary = PrimaryCurrency();
     AccountsBatch batch;
-    HouseAccounts->IncBalance(THouseAccount::Ring, primary, -rake, "Rake " + GameID());
-    HouseAccounts->IncBalance(THouseAccount::Rake, primary, rake, GameID());
+    HouseAccounts->IncBalance(THouseAccount::Ring, primary, -rake, "Rake " + TableID());
+    HouseAccounts->IncBalance(THouseAccount::Rake, primary, rake, TableID());
     QueueCrashRow();
   }
   WriteCrashFile();
@@ -802,7 +831,7 @@ int TRingGame::PlayingSeats() const {
 
 // 44.
 void TRingGame::TooFewPlayers() {
-  const std::string id = GameID();
+  const std::string& id = TableID();
   GameStops();
   if (ChangeStatus({rsRunning}, rsWaiting)) {
     SendTableBannersPacket(id, "R");
@@ -838,7 +867,7 @@ void TRingGame::LoadSlotTexts(TLangSlots& slots, const TLangVar* text) {
 bool TRingGame::HandHelperWanted(int seat) { return static_cast<bool>(OpenPlayerSession(Seat[seat].Player)); }
 
 void TRingGame::SendHandHelper(int seat, int high, int low) {
-  SendHandHelperPacket(Seat[seat].Player, GameID(), "R", static_cast<uint32_t>(high), static_cast<uint32_t>(low),
+  SendHandHelperPacket(Seat[seat].Player, TableID(), "R", static_cast<uint32_t>(high), static_cast<uint32_t>(low),
                        IsHoldem6());
 }
 
@@ -877,7 +906,7 @@ void TRingGame::BeforeBoardCard(int cardsNeeded, int agreedMarker) {
 }
 
 bool TRingGame::DealAndPlayStreets() {
-  const std::string id = GameID();
+  const std::string& id = TableID();
   const int seats = Seats();
   // 27. The deal.
   Dealt = 0;
@@ -893,22 +922,23 @@ bool TRingGame::DealAndPlayStreets() {
     }
   }
   const int rounds = Is7Card() ? 2 : IsOmaha() ? OmahaCardCount() : 2;
-  for (int k = 1; k <= rounds; ++k) {
-    for (int i : order) {
-      TRingGameSeat& s = Seat[i];
-      const int card = DealCard();
-      {
-        TWriteGuard g(Lock);
+  {
+    // One hold for the whole deal: nothing in it waits or calls out.
+    TWriteGuard g(Lock);
+    for (int k = 1; k <= rounds; ++k) {
+      for (int i : order) {
+        TRingGameSeat& s = Seat[i];
+        const int card = DealCard();
         s.Cards[static_cast<size_t>(k - 1)] = card;
         if (k == 1) {
           ++s.Hands;
           if (!Is7Card()) ++s.FlopHands;
           s.DealtIn = true;
           s.SitoutStart = 0;
+          ++Dealt;
         }
+        AddSummaryCard(s.Summary, card, false);
       }
-      if (k == 1) ++Dealt;
-      AddSummaryCard(s.Summary, card, false);
     }
   }
   // 28. Hole cards.

@@ -87,7 +87,7 @@ void TRingGame::SetTablePacket() {
 
 void TRingGame::RefreshTablePacket() {
   if (!tablePacketStaleRead_.exchange(false) || !tablePacketStale_.load()) return;
-  const std::string id = GameID();
+  const std::string& id = TableID();
   if (!TableHasViewers(id, "R")) return;
   BuildTablePacket();
   SendTablePacket(id, "R", false);

@@ -536,7 +536,7 @@ void TRingGame::RemoveExpiredSeats() {
   const double inviteSeconds = SysVars::InviteSeconds->iValue();
   const int sitoutMinutes = SitoutMinutes();
   const bool relaxed = SitoutRelaxed();
-  const std::string id = GameID();
+  const std::string& id = TableID();
   int freed = 0;
   for (int i = 1; i <= seats; ++i) {
     TRingGameSeat& s = Seat[i];
@@ -598,7 +598,7 @@ void TRingGame::ApplyAddChips() {
   // The rebuys of one pass are booked at one moment: their rows share the first one's date.
   TransactionStamp stamp;
   const int seats = Seats();
-  const std::string id = GameID();
+  const std::string& id = TableID();
   const bool primary = PrimaryCurrency();
   const TMoney chip = MinChip > TMoney() ? MinChip : SmallestChip();
   const TMoney buyInMin = BuyInMin(), buyInMax = BuyInMax();

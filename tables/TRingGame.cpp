@@ -850,6 +850,16 @@ void TRingGame::SetDescription(const std::string& v) { Write(s_.Description, v);
 int TRingGame::DisconBank() { return Read(s_.DisconBank); }
 void TRingGame::SetDisconBank(int v) { Write(s_.DisconBank, v); }
 std::string TRingGame::GameID() { return Read(s_.GameID); }
+const std::string& TRingGame::TableID() {
+  const uint64_t version = settingsVersion_.load(std::memory_order_acquire);
+  if (version != tableIdVersion_) {
+    // The copy is rewritten only when the name changed: a caller may hold the reference meanwhile.
+    const std::string id = GameID();
+    if (id != tableId_) tableId_ = id;
+    tableIdVersion_ = version;
+  }
+  return tableId_;
+}
 void TRingGame::SetGameID(const std::string& v) { Write(s_.GameID, v); }
 std::string TRingGame::GameType() { return Read(s_.GameType); }
 void TRingGame::SetGameType(const std::string& v) { Write(s_.GameType, v); }

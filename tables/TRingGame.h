@@ -251,6 +251,10 @@ class TRingGame : public RingGameBase {
   void SetDisconBank(int v);
   std::string GameID() override;
   void SetGameID(const std::string& v);
+  // GameID for the thread that plays the hands (the table's thread, or a test driving the table
+  // without one): its own copy, taken again only after a settings change, so that the hand's many
+  // packets and lines name the table without a copy or a lock.
+  const std::string& TableID();
   std::string GameType();
   void SetGameType(const std::string& v);
   std::string MixedList();
@@ -708,6 +712,10 @@ class TRingGame : public RingGameBase {
   }
   // Under the write side of Lock, after any change of s_: the table thread's copy is out of date.
   void SettingsChanged() { settingsVersion_.fetch_add(1, std::memory_order_release); }
+  // The settings change count when TableID's copy and HandGame were last taken.
+  uint64_t tableIdVersion_ = 0;
+  std::string tableId_;
+  uint64_t handGameVersion_ = 0;
   // Table thread: takes the copy again when s_ changed since.
   void RefreshSettingsCopy() {
     if (settingsVersion_.load(std::memory_order_acquire) == settingsCopyVersion_) return;

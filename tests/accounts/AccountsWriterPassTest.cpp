@@ -280,4 +280,59 @@ TEST_F(AccountsStore, GroupsJoinedByAMergedUpdateReachTheRecoveryFileAsOneGroup)
   EXPECT_EQ(StoredPairs(DbPath(), "SELECT Player, Balance FROM Players").count("Ann"), 1u);
 }
 
+TEST_F(AccountsStore, RowsRefilledFromTheValuesTheQueueGaveBackHoldOnlyTheirOwnAccount) {
+  // Held, the writer takes nothing: every row after an account's first takes the place of its queued
+  // one, and the values it replaced are refilled by this thread's next rows, of either account, long
+  // texts over short ones and back. The file must hold each account exactly as it is.
+  TAccountData* ann = AddAccount("Ann");
+  TAccountData* bo = AddAccount("Bo");
+  ASSERT_TRUE(ann && bo);
+  ann->SetRealName(std::string(70, 'r'));
+  ann->SetEmail("ann.with.a.long.address@example.invalid");
+  ann->SetNote(std::string(120, 'n'));
+  const TMoney unit = TMoney::FromUnits(1);
+  ASSERT_TRUE(ann->IncBalanceFor(true, TMoney::FromUnits(1000), "start"));
+  ASSERT_TRUE(bo->IncBalanceFor(true, TMoney::FromUnits(1000), "start"));
+  AccountsManager->LockDatabase(true);
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    TAccountData* a = rng() % 2 ? ann : bo;
+    const std::string text = rng() % 3 == 0 ? std::string() : std::string(1 + rng() % 60, static_cast<char>('a' + round % 26));
+    switch (rng() % 4) {
+      case 0: {
+        AccountsBatch batch;
+        std::string player;
+        const TMoney taken =
+            a->DecBalanceForWanted(true, [&](TMoney balance) { return balance >= unit ? unit : TMoney(); }, negSkip,
+                                   "rebuy", player);
+        if (taken > TMoney()) HouseAccounts->IncBalance(THouseAccount::Ring, true, taken, player + " rebuy");
+        break;
+      }
+      case 1:
+        a->IncBalanceFor(true, unit, "win");
+        break;
+      case 2:
+        a->SetTitle(text);
+        a->SaveAccount();
+        break;
+      default:
+        a->SetLocation(text);
+        a->SaveAccount();
+        break;
+    }
+  }
+  EXPECT_LE(AccountsManager->QueueCount(), 8u) << "the later rows took their queued places";
+  AccountsManager->LockDatabase(false);
+  WaitWritten();
+  std::string columns;
+  for (int i = 0; i < kPlayersColumnCount; ++i) columns += std::string(i ? ", " : "") + kPlayersColumns[i];
+  for (TAccountData* a : {ann, bo}) {
+    const auto rows = ReadRows(DbPath(), "SELECT " + columns + " FROM Players WHERE Player = '" + a->Player() + "'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], a->RowValues()) << a->Player();
+  }
+  EXPECT_EQ(StoredPairs(DbPath(), "SELECT Name, Value FROM House").at("RingAccount"),
+            StoredMoneyText(HouseAccounts->Balance(THouseAccount::Ring, true)));
+}
+
 }  // namespace

@@ -332,6 +332,58 @@ TEST(RingSettings, SaveToAndLoadFromConvertEveryValue) {
   EXPECT_THROW(s.SaveTo(game), std::invalid_argument);
 }
 
+// The game a hand plays and the name the hand's packets carry are taken again only after a
+// setting changed: every change that names another game, and a renaming, must still reach the next
+// hand, and nothing else may move them.
+TEST(RingSettings, TheHandsGameAndNameFollowEveryChangeOfTheSettings) {
+  TRingGame game("Table A", "");
+  const std::string& id = game.TableID();
+  struct Step {
+    const char* what;
+    std::function<void(TRingGame&)> change;
+    const char* holdem;  // the expected game: "holdem", "omaha", "razz" or "courchevel"
+    const char* limit;   // "fixed", "pot", "no" or "cap"
+  };
+  const Step steps[] = {
+      {"a type", [](TRingGame& g) { g.SetGameType("Limit Hold'em"); }, "holdem", "fixed"},
+      {"another type", [](TRingGame& g) { g.SetGameType("Pot Limit Omaha"); }, "omaha", "pot"},
+      {"an unrelated setting", [](TRingGame& g) { g.SetBigBlind(TMoney::FromUnits(4)); }, "omaha", "pot"},
+      {"no change at all", [](TRingGame&) {}, "omaha", "pot"},
+      {"a mixed list",
+       [](TRingGame& g) {
+         g.SetGameType("Mixed");
+         g.SetMixedList("No Limit Hold'em, Limit Razz");
+       },
+       "holdem", "no"},
+      {"the list's index", [](TRingGame& g) { g.SetGameListIndex(1); }, "razz", "fixed"},
+      {"a new list (index 0 again)", [](TRingGame& g) { g.SetMixedList("Cap Limit Hold'em, Limit Courchevel"); },
+       "holdem", "cap"},
+      {"the index again", [](TRingGame& g) { g.SetGameListIndex(1); }, "courchevel", "fixed"},
+  };
+  for (const Step& step : steps) {
+    step.change(game);
+    game.UpdateHandGame();
+    const std::string family = game.IsCourchevel() ? "courchevel"
+                               : game.IsRazz()     ? "razz"
+                               : game.IsOmaha()    ? "omaha"
+                               : game.IsHoldem()   ? "holdem"
+                                                   : "?";
+    const std::string limit = game.IsLimitGame()      ? "fixed"
+                              : game.IsPotLimitGame() ? "pot"
+                              : game.IsNoLimitGame()  ? "no"
+                              : game.IsCapHand()      ? "cap"
+                                                      : "?";
+    EXPECT_EQ(family, step.holdem) << step.what;
+    EXPECT_EQ(limit, step.limit) << step.what;
+    EXPECT_EQ(game.IsHoldem(), SeatRules::GameRulesOf(game.CurrentGame()).holdem) << step.what;
+    EXPECT_EQ(&game.TableID(), &id) << step.what;
+    EXPECT_EQ(id, "Table A") << step.what;
+  }
+  game.SetGameID("Table B");
+  EXPECT_EQ(game.TableID(), "Table B");
+  EXPECT_EQ(id, "Table B") << "one copy, rewritten when the name changed";
+}
+
 TEST(RingSettings, LoadFromThenSaveToGivesTheSameStoredText) {
   TRingSettings s;
   ValidDefaults(s);
