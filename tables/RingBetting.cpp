@@ -117,7 +117,7 @@ int TRingGame::PlayStreet() {
   Turn = start;
   while (holding > 1) {
     if (StreetComplete()) break;
-    Turn = Turn % n + 1;
+    Turn = Turn >= n ? 1 : Turn + 1;  // Turn is 0 to n
     TRingGameSeat& s = Seat[Turn];
     if (HoldsCards(s) && Room(*this, Turn, cap) > TMoney()) {
       SendNextMove();
@@ -536,6 +536,9 @@ bool TRingGame::FoldShowAllowed() {
 }
 
 void TRingGame::SendNextMove() {
+  // Sent at every turn to every seat still to act: a table whose players have no session and no
+  // tap that reads NextMove (bots) skips the walk.
+  if (!PlayerPacketsWanted("NextMove")) return;
   const int n = Seats();
   if (Turn < 1 || Turn > n) return;
   const std::string id = GameID();
@@ -671,7 +674,14 @@ TMoney TRingGame::MaxCallable() {
 // --- The click
 
 void TRingGame::ProcessButtonClick(const std::string& Player, const std::string& Button, const std::string& Amount) {
-  const int seat = SeatOf(Player);
+  // Most clicks answer the turn: its seat first (a name sits in one seat at most, so SeatOf gives
+  // the same), the last byte before the whole name.
+  int seat = 0;
+  if (Turn >= 1 && Turn <= Seats() && !Player.empty()) {
+    const std::string& turnPlayer = Seat[Turn].Player;
+    if (turnPlayer.size() == Player.size() && turnPlayer.back() == Player.back() && turnPlayer == Player) seat = Turn;
+  }
+  if (seat == 0) seat = SeatOf(Player);
   if (seat == 0) return;
   TRingGameSeat& s = Seat[seat];
   // Compared as a view: a length check before any byte (a string against a literal compares the bytes).

@@ -106,20 +106,29 @@ RingBot::~RingBot() {
   g_botsChanged.fetch_add(1, std::memory_order_release);
 }
 
-void RingBot::Install() { SetPlayerPacketTap(&RingBot::Tap, &RingBot::Wanted, &RingBot::TapButtons); }
+void RingBot::Install() {
+  SetPlayerPacketTap(&RingBot::Tap, &RingBot::Wanted, &RingBot::TapButtons, &RingBot::WantedKind);
+}
 void RingBot::Uninstall() { SetPlayerPacketTap(nullptr); }
 
 void RingBot::Tap(const std::string& Player, const TPacket& Packet) {
   if (RingBot* bot = FindBot(Player)) bot->Receive(Packet);
 }
 
-void RingBot::TapButtons(const std::string& Player, const ButtonsOffer& Offer) {
-  if (RingBot* bot = FindBot(Player)) bot->Receive(Offer);
+bool RingBot::TapButtons(const std::string& Player, const ButtonsOffer& Offer) {
+  // Every bot plays from Buttons: the one lookup answers Wanted too.
+  RingBot* bot = FindBot(Player);
+  if (!bot) return false;
+  bot->Receive(Offer);
+  return true;
+}
+
+bool RingBot::WantedKind(std::string_view Id) {
+  return Id == "Buttons" || Id == "MixedChoice" || g_watched.load();
 }
 
 bool RingBot::Wanted(const std::string& Player, std::string_view Id) {
-  const bool plays = Id == "Buttons" || Id == "MixedChoice";
-  if (!plays && !g_watched.load()) return false;
+  if (!WantedKind(Id)) return false;
   RingBot* bot = FindBot(Player);
   if (!bot) return false;
   // A bot plays from Buttons (and picks a mixed game when told to); a test that watches its
