@@ -39,6 +39,10 @@ namespace {
 
 constexpr TMoney kUnlimited = TMoney::FromRaw(std::numeric_limits<int64_t>::max() / 4);
 
+// The packets' table type: one string for the dozens of packets of every round, not a temporary
+// made for each.
+const std::string kRing = "R";
+
 bool HoldsCards(const TRingGameSeat& s) { return s.Cards[0] != 0; }
 
 TMoney Min(TMoney a, TMoney b) { return a < b ? a : b; }
@@ -122,7 +126,7 @@ int TRingGame::PlayStreet() {
     if (HoldsCards(s) && Room(*this, Turn, cap) > TMoney()) {
       SendNextMove();
       SetTablePacket();
-      SendHotSeatPacket(id, "R", Turn);
+      SendHotSeatPacket(id, kRing, Turn);
       TMoney added;
       if (s.Status == ssPlaying) {
         added = GetPlayerAction();
@@ -139,23 +143,23 @@ int TRingGame::PlayStreet() {
       std::string sound;
       if (added >= TMoney()) {
         s.Bet += added;
-        SendBetPacket(id, "R", Turn, s.Bet);
+        SendBetPacket(id, kRing, Turn, s.Bet);
         if (IsCapHand()) SendCapBanner(Turn);
         if (s.Bet > CurrentBet) CurrentBet = s.Bet;
         s.Chips -= added;
-        SendTotalPacket(id, "R", PotTotal());
+        SendTotalPacket(id, kRing, PotTotal());
         sound = added.IsZero() ? "Check" : "Bet";
       } else {
         if (s.Show) {
           const THoleCards shown = HideMaskedCards(s.Cards, s.ShowMask);
           s.Summary.ShowCards = CardListText(shown);
-          SendCardsPacket(id, "R", shown, Com7, Turn);
-          SendActionChipsPacket(id, "R", "", s.Action, s.Action, 0, Turn, s.Chips);
+          SendCardsPacket(id, kRing, shown, Com7, Turn);
+          SendActionChipsPacket(id, kRing, "", s.Action, s.Action, 0, Turn, s.Chips);
           Delay(2000);
           s.Show = false;
         }
         s.Cards.fill(0);
-        SendFoldCardsPacket(s.Player, id, "R", true);
+        SendFoldCardsPacket(s.Player, id, kRing, true);
         // Without translations slot 0's text serves every slot.
         const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
         for (int lang = 0; lang < slots; ++lang)
@@ -163,19 +167,19 @@ int TRingGame::PlayStreet() {
               LangVars::HHFolded->Fill(lang, {HandEnds[static_cast<size_t>(lang)]});
         for (int lang = slots; lang < kLanguageSlotCount; ++lang)
           s.Summary.Action[static_cast<size_t>(lang)] = s.Summary.Action[0];
-        SendCardsPacket(id, "R", THoleCards{}, Com7, Turn);
+        SendCardsPacket(id, kRing, THoleCards{}, Com7, Turn);
         --holding;
       }
       const TPlayerAction old = s.Action;
       if (s.Action != paAllIn) s.Action = paNone;
       if (s.Status == ssSitOut) s.Action = paSit;
-      SendActionChipsPacket(id, "R", sound, old, s.Action, 2000, Turn, s.Chips);
-      if (s.Chips.IsZero() && suspendChat) SendSuspendChatPacket(id, "R", true);
+      SendActionChipsPacket(id, kRing, sound, old, s.Action, 2000, Turn, s.Chips);
+      if (s.Chips.IsZero() && suspendChat) SendSuspendChatPacket(id, kRing, true);
       if (s.Status == ssSitOut) {
         // Timed out during this turn.
         s.SitoutStart = Now();
         SendSitOutButtons(Turn, !Is7Card() && (s.OweSB || s.OweBB));
-        SendSitOutPacket(s.Player, id, "R", false);
+        SendSitOutPacket(s.Player, id, kRing, false);
       }
       SetTablePacket();
     }
@@ -196,11 +200,11 @@ int TRingGame::PlayStreet() {
       if (!HoldsCards(s)) continue;
       s.Show = true;
       s.Summary.ShowCards = CardListText(s.Cards);
-      SendCardsPacket(id, "R", s.Cards, Com7, i);
+      SendCardsPacket(id, kRing, s.Cards, Com7, i);
     }
   Turn = 0;
   SetTablePacket();
-  SendHotSeatPacket(id, "R", 0);
+  SendHotSeatPacket(id, kRing, 0);
   return holding;
 }
 
@@ -220,13 +224,13 @@ TMoney TRingGame::GetPlayerAction() {
   const TMoney bringIn = IsBringIn ? Min(BringIn(), s.Chips) : TMoney();
   const TMoney maxCall = MaxCallable();
   const TMoney potSize = PotTotal();
-  const TMoney smallBet = SmallBet(), bigBet = BigBet();
   const TMoney allIn = s.Bet + room;
 
   TMoney minTo, maxTo, bbShown, incShown;
   bool mayRaise = true;
   if (fixedLimit) {
     // A fixed step.
+    const TMoney smallBet = SmallBet(), bigBet = BigBet();
     minTo = s.Bet + toCall;
     if (Is7Card() && Street == 3 && toCall == BringIn() && LastRaise.IsZero()) minTo = TMoney();
     if (Is7Card()) minTo += (Street >= 5 || DoubleBet) ? bigBet : smallBet;
@@ -266,7 +270,7 @@ TMoney TRingGame::GetPlayerAction() {
   s.Action = paNone;
   s.Reconnect = false;
   s.LastAction = 0;
-  SendClearPacket(player, id, "R");
+  SendClearPacket(player, id, kRing);
 
   // The buttons.
   const std::string_view button1 = IsBringIn ? "Bring" : "Fold";
@@ -300,7 +304,7 @@ TMoney TRingGame::GetPlayerAction() {
   bool bankOn = false, discoOn = false, firstReset = true;
   uint32_t tick = ClockTick32();
   auto secondsAct = [&]() {
-    SendTimeLeftPacket(id, "R", Turn, warning, true);
+    SendTimeLeftPacket(id, kRing, Turn, warning, true);
     TLangSlots texts;
     LoadLanguageSlots(texts, LangVars::DealerSecondsAct, {player, IntText(warning)});
     DealerChat(texts);
@@ -319,7 +323,7 @@ TMoney TRingGame::GetPlayerAction() {
       if (discoOn && s.DisTimeBank <= 0) discoOn = bankOn = false;
       if (s.DisTimeBank > 0 && clock == 0 && !discoOn && SendPingPacket(player, false) == s.LastAction) {
         discoOn = true;
-        SendTimeLeftPacket(id, "R", Turn, s.DisTimeBank + clock, false);
+        SendTimeLeftPacket(id, kRing, Turn, s.DisTimeBank + clock, false);
         TLangSlots texts;
         LoadLanguageSlots(texts, LangVars::DealerDisconnect, {player});
         DealerChat(texts);
@@ -355,7 +359,7 @@ TMoney TRingGame::GetPlayerAction() {
     }
     if (GameStatus() == rsPaused) {
       // The pause does not count against the clock.
-      SendTimeLeftPacket(id, "R", Turn, 0, false);
+      SendTimeLeftPacket(id, kRing, Turn, 0, false);
       const uint32_t pausedAt = ClockTick32();
       while (GameStatus() == rsPaused) {
         ProcessQueue();
@@ -372,12 +376,12 @@ TMoney TRingGame::GetPlayerAction() {
       s.Reconnect = false;
       discoOn = false;
       if (bankOn) {
-        SendTimeLeftPacket(id, "R", Turn, s.TimeBank + clock, false);
-        SendClearPacket(player, id, "R");
+        SendTimeLeftPacket(id, kRing, Turn, s.TimeBank + clock, false);
+        SendClearPacket(player, id, kRing);
       } else if (firstReset && clock < warning) {
         firstReset = false;
         clock = warning;
-        SendTimeLeftPacket(id, "R", Turn, warning, false);
+        SendTimeLeftPacket(id, kRing, Turn, warning, false);
       }
       sendButtons(0);
     }
@@ -388,7 +392,7 @@ TMoney TRingGame::GetPlayerAction() {
     if (button == "Time") {
       if (!bankOn && s.TimeBank > 0) {
         bankOn = true;
-        SendTimeLeftPacket(id, "R", Turn, s.TimeBank + clock, false);
+        SendTimeLeftPacket(id, kRing, Turn, s.TimeBank + clock, false);
         TLangSlots texts;
         LoadLanguageSlots(texts, LangVars::DealerHasActivated, {player});
         DealerChat(texts);
@@ -418,8 +422,8 @@ TMoney TRingGame::GetPlayerAction() {
       }
     }
   }
-  SendTimeLeftPacket(id, "R", Turn, 0, false);
-  SendClearPacket(player, id, "R");
+  SendTimeLeftPacket(id, kRing, Turn, 0, false);
+  SendClearPacket(player, id, kRing);
 
   // The action.
   TMoney added;
@@ -546,7 +550,7 @@ void TRingGame::SendNextMove() {
   for (int k = 0; k < n; ++k, seat = seat == n ? 1 : seat + 1) {
     const TRingGameSeat& s = Seat[seat];
     if (s.Status != ssPlaying || !HoldsCards(s) || s.Chips <= TMoney() || s.HadTurn) continue;
-    SendNextMovePacket(s.Player, id, "R", Min(Max(CurrentBet - s.Bet, TMoney()), s.Chips));
+    SendNextMovePacket(s.Player, id, kRing, Min(Max(CurrentBet - s.Bet, TMoney()), s.Chips));
   }
 }
 
@@ -580,7 +584,7 @@ void TRingGame::CollectBets() {
   const std::string id = GameID();
   const int n = Seats();
   // The pauses let viewers watch the chips move; a table nobody has open (bots, benchmarks) skips them.
-  const bool watched = TableHasViewers(id, "R");
+  const bool watched = TableHasViewers(id, kRing);
   // Every pass empties at least one bet, so ten seats need at most ten passes; the bound only
   // guards against a fault elsewhere ever holding the table here.
   for (int pass = 0; pass < 20 && BetCount() > 1; ++pass) {
@@ -612,12 +616,12 @@ void TRingGame::CollectBets() {
     if (moved) {
       SetTablePacket();
       if (watched) PlainWait(500);
-      if (TableHasViewers(id, "R")) {
+      if (TableHasViewers(id, kRing)) {
         std::string lines;
         for (int i = 1; i <= n; ++i)
           if (took[static_cast<size_t>(i)])
             lines += "Seat" + IntText(i) + "=" + MoneyText(taken[static_cast<size_t>(i)]) + "\r\n";
-        SendBetCollectionPacket(id, "R", NPot, lines);
+        SendBetCollectionPacket(id, kRing, NPot, lines);
       }
       if (watched) PlainWait(500);
       // The rake of the pot that grew; a hand won in its first round pays none.
@@ -638,10 +642,10 @@ void TRingGame::CollectBets() {
     s.Bet = TMoney();
     s.Pots = NPot;
     s.Action = paNone;
-    SendBetPacket(id, "R", i, TMoney());
+    SendBetPacket(id, kRing, i, TMoney());
     if (IsCapHand()) SendCapBanner(i);
-    SendActionChipsPacket(id, "R", "", s.Action, s.Action, 0, i, s.Chips);
-    SendTotalPacket(id, "R", PotTotal());
+    SendActionChipsPacket(id, kRing, "", s.Action, s.Action, 0, i, s.Chips);
+    SendTotalPacket(id, kRing, PotTotal());
   }
 }
 
@@ -701,9 +705,9 @@ void TRingGame::ProcessButtonClick(const std::string& Player, const std::string&
       s.WaitForBigBlind = true;
     }
     SendSitOutButtons(seat, false);
-    SendSitOutPacket(Player, id, "R", false);
+    SendSitOutPacket(Player, id, kRing, false);
     SetTablePacket();
-    SendActionChipsPacket(id, "R", "", paWait, paWait, 0, seat, s.Chips);
+    SendActionChipsPacket(id, kRing, "", paWait, paWait, 0, seat, s.Chips);
   } else if (button == "Ready") {
     if (HoldsCards(s)) return;
     const std::string id = GameID();
@@ -718,8 +722,8 @@ void TRingGame::ProcessButtonClick(const std::string& Player, const std::string&
       s.Action = paNone;
     }
     SetTablePacket();
-    SendSitOutPacket(Player, id, "R", true);
-    SendTablePacket(id, "R", false);
+    SendSitOutPacket(Player, id, kRing, true);
+    SendTablePacket(id, kRing, false);
   } else if (button == "Fold" || button == "Show") {
     s.Button = Button;
     s.Amount = TMoney();

@@ -32,6 +32,15 @@ std::unordered_map<std::string, RingBot*>& Bots() {
 // is good while the count stays.
 std::atomic<uint64_t> g_botsChanged{0};
 
+// Two names byte for byte, inline: table names are a few bytes, and the library's compare is a
+// call for each.
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = a.size(); i-- > 0;)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // The bot of a player, or nullptr. A table asks for every packet to every player, the same few
 // names over and over: each thread keeps the answers it had until a bot comes or goes, and takes
 // the lock only for a name it has not asked for since.
@@ -48,11 +57,11 @@ RingBot* FindBot(const std::string& player) {
   }
   // The tap asks whether a packet is wanted and then hands it over: the name asked last first.
   thread_local size_t last = 0;
-  if (last < seen.bots.size() && seen.bots[last].first == player) return seen.bots[last].second;
-  // Seat names often differ only at the end: the last byte first.
+  if (last < seen.bots.size() && SameName(seen.bots[last].first, player)) return seen.bots[last].second;
+  // Seat names often differ only at the end: compared from the last byte.
   for (size_t i = 0; i < seen.bots.size(); ++i) {
     const auto& [name, bot] = seen.bots[i];
-    if (name.size() == player.size() && (name.empty() || name.back() == player.back()) && name == player) {
+    if (SameName(name, player)) {
       last = i;
       return bot;
     }
