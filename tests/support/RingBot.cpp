@@ -32,9 +32,9 @@ std::unordered_map<std::string, RingBot*>& Bots() {
 // is good while the count stays.
 std::atomic<uint64_t> g_botsChanged{0};
 
-// Two names byte for byte, inline: table names are a few bytes, and the library's compare is a
-// call for each.
-bool SameName(const std::string& a, const std::string& b) {
+// Two names (or buttons) byte for byte, inline: they are a few bytes, and the library's compare
+// is a call for each.
+bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = a.size(); i-- > 0;)
     if (a[i] != b[i]) return false;
@@ -265,7 +265,7 @@ void RingBot::Answer(const Click& click) {
   // after it, handed over already split (the table copies it into its queue without reading it).
   Kept* kept = nullptr;
   for (Kept& k : kept_)
-    if (k.button == click.button) {
+    if (SameName(k.button, click.button)) {
       kept = &k;
       break;
     }
