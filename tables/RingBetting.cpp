@@ -270,7 +270,11 @@ TMoney TRingGame::GetPlayerAction() {
   s.Action = paNone;
   s.Reconnect = false;
   s.LastAction = 0;
-  SendClearPacket(player, id, kRing);
+  // Two Clears a turn: not even looked up per player when nobody could take one.
+  auto sendClear = [&] {
+    if (PlayerPacketsWanted("Clear")) SendClearPacket(player, id, kRing);
+  };
+  sendClear();
 
   // The buttons.
   const std::string_view button1 = IsBringIn ? "Bring" : "Fold";
@@ -423,7 +427,7 @@ TMoney TRingGame::GetPlayerAction() {
     }
   }
   SendTimeLeftPacket(id, kRing, Turn, 0, false);
-  SendClearPacket(player, id, kRing);
+  sendClear();
 
   // The action.
   TMoney added;
