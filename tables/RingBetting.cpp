@@ -308,7 +308,7 @@ TMoney TRingGame::GetPlayerAction() {
   bool bankOn = false, discoOn = false, firstReset = true;
   uint32_t tick = ClockTick32();
   auto secondsAct = [&]() {
-    SendTimeLeftPacket(id, kRing, Turn, warning, true);
+    SendTimeLeftPacket(id, "R", Turn, warning, true);
     TLangSlots texts;
     LoadLanguageSlots(texts, LangVars::DealerSecondsAct, {player, IntText(warning)});
     DealerChat(texts);
@@ -327,7 +327,7 @@ TMoney TRingGame::GetPlayerAction() {
       if (discoOn && s.DisTimeBank <= 0) discoOn = bankOn = false;
       if (s.DisTimeBank > 0 && clock == 0 && !discoOn && SendPingPacket(player, false) == s.LastAction) {
         discoOn = true;
-        SendTimeLeftPacket(id, kRing, Turn, s.DisTimeBank + clock, false);
+        SendTimeLeftPacket(id, "R", Turn, s.DisTimeBank + clock, false);
         TLangSlots texts;
         LoadLanguageSlots(texts, LangVars::DealerDisconnect, {player});
         DealerChat(texts);
@@ -363,7 +363,7 @@ TMoney TRingGame::GetPlayerAction() {
     }
     if (GameStatus() == rsPaused) {
       // The pause does not count against the clock.
-      SendTimeLeftPacket(id, kRing, Turn, 0, false);
+      SendTimeLeftPacket(id, "R", Turn, 0, false);
       const uint32_t pausedAt = ClockTick32();
       while (GameStatus() == rsPaused) {
         ProcessQueue();
@@ -380,12 +380,12 @@ TMoney TRingGame::GetPlayerAction() {
       s.Reconnect = false;
       discoOn = false;
       if (bankOn) {
-        SendTimeLeftPacket(id, kRing, Turn, s.TimeBank + clock, false);
-        SendClearPacket(player, id, kRing);
+        SendTimeLeftPacket(id, "R", Turn, s.TimeBank + clock, false);
+        SendClearPacket(player, id, "R");
       } else if (firstReset && clock < warning) {
         firstReset = false;
         clock = warning;
-        SendTimeLeftPacket(id, kRing, Turn, warning, false);
+        SendTimeLeftPacket(id, "R", Turn, warning, false);
       }
       sendButtons(0);
     }
@@ -396,7 +396,7 @@ TMoney TRingGame::GetPlayerAction() {
     if (button == "Time") {
       if (!bankOn && s.TimeBank > 0) {
         bankOn = true;
-        SendTimeLeftPacket(id, kRing, Turn, s.TimeBank + clock, false);
+        SendTimeLeftPacket(id, "R", Turn, s.TimeBank + clock, false);
         TLangSlots texts;
         LoadLanguageSlots(texts, LangVars::DealerHasActivated, {player});
         DealerChat(texts);
