@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 #include "accounts/TAccountData.h"
 #include "accounts/TBlacklistData.h"
@@ -39,10 +40,12 @@ PacketBuilder AtTable(std::string_view id, const std::string& Table, const std::
 std::atomic<PlayerPacketTap> Tap{nullptr};
 std::atomic<PlayerPacketWanted> Wanted{nullptr};
 std::atomic<PlayerButtonsTap> ButtonsTap{nullptr};
+std::atomic<PlayerPacketKindWanted> KindsTap{nullptr};
 
 // The packet is written only once it has a receiver: the player's session, else the tap when it
 // wants this packet of this player. write(TPacket&) fills the packet's lines; handOver(), when it
-// returns true, has given the packet to the tap in another form, and nothing is written.
+// returns a value, has offered the packet to the tap in another form (which took it or not, and
+// answered for Wanted), and nothing is written.
 template <class Write, class HandOver>
 void WriteAtTable(const std::string& Player, std::string_view id, Write write, HandOver handOver) {
   DXHold<TPlayerSession> session = OpenPlayerSession(Player);
@@ -51,9 +54,9 @@ void WriteAtTable(const std::string& Player, std::string_view id, Write write, H
     write(packet);
     session->SendPacket(packet);
   } else if (PlayerPacketTap tap = Tap.load(std::memory_order_acquire)) {
+    if (handOver().has_value()) return;
     const PlayerPacketWanted wanted = Wanted.load(std::memory_order_acquire);
     if (wanted && !wanted(Player, id)) return;
-    if (handOver()) return;
     // The tap reads the packet during the call only: the thread's lines are refilled for each
     // one (a tap that sends again from inside gets a packet of its own).
     thread_local TPacket lines;
@@ -76,7 +79,7 @@ void WriteAtTable(const std::string& Player, std::string_view id, Write write, H
 
 template <class Write>
 void WriteAtTable(const std::string& Player, std::string_view id, Write write) {
-  WriteAtTable(Player, id, write, [] { return false; });
+  WriteAtTable(Player, id, write, [] { return std::optional<bool>(); });
 }
 
 // The same with the packet's PacketBuilder: build returns it.
@@ -288,10 +291,19 @@ std::string GetPlayerSearchText(const std::string& Searcher, const std::string& 
 
 // ---------------------------------------------------------------- one-player packets
 
-void SetPlayerPacketTap(PlayerPacketTap Tap_, PlayerPacketWanted Wanted_, PlayerButtonsTap Buttons_) {
+void SetPlayerPacketTap(PlayerPacketTap Tap_, PlayerPacketWanted Wanted_, PlayerButtonsTap Buttons_,
+                        PlayerPacketKindWanted Kinds_) {
   Wanted.store(Wanted_, std::memory_order_release);
   ButtonsTap.store(Buttons_, std::memory_order_release);
+  KindsTap.store(Kinds_, std::memory_order_release);
   Tap.store(Tap_, std::memory_order_release);
+}
+
+bool PlayerPacketsWanted(std::string_view Id) {
+  if (PlayerSessions && !PlayerLogins().Empty()) return true;
+  if (!Tap.load(std::memory_order_acquire)) return false;
+  const PlayerPacketKindWanted kinds = KindsTap.load(std::memory_order_acquire);
+  return !kinds || kinds(Id);
 }
 
 void SendClearPacket(const std::string& Player, const std::string& Table, const std::string& Type) {
@@ -331,11 +343,10 @@ void SendButtonsPacket(const std::string& Player, const std::string& Table, cons
 void SendButtonsPacket(const std::string& Player, const ButtonsOffer& Offer) {
   WriteAtTable(
       Player, "Buttons", [&](TPacket& out) { Offer.Write(out); },
-      [&] {
+      [&]() -> std::optional<bool> {
         const PlayerButtonsTap buttons = ButtonsTap.load(std::memory_order_acquire);
-        if (!buttons) return false;
-        buttons(Player, Offer);
-        return true;
+        if (!buttons) return std::nullopt;
+        return buttons(Player, Offer);
       });
 }
 

@@ -85,12 +85,21 @@ void SendPlayerMessage(const std::string& Player, const std::string& Text, const
 // (Buttons, Clear, NextMove, SitOut ...) whose player has no session is handed to it instead of
 // being dropped, on the thread that sends it (the table's). Unset (nullptr) it costs one load.
 // Wanted, when given, says which packets (by ID) of which players the tap takes: the others are
-// not built at all. Buttons, when given, takes the Buttons packets the tap wants as their fields
-// instead (the lines are then never written; ButtonsOffer::Write gives them to a reader that asks).
+// not built at all. Buttons, when given, is offered every Buttons packet as its fields instead
+// (Wanted is not asked for them) and returns whether it took it; the lines are then never written
+// (ButtonsOffer::Write gives them to a reader that asks). Kinds, when given, says whether the tap
+// takes packets of an ID from any player at all (PlayerPacketsWanted asks it).
 using PlayerPacketTap = void (*)(const std::string& Player, const TPacket& Packet);
 using PlayerPacketWanted = bool (*)(const std::string& Player, std::string_view Id);
-using PlayerButtonsTap = void (*)(const std::string& Player, const ButtonsOffer& Offer);
-void SetPlayerPacketTap(PlayerPacketTap Tap, PlayerPacketWanted Wanted = nullptr, PlayerButtonsTap Buttons = nullptr);
+using PlayerButtonsTap = bool (*)(const std::string& Player, const ButtonsOffer& Offer);
+using PlayerPacketKindWanted = bool (*)(std::string_view Id);
+void SetPlayerPacketTap(PlayerPacketTap Tap, PlayerPacketWanted Wanted = nullptr, PlayerButtonsTap Buttons = nullptr,
+                        PlayerPacketKindWanted Kinds = nullptr);
+// Whether a table packet of this ID for a player could reach anybody now: some player is logged
+// in, or the tap takes this ID. A table asks before a loop of packets to its seats, so that a table
+// of players without sessions (bots) does not go through the seats to send nothing. An answer of
+// true says nothing about any one player (each send still looks its player up).
+bool PlayerPacketsWanted(std::string_view Id);
 
 // Any packet as Name=Value lines (values already JSON), one per line.
 void SendPacketToPlayer(const std::string& Player, const std::string& Packet);

@@ -30,6 +30,8 @@ class SessionIndex {
   // The same for the key prefix + name, put together only when some key is filed at all (a table
   // asks at every packet, and nobody watches most tables).
   bool Has(std::string_view prefix, const std::string& name);
+  // Whether no key is filed at all (one load, no lock).
+  bool Empty() const { return count_.load(std::memory_order_acquire) == 0; }
   // The sessions filed under the key, in session-ID order.
   std::vector<Entry> Sessions(const std::string& key);
   // The sessions filed under the key, in session-ID order, each opened for the caller; a session

@@ -39,6 +39,10 @@ namespace {
 
 constexpr TMoney kUnlimited = TMoney::FromRaw(std::numeric_limits<int64_t>::max() / 4);
 
+// The packets' table type: one string for the dozens of packets of every round, not a temporary
+// made for each.
+const std::string kRing = "R";
+
 bool HoldsCards(const TRingGameSeat& s) { return s.Cards[0] != 0; }
 
 TMoney Min(TMoney a, TMoney b) { return a < b ? a : b; }
@@ -117,12 +121,12 @@ int TRingGame::PlayStreet() {
   Turn = start;
   while (holding > 1) {
     if (StreetComplete()) break;
-    Turn = Turn % n + 1;
+    Turn = Turn >= n ? 1 : Turn + 1;  // Turn is 0 to n
     TRingGameSeat& s = Seat[Turn];
     if (HoldsCards(s) && Room(*this, Turn, cap) > TMoney()) {
       SendNextMove();
       SetTablePacket();
-      SendHotSeatPacket(id, "R", Turn);
+      SendHotSeatPacket(id, kRing, Turn);
       TMoney added;
       if (s.Status == ssPlaying) {
         added = GetPlayerAction();
@@ -139,23 +143,23 @@ int TRingGame::PlayStreet() {
       std::string sound;
       if (added >= TMoney()) {
         s.Bet += added;
-        SendBetPacket(id, "R", Turn, s.Bet);
+        SendBetPacket(id, kRing, Turn, s.Bet);
         if (IsCapHand()) SendCapBanner(Turn);
         if (s.Bet > CurrentBet) CurrentBet = s.Bet;
         s.Chips -= added;
-        SendTotalPacket(id, "R", PotTotal());
+        SendTotalPacket(id, kRing, PotTotal());
         sound = added.IsZero() ? "Check" : "Bet";
       } else {
         if (s.Show) {
           const THoleCards shown = HideMaskedCards(s.Cards, s.ShowMask);
           s.Summary.ShowCards = CardListText(shown);
-          SendCardsPacket(id, "R", shown, Com7, Turn);
-          SendActionChipsPacket(id, "R", "", s.Action, s.Action, 0, Turn, s.Chips);
+          SendCardsPacket(id, kRing, shown, Com7, Turn);
+          SendActionChipsPacket(id, kRing, "", s.Action, s.Action, 0, Turn, s.Chips);
           Delay(2000);
           s.Show = false;
         }
         s.Cards.fill(0);
-        SendFoldCardsPacket(s.Player, id, "R", true);
+        SendFoldCardsPacket(s.Player, id, kRing, true);
         // Without translations slot 0's text serves every slot.
         const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
         for (int lang = 0; lang < slots; ++lang)
@@ -163,19 +167,19 @@ int TRingGame::PlayStreet() {
               LangVars::HHFolded->Fill(lang, {HandEnds[static_cast<size_t>(lang)]});
         for (int lang = slots; lang < kLanguageSlotCount; ++lang)
           s.Summary.Action[static_cast<size_t>(lang)] = s.Summary.Action[0];
-        SendCardsPacket(id, "R", THoleCards{}, Com7, Turn);
+        SendCardsPacket(id, kRing, THoleCards{}, Com7, Turn);
         --holding;
       }
       const TPlayerAction old = s.Action;
       if (s.Action != paAllIn) s.Action = paNone;
       if (s.Status == ssSitOut) s.Action = paSit;
-      SendActionChipsPacket(id, "R", sound, old, s.Action, 2000, Turn, s.Chips);
-      if (s.Chips.IsZero() && suspendChat) SendSuspendChatPacket(id, "R", true);
+      SendActionChipsPacket(id, kRing, sound, old, s.Action, 2000, Turn, s.Chips);
+      if (s.Chips.IsZero() && suspendChat) SendSuspendChatPacket(id, kRing, true);
       if (s.Status == ssSitOut) {
         // Timed out during this turn.
         s.SitoutStart = Now();
         SendSitOutButtons(Turn, !Is7Card() && (s.OweSB || s.OweBB));
-        SendSitOutPacket(s.Player, id, "R", false);
+        SendSitOutPacket(s.Player, id, kRing, false);
       }
       SetTablePacket();
     }
@@ -196,11 +200,11 @@ int TRingGame::PlayStreet() {
       if (!HoldsCards(s)) continue;
       s.Show = true;
       s.Summary.ShowCards = CardListText(s.Cards);
-      SendCardsPacket(id, "R", s.Cards, Com7, i);
+      SendCardsPacket(id, kRing, s.Cards, Com7, i);
     }
   Turn = 0;
   SetTablePacket();
-  SendHotSeatPacket(id, "R", 0);
+  SendHotSeatPacket(id, kRing, 0);
   return holding;
 }
 
@@ -220,13 +224,13 @@ TMoney TRingGame::GetPlayerAction() {
   const TMoney bringIn = IsBringIn ? Min(BringIn(), s.Chips) : TMoney();
   const TMoney maxCall = MaxCallable();
   const TMoney potSize = PotTotal();
-  const TMoney smallBet = SmallBet(), bigBet = BigBet();
   const TMoney allIn = s.Bet + room;
 
   TMoney minTo, maxTo, bbShown, incShown;
   bool mayRaise = true;
   if (fixedLimit) {
     // A fixed step.
+    const TMoney smallBet = SmallBet(), bigBet = BigBet();
     minTo = s.Bet + toCall;
     if (Is7Card() && Street == 3 && toCall == BringIn() && LastRaise.IsZero()) minTo = TMoney();
     if (Is7Card()) minTo += (Street >= 5 || DoubleBet) ? bigBet : smallBet;
@@ -266,7 +270,11 @@ TMoney TRingGame::GetPlayerAction() {
   s.Action = paNone;
   s.Reconnect = false;
   s.LastAction = 0;
-  SendClearPacket(player, id, "R");
+  // Two Clears a turn: not even looked up per player when nobody could take one.
+  auto sendClear = [&] {
+    if (PlayerPacketsWanted("Clear")) SendClearPacket(player, id, kRing);
+  };
+  sendClear();
 
   // The buttons.
   const std::string_view button1 = IsBringIn ? "Bring" : "Fold";
@@ -418,8 +426,8 @@ TMoney TRingGame::GetPlayerAction() {
       }
     }
   }
-  SendTimeLeftPacket(id, "R", Turn, 0, false);
-  SendClearPacket(player, id, "R");
+  SendTimeLeftPacket(id, kRing, Turn, 0, false);
+  sendClear();
 
   // The action.
   TMoney added;
@@ -536,6 +544,9 @@ bool TRingGame::FoldShowAllowed() {
 }
 
 void TRingGame::SendNextMove() {
+  // Sent at every turn to every seat still to act: a table whose players have no session and no
+  // tap that reads NextMove (bots) skips the walk.
+  if (!PlayerPacketsWanted("NextMove")) return;
   const int n = Seats();
   if (Turn < 1 || Turn > n) return;
   const std::string id = GameID();
@@ -543,7 +554,7 @@ void TRingGame::SendNextMove() {
   for (int k = 0; k < n; ++k, seat = seat == n ? 1 : seat + 1) {
     const TRingGameSeat& s = Seat[seat];
     if (s.Status != ssPlaying || !HoldsCards(s) || s.Chips <= TMoney() || s.HadTurn) continue;
-    SendNextMovePacket(s.Player, id, "R", Min(Max(CurrentBet - s.Bet, TMoney()), s.Chips));
+    SendNextMovePacket(s.Player, id, kRing, Min(Max(CurrentBet - s.Bet, TMoney()), s.Chips));
   }
 }
 
@@ -577,7 +588,7 @@ void TRingGame::CollectBets() {
   const std::string id = GameID();
   const int n = Seats();
   // The pauses let viewers watch the chips move; a table nobody has open (bots, benchmarks) skips them.
-  const bool watched = TableHasViewers(id, "R");
+  const bool watched = TableHasViewers(id, kRing);
   // Every pass empties at least one bet, so ten seats need at most ten passes; the bound only
   // guards against a fault elsewhere ever holding the table here.
   for (int pass = 0; pass < 20 && BetCount() > 1; ++pass) {
@@ -609,12 +620,12 @@ void TRingGame::CollectBets() {
     if (moved) {
       SetTablePacket();
       if (watched) PlainWait(500);
-      if (TableHasViewers(id, "R")) {
+      if (TableHasViewers(id, kRing)) {
         std::string lines;
         for (int i = 1; i <= n; ++i)
           if (took[static_cast<size_t>(i)])
             lines += "Seat" + IntText(i) + "=" + MoneyText(taken[static_cast<size_t>(i)]) + "\r\n";
-        SendBetCollectionPacket(id, "R", NPot, lines);
+        SendBetCollectionPacket(id, kRing, NPot, lines);
       }
       if (watched) PlainWait(500);
       // The rake of the pot that grew; a hand won in its first round pays none.
@@ -635,10 +646,10 @@ void TRingGame::CollectBets() {
     s.Bet = TMoney();
     s.Pots = NPot;
     s.Action = paNone;
-    SendBetPacket(id, "R", i, TMoney());
+    SendBetPacket(id, kRing, i, TMoney());
     if (IsCapHand()) SendCapBanner(i);
-    SendActionChipsPacket(id, "R", "", s.Action, s.Action, 0, i, s.Chips);
-    SendTotalPacket(id, "R", PotTotal());
+    SendActionChipsPacket(id, kRing, "", s.Action, s.Action, 0, i, s.Chips);
+    SendTotalPacket(id, kRing, PotTotal());
   }
 }
 
@@ -671,7 +682,14 @@ TMoney TRingGame::MaxCallable() {
 // --- The click
 
 void TRingGame::ProcessButtonClick(const std::string& Player, const std::string& Button, const std::string& Amount) {
-  const int seat = SeatOf(Player);
+  // Most clicks answer the turn: its seat first (a name sits in one seat at most, so SeatOf gives
+  // the same), the last byte before the whole name.
+  int seat = 0;
+  if (Turn >= 1 && Turn <= Seats() && !Player.empty()) {
+    const std::string& turnPlayer = Seat[Turn].Player;
+    if (turnPlayer.size() == Player.size() && turnPlayer.back() == Player.back() && turnPlayer == Player) seat = Turn;
+  }
+  if (seat == 0) seat = SeatOf(Player);
   if (seat == 0) return;
   TRingGameSeat& s = Seat[seat];
   // Compared as a view: a length check before any byte (a string against a literal compares the bytes).
@@ -691,9 +709,9 @@ void TRingGame::ProcessButtonClick(const std::string& Player, const std::string&
       s.WaitForBigBlind = true;
     }
     SendSitOutButtons(seat, false);
-    SendSitOutPacket(Player, id, "R", false);
+    SendSitOutPacket(Player, id, kRing, false);
     SetTablePacket();
-    SendActionChipsPacket(id, "R", "", paWait, paWait, 0, seat, s.Chips);
+    SendActionChipsPacket(id, kRing, "", paWait, paWait, 0, seat, s.Chips);
   } else if (button == "Ready") {
     if (HoldsCards(s)) return;
     const std::string id = GameID();
@@ -708,8 +726,8 @@ void TRingGame::ProcessButtonClick(const std::string& Player, const std::string&
       s.Action = paNone;
     }
     SetTablePacket();
-    SendSitOutPacket(Player, id, "R", true);
-    SendTablePacket(id, "R", false);
+    SendSitOutPacket(Player, id, kRing, true);
+    SendTablePacket(id, kRing, false);
   } else if (button == "Fold" || button == "Show") {
     s.Button = Button;
     s.Amount = TMoney();

@@ -10,10 +10,22 @@ RingCommand FindRingCommand(std::string_view name) {
       "ButtonClick", "SitOut",   "Reconnect",  "Straddle",   "MixedChoice",  "RunItTwice"};
   // An ASCII name (every client's) is compared byte by byte folding A-Z only, which for ASCII is
   // what SameText does; any other goes through SameText.
-  bool ascii = true;
-  for (const char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  for (size_t i = 0; i < kNames.size(); ++i)
-    if (ascii ? SameAsciiText(name, kNames[i]) : SameText(name, kNames[i])) return static_cast<RingCommand>(i);
+  // Every click comes here: an ASCII name is compared whole only with the names of its length and
+  // first letter (which any name that folds onto it has).
+  unsigned char any = 0;
+  for (const char c : name) any |= static_cast<unsigned char>(c);
+  if (any >= 0x80) {
+    for (size_t i = 0; i < kNames.size(); ++i)
+      if (SameText(name, kNames[i])) return static_cast<RingCommand>(i);
+    return RingCommand::None;
+  }
+  if (name.empty()) return RingCommand::None;
+  const unsigned char first = static_cast<unsigned char>(name[0]) | 0x20;
+  for (size_t i = 0; i < kNames.size(); ++i) {
+    const std::string_view known = kNames[i];
+    if (known.size() != name.size() || (static_cast<unsigned char>(known[0]) | 0x20) != first) continue;
+    if (SameAsciiText(name, known)) return static_cast<RingCommand>(i);
+  }
   return RingCommand::None;
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/TSHAObject.h"
 #include "base/TextHelpers.h"
+#include "sessions/ButtonsOffer.h"
 #include "sessions/CardMasking.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/SessionsFixture.h"
@@ -238,6 +239,60 @@ TEST_F(PlayerPackets, TheSearchShowsTournamentSeatsAndWaits) {
       "<b>Bob is logged in</b><br><br><b>Ring Games</b><br>(none)<br><br><b>Tournaments</b><br>"
       "In waiting list for Monday<br>Seated at Sunday - Table 2<br>",
       GetPlayerSearchText("Administrator", "Bob", 0));
+}
+
+
+// Whether a table's per-seat packets can reach anybody: a logged-in player, or the tap for the
+// IDs it takes; and the Buttons tap, which answers for Wanted: an offer it refuses goes nowhere,
+// one it takes is never written as lines.
+namespace tap {
+std::vector<std::string> lines, offers;
+void Lines(const std::string& player, const TPacket& p) { lines.push_back(player + ":" + p.Value("Command")); }
+bool OnlyButtons(std::string_view id) { return id == "Buttons"; }
+bool WantsAll(const std::string&, std::string_view) { return true; }
+bool TakesBob(const std::string& player, const ButtonsOffer& o) {
+  if (player != "Bob") return false;
+  offers.push_back(player + ":" + std::string(o.Button1));
+  return true;
+}
+}  // namespace tap
+
+TEST_F(PlayerPackets, PacketsForSeatsAreWantedOnlyWhenSomebodyCanReadThem) {
+  struct Case {
+    const char* what;
+    bool login, lurker, tapSet, kinds;
+    bool nextMove, buttons;
+  };
+  const Case cases[] = {
+      {"nobody", false, false, false, false, false, false},
+      {"a session that has not logged in", false, true, false, false, false, false},
+      {"a logged-in player", true, false, false, false, true, true},
+      {"a tap that takes everything", false, false, true, false, true, true},
+      {"a tap that takes Buttons only", false, false, true, true, false, true},
+      {"a logged-in player and a narrow tap", true, false, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    if (c.login) AddSession("00000001", "Alice", 0);
+    if (c.lurker) AddSession("00000002", "", 0);
+    if (c.tapSet) SetPlayerPacketTap(&tap::Lines, nullptr, nullptr, c.kinds ? &tap::OnlyButtons : nullptr);
+    EXPECT_EQ(c.nextMove, PlayerPacketsWanted("NextMove")) << c.what;
+    EXPECT_EQ(c.buttons, PlayerPacketsWanted("Buttons")) << c.what;
+    SetPlayerPacketTap(nullptr);
+    PlayerSessions->Clear(true);
+  }
+
+  tap::lines.clear();
+  SetPlayerPacketTap(&tap::Lines, &tap::WantsAll, &tap::TakesBob);
+  ButtonsOffer offer;
+  offer.Table = "Ring 1";
+  offer.Type = "R";
+  offer.Button1 = "Fold";
+  SendButtonsPacket("Bob", offer);
+  SendButtonsPacket("Carl", offer);  // refused by the Buttons tap: no lines either
+  SendClearPacket("Carl", "Ring 1", "R");
+  SetPlayerPacketTap(nullptr);
+  EXPECT_EQ(std::vector<std::string>{"Bob:Fold"}, tap::offers);
+  EXPECT_EQ(std::vector<std::string>{"Carl:\"Clear\""}, tap::lines);
 }
 
 }  // namespace

@@ -32,6 +32,15 @@ std::unordered_map<std::string, RingBot*>& Bots() {
 // is good while the count stays.
 std::atomic<uint64_t> g_botsChanged{0};
 
+// Two names (or buttons) byte for byte, inline: they are a few bytes, and the library's compare
+// is a call for each.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = a.size(); i-- > 0;)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // The bot of a player, or nullptr. A table asks for every packet to every player, the same few
 // names over and over: each thread keeps the answers it had until a bot comes or goes, and takes
 // the lock only for a name it has not asked for since.
@@ -48,11 +57,11 @@ RingBot* FindBot(const std::string& player) {
   }
   // The tap asks whether a packet is wanted and then hands it over: the name asked last first.
   thread_local size_t last = 0;
-  if (last < seen.bots.size() && seen.bots[last].first == player) return seen.bots[last].second;
-  // Seat names often differ only at the end: the last byte first.
+  if (last < seen.bots.size() && SameName(seen.bots[last].first, player)) return seen.bots[last].second;
+  // Seat names often differ only at the end: compared from the last byte.
   for (size_t i = 0; i < seen.bots.size(); ++i) {
     const auto& [name, bot] = seen.bots[i];
-    if (name.size() == player.size() && (name.empty() || name.back() == player.back()) && name == player) {
+    if (SameName(name, player)) {
       last = i;
       return bot;
     }
@@ -106,20 +115,29 @@ RingBot::~RingBot() {
   g_botsChanged.fetch_add(1, std::memory_order_release);
 }
 
-void RingBot::Install() { SetPlayerPacketTap(&RingBot::Tap, &RingBot::Wanted, &RingBot::TapButtons); }
+void RingBot::Install() {
+  SetPlayerPacketTap(&RingBot::Tap, &RingBot::Wanted, &RingBot::TapButtons, &RingBot::WantedKind);
+}
 void RingBot::Uninstall() { SetPlayerPacketTap(nullptr); }
 
 void RingBot::Tap(const std::string& Player, const TPacket& Packet) {
   if (RingBot* bot = FindBot(Player)) bot->Receive(Packet);
 }
 
-void RingBot::TapButtons(const std::string& Player, const ButtonsOffer& Offer) {
-  if (RingBot* bot = FindBot(Player)) bot->Receive(Offer);
+bool RingBot::TapButtons(const std::string& Player, const ButtonsOffer& Offer) {
+  // Every bot plays from Buttons: the one lookup answers Wanted too.
+  RingBot* bot = FindBot(Player);
+  if (!bot) return false;
+  bot->Receive(Offer);
+  return true;
+}
+
+bool RingBot::WantedKind(std::string_view Id) {
+  return Id == "Buttons" || Id == "MixedChoice" || g_watched.load();
 }
 
 bool RingBot::Wanted(const std::string& Player, std::string_view Id) {
-  const bool plays = Id == "Buttons" || Id == "MixedChoice";
-  if (!plays && !g_watched.load()) return false;
+  if (!WantedKind(Id)) return false;
   RingBot* bot = FindBot(Player);
   if (!bot) return false;
   // A bot plays from Buttons (and picks a mixed game when told to); a test that watches its
@@ -247,7 +265,7 @@ void RingBot::Answer(const Click& click) {
   // after it, handed over already split (the table copies it into its queue without reading it).
   Kept* kept = nullptr;
   for (Kept& k : kept_)
-    if (k.button == click.button) {
+    if (SameName(k.button, click.button)) {
       kept = &k;
       break;
     }

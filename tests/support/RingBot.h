@@ -71,8 +71,9 @@ class RingBot {
 
  private:
   static void Tap(const std::string& Player, const TPacket& Packet);
-  static void TapButtons(const std::string& Player, const ButtonsOffer& Offer);
+  static bool TapButtons(const std::string& Player, const ButtonsOffer& Offer);
   static bool Wanted(const std::string& Player, std::string_view Id);
+  static bool WantedKind(std::string_view Id);
   struct Fields;
   // What a choice reads of a Buttons packet: its buttons, and its amounts as their texts read.
   struct Seen {
