@@ -28,6 +28,7 @@
 
 #include "base/Cards.h"
 #include "base/Clock.h"
+#include "base/DateText.h"
 #include "base/Money.h"
 #include "base/RangeArray.h"
 #include "base/TEvent.h"
@@ -603,6 +604,9 @@ class TRingGame : public RingGameBase {
   int MixCap = 0;
   int MixedHandCount = 0, MixedChooser = 0;
   TDateTime LastPlayerInfo = 0;
+  // The day (DateTextDay) on which PlayHand last saw HHDate current: while the clock stays on it
+  // the date is not formatted again. SetHHDate clears it, so a date set from outside is looked at.
+  std::atomic<int64_t> hhDateDay_{kNoDateTextDay};
   TLangSlots HandEnds{};
   // The hand's lines for the next History packet, per language slot. Slot 0 always holds every
   // line; the other slots may lack the last lines, which HHDeferred builds when a viewer needs
