@@ -17,6 +17,9 @@ std::atomic<double> g_offsetSeconds{0.0};
 std::atomic<bool> g_frozen{false};
 std::atomic<double> g_frozenValue{0.0};
 std::once_flag g_envOnce;
+// Set once the environment's offset is read: every reading of the clock asks, and call_once costs a
+// library call each time.
+std::atomic<bool> g_envRead{false};
 
 // The game clock's speed and the moment it was last set: real and game milliseconds then, and the
 // real Unix time then (Now() runs from there at the speed).
@@ -36,6 +39,10 @@ SpeedAnchor g_anchor;  // the writers' copy (under g_speedLock)
 std::atomic<uint64_t> g_seq{0};
 std::atomic<double> g_pubSpeed{1.0}, g_pubRealUnix{0}, g_pubGameUnix{0};
 std::atomic<uint64_t> g_pubRealNs{0}, g_pubGameMs{0};
+// The least wait in game milliseconds that lasts a real millisecond or more at the published speed
+// (RealMsFor is 0 below it): the flow's waits at a fast clock are all below it, and this way they
+// cost a comparison instead of a division.
+std::atomic<uint64_t> g_pubFirstRealMs{1};
 
 // The thread checker neither models fences nor builds with them quietly; every value read here is
 // an atomic, so it sees no race without them, and its instrumented atomic calls keep the order.
@@ -55,8 +62,22 @@ void BeginAnchorChange() {
   SequenceFence(std::memory_order_release);
 }
 
+// RealMsFor's rule; floor(x / speed) grows with x, so its first x giving 1 or more is a bound.
+uint32_t RealMsAt(uint32_t clockMs, double speed) {
+  return static_cast<uint32_t>(std::floor(static_cast<double>(clockMs) / speed));
+}
+
+uint64_t FirstRealMs(double speed) {
+  const double guess = std::ceil(speed);
+  uint64_t x = guess > 4294967296.0 ? 4294967296u : static_cast<uint64_t>(guess);
+  while (x > 0 && RealMsAt(static_cast<uint32_t>(x - 1), speed) >= 1) --x;
+  while (x <= 0xFFFFFFFFu && RealMsAt(static_cast<uint32_t>(x), speed) < 1) ++x;
+  return x;
+}
+
 void PublishAnchor() {
   g_pubSpeed.store(g_anchor.Speed, std::memory_order_relaxed);
+  g_pubFirstRealMs.store(FirstRealMs(g_anchor.Speed), std::memory_order_relaxed);
   g_pubRealNs.store(g_anchor.RealNs, std::memory_order_relaxed);
   g_pubGameMs.store(g_anchor.GameMs, std::memory_order_relaxed);
   g_pubRealUnix.store(g_anchor.RealUnix, std::memory_order_relaxed);
@@ -100,6 +121,7 @@ uint64_t GameMsSince(const SpeedAnchor& a, uint64_t realNs) {
 }
 
 void ReadEnvironmentOffset() {
+  if (g_envRead.load(std::memory_order_acquire)) return;
   std::call_once(g_envOnce, [] {
     if (const char* text = std::getenv("CARDHALL_CLOCK_OFFSET")) {
       // from_chars, not strtod: the offset must not depend on the process locale.
@@ -109,6 +131,7 @@ void ReadEnvironmentOffset() {
       if (ec == std::errc() && ptr == end && std::isfinite(v)) g_offsetSeconds.store(v);
     }
   });
+  g_envRead.store(true, std::memory_order_release);
 }
 
 double RealUnixNow() {
@@ -117,11 +140,69 @@ double RealUnixNow() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// Local offset from UTC in seconds at the given Unix time.
-long LocalOffsetAt(time_t t) {
+// Local offset from UTC in seconds at the given Unix time (0 where the library cannot tell).
+long LocalOffsetAt(time_t t, bool* known = nullptr) {
   tm local{};
-  localtime_r(&t, &local);
+  const bool ok = localtime_r(&t, &local) != nullptr;
+  if (known) *known = ok;
   return local.tm_gmtoff;
+}
+
+// --- The local offset of the clock's readings, kept for a quarter of an hour
+//
+// A zone conversion is the dearest part of reading the local time, and the offset changes a few
+// times a year. A thread keeps the offset of the quarter hour it last read (of Unix time, so of the
+// game clock with any offset or speed) when the offset is the same at both ends of it: no zone
+// changes its offset and back within fifteen minutes, so it holds for every second in between.
+// A quarter hour with a change in it is converted second by second.
+//
+// The zone itself may change under a running process: a test sets TZ and calls tzset(), or
+// mktime() (LocalMkTime) re-reads TZ and the zone file. tzset() leaves its mark in tzname,
+// timezone and daylight, so the kept offset is tied to them and to a count LocalMkTime raises.
+constexpr int64_t kOffsetSpanSeconds = 900;
+
+struct ZoneMark {
+  const char* StdName = nullptr;
+  const char* DstName = nullptr;
+  long West = 0;
+  int Daylight = 0;
+  bool operator==(const ZoneMark&) const = default;
+};
+
+ZoneMark CurrentZoneMark() { return {tzname[0], tzname[1], timezone, daylight}; }
+
+std::atomic<uint64_t> g_zoneCount{0};
+
+struct OffsetSpan {
+  int64_t From = 0, To = 0;  // [From, To) in Unix seconds; empty while From == To
+  long Offset = 0;
+  bool Changes = false;  // the offset changes within the span: every second is converted
+  ZoneMark Zone;
+  uint64_t ZoneCount = 0;
+};
+thread_local OffsetSpan t_offsetSpan;
+
+long KeptLocalOffsetAt(int64_t t) {
+  OffsetSpan& span = t_offsetSpan;
+  const uint64_t count = g_zoneCount.load(std::memory_order_acquire);
+  const ZoneMark zone = CurrentZoneMark();
+  if (t >= span.From && t < span.To && span.ZoneCount == count && span.Zone == zone)
+    return span.Changes ? LocalOffsetAt(static_cast<time_t>(t)) : span.Offset;
+  span.To = span.From;
+  const int64_t from = (t >= 0 ? t : t - (kOffsetSpanSeconds - 1)) / kOffsetSpanSeconds * kOffsetSpanSeconds;
+  bool firstKnown = false, lastKnown = false;
+  const long first = LocalOffsetAt(static_cast<time_t>(from), &firstKnown);
+  const long last = LocalOffsetAt(static_cast<time_t>(from + kOffsetSpanSeconds - 1), &lastKnown);
+  // The mark read before the conversions is the library's default until its first one; a zone
+  // changed in between is not kept either.
+  if (!firstKnown || !lastKnown || !(CurrentZoneMark() == zone)) return LocalOffsetAt(static_cast<time_t>(t));
+  span.From = from;
+  span.To = from + kOffsetSpanSeconds;
+  span.Offset = first;
+  span.Changes = first != last;
+  span.Zone = zone;
+  span.ZoneCount = count;
+  return span.Changes ? LocalOffsetAt(static_cast<time_t>(t)) : first;
 }
 
 }  // namespace
@@ -131,14 +212,22 @@ TDateTime UnixToUtcDateTime(double unixSeconds) { return unixSeconds / kSecondsP
 double UtcDateTimeToUnix(TDateTime utc) { return (utc - kUnixEpochDays) * kSecondsPerDay; }
 
 TDateTime UnixToLocalDateTime(double unixSeconds) {
-  time_t whole = static_cast<time_t>(std::floor(unixSeconds));
-  return UnixToUtcDateTime(unixSeconds + static_cast<double>(LocalOffsetAt(whole)));
+  if (!(std::fabs(unixSeconds) < 9e15)) {
+    const time_t whole = static_cast<time_t>(std::floor(unixSeconds));
+    return UnixToUtcDateTime(unixSeconds + static_cast<double>(LocalOffsetAt(whole)));
+  }
+  int64_t whole = static_cast<int64_t>(unixSeconds);
+  if (static_cast<double>(whole) > unixSeconds) --whole;  // floor, without a library call
+  return UnixToUtcDateTime(unixSeconds + static_cast<double>(KeptLocalOffsetAt(whole)));
 }
 
 time_t LocalMkTime(tm& parts) {
   static std::mutex lock;
   std::lock_guard<std::mutex> guard(lock);
-  return mktime(&parts);
+  const time_t t = mktime(&parts);
+  // mktime re-reads TZ: a zone changed without tzset() takes effect here, so kept offsets go.
+  g_zoneCount.fetch_add(1, std::memory_order_release);
+  return t;
 }
 
 double LocalDateTimeToUnix(TDateTime local) {
@@ -195,10 +284,12 @@ uint32_t ClockTick32() { return static_cast<uint32_t>(ClockMs()); }
 
 uint32_t RealMsFor(uint32_t clockMs) {
   if (!g_fast.load()) return clockMs;
-  const SpeedAnchor a = ReadAnchor();
   // Rounded down: a wait below a real millisecond is none, so at the speeds of the hand tests and
   // benchmarks the flow's pauses vanish (a loop waiting for a moment sees the fast clock pass it).
-  return static_cast<uint32_t>(std::floor(static_cast<double>(clockMs) / a.Speed));
+  // Only the speed is read, so no anchor: the bound and the speed each belong to a speed that was
+  // in force during the call.
+  if (clockMs < g_pubFirstRealMs.load(std::memory_order_acquire)) return 0;
+  return RealMsAt(clockMs, g_pubSpeed.load(std::memory_order_acquire));
 }
 
 void SetClockSpeed(double speed) {

@@ -54,6 +54,7 @@ double UtcDateTimeToUnix(TDateTime utc);
 // serialised here where it can.
 time_t LocalMkTime(tm& parts);
 
-// Local <-> UTC through the machine's time zone rules (daylight saving included).
+// Local <-> UTC through the machine's time zone rules (daylight saving included). Each thread keeps
+// the local offset of the quarter hour it converted last while the zone (tzset, LocalMkTime) stays.
 TDateTime UnixToLocalDateTime(double unixSeconds);
 double LocalDateTimeToUnix(TDateTime local);

@@ -12,7 +12,7 @@ constexpr double kMinDate = -693593.0;  // 0001-01-01
 constexpr double kMaxDate = 2958466.0;  // 10000-01-01, exclusive
 
 // Days from 1970-01-01 for a proleptic Gregorian date (H. Hinnant's algorithm).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+constexpr int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -75,19 +75,34 @@ bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int s
   return true;
 }
 
-bool DecodeDateTime(TDateTime value, TDateParts& out) {
-  out = TDateParts{};
+namespace {
+
+// A value's calendar day and its time of day rounded to the millisecond, as the texts show them;
+// false outside the years 1 to 9999. No library calls: a history header and every balance change
+// stamp one. For the values inside the range a cast truncates as trunc() does, and the rounding
+// takes the whole milliseconds and adds one when the rest is a half or more, as llround() does.
+bool SplitDateTime(TDateTime value, int64_t& days, int64_t& ms) {
   if (!std::isfinite(value) || value <= kMinDate - 1 || value >= kMaxDate) return false;
-  double day = std::trunc(value);
-  int64_t ms = std::llround(std::fabs(value - day) * kMsPerDay);
-  int64_t days = static_cast<int64_t>(day);
+  days = static_cast<int64_t>(value);
+  const double scaled = std::fabs(value - static_cast<double>(days)) * kMsPerDay;
+  ms = static_cast<int64_t>(scaled);
+  if (scaled - static_cast<double>(ms) >= 0.5) ++ms;
   if (ms >= 86400000) {  // rounded up into the next calendar day (before day 0 too: the
-    ms -= 86400000;       // fraction counts forward from midnight of the integer day)
+    ms -= 86400000;      // fraction counts forward from midnight of the integer day)
     days += 1;
   }
+  // 0001-01-01 and 9999-12-31 as day counts.
+  return days >= -693593 && days <= 2958465;
+}
+
+}  // namespace
+
+bool DecodeDateTime(TDateTime value, TDateParts& out) {
+  out = TDateParts{};
+  int64_t days = 0, ms = 0;
+  if (!SplitDateTime(value, days, ms)) return false;
   int y, m, d;
   CivilFromDays(days - kUnixEpochDays, y, m, d);
-  if (y < 1 || y > 9999) return false;
   out.Year = y;
   out.Month = m;
   out.Day = d;
@@ -98,6 +113,13 @@ bool DecodeDateTime(TDateTime value, TDateParts& out) {
   // 1899-12-30 was a Saturday.
   out.DayOfWeek = static_cast<int>(((days % 7) + 7 + 6) % 7) + 1;
   return true;
+}
+
+int64_t DateTextDay(TDateTime value) {
+  // Before the year 1000 the year is shorter than four digits and a cut at ten takes in the time.
+  constexpr int64_t kYear1000 = DaysFromCivil(1000, 1, 1) + kUnixEpochDays;
+  int64_t days = 0, ms = 0;
+  return SplitDateTime(value, days, ms) && days >= kYear1000 ? days : kNoDateTextDay;
 }
 
 std::string TwoDigitText(int value) {

@@ -23,6 +23,12 @@ bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int s
 // Splits a date-time rounded to the millisecond. False (all parts 0) for a value that is not
 // finite or lies outside the years 1 to 9999.
 bool DecodeDateTime(TDateTime value, TDateParts& out);
+// The day count of the date a value's text shows (DecodeDateTime's date), or kNoDateTextDay for a
+// value without one or before the year 1000 (whose text cut at ten takes in the time): two values
+// with the same day have the same DateTimeText(10, ...), so a caller that only wants to see the
+// date change compares this and formats on a change.
+constexpr int64_t kNoDateTextDay = INT64_MIN;
+int64_t DateTextDay(TDateTime value);
 
 // A leading "0" below 10 / "00" below 10 and "0" below 100.
 std::string TwoDigitText(int value);

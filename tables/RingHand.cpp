@@ -439,10 +439,18 @@ void TRingGame::CancelHand() {
 void TRingGame::PlayHand() {
   const std::string& id = TableID();
   // 1. A new day starts a new history file at its first line.
-  const std::string today = DateTimeText(10, Now());
-  if (today != HHDate()) {
-    SetHHDate(today);
-    CloseHHFile();
+  const TDateTime now = Now();
+  const int64_t day = DateTextDay(now);
+  int64_t seen = hhDateDay_.load();
+  if (day != seen || day == kNoDateTextDay) {
+    const std::string today = DateTimeText(10, now);
+    if (today != HHDate()) {
+      SetHHDate(today);
+      CloseHHFile();
+      seen = kNoDateTextDay;
+    }
+    // Not over a date another thread set meanwhile: the next hand looks at that one.
+    hhDateDay_.compare_exchange_strong(seen, day);
   }
   // 2. An emptied mixed table starts its rotation again.
   if (IsMixed() && MixedHandCount > 0) {

@@ -531,7 +531,9 @@ void TRingGame::ProcessUnseatPlayer(const std::string& Name) {
 }
 
 void TRingGame::RemoveExpiredSeats() {
-  const TDateTime now = Now();
+  // The clock is read at the first seat sitting out, once for all: mostly there is none.
+  TDateTime now = 0;
+  bool haveNow = false;
   const int seats = Seats();
   const double inviteSeconds = SysVars::InviteSeconds->iValue();
   const int sitoutMinutes = SitoutMinutes();
@@ -544,6 +546,10 @@ void TRingGame::RemoveExpiredSeats() {
     const bool reserved = s.Status == ssReserved;
     const TDateTime deadline =
         reserved ? s.SitoutStart + inviteSeconds / kSecondsPerDay : MinutesAfter(s.SitoutStart, sitoutMinutes);
+    if (!haveNow) {
+      now = Now();
+      haveNow = true;
+    }
     if (now < deadline) continue;
     if (!reserved && relaxed) {
       TReadGuard g(Lock);

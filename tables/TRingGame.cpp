@@ -941,7 +941,10 @@ void TRingGame::SetGameStatus(TRingStatus v) {
 std::string TRingGame::GraphicID() { return Read(s_.GraphicID); }
 void TRingGame::SetGraphicID(const std::string& v) { Write(s_.GraphicID, v); }
 std::string TRingGame::HHDate() { return Read(s_.HHDate); }
-void TRingGame::SetHHDate(const std::string& v) { Write(s_.HHDate, v); }
+void TRingGame::SetHHDate(const std::string& v) {
+  Write(s_.HHDate, v);
+  hhDateDay_.store(kNoDateTextDay);
+}
 bool TRingGame::PauseAfter() { return Read(s_.PauseAfter); }
 void TRingGame::SetPauseAfter(bool v) { Write(s_.PauseAfter, v); }
 int TRingGame::GameListIndex() { return Read(s_.GameListIndex); }

@@ -28,6 +28,7 @@
 
 #include "base/Cards.h"
 #include "base/Clock.h"
+#include "base/DateText.h"
 #include "base/Money.h"
 #include "base/RangeArray.h"
 #include "base/TEvent.h"
@@ -620,6 +621,9 @@ class TRingGame : public RingGameBase {
   int MixCap = 0;
   int MixedHandCount = 0, MixedChooser = 0;
   TDateTime LastPlayerInfo = 0;
+  // The day (DateTextDay) on which PlayHand last saw HHDate current: while the clock stays on it
+  // the date is not formatted again. SetHHDate clears it, so a date set from outside is looked at.
+  std::atomic<int64_t> hhDateDay_{kNoDateTextDay};
   TLangSlots HandEnds{};
   // The hand's lines for the next History packet: slot 0's (HHList, every line) and those of
   // slots 1 to 5 (HHOtherSlots[slot - 1]). The other slots may lack the last lines, which

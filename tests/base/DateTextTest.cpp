@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -102,6 +104,88 @@ TEST(DateText, DayOfWeek) {
   EXPECT_EQ(p.DayOfWeek, 7);  // a Saturday
   ASSERT_TRUE(DecodeDateTime(DT(2026, 12, 13), p));
   EXPECT_EQ(p.DayOfWeek, 1);
+}
+
+// DecodeDateTime against the calendar of the C library (gmtime_r), with the rounding to the
+// millisecond written out: month and year ends, leap days and centuries, the halves of a
+// millisecond, the days before day 0, the first and last years, and a sweep over the whole range.
+// DateTimeText and DateTextDay show the same date.
+bool ReferenceDecode(TDateTime value, TDateParts& p) {
+  p = TDateParts{};
+  if (!std::isfinite(value) || value <= -693594.0 || value >= 2958466.0) return false;
+  const double day = std::trunc(value);
+  int64_t ms = std::llround(std::fabs(value - day) * kMsPerDay);
+  int64_t days = static_cast<int64_t>(day);
+  if (ms >= 86400000) {
+    ms -= 86400000;
+    days += 1;
+  }
+  const time_t t = static_cast<time_t>((days - 25569) * 86400);
+  tm g{};
+  if (!gmtime_r(&t, &g) || g.tm_year + 1900 < 1 || g.tm_year + 1900 > 9999) return false;
+  p.Year = g.tm_year + 1900;
+  p.Month = g.tm_mon + 1;
+  p.Day = g.tm_mday;
+  p.Hour = static_cast<int>(ms / 3600000);
+  p.Minute = static_cast<int>(ms / 60000 % 60);
+  p.Second = static_cast<int>(ms / 1000 % 60);
+  p.Millisecond = static_cast<int>(ms % 1000);
+  p.DayOfWeek = g.tm_wday + 1;
+  return true;
+}
+
+void ExpectDecodesAsTheReference(TDateTime v) {
+  TDateParts got, want;
+  const bool ok = DecodeDateTime(v, got);
+  ASSERT_EQ(ok, ReferenceDecode(v, want)) << std::hexfloat << v;
+  EXPECT_TRUE(got.Year == want.Year && got.Month == want.Month && got.Day == want.Day && got.Hour == want.Hour &&
+              got.Minute == want.Minute && got.Second == want.Second && got.Millisecond == want.Millisecond &&
+              got.DayOfWeek == want.DayOfWeek)
+      << std::hexfloat << v << ": " << DateTimeText(23, v);
+  char text[40] = "0000-00-00 00:00:00.000";
+  if (ok)
+    std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d.%03d", want.Year, want.Month, want.Day, want.Hour,
+                  want.Minute, want.Second, want.Millisecond);
+  EXPECT_EQ(DateTimeText(23, v), text) << std::hexfloat << v;
+  const int64_t day = DateTextDay(v);
+  if (!ok || want.Year < 1000) {
+    EXPECT_EQ(day, kNoDateTextDay);
+  } else {
+    EXPECT_EQ(DateTimeText(10, static_cast<double>(day)), DateTimeText(10, v)) << std::hexfloat << v;
+    EXPECT_EQ(DateTextDay(static_cast<double>(day)), day);
+  }
+}
+
+TEST(DateText, DecodeEqualsTheCalendarOverATableOfCases) {
+  const int years[] = {1, 2, 99, 100, 999, 1000, 1600, 1700, 1899, 1900, 1970, 1999, 2000, 2023, 2024, 2026, 2100, 2400, 9998, 9999};
+  const double nearMidnight[] = {0.0, 1e-10, -1e-10, 0.5 / 86400000, -0.5 / 86400000, 1.0 / 86400000,
+                                 0.4999999 / 86400000, -0.4999999 / 86400000};
+  for (const int y : years)
+    for (int m = 1; m <= 12; ++m) {
+      TDateTime first = 0;
+      ASSERT_TRUE(TryEncodeDate(y, m, 1, first));
+      const TDateTime last = first + DaysInMonth(y, m) - 1;
+      for (const TDateTime d : {first, last, first + 0.5, last + 0.999999})
+        for (const double e : nearMidnight) ExpectDecodesAsTheReference(d + e);
+    }
+  for (const TDateTime v : {DT(2024, 2, 29, 23, 59, 59, 999), DT(2000, 2, 29, 12), DT(1900, 2, 28, 23, 59, 59, 999),
+                            DT(9999, 12, 31, 23, 59, 59, 999), DT(9999, 12, 31, 23, 59, 59, 999) + 0.6 / 86400000,
+                            DT(1, 1, 1), -693593.5, -693593.99999999, -693594.0, 2958465.99999999, 2958466.0, -1.5,
+                            -1.0, -0.75, -0.0, 1e-300, std::nan(""), std::numeric_limits<double>::infinity()})
+    ExpectDecodesAsTheReference(v);
+  // Whole milliseconds and their halves (x.5 rounds up) on an ordinary day and before day 0.
+  for (const TDateTime d : {DT(2026, 12, 13), -10.0})
+    for (int64_t ms : {0, 1, 499, 500, 999, 1000, 59999, 3599999, 43200000, 86399499, 86399500, 86399999})
+      for (const double half : {0.0, 0.4999, 0.5, 0.5001}) ExpectDecodesAsTheReference(d + (ms + half) / kMsPerDay);
+  // A sweep of the whole range (a fixed sequence, so a failure repeats).
+  uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 200000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    const double unit = static_cast<double>(x >> 11) / 9007199254740992.0;
+    ExpectDecodesAsTheReference(-693594.0 + unit * (2958466.0 + 693594.0));
+  }
 }
 
 class LocalToUtc : public ::testing::Test {

@@ -77,4 +77,63 @@ TEST(RingHandHistory, AScriptedHandsDayFileEqualsTheGoldenFile) {
   UnfreezeClock();
 }
 
+// The day file follows the clock's date from one hand to the next, and a date set from outside
+// between hands is looked at by the next hand (the table keeps the day it last checked).
+TEST(RingHandHistory, ANewDayOnTheClockStartsTheNextHandInANewDayFile) {
+  MoneyWorld world;
+  world.AddAccount("ann", 1000);
+  world.AddAccount("bob", 1000);
+  SysVars::HistorySave->SetsValue("Yes");
+  FreezeClock(46368.99);  // 2026-12-12 23:45:36
+  world.FastClock(1e6);
+  world.Start();
+  auto* t = new ScriptedTable("Days", "");
+  t->SetPrimaryCurrency(true);
+  t->SetAllowDupeIPs(true);
+  t->SetGameType("Limit Hold'em");
+  t->SetSeats(2);
+  t->SetSmallestChip(TMoney::FromUnits(1));
+  t->SetSmallBet(TMoney::FromUnits(2));
+  t->SetBigBet(TMoney::FromUnits(4));
+  t->SetBuyInMin(TMoney::FromUnits(40));
+  t->SetBuyInMax(TMoney::FromUnits(200));
+  t->SetBuyInDef(TMoney::FromUnits(100));
+  t->SetStartMin(2);
+  RingGameList->AddKeyObject("Days", t);
+  struct Closer {
+    ScriptedTable* t;
+    ~Closer() {
+      t->Close();
+      RingGameList->RemoveKey("Days");
+    }
+  } closer{t};
+  RingBot::Install();
+  {
+    RingBot ann(*t, "ann", 1, RingBot::Style::Passive), bob(*t, "bob", 2, RingBot::Style::Passive);
+    t->StartGame("test");
+    t->SitBot("ann", 1, "100", "10.0.0.1");
+    t->SitBot("bob", 2, "100", "10.0.0.2");
+    auto handsFrom = [&](int64_t from, int64_t more) {
+      return HandTable::WaitUntil([&] { return t->HandsCompleted.load() >= from + more; }, 120);
+    };
+    EXPECT_TRUE(handsFrom(0, 2));
+    EXPECT_EQ(t->HHDate(), "2026-12-12");
+    FreezeClock(46369.01);  // 2026-12-13 00:14:24
+    EXPECT_TRUE(handsFrom(t->HandsCompleted.load(), 2));
+    EXPECT_EQ(t->HHDate(), "2026-12-13");
+    t->SetHHDate("2026-12-01");
+    EXPECT_TRUE(handsFrom(t->HandsCompleted.load(), 2));
+    EXPECT_EQ(t->HHDate(), "2026-12-13");
+    t->Close();
+  }
+  RingBot::Uninstall();
+  for (const char* day : {"2026-12-12", "2026-12-13"}) {
+    const std::string file = ReadFileBytes(world.Folder() + "HandHistory/HH" + day + " Days.txt");
+    EXPECT_NE(file.find("Hand #"), std::string::npos) << day << ": " << file.substr(0, 200);
+  }
+  world.Check(*t, "closed");
+  SysVars::HistorySave->SetDefault();
+  UnfreezeClock();
+}
+
 }  // namespace
