@@ -4,11 +4,18 @@
 // transactions go to a real Accounts.db and PlayerData.db (in a temporary folder, with their writer
 // threads) and every hand takes its number from the house counter.
 //
-//   bench_RingHands [SECONDS=10] [TABLES=cores] [RUN=all|off|saved|watching|tables]
+//   bench_RingHands [SECONDS=10] [TABLES=cores] [RUN=all|off|saved|watching|tables|steady]
 //
-// Four runs, each SECONDS long: one table with the history off and nobody watching; the history
+// Five runs, each SECONDS long: one table with the history off and nobody watching; the history
 // saved to its day file; nine sessions watching the table (their queues drained by a thread of
-// ours); and TABLES tables, each on its own thread. Hands per second, and per busy core.
+// ours); TABLES tables, each on its own thread; and one table with the history off whose bots play
+// as a table's players mostly do. Hands per second, and per busy core.
+//
+// The first four use the random bots of the tests, which raise often and by any amount, so most
+// hands bust several stacks (about 5.6 rebuys a hand, each an account row, a house row and a
+// transaction to store): they weigh the rebuy and the stores far more than a real table would. The
+// last run's bots fold often to a bet and seldom go all-in, so stacks bust a few times in a
+// hundred hands and the figure is the engine's own.
 #include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -83,7 +90,7 @@ struct Table {
   std::vector<std::unique_ptr<RingBot>> bots;
 };
 
-Table OpenTable(const std::string& id, int index) {
+Table OpenTable(const std::string& id, int index, RingBot::Style style) {
   Table t;
   t.game = new TRingGame(id, "");
   TRingGame& g = *t.game;
@@ -106,7 +113,7 @@ Table OpenTable(const std::string& id, int index) {
     account->LoadBalance(TMoney::FromUnits(1000000000000));
     AccountList->AddKeyObject(player, account);
     account->SaveAccount();
-    t.bots.push_back(std::make_unique<RingBot>(g, player, 1000u * static_cast<unsigned>(index) + s));
+    t.bots.push_back(std::make_unique<RingBot>(g, player, 1000u * static_cast<unsigned>(index) + s, style));
     g.QueueAdd("Command=SeatRequest|Player=" + player + "|Seat=" + std::to_string(s) + "|IP=10.0.0.1");
     g.QueueAdd("Command=SeatPlayer|Player=" + player + "|BuyIn=2000|AutoRebuy=Yes|Lang=0");
   }
@@ -124,12 +131,13 @@ void CloseTables(std::vector<Table>& tables) {
 }
 
 // Runs the tables for the time and prints hands per second.
-void Run(const char* name, int count, double seconds, int viewers) {
+void Run(const char* name, int count, double seconds, int viewers,
+         RingBot::Style style = RingBot::Style::Random) {
   static int serial = 0;
   std::vector<Table> tables;
   for (int i = 0; i < count; ++i) {
     const int n = ++serial;
-    tables.push_back(OpenTable("Bench " + std::to_string(n), n));
+    tables.push_back(OpenTable("Bench " + std::to_string(n), n, style));
   }
   std::vector<TPlayerSession*> watching;
   for (int v = 0; v < viewers; ++v) {
@@ -210,6 +218,7 @@ int main(int argc, char** argv) {
   SysVars::HistorySave->SetsValue("No");
   if (wanted("watching")) Run("history off, nine watching", 1, seconds, 9);
   if (wanted("tables")) Run("history off, a table per core", tables, seconds, 0);
+  if (wanted("steady")) Run("history off, table-like bots", 1, seconds, 0, RingBot::Style::Table);
   RingBot::Uninstall();
   PlayerData->Close();
   SaveAndCloseAccounts();

@@ -25,9 +25,12 @@ class RingGameBase;
 
 class RingBot {
  public:
-  // What a bot does with a Buttons packet; the default plays at random. AllIn raises as far as
-  // the buttons let it and otherwise calls or checks, so scripted hands reach an all-in at once.
-  enum class Style { Random, Passive, Silent, AllIn };
+  // What a bot does with a Buttons packet; the default plays at random, raising often and by any
+  // amount up to all its chips, so stacks bust most hands. Table plays as a cash table's players
+  // mostly do: folds often to a bet, raises seldom and by a few minimum raises, goes all-in rarely.
+  // AllIn raises as far as the buttons let it and otherwise calls or checks, so scripted hands
+  // reach an all-in at once.
+  enum class Style { Random, Passive, Silent, AllIn, Table };
 
   RingBot(RingGameBase& table, std::string player, uint64_t seed, Style style = Style::Random);
   ~RingBot();
