@@ -471,6 +471,8 @@ void TRingGame::WaitCommand(uint32_t ms) {
   const uint32_t real = RealMsFor(ms);
   if (real == 0) return;
   HandOverHistory();
+  // A command the thread queued to itself sets no event: it is there to run now.
+  if (ownQueued_.load(std::memory_order_relaxed) > 0) return;
   CommandEvent.WaitFor(real);
 }
 
@@ -536,21 +538,47 @@ void TRingGame::QueueAdd(const CommandRecord& Record) {
   QueuePut([&](ParsedCommand& slot) { slot.Assign(Record); });
 }
 
+namespace {
+
+// The slot for the next command of a ring of `queued` commands whose first is at head: a full ring
+// is turned so that its first command is in slot 0 and doubles.
+ParsedCommand& RingSlotAfter(std::vector<ParsedCommand>& ring, size_t& head, size_t queued) {
+  if (queued == ring.size()) {
+    std::rotate(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(head), ring.end());
+    head = 0;
+    ring.resize(queued < 8 ? 8 : 2 * queued);
+  }
+  return ring[(head + queued) % ring.size()];
+}
+
+// Swaps the ring's first command into out (the slot keeps out's old block for a later record).
+void RingTakeFirst(std::vector<ParsedCommand>& ring, size_t& head, ParsedCommand& out) {
+  out.Swap(ring[head]);
+  head = (head + 1) % ring.size();
+}
+
+}  // namespace
+
 template <class Fill>
 void TRingGame::QueuePut(Fill fill) {
   bool full = false;
-  {
-    std::lock_guard g(queueLock_);
-    const size_t n = queued_.load(std::memory_order_relaxed);
+  if (OnTableThread() && queued_.load(std::memory_order_acquire) == 0) {
+    // The table's thread is not waiting while it queues, and WaitCommand looks at this ring before
+    // it waits, so no wake-up is needed.
+    const size_t n = ownQueued_.load(std::memory_order_relaxed);
     full = n >= kMaxQueuedCommands;
     if (!full) {
-      if (n == GameQueue.size()) {
-        // Full ring: the first command goes to slot 0 and the ring doubles.
-        std::rotate(GameQueue.begin(), GameQueue.begin() + static_cast<std::ptrdiff_t>(queueHead_), GameQueue.end());
-        queueHead_ = 0;
-        GameQueue.resize(n < 8 ? 8 : 2 * n);
-      }
-      fill(GameQueue[(queueHead_ + n) % GameQueue.size()]);
+      fill(RingSlotAfter(ownQueue_, ownHead_, n));
+      ownQueued_.store(n + 1, std::memory_order_relaxed);
+      return;
+    }
+  } else {
+    std::lock_guard g(queueLock_);
+    const size_t n = queued_.load(std::memory_order_relaxed);
+    // The table thread's own commands count too (read on that thread alone; elsewhere a close bound).
+    full = n + ownQueued_.load(std::memory_order_relaxed) >= kMaxQueuedCommands;
+    if (!full) {
+      fill(RingSlotAfter(GameQueue, queueHead_, n));
       queued_.store(n + 1);
     }
   }
@@ -561,15 +589,20 @@ void TRingGame::QueuePut(Fill fill) {
   CommandEvent.SetEvent();
 }
 
-bool TRingGame::QueueEmpty() { return queued_.load() == 0; }
+bool TRingGame::QueueEmpty() { return ownQueued_.load(std::memory_order_relaxed) == 0 && queued_.load() == 0; }
 
 bool TRingGame::QueueNext(ParsedCommand& out) {
+  // The own ring is only filled while GameQueue is empty, so its commands are the older ones.
+  if (const size_t own = ownQueued_.load(std::memory_order_relaxed); own > 0) {
+    RingTakeFirst(ownQueue_, ownHead_, out);
+    ownQueued_.store(own - 1, std::memory_order_relaxed);
+    return true;
+  }
+  if (queued_.load(std::memory_order_acquire) == 0) return false;
   std::lock_guard g(queueLock_);
   const size_t n = queued_.load(std::memory_order_relaxed);
   if (n == 0) return false;
-  // A swap: the slot keeps out's old block for a later record.
-  out.Swap(GameQueue[queueHead_]);
-  queueHead_ = (queueHead_ + 1) % GameQueue.size();
+  RingTakeFirst(GameQueue, queueHead_, out);
   queued_.store(n - 1);
   return true;
 }

@@ -759,6 +759,13 @@ class TRingGame : public RingGameBase {
   // The commands in GameQueue, written under queueLock_: the table asks at every wait whether a
   // command came.
   std::atomic<size_t> queued_{0};
+  // The commands the table's thread queued to itself while GameQueue was empty (a bot playing at the
+  // table answers inside the packet that asks it), the same kind of ring, touched by that thread
+  // alone and so without the lock or the wake-up; all of them came before any in GameQueue, so they
+  // go out first. ownQueued_ is atomic only for QueueEmpty's readers on other threads.
+  std::vector<ParsedCommand> ownQueue_;
+  size_t ownHead_ = 0;
+  std::atomic<size_t> ownQueued_{0};
   // Puts a command into the ring's next slot (fill(ParsedCommand&) under queueLock_) and wakes the
   // thread; a full queue drops it with an error-log line.
   template <class Fill>

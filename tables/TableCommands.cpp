@@ -12,6 +12,8 @@ RingCommand FindRingCommand(std::string_view name) {
   // what SameText does; any other goes through SameText.
   // Every click comes here: an ASCII name is compared whole only with the names of its length and
   // first letter (which any name that folds onto it has).
+  // A click, the command of every action, comes spelt as in the table nearly always: one compare.
+  if (name == kNames[static_cast<size_t>(RingCommand::ButtonClick)]) return RingCommand::ButtonClick;
   unsigned char any = 0;
   for (const char c : name) any |= static_cast<unsigned char>(c);
   if (any >= 0x80) {
