@@ -369,6 +369,11 @@ class TRingGame : public RingGameBase {
   void OfferSeatsToWaiting();
   void RemoveExpiredSeats();
   void ApplyAddChips();
+  // Marks that a seat's rebuy may have become due: its chips fell, it left the hand, it asked for
+  // chips or changed its auto-rebuy, or a player sat. ApplyAddChips looks at the seats only then
+  // (and again after a pass that found some due). Whatever writes those fields otherwise (a test
+  // or a repair) marks too.
+  void MarkAddChipsDue() { addChipsDue_.store(true, std::memory_order_relaxed); }
   void AddRathole(int seat);
   void SitIn(int seat, bool SendClear);
   void SendPlayerStats(int seat);
@@ -676,6 +681,9 @@ class TRingGame : public RingGameBase {
   std::vector<std::string> Waiting;
   // False only when Waiting is known empty (set under Lock by every addition).
   std::atomic<bool> waitingHint_{true};
+  // Cleared by ApplyAddChips when its look at the seats finds no rebuy due; set by
+  // MarkAddChipsDue. True at first: seats may be filled before the table runs.
+  std::atomic<bool> addChipsDue_{true};
 
  private:
   struct Settings {
