@@ -251,6 +251,7 @@ class TRingGame : public RingGameBase {
   int DisconBank();
   void SetDisconBank(int v);
   std::string GameID() override;
+  bool IsGame(std::string_view id) override;
   void SetGameID(const std::string& v);
   // GameID for the thread that plays the hands (the table's thread, or a test driving the table
   // without one): its own copy, taken again only after a settings change, so that the hand's many
