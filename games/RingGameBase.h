@@ -5,6 +5,7 @@
 // thread that holds the table opened through `RingGameList`.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/DXObject.h"
 #include "base/Money.h"
@@ -15,6 +16,8 @@ class RingGameBase : public DXObject {
  public:
   // Property reads (under the table's shared lock). Perm*: a permission name, empty for everyone.
   virtual std::string GameID() = 0;
+  // Whether GameID() is id (a player's packet names its table), without a copy of the name.
+  virtual bool IsGame(std::string_view id) { return GameID() == id; }
   virtual TRingStatus GameStatus() = 0;
   virtual bool AutoStart() = 0;
   virtual std::string Password() = 0;

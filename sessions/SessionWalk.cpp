@@ -4,7 +4,8 @@
 #include "sessions/SessionIndex.h"
 
 DXHold<TPlayerSession> OpenPlayerSession(const std::string& Player) {
-  if (Player.empty() || !PlayerSessions) return {};
+  // Nobody logged in at all (the bots' players, a table with nobody watching): no lookup.
+  if (Player.empty() || !PlayerSessions || PlayerLogins().Empty()) return {};
   for (const SessionIndex::Entry& e : PlayerLogins().Sessions(Player)) {
     DXHold<TPlayerSession> session(PlayerSessions->GetKeyObject(e.first));
     // A session that ended, or another one that took its ID since, is not the player's.

@@ -159,6 +159,7 @@ int TRingGame::PlayStreet() {
           s.Show = false;
         }
         s.Cards.fill(0);
+        MarkAddChipsDue();
         SendFoldCardsPacket(s.Player, id, kRing, true);
         // Without translations slot 0's text serves every slot.
         const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;

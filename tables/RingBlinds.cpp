@@ -53,9 +53,11 @@ void PostLine(TRingGame& t, int seat, const TLangVar* text, const TLangVar* allI
 }
 
 // Moves chips from the stack to the bet: the amount, or the whole stack when it is smaller.
-TMoney TakeBet(TRingGameSeat& s, TMoney amount) {
+TMoney TakeBet(TRingGame& t, TRingGameSeat& s, TMoney amount) {
   const TMoney take = s.Chips < amount ? s.Chips : amount;
   s.Chips -= take;
+  // Posted before the deal: the seat may be due a rebuy at the next wait.
+  t.MarkAddChipsDue();
   s.Bet += take;
   return take;
 }
@@ -224,7 +226,7 @@ void TRingGame::PostBlinds() {
     // 1. The small blind; dead when the seat also owes the big blind or does not sit in the small
     // blind: it goes into the pot at once, so the big blind below is taken from other chips.
     if (s.OweSB) {
-      const TMoney bet = TakeBet(s, sb);
+      const TMoney bet = TakeBet(*this, s, sb);
       posted += bet;
       if ((s.OweBB || p != SBPos) && Positive(s.Chips)) {
         Pot[1][NPot] += bet;
@@ -235,11 +237,11 @@ void TRingGame::PostBlinds() {
       }
     }
     // 2. The big blind.
-    if (s.OweBB && Positive(s.Chips)) posted += TakeBet(s, bb);
+    if (s.OweBB && Positive(s.Chips)) posted += TakeBet(*this, s, bb);
     // 3. The straddle, never shortened.
     bool straddled = false;
     if (s.OweStraddle && s.Chips >= bb + bb) {
-      posted += TakeBet(s, bb + bb);
+      posted += TakeBet(*this, s, bb + bb);
       StraddlePos = p;
       straddled = true;
     }
@@ -335,7 +337,7 @@ void TRingGame::PostButtonBlinds6() {
     if (p != Dealer && !s.OweB6) continue;
     s.OweB6 = false;
     if (!Positive(s.Chips)) continue;
-    const TMoney bet = TakeBet(s, blind);
+    const TMoney bet = TakeBet(*this, s, blind);
     PostLine(*this, p, LangVars::HHPostsBB6, LangVars::HHPostsBB6AllIn, bet);
     SendBetPacket(id, "R", p, s.Bet);
     if (IsCapHand()) SendCapBanner(p);
@@ -361,7 +363,7 @@ void TRingGame::PostAntes() {
   for (int p = 1; p <= seats; ++p) {
     TRingGameSeat& s = Seat[p];
     if (s.Status != ssPlaying) continue;
-    const TMoney bet = TakeBet(s, ante);
+    const TMoney bet = TakeBet(*this, s, ante);
     PostLine(*this, p, LangVars::HHPostsAnte, LangVars::HHPostsAnteAllIn, bet);
     SendBetPacket(id, "R", p, bet);
     if (IsCapHand()) SendCapBanner(p);

@@ -539,13 +539,14 @@ void TRingGame::PlayHand() {
   }
   // 13.
   const bool cap = IsCapHand();
-  auto newHandSeat = [](TRingGameSeat& s) {
+  auto newHandSeat = [this](TRingGameSeat& s) {
     if (s.Player.empty()) s.Status = ssEmpty;
     s.LastChips = s.Chips;
     s.Added = s.Bet = s.Amount = TMoney();
     s.PotChips = TPotArray{};
     s.Pots = 0;
     s.Cards.fill(0);
+    MarkAddChipsDue();
     s.Button.clear();
     s.ShowMask.clear();
     s.BustWait = s.Show = s.Muck = s.DealtIn = false;
@@ -717,6 +718,7 @@ void TRingGame::PlayHand() {
   // 37.
   SendHistory();
   for (int i = 1; i <= 10; ++i) Seat[i].Cards.fill(0);
+  MarkAddChipsDue();
   Com7 = 0;
   (void)Delay(1000);
   // 38, 39.

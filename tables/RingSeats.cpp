@@ -406,6 +406,7 @@ void TRingGame::ProcessSeatPlayer(const std::string& Player, TMoney BuyIn, const
     s.Chips = BuyIn;
     s.BustAdd = capped;
     s.AutoRebuy = AutoRebuy == "Yes" ? capped : TMoney();
+    MarkAddChipsDue();
     s.OweBB = !(stud || six);
     s.OweSB = s.OweB6 = s.Prev6 = false;
     s.Avatar = account->Avatar();
@@ -476,8 +477,11 @@ bool TRingGame::CashOut(int seat, TMoney& paid) {
   }
   account->SaveAccount();
   paid = amount;
-  TWriteGuard g(Lock);
-  s.Chips = TMoney();
+  {
+    TWriteGuard g(Lock);
+    s.Chips = TMoney();
+  }
+  MarkAddChipsDue();
   return true;
 }
 
@@ -588,19 +592,24 @@ void TRingGame::ProcessAddChips(const std::string& Player, const std::string& Am
   TWriteGuard g(Lock);
   Seat[seat].Rebuy = Amount;
   Seat[seat].AutoRebuy = AutoRebuy == "Yes" ? TMoney::FromUnits(-1) : TMoney();
+  MarkAddChipsDue();
 }
 
 void TRingGame::ApplyAddedChips() { ApplyAddChips(); }
 
 void TRingGame::ApplyAddChips() {
-  // Called at every wait of the table: most find nothing to add, and know it from the seats alone
-  // (the table thread's own data) before reading a setting.
+  // Called at every wait of the table: most find nothing to add. The seats are looked at only
+  // after something marked that a rebuy may be due, and a look that finds none clears the mark.
+  if (!addChipsDue_.exchange(false, std::memory_order_relaxed)) return;
   bool any = false;
   for (int i = 1; i <= 10 && !any; ++i) {
     const TRingGameSeat& s = Seat[i];
     any = !s.Player.empty() && s.Cards[0] <= 0 && (!s.Rebuy.empty() || s.AutoRebuy > s.Chips);
   }
   if (!any) return;
+  // A seat found due may stay so (refused, or not to be topped up yet): the next call looks again,
+  // as every call did before the mark.
+  MarkAddChipsDue();
   // The rebuys of one pass are booked at one moment: their rows share the first one's date.
   TransactionStamp stamp;
   const int seats = Seats();

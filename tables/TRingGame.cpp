@@ -883,6 +883,12 @@ void TRingGame::SetDescription(const std::string& v) { Write(s_.Description, v);
 int TRingGame::DisconBank() { return Read(s_.DisconBank); }
 void TRingGame::SetDisconBank(int v) { Write(s_.DisconBank, v); }
 std::string TRingGame::GameID() { return Read(s_.GameID); }
+bool TRingGame::IsGame(std::string_view id) {
+  // The table's thread (its bots answer on it) compares its own copy of the name.
+  if (OnTableThread()) return TableID() == id;
+  TReadGuard g(Lock);
+  return s_.GameID == id;
+}
 const std::string& TRingGame::TableID() {
   const uint64_t version = settingsVersion_.load(std::memory_order_acquire);
   if (version != tableIdVersion_) {

@@ -251,6 +251,7 @@ class TRingGame : public RingGameBase {
   int DisconBank();
   void SetDisconBank(int v);
   std::string GameID() override;
+  bool IsGame(std::string_view id) override;
   void SetGameID(const std::string& v);
   // GameID for the thread that plays the hands (the table's thread, or a test driving the table
   // without one): its own copy, taken again only after a settings change, so that the hand's many
@@ -369,6 +370,11 @@ class TRingGame : public RingGameBase {
   void OfferSeatsToWaiting();
   void RemoveExpiredSeats();
   void ApplyAddChips();
+  // Marks that a seat's rebuy may have become due: its chips fell, it left the hand, it asked for
+  // chips or changed its auto-rebuy, or a player sat. ApplyAddChips looks at the seats only then
+  // (and again after a pass that found some due). Whatever writes those fields otherwise (a test
+  // or a repair) marks too.
+  void MarkAddChipsDue() { addChipsDue_.store(true, std::memory_order_relaxed); }
   void AddRathole(int seat);
   void SitIn(int seat, bool SendClear);
   void SendPlayerStats(int seat);
@@ -676,6 +682,9 @@ class TRingGame : public RingGameBase {
   std::vector<std::string> Waiting;
   // False only when Waiting is known empty (set under Lock by every addition).
   std::atomic<bool> waitingHint_{true};
+  // Cleared by ApplyAddChips when its look at the seats finds no rebuy due; set by
+  // MarkAddChipsDue. True at first: seats may be filled before the table runs.
+  std::atomic<bool> addChipsDue_{true};
 
  private:
   struct Settings {

@@ -41,28 +41,40 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Where a name sits in a thread's copy: a slot picked by its length and its last two bytes (the
+// names at one table differ mostly there).
+size_t SlotOf(const std::string& name) {
+  size_t h = name.size();
+  if (!name.empty()) h = h * 131 + static_cast<unsigned char>(name.back());
+  if (name.size() > 1) h = h * 131 + static_cast<unsigned char>(name[name.size() - 2]);
+  return h & 63;
+}
+
 // The bot of a player, or nullptr. A table asks for every packet to every player, the same few
 // names over and over: each thread keeps the answers it had until a bot comes or goes, and takes
 // the lock only for a name it has not asked for since.
 RingBot* FindBot(const std::string& player) {
   struct Seen {
     uint64_t changed = ~0ull;
-    std::vector<std::pair<std::string, RingBot*>> bots;
+    std::vector<std::pair<std::string, RingBot*>> bots;  // at most 64
+    // Per slot (SlotOf) the place in bots plus one of the name asked for last there; 0 for none.
+    // The seats take turns, so a name is found with one compare.
+    std::array<uint8_t, 64> at{};
   };
   thread_local Seen seen;
   const uint64_t changed = g_botsChanged.load(std::memory_order_acquire);
   if (seen.changed != changed || seen.bots.size() >= 64) {
     seen.bots.clear();
+    seen.at.fill(0);
     seen.changed = changed;
   }
-  // The tap asks whether a packet is wanted and then hands it over: the name asked last first.
-  thread_local size_t last = 0;
-  if (last < seen.bots.size() && SameName(seen.bots[last].first, player)) return seen.bots[last].second;
+  const size_t slot = SlotOf(player);
+  if (const uint8_t j = seen.at[slot]; j != 0 && SameName(seen.bots[j - 1u].first, player)) return seen.bots[j - 1u].second;
   // Seat names often differ only at the end: compared from the last byte.
   for (size_t i = 0; i < seen.bots.size(); ++i) {
     const auto& [name, bot] = seen.bots[i];
     if (SameName(name, player)) {
-      last = i;
+      seen.at[slot] = static_cast<uint8_t>(i + 1);
       return bot;
     }
   }
@@ -74,8 +86,8 @@ RingBot* FindBot(const std::string& player) {
     // A change since the count was read leaves this answer out of the copy.
     if (g_botsChanged.load(std::memory_order_relaxed) != changed) return bot;
   }
-  last = seen.bots.size();
   seen.bots.emplace_back(player, bot);
+  seen.at[slot] = static_cast<uint8_t>(seen.bots.size());
   return bot;
 }
 
@@ -228,7 +240,7 @@ void RingBot::Fields::Search(const TPacket& p) {
 void RingBot::Receive(const TPacket& packet) {
   if (OnPacket) OnPacket(packet);
   const Fields f(packet);
-  if (f.at[Fields::Table] != table_.GameID()) return;
+  if (!table_.IsGame(f.at[Fields::Table])) return;
   const std::string_view command = f.at[Fields::Command];
   if (command == "MixedChoice" && chooses_) {
     const size_t games = ParseJsonArray(packet.Value("Games")).size();
@@ -253,7 +265,7 @@ void RingBot::Receive(const ButtonsOffer& offer) {
     Receive(packet);
     return;
   }
-  if (offer.Table != table_.GameID()) return;
+  if (!table_.IsGame(offer.Table)) return;
   ++buttons_;
   Click click;
   if (!Decide(Seen(offer), click)) return;

@@ -114,6 +114,8 @@ class SeatTable : public TRingGame {
         fn.swap(fn_);
       }
       if (fn) fn(*this);
+      // Test code writes the seats directly, past the paths that mark a rebuy as possibly due.
+      MarkAddChipsDue();
       return;
     }
     if (player == "*test*" && button == "sync") {
