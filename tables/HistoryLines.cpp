@@ -1,11 +1,15 @@
 #include "tables/HistoryLines.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 std::string_view HistoryLines::End() {
-  const size_t start = StartOf(ends_.size());
+  const size_t start = ends_.empty() ? 0 : ends_.back() + 2;
   const size_t end = text_.size();
   ends_.push_back(end);
-  text_ += "\r\n";
-  return std::string_view(text_).substr(start, end - start);
+  text_.append("\r\n", 2);
+  return std::string_view(text_.data() + start, end - start);
 }
 
 std::string_view HistoryLines::Add(std::string_view line) {
@@ -42,10 +46,39 @@ void AppendHistoryLine(std::string& text, std::string_view line) {
 }
 
 void BlankLineBreaks(std::string& text, size_t from) {
-  // One pass without a branch a character over fixed bounds (the compiler makes it a vector loop).
-  char* p = text.data() + from;
-  char* const end = text.data() + text.size();
-  for (; p < end; ++p) *p = *p == '\r' || *p == '\n' ? ' ' : *p;
+  if (from >= text.size()) return;
+  char* const begin = text.data() + from;
+  const size_t n = text.size() - from;
+#if defined(__SSE2__)
+  // Sixteen bytes a step, the last step overlapping the one before (blanking twice changes
+  // nothing); a step without a CR or an LF (almost every one) is only looked at.
+  if (n >= 16) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i blank = _mm_set1_epi8(' ');
+    auto step = [&](char* at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+      if (_mm_movemask_epi8(breaks) == 0) return;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                       _mm_or_si128(_mm_andnot_si128(breaks, v), _mm_and_si128(breaks, blank)));
+    };
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) step(begin + i);
+    if (i < n) step(begin + n - 16);
+    return;
+  }
+  // A shorter line at the end of a longer text: the step that ends with it, its bytes before the
+  // line left out.
+  if (text.size() >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + text.size() - 16));
+    const __m128i breaks =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    if ((static_cast<unsigned>(_mm_movemask_epi8(breaks)) >> (16 - n)) == 0) return;
+  }
+#endif
+  for (size_t i = 0; i < n; ++i)
+    if (begin[i] == '\r' || begin[i] == '\n') begin[i] = ' ';
 }
 
 std::vector<std::string> SplitHistoryLines(std::string_view text) {

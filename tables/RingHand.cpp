@@ -120,6 +120,11 @@ int TRingGame::DealCard() {
 
 // --- History and chat
 
+namespace {
+// The table type of the history's viewer checks, made once instead of a string a call.
+const std::string kHistoryTableType = "R";
+}  // namespace
+
 void TRingGame::HistoryLine(const TLangSlots& lines) {
   // One text in every slot (no translation differs): slot 0's line alone, the others taken from it
   // only if a History packet goes out.
@@ -144,10 +149,10 @@ void TRingGame::HistoryLineAllSlots(const TLangVar* text, std::initializer_list<
   HistoryText(HHList.End());
 }
 
-bool TRingGame::PlainLines() { return !LanguageSlotsInUse() && !TableHasViewers(TableID(), "R"); }
+bool TRingGame::PlainLines() { return !LanguageSlotsInUse() && !TableHasViewers(TableID(), kHistoryTableType); }
 
 void TRingGame::DealerLineAllSlots(std::string_view text, bool chips) {
-  if (!TableHasViewers(TableID(), "R")) {
+  if (!TableHasViewers(TableID(), kHistoryTableType)) {
     HistoryLineAllSlots(text);
     return;
   }
@@ -178,7 +183,7 @@ void TRingGame::HistoryLine(TLineBuilder build) {
 }
 
 void TRingGame::DealerLine(TLineBuilder build, bool chips) {
-  if (!TableHasViewers(TableID(), "R")) {
+  if (!TableHasViewers(TableID(), kHistoryTableType)) {
     HistoryLine(std::move(build));
     return;
   }
@@ -225,7 +230,7 @@ void TRingGame::ClearHHList() {
 
 void TRingGame::DealerChat(const TLangSlots& texts, bool chips) {
   // A dealer's chat line goes to the viewers alone (the history has its own line).
-  if (!TableHasViewers(TableID(), "R")) return;
+  if (!TableHasViewers(TableID(), kHistoryTableType)) return;
   TLangSlots names;
   LoadLanguageSlots(names, LangVars::ReservedDealer);
   SendChatPacket(TableID(), "R", SysVars::ChatColorDealer->sValue(), "", names, texts, chips);
@@ -237,7 +242,7 @@ void TRingGame::DealerLine(const TLangSlots& texts, bool chips) {
 }
 
 void TRingGame::DealerLine(const TLangVar* text, std::initializer_list<std::string_view> values, bool chips) {
-  if (!TableHasViewers(TableID(), "R")) {
+  if (!TableHasViewers(TableID(), kHistoryTableType)) {
     HistoryLine(text, values);
     return;
   }
@@ -249,7 +254,7 @@ void TRingGame::DealerLine(const TLangVar* text, std::initializer_list<std::stri
 void TRingGame::SendHistory() {
   // Nobody watching: the lines gathered were for the packet alone (the file and the cache have
   // their own copies).
-  if (!TableHasViewers(TableID(), "R")) {
+  if (!TableHasViewers(TableID(), kHistoryTableType)) {
     ClearHHList();
     return;
   }

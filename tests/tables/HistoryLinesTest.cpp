@@ -83,4 +83,42 @@ TEST(HistoryLines, AHistoryLineHasItsLineBreaksBlanked) {
   EXPECT_EQ(inPlace, "kept\r\nlinea  b ");
 }
 
+// The line is looked at sixteen bytes a step before anything is blanked: a CR, an LF or both at
+// any place of a line of any length (short of a step, in a step, in the overlapping last step,
+// next to bytes that differ from a break by one bit or have the high bit set) are blanked, and
+// nothing else is changed: neither the line's own CR LF nor those of the lines before it (a short
+// line is looked at in the step that ends with it, which holds some of the text before it).
+TEST(HistoryLines, EveryBreakIsBlankedWhereverItStands) {
+  const std::string fillers[] = {"a", "\x0b", "\x0c", "\x0e", "\x09", "\x8a", "\x8d", "\xc3\xa5", "\x01"};
+  const std::string befores[] = {"", "x\r\n", "a line before\r\n\r\n", std::string(20, '\r')};
+  for (const std::string& before : befores)
+    for (const std::string& filler : fillers) {
+      for (size_t length = 0; length <= 40; ++length) {
+        std::string plain;
+        while (plain.size() < length) plain += filler;
+        plain.resize(length);
+        std::string text = before;
+        AppendHistoryLine(text, plain);
+        EXPECT_EQ(text, before + plain + "\r\n") << length;
+        for (size_t at = 0; at < length; ++at)
+          for (const std::string breaks : {"\r", "\n", "\r\n"}) {
+            std::string line = plain;
+            line.replace(at, 1, breaks);
+            std::string expected = plain;
+            expected.replace(at, 1, std::string(breaks.size(), ' '));
+            std::string written = before;
+            AppendHistoryLine(written, line);
+            EXPECT_EQ(written, before + expected + "\r\n") << "length " << length << ", at " << at;
+          }
+      }
+    }
+  // From the end of the text or past it: nothing to blank.
+  std::string text = "a\r";
+  BlankLineBreaks(text, 3);
+  BlankLineBreaks(text, 5);
+  EXPECT_EQ(text, "a\r");
+  BlankLineBreaks(text, 1);
+  EXPECT_EQ(text, "a ");
+}
+
 }  // namespace
