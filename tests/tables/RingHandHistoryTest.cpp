@@ -20,6 +20,46 @@ class ScriptedTable : public HandTable {
   }
 };
 
+// A two-seat Limit Hold'em table in the list, closed and taken out of it whatever the test finds
+// (before the money world goes).
+struct HeadsUpTable {
+  std::string name;
+  ScriptedTable* t;
+  explicit HeadsUpTable(std::string tableName) : name(std::move(tableName)), t(new ScriptedTable(name, "")) {
+    t->SetPrimaryCurrency(true);
+    t->SetAllowDupeIPs(true);
+    t->SetGameType("Limit Hold'em");
+    t->SetSeats(2);
+    t->SetSmallestChip(TMoney::FromUnits(1));
+    t->SetSmallBet(TMoney::FromUnits(2));
+    t->SetBigBet(TMoney::FromUnits(4));
+    t->SetBuyInMin(TMoney::FromUnits(40));
+    t->SetBuyInMax(TMoney::FromUnits(200));
+    t->SetBuyInDef(TMoney::FromUnits(100));
+    t->SetStartMin(2);
+    RingGameList->AddKeyObject(name, t);
+  }
+  ~HeadsUpTable() {
+    t->Close();
+    RingGameList->RemoveKey(name);
+  }
+  // Starts the table with ann and bob, two bots who check and call, runs `play` while they play,
+  // then closes the table.
+  template <typename F>
+  void Play(F&& play) {
+    RingBot::Install();
+    {
+      RingBot ann(*t, "ann", 1, RingBot::Style::Passive), bob(*t, "bob", 2, RingBot::Style::Passive);
+      t->StartGame("test");
+      t->SitBot("ann", 1, "100", "10.0.0.1");
+      t->SitBot("bob", 2, "100", "10.0.0.2");
+      play();
+      t->Close();
+    }
+    RingBot::Uninstall();
+  }
+};
+
 std::string Golden() {
   return ReadFileBytes(std::string(CARDHALL_SOURCE_DIR) + "/tests/tables/golden/limit_holdem_hand.txt");
 }
@@ -34,37 +74,9 @@ TEST(RingHandHistory, AScriptedHandsDayFileEqualsTheGoldenFile) {
   FreezeClock(46368.5);  // 2026-12-12 12:00:00
   world.FastClock(1e6);
   world.Start();
-  auto* t = new ScriptedTable("Golden", "");
-  t->SetPrimaryCurrency(true);
-  t->SetAllowDupeIPs(true);
-  t->SetGameType("Limit Hold'em");
-  t->SetSeats(2);
-  t->SetSmallestChip(TMoney::FromUnits(1));
-  t->SetSmallBet(TMoney::FromUnits(2));
-  t->SetBigBet(TMoney::FromUnits(4));
-  t->SetBuyInMin(TMoney::FromUnits(40));
-  t->SetBuyInMax(TMoney::FromUnits(200));
-  t->SetBuyInDef(TMoney::FromUnits(100));
-  t->SetStartMin(2);
-  RingGameList->AddKeyObject("Golden", t);
-  // Closed and out of the list whatever the test finds (before the money world goes).
-  struct Closer {
-    ScriptedTable* t;
-    ~Closer() {
-      t->Close();
-      RingGameList->RemoveKey("Golden");
-    }
-  } closer{t};
-  RingBot::Install();
-  {
-    RingBot ann(*t, "ann", 1, RingBot::Style::Passive), bob(*t, "bob", 2, RingBot::Style::Passive);
-    t->StartGame("test");
-    t->SitBot("ann", 1, "100", "10.0.0.1");
-    t->SitBot("bob", 2, "100", "10.0.0.2");
-    EXPECT_TRUE(HandTable::WaitUntil([&] { return t->HandsCompleted.load() >= 1; }, 120));
-    t->Close();
-  }
-  RingBot::Uninstall();
+  HeadsUpTable table("Golden");
+  ScriptedTable* t = table.t;
+  table.Play([&] { EXPECT_TRUE(HandTable::WaitUntil([&] { return t->HandsCompleted.load() >= 1; }, 120)); });
   const std::string file = ReadFileBytes(world.Folder() + "HandHistory/HH2026-12-12 Golden.txt");
   const size_t end = file.find("\r\n\r\n");
   ASSERT_NE(end, std::string::npos) << file;
@@ -87,32 +99,9 @@ TEST(RingHandHistory, ANewDayOnTheClockStartsTheNextHandInANewDayFile) {
   FreezeClock(46368.99);  // 2026-12-12 23:45:36
   world.FastClock(1e6);
   world.Start();
-  auto* t = new ScriptedTable("Days", "");
-  t->SetPrimaryCurrency(true);
-  t->SetAllowDupeIPs(true);
-  t->SetGameType("Limit Hold'em");
-  t->SetSeats(2);
-  t->SetSmallestChip(TMoney::FromUnits(1));
-  t->SetSmallBet(TMoney::FromUnits(2));
-  t->SetBigBet(TMoney::FromUnits(4));
-  t->SetBuyInMin(TMoney::FromUnits(40));
-  t->SetBuyInMax(TMoney::FromUnits(200));
-  t->SetBuyInDef(TMoney::FromUnits(100));
-  t->SetStartMin(2);
-  RingGameList->AddKeyObject("Days", t);
-  struct Closer {
-    ScriptedTable* t;
-    ~Closer() {
-      t->Close();
-      RingGameList->RemoveKey("Days");
-    }
-  } closer{t};
-  RingBot::Install();
-  {
-    RingBot ann(*t, "ann", 1, RingBot::Style::Passive), bob(*t, "bob", 2, RingBot::Style::Passive);
-    t->StartGame("test");
-    t->SitBot("ann", 1, "100", "10.0.0.1");
-    t->SitBot("bob", 2, "100", "10.0.0.2");
+  HeadsUpTable table("Days");
+  ScriptedTable* t = table.t;
+  table.Play([&] {
     auto handsFrom = [&](int64_t from, int64_t more) {
       return HandTable::WaitUntil([&] { return t->HandsCompleted.load() >= from + more; }, 120);
     };
@@ -124,9 +113,7 @@ TEST(RingHandHistory, ANewDayOnTheClockStartsTheNextHandInANewDayFile) {
     t->SetHHDate("2026-12-01");
     EXPECT_TRUE(handsFrom(t->HandsCompleted.load(), 2));
     EXPECT_EQ(t->HHDate(), "2026-12-13");
-    t->Close();
-  }
-  RingBot::Uninstall();
+  });
   for (const char* day : {"2026-12-12", "2026-12-13"}) {
     const std::string file = ReadFileBytes(world.Folder() + "HandHistory/HH" + day + " Days.txt");
     EXPECT_NE(file.find("Hand #"), std::string::npos) << day << ": " << file.substr(0, 200);
