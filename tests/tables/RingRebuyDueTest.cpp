@@ -114,7 +114,9 @@ TEST(RingRebuyDue, EveryWayARebuyBecomesDueLeadsToIt) {
     EXPECT_TRUE(HandTable::WaitUntil([&] { return hands.load() >= 300; }));
     t->Close();
     EXPECT_EQ(t->missed.load(), 0) << "first left due: " << t->firstMiss;
-    EXPECT_GT(t->waits.load(), 1000);
+    // Every pass waits at least once; how many more depends on the timing (players who turned their
+    // top-up off bust and sit out, and the table then runs short passes), so no more is asked.
+    EXPECT_GE(t->waits.load(), hands.load());
     EXPECT_GT(t->rebuys.load(), 10) << "the players were topped up";
     EXPECT_GT(t->midHand.load(), 0) << "some top-ups came during a hand (after a fold or a blind)";
     bots.clear();
