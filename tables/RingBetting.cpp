@@ -60,23 +60,22 @@ TMoney Room(TRingGame& t, int seat, TMoney cap) {
 TMoney CapOf(TRingGame& t) { return t.IsCapHand() ? t.CapLimit() : TMoney(); }
 
 // StreetComplete over seats 1 to n: every seat still able to bet has matched the highest bet, and
-// every seat holding cards has had its turn (or fewer than two can still bet). It runs before
-// every turn, and which seats fold is random: the walk adds the seats up without a branch on
-// them. Without a cap a seat's room is its chips, so it reads only the seats' own fields.
+// every seat holding cards has had its turn (or fewer than two can still bet). Without a cap a
+// seat's room is its chips, so the walk reads only the seats' own fields.
 bool StreetDone(TRingGame& t, int n, TMoney cap) {
   TMoney top;
   for (int i = 1; i <= n; ++i) top = Max(top, t.Seat[i].Bet);
   int active = 0;
-  bool waiting = false, behind = false;
+  bool allHadTurn = true;
   for (int i = 1; i <= n; ++i) {
     const TRingGameSeat& s = t.Seat[i];
-    const bool holds = HoldsCards(s);
-    const bool canBet = holds & ((cap <= TMoney() ? s.Chips : Room(t, i, cap)) > TMoney());
-    waiting |= holds & !s.HadTurn;
-    behind |= canBet & (s.Bet != top);
-    active += canBet;
+    if (!HoldsCards(s)) continue;
+    if (!s.HadTurn) allHadTurn = false;
+    if ((cap <= TMoney() ? s.Chips : Room(t, i, cap)) <= TMoney()) continue;
+    if (s.Bet != top) return false;
+    ++active;
   }
-  return !behind && (!waiting || active < 2);
+  return allHadTurn || active < 2;
 }
 
 }  // namespace
@@ -693,16 +692,13 @@ int TRingGame::BetCount() {
 TMoney TRingGame::MaxCallable() {
   const int n = HandSettings().Seats;
   const TMoney cap = CapOf(*this);
-  // Once a turn: the seats are added up without a branch on them, as in StreetDone.
   TMoney largest;
-  bool open = false;
   for (int i = 1; i <= n; ++i) {
-    const TRingGameSeat& s = Seat[i];
-    const bool other = (i != Turn) & HoldsCards(s);
-    open |= other & ((cap <= TMoney() ? s.Chips : Room(*this, i, cap)) > TMoney());
-    largest = other ? Max(largest, s.Bet) : largest;
+    if (i == Turn || !HoldsCards(Seat[i])) continue;
+    if (Room(*this, i, cap) > TMoney()) return kUnlimited;
+    largest = Max(largest, Seat[i].Bet);
   }
-  return open ? kUnlimited : largest;
+  return largest;
 }
 
 // --- The click
