@@ -59,12 +59,17 @@ TMoney Room(TRingGame& t, int seat, TMoney cap) {
 
 TMoney CapOf(TRingGame& t) { return t.IsCapHand() ? t.CapLimit() : TMoney(); }
 
-// StreetComplete over seats 1 to n: every seat still able to bet has matched the highest bet, and
-// every seat holding cards has had its turn (or fewer than two can still bet). Without a cap a
-// seat's room is its chips, so the walk reads only the seats' own fields.
-bool StreetDone(TRingGame& t, int n, TMoney cap) {
+// The highest bet of seats 1 to n.
+TMoney TopBet(TRingGame& t, int n) {
   TMoney top;
   for (int i = 1; i <= n; ++i) top = Max(top, t.Seat[i].Bet);
+  return top;
+}
+
+// StreetComplete over seats 1 to n with their highest bet top: every seat still able to bet has
+// matched it, and every seat holding cards has had its turn (or fewer than two can still bet).
+// Without a cap a seat's room is its chips, so the walk reads only the seats' own fields.
+bool StreetDone(TRingGame& t, int n, TMoney cap, TMoney top) {
   int active = 0;
   bool allHadTurn = true;
   for (int i = 1; i <= n; ++i) {
@@ -142,8 +147,10 @@ int TRingGame::PlayStreet() {
   // changes nothing the test reads (its bet stays, its turn is not looked at), so the walk past
   // the folded seats does not repeat it.
   bool changed = true;
+  // The highest bet, kept as the bets grow: only a turn of this loop changes a bet in the round.
+  TMoney top = TopBet(*this, n);
   while (holding > 1) {
-    if (changed && StreetDone(*this, n, cap)) break;
+    if (changed && StreetDone(*this, n, cap, top)) break;
     Turn = Turn >= n ? 1 : Turn + 1;  // Turn is 0 to n
     TRingGameSeat& s = Seat[Turn];
     changed = HoldsCards(s);
@@ -167,6 +174,7 @@ int TRingGame::PlayStreet() {
       std::string sound;
       if (added >= TMoney()) {
         s.Bet += added;
+        top = Max(top, s.Bet);
         SendBetPacket(id, kRing, Turn, s.Bet);
         if (IsCapHand()) SendCapBanner(Turn);
         if (s.Bet > CurrentBet) CurrentBet = s.Bet;
@@ -528,7 +536,10 @@ TMoney TRingGame::GetPlayerAction() {
 
 // --- Round-state tests
 
-bool TRingGame::StreetComplete() { return StreetDone(*this, HandSettings().Seats, CapOf(*this)); }
+bool TRingGame::StreetComplete() {
+  const int n = HandSettings().Seats;
+  return StreetDone(*this, n, CapOf(*this), TopBet(*this, n));
+}
 
 bool TRingGame::BettingClosed() {
   if (IsLimitGame() || IsCapHand()) return false;
