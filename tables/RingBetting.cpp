@@ -169,7 +169,9 @@ int TRingGame::PlayStreet() {
         added = kFold;
       }
       IsBringIn = false;
-      if (Closing()) return holding;
+      // Closing(), from the hand's settings copy.
+      const TRingStatus status = HandSettings().GameStatus;
+      if (status == rsClosed || status == rsCloseNow) return holding;
 
       std::string sound;
       if (added >= TMoney()) {
@@ -402,7 +404,7 @@ TMoney TRingGame::GetPlayerAction() {
       act = IsBringIn ? Act::Bring : Act::Fold;
       break;
     }
-    const TRingStatus status = GameStatus();
+    const TRingStatus status = HandSettings().GameStatus;
     if (status == rsClosed || status == rsCloseNow) {
       act = Act::Stop;
       break;
