@@ -59,13 +59,37 @@ TMoney Room(TRingGame& t, int seat, TMoney cap) {
 
 TMoney CapOf(TRingGame& t) { return t.IsCapHand() ? t.CapLimit() : TMoney(); }
 
+// The highest bet of seats 1 to n.
+TMoney TopBet(TRingGame& t, int n) {
+  TMoney top;
+  for (int i = 1; i <= n; ++i) top = Max(top, t.Seat[i].Bet);
+  return top;
+}
+
+// StreetComplete over seats 1 to n with their highest bet top: every seat still able to bet has
+// matched it, and every seat holding cards has had its turn (or fewer than two can still bet).
+// Without a cap a seat's room is its chips, so the walk reads only the seats' own fields.
+bool StreetDone(TRingGame& t, int n, TMoney cap, TMoney top) {
+  int active = 0;
+  bool allHadTurn = true;
+  for (int i = 1; i <= n; ++i) {
+    const TRingGameSeat& s = t.Seat[i];
+    if (!HoldsCards(s)) continue;
+    if (!s.HadTurn) allHadTurn = false;
+    if ((cap <= TMoney() ? s.Chips : Room(t, i, cap)) <= TMoney()) continue;
+    if (s.Bet != top) return false;
+    ++active;
+  }
+  return allHadTurn || active < 2;
+}
+
 }  // namespace
 
 // --- The round
 
 int TRingGame::PlayStreet() {
-  const std::string id = GameID();
-  const int n = Seats();
+  const std::string& id = TableID();
+  const int n = HandSettings().Seats;
   const TMoney cap = CapOf(*this);
   int holding = 0;
   for (int i = 1; i <= n; ++i)
@@ -117,13 +141,20 @@ int TRingGame::PlayStreet() {
   NRaises = 0;
   ClearHHList();
 
-  const bool suspendChat = SuspendChatAllIn();
+  const bool suspendChat = HandSettings().SuspendChatAllIn;
   Turn = start;
+  // Whether the round may have ended since it was last looked at: passing a seat out of the hand
+  // changes nothing the test reads (its bet stays, its turn is not looked at), so the walk past
+  // the folded seats does not repeat it.
+  bool changed = true;
+  // The highest bet, kept as the bets grow: only a turn of this loop changes a bet in the round.
+  TMoney top = TopBet(*this, n);
   while (holding > 1) {
-    if (StreetComplete()) break;
+    if (changed && StreetDone(*this, n, cap, top)) break;
     Turn = Turn >= n ? 1 : Turn + 1;  // Turn is 0 to n
     TRingGameSeat& s = Seat[Turn];
-    if (HoldsCards(s) && Room(*this, Turn, cap) > TMoney()) {
+    changed = HoldsCards(s);
+    if (changed && Room(*this, Turn, cap) > TMoney()) {
       SendNextMove();
       SetTablePacket();
       SendHotSeatPacket(id, kRing, Turn);
@@ -138,11 +169,14 @@ int TRingGame::PlayStreet() {
         added = kFold;
       }
       IsBringIn = false;
-      if (Closing()) return holding;
+      // Closing(), from the hand's settings copy.
+      const TRingStatus status = HandSettings().GameStatus;
+      if (status == rsClosed || status == rsCloseNow) return holding;
 
       std::string sound;
       if (added >= TMoney()) {
         s.Bet += added;
+        top = Max(top, s.Bet);
         SendBetPacket(id, kRing, Turn, s.Bet);
         if (IsCapHand()) SendCapBanner(Turn);
         if (s.Bet > CurrentBet) CurrentBet = s.Bet;
@@ -163,9 +197,10 @@ int TRingGame::PlayStreet() {
         SendFoldCardsPacket(s.Player, id, kRing, true);
         // Without translations slot 0's text serves every slot.
         const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
+        // Filled over the texts' kept buffers (ClearSummary keeps them from hand to hand).
         for (int lang = 0; lang < slots; ++lang)
-          s.Summary.Action[static_cast<size_t>(lang)] =
-              LangVars::HHFolded->Fill(lang, {HandEnds[static_cast<size_t>(lang)]});
+          LangVars::HHFolded->FillInto(s.Summary.Action[static_cast<size_t>(lang)], lang,
+                                       {HandEnds[static_cast<size_t>(lang)]});
         for (int lang = slots; lang < kLanguageSlotCount; ++lang)
           s.Summary.Action[static_cast<size_t>(lang)] = s.Summary.Action[0];
         SendCardsPacket(id, kRing, THoleCards{}, Com7, Turn);
@@ -213,7 +248,7 @@ int TRingGame::PlayStreet() {
 
 TMoney TRingGame::GetPlayerAction() {
   TRingGameSeat& s = Seat[Turn];
-  const std::string id = GameID();
+  const std::string& id = TableID();
   const std::string player = s.Player;
   const TMoney cap = CapOf(*this);
   const TMoney room = Room(*this, Turn, cap);
@@ -231,7 +266,7 @@ TMoney TRingGame::GetPlayerAction() {
   bool mayRaise = true;
   if (fixedLimit) {
     // A fixed step.
-    const TMoney smallBet = SmallBet(), bigBet = BigBet();
+    const TMoney smallBet = HandSettings().SmallBet, bigBet = HandSettings().BigBet;
     minTo = s.Bet + toCall;
     if (Is7Card() && Street == 3 && toCall == BringIn() && LastRaise.IsZero()) minTo = TMoney();
     if (Is7Card()) minTo += (Street >= 5 || DoubleBet) ? bigBet : smallBet;
@@ -287,10 +322,11 @@ TMoney TRingGame::GetPlayerAction() {
   } else {
     minTo = maxTo = TMoney();
   }
-  const bool bankSync = BankSync();
+  const Settings& set = HandSettings();
+  const bool bankSync = set.BankSync;
   // Nothing the packet shows changes during the turn but the time bank.
   ButtonsOffer offer{id, "R", button1, button2, button3, button4, PreFlop, bringIn, toCall, minTo, maxTo,
-                     fixedLimit ? maxTo - minTo : incShown, SmallestChip(), bbShown,
+                     fixedLimit ? maxTo - minTo : incShown, set.SmallestChip, bbShown,
                      fixedLimit ? TMoney() : s.Bet, fixedLimit ? TMoney() : potSize, 0};
   auto sendButtons = [&](int timeBank) {
     offer.TimeBank = timeBank;
@@ -303,11 +339,16 @@ TMoney TRingGame::GetPlayerAction() {
   enum class Act { None, Fold, Call, Bring, Raise, Stop };
   Act act = Act::None;
   TMoney amount;
-  const int warning = TurnWarning();
+  const int warning = set.TurnWarning;
   const bool autoCheck = SysVars::AutoCheck->bValue();
-  int clock = TurnClock();
+  int clock = set.TurnClock;
   bool bankOn = false, discoOn = false, firstReset = true;
-  uint32_t tick = ClockTick32();
+  // The clock is read once the turn has to wait for its answer: a command already queued as the
+  // turn begins (a bot answers inside the packet that asks it) is taken on the first pass, before
+  // any of the turn's time can have gone. A first pass that ends no turn starts the clock.
+  bool ticking = QueueEmpty();
+  uint32_t tick = ticking ? ClockTick32() : 0;
+  bool firstPass = true;
   auto secondsAct = [&]() {
     SendTimeLeftPacket(id, "R", Turn, warning, true);
     TLangSlots texts;
@@ -315,8 +356,13 @@ TMoney TRingGame::GetPlayerAction() {
     DealerChat(texts);
   };
   while (act == Act::None) {
+    if (!ticking && !firstPass) {
+      tick = ClockTick32();
+      ticking = true;
+    }
+    firstPass = false;
     WaitCommand(100);
-    if (ClockTick32() - tick > 999) {
+    if (ticking && ClockTick32() - tick > 999) {
       --clock;
       tick += 1000;
       if (clock == warning && !bankOn && !discoOn) {
@@ -358,19 +404,20 @@ TMoney TRingGame::GetPlayerAction() {
       act = IsBringIn ? Act::Bring : Act::Fold;
       break;
     }
-    if (Closing()) {
+    const TRingStatus status = HandSettings().GameStatus;
+    if (status == rsClosed || status == rsCloseNow) {
       act = Act::Stop;
       break;
     }
-    if (GameStatus() == rsPaused) {
+    if (status == rsPaused) {
       // The pause does not count against the clock.
       SendTimeLeftPacket(id, "R", Turn, 0, false);
-      const uint32_t pausedAt = ClockTick32();
+      const uint32_t pausedAt = ticking ? ClockTick32() : 0;
       while (GameStatus() == rsPaused) {
         ProcessQueue();
         WaitCommand(100);
       }
-      tick += ClockTick32() - pausedAt;
+      if (ticking) tick += ClockTick32() - pausedAt;
       if (Closing()) {
         act = Act::Stop;
         break;
@@ -492,26 +539,13 @@ TMoney TRingGame::GetPlayerAction() {
 // --- Round-state tests
 
 bool TRingGame::StreetComplete() {
-  const int n = Seats();
-  const TMoney cap = CapOf(*this);
-  TMoney top;
-  for (int i = 1; i <= n; ++i) top = Max(top, Seat[i].Bet);
-  int active = 0;
-  bool allHadTurn = true;
-  for (int i = 1; i <= n; ++i) {
-    const TRingGameSeat& s = Seat[i];
-    if (!HoldsCards(s)) continue;
-    if (!s.HadTurn) allHadTurn = false;
-    if (Room(*this, i, cap) <= TMoney()) continue;
-    if (s.Bet != top) return false;
-    ++active;
-  }
-  return allHadTurn || active < 2;
+  const int n = HandSettings().Seats;
+  return StreetDone(*this, n, CapOf(*this), TopBet(*this, n));
 }
 
 bool TRingGame::BettingClosed() {
   if (IsLimitGame() || IsCapHand()) return false;
-  const int n = Seats();
+  const int n = HandSettings().Seats;
   int withChips = 0;
   for (int i = 1; i <= n; ++i)
     if (HoldsCards(Seat[i]) && Seat[i].Chips > TMoney()) ++withChips;
@@ -519,7 +553,7 @@ bool TRingGame::BettingClosed() {
 }
 
 bool TRingGame::OneWithChips() {
-  const int n = Seats();
+  const int n = HandSettings().Seats;
   int holding = 0, withChips = 0;
   for (int i = 1; i <= n; ++i) {
     const TRingGameSeat& s = Seat[i];
@@ -531,7 +565,7 @@ bool TRingGame::OneWithChips() {
 }
 
 bool TRingGame::FoldShowAllowed() {
-  const int n = Seats();
+  const int n = HandSettings().Seats;
   TMoney top;
   for (int i = 1; i <= n; ++i) top = Max(top, Seat[i].Bet);
   int others = 0;
@@ -548,7 +582,7 @@ void TRingGame::SendNextMove() {
   // Sent at every turn to every seat still to act: a table whose players have no session and no
   // tap that reads NextMove (bots) skips the walk.
   if (!PlayerPacketsWanted("NextMove")) return;
-  const int n = Seats();
+  const int n = HandSettings().Seats;
   if (Turn < 1 || Turn > n) return;
   const std::string id = GameID();
   int seat = Turn;
@@ -562,7 +596,7 @@ void TRingGame::SendNextMove() {
 // --- The pots
 
 TMoney TRingGame::NextPotLevel() {
-  const int n = Seats();
+  const int n = HandSettings().Seats;
   int live = 0;
   TMoney dead, allInLevel = kUnlimited, smallest = kUnlimited;
   bool anyAllIn = false;
@@ -586,8 +620,8 @@ TMoney TRingGame::NextPotLevel() {
 }
 
 void TRingGame::CollectBets() {
-  const std::string id = GameID();
-  const int n = Seats();
+  const std::string& id = TableID();
+  const int n = HandSettings().Seats;
   // The pauses let viewers watch the chips move; a table nobody has open (bots, benchmarks) skips them.
   const bool watched = TableHasViewers(id, kRing);
   // Every pass empties at least one bet, so ten seats need at most ten passes; the bound only
@@ -669,7 +703,7 @@ int TRingGame::BetCount() {
 }
 
 TMoney TRingGame::MaxCallable() {
-  const int n = Seats();
+  const int n = HandSettings().Seats;
   const TMoney cap = CapOf(*this);
   TMoney largest;
   for (int i = 1; i <= n; ++i) {

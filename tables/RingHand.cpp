@@ -1,6 +1,7 @@
 // The cash table's hand: the flow of one hand (PlayHand and its own routines), the deal and the
 // streets, and the small helpers every step of a hand shares (the game of the hand, its stakes,
 // hand values, history and dealer lines).
+#include <array>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -52,23 +53,27 @@ bool TRingGame::IsMixed() { return GameType().rfind("Mixed", 0) == 0; }
 
 // --- Stakes
 
+// The stakes are read by the hand's thread alone, a few times an action: from its settings copy.
 TMoney TRingGame::CurrentAnte() {
-  if (AnteAll() || Is7Card() || IsHoldem6()) return Ante();
+  const Settings& set = HandSettings();
+  if (set.AnteAll || Is7Card() || IsHoldem6()) return set.Ante;
   return TMoney();
 }
 
 TMoney TRingGame::CurrentBigBlind() {
   if (IsHoldem6()) return TMoney();
-  return IsLimitGame() ? SmallBet() : BigBlind();
+  const Settings& set = HandSettings();
+  return IsLimitGame() ? set.SmallBet : set.BigBlind;
 }
 
 TMoney TRingGame::CurrentSmallBlind() {
   if (IsHoldem6()) return TMoney();
-  if (!IsLimitGame()) return SmallBlind();
+  const Settings& set = HandSettings();
+  if (!IsLimitGame()) return set.SmallBlind;
   // Half the small bet, in whole chips (rounded to the nearest chip count first), never below one chip.
-  const TMoney chip = SmallestChip();
-  if (chip <= TMoney()) return TMoney::FromRaw(SmallBet().Raw() / 2);
-  const int64_t chips = (SmallBet().Raw() + chip.Raw() / 2) / chip.Raw();
+  const TMoney chip = set.SmallestChip;
+  if (chip <= TMoney()) return TMoney::FromRaw(set.SmallBet.Raw() / 2);
+  const int64_t chips = (set.SmallBet.Raw() + chip.Raw() / 2) / chip.Raw();
   const TMoney half = TMoney::FromRaw((chips / 2) * chip.Raw());
   return half < chip ? chip : half;
 }
@@ -858,12 +863,16 @@ void TRingGame::TooFewPlayers() {
 // --- The deal and the streets (steps 27 to 33)
 
 namespace {
+// The packets' table type: one string for the deal's and streets' packets, not a temporary each.
+const std::string kRing = "R";
+
 void AddSummaryCard(TSummaryRec& sum, int card, bool shown) {
   const bool first = sum.Cards.empty();
   sum.Cards += first ? '[' : ' ';
   sum.Cards += CardText(card);
   sum.ShowCards += first ? '[' : ' ';
-  sum.ShowCards += shown ? CardText(card) : std::string("??");
+  if (shown) sum.ShowCards += CardText(card);
+  else sum.ShowCards += "??";
 }
 std::array<int, 6> FirstSix(const THoleCards& c) { return {c[0], c[1], c[2], c[3], c[4], c[5]}; }
 }  // namespace
@@ -888,7 +897,8 @@ void TRingGame::SendHandHelper(int seat, int high, int low) {
 
 // Values of each playing seat after board cards came, with its hand helper (flop, turn, river).
 void TRingGame::BoardValues() {
-  for (int i = 1; i <= Seats(); ++i) {
+  const int seats = HandSettings().Seats;
+  for (int i = 1; i <= seats; ++i) {
     if (Seat[i].Status != ssPlaying || Seat[i].Cards[0] == 0 || !HandHelperWanted(i)) continue;
     const int high = HighHandValue(i);
     const int low = IsHiLo() && high != 0 ? LowHandValue(i) : 0;
@@ -922,18 +932,20 @@ void TRingGame::BeforeBoardCard(int cardsNeeded, int agreedMarker) {
 
 bool TRingGame::DealAndPlayStreets() {
   const std::string& id = TableID();
-  const int seats = Seats();
+  const int seats = HandSettings().Seats;
   // 27. The deal.
   Dealt = 0;
-  std::vector<int> order;
+  // The seats in the order of the deal (ten at most: no list to allocate every hand).
+  std::array<int, 10> order{};
+  size_t dealing = 0;
   if (Is7Card()) {
     for (int i = 1; i <= seats; ++i)
-      if (Seat[i].Status == ssPlaying) order.push_back(i);
+      if (Seat[i].Status == ssPlaying) order[dealing++] = i;
   } else {
     if (Seat[Dealer].Status != ssPlaying) throw std::runtime_error("Status error for button position");
     for (int k = 1; k <= seats; ++k) {
       const int i = (Dealer + k - 1) % seats + 1;
-      if (Seat[i].Status == ssPlaying) order.push_back(i);
+      if (Seat[i].Status == ssPlaying) order[dealing++] = i;
     }
   }
   const int rounds = Is7Card() ? 2 : IsOmaha() ? OmahaCardCount() : 2;
@@ -941,8 +953,8 @@ bool TRingGame::DealAndPlayStreets() {
     // One hold for the whole deal: nothing in it waits or calls out.
     TWriteGuard g(Lock);
     for (int k = 1; k <= rounds; ++k) {
-      for (int i : order) {
-        TRingGameSeat& s = Seat[i];
+      for (size_t j = 0; j < dealing; ++j) {
+        TRingGameSeat& s = Seat[order[j]];
         const int card = DealCard();
         s.Cards[static_cast<size_t>(k - 1)] = card;
         if (k == 1) {
@@ -959,22 +971,25 @@ bool TRingGame::DealAndPlayStreets() {
   // 28. Hole cards.
   HistoryLine(LangVars::HHHoleCards, {std::to_string(Dealt)});
   SendHistory();
-  std::vector<int> dealtSeats;
+  std::array<int, 10> dealtSeats{};
+  size_t dealtCount = 0;
   for (int i = 1; i <= seats; ++i) {
     if (Seat[i].Status != ssPlaying) continue;
-    dealtSeats.push_back(i);
-    SendECardsPacket(Seat[i].Player, id, "R", HandNumber, FirstSix(Seat[i].Cards), false);
+    dealtSeats[dealtCount++] = i;
+    SendECardsPacket(Seat[i].Player, id, kRing, HandNumber, FirstSix(Seat[i].Cards), false);
     if (HandHelperWanted(i)) SendHandHelper(i, HighHandValue(i), IsRazz() ? LowHandValue(i) : 0);
   }
   SetTablePacket();
-  SendDealPacket(id, "R", DealSeatsText(dealtSeats));
+  // The seats' text is written only for a table somebody watches.
+  if (TableHasViewers(id, kRing))
+    SendDealPacket(id, kRing, DealSeatsText(std::vector<int>(dealtSeats.begin(), dealtSeats.begin() + dealtCount)));
   // 29. Courchevel shows a flop card before the betting.
   if (IsCourchevel()) {
     Board[0] = DealCard();
-    for (int i : dealtSeats)
-      if (HandHelperWanted(i)) SendHandHelper(i, HighHandValue(i), 0);
+    for (size_t j = 0; j < dealtCount; ++j)
+      if (HandHelperWanted(dealtSeats[j])) SendHandHelper(dealtSeats[j], HighHandValue(dealtSeats[j]), 0);
     SetTablePacket();
-    SendPreFlopPacket(id, "R", Board[0]);
+    SendPreFlopPacket(id, kRing, Board[0]);
     HistoryLine(LangVars::HHPreFlop, {CardText(Board[0])});
     SendHistory();
   }
@@ -1001,7 +1016,7 @@ bool TRingGame::DealAndPlayStreets() {
     }
     SendHistory();
     SetTablePacket();
-    SendStreetPacket(id, "R", 3, up);
+    SendStreetPacket(id, kRing, 3, up);
   }
   // 31. The first betting round, after the deal's animation.
   const uint32_t perSeat = IsHoldem() ? 50 : Is7Card() ? 75 : 100;
@@ -1043,7 +1058,7 @@ bool TRingGame::DealAndPlayStreets() {
       }
       SendHistory();
       SetTablePacket();
-      SendStreetPacket(id, "R", Street, up);
+      SendStreetPacket(id, kRing, Street, up);
       if (!StreetAndPause(players)) return false;
     }
     if (players > 1) {
@@ -1067,18 +1082,18 @@ bool TRingGame::DealAndPlayStreets() {
         }
         if (i <= static_cast<int>(up.size())) up[static_cast<size_t>(i - 1)] = 53;
         AddSummaryCard(s.Summary, card, card == Com7);
-        SendECardsPacket(s.Player, id, "R", HandNumber, {s.Cards[0], s.Cards[1], s.Cards[6], 0, 0, 0}, false);
+        SendECardsPacket(s.Player, id, kRing, HandNumber, {s.Cards[0], s.Cards[1], s.Cards[6], 0, 0, 0}, false);
         if (HandHelperWanted(i)) {
           const int low = IsRazz() || IsHiLo() ? LowHandValue(i) : 0;
-          SendHandHelperPacket(s.Player, id, "R", static_cast<uint32_t>(HighHandValue(i)), static_cast<uint32_t>(low),
+          SendHandHelperPacket(s.Player, id, kRing, static_cast<uint32_t>(HighHandValue(i)), static_cast<uint32_t>(low),
                                false);
         }
       }
       SetTablePacket();
       if (Com7)
-        SendRiverPacket(id, "R", 0, Com7);
+        SendRiverPacket(id, kRing, 0, Com7);
       else
-        SendStreetPacket(id, "R", 7, up);
+        SendStreetPacket(id, kRing, 7, up);
       if (!StreetAndPause(players)) return false;
     }
     return true;
@@ -1097,7 +1112,7 @@ bool TRingGame::DealAndPlayStreets() {
     }
     BoardValues();
     SetTablePacket();
-    SendFlopPacket(id, "R", HV.Twice ? 1 : 0, Board[0], Board[1], Board[2], IsCourchevel());
+    SendFlopPacket(id, kRing, HV.Twice ? 1 : 0, Board[0], Board[1], Board[2], IsCourchevel());
     HistoryLine(LangVars::HHFlop, {flop});
     SendHistory();
     players = PlayStreet();
@@ -1111,7 +1126,7 @@ bool TRingGame::DealAndPlayStreets() {
     Board[3] = DealCard();
     BoardValues();
     SetTablePacket();
-    SendTurnPacket(id, "R", HV.Twice ? 1 : 0, Board[3]);
+    SendTurnPacket(id, kRing, HV.Twice ? 1 : 0, Board[3]);
     HistoryLine(LangVars::HHTurn, {CardText(Board[3])});
     SendHistory();
     if (!StreetAndPause(players)) return false;
@@ -1122,7 +1137,7 @@ bool TRingGame::DealAndPlayStreets() {
     Board[4] = DealCard();
     BoardValues();
     SetTablePacket();
-    SendRiverPacket(id, "R", HV.Twice ? 1 : 0, Board[4]);
+    SendRiverPacket(id, kRing, HV.Twice ? 1 : 0, Board[4]);
     HistoryLine(LangVars::HHRiver, {CardText(Board[4])});
     SendHistory();
     int ignored = 0;

@@ -57,19 +57,26 @@ struct TSummaryRec {
   const std::string& ActionIn(int lang) const { return OneAction ? Action[0] : Action[static_cast<size_t>(lang)]; }
 };
 
-struct TRingGameSeat {
+// alignas: the betting round walks the seats at every turn (their bets, chips, cards and turns):
+// those fields come first, in the one cache line the seat starts with.
+struct alignas(64) TRingGameSeat {
+  TMoney Bet;
+  TMoney Chips;
+  THoleCards Cards{};
+  TRingSeatStatus Status = ssEmpty;
   TPlayerAction Action = paNone;
+  int Pots = 0;
+  bool HadTurn = false;
+  bool Show = false;
+  // The rest in alphabetical order.
   TMoney Added;  // chips added during the current hand
   TMoney Amount;
   TMoney AutoRebuy;
   int Avatar = 0;
   std::string AvatarCrc;
-  TMoney Bet;
   TMoney BustAdd;
   bool BustWait = false;
   std::string Button;
-  THoleCards Cards{};
-  TMoney Chips;
   int Choice = -1;
   std::string Custom;
   bool DealtIn = false;
@@ -77,7 +84,6 @@ struct TRingGameSeat {
   int Flops = 0;
   int FlopHands = 0;
   std::string Gender;
-  bool HadTurn = false;
   int Hands = 0;
   std::string IP;
   int Lang = 0;
@@ -93,7 +99,6 @@ struct TRingGameSeat {
   TMoney Net;
   std::string Player;
   TPotArray PotChips{};
-  int Pots = 0;
   bool Prev6 = false;
   std::string RealName;
   std::string Rebuy;
@@ -102,13 +107,11 @@ struct TRingGameSeat {
   bool RunTwice = false;
   TMoney Share;
   TMoney LoShare;
-  bool Show = false;
   std::string ShowMask;
   bool SitoutNextBlind = false;
   bool SitoutNextHand = false;
   TDateTime SitoutStart = 0;
   TDateTime StartTime = 0;
-  TRingSeatStatus Status = ssEmpty;
   bool Straddle = false;
   TSummaryRec Summary;
   int TimeBank = 0;
@@ -729,6 +732,13 @@ class TRingGame : public RingGameBase {
   uint64_t tableIdVersion_ = 0;
   std::string tableId_;
   uint64_t handGameVersion_ = 0;
+  // The settings for the thread that plays the hands (as TableID): the copy, taken again only after
+  // a change, then its fields read with no look each (they stand until that thread's next property
+  // read, which may take the copy again).
+  const Settings& HandSettings() {
+    RefreshSettingsCopy();
+    return settingsCopy_;
+  }
   // Table thread: takes the copy again when s_ changed since.
   void RefreshSettingsCopy() {
     if (settingsVersion_.load(std::memory_order_acquire) == settingsCopyVersion_) return;

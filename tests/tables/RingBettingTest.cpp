@@ -300,6 +300,81 @@ TEST(RingBetting, AStraddleOpensAtTwiceTheBigBlindAndActsLast) {
   EXPECT_EQ(t.Pot[1][1], U(13));
 }
 
+// The walk round the table passes empty seats, folded seats and seats already all-in: the round
+// ends as soon as the last seat that was owed a turn is passed, nobody acting twice without a bet
+// to answer. Six seats, the button on seat 1; a seat's chips of 0 with a bet is all-in.
+TEST(RingBetting, TheRoundEndsWhenTheWalkPassesTheLastSeatOwedATurn) {
+  struct SeatSetUp {
+    int seat;
+    int64_t chips, bet;
+  };
+  struct Case {
+    const char* name;
+    bool preFlop;
+    std::vector<SeatSetUp> seats;  // the others stay empty
+    std::vector<int> folded;       // seated, cards gone
+    std::vector<std::pair<int, std::string>> clicks;
+    Lines turns;  // who was asked, in order
+    int holding;
+  };
+  const std::vector<Case> cases = {
+      {"the big blind all-in: passing him ends the round",
+       true,
+       {{1, 100, 0}, {2, 99, 1}, {3, 0, 2}, {5, 100, 0}},
+       {4, 6},
+       {{5, "Call"}, {1, "Call"}, {2, "Call"}},
+       {"p5", "p1", "p2"},
+       4},
+      {"an all-in seat between the checks after the flop",
+       false,
+       {{1, 100, 0}, {2, 100, 0}, {4, 0, 0}, {6, 100, 0}},
+       {3, 5},
+       {{2, "Check"}, {6, "Check"}, {1, "Check"}},
+       {"p2", "p6", "p1"},
+       4},
+      {"a bet answered with folded seats after the last caller",
+       false,
+       {{1, 100, 0}, {2, 100, 0}, {3, 100, 0}},
+       {4, 5, 6},
+       {{2, "Bet 10"}, {3, "Call"}, {1, "Call"}},
+       {"p2", "p3", "p1"},
+       3},
+      {"a raise reopens the round for the seats before it, past the folded ones",
+       false,
+       {{1, 100, 0}, {3, 100, 0}, {6, 100, 0}},
+       {2, 4, 5},
+       {{3, "Bet 10"}, {6, "Raise 30"}, {1, "Call"}, {3, "Call"}},
+       {"p3", "p6", "p1", "p3"},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BetWorld w;
+    BetTable t("No Limit Hold'em");
+    t.SetSmallBlind(U(1));
+    t.SetBigBlind(U(2));
+    for (const SeatSetUp& seat : c.seats) {
+      t.SitIn(seat.seat, "p" + std::to_string(seat.seat), seat.chips + seat.bet);
+      t.Post(seat.seat, seat.bet);
+    }
+    for (int seat : c.folded) {
+      t.SitIn(seat, "p" + std::to_string(seat), 100);
+      t.Seat[seat].Cards.fill(0);
+    }
+    t.Dealer = 1;
+    t.BBPos = c.preFlop ? 3 : 0;
+    t.PreFlop = t.PreTurn = c.preFlop;
+    Scripted s(t);
+    std::map<std::string, std::vector<std::string>> scripts;
+    for (const auto& [seat, click] : c.clicks) scripts["p" + std::to_string(seat)].push_back(click);
+    for (const SeatSetUp& seat : c.seats) s.Add("p" + std::to_string(seat.seat), scripts["p" + std::to_string(seat.seat)]);
+    EXPECT_EQ(PlayRound(t), c.holding);
+    Lines asked;
+    for (const Scripted::Seen& seen : s.turns) asked.push_back(seen.player);
+    EXPECT_EQ(asked, c.turns) << ::testing::PrintToString(t.History());
+  }
+}
+
 TEST(RingBetting, SixPlusOpensAtTheButtonBlind) {
   BetWorld w;
   BetTable t("No Limit 6+Hold'em");

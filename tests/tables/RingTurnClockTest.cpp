@@ -17,7 +17,7 @@ struct TwoPlayers {
   BetTable t{"No Limit Hold'em"};
   Scripted s{t};
   TPlayerSession* watcher = nullptr;
-  TwoPlayers() {
+  explicit TwoPlayers(double speed = 2000) : w(speed) {
     t.SetSmallBlind(U(1));
     t.SetBigBlind(U(2));
     t.SitIn(1, "p1", 100);
@@ -151,6 +151,51 @@ TEST(RingTurnClock, AReconnectSendsTheButtonsAgain) {
   EXPECT_EQ(PacketText(g.s.turns[2].packet, "TimeBank"), "0");
   EXPECT_EQ(g.t.History(), (Lines{"p1 bets 5", "p2 calls 5"}));
   EXPECT_FALSE(g.t.Seat[2].Reconnect);
+}
+
+// A click that came with the buttons is taken before any of the clock has gone, however fast the
+// clock runs: a turn clock one second above the warning gives no warning. A command that came with
+// them but answers nothing leaves the clock to run its whole length.
+TEST(RingTurnClock, AnAnswerWithTheButtonsIsInTimeAndAnythingElseLeavesTheClockRunning) {
+  {
+    SCOPED_TRACE("answered with the buttons");
+    TwoPlayers g(1e8);  // a second of the clock in every ten nanoseconds
+    g.t.SetTurnClock(6);
+    g.s.Add("p1", {"Bet 5"});
+    g.s.Add("p2", {"Call"});
+    g.Play();
+    EXPECT_EQ(g.t.History(), (Lines{"p1 bets 5", "p2 calls 5"}));
+    EXPECT_EQ(Count(g.Viewed(), "Chat", "seconds to act"), 0);
+  }
+  {
+    SCOPED_TRACE("a reconnect with the buttons, then silence");
+    TwoPlayers g;
+    g.s.Add("p1", {"Bet 5"});
+    g.s.Add("p2", {"Command=Reconnect|Player=p2"});
+    g.Play();
+    EXPECT_EQ(g.t.History(), (Lines{"p1 bets 5", "p2 has timed out", "p2 folds", "p1 refunded 5"}));
+    EXPECT_GE(g.SatOutAt("p2") - g.FirstTurnAt("p2"), 10000u) << "the whole clock";
+    EXPECT_EQ(Count(g.Viewed(), "Chat", "p2, you have 5 seconds to act"), 1);
+  }
+}
+
+// The table's settings are read at every turn: a clock or a blind changed while the round goes
+// on counts from the next turn.
+TEST(RingTurnClock, ASettingChangedDuringTheRoundCountsFromTheNextTurn) {
+  TwoPlayers g;
+  g.s.hook = [&](const std::string& player, const TPacket& p) {
+    if (player != "p1" || PacketText(p, "Button1") != "Fold") return;
+    g.t.SetTurnClock(20);
+    g.t.SetBigBlind(U(4));
+  };
+  g.s.Add("p1", {"Bet 5"});
+  g.s.Add("p2");  // silent
+  g.Play();
+  ASSERT_EQ(g.s.turns.size(), 2u);
+  EXPECT_EQ(PacketText(g.s.turns[0].packet, "BB"), "2");
+  EXPECT_EQ(PacketText(g.s.turns[1].packet, "BB"), "4");
+  EXPECT_GE(g.SatOutAt("p2") - g.FirstTurnAt("p2"), 20000u);
+  EXPECT_EQ(g.t.History(), (Lines{"p1 bets 5", "p2 has timed out", "p2 folds", "p1 refunded 5"}));
 }
 
 TEST(RingTurnClock, APauseDoesNotCount) {

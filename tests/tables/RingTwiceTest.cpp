@@ -259,6 +259,9 @@ TEST(RingTwiceDeck, TooFewCardsForTwoBoardsDealsOne) {
     t.SetGameType("Pot Limit Omaha-5");
     t.SetRunItTwice(true);
   });
+  const std::vector<TPacket> deal = seen.TableOf("Deal");
+  ASSERT_EQ(deal.size(), 1u);
+  EXPECT_EQ(PacketText(deal[0], "Seats"), "123456789") << "the watcher is told every seat dealt in";
   EXPECT_TRUE(seen.ChatHas("Not enough cards remaining to run it twice"));
   EXPECT_FALSE(seen.ChatHas("Waiting for run-it-twice agreement"));
   for (const ScriptPlayer& p : players) EXPECT_EQ(OwnAfterQuestion(seen, p.Name, "Clear"), -1) << p.Name;
