@@ -55,6 +55,15 @@ void CommandFields::Swap(CommandFields& other) noexcept {
   std::swap(count_, other.count_);
 }
 
+void CommandFields::CopyFrom(const CommandFields& other) {
+  if (this == &other) return;
+  const size_t used = std::min(other.count_, kInline);
+  for (size_t i = 0; i < used; ++i) inline_[i] = other.inline_[i];
+  if (other.more_.empty()) more_.clear();
+  else more_ = other.more_;
+  count_ = other.count_;
+}
+
 CommandRecord::CommandRecord(std::string_view command) {
   if (!IsCommandWord(command)) {
     Refuse("Command", "not a command name");
@@ -195,7 +204,7 @@ void ParsedCommand::Assign(const CommandRecord& record) {
     return;
   }
   record_.assign(record.text_);
-  fields_ = record.fields_;
+  fields_.CopyFrom(record.fields_);
   ok_ = true;
   refusal_.clear();
 }
@@ -262,10 +271,11 @@ void ParsedCommand::Swap(ParsedCommand& other) noexcept {
   record_.swap(other.record_);
   fields_.Swap(other.fields_);
   std::swap(ok_, other.ok_);
-  refusal_.swap(other.refusal_);
+  // Most commands were never refused: two empty texts need no exchange.
+  if (!refusal_.empty() || !other.refusal_.empty()) refusal_.swap(other.refusal_);
 }
 
-std::string_view ParsedCommand::ViewAt(size_t index, std::string_view key) const {
+std::string_view ParsedCommand::ViewAtFolded(size_t index, std::string_view key) const {
   if (!ok_) return {};
   if (index < fields_.Count()) {
     const Field& f = fields_.At(index);

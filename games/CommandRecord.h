@@ -38,6 +38,8 @@ class CommandFields {
   void Truncate(size_t n);
   // Exchanges the fields with other's, touching only the places in use.
   void Swap(CommandFields& other) noexcept;
+  // Takes other's fields, copying only the places in use (a queue's slot refilled per record).
+  void CopyFrom(const CommandFields& other);
 
  private:
   static constexpr size_t kInline = 8;
@@ -127,7 +129,16 @@ class ParsedCommand {
   std::string_view View(std::string_view key) const;
   // View(key) for a key that the producers write as the index-th field (0 is "Command"): one
   // comparison when it is there, else the search. Keys are unique, so the answer is View's.
-  std::string_view ViewAt(size_t index, std::string_view key) const;
+  [[gnu::always_inline]] std::string_view ViewAt(size_t index, std::string_view key) const {
+    // Inline with the caller's literal key: a record spelt as the producers write it (nearly
+    // every one) is answered by one compare of the bytes, of a length known where it is called.
+    if (ok_ && index < fields_.Count()) {
+      const Field& f = fields_.At(index);
+      if (f.keySize == key.size() && std::string_view(record_.data() + f.key, f.keySize) == key)
+        return std::string_view(record_.data() + f.value, f.valueSize);
+    }
+    return ViewAtFolded(index, key);
+  }
   bool Has(std::string_view key) const;
   // The record's text (as queued, or as CommandRecord wrote it).
   const std::string& Record() const { return record_; }
@@ -136,6 +147,8 @@ class ParsedCommand {
   using Field = CommandFields::Field;
   void Parse();
   int Find(std::string_view key) const;
+  // ViewAt for a key spelt otherwise than the producers write it (any letter case).
+  std::string_view ViewAtFolded(size_t index, std::string_view key) const;
   std::string_view Key(const Field& f) const { return std::string_view(record_).substr(f.key, f.keySize); }
 
   std::string record_;

@@ -40,18 +40,16 @@ std::vector<DXHold<TPlayerSession>> SessionIndex::Open(const std::string& key) {
   return opened;
 }
 
-bool SessionIndex::Has(const std::string& key) {
-  if (count_.load(std::memory_order_acquire) == 0) return false;
+bool SessionIndex::Filed(const std::string& key) {
   std::lock_guard<std::mutex> guard(lock_);
   return keys_.find(key) != keys_.end();
 }
 
-bool SessionIndex::Has(std::string_view prefix, const std::string& name) {
-  if (count_.load(std::memory_order_acquire) == 0) return false;
+bool SessionIndex::Filed(std::string_view prefix, const std::string& name) {
   std::string key;
   key.reserve(prefix.size() + name.size());
   key.append(prefix).append(name);
-  return Has(key);
+  return Filed(key);
 }
 
 SessionIndex& TableViewers() {

@@ -26,10 +26,11 @@ class SessionIndex {
   void Remove(const std::string& key, const Entry& entry);
   // Whether any session is filed under the key: the builders ask first, so packets for nobody
   // are not built.
-  bool Has(const std::string& key);
+  // Inline for the empty index (one load, no call): a table asks at every packet.
+  bool Has(const std::string& key) { return !Empty() && Filed(key); }
   // The same for the key prefix + name, put together only when some key is filed at all (a table
   // asks at every packet, and nobody watches most tables).
-  bool Has(std::string_view prefix, const std::string& name);
+  bool Has(std::string_view prefix, const std::string& name) { return !Empty() && Filed(prefix, name); }
   // Whether no key is filed at all (one load, no lock).
   bool Empty() const { return count_.load(std::memory_order_acquire) == 0; }
   // The sessions filed under the key, in session-ID order.
@@ -40,6 +41,10 @@ class SessionIndex {
   std::vector<DXHold<TPlayerSession>> Open(const std::string& key);
 
  private:
+  // Has once some key is filed (looked up under the lock).
+  bool Filed(const std::string& key);
+  bool Filed(std::string_view prefix, const std::string& name);
+
   std::mutex lock_;  // a leaf but for the sessions' counter locks (Open), which take nothing
   std::map<std::string, std::set<Entry>, TextLess> keys_;
   // keys_.size(), written under lock_: an index with no key at all answers without the lock (the

@@ -543,18 +543,24 @@ namespace {
 // The slot for the next command of a ring of `queued` commands whose first is at head: a full ring
 // is turned so that its first command is in slot 0 and doubles.
 ParsedCommand& RingSlotAfter(std::vector<ParsedCommand>& ring, size_t& head, size_t queued) {
+  // An empty ring starts again at its first slot: one command at a time (a click a turn) then
+  // goes through the same slot and block, still in the cache, not through each in turn.
+  if (queued == 0) head = 0;
   if (queued == ring.size()) {
     std::rotate(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(head), ring.end());
     head = 0;
     ring.resize(queued < 8 ? 8 : 2 * queued);
   }
-  return ring[(head + queued) % ring.size()];
+  // head and queued are below the ring's size: one subtraction wraps, no division.
+  size_t at = head + queued;
+  if (at >= ring.size()) at -= ring.size();
+  return ring[at];
 }
 
 // Swaps the ring's first command into out (the slot keeps out's old block for a later record).
 void RingTakeFirst(std::vector<ParsedCommand>& ring, size_t& head, ParsedCommand& out) {
   out.Swap(ring[head]);
-  head = (head + 1) % ring.size();
+  if (++head == ring.size()) head = 0;
 }
 
 }  // namespace

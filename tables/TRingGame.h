@@ -713,7 +713,7 @@ class TRingGame : public RingGameBase {
     // a write: the hand reads them dozens of times an action, and they rarely change.
     const char* at = reinterpret_cast<const char*>(&field);
     const char* base = reinterpret_cast<const char*>(&s_);
-    if (at >= base && at < base + sizeof(s_) && std::this_thread::get_id() == tableThreadId_.load(std::memory_order_relaxed)) {
+    if (at >= base && at < base + sizeof(s_) && OnTableThread()) {
       RefreshSettingsCopy();
       return *reinterpret_cast<const T*>(reinterpret_cast<const char*>(&settingsCopy_) + (at - base));
     }
@@ -856,7 +856,13 @@ class TRingGame : public RingGameBase {
   // written into HHLineScratch_ instead (a table without a thread: tests).
   size_t HHLineStart_ = 0;
   std::string HHLineScratch_;
-  bool OnTableThread() const { return std::this_thread::get_id() == tableThreadId_.load(std::memory_order_relaxed); }
+  bool OnTableThread() const { return ThisThread() == tableThreadId_.load(std::memory_order_relaxed); }
+  // The calling thread's ID, asked of the library once per thread: the table asks it for every
+  // settings read and every queued click, dozens of times an action.
+  static std::thread::id ThisThread() {
+    thread_local const std::thread::id self = std::this_thread::get_id();
+    return self;
+  }
   // Lines just added to HHCacheText_ into the file's buffer too, with save (under Lock).
   void AddToHHFile(std::string_view lines, bool endOfRecord, bool save);
 };

@@ -277,3 +277,44 @@ TEST(CommandRecord, SwappedCommandsReadAsEachOtherDid) {
 }
 
 }  // namespace
+
+namespace {
+
+// A queue's slot is refilled with Assign over whatever it held before (more fields, fewer, a
+// refusal, a parsed text): it must then read exactly as a command made fresh from the record.
+TEST(CommandRecord, ASlotRefilledByAssignReadsAsAFreshCommand) {
+  std::vector<CommandRecord> records;
+  records.push_back(CommandRecord("ButtonClick").Text("Player", "Ann").Text("Button", "Raise").Money("Amount", "12.5"));
+  CommandRecord wide("Many");
+  for (int i = 0; i < 12; ++i) wide.Int("K" + std::to_string(i), static_cast<long long>(i));
+  records.push_back(wide);
+  records.push_back(CommandRecord("Reconnect"));
+  records.push_back(CommandRecord("ButtonClick").Text("Player", "Ann").Text("PLAYER", "Bob"));  // refused
+  records.push_back(CommandRecord("SitOut").Text("Player", std::string(40, 'z')).Text("Box", "SitHand"));
+  auto reading = [](const ParsedCommand& c) {
+    std::string r = c.Record() + "#" + (c.Ok() ? "ok" : "refused:" + c.Refusal());
+    for (const char* key : {"Command", "Player", "Button", "Amount", "K0", "K7", "K8", "K11", "Box"})
+      r += "|" + std::string(key) + "=" + c.Value(key) + (c.Has(key) ? "+" : "-") +
+           std::string(c.ViewAt(1, key)) + std::string(c.ViewAt(9, key));
+    return r;
+  };
+  const std::vector<std::string> before = {"", "Command=ButtonClick|Player=Cy|Button=Fold|Amount=0|Extra=1",
+                                           "Command=ButtonClick|Player=Ann|Player=Bob"};
+  for (const CommandRecord& first : records)
+    for (const CommandRecord& second : records) {
+      ParsedCommand slot(first);
+      slot.Assign(second);
+      EXPECT_EQ(reading(slot), reading(ParsedCommand(second))) << first.Text() << " / " << second.Text();
+    }
+  for (const std::string& text : before)
+    for (const CommandRecord& record : records) {
+      ParsedCommand slot(text);
+      slot.Assign(record);
+      EXPECT_EQ(reading(slot), reading(ParsedCommand(record))) << text << " / " << record.Text();
+      // And again over that (a click after another command).
+      slot.Assign(records[0]);
+      EXPECT_EQ(reading(slot), reading(ParsedCommand(records[0]))) << text << " / " << record.Text();
+    }
+}
+
+}  // namespace

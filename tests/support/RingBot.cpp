@@ -60,21 +60,30 @@ RingBot* FindBot(const std::string& player) {
     // Per slot (SlotOf) the place in bots plus one of the name asked for last there; 0 for none.
     // The seats take turns, so a name is found with one compare.
     std::array<uint8_t, 64> at{};
+    // Per slot the bot found there last: a name that is that bot's own is answered from the bot
+    // itself (which the caller reads next), without the copy's list.
+    std::array<RingBot*, 64> hit{};
   };
   thread_local Seen seen;
   const uint64_t changed = g_botsChanged.load(std::memory_order_acquire);
   if (seen.changed != changed || seen.bots.size() >= 64) {
     seen.bots.clear();
     seen.at.fill(0);
+    seen.hit.fill(nullptr);
     seen.changed = changed;
   }
   const size_t slot = SlotOf(player);
-  if (const uint8_t j = seen.at[slot]; j != 0 && SameName(seen.bots[j - 1u].first, player)) return seen.bots[j - 1u].second;
+  if (RingBot* bot = seen.hit[slot]; bot && SameName(bot->Player(), player)) return bot;
+  if (const uint8_t j = seen.at[slot]; j != 0 && SameName(seen.bots[j - 1u].first, player)) {
+    if (RingBot* bot = seen.bots[j - 1u].second) seen.hit[slot] = bot;
+    return seen.bots[j - 1u].second;
+  }
   // Seat names often differ only at the end: compared from the last byte.
   for (size_t i = 0; i < seen.bots.size(); ++i) {
     const auto& [name, bot] = seen.bots[i];
     if (SameName(name, player)) {
       seen.at[slot] = static_cast<uint8_t>(i + 1);
+      if (bot) seen.hit[slot] = bot;
       return bot;
     }
   }
@@ -88,7 +97,17 @@ RingBot* FindBot(const std::string& player) {
   }
   seen.bots.emplace_back(player, bot);
   seen.at[slot] = static_cast<uint8_t>(seen.bots.size());
+  if (bot) seen.hit[slot] = bot;
   return bot;
+}
+
+// A button as one word: its length and its first seven bytes (the buttons offered differ there;
+// a match is confirmed on the whole name).
+uint64_t ButtonKey(std::string_view button) {
+  uint64_t key = button.size() & 0xFF;
+  const size_t n = button.size() < 7 ? button.size() : 7;
+  for (size_t i = 0; i < n; ++i) key |= static_cast<uint64_t>(static_cast<unsigned char>(button[i])) << (8 * (i + 1));
+  return key;
 }
 
 // Set once any bot is given a watcher (and never cleared: the tap then only asks more).
@@ -251,7 +270,7 @@ void RingBot::Receive(const TPacket& packet) {
     return;
   }
   if (command != "Buttons") return;
-  ++buttons_;
+  Count(buttons_);
   Click click;
   if (!Decide(Seen(f), click)) return;
   Answer(click);
@@ -266,7 +285,7 @@ void RingBot::Receive(const ButtonsOffer& offer) {
     return;
   }
   if (!table_.IsGame(offer.Table)) return;
-  ++buttons_;
+  Count(buttons_);
   Click click;
   if (!Decide(Seen(offer), click)) return;
   Answer(click);
@@ -275,14 +294,18 @@ void RingBot::Receive(const ButtonsOffer& offer) {
 void RingBot::Answer(const Click& click) {
   // The record a session would queue: the checked head kept, the button and the amount written
   // after it, handed over already split (the table copies it into its queue without reading it).
+  // The kept records are found by their buttons' keys, a few words side by side, and only the
+  // one found is read.
+  const uint64_t key = ButtonKey(click.button);
   Kept* kept = nullptr;
-  for (Kept& k : kept_)
-    if (SameName(k.button, click.button)) {
-      kept = &k;
+  for (size_t i = 0; i < kept_.size(); ++i)
+    if (keptKeys_[i] == key && SameName(kept_[i].button, click.button)) {
+      kept = &kept_[i];
       break;
     }
   // A handful of buttons are offered; any beyond them share click_.
-  if (!kept && kept_.size() < 8) {
+  if (!kept && kept_.size() < keptKeys_.size()) {
+    keptKeys_[kept_.size()] = key;
     kept = &kept_.emplace_back();
     kept->button.assign(click.button);
     kept->record = click_.Keep(2);
@@ -297,7 +320,7 @@ void RingBot::Answer(const Click& click) {
     }
   }
   if (!record.Ok()) return;
-  ++answers_;
+  Count(answers_);
   table_.QueueAdd(record);
 }
 

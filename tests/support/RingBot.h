@@ -9,6 +9,7 @@
 //
 // Use: RingBot::Install() once, then one RingBot per seated player (it registers itself by name and
 // unregisters when destroyed); RingBot::Uninstall() when done. The table must outlive its bots.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -102,7 +103,10 @@ class RingBot {
   std::string player_;
   std::mt19937_64 random_;
   std::atomic<Style> style_;
+  // Counted on the table's thread alone and read by tests elsewhere: atomic for the reader, but
+  // bumped without a locked add (one per action otherwise).
   std::atomic<int> answers_{0}, buttons_{0};
+  static void Count(std::atomic<int>& n) { n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
   std::string twiceAnswer_;
   std::atomic<bool> chooses_{false};
   std::vector<int> choices_;
@@ -121,6 +125,8 @@ class RingBot {
     CommandRecord record{"ButtonClick"};
   };
   std::vector<Kept> kept_;
+  // The key (ButtonKey) of each kept record's button, in kept_'s order; at most this many kept.
+  std::array<uint64_t, 8> keptKeys_{};
   std::string amountText_;
 };
 

@@ -70,7 +70,14 @@ class FixtureTable : public TRingGame {
   }
   void ProcessButtonClick(const std::string& p, const std::string& b, const std::string& a) override {
     Record("ButtonClick " + p + " " + b + " " + a);
+    if (OnClick) OnClick(*this, p);
   }
+
+ public:
+  // Called on the table thread after each click is recorded (a handler that queues more).
+  std::function<void(FixtureTable&, const std::string&)> OnClick;
+
+ protected:
   void ProcessSeatRequest(const std::string& p, const std::string& ip, int seat) override {
     Record("SeatRequest " + p + " " + ip + " " + std::to_string(seat));
   }
@@ -513,6 +520,47 @@ TEST(RingGame, SplitAndTextRecordsRunInTheOrderQueued) {
   ASSERT_TRUE(WaitUntil([&] { return table.Calls().size() == expected.size(); }));
   EXPECT_EQ(table.Calls(), expected);
   EXPECT_TRUE(log.HasError("refused"));
+}
+
+// The table's thread queues its own commands (the bots' clicks) in a ring of its own, which
+// starts again at its first slot whenever it empties: commands queued in batches of every size,
+// and more queued by handlers while the rest of a batch waits (the ring growing with its first
+// command anywhere), run exactly in the order queued.
+TEST(RingGame, CommandsTheTableQueuesToItselfRunInTheOrderQueued) {
+  TableWorld world;
+  std::atomic<bool> finished{false};
+  std::vector<std::string> expected;  // written on the table thread, read once finished
+  int next = 0;
+  auto queue = [&](FixtureTable& t) {
+    const std::string player = "P" + std::to_string(next);
+    const std::string amount = std::to_string(next) + ".5";
+    ++next;
+    t.QueueAdd(CommandRecord("ButtonClick").Text("Player", player).Text("Button", "Raise").Money("Amount", amount));
+    expected.push_back("ButtonClick " + player + " Raise " + amount);
+  };
+  FixtureTable table("Own queue", "");
+  table.OnClick = [&](FixtureTable& t, const std::string& player) {
+    // Every fifth click queues two more behind the commands still waiting.
+    if (next < 400 && std::stoi(player.substr(1)) % 5 == 0) {
+      queue(t);
+      queue(t);
+    }
+  };
+  table.Hand = [&](FixtureTable& t) {
+    if (finished.load()) {
+      t.Delay(100);
+      return;
+    }
+    for (const int batch : {1, 3, 9, 1, 1, 17, 2, 5, 1, 8, 8, 1, 31, 4, 1, 70, 2}) {
+      for (int k = 0; k < batch; ++k) queue(t);
+      t.Delay(0);
+    }
+    finished = true;
+  };
+  table.StartGame("test");
+  ASSERT_TRUE(WaitUntil([&] { return finished.load(); }));
+  EXPECT_GT(expected.size(), 200u);
+  EXPECT_EQ(table.Calls(), expected);
 }
 
 TEST(RingGame, TheWaitsFollowTheStatusAndTheGameClock) {
