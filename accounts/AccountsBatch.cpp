@@ -1,14 +1,36 @@
 #include "accounts/AccountsBatch.h"
 
-#include <mutex>
+#include <pthread.h>
 
 #include "accounts/TAccountsManager.h"
 
 namespace {
 
-std::recursive_mutex& MoneyLock() {
-  static std::recursive_mutex lock;
-  return lock;
+// The money lock. Every rebuy of every table takes it for about a microsecond, so a thread that
+// finds it held spins a little before it sleeps (the library's adaptive mutex): sleeping and being
+// woken for so short a hold costs the tables far more than the hold itself. A thread takes it once
+// for its outermost batch (t_depth counts the nesting), so it need not be recursive.
+class MoneyMutex {
+ public:
+  MoneyMutex() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&m_, &attr);
+    pthread_mutexattr_destroy(&attr);
+  }
+  MoneyMutex(const MoneyMutex&) = delete;
+  MoneyMutex& operator=(const MoneyMutex&) = delete;
+  void lock() { pthread_mutex_lock(&m_); }
+  void unlock() { pthread_mutex_unlock(&m_); }
+
+ private:
+  pthread_mutex_t m_;
+};
+
+MoneyMutex& MoneyLock() {
+  static MoneyMutex* lock = new MoneyMutex;  // never freed: threads may move money until the process ends
+  return *lock;
 }
 
 thread_local int t_depth = 0;
@@ -26,7 +48,7 @@ std::vector<std::vector<std::string>>* SparesOf(AccountsRecordKind kind) {
 }  // namespace
 
 AccountsBatch::AccountsBatch() {
-  MoneyLock().lock();
+  if (t_depth == 0) MoneyLock().lock();
   ++t_depth;
 }
 
@@ -34,7 +56,8 @@ AccountsBatch::~AccountsBatch() {
   // Queued before the money lock goes, so groups reach the queue in the order of their changes; the
   // thread keeps the group's buffer for its next batch, and frees the values its updates replaced
   // in the queue once the lock is free for the other tables.
-  const bool queued = --t_depth == 0 && !t_records.empty();
+  if (--t_depth > 0) return;
+  const bool queued = !t_records.empty();
   if (queued) AccountsManager->QueueGroupFrom(t_records);
   MoneyLock().unlock();
   if (!queued) return;

@@ -76,8 +76,8 @@ TAccountsManager::TAccountsManager()
 TAccountsManager::~TAccountsManager() { Close(); }
 
 bool TAccountsManager::DBReady() const {
-  std::lock_guard<std::mutex> lk(queueLock_);
-  return state_ == State::Loaded || state_ == State::Closed;
+  const State state = state_.load(std::memory_order_acquire);
+  return state == State::Loaded || state == State::Closed;
 }
 
 std::string TAccountsManager::LoadFailure() const {

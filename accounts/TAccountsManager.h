@@ -18,6 +18,7 @@
 // A missing file is created; a file of another version, or one without a version, is left exactly
 // as it is and nothing is loaded: the service runs on (its console stays reachable), no record is
 // queued or written, and the game server refuses to start (AccountsStartError in accounts/Accounts.h).
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -168,7 +169,8 @@ class TAccountsManager {
   AccountsRowIndex queuedRows_;
   size_t mergeFrom_ = SIZE_MAX;
   size_t mergeEnd_ = 0;
-  State state_ = State::Created;
+  // Written under queueLock_; DBReady reads it without the lock (every balance change asks).
+  std::atomic<State> state_{State::Created};
   std::string loadFailure_ = "Accounts.db has not been loaded";
   bool failed_ = false;              // the writer stopped for a failure
   bool recoveryErrorLogged_ = false;
