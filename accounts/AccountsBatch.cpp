@@ -1,35 +1,16 @@
 #include "accounts/AccountsBatch.h"
 
-#include <pthread.h>
-
 #include "accounts/TAccountsManager.h"
+#include "platform/AdaptiveMutex.h"
 
 namespace {
 
-// The money lock. Every rebuy of every table takes it for about a microsecond, so a thread that
-// finds it held spins a little before it sleeps (the library's adaptive mutex): sleeping and being
-// woken for so short a hold costs the tables far more than the hold itself. A thread takes it once
-// for its outermost batch (t_depth counts the nesting), so it need not be recursive.
-class MoneyMutex {
- public:
-  MoneyMutex() {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
-    pthread_mutex_init(&m_, &attr);
-    pthread_mutexattr_destroy(&attr);
-  }
-  MoneyMutex(const MoneyMutex&) = delete;
-  MoneyMutex& operator=(const MoneyMutex&) = delete;
-  void lock() { pthread_mutex_lock(&m_); }
-  void unlock() { pthread_mutex_unlock(&m_); }
-
- private:
-  pthread_mutex_t m_;
-};
-
-MoneyMutex& MoneyLock() {
-  static MoneyMutex* lock = new MoneyMutex;  // never freed: threads may move money until the process ends
+// The money lock. Every rebuy of every table takes it for about a microsecond: a thread that finds
+// it held spins a little before it sleeps. A thread takes it once for its outermost batch (t_depth
+// counts the nesting), so it need not be recursive.
+platform::AdaptiveMutex& MoneyLock() {
+  // Never freed: threads may move money until the process ends.
+  static platform::AdaptiveMutex* lock = new platform::AdaptiveMutex;
   return *lock;
 }
 

@@ -32,6 +32,7 @@
 #include "accounts/AccountsRowIndex.h"
 #include "accounts/RecoveryFile.h"
 #include "base/TStoreFile.h"
+#include "platform/AdaptiveMutex.h"
 
 class TAccountsThread;
 class TSQLite3Statement;
@@ -146,8 +147,9 @@ class TAccountsManager {
   std::unique_ptr<RecoveryFile> recovery_;
   std::unique_ptr<TAccountsThread> thread_;
 
-  mutable std::mutex queueLock_;
-  std::condition_variable queueChanged_;
+  // Every balance change of every table appends under it, for a moment: adaptive.
+  mutable platform::AdaptiveMutex queueLock_;
+  std::condition_variable_any queueChanged_;
   // Every thread appends to queue_. The writer takes the whole queue at once as its block (taken_,
   // swapping the two buffers, so neither is allocated again) and writes it from takenDone_ on; the
   // written records are freed on the writer's side of the lock when the block is done. Only the
