@@ -21,20 +21,22 @@ Waiting& State() {
   return *state;
 }
 
+AccountTransactionView ViewOf(const AccountTransaction& t) {
+  return AccountTransactionView{t.Date, t.Player, t.Currency, t.Change, t.Balance, t.Source};
+}
+
 }  // namespace
 
-namespace {
-
-// Hands the record make() builds to the sink, or keeps it; a record dropped at the bound is not
-// built.
-template <class Make>
-void Add(Make make) {
+void AddTransaction(std::string_view player, std::string_view currency, std::string_view change,
+                    std::string_view balance, std::string_view source) {
+  // Also when dropped: it may start the pass's stamp.
+  const AccountTransactionView t{TransactionStamp::DateView(), player, currency, change, balance, source};
   Waiting& s = State();
   bool firstDrop = false;
   {
     std::lock_guard<std::mutex> lk(s.lock);
     if (s.sink) {
-      s.sink(make());
+      s.sink(t);
       return;
     }
     if (s.records.size() >= kMaxWaitingTransactions) {
@@ -42,7 +44,8 @@ void Add(Make make) {
       firstDrop = !s.dropping;
       s.dropping = true;
     } else {
-      s.records.push_back(make());
+      s.records.push_back(AccountTransaction{std::string(t.Date), std::string(t.Player), std::string(t.Currency),
+                                             std::string(t.Change), std::string(t.Balance), std::string(t.Source)});
       s.dropping = false;
     }
   }
@@ -51,29 +54,13 @@ void Add(Make make) {
              " limit); transactions are being dropped");
 }
 
-}  // namespace
-
-void AddTransaction(const std::string& player, const std::string& currency, const std::string& change,
-                    const std::string& balance, const std::string& source) {
-  std::string date = TransactionStamp::DateNow();  // also when dropped: it may start the pass's stamp
-  Add([&] { return AccountTransaction{std::move(date), player, currency, change, balance, source}; });
-}
-
-void AddTransaction(const std::string& player, const char* currency, std::string&& change, std::string&& balance,
-                    const std::string& source) {
-  std::string date = TransactionStamp::DateNow();
-  Add([&] {
-    return AccountTransaction{std::move(date), player, currency, std::move(change), std::move(balance), source};
-  });
-}
-
 void SetAccountTransactionSink(AccountTransactionSink sink) {
   Waiting& s = State();
   std::lock_guard<std::mutex> lk(s.lock);
   s.sink = std::move(sink);
   if (!s.sink) return;
   while (!s.records.empty()) {
-    s.sink(std::move(s.records.front()));
+    s.sink(ViewOf(s.records.front()));
     s.records.pop_front();
   }
 }

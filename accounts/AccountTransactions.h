@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct AccountTransaction {
@@ -19,18 +20,20 @@ struct AccountTransaction {
   std::string Source;
 };
 
-// The sink may move from the record it is handed.
-using AccountTransactionSink = std::function<void(AccountTransaction&&)>;
+// A transaction as the sink is handed it: views of texts that live until the sink returns (the
+// sink copies what it keeps), so recording one builds no strings of its own.
+struct AccountTransactionView {
+  std::string_view Date, Player, Currency, Change, Balance, Source;
+};
+
+using AccountTransactionSink = std::function<void(const AccountTransactionView&)>;
 
 inline constexpr size_t kMaxWaitingTransactions = 100000;
 
 // Records one transaction, stamped with the local time now (within a TransactionStamp, with the
 // time of the pass's first transaction).
-void AddTransaction(const std::string& player, const std::string& currency, const std::string& change,
-                    const std::string& balance, const std::string& source);
-// The same, the amounts' texts moved into the record.
-void AddTransaction(const std::string& player, const char* currency, std::string&& change, std::string&& balance,
-                    const std::string& source);
+void AddTransaction(std::string_view player, std::string_view currency, std::string_view change,
+                    std::string_view balance, std::string_view source);
 // Installs the store's sink (null: records wait again) and hands it every waiting record first.
 void SetAccountTransactionSink(AccountTransactionSink sink);
 // The records waiting for a sink, oldest first (tests); and how many were dropped at the bound.

@@ -1,14 +1,17 @@
 #include "accounts/AccountsBatch.h"
 
-#include <mutex>
-
 #include "accounts/TAccountsManager.h"
+#include "platform/AdaptiveMutex.h"
 
 namespace {
 
-std::recursive_mutex& MoneyLock() {
-  static std::recursive_mutex lock;
-  return lock;
+// The money lock. Every rebuy of every table takes it for about a microsecond: a thread that finds
+// it held spins a little before it sleeps. A thread takes it once for its outermost batch (t_depth
+// counts the nesting), so it need not be recursive.
+platform::AdaptiveMutex& MoneyLock() {
+  // Never freed: threads may move money until the process ends.
+  static platform::AdaptiveMutex* lock = new platform::AdaptiveMutex;
+  return *lock;
 }
 
 thread_local int t_depth = 0;
@@ -26,7 +29,7 @@ std::vector<std::vector<std::string>>* SparesOf(AccountsRecordKind kind) {
 }  // namespace
 
 AccountsBatch::AccountsBatch() {
-  MoneyLock().lock();
+  if (t_depth == 0) MoneyLock().lock();
   ++t_depth;
 }
 
@@ -34,7 +37,8 @@ AccountsBatch::~AccountsBatch() {
   // Queued before the money lock goes, so groups reach the queue in the order of their changes; the
   // thread keeps the group's buffer for its next batch, and frees the values its updates replaced
   // in the queue once the lock is free for the other tables.
-  const bool queued = --t_depth == 0 && !t_records.empty();
+  if (--t_depth > 0) return;
+  const bool queued = !t_records.empty();
   if (queued) AccountsManager->QueueGroupFrom(t_records);
   MoneyLock().unlock();
   if (!queued) return;

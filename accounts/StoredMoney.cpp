@@ -26,6 +26,15 @@ std::string StoredMoneyText(TMoney amount) {
   return out + fraction;
 }
 
+void AssignStoredMoneyText(std::string& out, TMoney amount) {
+  if (amount.Raw() % 100 != 0) {
+    out = StoredMoneyText(amount);
+    return;
+  }
+  char buf[kMoneyTextMax];
+  out.assign(buf, WriteMoneyText(buf, amount));
+}
+
 bool StoredTextToMoney(std::string_view text, TMoney& out) {
   text = TrimView(text);
   size_t i = 0;

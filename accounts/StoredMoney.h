@@ -8,6 +8,8 @@
 #include "base/Money.h"
 
 std::string StoredMoneyText(TMoney amount);
+// The same text written over out, in its buffer (a row refilled at every balance change).
+void AssignStoredMoneyText(std::string& out, TMoney amount);
 // Reads what StoredMoneyText writes and every plain decimal text: optional blanks and sign, digits,
 // an optional "." and digits; beyond four decimals the amount is rounded to the nearest 1/10000
 // with ties to even. False (and out untouched) for anything else, the empty text included, or an

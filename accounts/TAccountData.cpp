@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -403,15 +404,15 @@ void TAccountData::AfterBalanceChange(bool primary, TMoney change, TMoney balanc
   AfterBalanceChange(primary, change, MoneyText(change), balance, MoneyText(balance), Player(), event, source, notify);
 }
 
-void TAccountData::AfterBalanceChange(bool primary, TMoney change, std::string changeText, TMoney balance,
-                                      std::string balanceText, const std::string& player, const std::string& event,
+void TAccountData::AfterBalanceChange(bool primary, TMoney change, std::string_view changeText, TMoney balance,
+                                      std::string_view balanceText, const std::string& player, const std::string& event,
                                       const std::string& source, bool notify) {
   if (primary)
     HouseAccounts->IncPlayerBalance(change);
   else
     HouseAccounts->IncPlayerBalance2(change);
   LogEvent("Account", event);
-  AddTransaction(player, Currency(primary), std::move(changeText), std::move(balanceText), source);
+  AddTransaction(player, Currency(primary), changeText, balanceText, source);
   if (notify) {
     NoticeRef(player);
     BalanceCallback(primary, player, change, balance, source);
@@ -464,14 +465,18 @@ TMoney TAccountData::DecBalanceForWanted(bool primary, const std::function<TMone
     player.assign(TextAt(tfPlayer));
     if (save) FillRowValues(row.Values);
   }
-  // Booked as DecBalanceFor books a withdrawal that took something.
-  const std::string chipsText = MoneyText(chips);
-  std::string balanceText = MoneyText(balance);
+  // Booked as DecBalanceFor books a withdrawal that took something; the texts are written on the
+  // stack (this runs under the money lock, at every rebuy of every table).
+  char chipsBuf[kMoneyTextMax], changeBuf[kMoneyTextMax], balanceBuf[kMoneyTextMax];
+  const std::string_view chipsText(chipsBuf, static_cast<size_t>(WriteMoneyText(chipsBuf, chips) - chipsBuf));
+  const std::string_view changeText(changeBuf, static_cast<size_t>(WriteMoneyText(changeBuf, -chips) - changeBuf));
+  const std::string_view balanceText(balanceBuf,
+                                     static_cast<size_t>(WriteMoneyText(balanceBuf, balance) - balanceBuf));
   std::string event;
   event.reserve(player.size() + chipsText.size() + balanceText.size() + source.size() + 16);
   event.append(player).append(" -").append(chipsText).append(BalanceWord(primary)).append(balanceText);
   event.append(" (").append(source).append(")");
-  AfterBalanceChange(primary, -chips, MoneyText(-chips), balance, std::move(balanceText), player, event, source, true);
+  AfterBalanceChange(primary, -chips, changeText, balance, balanceText, player, event, source, true);
   if (save) AccountsManager->QueueAdd(std::move(row));
   return chips;
 }
@@ -687,10 +692,22 @@ void TAccountData::WriteRowValues(std::vector<std::string>& out, size_t first) c
   // Each value is written into its place: a balance change queues a row, many times a second at a
   // busy table, and a kept row (AccountsBatch::TakeSpareValues) then allocates nothing.
   size_t k = first;
-  auto text = [&](TextField f) { out[k++].assign(TextAt(f)); };
-  auto money = [&](TMoney m) { out[k++] = StoredMoneyText(m); };
-  auto yn = [&](bool b) { out[k++].assign(b ? "Yes" : "No"); };
-  auto number = [&](int32_t n) { out[k++] = IntText(n); };
+  // Most texts of an account are empty: those only clear their place.
+  auto text = [&](TextField f) {
+    const uint32_t begin = f == 0 ? 0 : ends_[f - 1];
+    std::string& v = out[k++];
+    if (ends_[f] == begin)
+      v.clear();
+    else
+      v.assign(texts_, begin, ends_[f] - begin);
+  };
+  auto money = [&](TMoney m) { AssignStoredMoneyText(out[k++], m); };
+  auto yn = [&](bool b) { out[k++].assign(b ? "Yes" : "No", b ? 3 : 2); };
+  auto number = [&](int32_t n) {
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    out[k++].assign(buf, r.ptr);
+  };
   text(tfPlayer);
   text(tfCreator);
   text(tfAdminProfile);

@@ -251,8 +251,8 @@ class TAccountData : public DXObject {
   void AfterBalanceChange(bool primary, TMoney change, TMoney balance, const std::string& event,
                           const std::string& source, bool notify);
   // The same with the amounts' texts and the name already at hand.
-  void AfterBalanceChange(bool primary, TMoney change, std::string changeText, TMoney balance,
-                          std::string balanceText, const std::string& player, const std::string& event,
+  void AfterBalanceChange(bool primary, TMoney change, std::string_view changeText, TMoney balance,
+                          std::string_view balanceText, const std::string& player, const std::string& event,
                           const std::string& source, bool notify);
   // A "Ref" notice of the account for the console's live view.
   void NoticeRef(const std::string& player);

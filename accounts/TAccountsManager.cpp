@@ -76,12 +76,12 @@ TAccountsManager::TAccountsManager()
 TAccountsManager::~TAccountsManager() { Close(); }
 
 bool TAccountsManager::DBReady() const {
-  std::lock_guard<std::mutex> lk(queueLock_);
-  return state_ == State::Loaded || state_ == State::Closed;
+  const State state = state_.load(std::memory_order_acquire);
+  return state == State::Loaded || state == State::Closed;
 }
 
 std::string TAccountsManager::LoadFailure() const {
-  std::lock_guard<std::mutex> lk(queueLock_);
+  std::lock_guard lk(queueLock_);
   return state_ == State::Loaded || state_ == State::Closed ? std::string() : loadFailure_;
 }
 
@@ -89,7 +89,7 @@ std::string TAccountsManager::LoadFailure() const {
 
 bool TAccountsManager::LoadAccounts() {
   {
-    std::lock_guard<std::mutex> lk(queueLock_);
+    std::lock_guard lk(queueLock_);
     if (state_ == State::Loaded || state_ == State::Closed) return state_ == State::Loaded;
   }
   const std::string folder = GlobalVar->DataFolder();
@@ -97,7 +97,7 @@ bool TAccountsManager::LoadAccounts() {
   recovery_ = std::make_unique<RecoveryFile>(folder + RecoveryFile::kFileName);
   auto refuse = [this](const std::string& reason) {
     LogError(reason);
-    std::lock_guard<std::mutex> lk(queueLock_);
+    std::lock_guard lk(queueLock_);
     state_ = State::Refused;
     loadFailure_ = reason;
     return false;
@@ -129,7 +129,7 @@ bool TAccountsManager::LoadAccounts() {
     AccountList->Clear(true);
     HouseAccounts->Reset();
     for (const std::string& w : warnings) LogError(w);
-    std::lock_guard<std::mutex> lk(queueLock_);
+    std::lock_guard lk(queueLock_);
     state_ = State::Refused;
     loadFailure_ = std::string("Error opening Accounts.db: ") + e.what();
     throw;
@@ -137,7 +137,7 @@ bool TAccountsManager::LoadAccounts() {
   if (!refusal.empty()) return refuse(refusal);
   for (const std::string& w : warnings) LogError(w);
   for (const std::string& w : playerWarnings) LogError(w);
-  std::lock_guard<std::mutex> lk(queueLock_);
+  std::lock_guard lk(queueLock_);
   state_ = State::Loaded;
   loadFailure_.clear();
   thread_ = std::make_unique<TAccountsThread>(*this);
@@ -170,7 +170,7 @@ void TAccountsManager::LoadFile(TSQLite3Database& db, bool created, std::vector<
   if (tourney2 > TMoney())
     warnings.push_back("Unexpected balance (" + MoneyText(tourney2) + ") in House Tourney2 account at startup");
   LoadPlayers(db, playerWarnings);
-  std::lock_guard<std::mutex> lk(queueLock_);
+  std::lock_guard lk(queueLock_);
   adminProfiles_ = std::move(profiles);
 }
 
@@ -425,7 +425,7 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count) {
   if (count == 0) return;
   for (size_t i = 0; i < count; ++i) records[i].EndsGroup = i + 1 == count;
   try {
-    std::unique_lock<std::mutex> lk(queueLock_);
+    std::unique_lock lk(queueLock_);
     if (state_ == State::Loaded) {
       // All of the group or nothing (the room is made first), growing as push_back would.
       if (queue_.capacity() < queue_.size() + count) queue_.reserve(std::max(queue_.size() + count, 2 * queue_.capacity()));
@@ -477,17 +477,17 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count) {
 }
 
 void TAccountsManager::WakeWriter() {
-  std::lock_guard<std::mutex> lk(queueLock_);
+  std::lock_guard lk(queueLock_);
   if (state_ == State::Loaded && thread_) thread_->PauseEvent.SetEvent();
 }
 
 bool TAccountsManager::QueueReady() {
-  std::lock_guard<std::mutex> lk(queueLock_);
+  std::lock_guard lk(queueLock_);
   return Unwritten() > 0;
 }
 
 size_t TAccountsManager::QueueCount() {
-  std::lock_guard<std::mutex> lk(queueLock_);
+  std::lock_guard lk(queueLock_);
   return Unwritten();
 }
 
@@ -497,7 +497,7 @@ void TAccountsManager::WriteQueue(bool untilEmpty) {
   for (;;) {
     bool failed;
     {
-      std::lock_guard<std::mutex> lk(queueLock_);
+      std::lock_guard lk(queueLock_);
       if (Unwritten() == 0) return;
       failed = failed_;
     }
@@ -539,7 +539,7 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
     taken_.clear();
     takenDone_ = 0;
     if (taken_.capacity() > 4 * kMaxPassRecords) taken_.shrink_to_fit();
-    std::lock_guard<std::mutex> lk(queueLock_);
+    std::lock_guard lk(queueLock_);
     TakeQueue();
   }
   // At most kMaxPassRecords, and whole groups.
@@ -554,7 +554,7 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
   coalescer_.Mark(records, skip_);
   const std::string error = WriteStorePass(file_, statements_, "Accounts.db", records, skip_);
   {
-    std::lock_guard<std::mutex> lk(queueLock_);
+    std::lock_guard lk(queueLock_);
     if (error.empty()) {
       takenDone_ = end;
       takenLeft_ = taken_.size() - takenDone_;
@@ -571,7 +571,7 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
 bool TAccountsManager::SaveToRecovery() {
   {
     // Every record not yet written into the writer's block, oldest first.
-    std::lock_guard<std::mutex> lk(queueLock_);
+    std::lock_guard lk(queueLock_);
     TakeQueue();
   }
   if (takenDone_ == taken_.size()) return true;
@@ -581,7 +581,7 @@ bool TAccountsManager::SaveToRecovery() {
   if (!error.empty()) {
     bool first;
     {
-      std::lock_guard<std::mutex> lk(queueLock_);
+      std::lock_guard lk(queueLock_);
       first = !recoveryErrorLogged_;
       recoveryErrorLogged_ = true;
     }
@@ -590,7 +590,7 @@ bool TAccountsManager::SaveToRecovery() {
                "); they stay in memory and are tried again");
     return false;
   }
-  std::lock_guard<std::mutex> lk(queueLock_);
+  std::lock_guard lk(queueLock_);
   takenDone_ = taken_.size();
   takenLeft_ = 0;
   savedForRecovery_ += records.size();
@@ -600,7 +600,7 @@ bool TAccountsManager::SaveToRecovery() {
 }
 
 bool TAccountsManager::WaitWritten(int timeoutMs) {
-  std::unique_lock<std::mutex> lk(queueLock_);
+  std::unique_lock lk(queueLock_);
   return queueChanged_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return Unwritten() == 0; });
 }
 
@@ -632,22 +632,22 @@ bool TAccountsManager::HasStoredHouseRow(const std::string& row) {
 }
 
 bool TAccountsManager::WriterFailed() {
-  std::lock_guard<std::mutex> lk(queueLock_);
+  std::lock_guard lk(queueLock_);
   return failed_;
 }
 
 uint64_t TAccountsManager::RecordsWritten() {
-  std::lock_guard<std::mutex> lk(queueLock_);
+  std::lock_guard lk(queueLock_);
   return written_;
 }
 
 uint64_t TAccountsManager::RecordsSavedForRecovery() {
-  std::lock_guard<std::mutex> lk(queueLock_);
+  std::lock_guard lk(queueLock_);
   return savedForRecovery_;
 }
 
 std::vector<std::pair<std::string, std::string>> TAccountsManager::AdminProfiles() {
-  std::lock_guard<std::mutex> lk(queueLock_);
+  std::lock_guard lk(queueLock_);
   return adminProfiles_;
 }
 
@@ -659,7 +659,7 @@ void TAccountsManager::SaveAccounts(bool saveAll) {
       DXHold<TAccountData> account(AccountList->GetIndexObject(i));
       if (account && (saveAll || account->Modified())) account->SaveAccount();
     }
-    std::unique_lock<std::mutex> lk(queueLock_);
+    std::unique_lock lk(queueLock_);
     if (Unwritten() > kSaveBackpressure && state_ == State::Loaded && !failed_ && thread_)
       queueChanged_.wait_for(lk, std::chrono::seconds(10), [this] { return Unwritten() < kSaveBackpressure / 2 || failed_; });
   }
@@ -671,7 +671,7 @@ void TAccountsManager::LockDatabase(bool dbLock) { file_.LockDatabase(dbLock); }
 
 void TAccountsManager::Close() {
   {
-    std::lock_guard<std::mutex> lk(queueLock_);
+    std::lock_guard lk(queueLock_);
     if (state_ != State::Loaded) return;
   }
   if (thread_) thread_->Stop();
@@ -680,7 +680,7 @@ void TAccountsManager::Close() {
   bool failed;
   uint64_t saved;
   {
-    std::lock_guard<std::mutex> lk(queueLock_);
+    std::lock_guard lk(queueLock_);
     state_ = State::Closed;
     left = Unwritten();
     failed = failed_;
@@ -688,7 +688,7 @@ void TAccountsManager::Close() {
   }
   std::unique_ptr<TAccountsThread> thread;
   {
-    std::lock_guard<std::mutex> lk(queueLock_);
+    std::lock_guard lk(queueLock_);
     thread = std::move(thread_);
   }
   thread.reset();
@@ -705,7 +705,7 @@ void TAccountsManager::Close() {
 
 void TAccountsManager::Reset() {
   Close();
-  std::lock_guard<std::mutex> lk(queueLock_);
+  std::lock_guard lk(queueLock_);
   queue_.clear();
   taken_.clear();
   takenDone_ = takenLeft_ = 0;

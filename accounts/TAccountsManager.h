@@ -18,6 +18,7 @@
 // A missing file is created; a file of another version, or one without a version, is left exactly
 // as it is and nothing is loaded: the service runs on (its console stays reachable), no record is
 // queued or written, and the game server refuses to start (AccountsStartError in accounts/Accounts.h).
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,7 @@
 #include "accounts/AccountsRowIndex.h"
 #include "accounts/RecoveryFile.h"
 #include "base/TStoreFile.h"
+#include "platform/AdaptiveMutex.h"
 
 class TAccountsThread;
 class TSQLite3Statement;
@@ -145,8 +147,9 @@ class TAccountsManager {
   std::unique_ptr<RecoveryFile> recovery_;
   std::unique_ptr<TAccountsThread> thread_;
 
-  mutable std::mutex queueLock_;
-  std::condition_variable queueChanged_;
+  // Every balance change of every table appends under it, for a moment: adaptive.
+  mutable platform::AdaptiveMutex queueLock_;
+  std::condition_variable_any queueChanged_;
   // Every thread appends to queue_. The writer takes the whole queue at once as its block (taken_,
   // swapping the two buffers, so neither is allocated again) and writes it from takenDone_ on; the
   // written records are freed on the writer's side of the lock when the block is done. Only the
@@ -168,7 +171,8 @@ class TAccountsManager {
   AccountsRowIndex queuedRows_;
   size_t mergeFrom_ = SIZE_MAX;
   size_t mergeEnd_ = 0;
-  State state_ = State::Created;
+  // Written under queueLock_; DBReady reads it without the lock (every balance change asks).
+  std::atomic<State> state_{State::Created};
   std::string loadFailure_ = "Accounts.db has not been loaded";
   bool failed_ = false;              // the writer stopped for a failure
   bool recoveryErrorLogged_ = false;

@@ -52,7 +52,7 @@ AccountsRecord HouseBalanceRecord(const char* row, TMoney balance) {
   AccountsBatch::TakeSpareValues(AccountsRecordKind::HouseUpdate, r.Values);
   r.Values.resize(2);
   r.Values[0].assign(row);
-  r.Values[1] = StoredMoneyText(balance);
+  AssignStoredMoneyText(r.Values[1], balance);
   return r;
 }
 
@@ -176,10 +176,13 @@ TMoney THouseAccounts::IncBalance(THouseAccount account, bool primary, TMoney am
     AccountsManager->QueueAdd(HouseBalanceRecord(names.Row, balance));
   }
   // Written in one buffer: a table books a rebuy and a rake here every hand.
-  const std::string signedText = Signed(amount), balanceText = MoneyText(balance);
   std::string event;
-  event.reserve(std::char_traits<char>::length(names.Add) + signedText.size() + balanceText.size() + source.size() + 16);
-  event.append(names.Add).append(signedText).append(" balance ").append(balanceText);
+  event.reserve(std::char_traits<char>::length(names.Add) + 2 * kMoneyTextMax + source.size() + 16);
+  event.append(names.Add);
+  if (amount >= TMoney()) event.push_back('+');
+  AppendMoneyText(event, amount);
+  event.append(" balance ");
+  AppendMoneyText(event, balance);
   event.append(" (").append(source).append(")");
   LogEvent("House", event);
   return balance;

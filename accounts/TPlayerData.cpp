@@ -242,7 +242,7 @@ bool TPlayerData::OpenDB() {
   thread_->Start();
   // From now on the balance and ticket operations record into this store (those recorded before it
   // opened come first).
-  SetAccountTransactionSink([this](AccountTransaction&& t) { QueueTransaction(std::move(t)); });
+  SetAccountTransactionSink([this](const AccountTransactionView& t) { QueueTransaction(t); });
   return true;
 }
 
@@ -312,11 +312,15 @@ void TPlayerData::AddTransaction(const std::string& Player, const std::string& C
 }
 
 void TPlayerData::QueueTransaction(AccountTransaction&& t) {
+  QueueTransaction(AccountTransactionView{t.Date, t.Player, t.Currency, t.Change, t.Balance, t.Source});
+}
+
+void TPlayerData::QueueTransaction(const AccountTransactionView& t) {
   if (!SysVars::DBTransLog->bValue()) return;
   try {
     std::lock_guard<std::mutex> lk(queueLock_);
     if (state_ == State::Ready) {
-      // Copied into the slot's buffers; the caller frees its own texts.
+      // Copied into the slot's buffers.
       PlayerDataRecord& slot = NextSlot();
       slot.Kind = PlayerDataRecordKind::AddTransaction;
       slot.Values.resize(6);
@@ -332,10 +336,8 @@ void TPlayerData::QueueTransaction(AccountTransaction&& t) {
   } catch (...) {
     return;
   }
-  std::vector<std::string> values;
-  values.reserve(6);
-  for (std::string* v : {&t.Date, &t.Player, &t.Currency, &t.Change, &t.Balance, &t.Source}) values.push_back(std::move(*v));
-  Queue(PlayerDataRecordKind::AddTransaction, std::move(values));
+  Queue(PlayerDataRecordKind::AddTransaction, {std::string(t.Date), std::string(t.Player), std::string(t.Currency),
+                                               std::string(t.Change), std::string(t.Balance), std::string(t.Source)});
 }
 
 void TPlayerData::DeleteNotes(const std::string& Player, bool SubjectToo) {

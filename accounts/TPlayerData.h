@@ -30,6 +30,7 @@
 #include "base/TStoreFile.h"
 
 struct AccountTransaction;
+struct AccountTransactionView;
 class TPlayerDataThread;
 class TSQLite3Statement;
 
@@ -94,6 +95,7 @@ class TPlayerData {
                       const std::string& Balance, const std::string& Source);
   // A transaction recorded by a balance or ticket operation, with its own time (DBTransLog applies).
   void QueueTransaction(AccountTransaction&& t);
+  void QueueTransaction(const AccountTransactionView& t);
   // The notes the player wrote; with SubjectToo also the notes about the player.
   void DeleteNotes(const std::string& Player, bool SubjectToo);
   void DeleteSettings(const std::string& Player);

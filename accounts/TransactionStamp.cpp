@@ -11,6 +11,7 @@ struct Scope {
 };
 
 thread_local Scope t_scope;
+thread_local std::string t_now;  // the date outside a scope
 
 }  // namespace
 
@@ -20,8 +21,13 @@ TransactionStamp::~TransactionStamp() {
   if (--t_scope.depth == 0) t_scope.date.clear();
 }
 
-std::string TransactionStamp::DateNow() {
-  if (t_scope.depth == 0) return DateTimeText(19, Now());
+std::string TransactionStamp::DateNow() { return std::string(DateView()); }
+
+std::string_view TransactionStamp::DateView() {
+  if (t_scope.depth == 0) {
+    t_now = DateTimeText(19, Now());
+    return t_now;
+  }
   if (t_scope.date.empty()) t_scope.date = DateTimeText(19, Now());
   return t_scope.date;
 }

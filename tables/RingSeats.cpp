@@ -678,8 +678,11 @@ void TRingGame::ApplyAddChips() {
       // A debit that takes nothing adds nothing.
       if (taken > TMoney()) {
         HouseAccounts->IncBalance(THouseAccount::Ring, primary, taken, player + " rebuy " + id);
-        SetCrashLine(CrashList, s.Player, CloseStake(s) + taken + VacatedStake(s.Player));
-        QueueCrashRow();
+        // The list is kept only while crash recovery is on (as UpdateCrashList keeps it).
+        if (SysVars::CrashRecovery->bValue()) {
+          SetCrashLine(CrashList, s.Player, CloseStake(s) + taken + VacatedStake(s.Player));
+          QueueCrashRow();
+        }
       }
     }
     if (taken <= TMoney()) {

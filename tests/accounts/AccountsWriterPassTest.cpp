@@ -290,6 +290,13 @@ TEST_F(AccountsStore, RowsRefilledFromTheValuesTheQueueGaveBackHoldOnlyTheirOwnA
   ann->SetRealName(std::string(70, 'r'));
   ann->SetEmail("ann.with.a.long.address@example.invalid");
   ann->SetNote(std::string(120, 'n'));
+  // Amounts with a fraction of a cent and numbers of every sign, which the refilled rows of the
+  // other account (all defaults) must not keep.
+  ann->SetERake(TMoney::FromRaw(15));
+  ann->SetPRake2(TMoney::FromRaw(-40050));
+  ann->SetAvatar(-7);
+  ann->SetLogins(123456);
+  ann->SetChipsAccept(false);
   const TMoney unit = TMoney::FromUnits(1);
   ASSERT_TRUE(ann->IncBalanceFor(true, TMoney::FromUnits(1000), "start"));
   ASSERT_TRUE(bo->IncBalanceFor(true, TMoney::FromUnits(1000), "start"));
@@ -331,6 +338,10 @@ TEST_F(AccountsStore, RowsRefilledFromTheValuesTheQueueGaveBackHoldOnlyTheirOwnA
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], a->RowValues()) << a->Player();
   }
+  const std::string picked = "SELECT Player, ERake, PRake2, Avatar, Logins, ChipsAccept FROM Players ORDER BY Player";
+  EXPECT_EQ(ReadRows(DbPath(), picked), (std::vector<std::vector<std::string>>{
+                                            {"Ann", "0.0015", "-4.005", "-7", "123456", "No"},
+                                            {"Bo", "0", "0", "0", "0", "Yes"}}));
   EXPECT_EQ(StoredPairs(DbPath(), "SELECT Name, Value FROM House").at("RingAccount"),
             StoredMoneyText(HouseAccounts->Balance(THouseAccount::Ring, true)));
 }

@@ -21,6 +21,11 @@ TEST(StoredMoney, KeepsEveryStoredDigitAndWritesCentsAsMoneyText) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(StoredMoneyText(TMoney::FromRaw(c.Raw)), c.Text);
+    // The same text written over a place that held a shorter, a longer or no amount (a refilled row).
+    for (std::string place : {std::string(), std::string("7"), std::string("-922337203685477.5808 and more")}) {
+      AssignStoredMoneyText(place, TMoney::FromRaw(c.Raw));
+      EXPECT_EQ(place, c.Text);
+    }
     TMoney back;
     ASSERT_TRUE(StoredTextToMoney(c.Text, back)) << c.Text;
     EXPECT_EQ(back.Raw(), c.Raw) << c.Text;
