@@ -21,10 +21,9 @@ std::string TStoreFile::Load(const std::string& folder, const TLoad& load) {
     // Opened first and read once: a hot journal beside the file (a start that died while
     // creating it) is rolled back by that read, which may take the file back to empty. Only then
     // does it count as new or existing.
-    // Without the library's own lock on the connection: every use of it is under mutex_ (DB()
-    // asks for the guard), and the library's lock would only be taken again for each bound value
-    // of each row the writer stores.
-    db_.OpenUnchanged(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    // The library keeps its own lock on the connection: statements the stores keep are stepped
+    // without a guard argument, so nothing proves every use is under mutex_.
+    db_.OpenUnchanged(path);
     const bool created = IsEmptyDatabase();
     if (created) {
       // Made in the rollback journal and only then switched to WAL: until the commit the file
