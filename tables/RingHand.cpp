@@ -888,7 +888,8 @@ void TRingGame::SendHandHelper(int seat, int high, int low) {
 
 // Values of each playing seat after board cards came, with its hand helper (flop, turn, river).
 void TRingGame::BoardValues() {
-  for (int i = 1; i <= Seats(); ++i) {
+  const int seats = Seats();
+  for (int i = 1; i <= seats; ++i) {
     if (Seat[i].Status != ssPlaying || Seat[i].Cards[0] == 0 || !HandHelperWanted(i)) continue;
     const int high = HighHandValue(i);
     const int low = IsHiLo() && high != 0 ? LowHandValue(i) : 0;

@@ -113,21 +113,25 @@ std::string TRingGame::PotNameLo(int PotNumber, int Language) {
 // --- Summary close
 
 void TRingGame::SummaryClose() {
-  SendSuspendChatPacket(GameID(), "R", false);
+  SendSuspendChatPacket(TableID(), "R", false);
   const int seats = Seats();
   // Only a showdown reads hand values, and only of the hands still held: one hand left wins
   // every pot without them.
   int holding = 0;
   for (int s = 1; s <= seats; ++s)
     if (HoldsCards(Seat[s])) ++holding;
+  // The values in a loop of their own: each is a lookup in a large table that is mostly out of
+  // the cache, and with nothing between them the seats' lookups overlap.
+  for (int s = 1; s <= seats; ++s) {
+    const bool valued = holding > 1 && HoldsCards(Seat[s]);
+    HV.High[1][s] = valued ? HighHandValue(s, 1) : 0;
+    HV.Low[1][s] = valued ? LowHandValue(s, 1) : kNoLow;
+  }
   // The text is read in place into the seat's kept strings: slot 0's alone while no translation
   // is in use (it stands for every slot), else each slot's.
   const bool translated = LanguageSlotsInUse();
   for (int s = 1; s <= seats; ++s) {
     TRingGameSeat& seat = Seat[s];
-    const bool valued = holding > 1 && HoldsCards(seat);
-    HV.High[1][s] = valued ? HighHandValue(s, 1) : 0;
-    HV.Low[1][s] = valued ? LowHandValue(s, 1) : kNoLow;
     HV.Described[1][s] = true;
     HV.Described[2][s] = true;
     HV.Won[s] = false;
@@ -272,7 +276,7 @@ void TRingGame::ReturnOrphanPot(int run, int pot) {
 }
 
 bool TRingGame::AwardPot(int r, int n) {
-  const std::string id = GameID();
+  const std::string& id = TableID();
   const int seats = Seats();
   const TMoney amount = Pot[r][n];
 

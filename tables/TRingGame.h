@@ -729,13 +729,12 @@ class TRingGame : public RingGameBase {
   uint64_t tableIdVersion_ = 0;
   std::string tableId_;
   uint64_t handGameVersion_ = 0;
-  // Table thread: takes the copy again when s_ changed since.
+  // Table thread: takes the copy again when s_ changed since. Every setting read asks, and the
+  // answer is nearly always no: that test stays inline, the copy does not.
   void RefreshSettingsCopy() {
-    if (settingsVersion_.load(std::memory_order_acquire) == settingsCopyVersion_) return;
-    TReadGuard g(Lock);
-    settingsCopy_ = s_;
-    settingsCopyVersion_ = settingsVersion_.load(std::memory_order_relaxed);
+    if (settingsVersion_.load(std::memory_order_acquire) != settingsCopyVersion_) TakeSettingsCopy();
   }
+  void TakeSettingsCopy();
 
   void Execute();
   // Waits on the command event for at most ms of game time.
