@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -82,6 +83,14 @@ class Generator {
     v |= Byte();
     return v;
   }
+
+  // The keystream bytes of the buffer not read yet, for a reader that takes them in place and
+  // then says how many it took (Consume); none while test bytes wait.
+  std::span<const uint8_t> Buffered() const {
+    if (!injected_.empty()) return {};
+    return std::span<const uint8_t>(buf_ + pos_, sizeof buf_ - pos_);
+  }
+  void Consume(size_t n) { pos_ += n; }
 
   void Inject(const std::vector<uint8_t>& bytes) { injected_.assign(bytes.begin(), bytes.end()); }
 
@@ -160,9 +169,25 @@ int64_t Shuffle(Deck& deck) {
   static_assert(std::tuple_size_v<Deck> <= kStepBounds);
   Generator& g = Gen();
   std::lock_guard<std::mutex> guard(g.lock);
-  for (int k = static_cast<int>(deck.size()); k >= 2; --k) {
-    const int r = BelowSmall(g, k);
+  int k = static_cast<int>(deck.size());
+  auto place = [&deck, &k](int r) {
     std::swap(deck[static_cast<size_t>(r)], deck[static_cast<size_t>(k - 1)]);
+    --k;
+  };
+  while (k >= 2) {
+    // The draws read in place while the buffer holds a whole one (the same draws BelowSmall
+    // makes), ...
+    const std::span<const uint8_t> bytes = g.Buffered();
+    size_t at = 0;
+    while (k >= 2 && at + 2 <= bytes.size()) {
+      const uint32_t v = static_cast<uint32_t>(bytes[at]) << 8 | bytes[at + 1];
+      at += 2;
+      const BelowStep& step = kBelowSteps[static_cast<size_t>(k)];
+      if (v < step.limit) place(static_cast<int>((v * step.magic) >> 32));
+    }
+    g.Consume(at);
+    // ... and one the long way across a refill, or from test bytes.
+    if (k >= 2) place(BelowSmall(g, k));
   }
   return NextHandNumberLocked(g);
 }

@@ -729,6 +729,9 @@ class TRingGame : public RingGameBase {
   uint64_t tableIdVersion_ = 0;
   std::string tableId_;
   uint64_t handGameVersion_ = 0;
+  // Whether the game type is a mixed one, on the table thread, and the change count it was read at.
+  uint64_t mixedVersion_ = 0;
+  bool mixed_ = false;
   // Table thread: takes the copy again when s_ changed since. Every setting read asks, and the
   // answer is nearly always no: that test stays inline, the copy does not.
   void RefreshSettingsCopy() {
