@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -70,6 +71,27 @@ class Generator {
     return buf_[pos_++];
   }
 
+  // Two bytes as one 16-bit draw, the first byte high; straight from the buffer while it holds
+  // two and no test bytes wait.
+  uint32_t Draw16() {
+    if (pos_ + 2 <= sizeof buf_ && injected_.empty()) {
+      const uint32_t v = static_cast<uint32_t>(buf_[pos_]) << 8 | buf_[pos_ + 1];
+      pos_ += 2;
+      return v;
+    }
+    uint32_t v = static_cast<uint32_t>(Byte()) << 8;
+    v |= Byte();
+    return v;
+  }
+
+  // The keystream bytes of the buffer not read yet, for a reader that takes them in place and
+  // then says how many it took (Consume); none while test bytes wait.
+  std::span<const uint8_t> Buffered() const {
+    if (!injected_.empty()) return {};
+    return std::span<const uint8_t>(buf_ + pos_, sizeof buf_ - pos_);
+  }
+  void Consume(size_t n) { pos_ += n; }
+
   void Inject(const std::vector<uint8_t>& bytes) { injected_.assign(bytes.begin(), bytes.end()); }
 
  private:
@@ -115,13 +137,57 @@ int64_t NextHandNumberLocked(Generator& g) {
   return ++g.ownHandNumber;
 }
 
+// A draw below n: the 16-bit draws at or above limit = q * n (q = 65536 / n) are drawn again, and
+// an accepted v gives v * n / limit, which is v / q. For the small bounds of the shuffles q is
+// kept with its reciprocal: v / q == (v * magic) >> 32 with magic = 2^32 / q + 1, exact for every
+// v below 2^16 (the error v * (magic * q - 2^32) / 2^32 stays below 1 / q).
+struct BelowStep {
+  uint32_t limit = 0;
+  uint64_t magic = 0;
+};
+constexpr int kStepBounds = 64;
+constexpr std::array<BelowStep, kStepBounds + 1> MakeBelowSteps() {
+  std::array<BelowStep, kStepBounds + 1> steps{};
+  for (uint32_t n = 1; n <= kStepBounds; ++n) {
+    const uint32_t q = 65536u / n;
+    steps[n] = {q * n, (uint64_t{1} << 32) / q + 1};
+  }
+  return steps;
+}
+constexpr std::array<BelowStep, kStepBounds + 1> kBelowSteps = MakeBelowSteps();
+
+inline int BelowSmall(Generator& g, int n) {
+  const BelowStep& step = kBelowSteps[static_cast<size_t>(n)];
+  uint32_t v;
+  do v = g.Draw16();
+  while (v >= step.limit);
+  return static_cast<int>((v * step.magic) >> 32);
+}
+
 template <typename Deck>
 int64_t Shuffle(Deck& deck) {
+  static_assert(std::tuple_size_v<Deck> <= kStepBounds);
   Generator& g = Gen();
   std::lock_guard<std::mutex> guard(g.lock);
-  for (int k = static_cast<int>(deck.size()); k >= 2; --k) {
-    int r = RandomBelow(k);
+  int k = static_cast<int>(deck.size());
+  auto place = [&deck, &k](int r) {
     std::swap(deck[static_cast<size_t>(r)], deck[static_cast<size_t>(k - 1)]);
+    --k;
+  };
+  while (k >= 2) {
+    // The draws read in place while the buffer holds a whole one (the same draws BelowSmall
+    // makes), ...
+    const std::span<const uint8_t> bytes = g.Buffered();
+    size_t at = 0;
+    while (k >= 2 && at + 2 <= bytes.size()) {
+      const uint32_t v = static_cast<uint32_t>(bytes[at]) << 8 | bytes[at + 1];
+      at += 2;
+      const BelowStep& step = kBelowSteps[static_cast<size_t>(k)];
+      if (v < step.limit) place(static_cast<int>((v * step.magic) >> 32));
+    }
+    g.Consume(at);
+    // ... and one the long way across a refill, or from test bytes.
+    if (k >= 2) place(BelowSmall(g, k));
   }
   return NextHandNumberLocked(g);
 }
@@ -144,15 +210,14 @@ uint8_t RandomByte() { return Gen().Byte(); }
 
 int RandomBelow(int n) {
   if (n < 1 || n > 65535) throw std::out_of_range("RandomBelow: " + std::to_string(n) + " is outside 1 to 65535");
-  const uint32_t un = static_cast<uint32_t>(n);
-  const uint32_t limit = (65536u / un) * un;
   Generator& g = Gen();
+  if (n <= kStepBounds) return BelowSmall(g, n);
+  const uint32_t q = 65536u / static_cast<uint32_t>(n);
+  const uint32_t limit = q * static_cast<uint32_t>(n);
   uint32_t v;
-  do {
-    v = static_cast<uint32_t>(g.Byte()) << 8;
-    v |= g.Byte();
-  } while (v >= limit);
-  return static_cast<int>(v * un / limit);
+  do v = g.Draw16();
+  while (v >= limit);
+  return static_cast<int>(v / q);
 }
 
 int RandomInt(int n) {

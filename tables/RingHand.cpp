@@ -49,7 +49,16 @@ void TRingGame::UpdateHandGame() {
   HandGame = g;
 }
 
-bool TRingGame::IsMixed() { return GameType().rfind("Mixed", 0) == 0; }
+bool TRingGame::IsMixed() {
+  // The hand asks several times; the table thread reads the type again only after a setting changed.
+  if (!OnTableThread()) return GameType().rfind("Mixed", 0) == 0;
+  const uint64_t version = settingsVersion_.load(std::memory_order_acquire);
+  if (version != mixedVersion_) {
+    mixed_ = GameType().rfind("Mixed", 0) == 0;
+    mixedVersion_ = version;
+  }
+  return mixed_;
+}
 
 // --- Stakes
 

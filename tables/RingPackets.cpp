@@ -81,11 +81,15 @@ std::vector<std::string> AlignInfoLines(const std::vector<std::string>& lines) {
 
 void TRingGame::SetTablePacket() {
   // Built when read, not at every change: a hand changes the seats many times between the reads
-  // (the Table packets the flow sends and the viewers who open the table).
-  tablePacketStale_.store(true);
+  // (the Table packets the flow sends and the viewers who open the table). Mostly it is stale
+  // already (nobody read it since): a plain read then spares the locked store. Only a build
+  // clears it, and a build that came before this call is seen here.
+  if (!tablePacketStale_.load(std::memory_order_relaxed)) tablePacketStale_.store(true);
 }
 
 void TRingGame::RefreshTablePacket() {
+  // Every wait asks; mostly no other thread read the packet, and a plain read answers that.
+  if (!tablePacketStaleRead_.load(std::memory_order_relaxed)) return;
   if (!tablePacketStaleRead_.exchange(false) || !tablePacketStale_.load()) return;
   const std::string& id = TableID();
   if (!TableHasViewers(id, "R")) return;

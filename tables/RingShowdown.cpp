@@ -8,6 +8,8 @@
 // from the first one left of the button on (in Stud and Razz from the bring-in seat on), and a
 // part of a chip below one unit goes to the first of them. The shares therefore always add up to
 // the pot exactly, which every award checks before a chip moves.
+#include <array>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -113,21 +115,25 @@ std::string TRingGame::PotNameLo(int PotNumber, int Language) {
 // --- Summary close
 
 void TRingGame::SummaryClose() {
-  SendSuspendChatPacket(GameID(), "R", false);
+  SendSuspendChatPacket(TableID(), "R", false);
   const int seats = Seats();
   // Only a showdown reads hand values, and only of the hands still held: one hand left wins
   // every pot without them.
   int holding = 0;
   for (int s = 1; s <= seats; ++s)
     if (HoldsCards(Seat[s])) ++holding;
+  // The values in a loop of their own: each is a lookup in a large table that is mostly out of
+  // the cache, and with nothing between them the seats' lookups overlap.
+  for (int s = 1; s <= seats; ++s) {
+    const bool valued = holding > 1 && HoldsCards(Seat[s]);
+    HV.High[1][s] = valued ? HighHandValue(s, 1) : 0;
+    HV.Low[1][s] = valued ? LowHandValue(s, 1) : kNoLow;
+  }
   // The text is read in place into the seat's kept strings: slot 0's alone while no translation
   // is in use (it stands for every slot), else each slot's.
   const bool translated = LanguageSlotsInUse();
   for (int s = 1; s <= seats; ++s) {
     TRingGameSeat& seat = Seat[s];
-    const bool valued = holding > 1 && HoldsCards(seat);
-    HV.High[1][s] = valued ? HighHandValue(s, 1) : 0;
-    HV.Low[1][s] = valued ? LowHandValue(s, 1) : kNoLow;
     HV.Described[1][s] = true;
     HV.Described[2][s] = true;
     HV.Won[s] = false;
@@ -272,7 +278,7 @@ void TRingGame::ReturnOrphanPot(int run, int pot) {
 }
 
 bool TRingGame::AwardPot(int r, int n) {
-  const std::string id = GameID();
+  const std::string& id = TableID();
   const int seats = Seats();
   const TMoney amount = Pot[r][n];
 
@@ -318,15 +324,14 @@ bool TRingGame::AwardPot(int r, int n) {
     }
   const AmountText rakeText(Raked[r][n]), potText(contributions);
 
-  // 6. Who may win it.
-  RangeArray<bool, 1, 10> eligible{};
-  int count = 0, only = 0;
+  // 6. Who may win it: the seats in order (the steps below go through these alone; nobody else
+  // gets a share).
+  std::array<int, 10> inPot{};
+  int count = 0;
   for (int s = 1; s <= seats; ++s)
-    if (HoldsCards(Seat[s]) && Seat[s].Pots >= n) {
-      eligible[s] = true;
-      ++count;
-      if (only == 0) only = s;
-    }
+    if (HoldsCards(Seat[s]) && Seat[s].Pots >= n) inPot[static_cast<size_t>(count++)] = s;
+  const std::span<const int> eligible(inPot.data(), static_cast<size_t>(count));
+  const int only = count > 0 ? inPot[0] : 0;
 
   if (count == 0) {
     // The betting round never leaves a pot without a player holding cards; should it happen, the
@@ -430,8 +435,8 @@ bool TRingGame::AwardPot(int r, int n) {
   // 14. Each hand is described once a run, in the first pot it may win.
   TLangSlots shows;  // refilled for each hand, its buffers kept
   std::string hiText, loText;  // a hi-lo hand's halves
-  for (int s = 1; s <= seats; ++s) {
-    if (!eligible[s] || !HV.Described[r][s]) continue;
+  for (const int s : eligible) {
+    if (!HV.Described[r][s]) continue;
     TRingGameSeat& seat = Seat[s];
     HV.Described[r][s] = false;
     const int high = HV.High[r][s], low = HV.Low[r][s];
@@ -492,8 +497,7 @@ bool TRingGame::AwardPot(int r, int n) {
 
   // 15. The best hands.
   int bestHigh = 0, bestLow = kNoLow;
-  for (int s = 1; s <= seats; ++s) {
-    if (!eligible[s]) continue;
+  for (const int s : eligible) {
     if (HV.High[r][s] > bestHigh) bestHigh = HV.High[r][s];
     if (HV.Low[r][s] < bestLow) bestLow = HV.Low[r][s];
   }
@@ -521,13 +525,13 @@ bool TRingGame::AwardPot(int r, int n) {
   if (!razz) {
     RangeArray<bool, 1, 10> winners{};
     int w = 0;
-    for (int s = 1; s <= seats; ++s)
-      if (eligible[s] && HV.High[r][s] == bestHigh) {
+    for (const int s : eligible)
+      if (HV.High[r][s] == bestHigh) {
         winners[s] = true;
         ++w;
       }
     SplitShares(highHalf, winners, oddStart, false);
-    for (int s = 1; s <= seats; ++s) {
+    for (const int s : eligible) {
       const TRingGameSeat& seat = Seat[s];
       if (seat.Share <= TMoney()) continue;
       if (plain) {
@@ -555,13 +559,13 @@ bool TRingGame::AwardPot(int r, int n) {
     } else {
       RangeArray<bool, 1, 10> winners{};
       int w = 0;
-      for (int s = 1; s <= seats; ++s)
-        if (eligible[s] && HV.Low[r][s] == bestLow) {
+      for (const int s : eligible)
+        if (HV.Low[r][s] == bestLow) {
           winners[s] = true;
           ++w;
         }
       SplitShares(lowHalf, winners, oddStart, true);
-      for (int s = 1; s <= seats; ++s) {
+      for (const int s : eligible) {
         const TRingGameSeat& seat = Seat[s];
         if (seat.LoShare <= TMoney()) continue;
         if (plain) {

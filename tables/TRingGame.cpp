@@ -895,6 +895,12 @@ bool TRingGame::IsGame(std::string_view id) {
   TReadGuard g(Lock);
   return s_.GameID == id;
 }
+void TRingGame::TakeSettingsCopy() {
+  TReadGuard g(Lock);
+  settingsCopy_ = s_;
+  settingsCopyVersion_ = settingsVersion_.load(std::memory_order_relaxed);
+}
+
 const std::string& TRingGame::TableID() {
   const uint64_t version = settingsVersion_.load(std::memory_order_acquire);
   if (version != tableIdVersion_) {

@@ -739,13 +739,15 @@ class TRingGame : public RingGameBase {
     RefreshSettingsCopy();
     return settingsCopy_;
   }
-  // Table thread: takes the copy again when s_ changed since.
+  // Whether the game type is a mixed one, on the table thread, and the change count it was read at.
+  uint64_t mixedVersion_ = 0;
+  bool mixed_ = false;
+  // Table thread: takes the copy again when s_ changed since. Every setting read asks, and the
+  // answer is nearly always no: that test stays inline, the copy does not.
   void RefreshSettingsCopy() {
-    if (settingsVersion_.load(std::memory_order_acquire) == settingsCopyVersion_) return;
-    TReadGuard g(Lock);
-    settingsCopy_ = s_;
-    settingsCopyVersion_ = settingsVersion_.load(std::memory_order_relaxed);
+    if (settingsVersion_.load(std::memory_order_acquire) != settingsCopyVersion_) TakeSettingsCopy();
   }
+  void TakeSettingsCopy();
 
   void Execute();
   // Waits on the command event for at most ms of game time.

@@ -66,6 +66,63 @@ TEST_F(Random, RejectionSamplingOnSixteenBitDraws) {
   InjectRandomBytesForTest({});
 }
 
+// The reference draw: 16-bit values at or above the largest multiple of n are drawn again, an
+// accepted v gives v * n / limit.
+int ReferenceBelow(const std::vector<uint8_t>& bytes, size_t& at, int n) {
+  const uint32_t un = static_cast<uint32_t>(n), limit = (65536u / un) * un;
+  for (;;) {
+    const uint32_t v = static_cast<uint32_t>(bytes.at(at)) << 8 | bytes.at(at + 1);
+    at += 2;
+    if (v < limit) return static_cast<int>(v * un / limit);
+  }
+}
+
+TEST_F(Random, RandomBelowEqualsTheReferenceAtEveryStepOfItsResult) {
+  // Every bound a shuffle uses and some larger ones; for each, the draws where the result steps
+  // up (k * q - 1 and k * q), the ends and a spread between them.
+  std::vector<int> bounds;
+  for (int n = 1; n <= 70; ++n) bounds.push_back(n);
+  for (int n : {100, 255, 256, 1000, 4097, 30000, 65535}) bounds.push_back(n);
+  for (int n : bounds) {
+    const uint32_t q = 65536u / static_cast<uint32_t>(n), limit = q * static_cast<uint32_t>(n);
+    std::vector<uint32_t> draws = {0, 1, limit - 1};
+    for (uint32_t k = 1; k < static_cast<uint32_t>(n) && k <= 300; ++k) draws.insert(draws.end(), {k * q - 1, k * q});
+    for (uint32_t v = 0; v < limit; v += 97) draws.push_back(v);
+    std::vector<uint8_t> bytes;
+    for (uint32_t v : draws) bytes.insert(bytes.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+    InjectRandomBytesForTest(bytes);
+    size_t at = 0;
+    for (size_t i = 0; i < draws.size(); ++i) ASSERT_EQ(RandomBelow(n), ReferenceBelow(bytes, at, n)) << n << " " << draws[i];
+  }
+  InjectRandomBytesForTest({});
+}
+
+TEST_F(Random, DrawsAndShufflesReadTheKeystreamInOrderAcrossItsBlocks) {
+  // One byte first, so that the two-byte draws straddle the generator's 4096-byte blocks.
+  SeedRandomWithKey(kKey);
+  std::vector<uint8_t> stream(20000);
+  for (uint8_t& b : stream) b = RandomByte();
+  SeedRandomWithKey(kKey);
+  ASSERT_EQ(RandomByte(), stream[0]);
+  size_t at = 1;
+  for (int i = 0; i < 3000; ++i) {
+    const int n = 2 + i % 60;
+    ASSERT_EQ(RandomBelow(n), ReferenceBelow(stream, at, n)) << i;
+  }
+  // A shuffle is Fisher-Yates from the top on the same draws.
+  for (int hand = 0; hand < 40; ++hand) {
+    TCardDeck deck, expected;
+    std::iota(deck.begin(), deck.end(), 1);
+    expected = deck;
+    for (int k = 52; k >= 2; --k)
+      std::swap(expected[static_cast<size_t>(ReferenceBelow(stream, at, k))], expected[static_cast<size_t>(k - 1)]);
+    ShuffleDeck(deck);
+    ASSERT_EQ(deck, expected) << hand;
+  }
+  ASSERT_LT(at, stream.size());
+  EXPECT_EQ(RandomByte(), stream[at]);
+}
+
 TEST_F(Random, RandomBelowRefusesOutOfRangeBounds) {
   for (int n : {0, -1, 65536, 1 << 30}) {
     EXPECT_THROW(RandomBelow(n), std::out_of_range) << n;

@@ -206,4 +206,28 @@ TEST(RingMixed, AnEmptiedTableStartsAgainAtTheFirstGame) {
   EXPECT_FALSE(hands[1].ChatHas("New mixed game: "));
 }
 
+// The type changed between hands on a running table: the next hand plays as the new type says,
+// mixed (its count in the dealer's chat) and then plain again.
+TEST(RingMixed, ATypeChangedBetweenHandsTakesEffectAtTheNextHand) {
+  MoneyWorld world;
+  const std::vector<ScriptPlayer> players = Passive(2);
+  for (const ScriptPlayer& p : players) world.AddAccount(p.Name, 1000);
+  world.Start();
+  const std::vector<HandSeen> hands = PlayScriptedHands(
+      world, "Switch", players, {}, [](HandTable& t) { Stakes(t, "Limit Hold'em", "Limit Razz, Limit Hold'em", 1); },
+      3, [](HandTable& t) {
+        const int64_t done = t.HandsCompleted.load();
+        if (done == 1 && t.GameType() != "Mixed") t.SetGameType("Mixed");
+        if (done == 2 && t.GameType() == "Mixed") t.SetGameType("Limit Hold'em");
+      });
+  ASSERT_EQ(hands.size(), 3u);
+  // (Each hand's game is read from its history: the change is made before the hand is captured.)
+  const std::string holdem = GameTypeText("Limit Hold'em", 0), razz = GameTypeText("Limit Razz", 0);
+  for (size_t i = 0; i < hands.size(); ++i)
+    EXPECT_NE(hands[i].History.find(i == 1 ? razz : holdem), std::string::npos) << i << "\n" << hands[i].History;
+  EXPECT_FALSE(hands[0].ChatHas(" of 1"));
+  EXPECT_TRUE(hands[1].ChatHas(GameTypeText("Limit Razz", 0) + ", 1 of 1"));
+  EXPECT_FALSE(hands[2].ChatHas(" of 1"));
+}
+
 }  // namespace
