@@ -14,6 +14,9 @@ bool IsSlot(int i) { return i >= 0 && i <= 5; }
 // Slots 1 to 5 of all texts that are not blank (changed under g_writers).
 std::atomic<int> g_slotsInUse{0};
 
+// Snapshots published by any text (changed under g_writers).
+std::atomic<uint64_t> g_textChanges{0};
+
 // Changes of every text, one at a time: they are rare, and a text needs no mutex of its own.
 std::mutex g_writers;
 
@@ -133,6 +136,7 @@ void TLangVar::Publish(const std::array<std::string, 6>& stored) {
   }
   s->older = old;
   FSlots.store(s, std::memory_order_release);
+  g_textChanges.fetch_add(1, std::memory_order_release);
 }
 
 const TLangVar::Slots& TLangVar::Current() const {
@@ -158,6 +162,8 @@ void TLangVar::Define(std::string_view AKey, std::string_view ADefault, std::str
 }
 
 bool LanguageSlotsInUse() { return g_slotsInUse.load(std::memory_order_relaxed) > 0; }
+
+uint64_t LanguageTextChanges() { return g_textChanges.load(std::memory_order_acquire); }
 
 std::string_view TLangVar::View(int i, bool Exact) const {
   const Slots& s = Current();

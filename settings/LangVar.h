@@ -118,6 +118,10 @@ class TLangVar {
 // each line once instead of six times.
 bool LanguageSlotsInUse();
 
+// How many times any text changed (a slot stored with another text, a reset, a definition) since
+// the program started: a line built from texts and kept is built again once this moved on.
+uint64_t LanguageTextChanges();
+
 // Replaces the first occurrence of each placeholder "%1%" to "%9%" by values[0] to values[8], in
 // one left-to-right pass over text: the inserted values are never scanned again, so a player's name
 // holding "%2%" stays as written. A placeholder without a supplied value, and every later occurrence

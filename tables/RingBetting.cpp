@@ -165,7 +165,7 @@ int TRingGame::PlayStreet() {
         const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
         for (int lang = 0; lang < slots; ++lang)
           s.Summary.Action[static_cast<size_t>(lang)] =
-              LangVars::HHFolded->Fill(lang, {HandEnds[static_cast<size_t>(lang)]});
+              LangVars::HHFolded->Fill(lang, {HandEnd(lang)});
         for (int lang = slots; lang < kLanguageSlotCount; ++lang)
           s.Summary.Action[static_cast<size_t>(lang)] = s.Summary.Action[0];
         SendCardsPacket(id, kRing, THoleCards{}, Com7, Turn);
