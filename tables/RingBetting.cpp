@@ -24,6 +24,7 @@
 
 #include "base/Clock.h"
 #include "base/Money.h"
+#include "base/MoneyDigits.h"
 #include "base/TextHelpers.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/TablePackets.h"
@@ -448,7 +449,7 @@ TMoney TRingGame::GetPlayerAction() {
     case Act::Bring: {
       added = bringIn;
       const bool all = added == s.Chips;
-      HistoryLine(all ? LangVars::HHBringsInAllIn : LangVars::HHBringsIn, {player, MoneyText(added)});
+      HistoryLine(all ? LangVars::HHBringsInAllIn : LangVars::HHBringsIn, {player, MoneyDigits(added)});
       s.Action = all ? paAllIn : paBringIn;
       break;
     }
@@ -456,7 +457,7 @@ TMoney TRingGame::GetPlayerAction() {
       added = toCall;
       const bool all = added == s.Chips;
       if (added > TMoney()) {
-        HistoryLine(all ? LangVars::HHCallsAllIn : LangVars::HHCalls, {player, MoneyText(added)});
+        HistoryLine(all ? LangVars::HHCallsAllIn : LangVars::HHCalls, {player, MoneyDigits(added)});
         s.Action = all ? paAllIn : paCall;
       } else {
         HistoryLine(LangVars::HHChecks, {player});
@@ -468,11 +469,11 @@ TMoney TRingGame::GetPlayerAction() {
       added = amount - s.Bet;
       const bool all = added == s.Chips;
       if (toCall > TMoney() || (PreFlop && !IsBringIn)) {
-        HistoryLine(all ? LangVars::HHRaisesAllIn : LangVars::HHRaises, {player, MoneyText(amount)});
+        HistoryLine(all ? LangVars::HHRaisesAllIn : LangVars::HHRaises, {player, MoneyDigits(amount)});
         s.Action = all ? paAllIn : paRaise;
         ++NRaises;
       } else {
-        HistoryLine(all ? LangVars::HHBetsAllIn : LangVars::HHBets, {player, MoneyText(added)});
+        HistoryLine(all ? LangVars::HHBetsAllIn : LangVars::HHBets, {player, MoneyDigits(added)});
         s.Action = all ? paAllIn : paBet;
       }
       const TMoney increment = amount - CurrentBet;

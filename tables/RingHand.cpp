@@ -17,6 +17,7 @@
 #include "settings/GameNames.h"
 #include "base/Clock.h"
 #include "base/Money.h"
+#include "base/MoneyDigits.h"
 #include "base/TextHelpers.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/SessionWalk.h"
@@ -714,7 +715,7 @@ void TRingGame::PlayHand() {
     const TLangVar* text = s.Status == ssSitOut      ? LangVars::HHSeatOut
                            : s.WaitForBigBlind       ? LangVars::HHSeatWait
                                                      : LangVars::HHSeat;
-    HistoryLine(text, {std::to_string(i), s.Player, MoneyText(s.Chips)});
+    HistoryLine(text, {std::to_string(i), s.Player, MoneyDigits(s.Chips)});
   }
   if (!Is7Card()) {
     HistoryLine(LangVars::HHHasButton, {Seat[Dealer].Player});
