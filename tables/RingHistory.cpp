@@ -189,17 +189,10 @@ std::string TRingGame::HandHistoryText() {
 }
 
 void TRingGame::CacheHandHistory() {
-  const bool own = OnTableThread();
-  if (own) HandOverHistory();
+  if (OnTableThread()) HandOverHistory();
   TWriteGuard g(Lock);
   JoinHHCache(HHText_);
   ExchangeHandHistory(HandNumber, HHText_);
-  if (!own) return;
-  // The buffer the cache gave back was last written a thousand hands ago, out of every cache: the
-  // next hand's lines are gathered into it, a line at a time, and the gathering buffer (emptied by
-  // the hand-over, written this hand) takes the next hand's copy.
-  HHText_.clear();
-  HHText_.swap(HHGathered_);
 }
 
 void TRingGame::ClearHHCache() {
