@@ -94,6 +94,7 @@ class TLangVar {
     uint8_t k;
     uint8_t unused;
   };
+  static_assert(sizeof(PieceCode) == 4);
   static constexpr uint8_t kPlain = 0xFF;
   static constexpr size_t kHeadSize = 80;
   // The six slots as stored, with what each shows worked out once (Value without Exact, SameAsSlot0

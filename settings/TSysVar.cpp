@@ -31,7 +31,8 @@ uint64_t SettingChanges() { return g_settingChanges.load(std::memory_order_acqui
 
 void TSysVar::Store(std::string value) {
   value_ = std::move(value);
-  // Counted after the value is in place: a reader that sees the new count reads the new value.
+  // Counted once the value is in place: whoever read the count before this builds again from the
+  // new value, whatever it read meanwhile.
   g_settingChanges.fetch_add(1, std::memory_order_release);
   yes_.store(IsYes(value_), std::memory_order_release);
   int_.store(TextToInt(value_, 0), std::memory_order_release);
