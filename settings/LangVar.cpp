@@ -14,6 +14,9 @@ bool IsSlot(int i) { return i >= 0 && i <= 5; }
 // Slots 1 to 5 of all texts that are not blank (changed under g_writers).
 std::atomic<int> g_slotsInUse{0};
 
+// Snapshots published by any text (changed under g_writers).
+std::atomic<uint64_t> g_textChanges{0};
+
 // Changes of every text, one at a time: they are rare, and a text needs no mutex of its own.
 std::mutex g_writers;
 
@@ -75,8 +78,11 @@ bool IsPlaceholderAt(std::string_view text, size_t p) {
 // Cuts text into pieces as FillPlaceholdersInto reads it: each placeholder's first occurrence is
 // filled, later ones stay as written. False (nothing added) when one placeholder's closing "%"
 // opens another: whether that one is read then depends on the values given.
-template <class Piece>
-static bool CutAtPlaceholders(std::string_view text, std::vector<Piece>& pieces) {
+struct TextPiece {
+  std::string_view text;
+  int k;  // -1 for plain text
+};
+static bool CutAtPlaceholders(std::string_view text, std::vector<TextPiece>& pieces) {
   for (size_t p = 0; p + 4 < text.size(); ++p)
     if (IsPlaceholderAt(text, p) && IsPlaceholderAt(text, p + 2)) return false;
   bool seen[9] = {};
@@ -120,19 +126,47 @@ void TLangVar::Publish(const std::array<std::string, 6>& stored) {
     s->sameAsSlot0[k] = i == 0 || ShowsSlot0(s->stored, i);
     if (i >= 1) g_slotsInUse.fetch_add(InUse(s->stored[k]) - (old != nullptr ? InUse(old->stored[k]) : 0));
   }
+  // Each slot's block, made apart first: where it goes is known once all are made.
+  std::array<std::string, 6> blocks;
+  std::array<bool, 6> cut{};
+  std::vector<TextPiece> pieces;
   for (size_t k = 0; k < 6; ++k) {
-    // A slot that shows slot 0's text shares its pieces.
-    if (k > 0 && s->shown[k].data() == s->shown[0].data() && s->shown[k].size() == s->shown[0].size()) {
-      s->first[k] = s->first[0];
-      s->count[k] = s->count[0];
-      continue;
+    pieces.clear();
+    if (!CutAtPlaceholders(s->shown[k], pieces)) continue;
+    bool fits = true;
+    for (const TextPiece& p : pieces) fits = fits && p.text.size() <= UINT16_MAX;
+    if (!fits) continue;
+    std::string& block = blocks[k];
+    const uint32_t count = static_cast<uint32_t>(pieces.size());
+    block.append(reinterpret_cast<const char*>(&count), sizeof count);
+    for (const TextPiece& p : pieces) {
+      const PieceCode code{static_cast<uint16_t>(p.text.size()), p.k < 0 ? kPlain : static_cast<uint8_t>(p.k), 0};
+      block.append(reinterpret_cast<const char*>(&code), sizeof code);
     }
-    const size_t at = s->pieces.size();
-    s->first[k] = static_cast<uint32_t>(at);
-    s->count[k] = CutAtPlaceholders(s->shown[k], s->pieces) ? static_cast<int32_t>(s->pieces.size() - at) : -1;
+    for (const TextPiece& p : pieces) block.append(p.text);
+    block.resize((block.size() + 3) / 4 * 4, '\0');
+    cut[k] = true;
+  }
+  // A slot that shows slot 0's text shares its block.
+  auto sharesSlot0 = [&](size_t k) {
+    return k > 0 && s->shown[k].data() == s->shown[0].data() && s->shown[k].size() == s->shown[0].size();
+  };
+  const bool inHead = cut[0] && blocks[0].size() <= kHeadSize;
+  if (inHead) std::memcpy(s->head.data(), blocks[0].data(), blocks[0].size());
+  std::array<size_t, 6> at{};
+  for (size_t k = inHead ? 1 : 0; k < 6; ++k) {
+    if (!cut[k] || sharesSlot0(k)) continue;
+    at[k] = s->codes.size();
+    s->codes += blocks[k];
+  }
+  for (size_t k = 0; k < 6; ++k) {
+    const size_t from = sharesSlot0(k) ? 0 : k;
+    if (!cut[from]) continue;
+    s->code[k] = from == 0 && inHead ? s->head.data() : s->codes.data() + at[from];
   }
   s->older = old;
   FSlots.store(s, std::memory_order_release);
+  g_textChanges.fetch_add(1, std::memory_order_release);
 }
 
 const TLangVar::Slots& TLangVar::Current() const {
@@ -158,6 +192,8 @@ void TLangVar::Define(std::string_view AKey, std::string_view ADefault, std::str
 }
 
 bool LanguageSlotsInUse() { return g_slotsInUse.load(std::memory_order_relaxed) > 0; }
+
+uint64_t LanguageTextChanges() { return g_textChanges.load(std::memory_order_acquire); }
 
 std::string_view TLangVar::View(int i, bool Exact) const {
   const Slots& s = Current();
@@ -186,26 +222,44 @@ void TLangVar::SetTranslations(std::span<const std::string_view, 5> texts) {
 void TLangVar::FillSlot(std::string& out, int i, std::initializer_list<std::string_view> values) const {
   const Slots& s = Current();
   const size_t slot = i < 1 || i > 5 ? 0 : static_cast<size_t>(i);
-  const std::span<const std::string_view> given(values.begin(), values.size());
-  if (s.count[slot] < 0) {
-    AppendPlaceholders(out, s.shown[slot], given);
+  const char* const code = s.code[slot];
+  const std::string_view* const given = values.begin();
+  if (code == nullptr) {
+    AppendPlaceholders(out, s.shown[slot], std::span<const std::string_view>(given, values.size()));
     return;
   }
-  const Piece* const first = s.pieces.data() + s.first[slot];
-  const Piece* const end = first + s.count[slot];
-  const size_t n = given.size();
+  // Only "%1%" to "%9%" are read: kPlain is never below n.
+  const size_t n = values.size() < 9 ? values.size() : 9;
+  uint32_t count;
+  std::memcpy(&count, code, sizeof count);
+  const char* const first = code + sizeof count;
+  const char* const end = first + count * sizeof(PieceCode);
+  auto piece = [](const char* at) {
+    PieceCode p;
+    std::memcpy(&p, at, sizeof p);
+    return p;
+  };
   // The line's length first, then each piece copied into place: one growth of out, and no
   // append's checks a piece.
   size_t size = 0;
-  for (const Piece* p = first; p != end; ++p)
-    size += static_cast<size_t>(p->k) < n ? given[static_cast<size_t>(p->k)].size() : p->text.size();
+  for (const char* c = first; c != end; c += sizeof(PieceCode)) {
+    const PieceCode p = piece(c);
+    size += p.k < n ? given[p.k].size() : p.size;
+  }
   const size_t at = out.size();
   out.resize(at + size);
   char* to = out.data() + at;
-  for (const Piece* p = first; p != end; ++p) {
-    const std::string_view piece = static_cast<size_t>(p->k) < n ? given[static_cast<size_t>(p->k)] : p->text;
-    CopyPiece(to, piece.data(), piece.size());
-    to += piece.size();
+  const char* bytes = end;
+  for (const char* c = first; c != end; c += sizeof(PieceCode)) {
+    const PieceCode p = piece(c);
+    if (p.k < n) {
+      CopyPiece(to, given[p.k].data(), given[p.k].size());
+      to += given[p.k].size();
+    } else {
+      CopyPiece(to, bytes, p.size);
+      to += p.size;
+    }
+    bytes += p.size;
   }
 }
 

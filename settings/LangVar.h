@@ -85,24 +85,31 @@ class TLangVar {
   std::string FDesc;
   std::string FHelp;
   bool FSend = false;
-  // A shown text cut at its placeholders once, so a fill appends pieces without scanning: a run of
-  // plain text (k < 0), or the first "%k+1%" of the text (its own text in `text`, kept when no value
-  // is given for it).
-  struct Piece {
-    std::string_view text;
-    int k;
+  // A shown text cut at its placeholders once, so a fill appends pieces without scanning, written
+  // as one block: the number of pieces (uint32), each piece's size (uint16) and what it is (uint8:
+  // k for the first "%k+1%" of the text, kPlain for a run of plain text, one unused byte), then the
+  // pieces' bytes in order (a placeholder's own kept for a fill that gives no value for it).
+  struct PieceCode {
+    uint16_t size;
+    uint8_t k;
+    uint8_t unused;
   };
+  static_assert(sizeof(PieceCode) == 4);
+  static constexpr uint8_t kPlain = 0xFF;
+  static constexpr size_t kHeadSize = 80;
   // The six slots as stored, with what each shows worked out once (Value without Exact, SameAsSlot0
-  // and the pieces). Never changed after it is published; the one before it hangs from `older`.
-  struct Slots {
+  // and the blocks). Never changed after it is published; the one before it hangs from `older`.
+  // What a fill reads comes first: the blocks' addresses, then slot 0's block when it fits (two
+  // cache lines for most texts).
+  struct alignas(64) Slots {
+    // Slot i's block, in head or codes; null when the text has placeholders that overlap
+    // ("%1%2%"), which only the full scan fills right, or a piece too long for its size.
+    std::array<const char*, 6> code{};
+    alignas(8) std::array<char, kHeadSize> head{};
+    std::string codes;  // the blocks that are not in head, each at a multiple of 4
     std::array<std::string, 6> stored;
     std::array<std::string_view, 6> shown;  // views into stored (or empty)
     std::array<bool, 6> sameAsSlot0{};
-    // Slot i's pieces are pieces[first[i]] up to pieces[first[i] + count[i]]; count -1 when the
-    // text has placeholders that overlap ("%1%2%"), which only the full scan fills right.
-    std::vector<Piece> pieces;
-    std::array<uint32_t, 6> first{};
-    std::array<int32_t, 6> count{};
     const Slots* older = nullptr;
   };
   // Adds slot i's text, filled, at the end of out.
@@ -117,6 +124,10 @@ class TLangVar {
 // Value(i) is slot 0's, so a text built for slot 0 serves every language slot: the tables build
 // each line once instead of six times.
 bool LanguageSlotsInUse();
+
+// How many times any text changed (a slot stored with another text, a reset, a definition) since
+// the program started: a line built from texts and kept is built again once this moved on.
+uint64_t LanguageTextChanges();
 
 // Replaces the first occurrence of each placeholder "%1%" to "%9%" by values[0] to values[8], in
 // one left-to-right pass over text: the inserted values are never scanned again, so a player's name

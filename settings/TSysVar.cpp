@@ -23,8 +23,17 @@ TSysVar::TSysVar(TVarType varType, TEditType editType, std::string key, std::str
 
 bool TSysVar::IsYes(const std::string& value) { return value.size() == 3 && LowerCase(value) == "yes"; }
 
+namespace {
+std::atomic<uint64_t> g_settingChanges{0};
+}  // namespace
+
+uint64_t SettingChanges() { return g_settingChanges.load(std::memory_order_acquire); }
+
 void TSysVar::Store(std::string value) {
   value_ = std::move(value);
+  // Counted once the value is in place: whoever read the count before this builds again from the
+  // new value, whatever it read meanwhile.
+  g_settingChanges.fetch_add(1, std::memory_order_release);
   yes_.store(IsYes(value_), std::memory_order_release);
   int_.store(TextToInt(value_, 0), std::memory_order_release);
   money_.store(TextToMoney(value_, TMoney()).Raw(), std::memory_order_release);

@@ -92,3 +92,7 @@ class TSysVar {
   std::atomic<int> int_{0};
   std::atomic<int64_t> money_{0};
 };
+
+// How many times any setting took a value (stored, loaded or reset) since the program started: a
+// text built from settings and kept is built again once this moved on.
+uint64_t SettingChanges();

@@ -24,6 +24,7 @@
 
 #include "base/Clock.h"
 #include "base/Money.h"
+#include "base/MoneyDigits.h"
 #include "base/TextHelpers.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/TablePackets.h"
@@ -200,7 +201,7 @@ int TRingGame::PlayStreet() {
         // Filled over the texts' kept buffers (ClearSummary keeps them from hand to hand).
         for (int lang = 0; lang < slots; ++lang)
           LangVars::HHFolded->FillInto(s.Summary.Action[static_cast<size_t>(lang)], lang,
-                                       {HandEnds[static_cast<size_t>(lang)]});
+                                       {HandEnd(lang)});
         for (int lang = slots; lang < kLanguageSlotCount; ++lang)
           s.Summary.Action[static_cast<size_t>(lang)] = s.Summary.Action[0];
         SendCardsPacket(id, kRing, THoleCards{}, Com7, Turn);
@@ -495,7 +496,7 @@ TMoney TRingGame::GetPlayerAction() {
     case Act::Bring: {
       added = bringIn;
       const bool all = added == s.Chips;
-      HistoryLine(all ? LangVars::HHBringsInAllIn : LangVars::HHBringsIn, {player, MoneyText(added)});
+      HistoryLine(all ? LangVars::HHBringsInAllIn : LangVars::HHBringsIn, {player, MoneyDigits(added)});
       s.Action = all ? paAllIn : paBringIn;
       break;
     }
@@ -503,7 +504,7 @@ TMoney TRingGame::GetPlayerAction() {
       added = toCall;
       const bool all = added == s.Chips;
       if (added > TMoney()) {
-        HistoryLine(all ? LangVars::HHCallsAllIn : LangVars::HHCalls, {player, MoneyText(added)});
+        HistoryLine(all ? LangVars::HHCallsAllIn : LangVars::HHCalls, {player, MoneyDigits(added)});
         s.Action = all ? paAllIn : paCall;
       } else {
         HistoryLine(LangVars::HHChecks, {player});
@@ -515,11 +516,11 @@ TMoney TRingGame::GetPlayerAction() {
       added = amount - s.Bet;
       const bool all = added == s.Chips;
       if (toCall > TMoney() || (PreFlop && !IsBringIn)) {
-        HistoryLine(all ? LangVars::HHRaisesAllIn : LangVars::HHRaises, {player, MoneyText(amount)});
+        HistoryLine(all ? LangVars::HHRaisesAllIn : LangVars::HHRaises, {player, MoneyDigits(amount)});
         s.Action = all ? paAllIn : paRaise;
         ++NRaises;
       } else {
-        HistoryLine(all ? LangVars::HHBetsAllIn : LangVars::HHBets, {player, MoneyText(added)});
+        HistoryLine(all ? LangVars::HHBetsAllIn : LangVars::HHBets, {player, MoneyDigits(added)});
         s.Action = all ? paAllIn : paBet;
       }
       const TMoney increment = amount - CurrentBet;

@@ -6,6 +6,7 @@
 
 #include "base/Clock.h"
 #include "base/Money.h"
+#include "base/MoneyDigits.h"
 #include "base/TextHelpers.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/TablePackets.h"
@@ -49,7 +50,7 @@ bool SitOutAtBlind(TRingGame& t, int seat, const std::string& id) {
 // The history line of a forced bet, its "(All-in)" form when the seat has no chips left.
 void PostLine(TRingGame& t, int seat, const TLangVar* text, const TLangVar* allIn, TMoney amount) {
   const TRingGameSeat& s = t.Seat[seat];
-  t.HistoryLine(s.Chips.IsZero() ? allIn : text, {s.Player, MoneyText(amount)});
+  t.HistoryLine(s.Chips.IsZero() ? allIn : text, {s.Player, MoneyDigits(amount)});
 }
 
 // Moves chips from the stack to the bet: the amount, or the whole stack when it is smaller.

@@ -18,6 +18,7 @@
 #include "settings/GameNames.h"
 #include "base/Clock.h"
 #include "base/Money.h"
+#include "base/MoneyDigits.h"
 #include "base/TextHelpers.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/SessionWalk.h"
@@ -648,14 +649,30 @@ void TRingGame::PlayHand() {
   ClearHHCache();
   {
     const std::string when = DateTimeText(19, Now());
+    // What the lines after the first are made of, counted before they are read: a change while
+    // they are built leaves the kept lines marked out of date.
+    const uint64_t settingsSeen = settingsVersion_.load(std::memory_order_acquire);
+    const uint64_t sysVarsSeen = SettingChanges();
+    const uint64_t textsSeen = LanguageTextChanges();
     const std::string game = CurrentGame();
-    const std::string range =
-        ApplyCurrencyFormat(MoneyText(BuyInMin()) + " - " + MoneyText(BuyInMax()), PrimaryCurrency());
-    const std::string site = SysVars::SiteName->sValue();
+    HHHeaderLines& kept = HHHeader_;
+    const bool translated = LanguageSlotsInUse();
+    const bool current = kept.Valid && kept.Settings == settingsSeen && kept.SysVars == sysVarsSeen &&
+                         kept.Texts == textsSeen && kept.Cap == cap && kept.Game == game && kept.Id == id;
     ClearHHList();
+    if (current && !translated) {
+      // Only the hand's own line changes from hand to hand.
+      LangVars::HHHand->AppendFill(HHList.Begin(), 0, {HandNumber, when});
+      HHList.End();
+      for (const std::string& line : kept.Lines) HHList.Add(line);
+    }
+    const std::string range = HHList.empty() ? ApplyCurrencyFormat(MoneyText(BuyInMin()) + " - " + MoneyText(BuyInMax()),
+                                                                   PrimaryCurrency())
+                                             : std::string();
+    const std::string site = HHList.empty() ? SysVars::SiteName->sValue() : std::string();
     // Without translations slot 0's lines serve every slot (taken from them when a History packet
     // needs them).
-    const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
+    const int slots = !HHList.empty() ? 0 : translated ? kLanguageSlotCount : 1;
     for (int lang = 0; lang < slots; ++lang) {
       // Slot 0's lines are filled in place.
       auto add = [&](const TLangVar* text, std::initializer_list<std::string_view> values) {
@@ -673,6 +690,16 @@ void TRingGame::PlayHand() {
         add(LangVars::HHGame, {GameTypeText(game, lang), range, GetHHStakes(lang)});
       add(LangVars::HHSite, {site});
       add(LangVars::HHTable, {id});
+    }
+    if (slots > 0) {
+      kept.Valid = true;
+      kept.Settings = settingsSeen;
+      kept.SysVars = sysVarsSeen;
+      kept.Texts = textsSeen;
+      kept.Cap = cap;
+      kept.Game = game;
+      kept.Id = id;
+      for (size_t k = 0; k < kept.Lines.size(); ++k) kept.Lines[k].assign(HHList[k + 1]);
     }
     for (size_t k = 0; k < HHList.size(); ++k) HistoryText(HHList[k]);
   }
@@ -702,7 +729,7 @@ void TRingGame::PlayHand() {
     const TLangVar* text = s.Status == ssSitOut      ? LangVars::HHSeatOut
                            : s.WaitForBigBlind       ? LangVars::HHSeatWait
                                                      : LangVars::HHSeat;
-    HistoryLine(text, {std::to_string(i), s.Player, MoneyText(s.Chips)});
+    HistoryLine(text, {std::to_string(i), s.Player, MoneyDigits(s.Chips)});
   }
   if (!Is7Card()) {
     HistoryLine(LangVars::HHHasButton, {Seat[Dealer].Player});
@@ -886,7 +913,13 @@ void AddSummaryCard(TSummaryRec& sum, int card, bool shown) {
 std::array<int, 6> FirstSix(const THoleCards& c) { return {c[0], c[1], c[2], c[3], c[4], c[5]}; }
 }  // namespace
 
-void TRingGame::SetHandEnds(const TLangVar* street) { LoadSlotTexts(HandEnds, street); }
+void TRingGame::SetHandEnds(const TLangVar* street) {
+  HandEndsShared_ = !LanguageSlotsInUse();
+  if (HandEndsShared_)
+    HandEnds[0].assign(street->View(0, false));
+  else
+    LoadSlotTexts(HandEnds, street);
+}
 
 void TRingGame::LoadSlotTexts(TLangSlots& slots, const TLangVar* text) {
   // As LoadLanguageSlots, reading the text once when no slot has a translation of its own.

@@ -402,7 +402,7 @@ bool TRingGame::AwardPot(int r, int n) {
   // 12. to 22. Showdown.
   const bool razz = IsRazz(), hiLo = IsHiLo(), sixPlus = IsHoldem6(), sevenCard = Is7Card();
   const TBoardCards board = RunBoard(Board, r);
-  LoadSlotTexts(HandEnds, LangVars::HHEndShowdown);
+  SetHandEnds(LangVars::HHEndShowdown);
   std::string potName;  // a side pot's name, for the lines of slot 0
   if (!LanguageSlotsInUse()) {
     const std::string_view name = PotNameView(PotHalf::Whole, NPot, n, 0, potName);

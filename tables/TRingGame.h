@@ -545,6 +545,7 @@ class TRingGame : public RingGameBase {
   void SendSitOutButtons(int seat, bool wait);
   // Steps 27 to 33; false when the table must close now.
   bool DealAndPlayStreets();
+  // HandEnds := the street's text (slot 0's alone while no translation is in use).
   void SetHandEnds(const TLangVar* street);
   // LoadLanguageSlots(slots, text), reading the text once while no translation is in use.
   static void LoadSlotTexts(TLangSlots& slots, const TLangVar* text);
@@ -634,6 +635,9 @@ class TRingGame : public RingGameBase {
   // the date is not formatted again. SetHHDate clears it, so a date set from outside is looked at.
   std::atomic<int64_t> hhDateDay_{kNoDateTextDay};
   TLangSlots HandEnds{};
+  // HandEnds[0] alone was set (no translation in use then) and stands for every slot.
+  bool HandEndsShared_ = false;
+  const std::string& HandEnd(int lang) const { return HandEnds[HandEndsShared_ ? 0 : static_cast<size_t>(lang)]; }
   // The hand's lines for the next History packet: slot 0's (HHList, every line) and those of
   // slots 1 to 5 (HHOtherSlots[slot - 1]). The other slots may lack the last lines, which
   // BuildDeferredLines makes when a viewer needs them (nobody watching, nobody reads them): from
@@ -854,6 +858,17 @@ class TRingGame : public RingGameBase {
   // alone), and whether one of them is a record's closing empty line.
   std::string HHGathered_;
   bool HHGatheredEnd_ = false;
+  // The header's lines after the hand's own (game, site, table) as slot 0 last had them, with what
+  // they were made of: the table's settings, every setting and text (their change counts), the game
+  // and the table's name. Kept lines are used while all of these are as they were.
+  struct HHHeaderLines {
+    bool Valid = false;
+    uint64_t Settings = 0, SysVars = 0, Texts = 0;
+    bool Cap = false;
+    std::string Game, Id;
+    std::array<std::string, 3> Lines;
+  };
+  HHHeaderLines HHHeader_;
   // Where the line OpenHistoryLine began starts in HHGathered_; off the table's thread the line is
   // written into HHLineScratch_ instead (a table without a thread: tests).
   size_t HHLineStart_ = 0;

@@ -1,4 +1,5 @@
 #include "base/Money.h"
+#include "base/MoneyDigits.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,7 @@ TEST(Money, TextWritersEqualTheReferenceOverManyAmounts) {
     ASSERT_EQ(MoneyText(TMoney::FromRaw(raw)), want) << raw;
     char buf[kMoneyTextMax];
     ASSERT_EQ(std::string(buf, WriteMoneyText(buf, TMoney::FromRaw(raw))), want) << raw;
+    ASSERT_EQ(std::string_view(MoneyDigits(TMoney::FromRaw(raw))), want) << raw;
     appended.resize(1);
     AppendMoneyText(appended, TMoney::FromRaw(raw));
     ASSERT_EQ(appended, "x" + want) << raw;

@@ -136,9 +136,15 @@ TEST(FillPlaceholdersTest, FillOfAStoredTextEqualsTheScanOfIt) {
   const std::string_view values[] = {"Ann", "%2%", "x%1%", "", "5", "%9%", "six", "7", "eight", "ten"};
   TLangVar v("Key", "Default", "Label", "", false);
   std::string reused = "a previous line, longer than any of the lines filled here";
-  for (const char* text : texts) {
+  // Texts whose cut form is longer than the short ones', and one with a plain run too long to be
+  // a piece.
+  std::vector<std::string> all(std::begin(texts), std::end(texts));
+  all.push_back("%1% " + std::string(150, 'x') + " %2% and %3%, then %4% " + std::string(90, 'y') + "%5%");
+  all.push_back(std::string(70000, 'z') + "%1%" + std::string(10, 'w'));
+  all.push_back("%2%" + std::string(65535, 'v') + "%1%");
+  for (const std::string& text : all) {
     v.SetValue(0, text);
-    v.SetValue(2, std::string("<") + text + ">");
+    v.SetValue(2, "<" + text + ">");
     for (size_t n = 0; n <= std::size(values); ++n) {
       const std::vector<std::string_view> given(values, values + n);
       // Fill takes an initializer list: built here from the first n values. With a text to add

@@ -3,7 +3,13 @@
 // file byte for byte (byte-order mark, CR LF, every text).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "accounts/THouseAccounts.h"
+#include "settings/LangVar.h"
+#include "settings/LangVars.h"
 #include "tables/BotHands.h"
 
 namespace {
@@ -120,6 +126,73 @@ TEST(RingHandHistory, ANewDayOnTheClockStartsTheNextHandInANewDayFile) {
   }
   world.Check(*t, "closed");
   SysVars::HistorySave->SetDefault();
+  UnfreezeClock();
+}
+
+// The header's lines after the hand's own are kept from hand to hand: a setting, a text or a table
+// setting changed between hands shows in the next hand's header, and so does its change back.
+TEST(RingHandHistory, TheNextHandsHeaderShowsAChangedSettingOrText) {
+  MoneyWorld world;
+  world.AddAccount("ann", 1000);
+  world.AddAccount("bob", 1000);
+  SysVars::HistorySave->SetsValue("Yes");
+  SysVars::SiteName->SetsValue("Cardhall Test");
+  FreezeClock(46368.5);  // 2026-12-12 12:00:00
+  world.FastClock(1e6);
+  world.Start();
+  HeadsUpTable table("Header");
+  ScriptedTable* t = table.t;
+  const std::string path = world.Folder() + "HandHistory/HH2026-12-12 Header.txt";
+  // The header (lines 2 to 4) of the last whole record in the day file, once two more hands ended
+  // (the first may have begun before the change).
+  auto nextHeader = [&] {
+    const int64_t from = t->HandsCompleted.load();
+    EXPECT_TRUE(HandTable::WaitUntil([&] { return t->HandsCompleted.load() >= from + 2; }, 120));
+    const std::string file = ReadFileBytes(path);
+    const size_t end = file.rfind("\r\n\r\n");
+    if (end == std::string::npos) return std::string();
+    const size_t start = file.rfind("\r\n\r\n", end - 1);
+    const std::string record = file.substr(start == std::string::npos ? 0 : start + 4, end - start);
+    const size_t first = record.find("\r\n");
+    size_t last = first;
+    for (int k = 0; k < 3 && last != std::string::npos; ++k) last = record.find("\r\n", last + 2);
+    return first == std::string::npos || last == std::string::npos ? record : record.substr(first + 2, last - first - 2);
+  };
+  const std::string original = "Game: Limit Hold'em (40 - 200) - Stakes 2/4\r\nSite: Cardhall Test\r\nTable: Header";
+  struct Case {
+    const char* what;
+    std::function<void()> change, undo;
+    std::string header;
+  };
+  const std::vector<Case> cases = {
+      {"a setting", [] { SysVars::SiteName->SetsValue("Elsewhere"); },
+       [] { SysVars::SiteName->SetsValue("Cardhall Test"); },
+       "Game: Limit Hold'em (40 - 200) - Stakes 2/4\r\nSite: Elsewhere\r\nTable: Header"},
+      {"the currency format", [] { SysVars::FormatPrimary->SetsValue("$%1%"); },
+       [] { SysVars::FormatPrimary->SetDefault(); },
+       "Game: Limit Hold'em ($40 - 200) - Stakes 2/4\r\nSite: Cardhall Test\r\nTable: Header"},
+      {"a text", [] { LangVars::HHSite->SetValue(0, "Room: %1%"); }, [] { LangVars::HHSite->Reset(); },
+       "Game: Limit Hold'em (40 - 200) - Stakes 2/4\r\nRoom: Cardhall Test\r\nTable: Header"},
+      {"a word of the stakes", [] { LangVars::HHStakes->SetValue(0, "Limits"); }, [] { LangVars::HHStakes->Reset(); },
+       "Game: Limit Hold'em (40 - 200) - Limits 2/4\r\nSite: Cardhall Test\r\nTable: Header"},
+      {"the table's buy-in", [&] { t->SetBuyInMax(TMoney::FromUnits(300)); },
+       [&] { t->SetBuyInMax(TMoney::FromUnits(200)); },
+       "Game: Limit Hold'em (40 - 300) - Stakes 2/4\r\nSite: Cardhall Test\r\nTable: Header"},
+      {"the table's stakes", [&] { t->SetBigBet(TMoney::FromUnits(6)); }, [&] { t->SetBigBet(TMoney::FromUnits(4)); },
+       "Game: Limit Hold'em (40 - 200) - Stakes 2/6\r\nSite: Cardhall Test\r\nTable: Header"},
+  };
+  table.Play([&] {
+    EXPECT_EQ(nextHeader(), original);
+    for (const Case& c : cases) {
+      c.change();
+      EXPECT_EQ(nextHeader(), c.header) << c.what;
+      c.undo();
+      EXPECT_EQ(nextHeader(), original) << c.what << ", changed back";
+    }
+  });
+  world.Check(*t, "closed");
+  SysVars::HistorySave->SetDefault();
+  SysVars::SiteName->SetDefault();
   UnfreezeClock();
 }
 
