@@ -600,6 +600,8 @@ void TRingGame::ApplyAddedChips() { ApplyAddChips(); }
 void TRingGame::ApplyAddChips() {
   // Called at every wait of the table: most find nothing to add. The seats are looked at only
   // after something marked that a rebuy may be due, and a look that finds none clears the mark.
+  // Read before the exchange: a locked exchange at every wait costs more than the look it saves.
+  if (!addChipsDue_.load(std::memory_order_relaxed)) return;
   if (!addChipsDue_.exchange(false, std::memory_order_relaxed)) return;
   bool any = false;
   for (int i = 1; i <= 10 && !any; ++i) {

@@ -26,6 +26,17 @@ class ScriptedTable : public HandTable {
   }
 };
 
+// ann's and bob's accounts, the history saved, the clock frozen at `day` and then run a million
+// times fast, the money world started.
+void StartHistoryWorld(MoneyWorld& world, double day) {
+  world.AddAccount("ann", 1000);
+  world.AddAccount("bob", 1000);
+  SysVars::HistorySave->SetsValue("Yes");
+  FreezeClock(day);
+  world.FastClock(1e6);
+  world.Start();
+}
+
 // A two-seat Limit Hold'em table in the list, closed and taken out of it whatever the test finds
 // (before the money world goes).
 struct HeadsUpTable {
@@ -72,14 +83,9 @@ std::string Golden() {
 
 TEST(RingHandHistory, AScriptedHandsDayFileEqualsTheGoldenFile) {
   MoneyWorld world;
-  world.AddAccount("ann", 1000);
-  world.AddAccount("bob", 1000);
   HouseAccounts->Reset();  // the hand number is the house's counter: start it at 0
-  SysVars::HistorySave->SetsValue("Yes");
   SysVars::SiteName->SetsValue("Cardhall Test");
-  FreezeClock(46368.5);  // 2026-12-12 12:00:00
-  world.FastClock(1e6);
-  world.Start();
+  StartHistoryWorld(world, 46368.5);  // 2026-12-12 12:00:00
   HeadsUpTable table("Golden");
   ScriptedTable* t = table.t;
   table.Play([&] { EXPECT_TRUE(HandTable::WaitUntil([&] { return t->HandsCompleted.load() >= 1; }, 120)); });
@@ -99,12 +105,7 @@ TEST(RingHandHistory, AScriptedHandsDayFileEqualsTheGoldenFile) {
 // between hands is looked at by the next hand (the table keeps the day it last checked).
 TEST(RingHandHistory, ANewDayOnTheClockStartsTheNextHandInANewDayFile) {
   MoneyWorld world;
-  world.AddAccount("ann", 1000);
-  world.AddAccount("bob", 1000);
-  SysVars::HistorySave->SetsValue("Yes");
-  FreezeClock(46368.99);  // 2026-12-12 23:45:36
-  world.FastClock(1e6);
-  world.Start();
+  StartHistoryWorld(world, 46368.99);  // 2026-12-12 23:45:36
   HeadsUpTable table("Days");
   ScriptedTable* t = table.t;
   table.Play([&] {
@@ -133,13 +134,8 @@ TEST(RingHandHistory, ANewDayOnTheClockStartsTheNextHandInANewDayFile) {
 // setting changed between hands shows in the next hand's header, and so does its change back.
 TEST(RingHandHistory, TheNextHandsHeaderShowsAChangedSettingOrText) {
   MoneyWorld world;
-  world.AddAccount("ann", 1000);
-  world.AddAccount("bob", 1000);
-  SysVars::HistorySave->SetsValue("Yes");
   SysVars::SiteName->SetsValue("Cardhall Test");
-  FreezeClock(46368.5);  // 2026-12-12 12:00:00
-  world.FastClock(1e6);
-  world.Start();
+  StartHistoryWorld(world, 46368.5);  // 2026-12-12 12:00:00
   HeadsUpTable table("Header");
   ScriptedTable* t = table.t;
   const std::string path = world.Folder() + "HandHistory/HH2026-12-12 Header.txt";
