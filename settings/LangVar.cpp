@@ -45,23 +45,25 @@ bool ShowsSlot0(const std::array<std::string, 6>& values, int i) {
   return blank || (v == values[0] && v.find("%blank%") == std::string::npos);
 }
 
-// Copies a piece of a line: most are a few bytes, copied with two overlapping moves instead of a
+// The first and last sizeof(Word) bytes of n (at least that many): both ends in two overlapping moves.
+template <typename Word>
+inline void CopyEnds(char* to, const char* from, size_t n) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+}
+
+// Copies a segment of a line: most are a few bytes, copied with two overlapping moves instead of a
 // call.
-inline void CopyPiece(char* to, const char* from, size_t n) {
+inline void CopySegment(char* to, const char* from, size_t n) {
   if (n >= 16) {
     std::memcpy(to, from, n);
   } else if (n >= 8) {
-    uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
+    CopyEnds<uint64_t>(to, from, n);
   } else if (n >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
+    CopyEnds<uint32_t>(to, from, n);
   } else if (n > 0) {
     to[0] = from[0];
     to[n / 2] = from[n / 2];
@@ -75,14 +77,14 @@ bool IsPlaceholderAt(std::string_view text, size_t p) {
 
 }  // namespace
 
-// Cuts text into pieces as FillPlaceholdersInto reads it: each placeholder's first occurrence is
+// Cuts text into segments as FillPlaceholdersInto reads it: each placeholder's first occurrence is
 // filled, later ones stay as written. False (nothing added) when one placeholder's closing "%"
 // opens another: whether that one is read then depends on the values given.
-struct TextPiece {
+struct TextSegment {
   std::string_view text;
   int k;  // -1 for plain text
 };
-static bool CutAtPlaceholders(std::string_view text, std::vector<TextPiece>& pieces) {
+static bool CutAtPlaceholders(std::string_view text, std::vector<TextSegment>& segments) {
   for (size_t p = 0; p + 4 < text.size(); ++p)
     if (IsPlaceholderAt(text, p) && IsPlaceholderAt(text, p + 2)) return false;
   bool seen[9] = {};
@@ -92,12 +94,12 @@ static bool CutAtPlaceholders(std::string_view text, std::vector<TextPiece>& pie
     const int k = text[p + 1] - '1';
     if (seen[k]) continue;  // a repeat is plain text
     seen[k] = true;
-    if (p > run) pieces.push_back({text.substr(run, p - run), -1});
-    pieces.push_back({text.substr(p, 3), k});
+    if (p > run) segments.push_back({text.substr(run, p - run), -1});
+    segments.push_back({text.substr(p, 3), k});
     run = p + 3;
     p += 2;
   }
-  if (run < text.size()) pieces.push_back({text.substr(run), -1});
+  if (run < text.size()) segments.push_back({text.substr(run), -1});
   return true;
 }
 
@@ -129,21 +131,21 @@ void TLangVar::Publish(const std::array<std::string, 6>& stored) {
   // Each slot's block, made apart first: where it goes is known once all are made.
   std::array<std::string, 6> blocks;
   std::array<bool, 6> cut{};
-  std::vector<TextPiece> pieces;
+  std::vector<TextSegment> segments;
   for (size_t k = 0; k < 6; ++k) {
-    pieces.clear();
-    if (!CutAtPlaceholders(s->shown[k], pieces)) continue;
+    segments.clear();
+    if (!CutAtPlaceholders(s->shown[k], segments)) continue;
     bool fits = true;
-    for (const TextPiece& p : pieces) fits = fits && p.text.size() <= UINT16_MAX;
+    for (const TextSegment& p : segments) fits = fits && p.text.size() <= UINT16_MAX;
     if (!fits) continue;
     std::string& block = blocks[k];
-    const uint32_t count = static_cast<uint32_t>(pieces.size());
+    const uint32_t count = static_cast<uint32_t>(segments.size());
     block.append(reinterpret_cast<const char*>(&count), sizeof count);
-    for (const TextPiece& p : pieces) {
-      const PieceCode code{static_cast<uint16_t>(p.text.size()), p.k < 0 ? kPlain : static_cast<uint8_t>(p.k), 0};
+    for (const TextSegment& p : segments) {
+      const SegmentCode code{static_cast<uint16_t>(p.text.size()), p.k < 0 ? kPlain : static_cast<uint8_t>(p.k), 0};
       block.append(reinterpret_cast<const char*>(&code), sizeof code);
     }
-    for (const TextPiece& p : pieces) block.append(p.text);
+    for (const TextSegment& p : segments) block.append(p.text);
     block.resize((block.size() + 3) / 4 * 4, '\0');
     cut[k] = true;
   }
@@ -233,30 +235,30 @@ void TLangVar::FillSlot(std::string& out, int i, std::initializer_list<std::stri
   uint32_t count;
   std::memcpy(&count, code, sizeof count);
   const char* const first = code + sizeof count;
-  const char* const end = first + count * sizeof(PieceCode);
-  auto piece = [](const char* at) {
-    PieceCode p;
+  const char* const end = first + count * sizeof(SegmentCode);
+  auto segment = [](const char* at) {
+    SegmentCode p;
     std::memcpy(&p, at, sizeof p);
     return p;
   };
-  // The line's length first, then each piece copied into place: one growth of out, and no
-  // append's checks a piece.
+  // The line's length first, then each segment copied into place: one growth of out, and no
+  // append's checks a segment.
   size_t size = 0;
-  for (const char* c = first; c != end; c += sizeof(PieceCode)) {
-    const PieceCode p = piece(c);
+  for (const char* c = first; c != end; c += sizeof(SegmentCode)) {
+    const SegmentCode p = segment(c);
     size += p.k < n ? given[p.k].size() : p.size;
   }
   const size_t at = out.size();
   out.resize(at + size);
   char* to = out.data() + at;
   const char* bytes = end;
-  for (const char* c = first; c != end; c += sizeof(PieceCode)) {
-    const PieceCode p = piece(c);
+  for (const char* c = first; c != end; c += sizeof(SegmentCode)) {
+    const SegmentCode p = segment(c);
     if (p.k < n) {
-      CopyPiece(to, given[p.k].data(), given[p.k].size());
+      CopySegment(to, given[p.k].data(), given[p.k].size());
       to += given[p.k].size();
     } else {
-      CopyPiece(to, bytes, p.size);
+      CopySegment(to, bytes, p.size);
       to += p.size;
     }
     bytes += p.size;
@@ -302,7 +304,7 @@ void AppendPlaceholders(std::string& out, std::string_view text, std::span<const
   bool filled[9] = {};
   size_t i = 0;
   while (i < text.size()) {
-    // The plain run up to the next "%" in one piece.
+    // The plain run up to the next "%" in one segment.
     size_t pct = text.find('%', i);
     if (pct == std::string_view::npos) pct = text.size();
     out.append(text.data() + i, pct - i);

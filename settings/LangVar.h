@@ -85,16 +85,16 @@ class TLangVar {
   std::string FDesc;
   std::string FHelp;
   bool FSend = false;
-  // A shown text cut at its placeholders once, so a fill appends pieces without scanning, written
-  // as one block: the number of pieces (uint32), each piece's size (uint16) and what it is (uint8:
+  // A shown text cut at its placeholders once, so a fill appends segments without scanning, written
+  // as one block: the number of segments (uint32), each segment's size (uint16) and what it is (uint8:
   // k for the first "%k+1%" of the text, kPlain for a run of plain text, one unused byte), then the
-  // pieces' bytes in order (a placeholder's own kept for a fill that gives no value for it).
-  struct PieceCode {
+  // segments' bytes in order (a placeholder's own kept for a fill that gives no value for it).
+  struct SegmentCode {
     uint16_t size;
     uint8_t k;
     uint8_t unused;
   };
-  static_assert(sizeof(PieceCode) == 4);
+  static_assert(sizeof(SegmentCode) == 4);
   static constexpr uint8_t kPlain = 0xFF;
   static constexpr size_t kHeadSize = 80;
   // The six slots as stored, with what each shows worked out once (Value without Exact, SameAsSlot0
@@ -103,7 +103,7 @@ class TLangVar {
   // cache lines for most texts).
   struct alignas(64) Slots {
     // Slot i's block, in head or codes; null when the text has placeholders that overlap
-    // ("%1%2%"), which only the full scan fills right, or a piece too long for its size.
+    // ("%1%2%"), which only the full scan fills right, or a segment too long for its size.
     std::array<const char*, 6> code{};
     alignas(8) std::array<char, kHeadSize> head{};
     std::string codes;  // the blocks that are not in head, each at a multiple of 4

@@ -124,7 +124,7 @@ TEST(FillPlaceholdersTest, FillReadsTheSessionLanguageFirst) {
   EXPECT_EQ(line, "");
 }
 
-// A text's fills come from pieces cut once when the text is stored: for every text, in every slot
+// A text's fills come from segments cut once when the text is stored: for every text, in every slot
 // and with any number of values, they must equal the one-pass scan over the text itself.
 TEST(FillPlaceholdersTest, FillOfAStoredTextEqualsTheScanOfIt) {
   const char* texts[] = {
@@ -137,7 +137,7 @@ TEST(FillPlaceholdersTest, FillOfAStoredTextEqualsTheScanOfIt) {
   TLangVar v("Key", "Default", "Label", "", false);
   std::string reused = "a previous line, longer than any of the lines filled here";
   // Texts whose cut form is longer than the short ones', and one with a plain run too long to be
-  // a piece.
+  // a segment.
   std::vector<std::string> all(std::begin(texts), std::end(texts));
   all.push_back("%1% " + std::string(150, 'x') + " %2% and %3%, then %4% " + std::string(90, 'y') + "%5%");
   all.push_back(std::string(70000, 'z') + "%1%" + std::string(10, 'w'));
