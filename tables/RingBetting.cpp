@@ -187,7 +187,8 @@ int TRingGame::PlayStreet() {
       } else {
         if (s.Show) {
           const THoleCards shown = HideMaskedCards(s.Cards, s.ShowMask);
-          s.Summary.ShowCards = CardListText(shown);
+          s.Summary.ShowCards.clear();
+          AppendCardListText(s.Summary.ShowCards, shown);
           SendCardsPacket(id, kRing, shown, Com7, Turn);
           SendActionChipsPacket(id, kRing, "", s.Action, s.Action, 0, Turn, s.Chips);
           Delay(2000);
@@ -196,14 +197,14 @@ int TRingGame::PlayStreet() {
         s.Cards.fill(0);
         MarkAddChipsDue();
         SendFoldCardsPacket(s.Player, id, kRing, true);
-        // Without translations slot 0's text serves every slot.
+        // Without translations slot 0's text serves every slot (OneAction: the others are not
+        // copied; every reader takes a slot through ActionIn).
         const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
         // Filled over the texts' kept buffers (ClearSummary keeps them from hand to hand).
         for (int lang = 0; lang < slots; ++lang)
           LangVars::HHFolded->FillInto(s.Summary.Action[static_cast<size_t>(lang)], lang,
                                        {HandEnd(lang)});
-        for (int lang = slots; lang < kLanguageSlotCount; ++lang)
-          s.Summary.Action[static_cast<size_t>(lang)] = s.Summary.Action[0];
+        s.Summary.OneAction = slots == 1;
         SendCardsPacket(id, kRing, THoleCards{}, Com7, Turn);
         --holding;
       }
@@ -236,7 +237,9 @@ int TRingGame::PlayStreet() {
       TRingGameSeat& s = Seat[i];
       if (!HoldsCards(s)) continue;
       s.Show = true;
-      s.Summary.ShowCards = CardListText(s.Cards);
+      // Into the text's kept buffer: an all-in shows the cards again after every round.
+      s.Summary.ShowCards.clear();
+      AppendCardListText(s.Summary.ShowCards, s.Cards);
       SendCardsPacket(id, kRing, s.Cards, Com7, i);
     }
   Turn = 0;
