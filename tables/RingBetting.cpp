@@ -329,9 +329,9 @@ TMoney TRingGame::GetPlayerAction() {
   const Settings& set = HandSettings();
   const bool bankSync = set.BankSync;
   // Nothing the packet shows changes during the turn but the time bank.
-  ButtonsOffer offer{id, "R", button1, button2, button3, button4, PreFlop, bringIn, toCall, minTo, maxTo,
+  ButtonsOffer offer(id, kRing, button1, button2, button3, button4, PreFlop, bringIn, toCall, minTo, maxTo,
                      fixedLimit ? maxTo - minTo : incShown, set.SmallestChip, bbShown,
-                     fixedLimit ? TMoney() : s.Bet, fixedLimit ? TMoney() : potSize, 0};
+                     fixedLimit ? TMoney() : s.Bet, fixedLimit ? TMoney() : potSize, 0);
   auto sendButtons = [&](int timeBank) {
     offer.TimeBank = timeBank;
     SendButtonsPacket(player, offer);
