@@ -36,6 +36,13 @@ namespace {
 // dozens of them).
 const std::string kRing = "R";
 const std::string kNoText;
+
+// A run at a time: the compiler clears the whole array with a block store (rep stos) whose start-up
+// costs more than the vector stores it gives each half, and the hand clears it for every seat twice.
+void ClearPots(TPotArray& pots) {
+  pots[1] = {};
+  pots[2] = {};
+}
 }  // namespace
 
 // --- The game of the hand
@@ -570,7 +577,7 @@ void TRingGame::PlayHand() {
     if (s.Player.empty()) s.Status = ssEmpty;
     s.LastChips = s.Chips;
     s.Added = s.Bet = s.Amount = TMoney();
-    s.PotChips = TPotArray{};
+    ClearPots(s.PotChips);
     s.Pots = 0;
     s.Cards.fill(0);
     MarkAddChipsDue();
@@ -820,7 +827,7 @@ void TRingGame::PlayHand() {
   auto betweenHandsSeat = [bankReset, bankClock](TRingGameSeat& s) {
     if (s.Status == ssPlaying) s.Action = paNone;
     s.LastChips = s.Bet = s.Amount = TMoney();
-    s.PotChips = TPotArray{};
+    ClearPots(s.PotChips);
     s.Pots = 0;
     s.Button.clear();
     s.ShowMask.clear();
@@ -837,8 +844,8 @@ void TRingGame::PlayHand() {
   // 42's reset of the pots and the board (nothing reads them on the way; with nobody leaving it
   // shares the seats' hold).
   auto betweenHandsTable = [this] {
-    Pot = TPotArray{};
-    Raked = TPotArray{};
+    ClearPots(Pot);
+    ClearPots(Raked);
     Board.fill(0);
     StraddleLive = false;
   };
