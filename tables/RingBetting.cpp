@@ -73,11 +73,24 @@ TMoney TopBet(TRingGame& t, int n) {
 bool StreetDone(TRingGame& t, int n, TMoney cap, TMoney top) {
   int active = 0;
   bool allHadTurn = true;
+  if (cap <= TMoney()) {
+    // Every turn walks this: the seat's tests are combined without a branch each (folded and
+    // all-in seats come in no order a predictor learns); only a bet short of the top leaves early.
+    for (int i = 1; i <= n; ++i) {
+      const TRingGameSeat& s = t.Seat[i];
+      const bool holds = HoldsCards(s);
+      const bool live = holds & (s.Chips > TMoney());
+      allHadTurn &= !holds | s.HadTurn;
+      if (live & (s.Bet != top)) return false;
+      active += live;
+    }
+    return allHadTurn || active < 2;
+  }
   for (int i = 1; i <= n; ++i) {
     const TRingGameSeat& s = t.Seat[i];
     if (!HoldsCards(s)) continue;
     if (!s.HadTurn) allHadTurn = false;
-    if ((cap <= TMoney() ? s.Chips : Room(t, i, cap)) <= TMoney()) continue;
+    if (Room(t, i, cap) <= TMoney()) continue;
     if (s.Bet != top) return false;
     ++active;
   }
@@ -771,7 +784,7 @@ void TRingGame::ProcessButtonClick(const std::string& Player, const std::string&
     s.Button = Button;
     s.Amount = TMoney();
     // One letter a hole card: seven at most.
-    s.ShowMask = Amount.substr(0, 7);
+    s.ShowMask.assign(Amount, 0, 7);
   } else {
     TMoney value;
     if (button == "Bet" || button == "Raise") {

@@ -1,6 +1,7 @@
 // The cash table's hand: the flow of one hand (PlayHand and its own routines), the deal and the
 // streets, and the small helpers every step of a hand shares (the game of the hand, its stakes,
 // hand values, history and dealer lines).
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <stdexcept>
@@ -933,12 +934,13 @@ void TRingGame::TooFewPlayers() {
 
 namespace {
 void AddSummaryCard(TSummaryRec& sum, int card, bool shown) {
-  const bool first = sum.Cards.empty();
-  sum.Cards += first ? '[' : ' ';
-  sum.Cards += CardText(card);
-  sum.ShowCards += first ? '[' : ' ';
-  if (shown) sum.ShowCards += CardText(card);
-  else sum.ShowCards += "??";
+  // One append to each text: the separator and the card's letters (none for a code that is no card).
+  const std::string_view text = CardTextView(card);
+  char add[3] = {sum.Cards.empty() ? '[' : ' ', 0, 0};
+  std::copy(text.begin(), text.end(), add + 1);
+  sum.Cards.append(add, 1 + text.size());
+  if (!shown) add[1] = add[2] = '?';
+  sum.ShowCards.append(add, shown ? 1 + text.size() : 3);
 }
 std::array<int, 6> FirstSix(const THoleCards& c) { return {c[0], c[1], c[2], c[3], c[4], c[5]}; }
 }  // namespace
@@ -1062,7 +1064,7 @@ bool TRingGame::DealAndPlayStreets() {
       if (HandHelperWanted(dealtSeats[j])) SendHandHelper(dealtSeats[j], HighHandValue(dealtSeats[j]), 0);
     SetTablePacket();
     SendPreFlopPacket(id, kRing, Board[0]);
-    HistoryLine(LangVars::HHPreFlop, {CardText(Board[0])});
+    HistoryLine(LangVars::HHPreFlop, {CardTextView(Board[0])});
     SendHistory();
   }
   // 30. Third street.
@@ -1180,7 +1182,7 @@ bool TRingGame::DealAndPlayStreets() {
     for (int b = IsCourchevel() ? 1 : 0; b < 3; ++b) {
       Board[static_cast<size_t>(b)] = DealCard();
       if (!flop.empty()) flop += " ";
-      flop += CardText(Board[static_cast<size_t>(b)]);
+      flop += CardTextView(Board[static_cast<size_t>(b)]);
     }
     BoardValues();
     SetTablePacket();
@@ -1199,7 +1201,7 @@ bool TRingGame::DealAndPlayStreets() {
     BoardValues();
     SetTablePacket();
     SendTurnPacket(id, kRing, HV.Twice ? 1 : 0, Board[3]);
-    HistoryLine(LangVars::HHTurn, {CardText(Board[3])});
+    HistoryLine(LangVars::HHTurn, {CardTextView(Board[3])});
     SendHistory();
     if (!StreetAndPause(players)) return false;
   }
@@ -1210,7 +1212,7 @@ bool TRingGame::DealAndPlayStreets() {
     BoardValues();
     SetTablePacket();
     SendRiverPacket(id, kRing, HV.Twice ? 1 : 0, Board[4]);
-    HistoryLine(LangVars::HHRiver, {CardText(Board[4])});
+    HistoryLine(LangVars::HHRiver, {CardTextView(Board[4])});
     SendHistory();
     int ignored = 0;
     if (!StreetAndPause(ignored)) return false;
