@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -134,7 +135,8 @@ class ParsedCommand {
     // every one) is answered by one compare of the bytes, of a length known where it is called.
     if (ok_ && index < fields_.Count()) {
       const Field& f = fields_.At(index);
-      if (f.keySize == key.size() && std::string_view(record_.data() + f.key, f.keySize) == key)
+      // memcmp of the literal's length (expanded in place); a view's == is a call to compare.
+      if (f.keySize == key.size() && std::memcmp(record_.data() + f.key, key.data(), key.size()) == 0)
         return std::string_view(record_.data() + f.value, f.valueSize);
     }
     return ViewAtFolded(index, key);

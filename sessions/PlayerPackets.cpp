@@ -336,8 +336,8 @@ void SendButtonsPacket(const std::string& Player, const std::string& Table, cons
                        const std::string& Button4, bool Preflop, TMoney BringIn, TMoney Call, TMoney MinRaise,
                        TMoney MaxRaise, TMoney IncRaise, TMoney Multiple, TMoney BB, TMoney Bet, TMoney Pot,
                        int TimeBank) {
-  SendButtonsPacket(Player, ButtonsOffer{Table, Type, Button1, Button2, Button3, Button4, Preflop, BringIn, Call,
-                                         MinRaise, MaxRaise, IncRaise, Multiple, BB, Bet, Pot, TimeBank});
+  SendButtonsPacket(Player, ButtonsOffer(Table, Type, Button1, Button2, Button3, Button4, Preflop, BringIn, Call,
+                                         MinRaise, MaxRaise, IncRaise, Multiple, BB, Bet, Pot, TimeBank));
 }
 
 void SendButtonsPacket(const std::string& Player, const ButtonsOffer& Offer) {

@@ -73,11 +73,24 @@ TMoney TopBet(TRingGame& t, int n) {
 bool StreetDone(TRingGame& t, int n, TMoney cap, TMoney top) {
   int active = 0;
   bool allHadTurn = true;
+  if (cap <= TMoney()) {
+    // Every turn walks this: the seat's tests are combined without a branch each (folded and
+    // all-in seats come in no order a predictor learns); only a bet short of the top leaves early.
+    for (int i = 1; i <= n; ++i) {
+      const TRingGameSeat& s = t.Seat[i];
+      const bool holds = HoldsCards(s);
+      const bool live = holds & (s.Chips > TMoney());
+      allHadTurn &= !holds | s.HadTurn;
+      if (live & (s.Bet != top)) return false;
+      active += live;
+    }
+    return allHadTurn || active < 2;
+  }
   for (int i = 1; i <= n; ++i) {
     const TRingGameSeat& s = t.Seat[i];
     if (!HoldsCards(s)) continue;
     if (!s.HadTurn) allHadTurn = false;
-    if ((cap <= TMoney() ? s.Chips : Room(t, i, cap)) <= TMoney()) continue;
+    if (Room(t, i, cap) <= TMoney()) continue;
     if (s.Bet != top) return false;
     ++active;
   }
@@ -187,7 +200,8 @@ int TRingGame::PlayStreet() {
       } else {
         if (s.Show) {
           const THoleCards shown = HideMaskedCards(s.Cards, s.ShowMask);
-          s.Summary.ShowCards = CardListText(shown);
+          s.Summary.ShowCards.clear();
+          AppendCardListText(s.Summary.ShowCards, shown);
           SendCardsPacket(id, kRing, shown, Com7, Turn);
           SendActionChipsPacket(id, kRing, "", s.Action, s.Action, 0, Turn, s.Chips);
           Delay(2000);
@@ -196,14 +210,14 @@ int TRingGame::PlayStreet() {
         s.Cards.fill(0);
         MarkAddChipsDue();
         SendFoldCardsPacket(s.Player, id, kRing, true);
-        // Without translations slot 0's text serves every slot.
+        // Without translations slot 0's text serves every slot (OneAction: the others are not
+        // copied; every reader takes a slot through ActionIn).
         const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
         // Filled over the texts' kept buffers (ClearSummary keeps them from hand to hand).
         for (int lang = 0; lang < slots; ++lang)
           LangVars::HHFolded->FillInto(s.Summary.Action[static_cast<size_t>(lang)], lang,
                                        {HandEnd(lang)});
-        for (int lang = slots; lang < kLanguageSlotCount; ++lang)
-          s.Summary.Action[static_cast<size_t>(lang)] = s.Summary.Action[0];
+        s.Summary.OneAction = slots == 1;
         SendCardsPacket(id, kRing, THoleCards{}, Com7, Turn);
         --holding;
       }
@@ -236,7 +250,9 @@ int TRingGame::PlayStreet() {
       TRingGameSeat& s = Seat[i];
       if (!HoldsCards(s)) continue;
       s.Show = true;
-      s.Summary.ShowCards = CardListText(s.Cards);
+      // Into the text's kept buffer: an all-in shows the cards again after every round.
+      s.Summary.ShowCards.clear();
+      AppendCardListText(s.Summary.ShowCards, s.Cards);
       SendCardsPacket(id, kRing, s.Cards, Com7, i);
     }
   Turn = 0;
@@ -326,9 +342,9 @@ TMoney TRingGame::GetPlayerAction() {
   const Settings& set = HandSettings();
   const bool bankSync = set.BankSync;
   // Nothing the packet shows changes during the turn but the time bank.
-  ButtonsOffer offer{id, "R", button1, button2, button3, button4, PreFlop, bringIn, toCall, minTo, maxTo,
+  ButtonsOffer offer(id, kRing, button1, button2, button3, button4, PreFlop, bringIn, toCall, minTo, maxTo,
                      fixedLimit ? maxTo - minTo : incShown, set.SmallestChip, bbShown,
-                     fixedLimit ? TMoney() : s.Bet, fixedLimit ? TMoney() : potSize, 0};
+                     fixedLimit ? TMoney() : s.Bet, fixedLimit ? TMoney() : potSize, 0);
   auto sendButtons = [&](int timeBank) {
     offer.TimeBank = timeBank;
     SendButtonsPacket(player, offer);
@@ -768,7 +784,7 @@ void TRingGame::ProcessButtonClick(const std::string& Player, const std::string&
     s.Button = Button;
     s.Amount = TMoney();
     // One letter a hole card: seven at most.
-    s.ShowMask = Amount.substr(0, 7);
+    s.ShowMask.assign(Amount, 0, 7);
   } else {
     TMoney value;
     if (button == "Bet" || button == "Raise") {

@@ -1,6 +1,7 @@
 // The cash table's hand: the flow of one hand (PlayHand and its own routines), the deal and the
 // streets, and the small helpers every step of a hand shares (the game of the hand, its stakes,
 // hand values, history and dealer lines).
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <stdexcept>
@@ -30,6 +31,20 @@
 #include "tables/Cards.h"
 #include "tables/HandCache.h"
 #include "tables/TRingGame.h"
+
+namespace {
+// The packets' table type: one string for the hand's packets, not a temporary each (a hand sends
+// dozens of them).
+const std::string kRing = "R";
+const std::string kNoText;
+
+// A run at a time: the compiler clears the whole array with a block store (rep stos) whose start-up
+// costs more than the vector stores it gives each half, and the hand clears it for every seat twice.
+void ClearPots(TPotArray& pots) {
+  pots[1] = {};
+  pots[2] = {};
+}
+}  // namespace
 
 // --- The game of the hand
 
@@ -137,7 +152,7 @@ int TRingGame::DealCard() {
 
 namespace {
 // The table type of the history's viewer checks, made once instead of a string a call.
-const std::string kHistoryTableType = "R";
+const std::string& kHistoryTableType = kRing;
 }  // namespace
 
 void TRingGame::HistoryLine(const TLangSlots& lines) {
@@ -248,7 +263,7 @@ void TRingGame::DealerChat(const TLangSlots& texts, bool chips) {
   if (!TableHasViewers(TableID(), kHistoryTableType)) return;
   TLangSlots names;
   LoadLanguageSlots(names, LangVars::ReservedDealer);
-  SendChatPacket(TableID(), "R", SysVars::ChatColorDealer->sValue(), "", names, texts, chips);
+  SendChatPacket(TableID(), kRing, SysVars::ChatColorDealer->sValue(), "", names, texts, chips);
 }
 
 void TRingGame::DealerLine(const TLangSlots& texts, bool chips) {
@@ -283,7 +298,7 @@ void TRingGame::SendHistory() {
       text += line;
     }
   }
-  SendHistoryPacket(TableID(), "R", HandNumber, lines);
+  SendHistoryPacket(TableID(), kRing, HandNumber, lines);
   ClearHHList();
 }
 
@@ -317,7 +332,7 @@ TMoney TRingGame::PotChipsTotal(int seat) {
 void TRingGame::SendCapBanner(int seat) {
   const std::string& player = Seat[seat].Player;
   if (player.empty()) return;
-  SendTableCapBannerPacket(player, TableID(), "R", MoneyText(PotChipsTotal(seat)) + "/" + MoneyText(CapLimit()));
+  SendTableCapBannerPacket(player, TableID(), kRing, MoneyText(PotChipsTotal(seat)) + "/" + MoneyText(CapLimit()));
 }
 
 
@@ -347,8 +362,8 @@ void TRingGame::SendTableGame() {
     MixedChooser = 0;
   }
   const std::string& id = TableID();
-  SendTableBannersPacket(id, "R");
-  SendTableGamePacket(id, "R", ShortType(), ShortLimit(), StraddleOk());
+  SendTableBannersPacket(id, kRing);
+  SendTableGamePacket(id, kRing, ShortType(), ShortLimit(), StraddleOk());
 }
 
 bool TRingGame::MixedRotation() {
@@ -377,10 +392,10 @@ bool TRingGame::MixedRotation() {
         TLangSlots names, texts;
         LoadLanguageSlots(names, LangVars::ReservedSystem);
         LoadLanguageSlots(texts, LangVars::DealerGameChoice, {s.Player});
-        SendChatPacket(id, "R", SysVars::ChatColorSystem->sValue(), "", names, texts, false);
+        SendChatPacket(id, kRing, SysVars::ChatColorSystem->sValue(), "", names, texts, false);
         s.Choice = -1;
-        SendSpecialSeatPacket(id, "R", chooser);
-        SendHotSeatPacket(id, "R", chooser);
+        SendSpecialSeatPacket(id, kRing, chooser);
+        SendHotSeatPacket(id, kRing, chooser);
         SendMixedChoicePacket(id, s.Player, MixedChoiceList(ClampLang(s.Lang)), next);
         const uint64_t end = ClockMs() + static_cast<uint64_t>(TurnClock()) * 1000;
         // A choice queued in time counts, however late the thread looks: one more look at the
@@ -393,7 +408,7 @@ bool TRingGame::MixedRotation() {
           SetGameListIndex(next);
         else
           SetGameListIndex(s.Choice);
-        SendHotSeatPacket(id, "R", 0);
+        SendHotSeatPacket(id, kRing, 0);
         SendMixedChoicePacket(id, s.Player, "[]", 0);
       }
     } else {
@@ -402,14 +417,14 @@ bool TRingGame::MixedRotation() {
   }
   if (GameListIndex() != before) {
     const std::string& id = TableID();
-    SendTableBannersPacket(id, "R");
-    SendTableGamePacket(id, "R", ShortType(), ShortLimit(), StraddleOk());
+    SendTableBannersPacket(id, kRing);
+    SendTableGamePacket(id, kRing, ShortType(), ShortLimit(), StraddleOk());
     TLangSlots names, texts;
     LoadLanguageSlots(names, LangVars::ReservedSystem);
     const std::string game = CurrentGame();
     for (int lang = 0; lang < kLanguageSlotCount; ++lang)
       texts[static_cast<size_t>(lang)] = LangVars::DealerNewMixGame->Fill(lang, {GameTypeText(game, lang)});
-    SendChatPacket(id, "R", SysVars::ChatColorSystem->sValue(), "", names, texts, false);
+    SendChatPacket(id, kRing, SysVars::ChatColorSystem->sValue(), "", names, texts, false);
   }
   return !Closing();
 }
@@ -422,7 +437,7 @@ bool CallbackOn(TSysVar* event) { return SysVars::CallbackEnable->bValue() && ev
 
 void TRingGame::SendSitOutButtons(int seat, bool wait) {
   const TRingGameSeat& s = Seat[seat];
-  SendButtonsPacket(s.Player, TableID(), "R", wait ? "Wait" : "", "Ready", "", "", false, TMoney(), TMoney(), TMoney(),
+  SendButtonsPacket(s.Player, TableID(), kRing, wait ? "Wait" : "", "Ready", "", "", false, TMoney(), TMoney(), TMoney(),
                     TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
 }
 
@@ -430,7 +445,7 @@ void TRingGame::RefreshPlayerInfoOncePerMinute() {
   if (Now() - LastPlayerInfo < 60.0 / kSecondsPerDay) return;
   SetPlayerPacket();
   SetTablePacket();
-  SendTablePacket(TableID(), "R", false);
+  SendTablePacket(TableID(), kRing, false);
 }
 
 void TRingGame::GameStops() {
@@ -483,7 +498,7 @@ void TRingGame::PlayHand() {
     SetPauseAfter(false);
     if (ChangeStatus({rsRunning, rsWaiting}, rsPaused)) {
       SendSystemChat(LangVars::DealerGamePaused);
-      SendTableBannersPacket(id, "R");
+      SendTableBannersPacket(id, kRing);
       RingGameUpdates->QueueAdd("Ref", id);
     }
   }
@@ -511,9 +526,9 @@ void TRingGame::PlayHand() {
         s.SitoutStart = Now();
       }
       SendSitOutButtons(i, s.OweSB || s.OweBB);
-      SendSitOutPacket(s.Player, id, "R", false);
+      SendSitOutPacket(s.Player, id, kRing, false);
       SetTablePacket();
-      SendActionChipsPacket(id, "R", "", s.Action, s.Action, 0, i, s.Chips);
+      SendActionChipsPacket(id, kRing, "", s.Action, s.Action, 0, i, s.Chips);
       if (GameStatus() == rsWaiting) RingGameUpdates->QueueAdd("Ref", id);
     } else if (s.Status == ssSitOut && s.Action == paNone && s.Chips >= minStake) {
       {
@@ -544,7 +559,7 @@ void TRingGame::PlayHand() {
       return;
     }
     if (!ChangeStatus({rsWaiting}, rsRunning)) return;  // paused or closing meanwhile
-    SendTableBannersPacket(id, "R");
+    SendTableBannersPacket(id, kRing);
     RingGameUpdates->QueueAdd("Ref", id);
   }
   // 12.
@@ -563,7 +578,7 @@ void TRingGame::PlayHand() {
     if (s.Player.empty()) s.Status = ssEmpty;
     s.LastChips = s.Chips;
     s.Added = s.Bet = s.Amount = TMoney();
-    s.PotChips = TPotArray{};
+    ClearPots(s.PotChips);
     s.Pots = 0;
     s.Cards.fill(0);
     MarkAddChipsDue();
@@ -576,10 +591,24 @@ void TRingGame::PlayHand() {
   bool sitIns = false;
   for (int i = 1; i <= 10 && !sitIns; ++i)
     sitIns = NewGame && !Seat[i].Player.empty() && Seat[i].Status == ssPlaying && Seat[i].WaitForBigBlind;
+  // 14's reset of the pots and the board (read by nothing before it; with no sit-in it shares the
+  // seats' hold).
+  auto newHandTable = [this] {
+    for (int n = 1; n <= 9; ++n) Pot[1][n] = Raked[1][n] = TMoney();
+    Board.fill(0);
+    Com7 = 0;
+    Turn = 0;
+    NPot = 1;
+    StraddleLive = false;
+  };
   if (!sitIns) {
     TWriteGuard g(Lock);
     for (int i = 1; i <= 10; ++i) newHandSeat(Seat[i]);
+    newHandTable();
   }
+  // A table of players without sessions (bots) sends these to nobody: not looked up seat by seat.
+  const bool foldCardsWanted = PlayerPacketsWanted("FoldCards");
+  const bool bannerWanted = PlayerPacketsWanted("TableCapBanner");
   for (int i = 1; i <= 10; ++i) {
     TRingGameSeat& s = Seat[i];
     if (sitIns) {
@@ -587,27 +616,23 @@ void TRingGame::PlayHand() {
       newHandSeat(s);
     }
     if (s.Player.empty()) continue;
-    SendFoldCardsPacket(s.Player, id, "R", false);
+    if (foldCardsWanted) SendFoldCardsPacket(s.Player, id, kRing, false);
     if (NewGame && s.Status == ssPlaying) {
       s.OweSB = s.OweBB = s.OweB6 = false;
       if (s.WaitForBigBlind) SitIn(i, true);
     }
     s.OweStraddle = false;
     ClearSummary(i);
+    if (!bannerWanted) continue;
     if (cap)
       SendCapBanner(i);
     else
-      SendTableCapBannerPacket(s.Player, id, "R", "");
+      SendTableCapBannerPacket(s.Player, id, kRing, kNoText);
   }
   // 14.
-  {
+  if (sitIns) {
     TWriteGuard g(Lock);
-    for (int n = 1; n <= 9; ++n) Pot[1][n] = Raked[1][n] = TMoney();
-    Board.fill(0);
-    Com7 = 0;
-    Turn = 0;
-    NPot = 1;
-    StraddleLive = false;
+    newHandTable();
   }
   ClearVacated();
   HV = THandValues();
@@ -623,15 +648,15 @@ void TRingGame::PlayHand() {
     TWriteGuard g(Lock);
     HandNumber = std::to_string(serial) + "-" + std::to_string(TableHandNumber);
   }
-  SendTableHeaderPacket(id, "R");
+  SendTableHeaderPacket(id, kRing);
   // 17.
   {
     // The empty line and the dealer's chat go to the viewers alone: nobody watching, nothing to build.
-    const bool viewers = TableHasViewers(id, "R");
+    const bool viewers = TableHasViewers(id, kRing);
     TLangSlots texts;
     if (viewers) {
       TLangSlots empty;
-      SendChatPacket(id, "R", SysVars::ChatColorDealer->sValue(), "", empty, empty, false);
+      SendChatPacket(id, kRing, SysVars::ChatColorDealer->sValue(), "", empty, empty, false);
       LoadLanguageSlots(texts, LangVars::DealerStartingHand, {HandNumber});
       DealerChat(texts);
     }
@@ -741,7 +766,7 @@ void TRingGame::PlayHand() {
   if (CurrentAnte() > TMoney()) {
     PostAntes();
     SetTablePacket();
-    SendTablePacket(id, "R", false);
+    SendTablePacket(id, kRing, false);
     PlainWait(500);
   }
   // 25, 26.
@@ -769,7 +794,7 @@ void TRingGame::PlayHand() {
   (void)Delay(1000);
   // 38, 39.
   HandResults();
-  if (ReplayAndSummary()) SendReplayPacket(id, "R", Replay);
+  if (ReplayAndSummary()) SendReplayPacket(id, kRing, Replay);
   HandHistory("");
   CacheHandHistory();
   // 40. Busted players get a moment to add chips.
@@ -780,7 +805,7 @@ void TRingGame::PlayHand() {
       if (s.Status == ssPlaying && s.Chips < minStake && s.AutoRebuy <= TMoney()) {
         s.BustWait = true;
         any = true;
-        SendButtonsPacket(s.Player, id, "R", "Leave", "Sitout", "Add Chips", "", false, TMoney(), TMoney(), TMoney(),
+        SendButtonsPacket(s.Player, id, kRing, "Leave", "Sitout", "Add Chips", "", false, TMoney(), TMoney(), TMoney(),
                           TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
       }
     }
@@ -803,7 +828,7 @@ void TRingGame::PlayHand() {
   auto betweenHandsSeat = [bankReset, bankClock](TRingGameSeat& s) {
     if (s.Status == ssPlaying) s.Action = paNone;
     s.LastChips = s.Bet = s.Amount = TMoney();
-    s.PotChips = TPotArray{};
+    ClearPots(s.PotChips);
     s.Pots = 0;
     s.Button.clear();
     s.ShowMask.clear();
@@ -814,9 +839,21 @@ void TRingGame::PlayHand() {
   // the state packet, which must show the seats after his as they were).
   bool leaving = false;
   for (int i = 1; i <= 10 && !leaving; ++i) leaving = !Seat[i].Player.empty() && Seat[i].Status == ssRemove;
+  // Asked again: somebody may have logged in during the hand.
+  const bool foldCardsAfter = PlayerPacketsWanted("FoldCards");
+  const bool bannerAfter = cap && PlayerPacketsWanted("TableCapBanner");
+  // 42's reset of the pots and the board (nothing reads them on the way; with nobody leaving it
+  // shares the seats' hold).
+  auto betweenHandsTable = [this] {
+    ClearPots(Pot);
+    ClearPots(Raked);
+    Board.fill(0);
+    StraddleLive = false;
+  };
   if (!leaving) {
     TWriteGuard g(Lock);
     for (int i = 1; i <= 10; ++i) betweenHandsSeat(Seat[i]);
+    betweenHandsTable();
   }
   for (int i = 1; i <= 10; ++i) {
     TRingGameSeat& s = Seat[i];
@@ -825,25 +862,22 @@ void TRingGame::PlayHand() {
       betweenHandsSeat(s);
     }
     if (s.Player.empty()) continue;
-    SendFoldCardsPacket(s.Player, id, "R", false);
+    if (foldCardsAfter) SendFoldCardsPacket(s.Player, id, kRing, false);
     if (s.Status == ssRemove) {
       ProcessUnseatPlayer(s.Player);
       continue;
     }
     ClearSummary(i);
-    if (cap) SendCapBanner(i);
+    if (bannerAfter) SendCapBanner(i);
   }
   // 42. Books (the money and the crash list were settled with the award).
   ClearVacated();
-  {
+  if (leaving) {
     TWriteGuard g(Lock);
-    Pot = TPotArray{};
-    Raked = TPotArray{};
-    Board.fill(0);
-    StraddleLive = false;
+    betweenHandsTable();
   }
   SetTablePacket();
-  SendTablePacket(id, "R", false);
+  SendTablePacket(id, kRing, false);
   SetPlayerPacket();
   SetBalancePacket();
   // 43.
@@ -890,7 +924,7 @@ void TRingGame::TooFewPlayers() {
   const std::string& id = TableID();
   GameStops();
   if (ChangeStatus({rsRunning}, rsWaiting)) {
-    SendTableBannersPacket(id, "R");
+    SendTableBannersPacket(id, kRing);
     RingGameUpdates->QueueAdd("Ref", id);
   }
   RefreshPlayerInfoOncePerMinute();
@@ -899,16 +933,14 @@ void TRingGame::TooFewPlayers() {
 // --- The deal and the streets (steps 27 to 33)
 
 namespace {
-// The packets' table type: one string for the deal's and streets' packets, not a temporary each.
-const std::string kRing = "R";
-
 void AddSummaryCard(TSummaryRec& sum, int card, bool shown) {
-  const bool first = sum.Cards.empty();
-  sum.Cards += first ? '[' : ' ';
-  sum.Cards += CardText(card);
-  sum.ShowCards += first ? '[' : ' ';
-  if (shown) sum.ShowCards += CardText(card);
-  else sum.ShowCards += "??";
+  // One append to each text: the separator and the card's letters (none for a code that is no card).
+  const std::string_view text = CardTextView(card);
+  char add[3] = {sum.Cards.empty() ? '[' : ' ', 0, 0};
+  std::copy(text.begin(), text.end(), add + 1);
+  sum.Cards.append(add, 1 + text.size());
+  if (!shown) add[1] = add[2] = '?';
+  sum.ShowCards.append(add, shown ? 1 + text.size() : 3);
 }
 std::array<int, 6> FirstSix(const THoleCards& c) { return {c[0], c[1], c[2], c[3], c[4], c[5]}; }
 }  // namespace
@@ -933,7 +965,7 @@ void TRingGame::LoadSlotTexts(TLangSlots& slots, const TLangVar* text) {
 bool TRingGame::HandHelperWanted(int seat) { return static_cast<bool>(OpenPlayerSession(Seat[seat].Player)); }
 
 void TRingGame::SendHandHelper(int seat, int high, int low) {
-  SendHandHelperPacket(Seat[seat].Player, TableID(), "R", static_cast<uint32_t>(high), static_cast<uint32_t>(low),
+  SendHandHelperPacket(Seat[seat].Player, TableID(), kRing, static_cast<uint32_t>(high), static_cast<uint32_t>(low),
                        IsHoldem6());
 }
 
@@ -1032,7 +1064,7 @@ bool TRingGame::DealAndPlayStreets() {
       if (HandHelperWanted(dealtSeats[j])) SendHandHelper(dealtSeats[j], HighHandValue(dealtSeats[j]), 0);
     SetTablePacket();
     SendPreFlopPacket(id, kRing, Board[0]);
-    HistoryLine(LangVars::HHPreFlop, {CardText(Board[0])});
+    HistoryLine(LangVars::HHPreFlop, {CardTextView(Board[0])});
     SendHistory();
   }
   // 30. Third street.
@@ -1150,7 +1182,7 @@ bool TRingGame::DealAndPlayStreets() {
     for (int b = IsCourchevel() ? 1 : 0; b < 3; ++b) {
       Board[static_cast<size_t>(b)] = DealCard();
       if (!flop.empty()) flop += " ";
-      flop += CardText(Board[static_cast<size_t>(b)]);
+      flop += CardTextView(Board[static_cast<size_t>(b)]);
     }
     BoardValues();
     SetTablePacket();
@@ -1169,7 +1201,7 @@ bool TRingGame::DealAndPlayStreets() {
     BoardValues();
     SetTablePacket();
     SendTurnPacket(id, kRing, HV.Twice ? 1 : 0, Board[3]);
-    HistoryLine(LangVars::HHTurn, {CardText(Board[3])});
+    HistoryLine(LangVars::HHTurn, {CardTextView(Board[3])});
     SendHistory();
     if (!StreetAndPause(players)) return false;
   }
@@ -1180,7 +1212,7 @@ bool TRingGame::DealAndPlayStreets() {
     BoardValues();
     SetTablePacket();
     SendRiverPacket(id, kRing, HV.Twice ? 1 : 0, Board[4]);
-    HistoryLine(LangVars::HHRiver, {CardText(Board[4])});
+    HistoryLine(LangVars::HHRiver, {CardTextView(Board[4])});
     SendHistory();
     int ignored = 0;
     if (!StreetAndPause(ignored)) return false;

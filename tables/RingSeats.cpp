@@ -810,8 +810,14 @@ void TRingGame::ProcessReconnect(const std::string& Player) {
 }
 
 void TRingGame::ClearVacated() {
-  TWriteGuard g(Lock);
   // Only a leave during the hand fills an entry, and it marks it DealtIn: the others are clear.
+  auto filled = [this](int i) { return Vacated[i].DealtIn || !Vacated[i].Player.empty(); };
+  // Only the table's thread writes the entries: it looks without the lock, and most hands (nobody
+  // left during them) take no hold at all.
+  bool any = false;
+  for (int i = 1; i <= 10 && !any; ++i) any = filled(i);
+  if (!any) return;
+  TWriteGuard g(Lock);
   for (int i = 1; i <= 10; ++i)
-    if (Vacated[i].DealtIn || !Vacated[i].Player.empty()) Vacated[i] = TVacated();
+    if (filled(i)) Vacated[i] = TVacated();
 }
