@@ -46,6 +46,13 @@ std::string WriteStorePass(TStoreFile& file, const std::unique_ptr<Statements>& 
   try {
     if (!file.Ready() || !statements) throw ESQLite3Error(dbName + " is not open");
     TSQLite3Database& db = file.DB(g);
+    // The connection's own lock for the whole pass: each bind and step below then re-enters it.
+    // Released before the file's lock, which guards the connection against a close meanwhile.
+    struct Hold {
+      TSQLite3Database& db;
+      explicit Hold(TSQLite3Database& d) : db(d) { db.EnterMutex(); }
+      ~Hold() { db.LeaveMutex(); }
+    } hold(db);
     db.BeginTransaction();
     for (size_t i = 0; i < records.size() && error.empty();) {
       if (!skip.empty() && skip[i]) {
