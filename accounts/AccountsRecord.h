@@ -21,6 +21,10 @@ struct AccountsRecord {
   // False while the next record belongs to the same group: a group (both sides of one money move)
   // is written in one transaction, never split between two.
   bool EndsGroup = true;
+
+  // As the writer's pass reads them.
+  size_t ValueCount() const { return Values.size(); }
+  std::string_view Value(size_t i) const { return Values[i]; }
 };
 
 inline constexpr int kPlayersColumnCount = 42;

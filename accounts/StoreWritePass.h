@@ -16,9 +16,9 @@
 #include "base/TextHelpers.h"
 #include "crashreport/CallStack.h"
 
-// One pass of a store's writer thread (Accounts.db, PlayerData.db): every record's text values bound
-// to the statement of its kind and stepped, all in one transaction, which is rolled back whole on the
-// first failure. `skip` (empty, or one flag per record) names records a later one makes needless.
+// One pass of a store's writer thread (Accounts.db, PlayerData.db): every record's text values
+// (ValueCount, Value(i)) bound to the statement of its kind and stepped, all in one transaction, which
+// is rolled back whole on the first failure. `skip` (empty, or one flag per record) names records a later one makes needless.
 // Returns "" or the error text ("<dbName> write error..."); the caller keeps the records queued on an
 // error. `statements` (read under the file's lock, which guards it) gives each kind's prepared statement
 // (For) and clears every statement's parameters (ClearBindings). A kind may also have a statement
@@ -46,6 +46,13 @@ std::string WriteStorePass(TStoreFile& file, const std::unique_ptr<Statements>& 
   try {
     if (!file.Ready() || !statements) throw ESQLite3Error(dbName + " is not open");
     TSQLite3Database& db = file.DB(g);
+    // The connection's own lock for the whole pass: each bind and step below then re-enters it.
+    // Released before the file's lock, which guards the connection against a close meanwhile.
+    struct Hold {
+      TSQLite3Database& db;
+      explicit Hold(TSQLite3Database& d) : db(d) { db.EnterMutex(); }
+      ~Hold() { db.LeaveMutex(); }
+    } hold(db);
     db.BeginTransaction();
     for (size_t i = 0; i < records.size() && error.empty();) {
       if (!skip.empty() && skip[i]) {
@@ -59,7 +66,8 @@ std::string WriteStorePass(TStoreFile& file, const std::unique_ptr<Statements>& 
       if (perStep > 1 && skip.empty() && i + perStep <= records.size()) {
         const size_t values = statements->ValuesPerRow(r.Kind);
         bool run = true;
-        for (size_t j = i; j < i + perStep && run; ++j) run = records[j].Kind == r.Kind && records[j].Values.size() == values;
+        for (size_t j = i; j < i + perStep && run; ++j)
+          run = records[j].Kind == r.Kind && records[j].ValueCount() == values;
         if (run) {
           st = &statements->Rows(r.Kind);
           rows = perStep;
@@ -67,7 +75,7 @@ std::string WriteStorePass(TStoreFile& file, const std::unique_ptr<Statements>& 
       }
       int param = 1;
       for (size_t j = i; j < i + rows; ++j)
-        for (const std::string& v : records[j].Values) st->BindTextStatic(param++, v);
+        for (size_t k = 0, n = records[j].ValueCount(); k < n; ++k) st->BindTextStatic(param++, records[j].Value(k));
       const int rc = st->StepAndReset();
       if (rc != SQLITE_OK && rc != SQLITE_DONE) error = dbName + " write error, code " + IntText(rc);
       i += rows;

@@ -83,6 +83,21 @@ struct CloseAtExit {
 
 }  // namespace
 
+void PlayerDataRecord::Set(PlayerDataRecordKind kind, const std::vector<std::string>& values) {
+  if (values.size() > kMaxValues) throw std::length_error("PlayerData.db: a record of more values than any kind takes");
+  Kind = kind;
+  text_.clear();
+  count_ = 0;
+  for (const std::string& v : values) Append(v);
+}
+
+std::vector<std::string> PlayerDataRecord::Values() const {
+  std::vector<std::string> values;
+  values.reserve(count_);
+  for (size_t i = 0; i < count_; ++i) values.emplace_back(Value(i));
+  return values;
+}
+
 const char* PlayerDataRecordKindName(PlayerDataRecordKind kind) { return kKinds[static_cast<int>(kind)].Name; }
 const char* PlayerDataRecordStatement(PlayerDataRecordKind kind) { return kKinds[static_cast<int>(kind)].Statement; }
 size_t PlayerDataRecordValueCount(PlayerDataRecordKind kind) { return kKinds[static_cast<int>(kind)].Values; }
@@ -248,19 +263,19 @@ bool TPlayerData::OpenDB() {
 
 void TPlayerData::ApplyRecovery(TSQLite3Database& db) {
   JournalFile::Contents contents = recovery_->Read();
-  std::vector<PlayerDataRecord> records;
-  for (JournalFile::ReadRecord& r : contents.Records) {
-    PlayerDataRecord rec;
-    if (!KindFromName(r.Kind, rec.Kind) || r.Values.size() != PlayerDataRecordValueCount(rec.Kind))
+  std::vector<PlayerDataRecordKind> kinds;
+  for (const JournalFile::ReadRecord& r : contents.Records) {
+    PlayerDataRecordKind kind;
+    if (!KindFromName(r.Kind, kind) || r.Values.size() != PlayerDataRecordValueCount(kind))
       throw std::runtime_error(recovery_->Path() + " holds a record that is not a change of the player data");
-    rec.Values = std::move(r.Values);
-    records.push_back(std::move(rec));
+    kinds.push_back(kind);
   }
-  if (!records.empty()) {
+  if (!kinds.empty()) {
     db.BeginTransaction();
-    for (const PlayerDataRecord& rec : records) {
-      TSQLite3Statement& st = statements_->For(rec.Kind);
-      for (size_t i = 0; i < rec.Values.size(); ++i) st.BindText(static_cast<int>(i) + 1, rec.Values[i]);
+    for (size_t k = 0; k < kinds.size(); ++k) {
+      const std::vector<std::string>& values = contents.Records[k].Values;
+      TSQLite3Statement& st = statements_->For(kinds[k]);
+      for (size_t i = 0; i < values.size(); ++i) st.BindText(static_cast<int>(i) + 1, values[i]);
       const int rc = st.StepAndReset();
       if (rc != SQLITE_OK && rc != SQLITE_DONE) {
         db.Rollback();
@@ -274,7 +289,7 @@ void TPlayerData::ApplyRecovery(TSQLite3Database& db) {
   // Applied: the file must go now, or the next start would apply these older changes again.
   const std::string error = recovery_->Remove();
   if (!error.empty()) throw std::runtime_error(error);
-  LogError("PlayerData.db: " + IntText(static_cast<int64_t>(records.size())) +
+  LogError("PlayerData.db: " + IntText(static_cast<int64_t>(kinds.size())) +
            " changes not written by the last run applied from " + kRecoveryFileName +
            (contents.CutShort ? " (the last one, cut short when the process ended, was left out)" : ""));
 }
@@ -282,7 +297,12 @@ void TPlayerData::ApplyRecovery(TSQLite3Database& db) {
 // ---- queueing
 
 PlayerDataRecord& TPlayerData::NextSlot() {
-  if (queued_ == queue_.size()) queue_.emplace_back();
+  if (queued_ == queue_.size()) {
+    // A pass's worth of room at once (its pages taken only as slots fill): the queue does not move
+    // its slots while it grows.
+    if (queue_.capacity() < kMaxPassRecords) queue_.reserve(kMaxPassRecords);
+    queue_.emplace_back();
+  }
   return queue_[queued_];
 }
 
@@ -290,9 +310,7 @@ void TPlayerData::Queue(PlayerDataRecordKind kind, std::vector<std::string> valu
   try {
     std::unique_lock<std::mutex> lk(queueLock_);
     if (state_ == State::Ready) {
-      PlayerDataRecord& slot = NextSlot();
-      slot.Kind = kind;
-      slot.Values = values;  // into the slot's buffers
+      NextSlot().Set(kind, values);  // into the slot's buffer
       ++queued_;
       return;
     }
@@ -320,16 +338,9 @@ void TPlayerData::QueueTransaction(const AccountTransactionView& t) {
   try {
     std::lock_guard<std::mutex> lk(queueLock_);
     if (state_ == State::Ready) {
-      // Copied into the slot's buffers.
-      PlayerDataRecord& slot = NextSlot();
-      slot.Kind = PlayerDataRecordKind::AddTransaction;
-      slot.Values.resize(6);
-      slot.Values[0].assign(t.Date);
-      slot.Values[1].assign(t.Player);
-      slot.Values[2].assign(t.Currency);
-      slot.Values[3].assign(t.Change);
-      slot.Values[4].assign(t.Balance);
-      slot.Values[5].assign(t.Source);
+      // Copied into the slot's buffer.
+      NextSlot().Set(PlayerDataRecordKind::AddTransaction, t.Date, t.Player, t.Currency, t.Change, t.Balance,
+                     t.Source);
       ++queued_;
       return;
     }
@@ -570,9 +581,12 @@ bool TPlayerData::SaveToRecovery() {
     takenLeft_ = takenUsed_ - takenDone_;
   }
   if (takenDone_ == takenUsed_ || !recovery_) return true;
+  std::vector<std::vector<std::string>> values;
+  values.reserve(takenUsed_ - takenDone_);
+  for (size_t i = takenDone_; i < takenUsed_; ++i) values.push_back(taken_[i].Values());
   std::vector<JournalFile::Record> records;
   for (size_t i = takenDone_; i < takenUsed_; ++i)
-    records.push_back({PlayerDataRecordKindName(taken_[i].Kind), &taken_[i].Values, true});
+    records.push_back({PlayerDataRecordKindName(taken_[i].Kind), &values[i - takenDone_], true});
   const std::string error = recovery_->Append(records);
   if (!error.empty()) {
     bool first;

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "accounts/JournalFile.h"
@@ -47,9 +48,39 @@ enum class PlayerDataRecordKind : uint8_t {
 };
 constexpr int kPlayerDataRecordKinds = 9;
 
+// A queued change: its kind and the values bound, in order, to the kind's statement. The values
+// lie one after the other in one text, so that a queue slot is one buffer, refilled in place.
 struct PlayerDataRecord {
+  static constexpr size_t kMaxValues = 6;
+
   PlayerDataRecordKind Kind = PlayerDataRecordKind::AddTransaction;
-  std::vector<std::string> Values;
+
+  size_t ValueCount() const { return count_; }
+  std::string_view Value(size_t i) const {
+    const uint32_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+  // The record's values become these (at most kMaxValues), in the text's buffer.
+  template <class... Texts>
+  void Set(PlayerDataRecordKind kind, const Texts&... values) {
+    static_assert(sizeof...(Texts) <= kMaxValues);
+    Kind = kind;
+    text_.clear();
+    count_ = 0;
+    (Append(values), ...);
+  }
+  void Set(PlayerDataRecordKind kind, const std::vector<std::string>& values);
+  std::vector<std::string> Values() const;
+
+ private:
+  void Append(std::string_view value) {
+    text_.append(value);
+    ends_[count_++] = static_cast<uint32_t>(text_.size());
+  }
+
+  std::string text_;
+  uint32_t ends_[kMaxValues] = {};
+  uint8_t count_ = 0;
 };
 
 // "AddTransaction" ... "SaveSettings".

@@ -139,6 +139,15 @@ void TSQLite3Database::Rollback() {
   transactionOpen_ = false;
 }
 
+void TSQLite3Database::EnterMutex() {
+  CheckConnected();
+  sqlite3_mutex_enter(sqlite3_db_mutex(handle_));  // null (nothing to do) when the library runs without locks
+}
+
+void TSQLite3Database::LeaveMutex() {
+  if (handle_) sqlite3_mutex_leave(sqlite3_db_mutex(handle_));
+}
+
 int64_t TSQLite3Database::LastInsertRowID() {
   CheckConnected();
   return sqlite3_last_insert_rowid(handle_);

@@ -56,6 +56,12 @@ class TSQLite3Database {
   void Commit();
   void Rollback();
 
+  // The library's own lock of the connection, held by this thread until the matching LeaveMutex:
+  // every call on the connection meanwhile re-enters it, which costs no atomic operation, rather than
+  // taking it afresh (a writer's pass makes thousands of calls). Nested holds count.
+  void EnterMutex();
+  void LeaveMutex();
+
   int64_t LastInsertRowID();
   // The connection's last result code and message (0 and "" while closed).
   int ErrorCode() const;

@@ -91,6 +91,35 @@ class PlayerDataStore : public ::testing::Test {
   CapturedLog log_;
 };
 
+// A queue slot is refilled in place by records of every kind: what it gives back is the last
+// record's values alone, empty ones and multi-byte ones included.
+TEST(PlayerDataQueueSlot, RefilledByRecordsOfOtherKindsAndLengthsGivesTheLastOnesValues) {
+  using K = PlayerDataRecordKind;
+  const std::string longText(300, 'x');
+  const struct {
+    K kind;
+    std::vector<std::string> values;
+  } fills[] = {
+      {K::AddTransaction, {"2026-03-01 12:00:00", "Ann", "Primary", "-20.00", "980.00", longText}},
+      {K::DeleteSettings, {"\xC3\x84rne"}},
+      {K::SaveNote, {"", "Bob", "", "No", ""}},
+      {K::AddTransaction, {"", "", "", "", "", ""}},
+      {K::SaveSettings, {"Bob", "{\"a\":1}\r\n"}},
+  };
+  PlayerDataRecord slot;
+  for (const auto& f : fills) {
+    slot.Set(f.kind, f.values);
+    EXPECT_EQ(slot.Kind, f.kind);
+    ASSERT_EQ(slot.ValueCount(), f.values.size());
+    for (size_t i = 0; i < f.values.size(); ++i) EXPECT_EQ(slot.Value(i), f.values[i]) << i;
+    EXPECT_EQ(slot.Values(), f.values);
+  }
+  slot.Set(K::AddTransaction, std::string_view("d"), std::string_view("p"), std::string_view(""),
+           std::string_view("c"), std::string_view("b"), std::string_view(longText));
+  EXPECT_EQ(slot.Values(), (std::vector<std::string>{"d", "p", "", "c", "b", longText}));
+  EXPECT_THROW(slot.Set(K::DeleteNotes, std::vector<std::string>(7, "v")), std::length_error);
+}
+
 TEST_F(PlayerDataStore, AFreshFileHasItsTablesAndVersion) {
   EXPECT_TRUE(PlayerData->DBReady());
   EXPECT_EQ(ReadTextPairs(Db(), "SELECT Name, Value FROM Meta"), (std::map<std::string, std::string>{{"Version", "7.00"}}));

@@ -137,8 +137,38 @@ TEST(SQLite3Open, ClosedConnectionRefusesWork) {
   EXPECT_EQ(RaisedMessage([&] { db.BlobOpen("T", "V", 1, false); }), expected);
   EXPECT_EQ(RaisedMessage([&] { db.LastInsertRowID(); }), expected);
   EXPECT_EQ(RaisedMessage([&] { db.BeginTransaction(); }), expected);
+  EXPECT_EQ(RaisedMessage([&] { db.EnterMutex(); }), expected);
+  db.LeaveMutex();  // nothing held, nothing to do
   EXPECT_FALSE(db.TransactionOpen());
   db.Close();  // nothing to do, never raises
+}
+
+// A writer holds the connection's own lock over many calls: meanwhile another thread's call on the
+// connection waits, and once every nested hold is left it goes ahead.
+TEST_F(SQLite3Database, AHeldConnectionLockKeepsOtherThreadsOutUntilEveryHoldIsLeft) {
+  auto insert = db_.Prepare("INSERT INTO T (K, V) VALUES(?, ?)");
+  auto count = db_.Prepare("SELECT count(*) FROM T");
+  db_.EnterMutex();
+  db_.EnterMutex();
+  db_.BeginTransaction();
+  insert->BindTextStatic(1, "a");
+  insert->BindTextStatic(2, "");
+  EXPECT_EQ(insert->StepAndReset(), SQLITE_DONE);
+  db_.Commit();
+  std::atomic<int> seen{-1};
+  std::thread other([&] {
+    count->Step();
+    seen = count->ColumnInt(0);
+    count->Reset();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(seen.load(), -1);  // still waiting for the lock
+  db_.LeaveMutex();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(seen.load(), -1);  // one hold is left
+  db_.LeaveMutex();
+  other.join();
+  EXPECT_EQ(seen.load(), 1);
 }
 
 TEST_F(SQLite3Database, TransactionStateAndItsErrors) {
