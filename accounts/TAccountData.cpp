@@ -150,6 +150,7 @@ void TAccountData::StoreText(TextField f, std::string_view v) {
   if (texts_.size() - oldLength + v.size() > std::numeric_limits<uint32_t>::max())
     throw std::length_error("account texts too long");
   texts_.replace(begin, oldLength, v);
+  rowEpoch_ = 0;
   const int64_t delta = static_cast<int64_t>(v.size()) - oldLength;
   for (int i = f; i < tfCount; ++i) ends_[i] = static_cast<uint32_t>(ends_[i] + delta);
 }
@@ -176,6 +177,7 @@ void TAccountData::WriteValue(T& field, const T& v) {
   TWriteGuard guard(Lock);
   field = v;
   FModified = true;
+  rowEpoch_ = 0;
 }
 
 #define TEXT_PROPERTY(Name)                                              \
@@ -450,8 +452,8 @@ TMoney TAccountData::DecBalanceForWanted(bool primary, const std::function<TMone
   // The row is taken in the same hold as the change (what SaveAccount would queue afterwards; the
   // money lock keeps every other balance change out until it is queued).
   bool save = AccountsManager->DBReady();
+  const uint64_t epoch = save ? AccountsManager->RowEpoch() : 0;
   AccountsRecord row;
-  if (save) AccountsBatch::TakeSpareValues(AccountsRecordKind::PlayerUpdate, row.Values);
   TMoney chips, balance;
   {
     TWriteGuard guard(Lock);
@@ -463,7 +465,22 @@ TMoney TAccountData::DecBalanceForWanted(bool primary, const std::function<TMone
     save = save && !deleted_;  // a deleted account's row is not stored again
     FModified = !save;
     player.assign(TextAt(tfPlayer));
-    if (save) FillRowValues(row.Values);
+    if (save) {
+      // The row queued under this epoch holds every other value as it is now: only the balances
+      // change in it (the queue writes them in, where the whole row would have taken its place).
+      if (epoch != 0 && rowEpoch_ == epoch) {
+        row.BalancesOnly = true;
+        AccountsBatch::TakeSpareBalances(row.Values);
+        row.Values.resize(3);
+        row.Values[0].assign(player);
+        AssignStoredMoneyText(row.Values[1], FBalance);
+        AssignStoredMoneyText(row.Values[2], FBalance2);
+      } else {
+        AccountsBatch::TakeSpareValues(AccountsRecordKind::PlayerUpdate, row.Values);
+        FillRowValues(row.Values);
+      }
+      rowEpoch_ = epoch;
+    }
   }
   // Booked as DecBalanceFor books a withdrawal that took something; the texts are written on the
   // stack (this runs under the money lock, at every rebuy of every table).
@@ -556,6 +573,7 @@ void TAccountData::IncFees(TMoney fee) {
   {
     TWriteGuard guard(Lock);
     FTFees += fee;
+    rowEpoch_ = 0;
     FModified = true;
   }
   NoticeRef(Player());
@@ -565,6 +583,7 @@ void TAccountData::IncFees2(TMoney fee) {
   {
     TWriteGuard guard(Lock);
     FTFees2 += fee;
+    rowEpoch_ = 0;
     FModified = true;
   }
   NoticeRef(Player());
@@ -575,6 +594,7 @@ void TAccountData::IncRake(TMoney eRake, TMoney pRake) {
     TWriteGuard guard(Lock);
     FERake += eRake;
     FPRake += pRake;
+    rowEpoch_ = 0;
     FModified = true;
   }
   NoticeRef(Player());
@@ -585,6 +605,7 @@ void TAccountData::IncRake2(TMoney eRake2, TMoney pRake2) {
     TWriteGuard guard(Lock);
     FERake2 += eRake2;
     FPRake2 += pRake2;
+    rowEpoch_ = 0;
     FModified = true;
   }
   NoticeRef(Player());
@@ -593,6 +614,7 @@ void TAccountData::IncRake2(TMoney eRake2, TMoney pRake2) {
 int32_t TAccountData::IncLogins() {
   TWriteGuard guard(Lock);
   if (FLogins < std::numeric_limits<int32_t>::max()) ++FLogins;
+  rowEpoch_ = 0;
   FModified = true;
   return FLogins;
 }
@@ -635,6 +657,7 @@ void TAccountData::DeleteRecord(TMoney& bal, TMoney& bal2) {
     player = std::string(TextAt(tfPlayer));
     AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::PlayerDelete, {player}});
     deleted_ = true;
+    rowEpoch_ = 0;
     FModified = false;
   }
   HouseAccounts->IncPlayerBalance(-bal);
@@ -660,6 +683,7 @@ void TAccountData::SaveAccount() {
   AccountsRecord row;
   AccountsBatch::TakeSpareValues(AccountsRecordKind::PlayerUpdate, row.Values);
   FillRowValues(row.Values);
+  rowEpoch_ = AccountsManager->RowEpoch();
   AccountsManager->QueueAdd(std::move(row));
   FModified = false;
 }

@@ -270,6 +270,10 @@ class TAccountData : public DXObject {
   bool FLoggedIn = false;
   bool FModified = false;
   bool deleted_ = false;
+  // TAccountsManager::RowEpoch when the account's latest row was queued; 0 once a value of the row
+  // other than the balances changed since (or none was queued). While it is the epoch now, that row
+  // is still queued and a withdrawal queues only the balances.
+  uint64_t rowEpoch_ = 0;
   std::vector<uint32_t> FChatTimes;        // tick counts of recent chat lines, oldest first
   std::vector<std::string> FPermList;      // sorted, unique
   std::vector<std::string> FTicketList;    // sorted, copies kept when allowed
