@@ -21,9 +21,10 @@ struct AccountsRecord {
   // False while the next record belongs to the same group: a group (both sides of one money move)
   // is written in one transaction, never split between two.
   bool EndsGroup = true;
-  // A player's balances alone (player, Balance, Balance2), for an account whose latest row is still
-  // queued and differs from the account only in them (TAccountsManager::RowEpoch): the queue writes
-  // them into that row. Never reaches the writer or the recovery file as such.
+  // A player's balances alone (player, Balance, Balance2; "" for one that is not to change), for an
+  // account whose latest row is still queued and differs from the account only in them
+  // (TAccountsManager::RowEpoch): the queue writes them into that row. Never reaches the writer or
+  // the recovery file as such.
   bool BalancesOnly = false;
 };
 

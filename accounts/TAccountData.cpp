@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -413,7 +414,8 @@ void TAccountData::AfterBalanceChange(bool primary, TMoney change, std::string_v
     HouseAccounts->IncPlayerBalance(change);
   else
     HouseAccounts->IncPlayerBalance2(change);
-  LogEvent("Account", event);
+  static const std::string kAccount = "Account";
+  LogEvent(kAccount, event);
   AddTransaction(player, Currency(primary), changeText, balanceText, source);
   if (notify) {
     NoticeRef(player);
@@ -457,24 +459,23 @@ TMoney TAccountData::DecBalanceForWanted(bool primary, const std::function<TMone
   TMoney chips, balance;
   {
     TWriteGuard guard(Lock);
-    if (deleted_) return TMoney();
+    if (deleted_) {
+      player.clear();
+      return TMoney();
+    }
+    player.assign(TextAt(tfPlayer));
     TMoney& field = BalanceField(primary);
     chips = want(field);
     if (chips <= TMoney() || Take(field, chips, allowNeg, balance) != chips) return TMoney();
     field = balance;
     save = save && !deleted_;  // a deleted account's row is not stored again
     FModified = !save;
-    player.assign(TextAt(tfPlayer));
     if (save) {
       // The row queued under this epoch holds every other value as it is now: only the balances
       // change in it (the queue writes them in, where the whole row would have taken its place).
+      // (Its values are written below, outside the lock.)
       if (epoch != 0 && rowEpoch_ == epoch) {
         row.BalancesOnly = true;
-        AccountsBatch::TakeSpareBalances(row.Values);
-        row.Values.resize(3);
-        row.Values[0].assign(player);
-        AssignStoredMoneyText(row.Values[1], FBalance);
-        AssignStoredMoneyText(row.Values[2], FBalance2);
       } else {
         AccountsBatch::TakeSpareValues(AccountsRecordKind::PlayerUpdate, row.Values);
         FillRowValues(row.Values);
@@ -489,10 +490,36 @@ TMoney TAccountData::DecBalanceForWanted(bool primary, const std::function<TMone
   const std::string_view changeText(changeBuf, static_cast<size_t>(WriteMoneyText(changeBuf, -chips) - changeBuf));
   const std::string_view balanceText(balanceBuf,
                                      static_cast<size_t>(WriteMoneyText(balanceBuf, balance) - balanceBuf));
-  std::string event;
-  event.reserve(player.size() + chipsText.size() + balanceText.size() + source.size() + 16);
-  event.append(player).append(" -").append(chipsText).append(BalanceWord(primary)).append(balanceText);
-  event.append(" (").append(source).append(")");
+  // In the thread's own buffer, which keeps its room, written at its size in one go.
+  const std::string_view word = BalanceWord(primary);
+  thread_local std::string event;
+  event.resize(player.size() + 2 + chipsText.size() + word.size() + balanceText.size() + 2 + source.size() + 1);
+  char* at = event.data();
+  auto put = [&at](std::string_view v) {
+    std::memcpy(at, v.data(), v.size());
+    at += v.size();
+  };
+  put(player);
+  put(" -");
+  put(chipsText);
+  put(word);
+  put(balanceText);
+  put(" (");
+  put(source);
+  put(")");
+  if (row.BalancesOnly) {
+    // The balance that changed; the other one stands in the queued row as it is (every change of a
+    // balance queues the row).
+    AccountsBatch::TakeSpareBalances(row.Values);
+    row.Values.resize(3);
+    row.Values[0].assign(player);
+    std::string& changed = row.Values[primary ? 1 : 2];
+    if (balance.Raw() % 100 == 0)
+      changed.assign(balanceText);  // the stored text of a whole number of cents is the plain one
+    else
+      AssignStoredMoneyText(changed, balance);
+    row.Values[primary ? 2 : 1].clear();
+  }
   AfterBalanceChange(primary, -chips, changeText, balance, balanceText, player, event, source, true);
   if (save) AccountsManager->QueueAdd(std::move(row));
   return chips;
@@ -562,11 +589,13 @@ TMoney TAccountData::SetBalance2(TMoney chips, const std::string& source) {
 void TAccountData::LoadBalance(TMoney chips) {
   TWriteGuard guard(Lock);
   FBalance = chips;
+  rowEpoch_ = 0;  // no row was queued for it
 }
 
 void TAccountData::LoadBalance2(TMoney chips) {
   TWriteGuard guard(Lock);
   FBalance2 = chips;
+  rowEpoch_ = 0;
 }
 
 void TAccountData::IncFees(TMoney fee) {

@@ -166,7 +166,8 @@ class TAccountData : public DXObject {
   // A withdrawal whose amount follows from the balance: want(balance) is asked under the same hold
   // as the take, which takes all of that amount or nothing (nothing booked then); a deleted account
   // gives nothing. What it takes is booked as DecBalanceFor books it; player gets the account's
-  // name. want runs under the account's Lock: it may only compute.
+  // name, or "" when the account was deleted. want runs under the account's Lock: it may only
+  // compute.
   TMoney DecBalanceForWanted(bool primary, const std::function<TMoney(TMoney balance)>& want,
                              TAllowNegative allowNeg, const std::string& source, std::string& player);
   bool IncBalanceFor(bool primary, TMoney chips, const std::string& source);

@@ -504,18 +504,20 @@ bool TAccountsManager::QueueBalances(AccountsRecord& r, bool merge, size_t& lowe
     assert(false && "a BalancesOnly record without its queued row");
     return false;
   }
+  // A balance given ("" is none) replaces the queued one (short texts: copied, not swapped).
+  auto write = [&r](std::vector<std::string>& row) {
+    if (!r.Values[1].empty()) row[kPlayersBalanceColumn].assign(r.Values[1]);
+    if (!r.Values[2].empty()) row[kPlayersBalance2Column].assign(r.Values[2]);
+  };
   if (merge) {
-    // In its place, as a whole row would have been swapped in (short texts: copied, not swapped).
-    std::vector<std::string>& row = queue_[latest].Values;
-    row[kPlayersBalanceColumn].assign(r.Values[1]);
-    row[kPlayersBalance2Column].assign(r.Values[2]);
+    // In its place, as a whole row would have been swapped in.
+    write(queue_[latest].Values);
     lowest = std::min<size_t>(lowest, latest);
     return true;
   }
   // Past one pass a row is queued anew, as the whole row would have been.
   AccountsRecord row{AccountsRecordKind::PlayerUpdate, queue_[latest].Values};
-  row.Values[kPlayersBalanceColumn] = r.Values[1];
-  row.Values[kPlayersBalance2Column] = r.Values[2];
+  write(row.Values);
   row.EndsGroup = false;
   latest = static_cast<uint32_t>(queue_.size());
   queue_.push_back(std::move(row));
