@@ -16,14 +16,25 @@ platform::AdaptiveMutex& MoneyLock() {
 
 thread_local int t_depth = 0;
 thread_local std::vector<AccountsRecord> t_records;
-// Player and house rows' values the queue gave back (a newer row of the same key took their place).
-thread_local std::vector<std::vector<std::string>> t_spareRows[2];
+// Player and house rows' values the queue gave back (a newer row of the same key took their place),
+// and the balance texts a BalancesOnly record gave back.
+thread_local std::vector<std::vector<std::string>> t_spareRows[3];
 constexpr size_t kMaxSpareRows = 16;
 
 std::vector<std::vector<std::string>>* SparesOf(AccountsRecordKind kind) {
   if (kind == AccountsRecordKind::PlayerUpdate) return &t_spareRows[0];
   if (kind == AccountsRecordKind::HouseUpdate) return &t_spareRows[1];
   return nullptr;
+}
+
+std::vector<std::vector<std::string>>* SparesOf(const AccountsRecord& r) {
+  return r.BalancesOnly ? &t_spareRows[2] : SparesOf(r.Kind);
+}
+
+void TakeSpare(std::vector<std::vector<std::string>>* spares, std::vector<std::string>& out) {
+  if (!spares || spares->empty() || !out.empty()) return;
+  out.swap(spares->back());
+  spares->pop_back();
 }
 
 }  // namespace
@@ -44,7 +55,7 @@ AccountsBatch::~AccountsBatch() {
   if (!queued) return;
   // A record the queue merged holds the values it replaced: kept for the thread's next rows.
   for (AccountsRecord& r : t_records) {
-    std::vector<std::vector<std::string>>* spares = SparesOf(r.Kind);
+    std::vector<std::vector<std::string>>* spares = SparesOf(r);
     if (spares && !r.Values.empty() && spares->size() < kMaxSpareRows) spares->push_back(std::move(r.Values));
   }
   t_records.clear();
@@ -59,8 +70,16 @@ bool AccountsBatch::Collect(AccountsRecord& record) {
 bool AccountsBatch::Active() { return t_depth > 0; }
 
 void AccountsBatch::TakeSpareValues(AccountsRecordKind kind, std::vector<std::string>& out) {
-  std::vector<std::vector<std::string>>* spares = SparesOf(kind);
-  if (!spares || spares->empty() || !out.empty()) return;
-  out.swap(spares->back());
-  spares->pop_back();
+  TakeSpare(SparesOf(kind), out);
+}
+
+void AccountsBatch::TakeSpareBalances(std::vector<std::string>& out) { TakeSpare(&t_spareRows[2], out); }
+
+AccountsBatch::MoneyHold::MoneyHold() {
+  if (t_depth == 0) MoneyLock().lock();
+  ++t_depth;
+}
+
+AccountsBatch::MoneyHold::~MoneyHold() {
+  if (--t_depth == 0) MoneyLock().unlock();
 }

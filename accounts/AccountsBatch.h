@@ -35,4 +35,17 @@ class AccountsBatch {
   // buffers: a row queued at every balance change refills them instead of allocating its texts
   // again. Nothing when none is kept.
   static void TakeSpareValues(AccountsRecordKind kind, std::vector<std::string>& out);
+  // The same for a BalancesOnly record's values.
+  static void TakeSpareBalances(std::vector<std::string>& out);
+
+  // The money lock alone, for the accounts writer: it takes the queue (and the manager changes its
+  // state) under it, so that nothing queued leaves the queue while a batch is open. Nests with
+  // batches; nothing may be queued into it.
+  class MoneyHold {
+   public:
+    MoneyHold();
+    ~MoneyHold();
+    MoneyHold(const MoneyHold&) = delete;
+    MoneyHold& operator=(const MoneyHold&) = delete;
+  };
 };

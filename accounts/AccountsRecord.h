@@ -21,6 +21,11 @@ struct AccountsRecord {
   // False while the next record belongs to the same group: a group (both sides of one money move)
   // is written in one transaction, never split between two.
   bool EndsGroup = true;
+  // A player's balances alone (player, Balance, Balance2; "" for one that is not to change), for an
+  // account whose latest row is still queued and differs from the account only in them
+  // (TAccountsManager::RowEpoch): the queue writes them into that row. Never reaches the writer or
+  // the recovery file as such.
+  bool BalancesOnly = false;
 
   // As the writer's pass reads them.
   size_t ValueCount() const { return Values.size(); }
@@ -28,6 +33,9 @@ struct AccountsRecord {
 };
 
 inline constexpr int kPlayersColumnCount = 42;
+// The places of Balance and Balance2 among the Players columns.
+inline constexpr int kPlayersBalanceColumn = 9;
+inline constexpr int kPlayersBalance2Column = 10;
 // The Players columns in their order; the first is the key. The account property table's database
 // list (TAcctSettings::DBList) is made from it.
 extern const char* const kPlayersColumns[kPlayersColumnCount];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -150,6 +151,7 @@ void TAccountData::StoreText(TextField f, std::string_view v) {
   if (texts_.size() - oldLength + v.size() > std::numeric_limits<uint32_t>::max())
     throw std::length_error("account texts too long");
   texts_.replace(begin, oldLength, v);
+  rowEpoch_ = 0;
   const int64_t delta = static_cast<int64_t>(v.size()) - oldLength;
   for (int i = f; i < tfCount; ++i) ends_[i] = static_cast<uint32_t>(ends_[i] + delta);
 }
@@ -176,6 +178,7 @@ void TAccountData::WriteValue(T& field, const T& v) {
   TWriteGuard guard(Lock);
   field = v;
   FModified = true;
+  rowEpoch_ = 0;
 }
 
 #define TEXT_PROPERTY(Name)                                              \
@@ -411,7 +414,8 @@ void TAccountData::AfterBalanceChange(bool primary, TMoney change, std::string_v
     HouseAccounts->IncPlayerBalance(change);
   else
     HouseAccounts->IncPlayerBalance2(change);
-  LogEvent("Account", event);
+  static const std::string kAccount = "Account";
+  LogEvent(kAccount, event);
   AddTransaction(player, Currency(primary), changeText, balanceText, source);
   if (notify) {
     NoticeRef(player);
@@ -450,20 +454,34 @@ TMoney TAccountData::DecBalanceForWanted(bool primary, const std::function<TMone
   // The row is taken in the same hold as the change (what SaveAccount would queue afterwards; the
   // money lock keeps every other balance change out until it is queued).
   bool save = AccountsManager->DBReady();
+  const uint64_t epoch = save ? AccountsManager->RowEpoch() : 0;
   AccountsRecord row;
-  if (save) AccountsBatch::TakeSpareValues(AccountsRecordKind::PlayerUpdate, row.Values);
   TMoney chips, balance;
   {
     TWriteGuard guard(Lock);
-    if (deleted_) return TMoney();
+    if (deleted_) {
+      player.clear();
+      return TMoney();
+    }
+    player.assign(TextAt(tfPlayer));
     TMoney& field = BalanceField(primary);
     chips = want(field);
     if (chips <= TMoney() || Take(field, chips, allowNeg, balance) != chips) return TMoney();
     field = balance;
     save = save && !deleted_;  // a deleted account's row is not stored again
     FModified = !save;
-    player.assign(TextAt(tfPlayer));
-    if (save) FillRowValues(row.Values);
+    if (save) {
+      // The row queued under this epoch holds every other value as it is now: only the balances
+      // change in it (the queue writes them in, where the whole row would have taken its place).
+      // (Its values are written below, outside the lock.)
+      if (epoch != 0 && rowEpoch_ == epoch) {
+        row.BalancesOnly = true;
+      } else {
+        AccountsBatch::TakeSpareValues(AccountsRecordKind::PlayerUpdate, row.Values);
+        FillRowValues(row.Values);
+      }
+      rowEpoch_ = epoch;
+    }
   }
   // Booked as DecBalanceFor books a withdrawal that took something; the texts are written on the
   // stack (this runs under the money lock, at every rebuy of every table).
@@ -472,10 +490,36 @@ TMoney TAccountData::DecBalanceForWanted(bool primary, const std::function<TMone
   const std::string_view changeText(changeBuf, static_cast<size_t>(WriteMoneyText(changeBuf, -chips) - changeBuf));
   const std::string_view balanceText(balanceBuf,
                                      static_cast<size_t>(WriteMoneyText(balanceBuf, balance) - balanceBuf));
-  std::string event;
-  event.reserve(player.size() + chipsText.size() + balanceText.size() + source.size() + 16);
-  event.append(player).append(" -").append(chipsText).append(BalanceWord(primary)).append(balanceText);
-  event.append(" (").append(source).append(")");
+  // In the thread's own buffer, which keeps its room, written at its size in one go.
+  const std::string_view word = BalanceWord(primary);
+  thread_local std::string event;
+  event.resize(player.size() + 2 + chipsText.size() + word.size() + balanceText.size() + 2 + source.size() + 1);
+  char* at = event.data();
+  auto put = [&at](std::string_view v) {
+    std::memcpy(at, v.data(), v.size());
+    at += v.size();
+  };
+  put(player);
+  put(" -");
+  put(chipsText);
+  put(word);
+  put(balanceText);
+  put(" (");
+  put(source);
+  put(")");
+  if (row.BalancesOnly) {
+    // The balance that changed; the other one stands in the queued row as it is (every change of a
+    // balance queues the row).
+    AccountsBatch::TakeSpareBalances(row.Values);
+    row.Values.resize(3);
+    row.Values[0].assign(player);
+    std::string& changed = row.Values[primary ? 1 : 2];
+    if (balance.Raw() % 100 == 0)
+      changed.assign(balanceText);  // the stored text of a whole number of cents is the plain one
+    else
+      AssignStoredMoneyText(changed, balance);
+    row.Values[primary ? 2 : 1].clear();
+  }
   AfterBalanceChange(primary, -chips, changeText, balance, balanceText, player, event, source, true);
   if (save) AccountsManager->QueueAdd(std::move(row));
   return chips;
@@ -545,17 +589,20 @@ TMoney TAccountData::SetBalance2(TMoney chips, const std::string& source) {
 void TAccountData::LoadBalance(TMoney chips) {
   TWriteGuard guard(Lock);
   FBalance = chips;
+  rowEpoch_ = 0;  // no row was queued for it
 }
 
 void TAccountData::LoadBalance2(TMoney chips) {
   TWriteGuard guard(Lock);
   FBalance2 = chips;
+  rowEpoch_ = 0;
 }
 
 void TAccountData::IncFees(TMoney fee) {
   {
     TWriteGuard guard(Lock);
     FTFees += fee;
+    rowEpoch_ = 0;
     FModified = true;
   }
   NoticeRef(Player());
@@ -565,6 +612,7 @@ void TAccountData::IncFees2(TMoney fee) {
   {
     TWriteGuard guard(Lock);
     FTFees2 += fee;
+    rowEpoch_ = 0;
     FModified = true;
   }
   NoticeRef(Player());
@@ -575,6 +623,7 @@ void TAccountData::IncRake(TMoney eRake, TMoney pRake) {
     TWriteGuard guard(Lock);
     FERake += eRake;
     FPRake += pRake;
+    rowEpoch_ = 0;
     FModified = true;
   }
   NoticeRef(Player());
@@ -585,6 +634,7 @@ void TAccountData::IncRake2(TMoney eRake2, TMoney pRake2) {
     TWriteGuard guard(Lock);
     FERake2 += eRake2;
     FPRake2 += pRake2;
+    rowEpoch_ = 0;
     FModified = true;
   }
   NoticeRef(Player());
@@ -593,6 +643,7 @@ void TAccountData::IncRake2(TMoney eRake2, TMoney pRake2) {
 int32_t TAccountData::IncLogins() {
   TWriteGuard guard(Lock);
   if (FLogins < std::numeric_limits<int32_t>::max()) ++FLogins;
+  rowEpoch_ = 0;
   FModified = true;
   return FLogins;
 }
@@ -635,6 +686,7 @@ void TAccountData::DeleteRecord(TMoney& bal, TMoney& bal2) {
     player = std::string(TextAt(tfPlayer));
     AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::PlayerDelete, {player}});
     deleted_ = true;
+    rowEpoch_ = 0;
     FModified = false;
   }
   HouseAccounts->IncPlayerBalance(-bal);
@@ -660,6 +712,7 @@ void TAccountData::SaveAccount() {
   AccountsRecord row;
   AccountsBatch::TakeSpareValues(AccountsRecordKind::PlayerUpdate, row.Values);
   FillRowValues(row.Values);
+  rowEpoch_ = AccountsManager->RowEpoch();
   AccountsManager->QueueAdd(std::move(row));
   FModified = false;
 }

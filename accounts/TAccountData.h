@@ -166,7 +166,8 @@ class TAccountData : public DXObject {
   // A withdrawal whose amount follows from the balance: want(balance) is asked under the same hold
   // as the take, which takes all of that amount or nothing (nothing booked then); a deleted account
   // gives nothing. What it takes is booked as DecBalanceFor books it; player gets the account's
-  // name. want runs under the account's Lock: it may only compute.
+  // name, or "" when the account was deleted. want runs under the account's Lock: it may only
+  // compute.
   TMoney DecBalanceForWanted(bool primary, const std::function<TMoney(TMoney balance)>& want,
                              TAllowNegative allowNeg, const std::string& source, std::string& player);
   bool IncBalanceFor(bool primary, TMoney chips, const std::string& source);
@@ -270,6 +271,10 @@ class TAccountData : public DXObject {
   bool FLoggedIn = false;
   bool FModified = false;
   bool deleted_ = false;
+  // TAccountsManager::RowEpoch when the account's latest row was queued; 0 once a value of the row
+  // other than the balances changed since (or none was queued). While it is the epoch now, that row
+  // is still queued and a withdrawal queues only the balances.
+  uint64_t rowEpoch_ = 0;
   std::vector<uint32_t> FChatTimes;        // tick counts of recent chat lines, oldest first
   std::vector<std::string> FPermList;      // sorted, unique
   std::vector<std::string> FTicketList;    // sorted, copies kept when allowed

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -137,7 +138,9 @@ bool TAccountsManager::LoadAccounts() {
   if (!refusal.empty()) return refuse(refusal);
   for (const std::string& w : warnings) LogError(w);
   for (const std::string& w : playerWarnings) LogError(w);
+  AccountsBatch::MoneyHold money;
   std::lock_guard lk(queueLock_);
+  ++rowEpoch_;
   state_ = State::Loaded;
   loadFailure_.clear();
   thread_ = std::make_unique<TAccountsThread>(*this);
@@ -424,19 +427,28 @@ void TAccountsManager::QueueGroupFrom(std::vector<AccountsRecord>& group) { Appe
 void TAccountsManager::Append(AccountsRecord* records, size_t count) {
   if (count == 0) return;
   for (size_t i = 0; i < count; ++i) records[i].EndsGroup = i + 1 == count;
+  std::vector<std::string> missing;  // players of BalancesOnly records whose row was not queued
   try {
     std::unique_lock lk(queueLock_);
     if (state_ == State::Loaded) {
       // All of the group or nothing (the room is made first), growing as push_back would.
       if (queue_.capacity() < queue_.size() + count) queue_.reserve(std::max(queue_.size() + count, 2 * queue_.capacity()));
       const bool merge = queue_.size() + count <= kMaxPassRecords;
-      if (merge) queuedRows_.Reserve(count);
+      queuedRows_.Reserve(count);
       size_t last = SIZE_MAX, lowest = SIZE_MAX;
       for (size_t i = 0; i < count; ++i) {
         AccountsRecord& r = records[i];
-        if (merge && !r.Values.empty()) {
+        if (r.BalancesOnly) {
+          const size_t before = queue_.size();
+          if (!QueueBalances(r, merge, lowest))
+            missing.push_back(r.Values[0]);
+          else if (queue_.size() > before)
+            last = queue_.size() - 1;
+          continue;
+        }
+        if (!r.Values.empty()) {
           uint32_t& latest = queuedRows_.Latest(queue_, r);
-          if (latest != AccountsRowIndex::kNone && AccountsRecordIsUpdate(r.Kind) &&
+          if (merge && latest != AccountsRowIndex::kNone && AccountsRecordIsUpdate(r.Kind) &&
               AccountsRecordIsUpdate(queue_[latest].Kind)) {
             queue_[latest].Values.swap(r.Values);
             lowest = std::min<size_t>(lowest, latest);
@@ -453,10 +465,11 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count) {
         mergeFrom_ = std::min(mergeFrom_, lowest);
         mergeEnd_ = queue_.size();
       }
-      return;
+      if (missing.empty()) return;
     }
     if (state_ == State::Closed) {
       // After the service stop nothing writes the file any more: straight to the recovery file.
+      // (No BalancesOnly record is made then: RowEpoch is 0.)
       std::vector<const AccountsRecord*> pointers;
       for (size_t i = 0; i < count; ++i) pointers.push_back(&records[i]);
       const std::string error = recovery_->Append(pointers);
@@ -470,10 +483,45 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count) {
       return;
     }
   } catch (...) {
+    // Rows of this group may be missing from the queue: no account may rely on its row being there.
+    ++rowEpoch_;
+    return;
+  }
+  if (!missing.empty()) {
+    // Cannot be: the money lock kept the row in the queue since the account queued it.
+    ++rowEpoch_;
+    for (const std::string& player : missing)
+      LogError("Accounts.db: the balances of " + player + " were not stored: the account's row was not queued");
     return;
   }
   // Nothing is loaded (or the file was refused): nothing may be written to it.
   LogError("Accounts.db is not loaded: changes of the accounts, the house and the rights are not stored");
+}
+
+bool TAccountsManager::QueueBalances(AccountsRecord& r, bool merge, size_t& lowest) {
+  uint32_t& latest = queuedRows_.Latest(queue_, r);
+  if (latest == AccountsRowIndex::kNone || queue_[latest].Kind != AccountsRecordKind::PlayerUpdate) {
+    assert(false && "a BalancesOnly record without its queued row");
+    return false;
+  }
+  // A balance given ("" is none) replaces the queued one (short texts: copied, not swapped).
+  auto write = [&r](std::vector<std::string>& row) {
+    if (!r.Values[1].empty()) row[kPlayersBalanceColumn].assign(r.Values[1]);
+    if (!r.Values[2].empty()) row[kPlayersBalance2Column].assign(r.Values[2]);
+  };
+  if (merge) {
+    // In its place, as a whole row would have been swapped in.
+    write(queue_[latest].Values);
+    lowest = std::min<size_t>(lowest, latest);
+    return true;
+  }
+  // Past one pass a row is queued anew, as the whole row would have been.
+  AccountsRecord row{AccountsRecordKind::PlayerUpdate, queue_[latest].Values};
+  write(row.Values);
+  row.EndsGroup = false;
+  latest = static_cast<uint32_t>(queue_.size());
+  queue_.push_back(std::move(row));
+  return true;
 }
 
 void TAccountsManager::WakeWriter() {
@@ -514,6 +562,7 @@ void TAccountsManager::WriteQueue(bool untilEmpty) {
 }
 
 void TAccountsManager::TakeQueue() {
+  ++rowEpoch_;
   size_t offset = 0;
   if (takenDone_ == taken_.size()) {
     taken_.clear();
@@ -539,6 +588,7 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
     taken_.clear();
     takenDone_ = 0;
     if (taken_.capacity() > 4 * kMaxPassRecords) taken_.shrink_to_fit();
+    AccountsBatch::MoneyHold money;
     std::lock_guard lk(queueLock_);
     TakeQueue();
   }
@@ -571,6 +621,7 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
 bool TAccountsManager::SaveToRecovery() {
   {
     // Every record not yet written into the writer's block, oldest first.
+    AccountsBatch::MoneyHold money;
     std::lock_guard lk(queueLock_);
     TakeQueue();
   }
@@ -680,7 +731,9 @@ void TAccountsManager::Close() {
   bool failed;
   uint64_t saved;
   {
+    AccountsBatch::MoneyHold money;
     std::lock_guard lk(queueLock_);
+    ++rowEpoch_;
     state_ = State::Closed;
     left = Unwritten();
     failed = failed_;
@@ -705,7 +758,9 @@ void TAccountsManager::Close() {
 
 void TAccountsManager::Reset() {
   Close();
+  AccountsBatch::MoneyHold money;
   std::lock_guard lk(queueLock_);
+  ++rowEpoch_;
   queue_.clear();
   taken_.clear();
   takenDone_ = takenLeft_ = 0;

@@ -71,6 +71,16 @@ class TAccountsManager {
   // from, or holding the older values of a row their update replaced in the queue), best outside
   // the caller's locks, and its buffer is kept for the next group.
   void QueueGroupFrom(std::vector<AccountsRecord>& group);
+  // A number that stays the same while the rows queued since it was read are still in the queue:
+  // 0 while nothing is loaded or after the service stop, and a new number whenever the writer takes
+  // the queue (or the store is loaded or reset). It changes only under the money lock, so it holds
+  // while the caller's batch (AccountsBatch) is open. An account whose latest row was queued under
+  // the number read now, and whose values besides its balances have not changed since, queues only
+  // its balances (AccountsRecord::BalancesOnly).
+  uint64_t RowEpoch() const {
+    return state_.load(std::memory_order_acquire) == State::Loaded ? rowEpoch_.load(std::memory_order_relaxed) : 0;
+  }
+
   // Starts the writer's next pass now rather than at the end of its wait (nothing while it is not
   // running).
   void WakeWriter();
@@ -133,9 +143,12 @@ class TAccountsManager {
   // Appends count records to the queue (or, after the service stop, to the recovery file), the
   // last one ending their group. Never throws.
   void Append(AccountsRecord* records, size_t count);
-  // Under queueLock_: puts the queue behind the writer's block (as the block when that is written),
-  // each run of merged groups made one group.
+  // Under the money lock (AccountsBatch::MoneyHold) and queueLock_: puts the queue behind the
+  // writer's block (as the block when that is written), each run of merged groups made one group.
   void TakeQueue();
+  // Under queueLock_, in Append: writes a BalancesOnly record into the latest queued row of its
+  // player (in its place when merge, else into a copy queued anew); false when that row is missing.
+  bool QueueBalances(AccountsRecord& r, bool merge, size_t& lowest);
   // Records queued and not yet written (under queueLock_).
   size_t Unwritten() const { return queue_.size() + takenLeft_; }
   // Appends everything queued to the recovery file; false when that failed.
@@ -167,12 +180,17 @@ class TAccountsManager {
   // two passes are queued once. Both places are then written in the same transaction, so this is
   // done only while the whole queue fits in one pass, and the groups from the taken place to the
   // new record's group are stored as one group from then on (mergeFrom_ up to mergeEnd_, applied
-  // when the writer takes the queue), as the recovery file must see them. Under queueLock_.
+  // when the writer takes the queue), as the recovery file must see them. The index follows every
+  // record queued even past one pass (a BalancesOnly record needs its row's latest record then
+  // too). Under queueLock_.
   AccountsRowIndex queuedRows_;
   size_t mergeFrom_ = SIZE_MAX;
   size_t mergeEnd_ = 0;
-  // Written under queueLock_; DBReady reads it without the lock (every balance change asks).
+  // Written under queueLock_; DBReady reads it without the lock (every balance change asks). Set to
+  // Loaded or from Loaded under the money lock too (RowEpoch).
   std::atomic<State> state_{State::Created};
+  // Raised under the money lock and queueLock_.
+  std::atomic<uint64_t> rowEpoch_{1};
   std::string loadFailure_ = "Accounts.db has not been loaded";
   bool failed_ = false;              // the writer stopped for a failure
   bool recoveryErrorLogged_ = false;

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <limits>
+#include <string_view>
 #include <string>
 
 #include "accounts/AccountsBatch.h"
@@ -46,13 +48,16 @@ AccountsRecord HouseRecord(const char* row, std::string value) {
 }
 
 // A balance's row, in the values of a row the queue gave back when one is kept (a table books its
-// Ring row at every rebuy).
-AccountsRecord HouseBalanceRecord(const char* row, TMoney balance) {
+// Ring row at every rebuy); balanceText is the balance's MoneyText.
+AccountsRecord HouseBalanceRecord(const char* row, TMoney balance, std::string_view balanceText) {
   AccountsRecord r{AccountsRecordKind::HouseUpdate, {}};
   AccountsBatch::TakeSpareValues(AccountsRecordKind::HouseUpdate, r.Values);
   r.Values.resize(2);
   r.Values[0].assign(row);
-  AssignStoredMoneyText(r.Values[1], balance);
+  if (balance.Raw() % 100 == 0)
+    r.Values[1].assign(balanceText);  // the stored text of a whole number of cents is the plain one
+  else
+    AssignStoredMoneyText(r.Values[1], balance);
   return r;
 }
 
@@ -163,6 +168,8 @@ TMoney THouseAccounts::IncBalance(THouseAccount account, bool primary, TMoney am
   const Names& names = NamesOf(account, primary);
   AccountsBatch batch;
   TMoney balance;
+  char balanceBuf[kMoneyTextMax];
+  std::string_view balanceText;
   {
     TWriteGuard guard(Lock);
     TMoney& field = Field(account, primary);
@@ -173,18 +180,33 @@ TMoney THouseAccounts::IncBalance(THouseAccount account, bool primary, TMoney am
       return balance;
     }
     field = balance;
-    AccountsManager->QueueAdd(HouseBalanceRecord(names.Row, balance));
+    balanceText = std::string_view(balanceBuf, static_cast<size_t>(WriteMoneyText(balanceBuf, balance) - balanceBuf));
+    AccountsManager->QueueAdd(HouseBalanceRecord(names.Row, balance, balanceText));
   }
-  // Written in one buffer: a table books a rebuy and a rake here every hand.
-  std::string event;
-  event.reserve(std::char_traits<char>::length(names.Add) + 2 * kMoneyTextMax + source.size() + 16);
-  event.append(names.Add);
-  if (amount >= TMoney()) event.push_back('+');
-  AppendMoneyText(event, amount);
-  event.append(" balance ");
-  AppendMoneyText(event, balance);
-  event.append(" (").append(source).append(")");
-  LogEvent("House", event);
+  // Written in the thread's own buffer, which keeps its room, at its size in one go: a table books
+  // a rebuy and a rake here every hand.
+  static const std::string kHouse = "House";
+  char amountBuf[kMoneyTextMax];
+  const std::string_view amountText(amountBuf, static_cast<size_t>(WriteMoneyText(amountBuf, amount) - amountBuf));
+  const std::string_view add = names.Add;
+  const bool plus = amount >= TMoney();
+  constexpr std::string_view kBalance = " balance ";
+  thread_local std::string event;
+  event.resize(add.size() + plus + amountText.size() + kBalance.size() + balanceText.size() + 2 + source.size() + 1);
+  char* at = event.data();
+  auto put = [&at](std::string_view v) {
+    std::memcpy(at, v.data(), v.size());
+    at += v.size();
+  };
+  put(add);
+  if (plus) put("+");
+  put(amountText);
+  put(kBalance);
+  put(balanceText);
+  put(" (");
+  put(source);
+  put(")");
+  LogEvent(kHouse, event);
   return balance;
 }
 

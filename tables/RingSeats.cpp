@@ -655,37 +655,48 @@ void TRingGame::ApplyAddChips() {
     if (target <= s.Chips) continue;
     const TMoney needed = target - s.Chips;
     DXHold<TAccountData> account(AccountList ? AccountList->GetKeyObject(s.Player) : nullptr);
-    if (!account || account->Deleted()) {
-      LogError("Ring game " + id + ": no account " + s.Player + " to add chips from");
-      continue;
-    }
+    // A deleted account is told by the withdrawal itself (it gives no name), in the same hold.
+    bool missing = !account;
     TMoney taken;
-    {
+    if (!missing) {
       AccountsBatch batch;
       // Every balance of the accounts and the house changes only under the money lock the batch
       // holds: the Ring balance read here is still the one the take is booked to.
       const TMoney ring = HouseAccounts->Balance(THouseAccount::Ring, primary);
       // What to take, from the balance the account has when it takes it: all of it or nothing.
-      auto want = [&](TMoney balance) {
-        TMoney w;
-        if (negative) w = CutTo(needed, chip);
-        else if (buyInMin > balance + s.Chips) w = TMoney();
+      // (What it reads is gathered behind one pointer, so the std::function holds it in place.)
+      struct Wanted {
+        bool negative;
+        TMoney needed, chip, buyInMin, chips, ring;
+      } const wanted{negative, needed, chip, buyInMin, s.Chips, ring};
+      auto want = [w = &wanted](TMoney balance) {
+        TMoney take;
+        if (w->negative) take = CutTo(w->needed, w->chip);
+        else if (w->buyInMin > balance + w->chips) take = TMoney();
         // At most the whole balance, cut to the chip, so no fraction is taken only to be given back.
-        else w = CutTo(balance < needed ? balance : needed, chip);
+        else take = CutTo(balance < w->needed ? balance : w->needed, w->chip);
         TMoney after;
-        return w > TMoney() && CheckedAdd(ring, w, after) ? w : TMoney();
+        return take > TMoney() && CheckedAdd(w->ring, take, after) ? take : TMoney();
       };
-      std::string player;
-      taken = account->DecBalanceForWanted(primary, want, negative ? negAllow : negSkip, id + " rebuy", player);
+      // The sources are written in the thread's own buffers, which keep their room.
+      thread_local std::string source, player;
+      source.assign(id).append(" rebuy");
+      taken = account->DecBalanceForWanted(primary, want, negative ? negAllow : negSkip, source, player);
+      missing = player.empty();
       // A debit that takes nothing adds nothing.
       if (taken > TMoney()) {
-        HouseAccounts->IncBalance(THouseAccount::Ring, primary, taken, player + " rebuy " + id);
+        source.assign(player).append(" rebuy ").append(id);
+        HouseAccounts->IncBalance(THouseAccount::Ring, primary, taken, source);
         // The list is kept only while crash recovery is on (as UpdateCrashList keeps it).
         if (SysVars::CrashRecovery->bValue()) {
           SetCrashLine(CrashList, s.Player, CloseStake(s) + taken + VacatedStake(s.Player));
           QueueCrashRow();
         }
       }
+    }
+    if (missing) {
+      LogError("Ring game " + id + ": no account " + s.Player + " to add chips from");
+      continue;
     }
     if (taken <= TMoney()) {
       {

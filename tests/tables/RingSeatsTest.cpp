@@ -7,6 +7,7 @@
 #include <random>
 
 #include "accounts/AccountsBatch.h"
+#include "accounts/MoneyMoves.h"
 #include "games/CommandRecord.h"
 #include "support/CapturedLog.h"
 #include "tables/SeatTable.h"
@@ -291,6 +292,43 @@ TEST(RingSeats, AddedChipsWaitForTheHandAndAreTakenOnce) {
   t->Run(AddChips("ann", "Last"));
   EXPECT_EQ(t->SeatCopy(1).Chips, U(100)) << "Last is the last target (Min)";
   world.Check(*t, "last");
+}
+
+// An account deleted while its player sits: the rebuy is refused with an error line (the seat keeps
+// its chips and its automatic top-up) and the other seats of the pass are topped up; whether the
+// account is still listed or gone from the list.
+TEST(RingSeats, ASeatWhoseAccountWasDeletedIsNotToppedUpAndTheOthersAre) {
+  for (const bool unlisted : {false, true}) {
+    SCOPED_TRACE(unlisted ? "gone from the list" : "still listed");
+    MoneyWorld world;
+    CapturedLog log;
+    for (const char* p : {"ann", "bob", "cy"}) world.AddAccount(p, 1000);
+    world.Start();
+    TableHold t(OpenSeatTable(unlisted ? "Gone" : "Deleted", [](SeatTable& s) { s.SetBuyInMax(U(300)); }));
+    Sit(*t, "ann", 1, "300");
+    Sit(*t, "bob", 2, "300");
+    Sit(*t, "cy", 3, "300");
+    t->Run(AddChips("ann", "Max", "Yes"));
+    t->Run(AddChips("bob", "Max", "Yes"));
+    {
+      DXHold<TAccountData> ann(AccountList->GetKeyObject("ann"));
+      ASSERT_TRUE(ann);
+      AccountsBatch batch;
+      TMoney bal, bal2;
+      ASSERT_TRUE(DeleteAccountToMaster(*ann, "test", bal, bal2));
+    }
+    if (unlisted) ASSERT_TRUE(AccountList->RemoveKey("ann"));
+    Win(*t, 1, 3, U(200));
+    Win(*t, 2, 3, U(250));
+    t->Run("");
+    EXPECT_EQ(t->SeatCopy(1).Chips, U(100));
+    EXPECT_EQ(t->SeatCopy(1).AutoRebuy, U(300));
+    EXPECT_EQ(t->SeatCopy(1).RebuyCount, 0);
+    EXPECT_TRUE(log.HasError("no account ann to add chips from"));
+    EXPECT_EQ(t->SeatCopy(2).Chips, U(300));
+    EXPECT_EQ(world.Balance("bob"), U(450));
+    world.Check(*t, "one refused, one topped up");
+  }
 }
 
 // Two seats topped up in one pass: the accounts, the ring balance and the crash file (written
