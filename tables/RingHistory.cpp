@@ -91,6 +91,8 @@ void TRingGame::CloseHistoryLine() {
 
 void TRingGame::HandOverHistory() {
   if (HHGathered_.empty()) return;
+  // HHList's lines still in HHGathered_ are copied before it goes.
+  SyncHHList();
   const bool save = SysVars::HistorySave->bValue();
   TWriteGuard g(Lock);
   // A hand's first lines go into an empty text: the buffers change places instead of a copy.
