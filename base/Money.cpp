@@ -1,6 +1,8 @@
 #include "base/Money.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -66,21 +68,61 @@ std::string CentsText(int64_t cents, bool decimals, bool grouped) {
   return out;
 }
 
+// "00" to "99" one after another: two digits a step.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The digits of v at out; returns the end. Amounts are mostly a few digits: counted by comparisons
+// and written from the end two at a time in 32 bits (the library's writer takes twice as long).
+char* WriteDigits(char* out, uint64_t v) {
+  if (v >= 100'000'000) return std::to_chars(out, out + kMoneyTextMax, v).ptr;
+  auto w = static_cast<uint32_t>(v);
+  const size_t n = w < 10           ? 1
+                   : w < 100        ? 2
+                   : w < 1000       ? 3
+                   : w < 10000      ? 4
+                   : w < 100000     ? 5
+                   : w < 1000000    ? 6
+                   : w < 10000000   ? 7
+                                    : 8;
+  char* p = out + n;
+  while (w >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs.data() + 2 * (w % 100), 2);
+    w /= 100;
+  }
+  if (w >= 10)
+    std::memcpy(p - 2, kDigitPairs.data() + 2 * w, 2);
+  else
+    p[-1] = static_cast<char>('0' + w);
+  return out + n;
+}
+
 // MoneyText of a raw count. Whole amounts, the common case, are the units' digits; the rest are
-// rounded to cents (ties to even) in 64 bits, which |raw| / 100 cannot overflow.
+// rounded to cents (ties to even).
 char* WritePlainMoneyText(char* out, int64_t raw) {
-  if (raw % kMoneyScale == 0) return std::to_chars(out, out + kMoneyTextMax, raw / kMoneyScale).ptr;
-  int64_t cents = raw / 100;
-  const int64_t rest = raw % 100;  // same sign as raw
-  const int64_t twice = (rest < 0 ? -rest : rest) * 2;
-  if (twice > 100 || (twice == 100 && cents % 2 != 0)) cents += raw < 0 ? -1 : 1;
-  const uint64_t mag = cents < 0 ? uint64_t(0) - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
-  if (cents < 0) *out++ = '-';  // never "-0.00": a nonzero count of cents
-  out = std::to_chars(out, out + kMoneyTextMax - 4, mag / 100).ptr;
-  const unsigned frac = static_cast<unsigned>(mag % 100);
+  // On the magnitude: unsigned divisions are the cheaper, and ties to even round the same either
+  // side of zero.
+  const bool negative = raw < 0;
+  const uint64_t mag = negative ? uint64_t(0) - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
+  const uint64_t units = mag / kMoneyScale;
+  if (units * kMoneyScale == mag) {
+    if (negative) *out++ = '-';
+    return WriteDigits(out, units);
+  }
+  uint64_t cents = mag / 100;
+  const uint64_t rest = mag % 100;
+  if (rest > 50 || (rest == 50 && cents % 2 != 0)) ++cents;
+  if (negative && cents != 0) *out++ = '-';  // never "-0.00"
+  out = WriteDigits(out, cents / 100);
   out[0] = '.';
-  out[1] = static_cast<char>('0' + frac / 10);
-  out[2] = static_cast<char>('0' + frac % 10);
+  std::memcpy(out + 1, kDigitPairs.data() + 2 * (cents % 100), 2);
   return out + 3;
 }
 

@@ -140,7 +140,10 @@ void TLangVar::Publish(const std::array<std::string, 6>& stored) {
     if (!fits) continue;
     std::string& block = blocks[k];
     const uint32_t count = static_cast<uint32_t>(segments.size());
+    uint32_t bytes = 0;
+    for (const TextSegment& p : segments) bytes += static_cast<uint32_t>(p.text.size());
     block.append(reinterpret_cast<const char*>(&count), sizeof count);
+    block.append(reinterpret_cast<const char*>(&bytes), sizeof bytes);
     for (const TextSegment& p : segments) {
       const SegmentCode code{static_cast<uint16_t>(p.text.size()), p.k < 0 ? kPlain : static_cast<uint8_t>(p.k), 0};
       block.append(reinterpret_cast<const char*>(&code), sizeof code);
@@ -232,25 +235,25 @@ void TLangVar::FillSlot(std::string& out, int i, std::initializer_list<std::stri
   }
   // Only "%1%" to "%9%" are read: kPlain is never below n.
   const size_t n = values.size() < 9 ? values.size() : 9;
-  uint32_t count;
+  uint32_t count, own;
   std::memcpy(&count, code, sizeof count);
-  const char* const first = code + sizeof count;
+  std::memcpy(&own, code + sizeof count, sizeof own);
+  const char* const first = code + sizeof count + sizeof own;
   const char* const end = first + count * sizeof(SegmentCode);
   auto segment = [](const char* at) {
     SegmentCode p;
     std::memcpy(&p, at, sizeof p);
     return p;
   };
-  // The line's length first, then each segment copied into place: one growth of out, and no
-  // append's checks a segment.
-  size_t size = 0;
-  for (const char* c = first; c != end; c += sizeof(SegmentCode)) {
-    const SegmentCode p = segment(c);
-    size += p.k < n ? given[p.k].size() : p.size;
-  }
+  // Room for the longest the line can be (every segment's own bytes and every value: a value
+  // fills one placeholder at most), then each segment copied into place and out cut to what was
+  // written: one growth of out, and no append's checks a segment.
+  size_t room = own;
+  for (size_t k = 0; k < n; ++k) room += given[k].size();
   const size_t at = out.size();
-  out.resize(at + size);
-  char* to = out.data() + at;
+  out.resize(at + room);
+  char* const start = out.data();
+  char* to = start + at;
   const char* bytes = end;
   for (const char* c = first; c != end; c += sizeof(SegmentCode)) {
     const SegmentCode p = segment(c);
@@ -263,6 +266,7 @@ void TLangVar::FillSlot(std::string& out, int i, std::initializer_list<std::stri
     }
     bytes += p.size;
   }
+  out.resize(static_cast<size_t>(to - start));
 }
 
 std::string TLangVar::Fill(int i, std::initializer_list<std::string_view> values) const {

@@ -86,7 +86,8 @@ class TLangVar {
   std::string FHelp;
   bool FSend = false;
   // A shown text cut at its placeholders once, so a fill appends segments without scanning, written
-  // as one block: the number of segments (uint32), each segment's size (uint16) and what it is (uint8:
+  // as one block: the number of segments (uint32), the size of all their bytes (uint32: with the
+  // values' sizes, the room a fill needs at most), each segment's size (uint16) and what it is (uint8:
   // k for the first "%k+1%" of the text, kPlain for a run of plain text, one unused byte), then the
   // segments' bytes in order (a placeholder's own kept for a fill that gives no value for it).
   struct SegmentCode {

@@ -81,6 +81,30 @@ void BlankLineBreaks(std::string& text, size_t from) {
     if (begin[i] == '\r' || begin[i] == '\n') begin[i] = ' ';
 }
 
+bool HoldsLineBreak(const std::string& text, size_t from) {
+  if (from >= text.size()) return false;
+  const char* const begin = text.data() + from;
+  const size_t n = text.size() - from;
+#if defined(__SSE2__)
+  // As BlankLineBreaks: sixteen bytes a step, a short line read in the step that ends with it.
+  auto breaks = [](const char* at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+  };
+  if (n >= 16) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+      if (breaks(begin + i) != 0) return true;
+    return i < n && breaks(begin + n - 16) != 0;
+  }
+  if (text.size() >= 16) return (breaks(text.data() + text.size() - 16) >> (16 - n)) != 0;
+#endif
+  for (size_t i = 0; i < n; ++i)
+    if (begin[i] == '\r' || begin[i] == '\n') return true;
+  return false;
+}
+
 std::vector<std::string> SplitHistoryLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t start = 0;

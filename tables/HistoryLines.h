@@ -39,5 +39,7 @@ class HistoryLines {
 void AppendHistoryLine(std::string& text, std::string_view line);
 // The CRs and LFs of text from `from` on made blanks (a line written in place, before its CR LF).
 void BlankLineBreaks(std::string& text, size_t from);
+// Whether text from `from` on holds a CR or an LF.
+bool HoldsLineBreak(const std::string& text, size_t from);
 // The lines of a text made by AppendHistoryLine, in order.
 std::vector<std::string> SplitHistoryLines(std::string_view text);

@@ -170,11 +170,45 @@ void TRingGame::HistoryLine(const TLangSlots& lines) {
     HHOtherSlots[static_cast<size_t>(lang - 1)].push_back(lines[static_cast<size_t>(lang)]);
 }
 
+void TRingGame::SyncHHList() {
+  for (const auto& [begin, end] : HHListPending_)
+    HHList.Add(std::string_view(HHGathered_).substr(begin, end - begin));
+  HHListPending_.clear();
+}
+
+void TRingGame::CloseGatheredLine(size_t at) {
+  const size_t end = HHGathered_.size();
+  if (HoldsLineBreak(HHGathered_, at)) {
+    // HHList keeps the line as written; the history has it blanked.
+    SyncHHList();
+    HHList.Add(std::string_view(HHGathered_).substr(at));
+    BlankLineBreaks(HHGathered_, at);
+  } else {
+    HHListPending_.emplace_back(at, end);
+  }
+  if (end == at) HHGatheredEnd_ = true;
+  HHGathered_.append("\r\n", 2);
+}
+
 // A line of slot 0 goes into HHList in place, and from there into the history: the other slots
 // are made from it only when a History packet needs them.
-void TRingGame::HistoryLineAllSlots(std::string_view text) { HistoryText(HHList.Add(text)); }
+void TRingGame::HistoryLineAllSlots(std::string_view text) {
+  if (OnTableThread()) {
+    const size_t at = HHGathered_.size();
+    HHGathered_.append(text);
+    CloseGatheredLine(at);
+    return;
+  }
+  HistoryText(HHList.Add(text));
+}
 
 void TRingGame::HistoryLineAllSlots(const TLangVar* text, std::initializer_list<std::string_view> values) {
+  if (OnTableThread()) {
+    const size_t at = HHGathered_.size();
+    text->AppendFill(HHGathered_, 0, values);
+    CloseGatheredLine(at);
+    return;
+  }
   text->AppendFill(HHList.Begin(), 0, values);
   HistoryText(HHList.End());
 }
@@ -193,10 +227,19 @@ void TRingGame::DealerLineAllSlots(std::string_view text, bool chips) {
 
 void TRingGame::HistoryLine(const TLangVar* text, std::initializer_list<std::string_view> values) {
   // Slot 0 now (the file and the cache); the other slots only if a History packet goes out.
+  // Without translations the other slots take slot 0's line: nothing to keep for them.
+  const bool keep = text && LanguageSlotsInUse();
+  if (!keep && OnTableThread()) {
+    const size_t at = HHGathered_.size();
+    if (text) text->AppendFill(HHGathered_, 0, values);
+    CloseGatheredLine(at);
+    return;
+  }
+  // The deferred line's index counts every line before it.
+  SyncHHList();
   if (text) text->AppendFill(HHList.Begin(), 0, values);
   HistoryText(HHList.End());
-  // Without translations the other slots take slot 0's line: nothing to keep for them.
-  if (!text || !LanguageSlotsInUse()) return;
+  if (!keep) return;
   TDeferredLine& later = HHDeferred.emplace_back();
   later.Line = HHList.size() - 1;
   later.Text = text;
@@ -206,6 +249,7 @@ void TRingGame::HistoryLine(const TLangVar* text, std::initializer_list<std::str
 
 void TRingGame::HistoryLine(TLineBuilder build) {
   const std::string line = build(0);
+  SyncHHList();
   HistoryText(HHList.Add(line));
   TDeferredLine& later = HHDeferred.emplace_back();
   later.Line = HHList.size() - 1;
@@ -223,6 +267,7 @@ void TRingGame::DealerLine(TLineBuilder build, bool chips) {
 }
 
 void TRingGame::BuildDeferredLines() {
+  SyncHHList();
   const size_t from = HHOtherSlots[0].size();
   const bool translated = LanguageSlotsInUse();
   size_t next = 0;  // HHDeferred's entries are in the order of their lines
@@ -253,9 +298,12 @@ void TRingGame::BuildDeferredLines() {
 
 void TRingGame::ClearHHList() {
   // The buffers are kept for the next lines.
-  HHList.clear();
-  for (auto& list : HHOtherSlots) list.clear();
-  HHDeferred.clear();
+  // Called after every action: the lists are most often empty already.
+  HHListPending_.clear();
+  if (!HHList.empty()) HHList.clear();
+  for (auto& list : HHOtherSlots)
+    if (!list.empty()) list.clear();
+  if (!HHDeferred.empty()) HHDeferred.clear();
 }
 
 void TRingGame::DealerChat(const TLangSlots& texts, bool chips) {

@@ -5,7 +5,7 @@
 // UTF-8 beginning with a byte-order mark, every line ended by CR LF, opened by the first line
 // written and kept open until CloseHHFile (the day change, the table's close or its end).
 //
-// Lines are gathered in memory and written in one piece: a hand's record when its closing empty
+// Lines are gathered in memory and written in one go: a hand's record when its closing empty
 // line comes, lines between hands at the table thread's next wait (Delay), everything at
 // CloseHHFile. One write per hand instead of one per line keeps the file's cost out of the hand's
 // hot path.
@@ -91,6 +91,8 @@ void TRingGame::CloseHistoryLine() {
 
 void TRingGame::HandOverHistory() {
   if (HHGathered_.empty()) return;
+  // HHList's lines still in HHGathered_ are copied before it goes.
+  SyncHHList();
   const bool save = SysVars::HistorySave->bValue();
   TWriteGuard g(Lock);
   // A hand's first lines go into an empty text: the buffers change places instead of a copy.

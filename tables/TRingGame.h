@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/Cards.h"
@@ -643,6 +644,16 @@ class TRingGame : public RingGameBase {
   // BuildDeferredLines makes when a viewer needs them (nobody watching, nobody reads them): from
   // slot 0's line, or from the line's entry in HHDeferred when it has one.
   HistoryLines HHList;
+  // Slot 0's lines of HHList still only in HHGathered_ (begin, end there), after HHList's own. On
+  // the table's thread a line is written once, into the hand's text: HHList copies it
+  // (SyncHHList) only when it is read or HHGathered_ is handed over, and SendHistory with nobody
+  // watching drops it uncopied. A line holding a line break is copied at once (HHGathered_ has it
+  // blanked).
+  std::vector<std::pair<size_t, size_t>> HHListPending_;
+  void SyncHHList();
+  // Slot 0's line written since `at` at the end of HHGathered_ closed as a line of HHList and of
+  // the history (on the table's thread).
+  void CloseGatheredLine(size_t at);
   std::array<std::vector<std::string>, kLanguageSlotCount - 1> HHOtherSlots{};
   struct TDeferredLine {
     size_t Line = 0;  // its index in HHList
