@@ -197,7 +197,12 @@ TPlayerData::TPlayerData()
                               "CREATE TABLE Settings (Player TEXT PRIMARY KEY, Value TEXT)",
                               "CREATE TABLE Transactions (Date TEXT, Player TEXT, Currency TEXT, Change TEXT, "
                               "Balance TEXT, Source TEXT)",
-                              "CREATE INDEX Date_Player ON Transactions (Date, Player)"}}) {}
+                              "CREATE INDEX Date_Player ON Transactions (Date, Player)"},
+             // Transactions only grow at their end: large pages take a pass's rows in few journal
+             // frames (each a write, read back and written again by the checkpoint).
+             .NewPageSize = kNewPageSize,
+             // A pass of kMaxPassRecords transactions fits, so its pages are written once, at the commit.
+             .CacheKiB = kCacheKiB}) {}
 
 TPlayerData::~TPlayerData() { Close(); }
 

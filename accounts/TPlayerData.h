@@ -103,6 +103,10 @@ class TPlayerData {
   // Records a pass writes in one transaction at most; passes follow one another without the 100 ms
   // wait while at least this many are queued.
   static constexpr size_t kMaxPassRecords = 50000;
+  // Page size of a PlayerData.db this store creates; an existing file keeps its own.
+  static constexpr int kNewPageSize = 65536;
+  // Page cache of the store's connection.
+  static constexpr int kCacheKiB = 16384;
 
   TPlayerData();
   ~TPlayerData();

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "base/TSQLite3Statement.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
@@ -49,6 +51,10 @@ std::string TStoreFile::Load(const std::string& folder, const TLoad& load) {
       }
     }
     db_.UseWAL();
+    SetCheckpointInterval();
+    // Set once the page size is settled: set before a new file's pages were chosen, the writers'
+    // passes measured twice as slow.
+    if (format_.CacheKiB > 0) db_.Execute("PRAGMA cache_size=-" + IntText(format_.CacheKiB) + ";");
   } catch (...) {
     db_.Close();
     throw;
@@ -88,11 +94,24 @@ std::string TStoreFile::CheckVersion() {
 }
 
 void TStoreFile::CreateTables() {
+  // Takes effect with the first write below; the file has no page yet.
+  if (format_.NewPageSize > 0) db_.Execute("PRAGMA page_size=" + IntText(format_.NewPageSize) + ";");
   db_.BeginTransaction();
   db_.Execute("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)");
   db_.Execute(std::string("INSERT INTO Meta (Name, Value) VALUES('Version', '") + kVersion + "')");
   for (const std::string& sql : format_.CreateTables) db_.Execute(sql);
   db_.Commit();
+}
+
+void TStoreFile::SetCheckpointInterval() {
+  // The library's interval counts pages (1000 by default): with larger pages the journal is folded
+  // back after the same number of bytes as with the default 4 KiB pages, not sixteen times more.
+  auto size = db_.Prepare("PRAGMA page_size");
+  if (size->Step() != SQLITE_ROW) throw ESQLite3Error("SQLite3 error: " + db_.ErrorMessage(), db_.ErrorCode());
+  const int64_t pageSize = size->ColumnInt64(0);
+  size.reset();
+  if (pageSize > kDefaultPageSize)
+    db_.Execute("PRAGMA wal_autocheckpoint=" + IntText(std::max<int64_t>(1, kCheckpointBytes / pageSize)) + ";");
 }
 
 void TStoreFile::CheckHeld(const TGuard& guard) const {

@@ -23,6 +23,8 @@
 //   - Then the store's own load runs under the lock (read its tables, prepare its statements; it
 //     writes nothing). An error text from it, or an exception, closes the file again, unchanged.
 //   - Only a file that passed every check is switched to the WAL journal; then the store is ready.
+//   - A new file gets the store's page size (NewPageSize); an existing one keeps its own. The
+//     journal's checkpoint interval is about the same in bytes whatever the page size.
 // A second Load once ready does nothing and returns "".
 //
 // Locking: Guard() is the store's one lock, for the connection and for whatever the store keeps of
@@ -66,12 +68,21 @@ class TStoreFile {
     bool EmptyVersionIsUnexpected = false;
     // Vacuum's answer when not ready; FileName + " not open" when left empty.
     std::string NotOpenText{};
+    // Page size in bytes of a file this Load creates (0: the library's default). A file that exists
+    // keeps the page size it was made with.
+    int NewPageSize = 0;
+    // The connection's page cache in KiB (0: the library's default, about 2 MiB). A transaction
+    // whose pages outgrow it spills them into the journal one page at a time before its commit.
+    int CacheKiB = 0;
   };
   // Runs under the lock once the file is open and accepted; created tells a new file (its tables
   // are empty). Returns "" or an error text that Load returns after closing the file.
   using TLoad = std::function<std::string(TSQLite3Database& db, bool created)>;
 
   static constexpr const char* kVersion = "7.00";
+  static constexpr int64_t kDefaultPageSize = 4096;
+  // The write-ahead journal is folded back into the file after about this many bytes of pages.
+  static constexpr int64_t kCheckpointBytes = 1000 * kDefaultPageSize;
 
   explicit TStoreFile(TFormat format);
   ~TStoreFile();
@@ -111,6 +122,7 @@ class TStoreFile {
   std::string CheckVersion();
   bool IsEmptyDatabase();
   void CreateTables();
+  void SetCheckpointInterval();
   void CheckHeld(const TGuard& guard) const;
 
   const TFormat format_;

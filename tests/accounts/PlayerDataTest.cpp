@@ -410,4 +410,34 @@ TEST_F(PlayerDataStore, AFileOfAnotherVersionIsLeftAlone) {
   EXPECT_EQ(ReadFileBytes(Db()), before);
 }
 
+// A new PlayerData.db is made with the store's large pages; a file made with the library's default
+// pages (every file of an older release) keeps them and takes the writer's passes as before.
+TEST_F(PlayerDataStore, ANewFileHasLargePagesAndAnOlderFileKeepsItsOwn) {
+  EXPECT_EQ(ReadRows(Db(), "PRAGMA page_size"), (Rows{{std::to_string(TPlayerData::kNewPageSize)}}));
+  PlayerData->Reset();
+  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((Db() + suffix).c_str());
+  ExecuteSql(Db(), "PRAGMA page_size=4096; CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+                   "INSERT INTO Meta VALUES ('Version', '7.00');"
+                   "CREATE TABLE Notes (Author TEXT, Subject TEXT, Color TEXT, Chat TEXT, Note TEXT, "
+                   "PRIMARY KEY (Author, Subject));"
+                   "CREATE TABLE Settings (Player TEXT PRIMARY KEY, Value TEXT);"
+                   "CREATE TABLE Transactions (Date TEXT, Player TEXT, Currency TEXT, Change TEXT, Balance TEXT, "
+                   "Source TEXT);"
+                   "CREATE INDEX Date_Player ON Transactions (Date, Player);"
+                   "INSERT INTO Transactions VALUES ('2026-02-01 10:00:00', 'Ann', 'Primary', '1', '1', 'old')");
+  ASSERT_TRUE(PlayerData->OpenDB());
+  FreezeClock(TextToDateTime("2026-03-01 12:00:00"));
+  for (int i = 0; i < 3000; ++i) PlayerData->AddTransaction("Bob", "Primary", "-1", std::to_string(i), "Table 1");
+  PlayerData->SaveSettings("Bob", "{\"a\":1}");
+  WaitWritten();
+  Restart();
+  EXPECT_EQ(PlayerData->GetSettings("Bob"), "{\"a\":1}");
+  EXPECT_EQ(ReadRows(Db(), "PRAGMA page_size"), (Rows{{"4096"}}));
+  EXPECT_EQ(ReadRows(Db(), "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  const Rows rows = ReadRows(Db(), "SELECT Player, Balance, Source FROM Transactions ORDER BY rowid");
+  ASSERT_EQ(rows.size(), 3001u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"Ann", "1", "old"}));
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(rows[i + 1], (std::vector<std::string>{"Bob", std::to_string(i), "Table 1"}));
+}
+
 }  // namespace

@@ -396,4 +396,67 @@ TEST_F(StoreFileTest, TheConnectionIsRefusedWithoutTheStoreLock) {
   EXPECT_THROW(store.Close(released), std::logic_error);
 }
 
+// The page size is chosen when the file is made and never changed afterwards: a file made with
+// other pages (the library's default, or smaller or larger ones) opens, takes writes and keeps its
+// own. The journal's checkpoint interval follows the page size in bytes; the page cache is the
+// store's, whatever the file.
+TEST_F(StoreFileTest, ANewFileTakesTheStoresPageSizeAndAnExistingOneKeepsItsOwn) {
+  struct Case {
+    int existingPageSize;  // 0: no file yet
+    int newPageSize;
+    int cacheKiB;
+    int64_t pageSize;
+    int64_t checkpointPages;
+    int64_t cacheSize;
+  } cases[] = {
+      {0, 0, 0, 4096, 1000, -2000},          {0, 65536, 0, 65536, 62, -2000},
+      {0, 16384, 8192, 16384, 250, -8192},   {4096, 65536, 0, 4096, 1000, -2000},
+      {1024, 65536, 16384, 1024, 1000, -16384}, {65536, 0, 0, 65536, 62, -2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.existingPageSize) + " " + std::to_string(c.newPageSize));
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path_ + suffix).c_str());
+    if (c.existingPageSize != 0)
+      ExecuteSql(path_, "PRAGMA page_size=" + std::to_string(c.existingPageSize) +
+                            "; CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+                            " INSERT INTO Meta VALUES ('Version', '7.00');"
+                            " CREATE TABLE Items (Name TEXT PRIMARY KEY, Value TEXT); CREATE TABLE Notes (Line TEXT);"
+                            " INSERT INTO Items VALUES ('kept', 'as it was')");
+    TStoreFile::TFormat format = Format();
+    format.NewPageSize = c.newPageSize;
+    format.CacheKiB = c.cacheKiB;
+    for (int open = 0; open < 2; ++open) {
+      TStoreFile store(format);
+      ASSERT_EQ(Load(store), "");
+      EXPECT_EQ(created_, c.existingPageSize == 0 && open == 0);
+      auto g = store.Guard();
+      TSQLite3Database& db = store.DB(g);
+      auto pragma = [&db](const char* name) {
+        auto st = db.Prepare(std::string("PRAGMA ") + name);
+        EXPECT_EQ(st->Step(), SQLITE_ROW);
+        return st->ColumnInt64(0);
+      };
+      EXPECT_EQ(pragma("page_size"), c.pageSize);
+      EXPECT_EQ(pragma("wal_autocheckpoint"), c.checkpointPages);
+      EXPECT_EQ(pragma("cache_size"), c.cacheSize);
+      // Rows spread over many pages, in a transaction as the writers make them.
+      db.BeginTransaction();
+      auto insert = db.Prepare("INSERT INTO Items VALUES (?, ?)");
+      for (int i = 0; i < 2000; ++i) {
+        insert->BindText(1, std::to_string(open) + "-" + std::to_string(i));
+        insert->BindText(2, std::string(100, static_cast<char>('a' + i % 26)));
+        ASSERT_EQ(insert->StepAndReset(), SQLITE_DONE);
+      }
+      insert.reset();
+      ASSERT_EQ(store.CommitOrRollback(g), "");
+      store.Close(g);
+    }
+    EXPECT_EQ(ReadRows(path_, "PRAGMA page_size"), (std::vector<std::vector<std::string>>{{std::to_string(c.pageSize)}}));
+    EXPECT_EQ(ReadRows(path_, "PRAGMA integrity_check"), (std::vector<std::vector<std::string>>{{"ok"}}));
+    EXPECT_EQ(ReadRows(path_, "SELECT count(*) FROM Items"),
+              (std::vector<std::vector<std::string>>{{c.existingPageSize ? "4001" : "4000"}}));
+    EXPECT_EQ(ReadTextPairs(path_, "SELECT Name, Value FROM Meta"), (Rows{{"Version", "7.00"}}));
+  }
+}
+
 }  // namespace
