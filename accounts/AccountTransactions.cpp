@@ -3,11 +3,13 @@
 #include <deque>
 #include <mutex>
 
+#include "accounts/AccountsBatch.h"
 #include "accounts/TransactionStamp.h"
 #include "base/LogSink.h"
 
 namespace {
 
+// The sink changes under both the money lock and `lock`: a thread holding either may call it.
 struct Waiting {
   std::mutex lock;
   std::deque<AccountTransaction> records;
@@ -32,6 +34,12 @@ void AddTransaction(std::string_view player, std::string_view currency, std::str
   // Also when dropped: it may start the pass's stamp.
   const AccountTransactionView t{TransactionStamp::DateView(), player, currency, change, balance, source};
   Waiting& s = State();
+  // A balance change records inside its batch, which holds the money lock: with the sink in place
+  // the waiting list's lock adds nothing (the sink keeps its own order).
+  if (AccountsBatch::Active() && s.sink) {
+    s.sink(t);
+    return;
+  }
   bool firstDrop = false;
   {
     std::lock_guard<std::mutex> lk(s.lock);
@@ -56,6 +64,7 @@ void AddTransaction(std::string_view player, std::string_view currency, std::str
 
 void SetAccountTransactionSink(AccountTransactionSink sink) {
   Waiting& s = State();
+  AccountsBatch::MoneyHold money;
   std::lock_guard<std::mutex> lk(s.lock);
   s.sink = std::move(sink);
   if (!s.sink) return;

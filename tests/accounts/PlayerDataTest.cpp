@@ -120,6 +120,37 @@ TEST(PlayerDataQueueSlot, RefilledByRecordsOfOtherKindsAndLengthsGivesTheLastOne
   EXPECT_THROW(slot.Set(K::DeleteNotes, std::vector<std::string>(7, "v")), std::length_error);
 }
 
+// A slot keeps a record in itself up to kInlineBytes and in a buffer of its own beyond: records
+// whose texts end on either side of that bound, in turn, each read back whole.
+TEST(PlayerDataQueueSlot, RecordsAroundTheSlotsOwnRoomReadBackWhole) {
+  using K = PlayerDataRecordKind;
+  constexpr size_t room = PlayerDataRecord::kInlineBytes;
+  // The first value's length makes the record's total what the case names.
+  const size_t totals[] = {room - 1, room, room + 1, 1, 3 * room, room + 1, room, 0, 5 * room + 7, 2};
+  PlayerDataRecord slot;
+  char fill = 'a';
+  for (const size_t total : totals) {
+    SCOPED_TRACE(total);
+    const std::string tail = total >= 5 ? std::string("\xC3\x84") + fill + "12" : "";
+    const std::string head(total - tail.size(), fill);
+    fill = fill == 'z' ? 'a' : static_cast<char>(fill + 1);
+    const std::string first = tail.substr(0, tail.size() / 2), second = tail.substr(tail.size() / 2);
+    slot.Set(K::AddTransaction, std::string_view(head), std::string_view(""), std::string_view(first),
+             std::string_view(second), std::string_view(""), std::string_view(""));
+    EXPECT_EQ(slot.Values(), (std::vector<std::string>{head, "", first, second, "", ""}));
+    slot.Set(K::SaveSettings, std::vector<std::string>{head, tail});
+    EXPECT_EQ(slot.Kind, K::SaveSettings);
+    EXPECT_EQ(slot.Values(), (std::vector<std::string>{head, tail}));
+  }
+  // A queue moves its slots as it grows: a moved slot reads the same.
+  std::vector<PlayerDataRecord> slots(2);
+  slots[0].Set(K::DeleteNotes, std::string(room + 10, 'h'));
+  slots[1].Set(K::DeleteNotes, std::string(room - 10, 'i'));
+  slots.reserve(64);
+  EXPECT_EQ(slots[0].Value(0), std::string(room + 10, 'h'));
+  EXPECT_EQ(slots[1].Value(0), std::string(room - 10, 'i'));
+}
+
 TEST_F(PlayerDataStore, AFreshFileHasItsTablesAndVersion) {
   EXPECT_TRUE(PlayerData->DBReady());
   EXPECT_EQ(ReadTextPairs(Db(), "SELECT Name, Value FROM Meta"), (std::map<std::string, std::string>{{"Version", "7.00"}}));
