@@ -9,6 +9,7 @@
 // part of a chip below one unit goes to the first of them. The shares therefore always add up to
 // the pot exactly, which every award checks before a chip moves.
 #include <array>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -43,16 +44,35 @@ TBoardCards RunBoard(const std::array<int, 10>& board, int run) {
   return b;
 }
 
-// The board's cards joined by " " (the history's showdown line).
-std::string BoardText(const TBoardCards& board) {
-  std::string text;
-  for (int card : board) {
-    if (card == kNoCard) continue;
-    if (!text.empty()) text += ' ';
-    text.append(CardTextView(card));
+// The board's cards joined by " " (the history's showdown line), in place.
+class BoardText {
+ public:
+  explicit BoardText(const TBoardCards& board) {
+    for (int card : board) {
+      if (card == kNoCard) continue;
+      const std::string_view letters = CardTextView(card);
+      if (size_ > 0) text_[size_++] = ' ';
+      std::memcpy(text_ + size_, letters.data(), letters.size());
+      size_ += letters.size();
+    }
   }
-  return text;
-}
+  operator std::string_view() const { return std::string_view(text_, size_); }
+
+ private:
+  char text_[3 * std::tuple_size_v<TBoardCards>];
+  size_t size_ = 0;
+};
+
+// CardListText of a hand, in place.
+class CardsText {
+ public:
+  explicit CardsText(const THoleCards& cards) : size_(static_cast<size_t>(WriteCardListText(text_, cards) - text_)) {}
+  operator std::string_view() const { return std::string_view(text_, size_); }
+
+ private:
+  char text_[kCardListTextMax];
+  size_t size_;
+};
 
 bool HoldsCards(const TRingGameSeat& seat) { return seat.Cards[0] > 0; }
 
@@ -411,7 +431,7 @@ bool TRingGame::AwardPot(int r, int n) {
     else
       HistoryLineAllSlots(LangVars::HHShowDown, {name, BoardText(board)});
   } else {
-    HistoryLine([this, n, sevenCard, boardText = sevenCard ? std::string() : BoardText(board)](int lang) {
+    HistoryLine([this, n, sevenCard, boardText = sevenCard ? std::string() : std::string(BoardText(board))](int lang) {
       return sevenCard ? LangVars::HHShowDown7->Fill(lang, {PotName(n, lang)})
                        : LangVars::HHShowDown->Fill(lang, {PotName(n, lang), boardText});
     });
@@ -440,7 +460,7 @@ bool TRingGame::AwardPot(int r, int n) {
     TRingGameSeat& seat = Seat[s];
     HV.Described[r][s] = false;
     const int high = HV.High[r][s], low = HV.Low[r][s];
-    const std::string cards = CardListText(seat.Cards);
+    const CardsText cards(seat.Cards);
     // Without translations slot 0's texts serve every slot (the summary keeps slot 0's alone);
     // nobody watching either, slot 0's line goes straight into the history.
     const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
