@@ -313,27 +313,40 @@ bool TRingGame::AwardPot(int r, int n) {
   }
   TMoney contributions;
   std::string& list = AwardList_;
-  list.clear();
+  // The list is written in place: room for every name and amount first, cut to what was written.
+  std::array<const std::string*, 11> players{};
+  std::array<TMoney, 11> chipsOf{};
+  size_t room = 0;
   for (int s = 1; s <= 10; ++s) {
     const TRingGameSeat& seat = Seat[s];
     const TVacated& gone = Vacated[s];
     if (s <= seats && seat.DealtIn) contributions += seat.PotChips[r][n];
     if (gone.DealtIn) contributions += gone.PotChips[r][n];
-    const std::string* player = nullptr;
-    TMoney chips;
+    const size_t i = static_cast<size_t>(s);
     if (s <= seats && seat.DealtIn) {
-      player = &seat.Player;
-      chips = seat.PotChips[r][n];
+      players[i] = &seat.Player;
+      chipsOf[i] = seat.PotChips[r][n];
     } else if (gone.DealtIn) {
-      player = &gone.Player;
-      chips = gone.PotChips[r][n];
+      players[i] = &gone.Player;
+      chipsOf[i] = gone.PotChips[r][n];
     }
-    if (!player) continue;
-    if (!list.empty()) list += ", ";
-    list += *player;
-    list += ": ";
-    AppendMoneyText(list, chips);
+    if (players[i]) room += players[i]->size() + 4 + kMoneyTextMax;
   }
+  list.resize(room);
+  char* to = list.data();
+  for (size_t i = 1; i <= 10; ++i) {
+    if (!players[i]) continue;
+    if (to != list.data()) {
+      *to++ = ',';
+      *to++ = ' ';
+    }
+    std::memcpy(to, players[i]->data(), players[i]->size());
+    to += players[i]->size();
+    *to++ = ':';
+    *to++ = ' ';
+    to = WriteMoneyText(to, chipsOf[i]);
+  }
+  list.resize(static_cast<size_t>(to - list.data()));
   // Each player's part of the pot's rake, by the equal and the proportional method.
   if (Raked[r][n] > TMoney())
     for (int s = 1; s <= 10; ++s) {
