@@ -119,13 +119,13 @@ namespace {
 constinit std::atomic<SessionIndex*> g_viewerIndex{nullptr};
 
 bool MayHaveViewers() {
-  const SessionIndex* index = g_viewerIndex.load(std::memory_order_relaxed);
+  const SessionIndex* index = g_viewerIndex.load(std::memory_order_acquire);
   return index == nullptr || !index->Empty();
 }
 
 [[gnu::noinline]] bool AskViewers(const std::string& Table, const std::string& Type) {
   SessionIndex& index = TableViewers();
-  g_viewerIndex.store(&index, std::memory_order_relaxed);
+  g_viewerIndex.store(&index, std::memory_order_release);
   return index.Has(Type, Table);
 }
 
