@@ -300,7 +300,7 @@ void SetPlayerPacketTap(PlayerPacketTap Tap_, PlayerPacketWanted Wanted_, Player
 }
 
 bool PlayerPacketsWanted(std::string_view Id) {
-  if (PlayerSessions && !PlayerLogins().Empty()) return true;
+  if (PlayerSessions && !NobodyLoggedIn()) return true;
   if (!Tap.load(std::memory_order_acquire)) return false;
   const PlayerPacketKindWanted kinds = KindsTap.load(std::memory_order_acquire);
   return !kinds || kinds(Id);

@@ -58,6 +58,10 @@ SessionIndex& TableViewers() {
 }
 
 SessionIndex& PlayerLogins() {
-  static SessionIndex* index = new SessionIndex;
+  static SessionIndex* index = [] {
+    auto* made = new SessionIndex;
+    session_index_detail::logins.store(made, std::memory_order_release);
+    return made;
+  }();
   return *index;
 }

@@ -55,3 +55,11 @@ class SessionIndex {
 // The indexes of the process (never freed: sessions end until the process does).
 SessionIndex& TableViewers();
 SessionIndex& PlayerLogins();
+namespace session_index_detail {
+inline constinit std::atomic<const SessionIndex*> logins{nullptr};  // PlayerLogins' index once made
+}
+// PlayerLogins().Empty() without a call once the index exists: every packet to a player asks it.
+inline bool NobodyLoggedIn() {
+  const SessionIndex* index = session_index_detail::logins.load(std::memory_order_acquire);
+  return index ? index->Empty() : PlayerLogins().Empty();
+}

@@ -5,7 +5,7 @@
 
 DXHold<TPlayerSession> OpenPlayerSession(const std::string& Player) {
   // Nobody logged in at all (the bots' players, a table with nobody watching): no lookup.
-  if (Player.empty() || !PlayerSessions || PlayerLogins().Empty()) return {};
+  if (Player.empty() || !PlayerSessions || NobodyLoggedIn()) return {};
   for (const SessionIndex::Entry& e : PlayerLogins().Sessions(Player)) {
     DXHold<TPlayerSession> session(PlayerSessions->GetKeyObject(e.first));
     // A session that ended, or another one that took its ID since, is not the player's.

@@ -1,5 +1,6 @@
 #include "sessions/TablePackets.h"
 
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -111,8 +112,27 @@ std::string HandHistoryChatLine(const std::string& Sender, const std::string& Me
   return line;
 }
 
+namespace {
+
+// The viewers' index once it has been asked for: while no table has a viewer anywhere (bots,
+// benchmarks) a table's packets stop at one load of its count, without a call.
+constinit std::atomic<SessionIndex*> g_viewerIndex{nullptr};
+
+bool MayHaveViewers() {
+  const SessionIndex* index = g_viewerIndex.load(std::memory_order_acquire);
+  return index == nullptr || !index->Empty();
+}
+
+[[gnu::noinline]] bool AskViewers(const std::string& Table, const std::string& Type) {
+  SessionIndex& index = TableViewers();
+  g_viewerIndex.store(&index, std::memory_order_release);
+  return index.Has(Type, Table);
+}
+
+}  // namespace
+
 bool TableHasViewers(const std::string& Table, const std::string& Type) {
-  return TableViewers().Has(Type, Table);
+  return MayHaveViewers() && AskViewers(Table, Type);
 }
 
 void SendToTableViewers(const std::string& Table, const std::string& Type, const TPacket& Packet) {
@@ -122,9 +142,14 @@ void SendToTableViewers(const std::string& Table, const std::string& Type, const
   SendJsonTo(viewers, Packet.Json());
 }
 
-void SendActionChipsPacket(const std::string& Table, const std::string& Type, const std::string& Sound,
-                           TPlayerAction Action1, TPlayerAction Action2, int Time, int Seat, TMoney Chips) {
-  if (!TableHasViewers(Table, Type)) return;
+namespace {
+
+// The packets a turn sends to the table, built out of line: while nobody watches any table the
+// senders return at once, without setting up the builder's frame.
+[[gnu::noinline]] void WriteActionChipsPacket(const std::string& Table, const std::string& Type,
+                                              const std::string& Sound, TPlayerAction Action1, TPlayerAction Action2,
+                                              int Time, int Seat, TMoney Chips) {
+  if (!AskViewers(Table, Type)) return;
   PacketBuilder b = AtTable("ActionChips", Table, Type);
   b.Text("Sound", Sound).Number("Time", Time).Money("Chips", Chips).Number("Seat", Seat);
   SendPerLanguage(Table, Type, b, [&](TPacket& p, int lang) {
@@ -133,9 +158,45 @@ void SendActionChipsPacket(const std::string& Table, const std::string& Type, co
   });
 }
 
-void SendBetPacket(const std::string& Table, const std::string& Type, int Seat, TMoney Bet) {
-  if (!TableHasViewers(Table, Type)) return;
+[[gnu::noinline]] void WriteBetPacket(const std::string& Table, const std::string& Type, int Seat, TMoney Bet) {
+  if (!AskViewers(Table, Type)) return;
   Send(Table, Type, AtTable("Bet", Table, Type).Money("Bet", Bet).Number("Seat", Seat));
+}
+
+[[gnu::noinline]] void WriteCardsPacket(const std::string& Table, const std::string& Type, const THoleCards& Cards,
+                                        int Com7, int Seat) {
+  if (!AskViewers(Table, Type)) return;
+  PacketBuilder b = AtTable("Cards", Table, Type);
+  for (int i = 0; i < 6; ++i) b.Number("Card" + IntText(i + 1), Cards[static_cast<size_t>(i)]);
+  b.Number("Card7", Cards[6] == Com7 ? 0 : Cards[6]).Number("Seat", Seat);
+  Send(Table, Type, b);
+}
+
+[[gnu::noinline]] void WriteHotSeatPacket(const std::string& Table, const std::string& Type, int Seat) {
+  if (!AskViewers(Table, Type)) return;
+  Send(Table, Type, AtTable("HotSeat", Table, Type).Number("Seat", Seat));
+}
+
+[[gnu::noinline]] void WriteTimeLeftPacket(const std::string& Table, const std::string& Type, int Seat, int Time,
+                                           bool Beep) {
+  if (!AskViewers(Table, Type)) return;
+  Send(Table, Type, AtTable("TimeLeft", Table, Type).Number("Seat", Seat).Number("Time", Time).YesNo("Beep", Beep));
+}
+
+[[gnu::noinline]] void WriteTotalPacket(const std::string& Table, const std::string& Type, TMoney Total) {
+  if (!AskViewers(Table, Type)) return;
+  Send(Table, Type, AtTable("Total", Table, Type).Money("Total", Total));
+}
+
+}  // namespace
+
+void SendActionChipsPacket(const std::string& Table, const std::string& Type, const std::string& Sound,
+                           TPlayerAction Action1, TPlayerAction Action2, int Time, int Seat, TMoney Chips) {
+  if (MayHaveViewers()) WriteActionChipsPacket(Table, Type, Sound, Action1, Action2, Time, Seat, Chips);
+}
+
+void SendBetPacket(const std::string& Table, const std::string& Type, int Seat, TMoney Bet) {
+  if (MayHaveViewers()) WriteBetPacket(Table, Type, Seat, Bet);
 }
 
 void SendBetCollectionPacket(const std::string& Table, const std::string& Type, int Pot, const std::string& Lines) {
@@ -144,11 +205,7 @@ void SendBetCollectionPacket(const std::string& Table, const std::string& Type, 
 }
 
 void SendCardsPacket(const std::string& Table, const std::string& Type, const THoleCards& Cards, int Com7, int Seat) {
-  if (!TableHasViewers(Table, Type)) return;
-  PacketBuilder b = AtTable("Cards", Table, Type);
-  for (int i = 0; i < 6; ++i) b.Number("Card" + IntText(i + 1), Cards[static_cast<size_t>(i)]);
-  b.Number("Card7", Cards[6] == Com7 ? 0 : Cards[6]).Number("Seat", Seat);
-  Send(Table, Type, b);
+  if (MayHaveViewers()) WriteCardsPacket(Table, Type, Cards, Com7, Seat);
 }
 
 void SendChatPacket(const std::string& Table, const std::string& Type, const std::string& Color,
@@ -206,8 +263,7 @@ void SendHistoryPacket(const std::string& Table, const std::string& Type, const 
 }
 
 void SendHotSeatPacket(const std::string& Table, const std::string& Type, int Seat) {
-  if (!TableHasViewers(Table, Type)) return;
-  Send(Table, Type, AtTable("HotSeat", Table, Type).Number("Seat", Seat));
+  if (MayHaveViewers()) WriteHotSeatPacket(Table, Type, Seat);
 }
 
 void SendLevelTimerPacket(const std::string& Table, const std::string& Type, int Level, int Timer, bool Pause) {
@@ -335,13 +391,11 @@ void SendTableImagePacket(const std::string& Table, const std::string& Type, con
 }
 
 void SendTimeLeftPacket(const std::string& Table, const std::string& Type, int Seat, int Time, bool Beep) {
-  if (!TableHasViewers(Table, Type)) return;
-  Send(Table, Type, AtTable("TimeLeft", Table, Type).Number("Seat", Seat).Number("Time", Time).YesNo("Beep", Beep));
+  if (MayHaveViewers()) WriteTimeLeftPacket(Table, Type, Seat, Time, Beep);
 }
 
 void SendTotalPacket(const std::string& Table, const std::string& Type, TMoney Total) {
-  if (!TableHasViewers(Table, Type)) return;
-  Send(Table, Type, AtTable("Total", Table, Type).Money("Total", Total));
+  if (MayHaveViewers()) WriteTotalPacket(Table, Type, Total);
 }
 
 void SendTurnPacket(const std::string& Table, const std::string& Type, int Stage, int Board4) {

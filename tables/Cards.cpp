@@ -1,5 +1,7 @@
 #include "tables/Cards.h"
 
+#include <cstring>
+
 TCardDeck FreshDeck() {
   TCardDeck deck{};
   for (int i = 0; i < 52; i++) deck[i] = i + 1;
@@ -47,18 +49,26 @@ std::string_view CardTextView(int code) {
 
 std::string CardText(int code) { return std::string(CardTextView(code)); }
 
-void AppendCardListText(std::string& out, const THoleCards& cards) {
-  // At most seven cards: "[" + 7 * 2 letters + 6 blanks + "]", put together on the stack.
-  char buf[2 + 3 * std::tuple_size_v<THoleCards>];
-  char* p = buf;
+char* WriteCardListText(char* out, const THoleCards& cards) {
+  char* p = out;
   *p++ = '[';
   for (size_t i = 0; i < cards.size() && cards[i] != kNoCard; i++) {
     if (i > 0) *p++ = ' ';
-    const std::string_view text = CardTextView(cards[i]);
-    for (char c : text) *p++ = c;
+    // CardTextView's two letters straight from its table (no card, none).
+    const unsigned code = static_cast<unsigned>(cards[i]);
+    if (code <= static_cast<unsigned>(kHiddenCard)) {
+      std::memcpy(p, kCardLetters[code].data(), 2);
+      p += 2;
+    }
   }
   *p++ = ']';
-  out.append(buf, static_cast<size_t>(p - buf));
+  return p;
+}
+
+void AppendCardListText(std::string& out, const THoleCards& cards) {
+  // Put together on the stack, appended in one go.
+  char buf[kCardListTextMax];
+  out.append(buf, static_cast<size_t>(WriteCardListText(buf, cards) - buf));
 }
 
 std::string CardListText(const THoleCards& cards) {

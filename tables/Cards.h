@@ -69,6 +69,10 @@ std::string_view CardTextView(int code);
 std::string CardListText(const THoleCards& cards);
 // CardListText appended to out.
 void AppendCardListText(std::string& out, const THoleCards& cards);
+// The longest CardListText: seven cards with their blanks in brackets.
+inline constexpr size_t kCardListTextMax = 2 + 3 * std::tuple_size_v<THoleCards>;
+// CardListText written at out (room for kCardListTextMax bytes); returns the end.
+char* WriteCardListText(char* out, const THoleCards& cards);
 // "[" + text + "]", the form of card lists and boards in the history.
 std::string Bracketed(std::string_view text);
 // A copy in which each card whose character in the show mask is 'd' is hidden (at most seven read).

@@ -1,8 +1,13 @@
 #include "tables/HandText.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string_view>
 
+#include "settings/LangVar.h"
 #include "settings/LangVars.h"
 #include "tables/Cards.h"
 
@@ -57,7 +62,10 @@ std::string HandDescription(int value, bool longForm, bool sixPlus, int lang) {
   return text;
 }
 
-void AppendHandDescription(std::string& out, int value, bool longForm, bool sixPlus, int lang) {
+namespace {
+
+// AppendHandDescription filled from the texts (lang 0 to 5).
+void DescribeHand(std::string& out, int value, bool longForm, bool sixPlus, int lang) {
   using namespace LangVars;
   if (value == kRoyalFlush) {
     out.append(HandRoyalFlush->View(lang));
@@ -99,6 +107,58 @@ void AppendHandDescription(std::string& out, int value, bool longForm, bool sixP
     HandHighCardShort->AppendFill(out, lang, {name(r1)});
   else
     out += '?';
+}
+
+// The descriptions a thread wrote last, by value, form and slot: a table's showdowns describe the
+// same few hundred values over and over, and filling the texts is most of the work. An entry
+// stands while no language text has changed since it was written.
+class DescriptionMemo {
+ public:
+  struct Entry {
+    uint64_t texts = 0;
+    uint32_t key = kNoKey;
+    uint8_t size = 0;
+    char text[51];
+  };
+  static constexpr uint32_t kNoKey = ~0u;
+  static constexpr size_t kEntries = 1024;
+
+  Entry& At(uint32_t key) { return entries_[(key * 0x9E3779B1u) >> 22]; }
+
+ private:
+  std::array<Entry, kEntries> entries_{};
+};
+static_assert(DescriptionMemo::kEntries == 1u << (32 - 22));
+
+}  // namespace
+
+void AppendHandDescription(std::string& out, int value, bool longForm, bool sixPlus, int lang) {
+  // Slots outside 1 to 5 read slot 0's texts.
+  if (lang < 1 || lang > 5) lang = 0;
+  // A hand value has 24 bits (the category and five ranks of four bits).
+  if (value < 0 || value >= (1 << 24)) {
+    DescribeHand(out, value, longForm, sixPlus, lang);
+    return;
+  }
+  const uint32_t key = static_cast<uint32_t>(value) | static_cast<uint32_t>(longForm) << 24 |
+                       static_cast<uint32_t>(sixPlus) << 25 | static_cast<uint32_t>(lang) << 26;
+  thread_local std::unique_ptr<DescriptionMemo> memo;
+  if (!memo) memo = std::make_unique<DescriptionMemo>();
+  // Read before the texts are: a change meanwhile leaves the entry marked out of date.
+  const uint64_t texts = LanguageTextChanges();
+  DescriptionMemo::Entry& e = memo->At(key);
+  if (e.key == key && e.texts == texts) {
+    out.append(e.text, e.size);
+    return;
+  }
+  const size_t at = out.size();
+  DescribeHand(out, value, longForm, sixPlus, lang);
+  const size_t size = out.size() - at;
+  if (size > sizeof e.text) return;
+  std::memcpy(e.text, out.data() + at, size);
+  e.size = static_cast<uint8_t>(size);
+  e.key = key;
+  e.texts = texts;
 }
 
 std::string HandCategoryName(int value, int lang, bool sixPlus) {

@@ -43,6 +43,8 @@ constexpr TMoney kUnlimited = TMoney::FromRaw(std::numeric_limits<int64_t>::max(
 // The packets' table type: one string for the dozens of packets of every round, not a temporary
 // made for each.
 const std::string kRing = "R";
+// The sounds of a turn's ActionChips packet, made once.
+const std::string kNoSound, kCheckSound = "Check", kBetSound = "Bet";
 
 bool HoldsCards(const TRingGameSeat& s) { return s.Cards[0] != 0; }
 
@@ -187,7 +189,7 @@ int TRingGame::PlayStreet() {
       const TRingStatus status = HandSettings().GameStatus;
       if (status == rsClosed || status == rsCloseNow) return holding;
 
-      std::string sound;
+      const std::string* sound = &kNoSound;
       if (added >= TMoney()) {
         s.Bet += added;
         top = Max(top, s.Bet);
@@ -196,7 +198,7 @@ int TRingGame::PlayStreet() {
         if (s.Bet > CurrentBet) CurrentBet = s.Bet;
         s.Chips -= added;
         SendTotalPacket(id, kRing, PotTotal());
-        sound = added.IsZero() ? "Check" : "Bet";
+        sound = added.IsZero() ? &kCheckSound : &kBetSound;
       } else {
         if (s.Show) {
           const THoleCards shown = HideMaskedCards(s.Cards, s.ShowMask);
@@ -224,7 +226,7 @@ int TRingGame::PlayStreet() {
       const TPlayerAction old = s.Action;
       if (s.Action != paAllIn) s.Action = paNone;
       if (s.Status == ssSitOut) s.Action = paSit;
-      SendActionChipsPacket(id, kRing, sound, old, s.Action, 2000, Turn, s.Chips);
+      SendActionChipsPacket(id, kRing, *sound, old, s.Action, 2000, Turn, s.Chips);
       if (s.Chips.IsZero() && suspendChat) SendSuspendChatPacket(id, kRing, true);
       if (s.Status == ssSitOut) {
         // Timed out during this turn.

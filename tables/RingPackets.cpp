@@ -242,7 +242,8 @@ void TRingGame::TakeInfoSnapshot(InfoSnapshot& snapshot, int seats, TDateTime no
     const TRingGameSeat& s = Seat[i];
     if (s.Player.empty()) continue;
     InfoSeat& e = snapshot.Seats[static_cast<size_t>(n++)];
-    e.Player = s.Player;
+    // Mostly the name it held at the last snapshot: not copied again.
+    if (e.Player != s.Player) e.Player = s.Player;
     e.Chips = s.Chips;
     e.Net = s.Net;
     e.Seat = i;

@@ -9,6 +9,7 @@
 // part of a chip below one unit goes to the first of them. The shares therefore always add up to
 // the pot exactly, which every award checks before a chip moves.
 #include <array>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -43,16 +44,35 @@ TBoardCards RunBoard(const std::array<int, 10>& board, int run) {
   return b;
 }
 
-// The board's cards joined by " " (the history's showdown line).
-std::string BoardText(const TBoardCards& board) {
-  std::string text;
-  for (int card : board) {
-    if (card == kNoCard) continue;
-    if (!text.empty()) text += ' ';
-    text.append(CardTextView(card));
+// The board's cards joined by " " (the history's showdown line), in place.
+class BoardText {
+ public:
+  explicit BoardText(const TBoardCards& board) {
+    for (int card : board) {
+      if (card == kNoCard) continue;
+      const std::string_view letters = CardTextView(card);
+      if (size_ > 0) text_[size_++] = ' ';
+      std::memcpy(text_ + size_, letters.data(), letters.size());
+      size_ += letters.size();
+    }
   }
-  return text;
-}
+  operator std::string_view() const { return std::string_view(text_, size_); }
+
+ private:
+  char text_[3 * std::tuple_size_v<TBoardCards>];
+  size_t size_ = 0;
+};
+
+// CardListText of a hand, in place.
+class CardsText {
+ public:
+  explicit CardsText(const THoleCards& cards) : size_(static_cast<size_t>(WriteCardListText(text_, cards) - text_)) {}
+  operator std::string_view() const { return std::string_view(text_, size_); }
+
+ private:
+  char text_[kCardListTextMax];
+  size_t size_;
+};
 
 bool HoldsCards(const TRingGameSeat& seat) { return seat.Cards[0] > 0; }
 
@@ -293,27 +313,40 @@ bool TRingGame::AwardPot(int r, int n) {
   }
   TMoney contributions;
   std::string& list = AwardList_;
-  list.clear();
+  // The list is written in place: room for every name and amount first, cut to what was written.
+  std::array<const std::string*, 11> players{};
+  std::array<TMoney, 11> chipsOf{};
+  size_t room = 0;
   for (int s = 1; s <= 10; ++s) {
     const TRingGameSeat& seat = Seat[s];
     const TVacated& gone = Vacated[s];
     if (s <= seats && seat.DealtIn) contributions += seat.PotChips[r][n];
     if (gone.DealtIn) contributions += gone.PotChips[r][n];
-    const std::string* player = nullptr;
-    TMoney chips;
+    const size_t i = static_cast<size_t>(s);
     if (s <= seats && seat.DealtIn) {
-      player = &seat.Player;
-      chips = seat.PotChips[r][n];
+      players[i] = &seat.Player;
+      chipsOf[i] = seat.PotChips[r][n];
     } else if (gone.DealtIn) {
-      player = &gone.Player;
-      chips = gone.PotChips[r][n];
+      players[i] = &gone.Player;
+      chipsOf[i] = gone.PotChips[r][n];
     }
-    if (!player) continue;
-    if (!list.empty()) list += ", ";
-    list += *player;
-    list += ": ";
-    AppendMoneyText(list, chips);
+    if (players[i]) room += players[i]->size() + 4 + kMoneyTextMax;
   }
+  list.resize(room);
+  char* to = list.data();
+  for (size_t i = 1; i <= 10; ++i) {
+    if (!players[i]) continue;
+    if (to != list.data()) {
+      *to++ = ',';
+      *to++ = ' ';
+    }
+    std::memcpy(to, players[i]->data(), players[i]->size());
+    to += players[i]->size();
+    *to++ = ':';
+    *to++ = ' ';
+    to = WriteMoneyText(to, chipsOf[i]);
+  }
+  list.resize(static_cast<size_t>(to - list.data()));
   // Each player's part of the pot's rake, by the equal and the proportional method.
   if (Raked[r][n] > TMoney())
     for (int s = 1; s <= 10; ++s) {
@@ -411,7 +444,7 @@ bool TRingGame::AwardPot(int r, int n) {
     else
       HistoryLineAllSlots(LangVars::HHShowDown, {name, BoardText(board)});
   } else {
-    HistoryLine([this, n, sevenCard, boardText = sevenCard ? std::string() : BoardText(board)](int lang) {
+    HistoryLine([this, n, sevenCard, boardText = sevenCard ? std::string() : std::string(BoardText(board))](int lang) {
       return sevenCard ? LangVars::HHShowDown7->Fill(lang, {PotName(n, lang)})
                        : LangVars::HHShowDown->Fill(lang, {PotName(n, lang), boardText});
     });
@@ -440,7 +473,7 @@ bool TRingGame::AwardPot(int r, int n) {
     TRingGameSeat& seat = Seat[s];
     HV.Described[r][s] = false;
     const int high = HV.High[r][s], low = HV.Low[r][s];
-    const std::string cards = CardListText(seat.Cards);
+    const CardsText cards(seat.Cards);
     // Without translations slot 0's texts serve every slot (the summary keeps slot 0's alone);
     // nobody watching either, slot 0's line goes straight into the history.
     const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
