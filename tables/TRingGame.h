@@ -38,6 +38,7 @@
 #include "settings/TPlayerAction.h"
 #include "settings/TRakeArray.h"
 #include "settings/TReplayRec.h"
+#include "tables/HandCache.h"
 #include "tables/HistoryLines.h"
 #include "tables/SeatRules.h"
 
@@ -524,8 +525,8 @@ class TRingGame : public RingGameBase {
   std::vector<std::string> HHCacheLines();
   // Empties the hand's text (under Lock), keeping its buffer for the next hand's lines.
   void ClearHHCache();
-  // Stores the hand's text in the recent-hands cache, joined in a buffer the cache handed back
-  // for an earlier hand (no new text a hand).
+  // Stores the hand's text in the recent-hands cache: the text itself goes over, and the table
+  // writes its next hand into a buffer the cache handed back (no copy and no new text a hand).
   void CacheHandHistory();
   // Closes the day's hand-history file (after writing what is still buffered).
   void CloseHHFile();
@@ -856,11 +857,15 @@ class TRingGame : public RingGameBase {
   std::string HHBuffer_;
   std::atomic<bool> HHPending_{false};
   // The lines since the hand began, each in its history form followed by CR LF (AppendHistoryLine):
-  // the hand's text for the recent-hands cache is this without its last CR LF (under Lock).
+  // the hand's text for the recent-hands cache is this without its last CR LF (under Lock). Once
+  // the hand is cached, its lines are the cache's (HHCached_), and this holds the lines after them.
   std::string HHCacheText_;
-  // The last cached hand's text (under Lock), the buffer the recent-hands cache hands back.
-  std::string HHText_;
-  // HHCacheText_'s lines joined with CR LF into text (under Lock).
+  // The hand's lines as the recent-hands cache took them, still the first lines of the table's
+  // text (under Lock; null before caching and after ClearHHCache). Read only, as the cache shares it.
+  HandCache::SharedText HHCached_;
+  // The buffer the cache handed back, for the next hand's text (held by the table alone).
+  HandCache::SharedText HHSpare_;
+  // The table's lines (HHCached_'s, then HHCacheText_'s) joined with CR LF into text (under Lock).
   void JoinHHCache(std::string& text) const;
   // Writes HHBuffer_ to the file (under Lock), keeping the buffer.
   void WriteHHBuffer();
