@@ -1,6 +1,7 @@
 #include "base/Money.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -78,13 +79,32 @@ constexpr auto kDigitPairs = [] {
   return pairs;
 }();
 
-// The digits of v at out; returns the end. Amounts are mostly a few digits: counted by comparisons
-// and written from the end two at a time in 32 bits (the library's writer takes twice as long).
+// The digits of v at out; returns the end. Eight bytes are written for any v below 100,000,000
+// (out has room for kMoneyTextMax): the digits are made at once in one word, two per 16 bits and
+// then one per byte, and stored in one move with the leading zeros shifted out. No loop, no
+// branch on the length, and no division but by constants.
 char* WriteDigits(char* out, uint64_t v) {
   if (v >= 100'000'000) return std::to_chars(out, out + kMoneyTextMax, v).ptr;
+  if (v < 10) {
+    *out = static_cast<char>('0' + v);
+    return out + 1;
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    // Lanes of 32 bits: the first four digits, then the last four.
+    uint64_t y = v / 10000 | (v % 10000) << 32;
+    // Each lane / 100 (exact below 10,000), then the lanes of 16 bits: two digits each.
+    uint64_t z = ((y * 10486) >> 20) & 0x0000007F0000007Full;
+    y = z | (y - z * 100) << 16;
+    // Each lane / 10 (exact below 100): one digit a byte, the first in the lowest byte.
+    z = ((y * 103) >> 10) & 0x000F000F000F000Full;
+    y = z | (y - z * 10) << 8;
+    const int zeros = std::countr_zero(y) / 8;  // leading zeros (v >= 10: not all)
+    y = (y + 0x3030303030303030ull) >> (8 * zeros);
+    std::memcpy(out, &y, sizeof y);
+    return out + 8 - zeros;
+  }
   auto w = static_cast<uint32_t>(v);
-  const size_t n = w < 10           ? 1
-                   : w < 100        ? 2
+  const size_t n = w < 100          ? 2
                    : w < 1000       ? 3
                    : w < 10000      ? 4
                    : w < 100000     ? 5

@@ -455,8 +455,13 @@ class TRingGame : public RingGameBase {
   void DealerLineAllSlots(std::string_view text, bool chips);
   // The History packet of the lines gathered (HHList) to the viewers, then the lists are emptied.
   void SendHistory();
-  // Empties HHList (and the lines still to be built for its other slots).
-  void ClearHHList();
+  // Empties HHList (and the lines still to be built for its other slots). Called after every
+  // action, most often with nothing but gathered lines' places to drop: the other lists gain lines
+  // only after HHList has one.
+  void ClearHHList() {
+    HHListPending_.clear();
+    if (!HHList.empty()) ClearHHLines();
+  }
   // Builds the other slots' texts of the lines that have only slot 0 so far (before a History
   // packet, or before a line with all its slots is added).
   void BuildDeferredLines();
@@ -652,6 +657,8 @@ class TRingGame : public RingGameBase {
   // blanked).
   std::vector<std::pair<size_t, size_t>> HHListPending_;
   void SyncHHList();
+  // ClearHHList's work once HHList has lines.
+  void ClearHHLines();
   // Slot 0's line written since `at` at the end of HHGathered_ closed as a line of HHList and of
   // the history (on the table's thread).
   void CloseGatheredLine(size_t at);
