@@ -1,6 +1,7 @@
 #include "base/Money.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <cmath>
@@ -78,13 +79,47 @@ constexpr auto kDigitPairs = [] {
   return pairs;
 }();
 
-// The digits of v at out; returns the end. Amounts are mostly a few digits: counted by comparisons
-// and written from the end two at a time in 32 bits (the library's writer takes twice as long).
+// The eight digits of v (below 100,000,000, leading zeros included), one a byte, the first in the
+// lowest byte: made at once in one word, four digits a lane of 32 bits, then two a lane of 16,
+// then one a byte, dividing by constants.
+uint64_t DigitBytes(uint64_t v) {
+  uint64_t y = v / 10000 | (v % 10000) << 32;
+  // Each lane / 100 (exact below 10,000).
+  uint64_t z = ((y * 10486) >> 20) & 0x0000007F0000007Full;
+  y = z | (y - z * 100) << 16;
+  // Each lane / 10 (exact below 100).
+  z = ((y * 103) >> 10) & 0x000F000F000F000Full;
+  return z | (y - z * 10) << 8;
+}
+
+constexpr uint64_t kZeroBytes = 0x3030303030303030ull;
+
+// The digits of v at out; returns the end. Up to sixteen digits are written eight at a time, each
+// eight stored in one move (out has room for kMoneyTextMax): the first eight with their leading
+// zeros shifted out, so up to eight bytes past the end are written too. No loop and no branch on
+// the length.
 char* WriteDigits(char* out, uint64_t v) {
+  if (v < 10) {
+    *out = static_cast<char>('0' + v);
+    return out + 1;
+  }
+  if (v >= 10'000'000'000'000'000) return std::to_chars(out, out + kMoneyTextMax, v).ptr;
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t high = v / 100'000'000;
+    uint64_t y = DigitBytes(high != 0 ? high : v);
+    // The leading zeros: the first eight digits are not all zeros.
+    const int zeros = std::countr_zero(y) / 8;
+    y = (y + kZeroBytes) >> (8 * zeros);
+    std::memcpy(out, &y, sizeof y);
+    out += 8 - zeros;
+    if (high == 0) return out;
+    y = DigitBytes(v % 100'000'000) + kZeroBytes;
+    std::memcpy(out, &y, sizeof y);
+    return out + 8;
+  }
   if (v >= 100'000'000) return std::to_chars(out, out + kMoneyTextMax, v).ptr;
   auto w = static_cast<uint32_t>(v);
-  const size_t n = w < 10           ? 1
-                   : w < 100        ? 2
+  const size_t n = w < 100          ? 2
                    : w < 1000       ? 3
                    : w < 10000      ? 4
                    : w < 100000     ? 5

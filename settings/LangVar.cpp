@@ -225,7 +225,9 @@ void TLangVar::SetTranslations(std::span<const std::string_view, 5> texts) {
 }
 
 void TLangVar::FillSlot(std::string& out, int i, std::initializer_list<std::string_view> values) const {
-  const Slots& s = Current();
+  // A defined text (every one a table fills) without the call Current() is.
+  const Slots* const published = FSlots.load(std::memory_order_acquire);
+  const Slots& s = published != nullptr ? *published : Current();
   const size_t slot = i < 1 || i > 5 ? 0 : static_cast<size_t>(i);
   const char* const code = s.code[slot];
   const std::string_view* const given = values.begin();

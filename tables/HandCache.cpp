@@ -1,5 +1,7 @@
 #include "tables/HandCache.h"
 
+#include <atomic>
+
 #include "base/UnicodeText.h"
 
 HandCache::HandCache(size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
@@ -7,25 +9,26 @@ HandCache::HandCache(size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) 
 std::string_view HandCache::KeyOf(std::string_view HandNumber) { return HandNumber.substr(0, HandNumber.find('-')); }
 
 void HandCache::Add(std::string_view HandNumber, std::string Text) {
-  std::string key(KeyOf(HandNumber));
-  std::lock_guard<std::mutex> g(lock_);
-  if (entries_.size() < capacity_) {
-    entries_.emplace_back(std::move(key), std::move(Text));
-  } else {
-    entries_[next_].first = std::move(key);
-    entries_[next_].second = std::move(Text);
-  }
-  next_ = next_ + 1 >= capacity_ ? 0 : next_ + 1;
+  SharedText text = std::make_shared<std::string>(std::move(Text));
+  Share(HandNumber, text, text->size());
 }
 
-void HandCache::Exchange(std::string_view HandNumber, std::string& Text) {
+void HandCache::Share(std::string_view HandNumber, SharedText& Text, size_t Shown) {
   std::lock_guard<std::mutex> g(lock_);
   if (entries_.size() < capacity_) {
-    entries_.emplace_back(std::string(KeyOf(HandNumber)), std::move(Text));
-    Text.clear();
+    entries_.push_back({std::string(KeyOf(HandNumber)), std::move(Text), Shown});
+    Text.reset();
   } else {
-    entries_[next_].first.assign(KeyOf(HandNumber));
-    entries_[next_].second.swap(Text);
+    Entry& e = entries_[next_];
+    e.key.assign(KeyOf(HandNumber));
+    e.text.swap(Text);
+    e.shown = Shown;
+    // A text still held elsewhere (a table that has not begun its next hand) stays as it is.
+    if (Text.use_count() == 1)
+      // The last other holder let go on another thread: its reads come before our writes.
+      std::atomic_thread_fence(std::memory_order_acquire);
+    else
+      Text.reset();
   }
   next_ = next_ + 1 >= capacity_ ? 0 : next_ + 1;
 }
@@ -33,8 +36,8 @@ void HandCache::Exchange(std::string_view HandNumber, std::string& Text) {
 std::string HandCache::Get(std::string_view HandNumber) const {
   const std::string_view key = KeyOf(HandNumber);
   std::lock_guard<std::mutex> g(lock_);
-  for (const auto& [k, text] : entries_)
-    if (SameText(k, key)) return text;
+  for (const Entry& e : entries_)
+    if (SameText(e.key, key)) return e.text->substr(0, e.shown);
   return std::string();
 }
 
@@ -58,8 +61,8 @@ void AddHandHistory(std::string_view HandNumber, std::string Text) {
   ServerHandCache().Add(HandNumber, std::move(Text));
 }
 
-void ExchangeHandHistory(std::string_view HandNumber, std::string& Text) {
-  ServerHandCache().Exchange(HandNumber, Text);
+void ShareHandHistory(std::string_view HandNumber, HandCache::SharedText& Text, size_t Shown) {
+  ServerHandCache().Share(HandNumber, Text, Shown);
 }
 
 std::string GetHandHistory(std::string_view HandNumber) { return ServerHandCache().Get(HandNumber); }

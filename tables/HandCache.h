@@ -6,6 +6,7 @@
 // The key of a hand is its number up to the first "-" (the house's hand counter, unique in the
 // server); the table's own count after it does not take part. Keys compare without regard to case.
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -16,13 +17,18 @@ class HandCache {
  public:
   static constexpr size_t kCapacity = 1000;
 
+  // A hand's text held by the cache and by the table that wrote it: nobody changes it while it is
+  // held by more than one.
+  using SharedText = std::shared_ptr<std::string>;
+
   explicit HandCache(size_t capacity = kCapacity);
 
   // Stores the hand, over the oldest entry when the cache is full.
   void Add(std::string_view HandNumber, std::string Text);
-  // The same, handing back in Text the text of the entry it took the place of (empty while the
-  // cache is not full): a table that joins every hand's text into it allocates none once warm.
-  void Exchange(std::string_view HandNumber, std::string& Text);
+  // The same without a copy: the hand's text is the first Shown bytes of *Text, which the caller
+  // may go on reading but never changes. Hands back in Text the buffer of the entry it took the
+  // place of when nobody else holds it (a table writes its next hand into it), else null.
+  void Share(std::string_view HandNumber, SharedText& Text, size_t Shown);
   // The text of the first entry (in the ring's order) with the hand's key; empty when none.
   std::string Get(std::string_view HandNumber) const;
   size_t Size() const;
@@ -33,7 +39,12 @@ class HandCache {
  private:
   mutable std::mutex lock_;
   size_t capacity_;
-  std::vector<std::pair<std::string, std::string>> entries_;  // key, text
+  struct Entry {
+    std::string key;
+    SharedText text;
+    size_t shown = 0;  // the hand's text is text's first shown bytes
+  };
+  std::vector<Entry> entries_;
   // The entry a full cache overwrites next.
   size_t next_ = 0;
 };
@@ -41,5 +52,5 @@ class HandCache {
 // The server's cache, shared by every table and the API (any thread).
 HandCache& ServerHandCache();
 void AddHandHistory(std::string_view HandNumber, std::string Text);
-void ExchangeHandHistory(std::string_view HandNumber, std::string& Text);
+void ShareHandHistory(std::string_view HandNumber, HandCache::SharedText& Text, size_t Shown);
 std::string GetHandHistory(std::string_view HandNumber);

@@ -296,11 +296,9 @@ void TRingGame::BuildDeferredLines() {
   HHDeferred.clear();
 }
 
-void TRingGame::ClearHHList() {
+void TRingGame::ClearHHLines() {
   // The buffers are kept for the next lines.
-  // Called after every action: the lists are most often empty already.
-  HHListPending_.clear();
-  if (!HHList.empty()) HHList.clear();
+  HHList.clear();
   for (auto& list : HHOtherSlots)
     if (!list.empty()) list.clear();
   if (!HHDeferred.empty()) HHDeferred.clear();

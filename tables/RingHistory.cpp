@@ -179,7 +179,13 @@ void TRingGame::CloseHHFile() {
 
 void TRingGame::JoinHHCache(std::string& text) const {
   // The lines are kept joined, each followed by CR LF: the text is theirs without the last one.
-  text.assign(HHCacheText_, 0, HHCacheText_.size() < 2 ? 0 : HHCacheText_.size() - 2);
+  const size_t cached = HHCached_ ? HHCached_->size() : 0;
+  const size_t size = cached + HHCacheText_.size();
+  text.clear();
+  if (size < 2) return;
+  text.reserve(size - 2);
+  if (cached > 0) text.append(*HHCached_, 0, size - 2);
+  if (size - 2 > cached) text.append(HHCacheText_, 0, size - 2 - cached);
 }
 
 std::string TRingGame::HandHistoryText() {
@@ -193,8 +199,19 @@ std::string TRingGame::HandHistoryText() {
 void TRingGame::CacheHandHistory() {
   if (OnTableThread()) HandOverHistory();
   TWriteGuard g(Lock);
-  JoinHHCache(HHText_);
-  ExchangeHandHistory(HandNumber, HHText_);
+  HandCache::SharedText text = HHSpare_ ? std::move(HHSpare_) : std::make_shared<std::string>();
+  if (HHCached_) {
+    // Cached before since the last clear: the cache takes all the lines again.
+    text->assign(*HHCached_);
+    text->append(HHCacheText_);
+  } else {
+    // The hand's lines go over as they are; the table writes on in the spare buffer.
+    text->swap(HHCacheText_);
+  }
+  HHCacheText_.clear();
+  HHCached_ = text;
+  ShareHandHistory(HandNumber, text, text->size() < 2 ? 0 : text->size() - 2);
+  HHSpare_ = std::move(text);
 }
 
 void TRingGame::ClearHHCache() {
@@ -202,9 +219,13 @@ void TRingGame::ClearHHCache() {
   if (OnTableThread()) HandOverHistory();
   TWriteGuard g(Lock);
   HHCacheText_.clear();
+  HHCached_.reset();
 }
 
 std::vector<std::string> TRingGame::HHCacheLines() {
   TReadGuard g(Lock);
-  return SplitHistoryLines(HHCacheText_);
+  // Every line is followed by its CR LF: the two texts split apart as they would together.
+  std::vector<std::string> lines = HHCached_ ? SplitHistoryLines(*HHCached_) : std::vector<std::string>();
+  for (std::string& line : SplitHistoryLines(HHCacheText_)) lines.push_back(std::move(line));
+  return lines;
 }

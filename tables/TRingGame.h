@@ -38,6 +38,7 @@
 #include "settings/TPlayerAction.h"
 #include "settings/TRakeArray.h"
 #include "settings/TReplayRec.h"
+#include "tables/HandCache.h"
 #include "tables/HistoryLines.h"
 #include "tables/SeatRules.h"
 
@@ -454,8 +455,13 @@ class TRingGame : public RingGameBase {
   void DealerLineAllSlots(std::string_view text, bool chips);
   // The History packet of the lines gathered (HHList) to the viewers, then the lists are emptied.
   void SendHistory();
-  // Empties HHList (and the lines still to be built for its other slots).
-  void ClearHHList();
+  // Empties HHList (and the lines still to be built for its other slots). Called after every
+  // action, most often with nothing but gathered lines' places to drop: the other lists gain lines
+  // only after HHList has one.
+  void ClearHHList() {
+    HHListPending_.clear();
+    if (!HHList.empty()) ClearHHLines();
+  }
   // Builds the other slots' texts of the lines that have only slot 0 so far (before a History
   // packet, or before a line with all its slots is added).
   void BuildDeferredLines();
@@ -524,8 +530,8 @@ class TRingGame : public RingGameBase {
   std::vector<std::string> HHCacheLines();
   // Empties the hand's text (under Lock), keeping its buffer for the next hand's lines.
   void ClearHHCache();
-  // Stores the hand's text in the recent-hands cache, joined in a buffer the cache handed back
-  // for an earlier hand (no new text a hand).
+  // Stores the hand's text in the recent-hands cache: the text itself goes over, and the table
+  // writes its next hand into a buffer the cache handed back (no copy and no new text a hand).
   void CacheHandHistory();
   // Closes the day's hand-history file (after writing what is still buffered).
   void CloseHHFile();
@@ -651,6 +657,8 @@ class TRingGame : public RingGameBase {
   // blanked).
   std::vector<std::pair<size_t, size_t>> HHListPending_;
   void SyncHHList();
+  // ClearHHList's work once HHList has lines.
+  void ClearHHLines();
   // Slot 0's line written since `at` at the end of HHGathered_ closed as a line of HHList and of
   // the history (on the table's thread).
   void CloseGatheredLine(size_t at);
@@ -856,11 +864,15 @@ class TRingGame : public RingGameBase {
   std::string HHBuffer_;
   std::atomic<bool> HHPending_{false};
   // The lines since the hand began, each in its history form followed by CR LF (AppendHistoryLine):
-  // the hand's text for the recent-hands cache is this without its last CR LF (under Lock).
+  // the hand's text for the recent-hands cache is this without its last CR LF (under Lock). Once
+  // the hand is cached, its lines are the cache's (HHCached_), and this holds the lines after them.
   std::string HHCacheText_;
-  // The last cached hand's text (under Lock), the buffer the recent-hands cache hands back.
-  std::string HHText_;
-  // HHCacheText_'s lines joined with CR LF into text (under Lock).
+  // The hand's lines as the recent-hands cache took them, still the first lines of the table's
+  // text (under Lock; null before caching and after ClearHHCache). Read only, as the cache shares it.
+  HandCache::SharedText HHCached_;
+  // The buffer the cache handed back, for the next hand's text (held by the table alone).
+  HandCache::SharedText HHSpare_;
+  // The table's lines (HHCached_'s, then HHCacheText_'s) joined with CR LF into text (under Lock).
   void JoinHHCache(std::string& text) const;
   // Writes HHBuffer_ to the file (under Lock), keeping the buffer.
   void WriteHHBuffer();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -251,6 +252,29 @@ TEST(Money, TextWritersEqualTheReferenceOverManyAmounts) {
     AppendMoneyText(appended, TMoney::FromRaw(raw));
     ASSERT_EQ(appended, "x" + want) << raw;
   }
+}
+
+// Whole amounts and cents are written as one word of digits with the leading zeros shifted out:
+// every amount below 200,000 and both sides of every power of ten, whole and in cents, each digit
+// where the library puts it, and nothing written past the room a writer is given.
+TEST(Money, AmountsOfEveryLengthAreWrittenDigitForDigit) {
+  std::vector<int64_t> units;
+  for (int64_t u = 0; u < 200000; ++u) units.push_back(u);
+  // Up to the largest whole amounts (below 922,337,203,685,477).
+  for (int64_t p = 10; p <= 10'000'000'000'000; p *= 10)
+    for (int64_t u : {p - 1, p, p + 1, 2 * p - 1, 5 * p + 7}) units.push_back(u);
+  units.push_back(12345678);
+  units.push_back(87654321);
+  for (int64_t u : units)
+    for (int64_t raw : {u * kMoneyScale, -u * kMoneyScale, u * 100 + 3700, -u * 100}) {
+      const std::string want = reference::MoneyText(raw);
+      char room[kMoneyTextMax + 2];
+      std::memset(room, '#', sizeof room);
+      char* end = WriteMoneyText(room + 1, TMoney::FromRaw(raw));
+      ASSERT_EQ(std::string(room + 1, end), want) << raw;
+      EXPECT_EQ(room[0], '#') << raw;
+      EXPECT_EQ(room[kMoneyTextMax + 1], '#') << raw;
+    }
 }
 
 TEST(Money, TextToMoneyEqualsTheReferenceOverManyTexts) {

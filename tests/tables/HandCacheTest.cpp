@@ -29,29 +29,37 @@ TEST(HandCache, TheThousandAndFirstHandTakesThePlaceOfTheFirst) {
   EXPECT_EQ(cache.Get(Number(2500)), "hand 2500");
 }
 
-TEST(HandCache, AnExchangeStoresAsAnAddAndHandsBackTheTextItReplaced) {
-  // Small rings, one filled by Add and one by Exchange, mixed in: the same contents after every hand.
-  HandCache added(3), exchanged(3);
+TEST(HandCache, AShareStoresAsAnAddAndHandsBackTheBufferItReplacedOnlyWhenFree) {
+  // Small rings, one filled by Add and one by Share, mixed in: the same contents after every hand.
+  // The sharer holds on to every other hand's text, as a table holds its last hand's.
+  HandCache added(3), shared(3);
+  std::vector<HandCache::SharedText> held;
   std::vector<std::string> given;
   for (int i = 1; i <= 8; ++i) {
     const std::string text = "hand " + std::to_string(i) + "\r\nline";
     added.Add(Number(i), text);
-    std::string buffer = text;
     if (i == 5) {
-      exchanged.Add(Number(i), buffer);
+      shared.Add(Number(i), text);
       given.push_back("-");
     } else {
-      exchanged.Exchange(Number(i), buffer);
-      given.push_back(buffer);
+      // Given with a CR LF after it that is not the hand's.
+      auto buffer = std::make_shared<std::string>(text + "\r\n");
+      if (i % 2 == 0) held.push_back(buffer);
+      shared.Share(Number(i), buffer, text.size());
+      given.push_back(buffer ? *buffer : "null");
     }
-    for (int k = 1; k <= i; ++k) EXPECT_EQ(exchanged.Get(Number(k)), added.Get(Number(k))) << i << " " << k;
-    EXPECT_EQ(exchanged.Size(), added.Size());
+    for (int k = 1; k <= i; ++k) EXPECT_EQ(shared.Get(Number(k)), added.Get(Number(k))) << i << " " << k;
+    EXPECT_EQ(shared.Size(), added.Size());
   }
-  // Nothing back while the ring fills; then the text of the hand three before.
-  EXPECT_EQ(given, (std::vector<std::string>{"", "", "", "hand 1\r\nline", "-", "hand 3\r\nline", "hand 4\r\nline",
-                                             "hand 5\r\nline"}));
-  std::string text = "again";
-  ExchangeHandHistory("123456789-1", text);
+  // Nothing back while the ring fills; then the buffer of the hand three before, unless held (an
+  // added hand's is the cache's alone).
+  EXPECT_EQ(given, (std::vector<std::string>{"null", "null", "null", "hand 1\r\nline\r\n", "-", "hand 3\r\nline\r\n",
+                                             "null", "hand 5\r\nline"}));
+  // Held texts stay as they were.
+  for (size_t k = 0; k < held.size(); ++k)
+    EXPECT_EQ(*held[k], "hand " + std::to_string(2 * k + 2) + "\r\nline\r\n");
+  auto text = std::make_shared<std::string>("again\r\n");
+  ShareHandHistory("123456789-1", text, 5);
   EXPECT_EQ(GetHandHistory("123456789"), "again");
   ServerHandCache().Clear();
 }

@@ -153,6 +153,52 @@ TEST_F(RingHistory, HandsAfterTheFirstWriteTheirOwnLinesIntoTheBuffersOfTheLast)
   ServerHandCache().Clear();
 }
 
+// The cache takes the hand's text itself: lines written after the caching are the table's alone,
+// a second caching takes them all, and once the ring goes round the table writes its hands into
+// the buffers of old ones without changing what the cache shows.
+TEST_F(RingHistory, TheCachedTextStaysAsCachedWhileTheTableWritesOn) {
+  SysVars::HistorySave->SetbValue(false);
+  ServerHandCache().Clear();
+  TRingGame t("Main", "");
+  t.HandHistory("Hand #800-1");
+  t.HandHistory("");
+  t.HandNumber = "800-1";
+  t.CacheHandHistory();
+  t.HandHistory("ann: \"after\"");
+  std::thread([&t] { t.HandHistory("bob: \"late\""); }).join();
+  EXPECT_EQ(GetHandHistory("800"), "Hand #800-1\r\n");
+  EXPECT_EQ(t.HHCacheLines(), (std::vector<std::string>{"Hand #800-1", "", "ann: \"after\"", "bob: \"late\""}));
+  EXPECT_EQ(t.HandHistoryText(), "Hand #800-1\r\n\r\nann: \"after\"\r\nbob: \"late\"");
+  t.HandNumber = "801-2";
+  t.CacheHandHistory();
+  EXPECT_EQ(GetHandHistory("801"), "Hand #800-1\r\n\r\nann: \"after\"\r\nbob: \"late\"");
+  EXPECT_EQ(GetHandHistory("800"), "Hand #800-1\r\n");
+  t.ClearHHCache();
+  EXPECT_TRUE(t.HHCacheLines().empty());
+  EXPECT_EQ(t.HandHistoryText(), "");
+  EXPECT_EQ(GetHandHistory("801"), "Hand #800-1\r\n\r\nann: \"after\"\r\nbob: \"late\"");
+
+  // Round the ring and more: hands of every length, each read back as written.
+  const size_t hands = HandCache::kCapacity + 300;
+  for (size_t i = 0; i < hands; ++i) {
+    t.ClearHHCache();
+    const std::string number = std::to_string(1000 + i);
+    t.HandHistory("Hand #" + number);
+    t.HandHistory(std::string(i % 97, 'x'));
+    t.HandHistory("");
+    t.HandNumber = number + "-1";
+    t.CacheHandHistory();
+    if (i % 3 == 0) t.HandHistory("between");
+    if (i >= 2) {
+      const std::string before = std::to_string(1000 + i - 2);
+      ASSERT_EQ(GetHandHistory(before), "Hand #" + before + "\r\n" + std::string((i - 2) % 97, 'x') + "\r\n") << i;
+    }
+  }
+  EXPECT_EQ(GetHandHistory("1000"), "") << "gone round the ring";
+  EXPECT_EQ(GetHandHistory("1300"), "Hand #1300\r\n" + std::string(300 % 97, 'x') + "\r\n");
+  ServerHandCache().Clear();
+}
+
 TEST_F(RingHistory, AFileThatCannotBeWrittenIsLoggedAndTriedAgain) {
   CapturedLog log;
   WriteFileBytes(dir_.Path("HandHistory"), "a file where the folder should be");
