@@ -1,7 +1,5 @@
 #include "tables/HandCache.h"
 
-#include <atomic>
-
 #include "base/UnicodeText.h"
 
 HandCache::HandCache(size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
@@ -13,8 +11,19 @@ void HandCache::Add(std::string_view HandNumber, std::string Text) {
   Share(HandNumber, text, text->size());
 }
 
-void HandCache::Share(std::string_view HandNumber, SharedText& Text, size_t Shown) {
+void HandCache::Hold::Reset() {
+  if (!text_) return;
+  std::lock_guard<std::mutex> g(cache_->lock_);
+  text_.reset();
+}
+
+void HandCache::Share(std::string_view HandNumber, SharedText& Text, size_t Shown, Hold* hold) {
   std::lock_guard<std::mutex> g(lock_);
+  if (hold) {
+    // The hold it had goes under this lock, like every other.
+    hold->cache_ = this;
+    hold->text_ = Text;
+  }
   if (entries_.size() < capacity_) {
     entries_.push_back({std::string(KeyOf(HandNumber)), std::move(Text), Shown});
     Text.reset();
@@ -23,12 +32,9 @@ void HandCache::Share(std::string_view HandNumber, SharedText& Text, size_t Show
     e.key.assign(KeyOf(HandNumber));
     e.text.swap(Text);
     e.shown = Shown;
-    // A text still held elsewhere (a table that has not begun its next hand) stays as it is.
-    if (Text.use_count() == 1)
-      // The last other holder let go on another thread: its reads come before our writes.
-      std::atomic_thread_fence(std::memory_order_acquire);
-    else
-      Text.reset();
+    // A text still held elsewhere (a table that has not begun its next hand) stays as it is. Holds
+    // let go under this lock, so the last holder's reads come before the next writer's writes.
+    if (Text.use_count() != 1) Text.reset();
   }
   next_ = next_ + 1 >= capacity_ ? 0 : next_ + 1;
 }
@@ -53,16 +59,17 @@ void HandCache::Clear() {
 }
 
 HandCache& ServerHandCache() {
-  static HandCache cache;
-  return cache;
+  // Never destroyed: a table's hold may be let go during the program's exit.
+  static HandCache* cache = new HandCache;
+  return *cache;
 }
 
 void AddHandHistory(std::string_view HandNumber, std::string Text) {
   ServerHandCache().Add(HandNumber, std::move(Text));
 }
 
-void ShareHandHistory(std::string_view HandNumber, HandCache::SharedText& Text, size_t Shown) {
-  ServerHandCache().Share(HandNumber, Text, Shown);
+void ShareHandHistory(std::string_view HandNumber, HandCache::SharedText& Text, size_t Shown, HandCache::Hold* hold) {
+  ServerHandCache().Share(HandNumber, Text, Shown, hold);
 }
 
 std::string GetHandHistory(std::string_view HandNumber) { return ServerHandCache().Get(HandNumber); }

@@ -21,14 +21,34 @@ class HandCache {
   // held by more than one.
   using SharedText = std::shared_ptr<std::string>;
 
+  // A writer's read-only hold on a text it shared. It lets go under the cache's lock, so the cache
+  // sees the last hold gone before it hands the buffer to another writer.
+  class Hold {
+   public:
+    Hold() = default;
+    ~Hold() { Reset(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    explicit operator bool() const { return text_ != nullptr; }
+    const std::string& operator*() const { return *text_; }
+    const std::string* operator->() const { return text_.get(); }
+    void Reset();
+
+   private:
+    friend class HandCache;
+    HandCache* cache_ = nullptr;
+    SharedText text_;
+  };
+
   explicit HandCache(size_t capacity = kCapacity);
 
   // Stores the hand, over the oldest entry when the cache is full.
   void Add(std::string_view HandNumber, std::string Text);
   // The same without a copy: the hand's text is the first Shown bytes of *Text, which the caller
   // may go on reading but never changes. Hands back in Text the buffer of the entry it took the
-  // place of when nobody else holds it (a table writes its next hand into it), else null.
-  void Share(std::string_view HandNumber, SharedText& Text, size_t Shown);
+  // place of when nobody else holds it (a table writes its next hand into it), else null. With a
+  // hold, the caller's hold moves to this text. Other holders let go only through a Hold.
+  void Share(std::string_view HandNumber, SharedText& Text, size_t Shown, Hold* hold = nullptr);
   // The text of the first entry (in the ring's order) with the hand's key; empty when none.
   std::string Get(std::string_view HandNumber) const;
   size_t Size() const;
@@ -52,5 +72,6 @@ class HandCache {
 // The server's cache, shared by every table and the API (any thread).
 HandCache& ServerHandCache();
 void AddHandHistory(std::string_view HandNumber, std::string Text);
-void ShareHandHistory(std::string_view HandNumber, HandCache::SharedText& Text, size_t Shown);
+void ShareHandHistory(std::string_view HandNumber, HandCache::SharedText& Text, size_t Shown,
+                      HandCache::Hold* hold = nullptr);
 std::string GetHandHistory(std::string_view HandNumber);

@@ -209,8 +209,7 @@ void TRingGame::CacheHandHistory() {
     text->swap(HHCacheText_);
   }
   HHCacheText_.clear();
-  HHCached_ = text;
-  ShareHandHistory(HandNumber, text, text->size() < 2 ? 0 : text->size() - 2);
+  ShareHandHistory(HandNumber, text, text->size() < 2 ? 0 : text->size() - 2, &HHCached_);
   HHSpare_ = std::move(text);
 }
 
@@ -219,7 +218,7 @@ void TRingGame::ClearHHCache() {
   if (OnTableThread()) HandOverHistory();
   TWriteGuard g(Lock);
   HHCacheText_.clear();
-  HHCached_.reset();
+  HHCached_.Reset();
 }
 
 std::vector<std::string> TRingGame::HHCacheLines() {

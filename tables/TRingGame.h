@@ -869,7 +869,7 @@ class TRingGame : public RingGameBase {
   std::string HHCacheText_;
   // The hand's lines as the recent-hands cache took them, still the first lines of the table's
   // text (under Lock; null before caching and after ClearHHCache). Read only, as the cache shares it.
-  HandCache::SharedText HHCached_;
+  HandCache::Hold HHCached_;
   // The buffer the cache handed back, for the next hand's text (held by the table alone).
   HandCache::SharedText HHSpare_;
   // The table's lines (HHCached_'s, then HHCacheText_'s) joined with CR LF into text (under Lock).

@@ -317,7 +317,9 @@ TEST(RingSeats, ASeatWhoseAccountWasDeletedIsNotToppedUpAndTheOthersAre) {
       TMoney bal, bal2;
       ASSERT_TRUE(DeleteAccountToMaster(*ann, "test", bal, bal2));
     }
-    if (unlisted) ASSERT_TRUE(AccountList->RemoveKey("ann"));
+    if (unlisted) {
+      ASSERT_TRUE(AccountList->RemoveKey("ann"));
+    }
     Win(*t, 1, 3, U(200));
     Win(*t, 2, 3, U(250));
     t->Run("");
