@@ -87,6 +87,9 @@ class RingGameBase : public DXObject {
   // "TableInfo" packet in one language slot, the lobby row (Name=Value lines of JSON values), the
   // "PlayerInfo" and "Waiting" packets, and one Name=Value line of chips per seated player.
   virtual std::string GetTablePacket() = 0;
+  // Grows with every new state a table builds for its "Table" packet (which it then sends to its
+  // viewers): a reader from another thread compares it before and after sending what it read.
+  virtual uint64_t TablePacketVersion() { return 0; }
   virtual std::string GetInfoPacket(int lang) = 0;
   virtual std::string GetLobbyPacket(int lang) = 0;
   virtual void SetLobbyPacket() = 0;

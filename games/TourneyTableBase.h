@@ -1,6 +1,7 @@
 #pragma once
 // What the player sessions know of one table of a tournament (`TTourneyTable` implements it),
 // reached through `TournamentBase::GetTable`.
+#include <cstdint>
 #include <string>
 
 class TourneyTableBase {
@@ -9,6 +10,8 @@ class TourneyTableBase {
   // As RingGameBase::QueueAdd, for this table's own queue.
   virtual void QueueAdd(const std::string& command) = 0;
   virtual std::string GetTablePacket() = 0;
+  // As RingGameBase::TablePacketVersion.
+  virtual uint64_t TablePacketVersion() { return 0; }
   virtual std::string GetHandNumber() = 0;
   virtual std::string GetStakesBanner() = 0;
   virtual std::string CurrentGame() = 0;

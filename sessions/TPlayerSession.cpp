@@ -384,7 +384,7 @@ void TPlayerSession::LoadTable(const std::string& Table, const std::string& Type
                  .Money("RebuyFee", RebuyFee)
                  .Money("MinChip", MinChip)
                  .Packet());
-  SendPacket(TablePacketLines(Table, Type));
+  SendTableStateTo(*this, Table, Type);
   TPacket info = GetTableInfoPacket(Table, Type, lang);
   if (!info.empty()) {
     info.Add("Target", JsonQuote("Table"));

@@ -10,6 +10,7 @@
 #include "games/TourneyTableBase.h"
 #include "sessions/PacketCatalogue.h"
 #include "sessions/SessionWalk.h"
+#include "sessions/TPlayerSession.h"
 #include "sessions/TableRef.h"
 #include "sessions/SessionIndex.h"
 #include "settings/GameNames.h"
@@ -99,6 +100,15 @@ std::string TableState(const std::string& Table, const std::string& Type) {
   return table ? table->GetTablePacket() : std::string();
 }
 
+uint64_t TableStateVersion(const std::string& Table, const std::string& Type) {
+  if (Type == "R") {
+    RingRef ring = OpenRing(Table);
+    return ring ? ring->TablePacketVersion() : 0;
+  }
+  TourneyTableRef table = OpenTourneyTable(Table);
+  return table ? table->TablePacketVersion() : 0;
+}
+
 std::string TourneyTableName(const std::string& Tournament, int number) {
   return Tournament + " - Table " + IntText(number);
 }
@@ -113,26 +123,11 @@ std::string HandHistoryChatLine(const std::string& Sender, const std::string& Me
 }
 
 namespace {
-
-// The viewers' index once it has been asked for: while no table has a viewer anywhere (bots,
-// benchmarks) a table's packets stop at one load of its count, without a call.
-constinit std::atomic<SessionIndex*> g_viewerIndex{nullptr};
-
-bool MayHaveViewers() {
-  const SessionIndex* index = g_viewerIndex.load(std::memory_order_acquire);
-  return index == nullptr || !index->Empty();
-}
-
-[[gnu::noinline]] bool AskViewers(const std::string& Table, const std::string& Type) {
-  SessionIndex& index = TableViewers();
-  g_viewerIndex.store(&index, std::memory_order_release);
-  return index.Has(Type, Table);
-}
-
+bool MayHaveViewers() { return !NobodyViewsATable(); }
 }  // namespace
 
 bool TableHasViewers(const std::string& Table, const std::string& Type) {
-  return MayHaveViewers() && AskViewers(Table, Type);
+  return MayHaveViewers() && TableViewers().Has(Type, Table);
 }
 
 void SendToTableViewers(const std::string& Table, const std::string& Type, const TPacket& Packet) {
@@ -149,7 +144,7 @@ namespace {
 [[gnu::noinline]] void WriteActionChipsPacket(const std::string& Table, const std::string& Type,
                                               const std::string& Sound, TPlayerAction Action1, TPlayerAction Action2,
                                               int Time, int Seat, TMoney Chips) {
-  if (!AskViewers(Table, Type)) return;
+  if (!TableViewers().Has(Type, Table)) return;
   PacketBuilder b = AtTable("ActionChips", Table, Type);
   b.Text("Sound", Sound).Number("Time", Time).Money("Chips", Chips).Number("Seat", Seat);
   SendPerLanguage(Table, Type, b, [&](TPacket& p, int lang) {
@@ -159,13 +154,13 @@ namespace {
 }
 
 [[gnu::noinline]] void WriteBetPacket(const std::string& Table, const std::string& Type, int Seat, TMoney Bet) {
-  if (!AskViewers(Table, Type)) return;
+  if (!TableViewers().Has(Type, Table)) return;
   Send(Table, Type, AtTable("Bet", Table, Type).Money("Bet", Bet).Number("Seat", Seat));
 }
 
 [[gnu::noinline]] void WriteCardsPacket(const std::string& Table, const std::string& Type, const THoleCards& Cards,
                                         int Com7, int Seat) {
-  if (!AskViewers(Table, Type)) return;
+  if (!TableViewers().Has(Type, Table)) return;
   PacketBuilder b = AtTable("Cards", Table, Type);
   for (int i = 0; i < 6; ++i) b.Number("Card" + IntText(i + 1), Cards[static_cast<size_t>(i)]);
   b.Number("Card7", Cards[6] == Com7 ? 0 : Cards[6]).Number("Seat", Seat);
@@ -173,18 +168,18 @@ namespace {
 }
 
 [[gnu::noinline]] void WriteHotSeatPacket(const std::string& Table, const std::string& Type, int Seat) {
-  if (!AskViewers(Table, Type)) return;
+  if (!TableViewers().Has(Type, Table)) return;
   Send(Table, Type, AtTable("HotSeat", Table, Type).Number("Seat", Seat));
 }
 
 [[gnu::noinline]] void WriteTimeLeftPacket(const std::string& Table, const std::string& Type, int Seat, int Time,
                                            bool Beep) {
-  if (!AskViewers(Table, Type)) return;
+  if (!TableViewers().Has(Type, Table)) return;
   Send(Table, Type, AtTable("TimeLeft", Table, Type).Number("Seat", Seat).Number("Time", Time).YesNo("Beep", Beep));
 }
 
 [[gnu::noinline]] void WriteTotalPacket(const std::string& Table, const std::string& Type, TMoney Total) {
-  if (!AskViewers(Table, Type)) return;
+  if (!TableViewers().Has(Type, Table)) return;
   Send(Table, Type, AtTable("Total", Table, Type).Money("Total", Total));
 }
 
@@ -488,6 +483,15 @@ void SendTournamentTableInfoPacket(const std::string& Tournament) {
 
 TPacket TablePacketLines(const std::string& Table, const std::string& Type) {
   return AtTable("Table", Table, Type).Lines("State", TableState(Table, Type)).Packet();
+}
+
+void SendTableStateTo(TPlayerSession& Session, const std::string& Table, const std::string& Type) {
+  // A busy table builds on: each of its builds goes to this viewer too, so a few rounds suffice.
+  for (int round = 0; round < 4; ++round) {
+    const uint64_t before = TableStateVersion(Table, Type);
+    Session.SendPacket(TablePacketLines(Table, Type));
+    if (TableStateVersion(Table, Type) == before) return;
+  }
 }
 
 std::string BuildTablePacket(const std::string& Table, const std::string& Type) {

@@ -20,6 +20,8 @@
 #include "settings/TPlayerAction.h"
 #include "settings/TReplayRec.h"
 
+class TPlayerSession;
+
 // Somebody has the table open. The builders below build nothing for a table nobody watches (the
 // chat line's hand-history line is still written).
 bool TableHasViewers(const std::string& Table, const std::string& Type);
@@ -91,6 +93,11 @@ void SendTournamentTableInfoPacket(const std::string& Tournament);
 // three alone for an unknown table). Lines separated by CR LF, as the packet lines travel.
 std::string BuildTablePacket(const std::string& Table, const std::string& Type);
 TPacket TablePacketLines(const std::string& Table, const std::string& Type);
+// A new viewer's first "Table" packet. The table builds its state on its own thread and sends each
+// new one to its viewers, while this reads the last one built: when a build came between the read
+// and the send here, the table's packet may have gone out first, and the state is read and sent
+// again, so that the viewer is not left with the older one. The session must already be a viewer.
+void SendTableStateTo(TPlayerSession& Session, const std::string& Table, const std::string& Type);
 // The table's "TableInfo" packet in language slot Lang; empty for an unknown table.
 TPacket GetTableInfoPacket(const std::string& Table, const std::string& Type, int Lang);
 struct TTableBanners {

@@ -177,6 +177,7 @@ void TRingGame::BuildTablePacket() {
     t += Line("Board2", Join(b2));
   }
   TablePacket_ = t;
+  tablePacketVersion_.fetch_add(1);
 }
 
 // --- Lobby rows

@@ -189,6 +189,7 @@ class TRingGame : public RingGameBase {
   // --- Prepared packets
   void UpdatePackets();
   std::string GetTablePacket() override;
+  uint64_t TablePacketVersion() override { return tablePacketVersion_.load(); }
   std::string GetInfoPacket(int lang) override;
   std::string GetLobbyPacket(int lang) override;
   void SetLobbyPacket() override;
@@ -830,6 +831,7 @@ class TRingGame : public RingGameBase {
   void BuildTablePacket();
   std::atomic<bool> tablePacketStale_{true};      // the seats changed since the state packet was built
   std::atomic<bool> tablePacketStaleRead_{false};  // ... and another thread read it meanwhile
+  std::atomic<uint64_t> tablePacketVersion_{0};    // builds of the state packet, counted under Lock
   std::atomic<std::thread::id> tableThreadId_{};
   std::string TablePacket_, PlayerPacket_, PlayerInfo_, WaitPacket_, BalancePacket_;
   // The player-info and balance texts are built when first read after a Set, from what the Set

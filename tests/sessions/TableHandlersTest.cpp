@@ -1,9 +1,11 @@
 // The table handlers' tournament branches through the tournament bases: the first table of a
 // tournament named alone, table numbers out of range, the password of a private tournament, a
-// window that closes without leaving, and the records queued on a tournament table.
+// window that closes without leaving, and the records queued on a tournament table; and the first
+// state a cash table's new viewer gets while the table builds a newer one.
 #include <gtest/gtest.h>
 
 #include "sessions/SessionsFixture.h"
+#include "sessions/TablePackets.h"
 #include "support/CapturedLog.h"
 
 namespace {
@@ -93,6 +95,53 @@ TEST_F(TableHandlers, RecordsOnATournamentTableAreChecked) {
   ann->ProcessAddChips(P(R"({"Table":"Cup - Table 1","Type":"T"})"));
   EXPECT_EQ(Commands(ann), (std::vector<std::string>{"Message"}));
   EXPECT_EQ(table.QueuedCommands().size(), 2u);
+}
+
+// A cash table that builds a new state, and sends it to its viewers, while a new viewer's session
+// reads the one built before: as the table's own thread can, between that read and its send.
+class RebuildingRing : public TestRingGame {
+ public:
+  using TestRingGame::TestRingGame;
+  std::string GetTablePacket() override {
+    const std::string read = TablePacket;
+    if (rebuilds_ > 0 && !sending_) {
+      --rebuilds_;
+      TablePacket = "Chips=[" + std::to_string(180 + rebuilds_) + "]";
+      ++version_;
+      sending_ = true;  // the table's own send reads what it built
+      SendTablePacket(GameID(), "R", false);
+      sending_ = false;
+    }
+    return read;
+  }
+  uint64_t TablePacketVersion() override { return version_; }
+  int rebuilds_ = 0;
+  bool sending_ = false;
+  uint64_t version_ = 7;
+};
+
+TEST_F(TableHandlers, ANewViewerOfACashTableIsLeftWithItsNewestState) {
+  // rebuilds: how many reads the table builds under; 9 builds on past the reads a session makes.
+  for (int rebuilds : {0, 1, 2, 9}) {
+    SCOPED_TRACE("rebuilds " + std::to_string(rebuilds));
+    auto* ring = new RebuildingRing("Main");
+    ASSERT_TRUE(RingGameList->AddKeyObject("Main", ring));
+    ring->TablePacket = "Chips=[150]";
+    ring->rebuilds_ = rebuilds;
+    TPlayerSession* s = AddSession("s1", "ann", 0);
+    s->ProcessOpenTable(P(R"({"Table":"Main","Type":"R"})"));
+    std::vector<std::string> states;
+    for (const std::string& text : Drain(s)) {
+      const TPacket p = ParseJsonObject(text);
+      if (p.Value("Command") == "Table") states.push_back(p.Value("Chips"));
+    }
+    ASSERT_FALSE(states.empty());
+    if (rebuilds <= 4) EXPECT_EQ(states.back(), ring->TablePacket.substr(6)) << ::testing::PrintToString(states);
+    // A table that never stops building sends each new state itself; the session stops reading.
+    else EXPECT_LE(states.size(), 9u) << ::testing::PrintToString(states);
+    PlayerSessions->Clear(true);
+    RingGameList->Clear(true);
+  }
 }
 
 }  // namespace
