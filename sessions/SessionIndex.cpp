@@ -52,16 +52,20 @@ bool SessionIndex::Filed(std::string_view prefix, const std::string& name) {
   return Filed(key);
 }
 
+namespace {
+SessionIndex* MadeAndPublished(std::atomic<const SessionIndex*>& made) {
+  auto* index = new SessionIndex;
+  made.store(index, std::memory_order_release);
+  return index;
+}
+}  // namespace
+
 SessionIndex& TableViewers() {
-  static SessionIndex* index = new SessionIndex;
+  static SessionIndex* index = MadeAndPublished(session_index_detail::viewers);
   return *index;
 }
 
 SessionIndex& PlayerLogins() {
-  static SessionIndex* index = [] {
-    auto* made = new SessionIndex;
-    session_index_detail::logins.store(made, std::memory_order_release);
-    return made;
-  }();
+  static SessionIndex* index = MadeAndPublished(session_index_detail::logins);
   return *index;
 }

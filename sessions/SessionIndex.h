@@ -56,10 +56,18 @@ class SessionIndex {
 SessionIndex& TableViewers();
 SessionIndex& PlayerLogins();
 namespace session_index_detail {
-inline constinit std::atomic<const SessionIndex*> logins{nullptr};  // PlayerLogins' index once made
+// Each index once made: every packet to a player asks whether anybody is logged in, every packet of
+// a table whether anybody views one, and while nobody does (bots, benchmarks) one load answers.
+inline constinit std::atomic<const SessionIndex*> logins{nullptr};
+inline constinit std::atomic<const SessionIndex*> viewers{nullptr};
+inline bool Empty(const std::atomic<const SessionIndex*>& made, SessionIndex& (*make)()) {
+  const SessionIndex* index = made.load(std::memory_order_acquire);
+  return index ? index->Empty() : make().Empty();
 }
-// PlayerLogins().Empty() without a call once the index exists: every packet to a player asks it.
+}  // namespace session_index_detail
 inline bool NobodyLoggedIn() {
-  const SessionIndex* index = session_index_detail::logins.load(std::memory_order_acquire);
-  return index ? index->Empty() : PlayerLogins().Empty();
+  return session_index_detail::Empty(session_index_detail::logins, PlayerLogins);
+}
+inline bool NobodyViewsATable() {
+  return session_index_detail::Empty(session_index_detail::viewers, TableViewers);
 }
