@@ -295,16 +295,28 @@ TEST(GameServer, StartAndStopFromManyThreadsAtOnceKeepOneConsistentState) {
 }
 
 // The open descriptors but the daily log files, which the log writer closes at every stop and
-// opens again for its next line, whenever that comes.
+// opens again for its next line, whenever that comes, and the listing's own: it takes the lowest
+// free number, which a descriptor of a moment (a connection closing) can push up.
 std::set<std::string> OpenFds() {
   std::set<std::string> fds;
+  const std::string listing = "/proc/" + std::to_string(getpid()) + "/fd";
   for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code ec;
     std::string target = std::filesystem::read_symlink(e.path(), ec).string();
-    if (target.find("/Logs/") != std::string::npos) continue;
+    if (target.find("/Logs/") != std::string::npos || target == listing) continue;
     fds.insert(e.path().filename().string() + " -> " + target);
   }
   return fds;
+}
+
+// What a set of descriptors lost and gained against another: a whole list would be cut short.
+std::string Difference(const std::set<std::string>& before, const std::set<std::string>& after) {
+  std::string text;
+  for (const std::string& fd : before)
+    if (!after.count(fd)) text += "closed: " + fd + "\n";
+  for (const std::string& fd : after)
+    if (!before.count(fd)) text += "opened: " + fd + "\n";
+  return text;
 }
 
 // Every thread's system name, one entry per thread.
@@ -385,7 +397,7 @@ TEST(GameServer, AStartStopStartCycleLeavesNoThreadOrDescriptorBehind) {
     EXPECT_EQ(StopServer(false), "");
     EXPECT_EQ(get("/"), 503);
     EXPECT_TRUE(settles(ThreadNames, threadsBefore)) << ::testing::PrintToString(ThreadNames());
-    EXPECT_TRUE(settles(OpenFds, fdsBefore)) << ::testing::PrintToString(OpenFds());
+    EXPECT_TRUE(settles(OpenFds, fdsBefore)) << Difference(fdsBefore, OpenFds());
   }
   RunShutdown();
 }
