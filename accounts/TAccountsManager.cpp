@@ -141,6 +141,7 @@ bool TAccountsManager::LoadAccounts() {
   AccountsBatch::MoneyHold money;
   std::lock_guard lk(queueLock_);
   ++rowEpoch_;
+  takesWritten_.store(queueTakes_.load());
   state_ = State::Loaded;
   loadFailure_.clear();
   thread_ = std::make_unique<TAccountsThread>(*this);
@@ -563,6 +564,7 @@ void TAccountsManager::WriteQueue(bool untilEmpty) {
 
 void TAccountsManager::TakeQueue() {
   ++rowEpoch_;
+  queueTakes_.fetch_add(1, std::memory_order_release);
   size_t offset = 0;
   if (takenDone_ == taken_.size()) {
     taken_.clear();
@@ -608,6 +610,7 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
     if (error.empty()) {
       takenDone_ = end;
       takenLeft_ = taken_.size() - takenDone_;
+      if (takenLeft_ == 0) takesWritten_.store(queueTakes_.load(), std::memory_order_release);
       written_ += records.size();
       queueChanged_.notify_all();
       return Unwritten() >= kMaxPassRecords ? Pass::Backlog : Pass::Done;
@@ -625,7 +628,11 @@ bool TAccountsManager::SaveToRecovery() {
     std::lock_guard lk(queueLock_);
     TakeQueue();
   }
-  if (takenDone_ == taken_.size()) return true;
+  if (takenDone_ == taken_.size()) {
+    std::lock_guard lk(queueLock_);
+    takesWritten_.store(queueTakes_.load(), std::memory_order_release);
+    return true;
+  }
   std::vector<const AccountsRecord*> records;
   for (size_t i = takenDone_; i < taken_.size(); ++i) records.push_back(&taken_[i]);
   const std::string error = recovery_->Append(records);
@@ -644,9 +651,20 @@ bool TAccountsManager::SaveToRecovery() {
   std::lock_guard lk(queueLock_);
   takenDone_ = taken_.size();
   takenLeft_ = 0;
+  takesWritten_.store(queueTakes_.load(), std::memory_order_release);
   savedForRecovery_ += records.size();
   recoveryErrorLogged_ = false;
   queueChanged_.notify_all();
+  return true;
+}
+
+bool TAccountsManager::WaitMarkWritten(uint64_t mark) {
+  std::unique_lock lk(queueLock_);
+  while (!MarkWritten(mark)) {
+    if (state_ != State::Loaded || !thread_ || (failed_ && recoveryErrorLogged_)) return false;
+    thread_->PauseEvent.SetEvent();
+    queueChanged_.wait_for(lk, std::chrono::milliseconds(100));
+  }
   return true;
 }
 
@@ -772,5 +790,6 @@ void TAccountsManager::Reset() {
   failed_ = false;
   recoveryErrorLogged_ = false;
   written_ = savedForRecovery_ = 0;
+  takesWritten_.store(queueTakes_.load());
   adminProfiles_.clear();
 }

@@ -84,6 +84,14 @@ class TAccountsManager {
   // Starts the writer's next pass now rather than at the end of its wait (nothing while it is not
   // running).
   void WakeWriter();
+  // A mark for what this thread has queued so far: WaitWritten(mark) waits until it is all in
+  // Accounts.db (or in the recovery file). Read after the queueing.
+  uint64_t QueueMark() const { return queueTakes_.load(std::memory_order_acquire) + 1; }
+  // Whether everything queued before the mark was read is written; WaitWritten wakes the writer and
+  // waits for it, false at once while no writer runs or after it failed for good with the recovery
+  // file failing too (nothing written would come) and when the service stops meanwhile.
+  bool MarkWritten(uint64_t mark) const { return takesWritten_.load(std::memory_order_acquire) >= mark; }
+  bool WaitMarkWritten(uint64_t mark);
   bool QueueReady();
   size_t QueueCount();
 
@@ -191,6 +199,10 @@ class TAccountsManager {
   std::atomic<State> state_{State::Created};
   // Raised under the money lock and queueLock_.
   std::atomic<uint64_t> rowEpoch_{1};
+  // The times the writer took the queue, and how many of those blocks are wholly written (or saved
+  // for recovery); both written under queueLock_.
+  std::atomic<uint64_t> queueTakes_{0};
+  std::atomic<uint64_t> takesWritten_{0};
   std::string loadFailure_ = "Accounts.db has not been loaded";
   bool failed_ = false;              // the writer stopped for a failure
   bool recoveryErrorLogged_ = false;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -102,6 +103,15 @@ void THouseAccounts::LoadAccounts(TSQLite3Database& db, std::vector<std::string>
   handNumber_ = counters[0];
   handSkipPending_ = counters[0] > 0;
   tourneyNumber_ = counters[1];
+  // Before the first shuffle a row a skip past the loaded counter must be written: a crash after
+  // hands dealt from here then starts past them, even when nothing had been stored before (a new
+  // file's numbers start at 1 and go below the row: its floor stays 0).
+  const int64_t base = handSkipPending_ ? SkippedHandNumber(counters[0]) : counters[0];
+  paced_.store(base);
+  storedFloor_.store(base - kHandNumberSkip);
+  checkpoints_.clear();
+  loadRowPending_ = true;
+  loadRowFloor_ = base;
 }
 
 void THouseAccounts::Reset() {
@@ -110,6 +120,10 @@ void THouseAccounts::Reset() {
   player_[0] = player_[1] = TMoney();
   handNumber_ = tourneyNumber_ = 0;
   handSkipPending_ = false;
+  paced_.store(0);
+  storedFloor_.store(0);
+  checkpoints_.clear();
+  loadRowPending_ = false;
 }
 
 TMoney THouseAccounts::Balance(THouseAccount account, bool primary) {
@@ -239,6 +253,17 @@ void THouseAccounts::IncPlayerBalance2(TMoney amount) {
   player_[1] += amount;
 }
 
+void THouseAccounts::DropWrittenCheckpoints() {
+  while (!checkpoints_.empty() && AccountsManager->MarkWritten(checkpoints_.front().mark)) {
+    storedFloor_.store(checkpoints_.front().number);
+    checkpoints_.pop_front();
+  }
+}
+
+int64_t THouseAccounts::SkippedHandNumber(int64_t counter) {
+  return counter < std::numeric_limits<int64_t>::max() - kHandNumberSkip ? counter + kHandNumberSkip : counter;
+}
+
 int64_t THouseAccounts::NextCounter(int64_t& counter, const char* row) {
   TWriteGuard guard(Lock);
   if (counter < std::numeric_limits<int64_t>::max()) ++counter;
@@ -252,12 +277,54 @@ int64_t THouseAccounts::NextHandNumber() {
     TWriteGuard guard(Lock);
     if (handSkipPending_) {
       handSkipPending_ = false;
-      if (handNumber_ < std::numeric_limits<int64_t>::max() - kHandNumberSkip) handNumber_ += kHandNumberSkip;
+      handNumber_ = SkippedHandNumber(handNumber_);
     }
   }
   const int64_t number = NextCounter(handNumber_, "LastHandNumber");
-  if (number % kHandNumberWake == 0) AccountsManager->WakeWriter();
+  paced_.store(number, std::memory_order_relaxed);
+  if (number % kHandNumberWake == 0) {
+    if (AccountsManager->DBReady()) {
+      // The mark is read after the row was queued: the row is written once the mark is.
+      const uint64_t mark = AccountsManager->QueueMark();
+      TWriteGuard guard(Lock);
+      DropWrittenCheckpoints();
+      checkpoints_.push_back({number, mark});
+    }
+    AccountsManager->WakeWriter();
+  }
   return number;
+}
+
+void THouseAccounts::WaitForStoredHandNumber() {
+  for (;;) {
+    uint64_t mark = 0;
+    {
+      TWriteGuard guard(Lock);
+      if (loadRowPending_) {
+        loadRowPending_ = false;
+        if (AccountsManager->DBReady()) {
+          // At least 1, so that a start after a crash skips even when nothing had been stored.
+          AccountsManager->QueueNow(HouseRecord("LastHandNumber", IntText(std::max<int64_t>(loadRowFloor_, 1))));
+          checkpoints_.push_back({loadRowFloor_, AccountsManager->QueueMark()});
+        }
+      }
+      DropWrittenCheckpoints();
+      if (paced_.load() - storedFloor_.load() <= kHandNumberPace) return;
+      if (checkpoints_.empty()) {
+        // Nothing is queued that could be waited for (nothing is loaded): no pacing.
+        storedFloor_.store(paced_.load());
+        return;
+      }
+      mark = checkpoints_.front().mark;
+    }
+    if (!AccountsManager->WaitMarkWritten(mark)) {
+      // No writer runs, or none will write again: waiting would only stop the tables.
+      TWriteGuard guard(Lock);
+      checkpoints_.clear();
+      storedFloor_.store(paced_.load());
+      return;
+    }
+  }
 }
 
 int64_t THouseAccounts::NextTourneyNumber() { return NextCounter(tourneyNumber_, "LastTournamentNumber"); }

@@ -12,7 +12,9 @@
 // money lock first (AccountsBatch): inside a batch the row joins the batch's group.
 // A change whose result would leave the 64-bit money range is refused (an error line) rather than
 // wrapped or cut; nothing else is checked: a house balance may go below zero.
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,13 @@ class THouseAccounts {
   // The next number, its row queued ("LastHandNumber", "LastTournamentNumber"). NextHandNumber is the
   // shuffles' hand-number source and runs inside the random generator's lock.
   int64_t NextHandNumber();
+  // Runs before each shuffle, outside the generator's lock: holds the shuffle back while the hand
+  // numbers ran too far ahead of the counter Accounts.db holds (see kHandNumberSkip). Mostly two
+  // loads.
+  void PaceHandNumbers() {
+    if (paced_.load(std::memory_order_relaxed) - storedFloor_.load(std::memory_order_relaxed) > kHandNumberPace)
+      WaitForStoredHandNumber();
+  }
   int64_t NextTourneyNumber();
   int64_t HandNumber();
   int64_t TourneyNumber();
@@ -111,12 +120,25 @@ class THouseAccounts {
     return balances_[static_cast<int>(account)][primary ? 0 : 1];
   }
   int64_t NextCounter(int64_t& counter, const char* row);
-  // The stored hand counter is written behind the hands (the writer's queue): a start after a crash
-  // continues this far above it, so no hand number is ever dealt twice. The writer is woken every
-  // kHandNumberWake hands, so the stored counter trails by little more than that however fast the
-  // tables deal, well within the skip.
-  static constexpr int64_t kHandNumberSkip = 1000;
-  static constexpr int64_t kHandNumberWake = kHandNumberSkip / 4;
+  void WaitForStoredHandNumber();
+  // Under Lock: the checkpoints written raise the floor.
+  void DropWrittenCheckpoints();
+  static int64_t SkippedHandNumber(int64_t counter);
+  // The stored hand counter is written behind the hands (the writer's queue): a start continues
+  // kHandNumberSkip above it, so no hand number is ever dealt twice after a crash, provided no
+  // number runs further ahead of the stored counter than that. So every kHandNumberWake numbers
+  // the writer is woken and a checkpoint noted (the number and the queue's mark), and a shuffle
+  // waits while the dealt numbers are more than kHandNumberPace past the last checkpoint written:
+  // the rest of the skip is room for the tables that passed the pace at once. The first shuffle
+  // after a load waits for a row a skip past the loaded counter. The writer keeps far ahead at any
+  // speed the tables deal; only a stalled disk holds them back.
+  static constexpr int64_t kHandNumberSkip = 100000;
+  static constexpr int64_t kHandNumberWake = 10000;
+  static constexpr int64_t kHandNumberPace = kHandNumberSkip - kHandNumberWake;
+  struct HandCheckpoint {
+    int64_t number;  // stored in Accounts.db, or a larger one, once the mark is written
+    uint64_t mark;
+  };
 
   TMREWLock Lock;
   TMoney balances_[kAccounts][2];
@@ -124,6 +146,14 @@ class THouseAccounts {
   int64_t handNumber_ = 0;
   // Set by a load that found hands already dealt: the first number drawn afterwards jumps ahead.
   bool handSkipPending_ = false;
+  // The pacing: the last number dealt (or the number the next one follows), a number the stored
+  // counter holds at least, the checkpoints not yet known written (under Lock), and the row a
+  // load owes before the first shuffle.
+  std::atomic<int64_t> paced_{0};
+  std::atomic<int64_t> storedFloor_{0};
+  std::deque<HandCheckpoint> checkpoints_;
+  bool loadRowPending_ = false;
+  int64_t loadRowFloor_ = 0;
   int64_t tourneyNumber_ = 0;
 };
 

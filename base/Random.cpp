@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <sys/random.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -28,6 +29,7 @@ class Generator {
 
   std::mutex lock;  // RandomLock
   THandNumberSource handNumbers;
+  std::atomic<THandNumberPace> pace{nullptr};  // read before the lock
   int64_t ownHandNumber = 0;
 
   void SeedFromSystem() {
@@ -168,6 +170,7 @@ template <typename Deck>
 int64_t Shuffle(Deck& deck) {
   static_assert(std::tuple_size_v<Deck> <= kStepBounds);
   Generator& g = Gen();
+  if (const THandNumberPace pace = g.pace.load(std::memory_order_acquire)) pace();
   std::lock_guard<std::mutex> guard(g.lock);
   int k = static_cast<int>(deck.size());
   auto place = [&deck, &k](int r) {
@@ -243,10 +246,11 @@ void RandomBytes(void* buffer, size_t count) {
 int64_t ShuffleDeck(TCardDeck& deck) { return Shuffle(deck); }
 int64_t ShuffleDeck6(TCardDeck6& deck) { return Shuffle(deck); }
 
-void SetHandNumberSource(THandNumberSource source) {
+void SetHandNumberSource(THandNumberSource source, THandNumberPace pace) {
   Generator& g = Gen();
   std::lock_guard<std::mutex> guard(g.lock);
   g.handNumbers = std::move(source);
+  g.pace.store(pace, std::memory_order_release);
 }
 
 void SeedRandomWithKey(const std::array<uint8_t, 32>& key) {

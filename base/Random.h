@@ -45,9 +45,11 @@ int64_t ShuffleDeck6(TCardDeck6& deck);
 
 // Where the shuffles take their hand numbers: the house counters install their NextHandNumber
 // here. It runs inside the generator's lock. Until one is installed (and after passing an empty
-// function) a counter of this unit gives 1, 2, 3...
+// function) a counter of this unit gives 1, 2, 3... `pace`, when given, runs before each shuffle,
+// outside the lock: it may hold the shuffle back until the numbers may run on.
 using THandNumberSource = std::function<int64_t()>;
-void SetHandNumberSource(THandNumberSource source);
+using THandNumberPace = void (*)();
+void SetHandNumberSource(THandNumberSource source, THandNumberPace pace = nullptr);
 
 // Test controls: seed from a fixed key (a reproducible keystream), and bytes to hand out
 // before the keystream (to drive the rejection sampling).

@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the stores did not open in %s\n", folder);
     return 1;
   }
-  SetHandNumberSource([] { return HouseAccounts->NextHandNumber(); });
+  SetHandNumberSource([] { return HouseAccounts->NextHandNumber(); }, [] { HouseAccounts->PaceHandNumbers(); });
   RingBot::Install();
   const std::string only = argc > 3 ? argv[3] : "all";
   auto wanted = [&](const char* run) { return only == "all" || only == run; };

@@ -1,12 +1,15 @@
 // The house balances and counters: their event texts, their rows in Accounts.db, the order of their
-// rows under concurrent changes, and the shuffles' hand numbers.
+// rows under concurrent changes, and the shuffles' hand numbers, held back while the store lags.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "AccountsTestSupport.h"
 #include "base/Random.h"
+#include "base/TextHelpers.h"
 
 namespace {
 
@@ -33,10 +36,10 @@ TEST_F(AccountsStore, AStartAfterHandsWereDealtNeverDealsAStoredNumberAgain) {
   for (int i = 0; i < 5; ++i) HouseAccounts->NextHandNumber();
   Restart();
   EXPECT_EQ(HouseAccounts->HandNumber(), 5) << "the stored value loads as it is";
-  EXPECT_EQ(HouseAccounts->NextHandNumber(), 1006);
-  EXPECT_EQ(HouseAccounts->NextHandNumber(), 1007);
+  EXPECT_EQ(HouseAccounts->NextHandNumber(), 100006);
+  EXPECT_EQ(HouseAccounts->NextHandNumber(), 100007);
   WaitWritten();
-  EXPECT_EQ(StoredPairs(DbPath(), "SELECT Name, Value FROM House")["LastHandNumber"], "1007");
+  EXPECT_EQ(StoredPairs(DbPath(), "SELECT Name, Value FROM House")["LastHandNumber"], "100007");
 }
 
 TEST_F(AccountsStore, EveryBalanceLogsItsTextAndStoresItsRow) {
@@ -160,13 +163,88 @@ TEST_F(AccountsStore, LeftoverRingAndTourneyBalancesAreReportedAtStartup) {
   EXPECT_TRUE(log_.HasError("Unexpected balance (3) in House Tourney2 account at startup"));
 }
 
+void InstallHouseHandNumbers() {
+  SetHandNumberSource([] { return HouseAccounts->NextHandNumber(); }, [] { HouseAccounts->PaceHandNumbers(); });
+}
+
 TEST_F(AccountsStore, ShufflesTakeTheirHandNumbersFromTheHouse) {
-  SetHandNumberSource([] { return HouseAccounts->NextHandNumber(); });
+  InstallHouseHandNumbers();
   TCardDeck deck{};
   EXPECT_EQ(ShuffleDeck(deck), 1);
   EXPECT_EQ(ShuffleDeck(deck), 2);
   Restart();
-  EXPECT_EQ(ShuffleDeck(deck), 1003) << "the count goes on across a restart, a thousand ahead";
+  EXPECT_EQ(ShuffleDeck(deck), 100003) << "the count goes on across a restart, a hundred thousand ahead";
+  SetHandNumberSource(nullptr);
+}
+
+// The stored counter as Accounts.db holds it now.
+int64_t StoredHandNumber(const std::string& path) {
+  return TextToInt64(StoredPairs(path, "SELECT Name, Value FROM House")["LastHandNumber"], -1);
+}
+
+// Waits until the thread's shuffles stop moving the counter (held back), or the time runs out.
+int64_t CounterAtRest() {
+  int64_t last = HouseAccounts->HandNumber();
+  for (int i = 0; i < 600; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int64_t now = HouseAccounts->HandNumber();
+    if (now == last) return now;
+    last = now;
+  }
+  return last;
+}
+
+TEST_F(AccountsStore, TheFirstShuffleAfterALoadWaitsForARowPastEveryNumberItMayDeal) {
+  // A new file and a start after hands were dealt: in both, a crash right after the first shuffle
+  // must start past its number, so the row that says so is written before it is dealt.
+  for (bool dealtBefore : {false, true}) {
+    SCOPED_TRACE(dealtBefore ? "a start after 5 hands" : "a new file");
+    if (dealtBefore) {
+      for (int i = 0; i < 5; ++i) HouseAccounts->NextHandNumber();
+      Restart();
+    }
+    const int64_t loaded = HouseAccounts->HandNumber();
+    EXPECT_EQ(loaded == 0, !dealtBefore);
+    InstallHouseHandNumbers();
+    AccountsManager->LockDatabase(true);
+    std::atomic<int64_t> dealt{0};
+    std::thread table([&] {
+      TCardDeck deck{};
+      dealt = ShuffleDeck(deck);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(dealt.load(), 0) << "dealt while the store was held";
+    AccountsManager->LockDatabase(false);
+    table.join();
+    EXPECT_EQ(dealt.load(), dealtBefore ? loaded + 100001 : 1);
+    WaitWritten();
+    Restart();
+    TCardDeck deck{};
+    EXPECT_GT(ShuffleDeck(deck), dealt.load()) << "a start after a crash goes past it";
+    SetHandNumberSource(nullptr);
+    Restart();
+  }
+}
+
+TEST_F(AccountsStore, HandNumbersStopRunningAheadOfAStoreThatWritesNothing) {
+  InstallHouseHandNumbers();
+  TCardDeck deck{};
+  ShuffleDeck(deck);
+  WaitWritten();
+  const int64_t stored = StoredHandNumber(DbPath());
+  AccountsManager->LockDatabase(true);
+  constexpr int64_t kHands = 150000;
+  std::thread table([&] {
+    TCardDeck d{};
+    for (int64_t i = 0; i < kHands; ++i) ShuffleDeck(d);
+  });
+  const int64_t held = CounterAtRest();
+  EXPECT_EQ(StoredHandNumber(DbPath()), stored) << "the store wrote while held";
+  EXPECT_LE(held - stored, 100000) << "a start after a crash now would deal " << stored + 100001 << " again";
+  EXPECT_GE(held - stored, 80000) << "held back long before the store fell behind";
+  AccountsManager->LockDatabase(false);
+  table.join();
+  EXPECT_EQ(HouseAccounts->HandNumber(), 1 + kHands);
   SetHandNumberSource(nullptr);
 }
 
