@@ -636,7 +636,11 @@ TEST(TcpListener, SeveralAcceptThreadsPerBinding) {
     EXPECT_EQ(i % 2 ? "127.0.0.2" : "127.0.0.1", c.ReadFor(5000, 9));
   }
   listener.Stop();
-  for (uint32_t id : ids) EXPECT_FALSE(ThreadExists(id));
+  // A joined thread's entry under /proc leaves a moment after the join returns.
+  for (uint32_t id : ids) {
+    for (int i = 0; i < 500 && ThreadExists(id); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(ThreadExists(id));
+  }
 }
 
 namespace {
