@@ -84,12 +84,12 @@ class TAccountsManager {
   // Starts the writer's next pass now rather than at the end of its wait (nothing while it is not
   // running).
   void WakeWriter();
-  // A mark for what this thread has queued so far: WaitWritten(mark) waits until it is all in
-  // Accounts.db (or in the recovery file). Read after the queueing.
+  // A mark for what this thread has queued so far, read after the queueing: once the mark is
+  // written, all of it is in Accounts.db (or in the recovery file).
   uint64_t QueueMark() const { return queueTakes_.load(std::memory_order_acquire) + 1; }
-  // Whether everything queued before the mark was read is written; WaitWritten wakes the writer and
-  // waits for it, false at once while no writer runs or after it failed for good with the recovery
-  // file failing too (nothing written would come) and when the service stops meanwhile.
+  // Whether the mark is written. WaitMarkWritten wakes the writer and waits for it: false at once
+  // while no writer runs or after it failed with the recovery file failing too (nothing would be
+  // written), and when the service stops meanwhile.
   bool MarkWritten(uint64_t mark) const { return takesWritten_.load(std::memory_order_acquire) >= mark; }
   bool WaitMarkWritten(uint64_t mark);
   bool QueueReady();
