@@ -146,9 +146,10 @@ class THouseAccounts {
   int64_t handNumber_ = 0;
   // Set by a load that found hands already dealt: the first number drawn afterwards jumps ahead.
   bool handSkipPending_ = false;
-  // The pacing: the last number dealt (or the number the next one follows), a number the stored
-  // counter holds at least, the checkpoints not yet known written (under Lock), and the row a
-  // load owes before the first shuffle.
+  // The pacing: the last number dealt (or the number the next one follows; tables storing at once
+  // may leave it a few numbers low, which the room past kHandNumberPace covers), a number the
+  // stored counter holds at least, the checkpoints not yet known written (under Lock), and the row
+  // a load owes before the first shuffle.
   std::atomic<int64_t> paced_{0};
   std::atomic<int64_t> storedFloor_{0};
   std::deque<HandCheckpoint> checkpoints_;

@@ -1,6 +1,5 @@
 #include "sessions/TablePackets.h"
 
-#include <atomic>
 #include <map>
 #include <vector>
 
