@@ -10,6 +10,7 @@
 #include "games/OpenGameCounts.h"
 #include "service/GameServer.h"
 #include "service/NamedPipeEvents.h"
+#include "sessions/PlayerPackets.h"
 #include "settings/TGlobalVar.h"
 
 namespace {
@@ -56,8 +57,7 @@ void BroadcastStatus() {
 }
 
 void RefreshStatus() {
-  // The count of logged-in players comes with the player sessions (sessions/).
-  GlobalVar->SetLogins(0);
+  GlobalVar->SetLogins(CountLoggedInPlayers());
   int seats = 0, ring = 0, trny = 0;
   CountStatus(seats, ring, trny);
   GlobalVar->SetFilledSeats(seats);

@@ -13,6 +13,7 @@
 #include "platform/PipeClient.h"
 #include "service/NamedPipeEvents.h"
 #include "service/StatusReport.h"
+#include "sessions/TPlayerSession.h"
 #include "settings/TGlobalVar.h"
 #include "support/TempMachineRoot.h"
 
@@ -124,6 +125,22 @@ TEST_F(StatusMessageTest, ARefreshFillsTheFiguresAndLeavesTheUpTimeEmptyOffline)
   EXPECT_EQ(GlobalVar->FilledSeats(), 0);
   EXPECT_EQ(GlobalVar->RunningRing(), 0);
   EXPECT_EQ(GlobalVar->RunningTrny(), 0);
+}
+
+TEST_F(StatusMessageTest, LoginsCountsTheSessionsWithALoggedInPlayer) {
+  auto add = [](const std::string& id, const std::string& player) {
+    auto* session = new TPlayerSession(nullptr, id, "10.0.0.1", "");
+    session->SetPlayer(player);
+    PlayerSessions->AddKeyObject(id, session);
+  };
+  add("00000001", "Alice");
+  add("00000002", "");  // a lurker
+  add("00000003", "Bob");
+  RefreshStatus();
+  EXPECT_EQ(GlobalVar->Logins(), 2);
+  PlayerSessions->Clear(true);
+  RefreshStatus();
+  EXPECT_EQ(GlobalVar->Logins(), 0);
 }
 
 TEST(NamedPipeEvents, TheVersionLine) {
