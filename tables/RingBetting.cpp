@@ -103,6 +103,12 @@ bool StreetDone(TRingGame& t, int n, TMoney cap, TMoney top) {
 
 // --- The round
 
+TMoney TRingGame::FixedStep() {
+  const TMoney smallBet = HandSettings().SmallBet, bigBet = HandSettings().BigBet;
+  if (Is7Card()) return (Street >= 5 || DoubleBet) ? bigBet : smallBet;
+  return PreTurn ? smallBet : bigBet;
+}
+
 int TRingGame::PlayStreet() {
   const std::string& id = TableID();
   const int n = HandSettings().Seats;
@@ -288,8 +294,7 @@ TMoney TRingGame::GetPlayerAction() {
     const TMoney smallBet = HandSettings().SmallBet, bigBet = HandSettings().BigBet;
     minTo = s.Bet + toCall;
     if (Is7Card() && Street == 3 && toCall == BringIn() && LastRaise.IsZero()) minTo = TMoney();
-    if (Is7Card()) minTo += (Street >= 5 || DoubleBet) ? bigBet : smallBet;
-    else minTo += PreTurn ? smallBet : bigBet;
+    minTo += FixedStep();
     if (CanDoubleBet) {
       maxTo = Min(Min(minTo - smallBet + bigBet, allIn), maxCall);
       if (minTo > maxTo) minTo = maxTo;
@@ -542,8 +547,9 @@ TMoney TRingGame::GetPlayerAction() {
         s.Action = all ? paAllIn : paBet;
       }
       const TMoney increment = amount - CurrentBet;
-      // Fixed limit: less than half a raise is partial; the big-bet forms: less than a full one.
-      PartialRaise = fixedLimit ? increment * 2 < LastRaise : increment < LastRaise;
+      // Fixed limit: less than half the bet of the street is partial (the small bet before the
+      // turn, the big bet after it, as the raise step is); the big-bet forms: less than a full raise.
+      PartialRaise = fixedLimit ? increment * 2 < FixedStep() : increment < LastRaise;
       if (!PartialRaise) {
         for (int i = 1; i <= 10; ++i) Seat[i].HadTurn = false;
         LastRaise = increment;

@@ -501,6 +501,9 @@ class TRingGame : public RingGameBase {
   TMoney PotTotal();      // pots of run 1 plus every bet
   int BetCount();
   TMoney MaxCallable();
+  // The bet of the street in the fixed-limit forms: the raise step, and what an all-in must reach
+  // half of to reopen the betting.
+  TMoney FixedStep();
 
   // Showdown and award (RingShowdown.cpp): steps 34, 36, 38 and 39 of the flow. The award returns
   // false when the table must close now (the pass ends where it is).
@@ -883,6 +886,9 @@ class TRingGame : public RingGameBase {
   // alone), and whether one of them is a record's closing empty line.
   std::string HHGathered_;
   bool HHGatheredEnd_ = false;
+  // A hand's record is in the history (its header written) and not yet ended by its empty line:
+  // a close ends it. Table thread.
+  bool HHRecordOpen_ = false;
   // The header's lines after the hand's own (game, site, table) as slot 0 last had them, with what
   // they were made of: the table's settings, every setting and text (their change counts), the game
   // and the table's name. Kept lines are used while all of these are as they were.

@@ -278,6 +278,53 @@ TEST(RingBetting, AShortAllInRaiseDoesNotReopenTheBetting) {
   EXPECT_EQ(t.Pot[1][1], U(56));
 }
 
+TEST(RingBetting, ALimitAllInReopensTheBettingOnlyWithHalfTheBetOfTheStreet) {
+  // 5/10 Limit Hold'em with blinds of 2 and 5: p1 checks, p2 bets all he has, p3 calls, and p1 may
+  // raise only when that all-in was at least half the bet of the street (5 on the flop, 10 on the
+  // turn and river).
+  struct Case {
+    const char* street;
+    bool preTurn;
+    int64_t allIn;
+    bool reopens;
+  };
+  const Case cases[] = {
+      {"turn", false, 3, false}, {"turn", false, 4, false}, {"river", false, 4, false},
+      {"turn", false, 5, true},  {"turn", false, 6, true},  {"flop", true, 2, false},
+      {"flop", true, 3, true},
+  };
+  for (const Case& c : cases) {
+    BetWorld w;
+    BetTable t("Limit Hold'em");
+    t.SetSmallBlind(U(2));
+    t.SetBigBlind(U(5));
+    t.SetSmallBet(U(5));
+    t.SetBigBet(U(10));
+    t.SitIn(1, "p1", 100);
+    t.SitIn(2, "p2", c.allIn);
+    t.SitIn(3, "p3", 100);
+    t.Dealer = 3;
+    t.PreFlop = false;
+    t.PreTurn = c.preTurn;
+    t.Street = c.preTurn ? 4 : 5;
+    const int64_t bet = c.preTurn ? 5 : 10;
+    Scripted s(t);
+    s.Add("p1", {"Check", "Call"});
+    s.Add("p2", {"Bet " + std::to_string(c.allIn)});
+    s.Add("p3", {"Call"});
+    PlayRound(t);
+    const Lines turns = s.TurnLines();
+    const std::string where = std::string(c.street) + ", all-in " + std::to_string(c.allIn);
+    ASSERT_EQ(turns.size(), 4u) << where << ": " << testing::PrintToString(turns);
+    const std::string to = std::to_string(c.allIn + bet);
+    const std::string expected = "p1: Fold|Call|" + std::string(c.reopens ? "Raise" : "") + "| Call=" +
+                                 std::to_string(c.allIn) +
+                                 (c.reopens ? " MinRaise=" + to + " MaxRaise=" + to : " MinRaise=0 MaxRaise=0") +
+                                 " IncRaise=0 BB=0 Bet=0 Pot=0";
+    EXPECT_EQ(turns[3], expected) << where;
+  }
+}
+
 TEST(RingBetting, AStraddleOpensAtTwiceTheBigBlindAndActsLast) {
   BetWorld w;
   BetTable t("No Limit Hold'em");
