@@ -512,6 +512,7 @@ void TRingGame::CancelHand() {
     HHOtherSlots[static_cast<size_t>(lang - 1)].push_back(texts[static_cast<size_t>(lang)]);
   HandHistory(texts[0]);
   HandHistory("");
+  HHRecordOpen_ = false;
   GameStops();
   SendHistory();
   RefreshPlayerInfoOncePerMinute();
@@ -773,6 +774,7 @@ void TRingGame::PlayHand() {
       for (size_t k = 0; k < kept.Lines.size(); ++k) kept.Lines[k].assign(HHList[k + 1]);
     }
     for (size_t k = 0; k < HHList.size(); ++k) HistoryText(HHList[k]);
+    HHRecordOpen_ = true;
   }
   // 19 to 21. The button and the seats that play.
   if (Is7Card()) {
@@ -842,6 +844,7 @@ void TRingGame::PlayHand() {
   HandResults();
   if (ReplayAndSummary()) SendReplayPacket(id, kRing, Replay);
   HandHistory("");
+  HHRecordOpen_ = false;
   CacheHandHistory();
   // 40. Busted players get a moment to add chips.
   if (SysVars::RebuySeconds->iValue() > 0) {

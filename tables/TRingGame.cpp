@@ -453,6 +453,12 @@ void TRingGame::CloseTable() {
   // 6. and 7.
   if (GameStatus() == rsCloseNow) SendSystemChat(LangVars::DealerHandCancelled);
   SendSystemChat(LangVars::DealerThisTableClose);
+  // A hand the close cut short still ends its record: its closing line, then the empty line.
+  if (HHRecordOpen_) {
+    HandHistory(LangVars::DealerHandCancelled->Value(0));
+    HandHistory("");
+    HHRecordOpen_ = false;
+  }
   CloseHHFile();
   // 8.
   SetGameStatus(rsClosed);

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <random>
 
+#include "settings/LangVars.h"
+#include "settings/TGlobalVar.h"
+#include "support/TempDir.h"
 #include "tables/BotHands.h"
+#include "tables/HistoryLines.h"
 
 namespace {
 
@@ -46,6 +51,43 @@ TEST(RingHands, ClosesAtRandomPointsOfRandomHandsReturnEveryStake) {
   }
 }
 
+TEST(RingHands, ATableClosedInAHandEndsThatHandsRecordInTheHistoryFile) {
+  // Every "Hand #" record of the day file is ended by its empty line before the next record or the
+  // file's end; a hand the close cut short says so in its last line.
+  std::mt19937 rng(5);
+  int cut = 0;
+  for (int i = 0; i < 24 && cut < 3; ++i) {
+    const BotGame& game = BotGames()[static_cast<size_t>(i) % BotGames().size()];
+    BotHandsHooks hooks;
+    hooks.Begin = [] { SysVars::HistorySave->SetsValue("Yes"); };
+    hooks.End = [&] {
+      const std::string folder = GlobalVar->DataFolder() + "HandHistory/";
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const std::vector<std::string> lines = SplitHistoryLines(ReadFileBytes(entry.path().string()));
+        bool open = false;
+        std::string last;
+        for (size_t n = 0; n < lines.size(); ++n) {
+          const std::string& line = lines[n];
+          if (line.rfind("Hand #", 0) == 0 || line.rfind("\xEF\xBB\xBFHand #", 0) == 0) {
+            EXPECT_FALSE(open) << game.Game << ": " << name << " line " << n << ": a record before it is unfinished";
+            open = true;
+          } else if (line.empty() && open) {
+            open = false;
+            if (last == LangVars::DealerHandCancelled->Value(0)) ++cut;
+          }
+          last = line;
+        }
+        EXPECT_FALSE(open) << game.Game << ": " << name << ": the last record is unfinished";
+      }
+      SysVars::HistorySave->SetDefault();
+    };
+    PlayBotHands(game, static_cast<int64_t>(rng() % 3), 900 + static_cast<uint64_t>(i), false,
+                 1 + static_cast<int>(rng() % 2000), hooks);
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(cut, 0) << "some closes landed in a hand";
+}
 
 // A pause asked for after the hand must not undo a close asked for at the same moment: the next
 // pass finds the table closing and leaves it closing (before, it paused the table and its thread
