@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include "settings/GameNames.h"
 #include "tables/BotHands.h"
 
 namespace {
@@ -41,6 +42,24 @@ TEST(RingHandsCloses, AThousandClosesAtRandomPointsOfRandomHands) {
     const BotGame& game = BotGames()[static_cast<size_t>(i) % BotGames().size()];
     PlayBotHands(game, static_cast<int64_t>(rng() % 4), 7000 + static_cast<uint64_t>(i), false,
                  1 + static_cast<int>(rng() % 2000));
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// Every single game name, not only the families above: a short run of each at the most seats its
+// deck allows (seven with six hole cards, eight at Stud and Razz, nine with five hole cards).
+TEST(RingHandsEveryGame, EachOfTheSingleGameNamesPlaysBotHands) {
+#ifdef CARDHALL_EXHAUSTIVE
+  const int64_t hands = 500;
+#else
+  const int64_t hands = 12;
+#endif
+  for (int index = 0; index < kSingleGameCount; ++index) {
+    const std::string name(GameTypeName(index));
+    const int seats = HasStudGame(name) ? 8 : HasOmaha6Game(name) ? 7 : HasOmaha5Game(name) || HasCourchevelGame(name) ? 9 : 10;
+    const BotHandsResult r = PlayBotHands({name.c_str(), seats}, hands, 3000 + static_cast<uint64_t>(index));
+    EXPECT_GE(r.hands, hands) << name;
+    EXPECT_EQ(r.games, std::set<std::string>{name}) << name;
     if (::testing::Test::HasFailure()) break;
   }
 }
