@@ -1,5 +1,6 @@
 #include "sessions/TPlayerSession.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "sessions/LobbyPackets.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/PlayerSite.h"
+#include "sessions/SessionSweeps.h"
 #include "sessions/SessionWalk.h"
 #include "sessions/Suspension.h"
 #include "sessions/TLoginsManager.h"
@@ -591,15 +593,20 @@ bool TPlayerSession::ProcessPacket(const TPacket& Packet, platform::NetConnectio
   const std::string response = Packet.Value("Response");
   const bool isSession = SameText(response, "Session");
   if (Packet.Value("ID").empty() && !isSession) return false;
-  if (Conn != Connection() && !SameText(response, "Reconnect")) return false;
+  // A takeover comes on another connection: nothing of the session is counted or changed until
+  // its proof holds (ProcessReconnect), or anybody who knows the ID could change the session.
+  const bool takeover = Conn != Connection();
+  if (takeover && !SameText(response, "Reconnect")) return false;
   if (!isSession) {
     const int64_t pnum = TextToInt64(Packet.Value("PNum"), 0);
     bool inSequence;
     {
       TWriteGuard guard(Lock);
-      ++FPacketsIn;
       inSequence = pnum > FLastPNum;
-      if (inSequence) FLastPNum = pnum;
+      if (!takeover) {
+        ++FPacketsIn;
+        if (inSequence) FLastPNum = pnum;
+      }
     }
     if (!inSequence) {
       LogError("Out of sequence packet (" + IntText(pnum) + ") received from " + Player() + ", IP " + IP());
@@ -625,6 +632,8 @@ bool TPlayerSession::ProcessPacket(const TPacket& Packet, platform::NetConnectio
     LogError(std::string("ProcessPacket error: ") + e.what() + ", ID=" + FID + ", Response=" + response);
     throw;
   }
+  // A refused takeover leaves the session as it was.
+  if (takeover && Connection() != Conn) return true;
   SetLastAction(Now());
   RefNotice();
   return true;
@@ -1038,6 +1047,9 @@ void TPlayerSession::ProcessReconnect(const TPacket& Packet) {
       FReconnection = nullptr;
       FStatus = "Ok";
       FDisconnected = 0;
+      // The packet counts from here, as the client's own (the dispatch left the count alone).
+      ++FPacketsIn;
+      FLastPNum = std::max(FLastPNum, TextToInt64(Packet.Value("PNum"), 0));
     }
     BindConnection(*newConn, this);
     QueueClear();
@@ -1058,6 +1070,11 @@ void TPlayerSession::ProcessReconnect(const TPacket& Packet) {
 
 void TPlayerSession::ProcessLogout(const TPacket&) {
   std::lock_guard<std::recursive_mutex> guard(PlayerLock);
+  // The places the logout request listed are left first, while the session still holds its player.
+  if (const std::string leaving = Player(); !leaving.empty() && UnregOnLogout) {
+    RemoveFromRingGames(leaving);
+    UnregisterFromTournaments(leaving, false);
+  }
   const std::string player = EndSessionLogin(*this);
   const std::string name = player.empty() ? "IP " + IPWithProxyText(IP(), ProxyIP()) : player;
   if (SessionUpdates) SessionUpdates->QueueAdd("Del", FID);
@@ -1221,6 +1238,8 @@ void TPlayerSession::ProcessChat(const TPacket& Packet) {
   if (player.empty() || !AccountList) return;
   const std::string table = Packet.Value("Table");
   const std::string type = Packet.Value("Type");
+  // Only a table the session has open: anybody could otherwise talk to any table's viewers.
+  if (!IsTableOpen(table, type)) return;
   const int lang = Language();
   const std::string dialog = LangVars::DialogMessage->Value(lang);
   std::string title, color, refusal;

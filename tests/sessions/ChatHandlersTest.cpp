@@ -77,6 +77,40 @@ TEST_F(ChatHandlers, TableChatReachesTheTablesViewersWithTheRightColourAndTitle)
   for (TPlayerSession* viewer : {ann, bob, cy}) EXPECT_TRUE(Drain(viewer).empty());
 }
 
+TEST_F(ChatHandlers, TableChatIsTakenOnlyFromASessionThatHasTheTableOpen) {
+  TestRingGame* ring = AddRing("Ring 1");
+  ring->Seats[2].Player = "Ann";
+  AddAccount("Ann");
+  AddAccount("Eve");
+  TPlayerSession* ann = AddSession("1", "Ann", 0);
+  TPlayerSession* eve = AddSession("2", "Eve", 0);
+  ann->OpenTable("Ring 1", "R");
+  eve->OpenTable("Ring 2", "R");
+  struct Row {
+    TPlayerSession* from;
+    std::string table, type;
+  };
+  const Row rows[] = {
+      {eve, "Ring 1", "R"},  // never opened
+      {eve, "ring 1", "R"},  // another spelling of it
+      {eve, "Ring 2", "T"},  // open, but as a cash table
+      {eve, "Cup - Table 1", "T"},
+  };
+  for (const Row& r : rows) {
+    r.from->ProcessChat(Chat(r.table, r.type, "spoofed"));
+    EXPECT_TRUE(Received(ann, "Chat").empty()) << r.table << " " << r.type;
+    EXPECT_TRUE(Received(eve, "Chat").empty()) << r.table << " " << r.type;
+  }
+  // Opened, the same chat arrives; closed again, it is refused again.
+  eve->OpenTable("Ring 1", "R");
+  eve->ProcessChat(Chat("Ring 1", "R", "hello"));
+  EXPECT_EQ(1u, Received(ann, "Chat").size());
+  eve->CloseTable("Ring 1", "R");
+  Drain(eve);
+  eve->ProcessChat(Chat("Ring 1", "R", "gone"));
+  EXPECT_TRUE(Received(ann, "Chat").empty());
+}
+
 TEST_F(ChatHandlers, SeatedAtATournamentTableByItsName) {
   TestTournament* cup = AddTournament("Cup");
   cup->AddTable();

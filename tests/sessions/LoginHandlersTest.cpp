@@ -145,4 +145,45 @@ TEST_F(LoginHandlers, TheLoginAndLogoutCallbacksTheNewsAndTheLogoutList) {
   CallbackManager->Clear();
 }
 
+TEST_F(LoginHandlers, ALogoutLeavesTheTablesWaitingListsAndRegistrationsItListed) {
+  AddAccount("Kim")->SetSessionKey("K1");
+  TestRingGame* seated = AddRing("R1");
+  seated->Seats[3].Player = "Kim";
+  TestRingGame* waiting = AddRing("R2");
+  waiting->Waiting = {"kim"};
+  TestRingGame* other = AddRing("R3");
+  other->Seats[0].Player = "Lee";
+  TestTournament* unregisters = AddTournament("T1");
+  unregisters->Registered = {"Kim"};
+  unregisters->UnregAtLogout = true;
+  TestTournament* keeps = AddTournament("T2");
+  keeps->Registered = {"Kim"};
+
+  TPlayerSession* s = AddSession("1", "", 0);
+  ASSERT_TRUE(s->OpenObj());  // held here: the logout takes it out of the list
+  DXHold<TPlayerSession> keep(s);
+  s->ProcessLogin(KeyLogin("Kim", "K1"));
+  ASSERT_EQ("Kim", s->Player());
+  // The login reopened his seat.
+  ASSERT_EQ(seated->QueuedCommands(), std::vector<std::string>{"Command=Reconnect|Player=Kim"});
+  s->ProcessLogout({});
+  EXPECT_EQ(seated->QueuedCommands(),
+            (std::vector<std::string>{"Command=Reconnect|Player=Kim", "Command=UnseatPlayer|Player=Kim"}));
+  EXPECT_EQ(waiting->QueuedCommands(), std::vector<std::string>{"Command=Unregister|Player=Kim|Lang=0"});
+  EXPECT_TRUE(other->QueuedCommands().empty()) << "Lee's table";
+  EXPECT_EQ(unregisters->QueuedCommands(), std::vector<std::string>{"Command=Unregister|Player=Kim|Lang=0"});
+  EXPECT_TRUE(keeps->QueuedCommands().empty()) << "a tournament that keeps its players at a logout";
+  EXPECT_FALSE(PlayerSessions->GetKeyObject("1"));
+
+  // A session that keeps its places at a logout leaves nothing.
+  AddAccount("Lee")->SetSessionKey("K2");
+  TPlayerSession* lee = AddSession("2", "", 0);
+  ASSERT_TRUE(lee->OpenObj());
+  DXHold<TPlayerSession> keepLee(lee);
+  lee->ProcessLogin(KeyLogin("Lee", "K2"));
+  lee->UnregOnLogout = false;
+  lee->ProcessLogout({});
+  EXPECT_EQ(other->QueuedCommands(), std::vector<std::string>{"Command=Reconnect|Player=Lee"});
+}
+
 }  // namespace
