@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <stdexcept>
@@ -19,25 +20,44 @@
 
 namespace {
 
-class Generator {
- public:
-  Generator() { SeedFromSystem(); }
-  ~Generator() {
-    EVP_CIPHER_CTX_free(ctx_);
-    std::memset(buf_, 0, sizeof buf_);
+bool FillFromSystem(uint8_t* out, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = getrandom(out + got, n - got, 0);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      std::memset(out, 0, n);
+      return false;
+    }
+    got += static_cast<size_t>(r);
   }
+  return true;
+}
 
-  std::mutex lock;  // RandomLock
-  THandNumberSource handNumbers;
-  std::atomic<THandNumberPace> pace{nullptr};  // read before the lock
-  int64_t ownHandNumber = 0;
+// What every thread's generator follows. A new generation (SeedRandom, SeedRandomWithKey) makes
+// each generator take a new key at its next draw.
+struct Control {
+  std::mutex lock;
+  std::atomic<uint64_t> generation{1};
+  bool keyed = false;                 // under lock: the generation's key is `key`, not the system's
+  std::array<uint8_t, 32> key{};      // under lock
+  std::array<uint8_t, 32> process{};  // the process's own seed, for threads without a system source
+  uint64_t derived = 0;               // under lock: keys derived from it so far
+  std::deque<uint8_t> injected;       // under lock
+  std::atomic<bool> injecting{false};
+  std::atomic<bool> failed{false};
+  // The hand-number source; a replaced one is kept (a shuffle may be running it), never freed.
+  std::atomic<const THandNumberSource*> handNumbers{nullptr};
+  std::vector<std::unique_ptr<THandNumberSource>> sources;  // under lock
+  std::atomic<THandNumberPace> pace{nullptr};
+  std::atomic<int64_t> ownHandNumber{0};
 
-  void SeedFromSystem() {
+  Control() {
     uint8_t seed[32] = {};
-    failed_ = !FillFromSystem(seed, sizeof seed);
-    if (failed_) {
-      // No system source: XOR in the monotonic clock's low byte at each of 32 steps with a
-      // sleep of 1 to 3 ms between them, so that the readings carry scheduling jitter.
+    if (!FillFromSystem(seed, sizeof seed)) {
+      failed.store(true);
+      // No system source: XOR in the monotonic clock's low byte at each of 32 steps with a sleep of
+      // 1 to 3 ms between them, so that the readings carry scheduling jitter.
       for (uint8_t& b : seed) {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -45,29 +65,37 @@ class Generator {
         std::this_thread::sleep_for(std::chrono::milliseconds(1 + (ts.tv_nsec >> 8) % 3));
       }
     }
-    std::array<uint8_t, 32> key = Sha256Digest(std::string_view(reinterpret_cast<const char*>(seed), sizeof seed));
-    Key(key);
+    process = Sha256Digest(std::string_view(reinterpret_cast<const char*>(seed), sizeof seed));
     std::memset(seed, 0, sizeof seed);
-    std::memset(key.data(), 0, key.size());
+  }
+};
+
+Control& Ctl() {
+  // Never freed: threads may draw until the process ends.
+  static Control* control = new Control;
+  return *control;
+}
+
+// Seed when the program loads, before any service thread runs.
+[[maybe_unused]] const bool g_seededAtLoad = (Ctl(), true);
+
+class Generator {
+ public:
+  ~Generator() {
+    EVP_CIPHER_CTX_free(ctx_);
+    std::memset(buf_, 0, sizeof buf_);
   }
 
-  void Key(const std::array<uint8_t, 32>& key) {
-    if (!ctx_) ctx_ = EVP_CIPHER_CTX_new();
-    uint8_t iv[16] = {};  // block counter 0, nonce 0: each key is used for one stream only
-    if (!ctx_ || EVP_EncryptInit_ex(ctx_, EVP_chacha20(), nullptr, key.data(), iv) != 1)
-      throw std::runtime_error("random generator: ChaCha20 is not available");
-    pos_ = sizeof buf_;
-    injected_.clear();
-    for (int i = 0; i < 256; ++i) Byte();  // the first 256 bytes are thrown away
+  // Takes the key of the current generation when the generator's is older.
+  void Follow(Control& c) {
+    const uint64_t generation = c.generation.load(std::memory_order_acquire);
+    if (generation != generation_) Reseed(c, generation);
   }
-
-  bool Failed() const { return failed_; }
 
   uint8_t Byte() {
-    if (!injected_.empty()) {
-      uint8_t b = injected_.front();
-      injected_.pop_front();
-      return b;
+    if (Ctl().injecting.load(std::memory_order_relaxed)) {
+      uint8_t b;
+      if (TakeInjected(b)) return b;
     }
     if (pos_ == sizeof buf_) Refill();
     return buf_[pos_++];
@@ -76,7 +104,7 @@ class Generator {
   // Two bytes as one 16-bit draw, the first byte high; straight from the buffer while it holds
   // two and no test bytes wait.
   uint32_t Draw16() {
-    if (pos_ + 2 <= sizeof buf_ && injected_.empty()) {
+    if (pos_ + 2 <= sizeof buf_ && !Ctl().injecting.load(std::memory_order_relaxed)) {
       const uint32_t v = static_cast<uint32_t>(buf_[pos_]) << 8 | buf_[pos_ + 1];
       pos_ += 2;
       return v;
@@ -89,25 +117,57 @@ class Generator {
   // The keystream bytes of the buffer not read yet, for a reader that takes them in place and
   // then says how many it took (Consume); none while test bytes wait.
   std::span<const uint8_t> Buffered() const {
-    if (!injected_.empty()) return {};
+    if (Ctl().injecting.load(std::memory_order_relaxed)) return {};
     return std::span<const uint8_t>(buf_ + pos_, sizeof buf_ - pos_);
   }
   void Consume(size_t n) { pos_ += n; }
 
-  void Inject(const std::vector<uint8_t>& bytes) { injected_.assign(bytes.begin(), bytes.end()); }
-
  private:
-  static bool FillFromSystem(uint8_t* out, size_t n) {
-    size_t got = 0;
-    while (got < n) {
-      ssize_t r = getrandom(out + got, n - got, 0);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        std::memset(out, 0, n);
-        return false;
-      }
-      got += static_cast<size_t>(r);
+  void Reseed(Control& c, uint64_t generation) {
+    std::array<uint8_t, 32> key{};
+    bool keyed;
+    {
+      std::lock_guard<std::mutex> guard(c.lock);
+      keyed = c.keyed;
+      if (keyed) key = c.key;
     }
+    if (!keyed) {
+      uint8_t seed[32] = {};
+      if (!FillFromSystem(seed, sizeof seed)) {
+        c.failed.store(true);
+        // A key of its own from the process's seed and a number no other thread gets.
+        std::lock_guard<std::mutex> guard(c.lock);
+        std::memcpy(seed, c.process.data(), c.process.size());
+        const uint64_t n = ++c.derived;
+        for (size_t i = 0; i < sizeof n; ++i) seed[i] ^= static_cast<uint8_t>(n >> (8 * i));
+      }
+      key = Sha256Digest(std::string_view(reinterpret_cast<const char*>(seed), sizeof seed));
+      std::memset(seed, 0, sizeof seed);
+    }
+    Key(key);
+    std::memset(key.data(), 0, key.size());
+    generation_ = generation;
+  }
+
+  void Key(const std::array<uint8_t, 32>& key) {
+    if (!ctx_) ctx_ = EVP_CIPHER_CTX_new();
+    uint8_t iv[16] = {};  // block counter 0, nonce 0: each key is used for one stream only
+    if (!ctx_ || EVP_EncryptInit_ex(ctx_, EVP_chacha20(), nullptr, key.data(), iv) != 1)
+      throw std::runtime_error("random generator: ChaCha20 is not available");
+    pos_ = sizeof buf_;
+    for (int i = 0; i < 256; ++i) {  // the first 256 bytes are thrown away
+      if (pos_ == sizeof buf_) Refill();
+      ++pos_;
+    }
+  }
+
+  static bool TakeInjected(uint8_t& b) {
+    Control& c = Ctl();
+    std::lock_guard<std::mutex> guard(c.lock);
+    if (c.injected.empty()) return false;
+    b = c.injected.front();
+    c.injected.pop_front();
+    if (c.injected.empty()) c.injecting.store(false, std::memory_order_relaxed);
     return true;
   }
 
@@ -120,23 +180,25 @@ class Generator {
   }
 
   EVP_CIPHER_CTX* ctx_ = nullptr;
-  uint8_t buf_[4096];
+  uint64_t generation_ = 0;
+  // Small: every thread that draws (a connection's, for its keys) keeps one.
+  uint8_t buf_[1024];
   size_t pos_ = sizeof buf_;
-  bool failed_ = false;
-  std::deque<uint8_t> injected_;
 };
 
+thread_local std::unique_ptr<Generator> t_generator;
+
+// The calling thread's generator, with the key of the current generation.
 Generator& Gen() {
-  static Generator g;
-  return g;
+  if (!t_generator) t_generator = std::make_unique<Generator>();
+  t_generator->Follow(Ctl());
+  return *t_generator;
 }
 
-// Seed when the program loads, before any service thread runs.
-[[maybe_unused]] const bool g_seededAtLoad = (Gen(), true);
-
-int64_t NextHandNumberLocked(Generator& g) {
-  if (g.handNumbers) return g.handNumbers();
-  return ++g.ownHandNumber;
+int64_t NextHandNumber() {
+  Control& c = Ctl();
+  if (const THandNumberSource* source = c.handNumbers.load(std::memory_order_acquire)) return (*source)();
+  return c.ownHandNumber.fetch_add(1) + 1;
 }
 
 // A draw below n: the 16-bit draws at or above limit = q * n (q = 65536 / n) are drawn again, and
@@ -169,9 +231,8 @@ inline int BelowSmall(Generator& g, int n) {
 template <typename Deck>
 int64_t Shuffle(Deck& deck) {
   static_assert(std::tuple_size_v<Deck> <= kStepBounds);
+  if (const THandNumberPace pace = Ctl().pace.load(std::memory_order_acquire)) pace();
   Generator& g = Gen();
-  if (const THandNumberPace pace = g.pace.load(std::memory_order_acquire)) pace();
-  std::lock_guard<std::mutex> guard(g.lock);
   int k = static_cast<int>(deck.size());
   auto place = [&deck, &k](int r) {
     std::swap(deck[static_cast<size_t>(r)], deck[static_cast<size_t>(k - 1)]);
@@ -192,22 +253,19 @@ int64_t Shuffle(Deck& deck) {
     // ... and one the long way across a refill, or from test bytes.
     if (k >= 2) place(BelowSmall(g, k));
   }
-  return NextHandNumberLocked(g);
+  return NextHandNumber();
 }
 
 }  // namespace
 
 void SeedRandom() {
-  Generator& g = Gen();
-  std::lock_guard<std::mutex> guard(g.lock);
-  g.SeedFromSystem();
+  Control& c = Ctl();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.keyed = false;
+  c.generation.fetch_add(1, std::memory_order_release);
 }
 
-bool RandomSeedFailed() {
-  Generator& g = Gen();
-  std::lock_guard<std::mutex> guard(g.lock);
-  return g.Failed();
-}
+bool RandomSeedFailed() { return Ctl().failed.load(); }
 
 uint8_t RandomByte() { return Gen().Byte(); }
 
@@ -223,11 +281,7 @@ int RandomBelow(int n) {
   return static_cast<int>(v / q);
 }
 
-int RandomInt(int n) {
-  Generator& g = Gen();
-  std::lock_guard<std::mutex> guard(g.lock);
-  return RandomBelow(n);
-}
+int RandomInt(int n) { return RandomBelow(n); }
 
 std::string RandomHex(int count) {
   if (count <= 0) return std::string();
@@ -238,29 +292,50 @@ std::string RandomHex(int count) {
 
 void RandomBytes(void* buffer, size_t count) {
   Generator& g = Gen();
-  std::lock_guard<std::mutex> guard(g.lock);
   auto* p = static_cast<uint8_t*>(buffer);
   for (size_t i = 0; i < count; ++i) p[i] = g.Byte();
+}
+
+void SystemRandomBytes(void* buffer, size_t count) {
+  auto* p = static_cast<uint8_t*>(buffer);
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t r = getrandom(p + got, count - got, 0);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      RandomBytes(p + got, count - got);
+      return;
+    }
+    got += static_cast<size_t>(r);
+  }
 }
 
 int64_t ShuffleDeck(TCardDeck& deck) { return Shuffle(deck); }
 int64_t ShuffleDeck6(TCardDeck6& deck) { return Shuffle(deck); }
 
 void SetHandNumberSource(THandNumberSource source, THandNumberPace pace) {
-  Generator& g = Gen();
-  std::lock_guard<std::mutex> guard(g.lock);
-  g.handNumbers = std::move(source);
-  g.pace.store(pace, std::memory_order_release);
+  Control& c = Ctl();
+  std::lock_guard<std::mutex> guard(c.lock);
+  const THandNumberSource* installed = nullptr;
+  if (source) {
+    c.sources.push_back(std::make_unique<THandNumberSource>(std::move(source)));
+    installed = c.sources.back().get();
+  }
+  c.handNumbers.store(installed, std::memory_order_release);
+  c.pace.store(pace, std::memory_order_release);
 }
 
 void SeedRandomWithKey(const std::array<uint8_t, 32>& key) {
-  Generator& g = Gen();
-  std::lock_guard<std::mutex> guard(g.lock);
-  g.Key(key);
+  Control& c = Ctl();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.keyed = true;
+  c.key = key;
+  c.generation.fetch_add(1, std::memory_order_release);
 }
 
 void InjectRandomBytesForTest(const std::vector<uint8_t>& bytes) {
-  Generator& g = Gen();
-  std::lock_guard<std::mutex> guard(g.lock);
-  g.Inject(bytes);
+  Control& c = Ctl();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.injected.assign(bytes.begin(), bytes.end());
+  c.injecting.store(!c.injected.empty(), std::memory_order_relaxed);
 }

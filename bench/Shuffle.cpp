@@ -1,5 +1,5 @@
-// Deck shuffles per second from one thread and from several at once (they serialise on the
-// generator's lock), and the cost of the other draws.
+// Deck shuffles per second from one thread and from several at once (each thread draws from a
+// generator of its own), and the cost of the other draws.
 #include <benchmark/benchmark.h>
 
 #include <numeric>

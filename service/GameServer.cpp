@@ -243,7 +243,6 @@ std::string StartServer() {
     g_startTime.store(UtcNowDateTime());
     // 9. Sessions left from before are dropped (never freed under a connection that holds one).
     DropAllSessions();
-    GlobalVar->ResetSessionID();
     // 10. The callback queue (CallbackManager, log/: it exists for the life of the process, its
     // poster comes with the API) and the logged-in players list are made ready here, before the
     // flag that lets everyone use them.

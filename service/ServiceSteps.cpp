@@ -56,8 +56,8 @@ void InstallHooks() {
   HTTPServerEvents::BodyLimitHook = &RequestBodyLimit;
   WSServerEvents::Player = {&PlayerConnect, &PlayerExecute, &PlayerDisconnect};
   WSServerEvents::Admin = {&AdminConnect, &AdminExecute, &AdminDisconnect};
-  // Every shuffled deck takes its hand number from the house counters, inside the generator's lock,
-  // after waiting while the numbers ran too far ahead of the stored counter.
+  // Every shuffled deck takes its hand number from the house counters, after waiting while the
+  // numbers ran too far ahead of the stored counter.
   SetHandNumberSource([] { return HouseAccounts->NextHandNumber(); }, [] { HouseAccounts->PaceHandNumbers(); });
   // The avatar route reads the avatar file the player's account names.
   AvatarFileLookup = [](const std::string& player, std::string& avatarFile) {

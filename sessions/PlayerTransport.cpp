@@ -5,6 +5,7 @@
 
 #include "base/LogSink.h"
 #include "base/NetHelpers.h"
+#include "base/Random.h"
 #include "base/TGUIUpdate.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
@@ -66,7 +67,7 @@ TPlayerSession* CreateSession(platform::NetConnection& Context, TConnectRec& rec
   PlayerSessions->LockList();
   try {
     if (PlayerSessions->Count() < maxSessions) {
-      id = GlobalVar->NextSessionID();
+      id = NewSessionID([](const std::string& candidate) { return PlayerSessions->IsObject(candidate); });
       session = new TPlayerSession(&Context, id, record.IP, record.Proxy);
       session->OpenObj();
       if (!PlayerSessions->AddKeyObject(id, session)) {
@@ -87,6 +88,15 @@ TPlayerSession* CreateSession(platform::NetConnection& Context, TConnectRec& rec
 }
 
 }  // namespace
+
+std::string NewSessionID(const std::function<bool(const std::string&)>& taken) {
+  for (;;) {
+    char bytes[4];
+    SystemRandomBytes(bytes, sizeof bytes);
+    std::string id = HexText(std::string_view(bytes, sizeof bytes));
+    if (!taken(id)) return id;
+  }
+}
 
 std::string DisconnectNoticeJson(const std::string& text) {
   return PacketBuilder("DisconnectNotice").Text("Text", text).Json();

@@ -4,6 +4,7 @@
 // (up to 100 queued packets out, then at most one frame in: "Session" creates the session,
 // "Reconnect" offers the connection to an existing one, everything else goes to the session's
 // dispatch); PlayerDisconnect marks the session disconnected when this was its connection.
+#include <functional>
 #include <string>
 
 #include "platform/NetConnection.h"
@@ -45,3 +46,7 @@ void BindConnection(platform::NetConnection& Context, TPlayerSession* session);
 void DropAllSessions();
 // The connection's client address as the handshake found it (with its proxy, when any).
 std::string ConnectionAddressText(platform::NetConnection& Context);
+// A new session ID: 8 upper-case hexadecimal digits from the system's random source, drawn again
+// while `taken` says a live session holds it. Counted IDs would let anybody name other players'
+// sessions.
+std::string NewSessionID(const std::function<bool(const std::string&)>& taken);

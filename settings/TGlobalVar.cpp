@@ -61,8 +61,6 @@ std::string TGlobalVar::NextID(int32_t& counter, const char* prefix) {
   return prefix + std::string(buf);
 }
 
-std::string TGlobalVar::NextSessionID() { return NextID(nextSessionID_, ""); }
-void TGlobalVar::ResetSessionID() { Put(nextSessionID_, int32_t{0}); }
 std::string TGlobalVar::NextAdminID() { return NextID(nextAdminID_, "A-"); }
 std::string TGlobalVar::NextBlackListKey() { return NextID(nextBlacklistKey_, ""); }
 

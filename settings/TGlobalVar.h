@@ -71,8 +71,6 @@ class TGlobalVar {
   void SetURLCRC(const std::string& v);
 
   // Identifier counters: increment, then format, so the first is 1.
-  std::string NextSessionID();     // "00000001"
-  void ResetSessionID();           // at every game server start
   std::string NextAdminID();       // "A-00000001", never reset
   std::string NextBlackListKey();  // "00000001", never reset
 
@@ -116,7 +114,6 @@ class TGlobalVar {
   uint32_t memory_ = 0;
   int32_t nextAdminID_ = 0;
   int32_t nextBlacklistKey_ = 0;
-  int32_t nextSessionID_ = 0;
   std::atomic<bool> running_{false};
   int runningRing_ = 0;
   int runningTrny_ = 0;

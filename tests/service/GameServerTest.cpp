@@ -86,13 +86,11 @@ class LoadedAccounts {
   TempDir dir_;
 };
 
-TEST(GameServer, StartAndStopSwitchTheFlagTheFilesAndTheSessionNumbers) {
+TEST(GameServer, StartAndStopSwitchTheFlagAndTheFiles) {
   LoadedAccounts accounts;
   CapturedLog log;
   ASSERT_FALSE(Online());
   EXPECT_EQ(StopServer(false), "Server not running");
-  GlobalVar->NextSessionID();
-  GlobalVar->NextSessionID();
 
   EXPECT_EQ(StartServer(), "");
   EXPECT_TRUE(Online());
@@ -100,7 +98,6 @@ TEST(GameServer, StartAndStopSwitchTheFlagTheFilesAndTheSessionNumbers) {
   EXPECT_EQ(ImageFileCount(), 38u);
   EXPECT_EQ(AudioFileCount(), 12u);
   EXPECT_NE(ClientFilesCrc(), 0u);
-  EXPECT_EQ(GlobalVar->NextSessionID(), "00000001") << "numbered from 1 again at every start";
   EXPECT_NEAR(ServerStartTime(), UtcNowDateTime(), 1.0 / 24);
   EXPECT_EQ(StartServer(), "Server already running");
 

@@ -263,7 +263,7 @@ TEST_F(AccountBinary, ADroppedSessionExpiresAfterTheLimitAndASilentOneIsTold) {
   // Dropped: the connection ends without a word after the session's answer.
   Client({}, 0);
   ws.Drop(lastClient_);
-  EXPECT_TRUE(WaitForLogLine(Log("EventLog"), "Connection 00000001 expired for IP 127.0.0.1, PC 00000000", 30000))
+  EXPECT_TRUE(WaitForLogLine(Log("EventLog"), " expired for IP 127.0.0.1, PC 00000000", 30000))
       << Logs();
   // Silent: the notice, then the close.
   Client({}, 0);
@@ -272,7 +272,7 @@ TEST_F(AccountBinary, ADroppedSessionExpiresAfterTheLimitAndASilentOneIsTold) {
   EXPECT_EQ(silent.Messages.back(), R"({"Command":"Message","Text":"Session expired. Refresh your browser page and login )"
                                     R"(again.","Disconnect":"Yes"})");
   EXPECT_NE(silent.Closed, 0);
-  EXPECT_TRUE(WaitForLogLine(Log("EventLog"), "Connection 00000002 expired (max idle) for IP 127.0.0.1, PC 00000000"));
+  EXPECT_TRUE(WaitForLogLine(Log("EventLog"), " expired (max idle) for IP 127.0.0.1, PC 00000000"));
   EXPECT_EQ(0, server.Stop());
 }
 

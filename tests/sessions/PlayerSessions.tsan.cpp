@@ -41,7 +41,6 @@ TEST(PlayerSessionThreads, QueuesTakeoversAndDisconnectsTogether) {
   CapturedLog log;
   CreateSysVars();
   GlobalVar->SetRunning(true);
-  GlobalVar->ResetSessionID();
   WSServerEvents::Side saved = WSServerEvents::Player;
   WSServerEvents::Player = {&PlayerConnect, &PlayerExecute, &PlayerDisconnect};
   {

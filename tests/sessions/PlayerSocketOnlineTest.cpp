@@ -70,7 +70,7 @@ TEST_F(PlayerSocketOnline, ASessionAnswersAndSilenceBringsThePing) {
   ASSERT_EQ(7u, lines.size()) << (lines.empty() ? "" : lines.back());
   EXPECT_EQ("OPEN", lines[0]);
   EXPECT_EQ(0u, lines[1].rfind(R"(TEXT {"Command":"Language",)", 0)) << lines[1];
-  EXPECT_EQ(0u, lines[2].rfind(R"(TEXT {"Command":"Session","ID":"00000001",)", 0)) << lines[2];
+  EXPECT_EQ(0u, lines[2].rfind(R"(TEXT {"Command":"Session","ID":")", 0)) << lines[2];
   EXPECT_EQ(0u, lines[5].rfind(R"(TEXT {"Command":"Logins",)", 0)) << lines[5];
   EXPECT_EQ(R"(TEXT {"Command":"Ping","Pong":"No"})", lines[6]);
   EXPECT_GE(ElapsedMs(start), 20000);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "base/Json.h"
@@ -53,6 +54,14 @@ std::string SessionRequest(int64_t pnum = 1, const std::string& version = "7.33"
   return ClientPacket("Session", "", pnum, {{"PC", "00000000"}, {"Version", version}, {"SitePassword", password}});
 }
 
+// 8 upper-case hexadecimal digits.
+bool IsSessionIDForm(const std::string& id) {
+  if (id.size() != 8) return false;
+  for (char c : id)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
+
 bool HasThreadNamed(const std::string& name) {
   for (const std::string& id : SplitText(ProcessThreadIDs(), "\r\n"))
     if (!id.empty() && ThreadName(static_cast<TThreadID>(std::stoul(id))) == name) return true;
@@ -70,7 +79,6 @@ class PlayerServer : public ::testing::Test {
     // Without lurkers the answer to "Session" is the texts and the session alone.
     SysVars::AllowLurkers->SetsValue("No");
     GlobalVar->SetRunning(true);
-    GlobalVar->ResetSessionID();
     saved_ = WSServerEvents::Player;
     WSServerEvents::Player = {&PlayerConnect, &PlayerExecute, &PlayerDisconnect};
     server_.Listener.Bindings = {{"127.0.0.1", 0}};
@@ -111,23 +119,52 @@ TEST_F(PlayerServer, SessionCreatesTheSessionAndNamesTheConnectionThread) {
   auto c = Open();
   TPacket reply = StartSession(*c);
   EXPECT_EQ("Session", reply.Value("Command"));
-  EXPECT_EQ("00000001", reply.Value("ID"));
+  const std::string id = reply.Value("ID");
+  EXPECT_TRUE(IsSessionIDForm(id)) << id;
   EXPECT_EQ(20u, reply.Value("ReconKey").size());
   ASSERT_EQ(1, PlayerSessions->Count());
-  auto session = OpenSession("00000001");
+  auto session = OpenSession(id);
   ASSERT_TRUE(session);
   EXPECT_EQ(reply.Value("ReconKey"), session->ReconKey());
   EXPECT_EQ(1, session->LastPNum());
   EXPECT_EQ(1, session->PacketsIn());
   EXPECT_EQ("Ok", session->Status());
-  EXPECT_TRUE(WaitFor([] { return HasThreadNamed("WebSocket Player (00000001 - 127.0.0.1)"); }));
+  EXPECT_TRUE(WaitFor([&] { return HasThreadNamed("WebSocket Player (" + id + " - 127.0.0.1)"); }));
   EXPECT_TRUE(WaitFor([&] { return log_.Events().size() >= 1; }));
-  EXPECT_EQ("Connect|Connection 00000001 accepted from IP 127.0.0.1, PC 00000000", log_.Events().at(0));
+  EXPECT_EQ("Connect|Connection " + id + " accepted from IP 127.0.0.1, PC 00000000", log_.Events().at(0));
   // A second "Session" on the same connection changes nothing.
   c->SendText(SessionRequest());
-  c->SendText(ClientPacket("Pong", "00000001", 2));
+  c->SendText(ClientPacket("Pong", id, 2));
   EXPECT_TRUE(WaitFor([&] { return session->LastPNum() == 2; }));
   EXPECT_EQ(1, PlayerSessions->Count());
+}
+
+TEST_F(PlayerServer, SessionIDsAreDrawnAtRandomAndNeverOneALiveSessionHolds) {
+  // Eight sessions at once: eight different IDs of the form, and no run of counted ones.
+  std::vector<std::unique_ptr<TestWsClient>> clients;
+  std::set<std::string> ids;
+  int counted = 0;
+  std::string last;
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(Open());
+    const std::string id = StartSession(*clients.back()).Value("ID");
+    EXPECT_TRUE(IsSessionIDForm(id)) << id;
+    if (!last.empty() && std::stoul(id, nullptr, 16) == std::stoul(last, nullptr, 16) + 1) ++counted;
+    last = id;
+    ids.insert(id);
+  }
+  EXPECT_EQ(ids.size(), 8u);
+  EXPECT_LT(counted, 2) << "IDs one after the other";
+  // A drawn ID that a live session holds is drawn again.
+  int asked = 0;
+  std::set<std::string> seen;
+  const std::string id = NewSessionID([&](const std::string& candidate) {
+    seen.insert(candidate);
+    return ++asked <= 3;
+  });
+  EXPECT_EQ(asked, 4);
+  EXPECT_TRUE(IsSessionIDForm(id));
+  EXPECT_EQ(seen.size(), 4u) << "each draw a new one";
 }
 
 TEST_F(PlayerServer, LimitsCloseWithTheirCodes) {
@@ -223,7 +260,7 @@ TEST_F(PlayerServer, HarmlessOddInputIsIgnoredAndTheConnectionGoesOn) {
   d->SendFrame(1, "");
   d->SendText("{\"Response\":");
   d->SendText(std::string(65536, '['));
-  EXPECT_EQ("00000001", StartSession(*d).Value("ID"));
+  EXPECT_TRUE(IsSessionIDForm(StartSession(*d).Value("ID")));
 }
 
 TEST_F(PlayerServer, PacketNumbersMustRise) {
@@ -341,6 +378,50 @@ TEST_F(PlayerServer, ReconnectTakesTheSessionOverAndBadAttemptsEndOnlyTheNewConn
   ASSERT_TRUE(b->WaitClosed());
 }
 
+TEST_F(PlayerServer, ARefusedReconnectChangesNothingOfTheSessionItNamed) {
+  auto a = Open();
+  TPacket reply = StartSession(*a);
+  const std::string id = reply.Value("ID"), key = reply.Value("ReconKey");
+  auto session = OpenSession(id);
+  ASSERT_TRUE(session);
+  session->SetLastAction(12345.5);
+  struct Attempt {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> fields;
+    bool loggedIn;
+  };
+  const Attempt attempts[] = {
+      {"a guessed key", {{"ReconKey", "0123456789ABCDEF0123"}}, false},
+      {"the key without the player's proof", {{"ReconKey", key}, {"Player", "Alice"}, {"PWHash", "guess"}}, true},
+      {"the proof of another player", {{"ReconKey", key}, {"Player", "Eve"}, {"PWHash", Sha256Text("SEED" + id)}}, true},
+  };
+  int64_t pnum = 1;
+  for (const Attempt& attempt : attempts) {
+    if (attempt.loggedIn) {
+      session->SetPlayer("Alice");
+      session->SetSeed("SEED");
+    }
+    const int64_t packetsIn = session->PacketsIn();
+    // A number far ahead of the player's own: accepted, it would refuse every packet of hers.
+    auto bad = Open();
+    bad->SendText(ClientPacket("Reconnect", id, int64_t(1) << 40, attempt.fields));
+    ASSERT_TRUE(bad->WaitClosed()) << attempt.what;
+    EXPECT_EQ(pnum, session->LastPNum()) << attempt.what;
+    EXPECT_EQ(packetsIn, session->PacketsIn()) << attempt.what;
+    EXPECT_EQ(12345.5, session->LastAction()) << attempt.what;
+    EXPECT_EQ("Ok", session->Status()) << attempt.what;
+    // Her own next packet is in sequence and answered.
+    a->SendText(ClientPacket("Balance", id, ++pnum));
+    ASSERT_TRUE(WaitFor([&] { return session->LastPNum() == pnum; })) << attempt.what;
+    session->SetLastAction(12345.5);
+  }
+  for (const std::string& e : log_.Errors()) EXPECT_EQ(std::string::npos, e.find("Out of sequence")) << e;
+  session->SendMessage("Title", "still here", "", "");
+  std::string text;
+  for (int i = 0; i < 10 && ParseJsonObject(text).Value("Text") != "still here"; ++i) text = a->ReadText();
+  EXPECT_EQ("still here", ParseJsonObject(text).Value("Text"));
+}
+
 TEST_F(PlayerServer, ADroppedConnectionLeavesTheSessionWaitingForAReconnect) {
   auto c = Open();
   const std::string id = StartSession(*c).Value("ID");
@@ -421,15 +502,15 @@ TEST_F(PlayerServer, OverTlsBytesAlreadyDecryptedAreNotLeftWaiting) {
 TEST_F(PlayerServer, DroppingAllSessionsEndsTheirConnections) {
   auto a = Open();
   auto b = Open();
-  StartSession(*a);
+  const std::string first = StartSession(*a).Value("ID");
   StartSession(*b);
-  auto held = OpenSession("00000001");  // a holder elsewhere keeps its object alive, unlisted
+  auto held = OpenSession(first);  // a holder elsewhere keeps its object alive, unlisted
   ASSERT_TRUE(held);
   DropAllSessions();
   EXPECT_EQ(0, PlayerSessions->Count());
   ASSERT_TRUE(a->WaitClosed());
   ASSERT_TRUE(b->WaitClosed());
-  EXPECT_EQ("00000001", held->ID());
+  EXPECT_EQ(first, held->ID());
   held.reset();
   // The connections are gone and new sessions start afresh.
   EXPECT_TRUE(WaitFor([] { return ConnectData->TCPCount() == 0; }));
@@ -447,7 +528,6 @@ class PlayerPass : public ::testing::Test {
     CreateSysVars();
     SysVars::AllowLurkers->SetsValue("No");
     GlobalVar->SetRunning(true);
-    GlobalVar->ResetSessionID();
     TPlayerSession::SetTickSource(&Tick);
     int fds[2];
     ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
@@ -457,7 +537,9 @@ class PlayerPass : public ::testing::Test {
     PlayerConnect(*conn_, "127.0.0.1", "");
     client_.SendText(SessionRequest());
     PlayerExecute(*conn_);  // creates the session and queues its answer
-    session_ = OpenSession("00000001");
+    const std::vector<std::string> ids = PlayerSessions->GetKeys();
+    ASSERT_EQ(ids.size(), 1u);
+    session_ = OpenSession(ids[0]);
     ASSERT_TRUE(session_);
     PlayerExecute(*conn_);
     ASSERT_EQ("Language", ParseJsonObject(client_.ReadText()).Value("Command"));
@@ -539,7 +621,7 @@ TEST_F(PlayerPass, AFullQueueDropsWithOneErrorLinePerEpisode) {
   for (int i = 0; i < 1003; ++i) session_->SendMessage("T", std::to_string(i), "", "");
   EXPECT_EQ(1000u, session_->QueueCount());
   ASSERT_EQ(1u, log_.Errors().size());
-  EXPECT_EQ("Outgoing queue of session 00000001 (127.0.0.1) is full: packets dropped", log_.Errors()[0]);
+  EXPECT_EQ("Outgoing queue of session " + session_->ID() + " (127.0.0.1) is full: packets dropped", log_.Errors()[0]);
   PlayerExecute(*conn_);
   session_->SendMessage("T", "after", "", "");
   EXPECT_EQ(901u, session_->QueueCount());

@@ -16,7 +16,7 @@ TEST(GlobalStateThreads, CountersNeverHandOutOneIdentifierTwice) {
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i) {
-        got[t].push_back(g.NextSessionID());
+        got[t].push_back(g.NextAdminID());
         g.SumBytesIn(1);
       }
     });

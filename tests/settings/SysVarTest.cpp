@@ -110,16 +110,10 @@ TEST_F(SysVarValues, TypedReadsFollowEveryWriteAtOnce) {
 
 TEST(GlobalState, IdentifierCounters) {
   TGlobalVar g;
-  EXPECT_EQ(g.NextSessionID(), "00000001");
-  EXPECT_EQ(g.NextSessionID(), "00000002");
-  for (int i = 0; i < 13; ++i) g.NextSessionID();
-  EXPECT_EQ(g.NextSessionID(), "00000010");
-  g.ResetSessionID();
-  EXPECT_EQ(g.NextSessionID(), "00000001");
-
   EXPECT_EQ(g.NextAdminID(), "A-00000001");
-  g.ResetSessionID();  // never touches the admin counter
   EXPECT_EQ(g.NextAdminID(), "A-00000002");
+  for (int i = 0; i < 13; ++i) g.NextAdminID();
+  EXPECT_EQ(g.NextAdminID(), "A-00000010");
   EXPECT_EQ(g.NextBlackListKey(), "00000001");
 }
 
