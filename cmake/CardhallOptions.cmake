@@ -35,6 +35,12 @@ if(CARDHALL_FUZZ)
   add_compile_definitions(CARDHALL_SANITIZED=1 CARDHALL_FUZZING=1)
 endif()
 
+# Release keeps its optimisation and carries debug information, as RelWithDebInfo does: the call
+# stacks of the error log and the bug reports name files and lines in every build type.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_compile_options(-g)
+endif()
+
 # Exhaustive tests (every 7-card hand and the like) run whole only in an optimised, unsanitized build;
 # elsewhere they sample.
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT CARDHALL_SANITIZE AND NOT CARDHALL_TSAN AND NOT CARDHALL_FUZZ)
