@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<LogEventHook> eventHook{nullptr};
 std::atomic<LogErrorHook> errorHook{nullptr};
+std::atomic<LogFlushHook> flushHook{nullptr};
 
 }  // namespace
 
@@ -29,4 +30,10 @@ void LogError(const std::string& description) {
     hook(description);
   else
     std::fprintf(stderr, "%s\n", ("Error: " + LineBreaksToDashes(description)).c_str());
+}
+
+void SetLogFlush(LogFlushHook flush) { flushHook.store(flush); }
+
+void FlushLog() {
+  if (LogFlushHook hook = flushHook.load()) hook();
 }

@@ -11,5 +11,12 @@ using LogErrorHook = void (*)(const std::string& description);
 // Null hooks restore standard error.
 void SetLogSink(LogEventHook event, LogErrorHook error);
 
+// Puts every line logged so far into the log's files now (the log's writer otherwise does so within
+// its interval). A store calls it before a commit, so that whatever a kill leaves stored has its log
+// lines in the files. Nothing without a log.
+using LogFlushHook = void (*)();
+void SetLogFlush(LogFlushHook flush);
+void FlushLog();
+
 void LogEvent(const std::string& event, const std::string& description);
 void LogError(const std::string& description);

@@ -38,6 +38,7 @@ std::atomic<LogLineHook> errorBroadcast{nullptr};
 
 void EventToLogData(const std::string& event, const std::string& description);
 void ErrorToLogData(const std::string& description);
+void FlushLogData();
 
 
 struct Category {
@@ -157,19 +158,16 @@ uint64_t PendingLineCount(const TLogData::DailyLog& log) {
   return count;
 }
 
-// The writer thread: every second (or when woken) it flushes the four buffers.
+// The writer thread: every 100 ms (or when woken) it flushes the four buffers, so that a process
+// that is killed loses at most the last tenth of a second of lines.
 class TLogThread : public WorkerThread {
  public:
-  explicit TLogThread(TLogData& log) : WorkerThread(Options{"DX_Log", "LogThread", 1000, false, false}), log_(log) {}
+  explicit TLogThread(TLogData& log)
+      : WorkerThread(Options{"DX_Log", "LogThread", TLogData::kFlushIntervalMs, false, false}), log_(log) {}
   ~TLogThread() override { Stop(); }
 
  protected:
-  void Execute() override {
-    log_.FlushEventLog(true);
-    log_.FlushErrorLog(true);
-    log_.FlushChatLog(true);
-    log_.FlushCallbackLog(true);
-  }
+  void Execute() override { log_.FlushAll(); }
 
  private:
   TLogData& log_;
@@ -182,6 +180,7 @@ TLogData::TLogData() {
   thread_->Start();
   // The layers below the log write through the sink; it reaches LogData once that is set.
   SetLogSink(&EventToLogData, &ErrorToLogData);
+  SetLogFlush(&FlushLogData);
 }
 
 TLogData::~TLogData() {
@@ -300,6 +299,13 @@ void TLogData::FlushGuarded(DailyLog& log, bool lockit) {
   } catch (...) {
     Complain(std::string(log.Kind) + " flush failed: " + CurrentExceptionMessage());
   }
+}
+
+void TLogData::FlushAll() {
+  FlushEventLog(true);
+  FlushErrorLog(true);
+  FlushChatLog(true);
+  FlushCallbackLog(true);
 }
 
 void TLogData::FlushEventLog(bool lockit) { FlushGuarded(Event, lockit); }
@@ -521,6 +527,10 @@ void ErrorToLogData(const std::string& description) {
     log->AddError(description);
   else
     Complain("Error: " + LineBreaksToDashes(description));
+}
+
+void FlushLogData() {
+  if (TLogData* log = LogData) log->FlushAll();
 }
 
 }  // namespace

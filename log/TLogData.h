@@ -4,7 +4,9 @@
 // Recent event and error lines are kept in memory for the console; every line goes to a daily file
 // in DataFolder + "Logs/" ("EventLog2026-12-12.txt", "ErrorLog...", "LobbyChat...", "Callback..."),
 // UTF-8 with a byte-order mark, CR LF line ends. Callers only append to memory under the lock; the
-// writer thread "DX_Log" puts the buffered bytes on disk once a second.
+// writer thread "DX_Log" puts the buffered bytes into the files every 100 ms, and the stores' writers
+// have it done before each commit (FlushLog in base/LogSink.h), so a killed process loses no line of
+// a change it stored.
 //
 // The log never throws to its caller. A file that cannot be opened or written is reported on
 // standard error and its lines are kept (up to a bound, beyond which the oldest are dropped and
@@ -49,6 +51,10 @@ class TLogData {
   std::string GetAllEvents();
   std::string GetAllErrors();
 
+  // The writer's interval: a line reaches its file at most this long after it was logged.
+  static constexpr uint32_t kFlushIntervalMs = 100;
+  // Every log's buffer to its file now.
+  void FlushAll();
   // Write a log's buffer to its file now; lockit false when the caller holds the write lock.
   void FlushEventLog(bool lockit);
   void FlushErrorLog(bool lockit);
