@@ -1,6 +1,7 @@
 #pragma once
-// The transaction history that every balance and ticket change records. Its store (PlayerData.db
-// with its writer) installs itself as the sink when it exists; until then the records wait here,
+// The transaction history that every balance and ticket change records. The accounts store installs
+// itself as the sink once loaded (a transaction is stored in the group of the change it records and
+// reaches PlayerData.db from there, accounts/TAccountsManager.h); until then the records wait here,
 // up to kMaxWaiting, and reach the sink in their order when it is installed. Beyond the bound a
 // record is dropped and counted, and the first drop since the last accepted record logs one error
 // line: history, not money, is what such a drop loses.

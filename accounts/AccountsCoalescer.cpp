@@ -10,7 +10,7 @@ void AccountsCoalescer::Mark(std::span<const AccountsRecord> records, std::vecto
   const size_t mask = capacity - 1;
   for (size_t i = records.size(); i-- > 0;) {
     const AccountsRecord& r = records[i];
-    if (r.Values.empty()) continue;
+    if (r.Values.empty() || !AccountsRecordHasKey(r.Kind)) continue;
     const int table = AccountsRecordTable(r.Kind);
     const std::string_view key = r.Values[0];
     size_t slot = AccountsRecordRowHash(table, key) & mask;

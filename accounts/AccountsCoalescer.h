@@ -14,7 +14,8 @@
 
 class AccountsCoalescer {
  public:
-  // skip gets one flag per record. A record without values neither skips nor is skipped.
+  // skip gets one flag per record. A record without values, and a transaction, neither skips nor is
+  // skipped.
   void Mark(std::span<const AccountsRecord> records, std::vector<bool>& skip);
 
  private:

@@ -29,6 +29,7 @@ const KindInfo kKinds[] = {
     {AccountsRecordKind::AdminUpdate, "AdminUpdate", 2},
     {AccountsRecordKind::AdminDelete, "AdminDelete", 1},
     {AccountsRecordKind::HouseUpdate, "HouseUpdate", 2},
+    {AccountsRecordKind::AddTransaction, "AddTransaction", 6},
 };
 
 }  // namespace
@@ -56,9 +57,13 @@ int AccountsRecordTable(AccountsRecordKind kind) {
       return 1;
     case AccountsRecordKind::HouseUpdate:
       return 2;
+    case AccountsRecordKind::AddTransaction:
+      return 3;
   }
-  return 3;
+  return 4;
 }
+
+bool AccountsRecordHasKey(AccountsRecordKind kind) { return kind != AccountsRecordKind::AddTransaction; }
 
 bool AccountsRecordIsUpdate(AccountsRecordKind kind) {
   return kind == AccountsRecordKind::PlayerUpdate || kind == AccountsRecordKind::AdminUpdate ||
@@ -88,6 +93,8 @@ std::string AccountsRecordStatement(AccountsRecordKind kind) {
       return "DELETE FROM Admin WHERE Name = ?";
     case AccountsRecordKind::HouseUpdate:
       return "REPLACE INTO House (Name, Value) VALUES(?, ?)";
+    case AccountsRecordKind::AddTransaction:
+      return "INSERT INTO PendingTransactions (Date, Player, Currency, Change, Balance, Source) VALUES(?, ?, ?, ?, ?, ?)";
   }
   return "";
 }

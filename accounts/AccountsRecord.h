@@ -13,7 +13,12 @@ enum class AccountsRecordKind : uint8_t {
   AdminUpdate,   // profile name, rights text
   AdminDelete,   // profile name
   HouseUpdate,   // House row name, value
+  // date, player, currency, change, balance, source: a transaction for PlayerData.db, stored in the
+  // same transaction as the balance change it records (PendingTransactions, which the player data's
+  // writer takes over; accounts/TPlayerData.h)
+  AddTransaction,
 };
+inline constexpr int kAccountsRecordKinds = 6;
 
 struct AccountsRecord {
   AccountsRecordKind Kind = AccountsRecordKind::PlayerUpdate;
@@ -51,9 +56,12 @@ bool AccountsRecordKindFromName(std::string_view name, AccountsRecordKind& kind)
 size_t AccountsRecordValueCount(AccountsRecordKind kind);
 // The kind's statement.
 std::string AccountsRecordStatement(AccountsRecordKind kind);
-// The table a record's row belongs to (0 players, 1 rights profiles, 2 house rows); with the first
-// value, the key that tells the row apart.
+// The table a record's row belongs to (0 players, 1 rights profiles, 2 house rows, 3 pending
+// transactions); with the first value, the key that tells the row apart.
 int AccountsRecordTable(AccountsRecordKind kind);
+// A record of a keyed row (a player, a rights profile, a house row), which a later record of the same
+// row may take the place of; not a transaction, which is a row of its own.
+bool AccountsRecordHasKey(AccountsRecordKind kind);
 // An update (replaces its whole row), not a deletion.
 bool AccountsRecordIsUpdate(AccountsRecordKind kind);
 // A hash of a row's table and key.

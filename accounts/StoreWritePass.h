@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -29,9 +30,15 @@
 // The records stay where they are until the pass returns, so their texts are bound without a copy;
 // the parameters are cleared before the pass gives the file's lock back, so no statement keeps a
 // pointer into a record the caller frees afterwards.
+//
+// `before` and `after`, when given, run in the same transaction before and after the records (the
+// store's own rows beside its queue) and return "" or an error text, which rolls the pass back as
+// a record's failure does.
+using StorePassStep = std::function<std::string(TSQLite3Database&)>;
 template <class Record, class Statements>
 std::string WriteStorePass(TStoreFile& file, const std::unique_ptr<Statements>& statements, const std::string& dbName,
-                           std::span<const Record> records, const std::vector<bool>& skip) {
+                           std::span<const Record> records, const std::vector<bool>& skip,
+                           const StorePassStep& before = {}, const StorePassStep& after = {}) {
   std::string error;
   TStoreFile::TGuard g = file.WriteGuard();
   struct ClearBindings {
@@ -54,6 +61,7 @@ std::string WriteStorePass(TStoreFile& file, const std::unique_ptr<Statements>& 
       ~Hold() { db.LeaveMutex(); }
     } hold(db);
     db.BeginTransaction();
+    if (before) error = before(db);
     for (size_t i = 0; i < records.size() && error.empty();) {
       if (!skip.empty() && skip[i]) {
         ++i;
@@ -80,6 +88,7 @@ std::string WriteStorePass(TStoreFile& file, const std::unique_ptr<Statements>& 
       if (rc != SQLITE_OK && rc != SQLITE_DONE) error = dbName + " write error, code " + IntText(rc);
       i += rows;
     }
+    if (error.empty() && after) error = after(db);
     error = file.CommitOrRollback(g, error);
   } catch (const std::exception& e) {
     error = dbName + " write error: " + e.what();

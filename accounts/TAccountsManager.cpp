@@ -10,6 +10,7 @@
 #include <thread>
 #include <span>
 
+#include "accounts/AccountTransactions.h"
 #include "accounts/AccountsBatch.h"
 #include "accounts/StoreWritePass.h"
 #include "accounts/StoredMoney.h"
@@ -22,7 +23,9 @@
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
 #include "crashreport/CallStack.h"
+#include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
 
 TAccountsManager* AccountsManager = new TAccountsManager;
 
@@ -31,6 +34,11 @@ namespace {
 const char kFileName[] = "Accounts.db";
 // Garbage values of single players logged one by one up to this many, then counted.
 constexpr size_t kMaxPlayerWarnings = 100;
+// The transactions stored with their balance changes until PlayerData.db has them (Seq never
+// used twice, so that the player data's store can say how far it got).
+const char kPendingTransactionsTable[] =
+    "CREATE TABLE PendingTransactions (Seq INTEGER PRIMARY KEY AUTOINCREMENT, Date TEXT, Player TEXT, Currency TEXT, "
+    "Change TEXT, Balance TEXT, Source TEXT)";
 const std::string kMissingWithRecovery =
     std::string("Accounts.db is missing while ") + RecoveryFile::kFileName +
     " holds changes that were never written to it; restore Accounts.db (or move the recovery file away) and restart";
@@ -47,7 +55,18 @@ std::vector<std::string> CreateTables() {
   sql.push_back(players + ")");
   sql.push_back("CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT)");
   for (const char* row : kHouseRows) sql.push_back(std::string("INSERT INTO House (Name, Value) VALUES('") + row + "', '0')");
+  sql.push_back(kPendingTransactionsTable);
   return sql;
+}
+
+// A transaction recorded by a balance or ticket operation: queued into the operation's batch, so
+// that it is stored with the change it records.
+void QueueTransactionRecord(const AccountTransactionView& t) {
+  if (!SysVars::DBTransLog->bValue()) return;
+  AccountsRecord r{AccountsRecordKind::AddTransaction, {}};
+  r.Values.reserve(6);
+  for (std::string_view v : {t.Date, t.Player, t.Currency, t.Change, t.Balance, t.Source}) r.Values.emplace_back(v);
+  AccountsManager->QueueAdd(std::move(r));
 }
 
 // False for a missing path and for an empty file (which the store file counts as missing).
@@ -59,7 +78,7 @@ bool HoldsSomething(const std::string& path) {
 }  // namespace
 
 struct TAccountsManager::Statements {
-  std::unique_ptr<TSQLite3Statement> ByKind[5];
+  std::unique_ptr<TSQLite3Statement> ByKind[kAccountsRecordKinds];
   TSQLite3Statement& For(AccountsRecordKind kind) { return *ByKind[static_cast<int>(kind)]; }
   // One record a step for every kind.
   size_t RowsPerStep(AccountsRecordKind) const { return 1; }
@@ -138,14 +157,19 @@ bool TAccountsManager::LoadAccounts() {
   if (!refusal.empty()) return refuse(refusal);
   for (const std::string& w : warnings) LogError(w);
   for (const std::string& w : playerWarnings) LogError(w);
-  AccountsBatch::MoneyHold money;
-  std::lock_guard lk(queueLock_);
-  ++rowEpoch_;
-  takesWritten_.store(queueTakes_.load());
-  state_ = State::Loaded;
-  loadFailure_.clear();
-  thread_ = std::make_unique<TAccountsThread>(*this);
-  thread_->Start();
+  {
+    AccountsBatch::MoneyHold money;
+    std::lock_guard lk(queueLock_);
+    ++rowEpoch_;
+    takesWritten_.store(queueTakes_.load());
+    state_ = State::Loaded;
+    loadFailure_.clear();
+    loadedPath_ = path_;
+    thread_ = std::make_unique<TAccountsThread>(*this);
+    thread_->Start();
+  }
+  // From now on every transaction is stored with its change (those recorded before wait no more).
+  SetAccountTransactionSink(&QueueTransactionRecord);
   return true;
 }
 
@@ -174,8 +198,15 @@ void TAccountsManager::LoadFile(TSQLite3Database& db, bool created, std::vector<
   if (tourney2 > TMoney())
     warnings.push_back("Unexpected balance (" + MoneyText(tourney2) + ") in House Tourney2 account at startup");
   LoadPlayers(db, playerWarnings);
+  int64_t written = 0;
+  {
+    auto seq = db.Prepare("SELECT seq FROM sqlite_sequence WHERE name = 'PendingTransactions'");
+    if (seq->Step() == SQLITE_ROW) written = seq->ColumnInt64(0);
+  }
   std::lock_guard lk(queueLock_);
   adminProfiles_ = std::move(profiles);
+  transactionsWritten_.store(written, std::memory_order_release);
+  transactionsDeleted_ = 0;
 }
 
 void TAccountsManager::PrepareStatements(TSQLite3Database& db, std::vector<std::string>& warnings) {
@@ -196,7 +227,12 @@ void TAccountsManager::PrepareStatements(TSQLite3Database& db, std::vector<std::
     }
   }
   auto statements = std::make_unique<Statements>();
-  for (int k = 0; k < 5; ++k)
+  // A file made before transactions were stored with their changes gets the table, empty.
+  {
+    auto table = db.Prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'PendingTransactions'");
+    if (table->Step() != SQLITE_ROW) db.Execute(kPendingTransactionsTable);
+  }
+  for (int k = 0; k < kAccountsRecordKinds; ++k)
     statements->ByKind[k] = db.Prepare(AccountsRecordStatement(static_cast<AccountsRecordKind>(k)));
   statements_ = std::move(statements);
 }
@@ -447,7 +483,7 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count) {
             last = queue_.size() - 1;
           continue;
         }
-        if (!r.Values.empty()) {
+        if (!r.Values.empty() && AccountsRecordHasKey(r.Kind)) {
           uint32_t& latest = queuedRows_.Latest(queue_, r);
           if (merge && latest != AccountsRowIndex::kNone && AccountsRecordIsUpdate(r.Kind) &&
               AccountsRecordIsUpdate(queue_[latest].Kind)) {
@@ -596,15 +632,39 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
   }
   // At most kMaxPassRecords, and whole groups.
   size_t end = takenDone_;
+  bool transactions = false;
   while (end < taken_.size()) {
+    transactions |= taken_[end].Kind == AccountsRecordKind::AddTransaction;
     ++end;
     if (end - takenDone_ >= kMaxPassRecords && taken_[end - 1].EndsGroup) break;
   }
-  if (end == takenDone_) return Pass::Done;
+  const int64_t taken = transactionsTaken_.load(std::memory_order_acquire);
+  const bool deleting = taken > transactionsDeleted_;
+  if (end == takenDone_ && !deleting) return Pass::Done;
   const std::span<const AccountsRecord> records(taken_.data() + takenDone_, end - takenDone_);
 
   coalescer_.Mark(records, skip_);
-  const std::string error = WriteStorePass(file_, statements_, "Accounts.db", records, skip_);
+  // Every log line of these changes was written before they were queued: into the files with them.
+  FlushLog();
+  int64_t written = 0;
+  const std::string error = WriteStorePass(
+      file_, statements_, "Accounts.db", records, skip_, {}, [&](TSQLite3Database& db) -> std::string {
+        if (deleting) {
+          auto del = db.Prepare("DELETE FROM PendingTransactions WHERE Seq <= ?");
+          del->BindInt64(1, taken);
+          const int rc = del->Step();
+          if (rc != SQLITE_DONE) return "Accounts.db write error, code " + IntText(rc);
+        }
+        if (transactions) {
+          auto seq = db.Prepare("SELECT seq FROM sqlite_sequence WHERE name = 'PendingTransactions'");
+          if (seq->Step() == SQLITE_ROW) written = seq->ColumnInt64(0);
+        }
+        return std::string();
+      });
+  if (error.empty()) {
+    if (deleting) transactionsDeleted_ = taken;
+    if (written > 0) transactionsWritten_.store(written, std::memory_order_release);
+  }
   {
     std::lock_guard lk(queueLock_);
     if (error.empty()) {
@@ -659,13 +719,29 @@ bool TAccountsManager::SaveToRecovery() {
 }
 
 bool TAccountsManager::WaitMarkWritten(uint64_t mark) {
-  std::unique_lock lk(queueLock_);
-  while (!MarkWritten(mark)) {
-    if (state_ != State::Loaded || !thread_ || (failed_ && recoveryErrorLogged_)) return false;
-    thread_->PauseEvent.SetEvent();
-    queueChanged_.wait_for(lk, std::chrono::milliseconds(100));
+  {
+    std::unique_lock lk(queueLock_);
+    while (!MarkWritten(mark)) {
+      if (state_ != State::Loaded || !thread_ || (failed_ && recoveryErrorLogged_)) return false;
+      thread_->PauseEvent.SetEvent();
+      queueChanged_.wait_for(lk, std::chrono::milliseconds(100));
+    }
   }
+  FlushLog();
   return true;
+}
+
+bool TAccountsManager::WaitQueuedWritten() { return WaitMarkWritten(QueueMark()); }
+
+std::string TAccountsManager::FilePath() {
+  std::lock_guard lk(queueLock_);
+  return state_ == State::Loaded || state_ == State::Closed ? loadedPath_ : std::string();
+}
+
+void TAccountsManager::TransactionsTaken(int64_t seq) {
+  int64_t was = transactionsTaken_.load(std::memory_order_relaxed);
+  while (seq > was && !transactionsTaken_.compare_exchange_weak(was, seq, std::memory_order_release)) {
+  }
 }
 
 bool TAccountsManager::WaitWritten(int timeoutMs) {
@@ -776,6 +852,7 @@ void TAccountsManager::Close() {
 
 void TAccountsManager::Reset() {
   Close();
+  SetAccountTransactionSink(nullptr);
   AccountsBatch::MoneyHold money;
   std::lock_guard lk(queueLock_);
   ++rowEpoch_;
@@ -792,4 +869,8 @@ void TAccountsManager::Reset() {
   written_ = savedForRecovery_ = 0;
   takesWritten_.store(queueTakes_.load());
   adminProfiles_.clear();
+  loadedPath_.clear();
+  transactionsWritten_.store(0);
+  transactionsTaken_.store(0);
+  transactionsDeleted_ = 0;
 }

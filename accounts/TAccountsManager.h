@@ -15,6 +15,14 @@
 //   - a group of records (both sides of one money move, AccountsBatch) is never split between two
 //     transactions.
 //
+// The transactions of the balance changes are stored with them, in the same group: while the store
+// is loaded, every transaction recorded (accounts/AccountTransactions.h) is queued here and written
+// into PendingTransactions (Seq INTEGER PRIMARY KEY AUTOINCREMENT, Date, Player, Currency, Change,
+// Balance, Source). The player data's store copies them into its own Transactions in its order
+// (accounts/TPlayerData.h) and says up to which Seq it has stored them; the writer's next pass deletes
+// those. A kill at any moment therefore leaves every balance change with its transaction: in
+// PlayerData.db, or here until the next start copies it.
+//
 // A missing file is created; a file of another version, or one without a version, is left exactly
 // as it is and nothing is loaded: the service runs on (its console stays reachable), no record is
 // queued or written, and the game server refuses to start (AccountsStartError in accounts/Accounts.h).
@@ -91,7 +99,11 @@ class TAccountsManager {
   // while no writer runs or after it failed with the recovery file failing too (nothing would be
   // written), and when the service stops meanwhile.
   bool MarkWritten(uint64_t mark) const { return takesWritten_.load(std::memory_order_acquire) >= mark; }
+  // Once it returns true, the log lines written before the call are in the log's files too.
   bool WaitMarkWritten(uint64_t mark);
+  // QueueMark and WaitMarkWritten at once: waits until everything this thread has queued so far is
+  // stored (the answer to a player about his money waits for it). False as WaitMarkWritten.
+  bool WaitQueuedWritten();
   bool QueueReady();
   size_t QueueCount();
 
@@ -126,6 +138,13 @@ class TAccountsManager {
   bool HasStoredHouseRow(const std::string& row);
   // The Admin rows read by the load (profile name, rights text), for the rights catalogue.
   std::vector<std::pair<std::string, std::string>> AdminProfiles();
+
+  // The pending transactions (above): the highest Seq committed so far (0 before the first), the
+  // store's path (empty while nothing is loaded), and what the player data's store has taken over,
+  // which the writer's next pass deletes.
+  int64_t TransactionsWritten() const { return transactionsWritten_.load(std::memory_order_acquire); }
+  std::string FilePath();
+  void TransactionsTaken(int64_t seq);
 
   // Closes the file (Close) and forgets everything of the load and the queue, so that a test can
   // load again as a new start would (accounts/Accounts.h UnloadAccounts).
@@ -164,6 +183,7 @@ class TAccountsManager {
 
   TStoreFile file_;
   std::string path_;  // of the file last loaded
+  std::string loadedPath_;  // the same, once loaded (under queueLock_)
   std::unique_ptr<Statements> statements_;  // under file_'s lock
   std::unique_ptr<RecoveryFile> recovery_;
   std::unique_ptr<TAccountsThread> thread_;
@@ -208,6 +228,9 @@ class TAccountsManager {
   bool recoveryErrorLogged_ = false;
   uint64_t written_ = 0;
   uint64_t savedForRecovery_ = 0;
+  std::atomic<int64_t> transactionsWritten_{0};
+  std::atomic<int64_t> transactionsTaken_{0};
+  int64_t transactionsDeleted_ = 0;  // the writer's own
   std::vector<std::pair<std::string, std::string>> adminProfiles_;
 };
 

@@ -100,6 +100,7 @@ void THouseAccounts::LoadAccounts(TSQLite3Database& db, std::vector<std::string>
   TWriteGuard guard(Lock);
   for (int a = 0; a < kAccounts; ++a)
     for (int c = 0; c < 2; ++c) balances_[a][c] = balances[a][c];
+  std::lock_guard<std::mutex> counters_(counterLock_);
   handNumber_ = counters[0];
   handSkipPending_ = counters[0] > 0;
   tourneyNumber_ = counters[1];
@@ -118,6 +119,7 @@ void THouseAccounts::Reset() {
   TWriteGuard guard(Lock);
   for (auto& pair : balances_) pair[0] = pair[1] = TMoney();
   player_[0] = player_[1] = TMoney();
+  std::lock_guard<std::mutex> counters(counterLock_);
   handNumber_ = tourneyNumber_ = 0;
   handSkipPending_ = false;
   paced_.store(0);
@@ -265,7 +267,7 @@ int64_t THouseAccounts::SkippedHandNumber(int64_t counter) {
 }
 
 int64_t THouseAccounts::NextCounter(int64_t& counter, const char* row) {
-  TWriteGuard guard(Lock);
+  std::lock_guard<std::mutex> guard(counterLock_);
   if (counter < std::numeric_limits<int64_t>::max()) ++counter;
   const int64_t value = counter;
   AccountsManager->QueueNow(HouseRecord(row, IntText(value)));
@@ -274,7 +276,7 @@ int64_t THouseAccounts::NextCounter(int64_t& counter, const char* row) {
 
 int64_t THouseAccounts::NextHandNumber() {
   {
-    TWriteGuard guard(Lock);
+    std::lock_guard<std::mutex> guard(counterLock_);
     if (handSkipPending_) {
       handSkipPending_ = false;
       handNumber_ = SkippedHandNumber(handNumber_);
@@ -286,7 +288,7 @@ int64_t THouseAccounts::NextHandNumber() {
     if (AccountsManager->DBReady()) {
       // The mark is read after the row was queued: the row is written once the mark is.
       const uint64_t mark = AccountsManager->QueueMark();
-      TWriteGuard guard(Lock);
+      std::lock_guard<std::mutex> guard(counterLock_);
       DropWrittenCheckpoints();
       checkpoints_.push_back({number, mark});
     }
@@ -299,7 +301,7 @@ void THouseAccounts::WaitForStoredHandNumber() {
   for (;;) {
     uint64_t mark = 0;
     {
-      TWriteGuard guard(Lock);
+      std::lock_guard<std::mutex> guard(counterLock_);
       if (loadRowPending_) {
         loadRowPending_ = false;
         if (AccountsManager->DBReady()) {
@@ -319,7 +321,7 @@ void THouseAccounts::WaitForStoredHandNumber() {
     }
     if (!AccountsManager->WaitMarkWritten(mark)) {
       // No writer runs, or none will write again: waiting would only stop the tables.
-      TWriteGuard guard(Lock);
+      std::lock_guard<std::mutex> guard(counterLock_);
       checkpoints_.clear();
       storedFloor_.store(paced_.load());
       return;
@@ -330,11 +332,11 @@ void THouseAccounts::WaitForStoredHandNumber() {
 int64_t THouseAccounts::NextTourneyNumber() { return NextCounter(tourneyNumber_, "LastTournamentNumber"); }
 
 int64_t THouseAccounts::HandNumber() {
-  TReadGuard guard(Lock);
+  std::lock_guard<std::mutex> guard(counterLock_);
   return handNumber_;
 }
 
 int64_t THouseAccounts::TourneyNumber() {
-  TReadGuard guard(Lock);
+  std::lock_guard<std::mutex> guard(counterLock_);
   return tourneyNumber_;
 }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -101,9 +102,9 @@ class THouseAccounts {
   void IncPlayerBalance2(TMoney amount);
 
   // The next number, its row queued ("LastHandNumber", "LastTournamentNumber"). NextHandNumber is the
-  // shuffles' hand-number source and runs inside the random generator's lock.
+  // shuffles' hand-number source, called by every table's thread.
   int64_t NextHandNumber();
-  // Runs before each shuffle, outside the generator's lock: holds the shuffle back while the hand
+  // Runs before each shuffle: holds the shuffle back while the hand
   // numbers ran too far ahead of the counter Accounts.db holds (see kHandNumberSkip). Mostly two
   // loads.
   void PaceHandNumbers() {
@@ -121,7 +122,7 @@ class THouseAccounts {
   }
   int64_t NextCounter(int64_t& counter, const char* row);
   void WaitForStoredHandNumber();
-  // Under Lock: the checkpoints written raise the floor.
+  // Under counterLock_: the checkpoints written raise the floor.
   void DropWrittenCheckpoints();
   static int64_t SkippedHandNumber(int64_t counter);
   // The stored hand counter is written behind the hands (the writer's queue): a start continues
@@ -143,12 +144,15 @@ class THouseAccounts {
   TMREWLock Lock;
   TMoney balances_[kAccounts][2];
   TMoney player_[2];
+  // The counters have a lock of their own: every table takes a hand number at every hand, and the
+  // money moves, which hold the money lock, must not wait behind them for the balances.
+  std::mutex counterLock_;
   int64_t handNumber_ = 0;
   // Set by a load that found hands already dealt: the first number drawn afterwards jumps ahead.
   bool handSkipPending_ = false;
   // The pacing: the last number dealt (or the number the next one follows; tables storing at once
   // may leave it a few numbers low, which the room past kHandNumberPace covers), a number the
-  // stored counter holds at least, the checkpoints not yet known written (under Lock), and the row
+  // stored counter holds at least, the checkpoints not yet known written (under counterLock_), and the row
   // a load owes before the first shuffle.
   std::atomic<int64_t> paced_{0};
   std::atomic<int64_t> storedFloor_{0};

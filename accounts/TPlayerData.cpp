@@ -11,6 +11,7 @@
 
 #include "accounts/AccountTransactions.h"
 #include "accounts/StoreWritePass.h"
+#include "accounts/TAccountsManager.h"
 #include "accounts/TPlayerDataThread.h"
 #include "base/Clock.h"
 #include "base/DateText.h"
@@ -274,12 +275,97 @@ bool TPlayerData::OpenDB() {
     std::lock_guard<std::mutex> lk(queueLock_);
     state_ = State::Ready;
   }
+  // What the last run stored with its balance changes but had not copied yet comes first.
+  TakeOverPendingTransactions();
   thread_ = std::make_unique<TPlayerDataThread>(*this);
   thread_->Start();
-  // From now on the balance and ticket operations record into this store (those recorded before it
-  // opened come first).
-  SetAccountTransactionSink([this](const AccountTransactionView& t) { QueueTransaction(t); });
   return true;
+}
+
+bool TPlayerData::TransactionsPending() const {
+  return AccountsManager->TransactionsWritten() > transactionsTaken_.load(std::memory_order_acquire);
+}
+
+bool TPlayerData::AttachAccounts(TSQLite3Database& db) {
+  const std::string path = AccountsManager->FilePath();
+  if (path.empty()) return false;
+  if (path == attached_) return true;
+  if (!attached_.empty()) {
+    db.Execute("DETACH DATABASE Accounts;");
+    attached_.clear();
+  }
+  auto attach = db.Prepare("ATTACH DATABASE ? AS Accounts");
+  attach->BindText(1, path);
+  if (attach->Step() != SQLITE_DONE) throw ESQLite3Error("SQLite3 error: " + db.ErrorMessage());
+  attach.reset();
+  attached_ = path;
+  int64_t taken = 0, highest = 0;
+  {
+    auto meta = db.Prepare("SELECT Value FROM main.Meta WHERE Name = 'PendingTransactionsTaken'");
+    if (meta->Step() == SQLITE_ROW) taken = TextToInt64(meta->ColumnText(0), 0);
+  }
+  {
+    auto seq = db.Prepare("SELECT seq FROM Accounts.sqlite_sequence WHERE name = 'PendingTransactions'");
+    if (seq->Step() == SQLITE_ROW) highest = seq->ColumnInt64(0);
+  }
+  // Numbers below the mark are another Accounts.db's (a new or restored file): every row it holds
+  // is one this store has not seen.
+  if (highest < taken) taken = 0;
+  transactionsTaken_.store(taken, std::memory_order_release);
+  AccountsManager->TransactionsTaken(taken);
+  return true;
+}
+
+std::string TPlayerData::CopyPendingTransactions(TSQLite3Database& db, int64_t& to) {
+  const int64_t from = transactionsTaken_.load(std::memory_order_relaxed);
+  to = from;
+  if (attached_.empty()) return std::string();
+  auto last = db.Prepare("SELECT max(Seq) FROM Accounts.PendingTransactions");
+  if (last->Step() != SQLITE_ROW) return "PlayerData.db write error: " + db.ErrorMessage();
+  const int64_t highest = last->ColumnInt64(0);
+  last.reset();
+  if (highest <= from) return std::string();
+  auto copy = db.Prepare(
+      "INSERT INTO main.Transactions (Date, Player, Currency, Change, Balance, Source) SELECT Date, Player, Currency, "
+      "Change, Balance, Source FROM Accounts.PendingTransactions WHERE Seq > ?1 AND Seq <= ?2 ORDER BY Seq");
+  copy->BindInt64(1, from);
+  copy->BindInt64(2, highest);
+  if (copy->Step() != SQLITE_DONE) return "PlayerData.db write error: " + db.ErrorMessage();
+  auto mark = db.Prepare("REPLACE INTO main.Meta (Name, Value) VALUES('PendingTransactionsTaken', ?)");
+  mark->BindText(1, IntText(highest));
+  if (mark->Step() != SQLITE_DONE) return "PlayerData.db write error: " + db.ErrorMessage();
+  to = highest;
+  return std::string();
+}
+
+void TPlayerData::TakeOverPendingTransactions() {
+  std::string error;
+  int64_t to = 0;
+  {
+    TStoreFile::TGuard g = file_.WriteGuard();
+    if (!file_.Ready()) return;
+    TSQLite3Database& db = file_.DB(g);
+    try {
+      if (!AttachAccounts(db)) return;
+      db.BeginTransaction();
+      error = CopyPendingTransactions(db, to);
+      error = file_.CommitOrRollback(g, error);
+    } catch (const std::exception& e) {
+      error = std::string("PlayerData.db: ") + e.what();
+      try {
+        file_.CommitOrRollback(g, error);
+      } catch (...) {
+      }
+    }
+  }
+  if (!error.empty()) {
+    // Left in Accounts.db: the writer's passes try again.
+    LogError("PlayerData.db: the transactions stored with the last run's balance changes were not copied (" + error +
+             ")");
+    return;
+  }
+  transactionsTaken_.store(to, std::memory_order_release);
+  AccountsManager->TransactionsTaken(to);
 }
 
 void TPlayerData::ApplyRecovery(TSQLite3Database& db) {
@@ -532,13 +618,18 @@ int TPlayerData::GetTransactions(const std::string& DateStart, const std::string
 
 void TPlayerData::WriteQueue(bool untilEmpty) {
   for (;;) {
-    bool failed;
+    bool failed, records;
     {
       std::lock_guard<std::mutex> lk(queueLock_);
-      if (Unwritten() == 0) return;
+      records = Unwritten() > 0;
+      if (!records && (failed_ || !TransactionsPending())) return;
       failed = failed_;
     }
+    const int64_t copied = transactionsTaken_.load(std::memory_order_relaxed);
     const Pass pass = failed ? Pass::Failed : WritePass();
+    // A pass that found transactions to copy but could not (no accounts store attached) waits for
+    // the next one.
+    if (!records && pass == Pass::Done && transactionsTaken_.load(std::memory_order_relaxed) == copied) return;
     if (pass == Pass::Failed) {
       // Stopped for good: from now on the queue goes to the recovery file.
       SaveToRecovery();
@@ -565,10 +656,27 @@ TPlayerData::Pass TPlayerData::WritePass() {
     takenLeft_ = takenUsed_;
   }
   const size_t end = std::min(takenUsed_, takenDone_ + kMaxPassRecords);
-  if (end == takenDone_) return Pass::Done;
+  const bool pending = TransactionsPending();
+  if (end == takenDone_ && !pending) return Pass::Done;
   const std::span<const PlayerDataRecord> records(taken_.data() + takenDone_, end - takenDone_);
 
-  const std::string error = WriteStorePass(file_, statements_, "PlayerData.db", records, {});
+  std::string error;
+  if (pending) {
+    try {
+      TStoreFile::TGuard g = file_.WriteGuard();
+      if (file_.Ready()) AttachAccounts(file_.DB(g));
+    } catch (const std::exception& e) {
+      error = std::string("PlayerData.db write error: ") + e.what();
+    }
+  }
+  int64_t copied = transactionsTaken_.load(std::memory_order_relaxed);
+  if (error.empty())
+    error = WriteStorePass(file_, statements_, "PlayerData.db", records, {},
+                           [&](TSQLite3Database& db) { return CopyPendingTransactions(db, copied); }, {});
+  if (error.empty() && copied > transactionsTaken_.load(std::memory_order_relaxed)) {
+    transactionsTaken_.store(copied, std::memory_order_release);
+    AccountsManager->TransactionsTaken(copied);
+  }
   {
     std::lock_guard<std::mutex> lk(queueLock_);
     if (error.empty()) {
@@ -630,8 +738,13 @@ bool TPlayerData::SaveToRecovery() {
 }
 
 bool TPlayerData::WaitWritten(int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // The transactions come through Accounts.db: its queue first.
+  if (!AccountsManager->WaitWritten(timeoutMs)) return false;
   std::unique_lock<std::mutex> lk(queueLock_);
-  return queueChanged_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [this] { return Unwritten() == 0; });
+  return queueChanged_.wait_until(lk, end, [this] {
+    return Unwritten() == 0 && (state_ != State::Ready || failed_ || !TransactionsPending());
+  });
 }
 
 bool TPlayerData::WriterFailed() {
@@ -674,11 +787,12 @@ void TPlayerData::Close() {
 
 void TPlayerData::Reset() {
   Close();
-  SetAccountTransactionSink(nullptr);
   std::lock_guard<std::mutex> lk(queueLock_);
   queue_.clear();
   taken_.clear();
   queued_ = takenUsed_ = takenDone_ = takenLeft_ = 0;
+  transactionsTaken_.store(0);
+  attached_.clear();
   state_ = State::Created;
   failed_ = false;
   recoveryErrorLogged_ = false;

@@ -14,11 +14,19 @@
 // ERROR - Restart Server: " + reason), and from then on what is queued goes to the recovery file
 // "PlayerData.db-recovery", which the next start applies before the store is used.
 //
+// The transactions of the balance and ticket changes reach Accounts.db with their changes, in its
+// PendingTransactions (accounts/TAccountsManager.h). The writer copies them from there (the file
+// attached to its connection as "Accounts"), in their order, and stores in the same transaction the
+// Seq it got to (Meta "PendingTransactionsTaken"), which it then tells the accounts store so that
+// the copied rows go. The open copies what the last run left before anything else, so after any
+// kill the transaction list agrees with the balances.
+//
 //   Meta (Name TEXT PRIMARY KEY, Value TEXT): "Version" = "7.00"
 //   Notes (Author, Subject, Color, Chat, Note; PRIMARY KEY (Author, Subject)); the Subject "*labels*"
 //     holds the author's eleven label names as a JSON array, stored like a note
 //   Settings (Player TEXT PRIMARY KEY, Value TEXT)
 //   Transactions (Date, Player, Currency, Change, Balance, Source), index Date_Player (Date, Player)
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -182,7 +190,8 @@ class TPlayerData {
   // "", "PlayerData.db not open", or the vacuum error text.
   std::string Vacuum();
 
-  // Waits (at most timeoutMs) until nothing is queued; true when so.
+  // Waits (at most timeoutMs) until nothing is queued, here or in Accounts.db's queue, and every
+  // transaction Accounts.db holds is copied; true when so.
   bool WaitWritten(int timeoutMs);
   // The writer stopped for a database failure.
   bool WriterFailed();
@@ -206,6 +215,16 @@ class TPlayerData {
   bool SaveToRecovery();
   // Records queued and not yet written (under queueLock_).
   size_t Unwritten() const { return queued_ + takenLeft_; }
+  // Accounts.db holds transactions this store has not yet copied.
+  bool TransactionsPending() const;
+  // Attaches the loaded Accounts.db when it is not (or another one is) attached; under the file's
+  // lock, outside a transaction. False when no accounts store is loaded.
+  bool AttachAccounts(TSQLite3Database& db);
+  // Inside the pass's transaction: copies the pending transactions after transactionsTaken_ and
+  // stores how far it got; `to` gets that Seq.
+  std::string CopyPendingTransactions(TSQLite3Database& db, int64_t& to);
+  // The open's copy of what the last run left, in a transaction of its own.
+  void TakeOverPendingTransactions();
   // Under queueLock_: the queue's next free slot (its texts kept from an earlier record, for their
   // buffers); the caller fills it and counts it in queued_.
   PlayerDataRecord& NextSlot();
@@ -234,6 +253,10 @@ class TPlayerData {
   State state_ = State::Created;
   bool failed_ = false;
   bool recoveryErrorLogged_ = false;
+  // The Seq of Accounts.db's pending transactions copied so far (written under the file's lock, by
+  // the writing thread), and the attached file's path.
+  std::atomic<int64_t> transactionsTaken_{0};
+  std::string attached_;
 };
 
 // Created when the program loads; never freed (threads may queue until the process ends).

@@ -3,6 +3,7 @@
 #include "accounts/AccountsBatch.h"
 #include "accounts/MoneyMoves.h"
 #include "accounts/TAccountData.h"
+#include "accounts/TAccountsManager.h"
 #include "accounts/THouseAccounts.h"
 #include "accounts/TPlayerData.h"
 #include "base/Clock.h"
@@ -147,6 +148,8 @@ void HandleBalanceReset(TPlayerSession& PS, const TPacket& Packet) {
   account->SaveAccount();
   if (AccountUpdates) AccountUpdates->QueueAdd("Ref", account->Player());
   LogEvent("Account", std::string(balanceName) + " for " + player + " reset to " + startingText);
+  // Told only once it is stored: a kill after the answer must not undo it.
+  AccountsManager->WaitQueuedWritten();
   Message(PS, LangVars::BalanceResetsComplete->Fill(lang, {CurrencyText(primary, starting)}));
 }
 
@@ -195,6 +198,9 @@ void HandleTransfer(TPlayerSession& PS, const TPacket& Packet) {
   const std::string suffix =
       SysVars::SecondaryCurrency->bValue() ? (primary ? " (Primary)" : " (Secondary)") : std::string();
   LogEvent("Account", player + " transfers " + MoneyText(amount) + " to " + recipient + suffix);
+  // Both players are told only once the move is stored (the writer's next commit, shared with every
+  // other change waiting for it): a kill after the answer must not undo it.
+  AccountsManager->WaitQueuedWritten();
   const int targetLang = GetPlayerLanguage(targetName);
   if (targetLang >= 0) {
     TLangVar* received = plain ? LangVars::TransferReceived : LangVars::TransferReceivedCur;

@@ -4,10 +4,12 @@
 // reads), and packets and account work happen after the lock is released.
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 
 #include "accounts/AccountsBatch.h"
 #include "accounts/TAccountData.h"
+#include "accounts/TAccountsManager.h"
 #include "accounts/THouseAccounts.h"
 #include "accounts/TransactionStamp.h"
 #include "base/Crc32.h"
@@ -436,6 +438,9 @@ void TRingGame::ProcessSeatPlayer(const std::string& Player, TMoney BuyIn, const
   if (CallbackOn(SysVars::CallbackRingGameJoin))
     CallbackManager->QueueAdd(
         CallbackRecord("RingGameJoin", {{"Name", id}, {"Player", Player}, {"Amount", MoneyText(BuyIn)}}));
+  // The seat is confirmed (to him and to the viewers) only once the buy-in is stored: a kill after
+  // the confirmation must not undo it. The table waits for its own player's money alone.
+  AccountsManager->WaitQueuedWritten();
   SendPlayerStats(seat);
   if (stud) {
     SendSitOutPacket(Player, id, "R", true);
@@ -612,22 +617,36 @@ void TRingGame::ApplyAddChips() {
   // A seat found due may stay so (refused, or not to be topped up yet): the next call looks again,
   // as every call did before the mark.
   MarkAddChipsDue();
-  // The rebuys of one pass are booked at one moment: their rows share the first one's date.
+  // The rebuys of one pass are booked at one moment: their rows share the first one's date, which
+  // is written here, before any of them takes the money lock.
   TransactionStamp stamp;
+  TransactionStamp::DateView();
   const int seats = Seats();
   const std::string& id = TableID();
   const bool primary = PrimaryCurrency();
   const TMoney chip = MinChip > TMoney() ? MinChip : SmallestChip();
   const TMoney buyInMin = BuyInMin(), buyInMax = BuyInMax();
   const bool negative = (primary ? SysVars::BalanceNegative : SysVars::BalanceNegative2)->bValue();
-  bool topped = false;
+  // 1. The seats due and what each needs; the accounts held before the money lock is taken.
+  struct Due {
+    int seat = 0;
+    TMoney needed, taken;
+    // A player's own request is answered only once its money is stored; the automatic top-ups of
+    // the table's flow are not waited for (their stake is stored with them and a kill refunds it).
+    bool requested = false;
+    bool missing = false;
+    DXHold<TAccountData> account;
+  };
+  std::array<Due, 10> due;
+  size_t count = 0;
   for (int i = 1; i <= seats; ++i) {
     TRingGameSeat& s = Seat[i];
     if (s.Player.empty() || s.Status == ssEmpty || s.Status == ssReserved) continue;
     if (s.Cards[0] > 0 || s.Chips >= buyInMax) continue;
     if (s.Rebuy.empty() && s.AutoRebuy <= TMoney()) continue;
     TMoney target;
-    if (!s.Rebuy.empty()) {
+    const bool requested = !s.Rebuy.empty();
+    if (requested) {
       const std::string request = s.Rebuy;
       if (request == "Min") target = buyInMin;
       else if (request == "Max") target = buyInMax;
@@ -653,13 +672,27 @@ void TRingGame::ApplyAddChips() {
       target = s.AutoRebuy;
     }
     if (target <= s.Chips) continue;
-    const TMoney needed = target - s.Chips;
-    DXHold<TAccountData> account(AccountList ? AccountList->GetKeyObject(s.Player) : nullptr);
-    // A deleted account is told by the withdrawal itself (it gives no name), in the same hold.
-    bool missing = !account;
-    TMoney taken;
-    if (!missing) {
-      AccountsBatch batch;
+    Due& d = due[count++];
+    d.seat = i;
+    d.needed = target - s.Chips;
+    d.requested = requested;
+    d.account = DXHold<TAccountData>(AccountList ? AccountList->GetKeyObject(s.Player) : nullptr);
+  }
+  if (count == 0) return;
+
+  // 2. Every top-up of the pass in one batch: the money lock is taken once, and each withdrawal and
+  // its Ring credit stay one move. Nothing but the accounts and the house is touched meanwhile.
+  bool crashRow = false;
+  {
+    AccountsBatch batch;
+    // The sources are written in the thread's own buffers, which keep their room.
+    thread_local std::string source, player;
+    for (size_t k = 0; k < count; ++k) {
+      Due& d = due[k];
+      TRingGameSeat& s = Seat[d.seat];
+      // A deleted account is told by the withdrawal itself (it gives no name), in the same hold.
+      d.missing = !d.account;
+      if (d.missing) continue;
       // Every balance of the accounts and the house changes only under the money lock the batch
       // holds: the Ring balance read here is still the one the take is booked to.
       const TMoney ring = HouseAccounts->Balance(THouseAccount::Ring, primary);
@@ -668,7 +701,7 @@ void TRingGame::ApplyAddChips() {
       struct Wanted {
         bool negative;
         TMoney needed, chip, buyInMin, chips, ring;
-      } const wanted{negative, needed, chip, buyInMin, s.Chips, ring};
+      } const wanted{negative, d.needed, chip, buyInMin, s.Chips, ring};
       auto want = [w = &wanted](TMoney balance) {
         TMoney take;
         if (w->negative) take = CutTo(w->needed, w->chip);
@@ -678,50 +711,59 @@ void TRingGame::ApplyAddChips() {
         TMoney after;
         return take > TMoney() && CheckedAdd(w->ring, take, after) ? take : TMoney();
       };
-      // The sources are written in the thread's own buffers, which keep their room.
-      thread_local std::string source, player;
       source.assign(id).append(" rebuy");
-      taken = account->DecBalanceForWanted(primary, want, negative ? negAllow : negSkip, source, player);
-      missing = player.empty();
+      d.taken = d.account->DecBalanceForWanted(primary, want, negative ? negAllow : negSkip, source, player);
+      d.missing = player.empty();
       // A debit that takes nothing adds nothing.
-      if (taken > TMoney()) {
+      if (d.taken > TMoney()) {
         source.assign(player).append(" rebuy ").append(id);
-        HouseAccounts->IncBalance(THouseAccount::Ring, primary, taken, source);
+        HouseAccounts->IncBalance(THouseAccount::Ring, primary, d.taken, source);
         // The list is kept only while crash recovery is on (as UpdateCrashList keeps it).
         if (SysVars::CrashRecovery->bValue()) {
-          SetCrashLine(CrashList, s.Player, CloseStake(s) + taken + VacatedStake(s.Player));
-          QueueCrashRow();
+          SetCrashLine(CrashList, s.Player, CloseStake(s) + d.taken + VacatedStake(s.Player));
+          crashRow = true;
         }
       }
     }
-    if (missing) {
+    // The table's stored list goes with the moves, once for all of them.
+    if (crashRow) QueueCrashRow();
+  }
+
+  // 3. The seats, packets and history lines of the top-ups.
+  bool topped = false;
+  for (size_t k = 0; k < count; ++k) {
+    Due& d = due[k];
+    TRingGameSeat& s = Seat[d.seat];
+    if (d.missing) {
+      d.account.reset();
       LogError("Ring game " + id + ": no account " + s.Player + " to add chips from");
       continue;
     }
-    if (taken <= TMoney()) {
+    if (d.taken <= TMoney()) {
       {
         TWriteGuard g(Lock);
         s.AutoRebuy = TMoney();
       }
-      const TMoney balance = primary ? account->Balance() : account->Balance2();
-      account.reset();
+      const TMoney balance = primary ? d.account->Balance() : d.account->Balance2();
+      d.account.reset();
       SendPlayerMessage(s.Player,
                         LangVars::ChipsRebuyBalance->Fill(ClampLang(s.Lang), {CurrencyText(primary, balance)}), id,
                         "R");
       continue;
     }
     // (The withdrawal queued the account's row with the Ring row.)
-    account.reset();
+    d.account.reset();
+    if (d.requested) AccountsManager->WaitQueuedWritten();
     {
       TWriteGuard g(Lock);
-      s.Chips += taken;
-      s.Added += taken;
+      s.Chips += d.taken;
+      s.Added += d.taken;
       s.RebuyCount += 1;
     }
     topped = true;
-    SendActionChipsPacket(id, "R", "", paRebuy, s.Action, 2000, i, s.Chips);
+    SendActionChipsPacket(id, "R", "", paRebuy, s.Action, 2000, d.seat, s.Chips);
     // The line in the other languages is for the viewers' History packet alone.
-    const std::string added = MoneyText(taken);
+    const std::string added = MoneyText(d.taken);
     const std::string line = LangVars::HHAdds->Fill(0, {s.Player, added});
     HandHistory(line);
     if (TableHasViewers(id, "R")) {
@@ -733,7 +775,7 @@ void TRingGame::ApplyAddChips() {
     }
     ClearHHList();
     // The stored row went with the move; the file is written once for the pass.
-    UpdateCrashList(i);
+    UpdateCrashList(d.seat);
   }
   // The crash file and the prepared packets once for all the seats topped up.
   if (topped) {

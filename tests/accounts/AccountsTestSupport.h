@@ -17,6 +17,7 @@
 #include "base/TSQLite3Statement.h"
 #include "settings/TGlobalVar.h"
 #include "support/CapturedLog.h"
+#include "support/DbFiles.h"
 #include "support/StoredTotals.h"
 #include "support/TempDir.h"
 
@@ -37,6 +38,15 @@ inline TAccountData* AddAccount(const std::string& player) {
   }
   account->SaveAccount();
   return account;
+}
+
+// The transactions stored with the balance changes that PlayerData.db has not taken over yet
+// (Accounts.db's PendingTransactions), in their order.
+inline std::vector<AccountTransaction> StoredPendingTransactions(const std::string& db) {
+  std::vector<AccountTransaction> out;
+  for (auto& r : ReadRows(db, "SELECT Date, Player, Currency, Change, Balance, Source FROM PendingTransactions ORDER BY Seq"))
+    out.push_back(AccountTransaction{r[0], r[1], r[2], r[3], r[4], r[5]});
+  return out;
 }
 
 inline std::string IntegrityCheck(const std::string& db) {
@@ -70,6 +80,11 @@ class AccountsStore : public ::testing::Test {
     ASSERT_TRUE(AccountsManager->LoadAccounts()) << AccountsManager->LoadFailure();
   }
   std::string DbPath() const { return dir_.path() + "/Accounts.db"; }
+  // What StoredPendingTransactions gives once the writer has written everything queued.
+  std::vector<AccountTransaction> PendingTransactions() {
+    EXPECT_TRUE(AccountsManager->WaitWritten(30000));
+    return StoredPendingTransactions(DbPath());
+  }
   std::string Folder() const { return dir_.path() + "/"; }
 
   TempDir dir_;

@@ -13,6 +13,8 @@
 #include "accounts/AccountsBatch.h"
 #include "accounts/AccountsCoalescer.h"
 #include "accounts/RecoveryFile.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
 #include "support/DbFiles.h"
 
 namespace {
@@ -300,6 +302,12 @@ TEST_F(AccountsStore, RowsRefilledFromTheValuesTheQueueGaveBackHoldOnlyTheirOwnA
   const TMoney unit = TMoney::FromUnits(1);
   ASSERT_TRUE(ann->IncBalanceFor(true, TMoney::FromUnits(1000), "start"));
   ASSERT_TRUE(bo->IncBalanceFor(true, TMoney::FromUnits(1000), "start"));
+  // The rows are what this looks at: the transactions, queued beside them and never in their
+  // places, are left out.
+  SysVars::DBTransLog->SetbValue(false);
+  struct TransactionsBack {
+    ~TransactionsBack() { SysVars::DBTransLog->SetbValue(true); }
+  } back;
   AccountsManager->LockDatabase(true);
   std::mt19937 rng(11);
   for (int round = 0; round < 300; ++round) {

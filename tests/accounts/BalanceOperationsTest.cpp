@@ -88,7 +88,7 @@ TEST_P(BalanceOperations, ResultBalanceEventTransactionNoticeAndStoredRow) {
     ann->LoadBalance(M(c.Balance));
   else
     ann->LoadBalance2(M(c.Balance));
-  ClearWaitingTransactions();
+  const size_t transactionsBefore = PendingTransactions().size();
   TakeAccountNotices();
   const size_t eventsBefore = log_.Events().size();
   const TMoney sumBefore = c.Primary ? HouseAccounts->PlayerBalance() : HouseAccounts->PlayerBalance2();
@@ -111,7 +111,9 @@ TEST_P(BalanceOperations, ResultBalanceEventTransactionNoticeAndStoredRow) {
   if (*c.Event) {
     EXPECT_EQ(LastEvent(log_), c.Event);
   }
-  auto transactions = WaitingTransactions();
+  // Stored with the change, in Accounts.db until PlayerData.db takes it over.
+  std::vector<AccountTransaction> transactions = PendingTransactions();
+  transactions.erase(transactions.begin(), transactions.begin() + static_cast<long>(transactionsBefore));
   if (*c.Transaction) {
     ASSERT_EQ(transactions.size(), 1u);
     EXPECT_EQ(TransactionText(transactions[0]), c.Transaction);
@@ -188,7 +190,7 @@ class WantedWithdrawal : public AccountsStore, public ::testing::WithParamInterf
     ann->SetChipsAccept2(false);
     ann->SetPRake(M("1.2345"));
     ann->SetPermissions("b, a");
-    ClearWaitingTransactions();
+    const size_t transactions = PendingTransactions().size();
     TakeAccountNotices();
     const size_t events = log_.Events().size();
     const TMoney sum = c.Primary ? HouseAccounts->PlayerBalance() : HouseAccounts->PlayerBalance2();
@@ -211,8 +213,9 @@ class WantedWithdrawal : public AccountsStore, public ::testing::WithParamInterf
     o.SumChange = (c.Primary ? HouseAccounts->PlayerBalance() : HouseAccounts->PlayerBalance2()) - sum;
     const auto all = log_.Events();
     for (size_t i = events; i < all.size(); ++i) o.Events.push_back(all[i]);
-    for (const AccountTransaction& t : WaitingTransactions())
-      o.Transactions.push_back(t.Date + "|" + TransactionText(t));
+    const std::vector<AccountTransaction> stored = PendingTransactions();
+    for (size_t i = transactions; i < stored.size(); ++i)
+      o.Transactions.push_back(stored[i].Date + "|" + TransactionText(stored[i]));
     o.Notices = TakeAccountNotices();
     // A withdrawal that took something saved the account; one that took nothing left the other
     // changes waiting for a save.
@@ -366,6 +369,7 @@ TEST(BalanceOperationsWithoutStore, BalanceCallbacksOnlyWhileTheGameServerRunsAn
 TEST_F(AccountsStore, FeesRakeAndLoginsCountWithoutAnEvent) {
   TAccountData* ann = AddAccount("Ann");
   WaitWritten();
+  const size_t transactions = PendingTransactions().size();
   TakeAccountNotices();
   const size_t events = log_.Events().size();
   ann->IncFees(TMoney::FromUnits(2));
@@ -375,7 +379,7 @@ TEST_F(AccountsStore, FeesRakeAndLoginsCountWithoutAnEvent) {
   EXPECT_EQ(ann->IncLogins(), 1);
   EXPECT_EQ(ann->IncLogins(), 2);
   EXPECT_EQ(log_.Events().size(), events);
-  EXPECT_TRUE(WaitingTransactions().empty());
+  EXPECT_EQ(PendingTransactions().size(), transactions);
   EXPECT_EQ(TakeAccountNotices(), std::vector<std::string>{"Ref=Ann"});
   EXPECT_TRUE(ann->Modified());
   ann->SaveAccount();
@@ -402,7 +406,7 @@ TEST_F(AccountsStore, DeletedAccountTakesNoFurtherChangeAndIsNeverSavedAgain) {
   EXPECT_EQ(HouseAccounts->PlayerBalance(), TMoney());
   EXPECT_EQ(HouseAccounts->PlayerBalance2(), TMoney());
   EXPECT_EQ(LastEvent(log_), "Account|Account deleted for Ann with balance 7 balance2 3");
-  EXPECT_TRUE(WaitingTransactions().size() == 2u) << "the deletion itself records no transaction";
+  EXPECT_EQ(PendingTransactions().size(), 2u) << "the deletion itself records no transaction";
   // A holder that still has the object can change nothing any more.
   EXPECT_FALSE(ann->IncBalance(TMoney::FromUnits(1), "late"));
   EXPECT_EQ(ann->DecBalance(TMoney::FromUnits(1), "late", negAllow), TMoney());

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "accounts/AccountTransactions.h"
+#include "accounts/Accounts.h"
 #include "accounts/TAccountData.h"
+#include "accounts/TAccountsManager.h"
 #include "accounts/TPlayerData.h"
 #include "base/Clock.h"
 #include "base/DateText.h"
@@ -66,16 +68,19 @@ TEST(NoteScramble, KnownFormsAndRoundTrips) {
 
 // ---- the store
 
+// With Accounts.db beside it, as in the server: the transactions of the accounts come through it.
 class PlayerDataStore : public ::testing::Test {
  protected:
   void SetUp() override {
     CreateSysVars();
     GlobalVar->SetDataFolder(dir_.path() + "/");
     ClearWaitingTransactions();
+    ASSERT_TRUE(AccountsManager->LoadAccounts()) << AccountsManager->LoadFailure();
     ASSERT_TRUE(PlayerData->OpenDB());
   }
   void TearDown() override {
     PlayerData->Reset();
+    UnloadAccounts();
     ClearWaitingTransactions();
     UnfreezeClock();
     FreeSysVars();

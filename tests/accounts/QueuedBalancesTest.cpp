@@ -14,6 +14,8 @@
 #include "AccountsTestSupport.h"
 #include "accounts/AccountsBatch.h"
 #include "accounts/RecoveryFile.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
 #include "support/DbFiles.h"
 
 namespace {
@@ -37,8 +39,18 @@ std::vector<std::string> StoredRow(const std::string& db, const std::string& pla
   return rows.size() == 1 ? rows[0] : std::vector<std::string>{};
 }
 
+// These look at the rows; the transactions that go with the balance changes are left out (their
+// own tests are in TransactionsStoredTest).
 class QueuedBalances : public AccountsStore {
  protected:
+  void SetUp() override {
+    AccountsStore::SetUp();
+    SysVars::DBTransLog->SetbValue(false);
+  }
+  void TearDown() override {
+    SysVars::DBTransLog->SetbValue(true);
+    AccountsStore::TearDown();
+  }
   // Ann with a balance, her row written.
   TAccountData* Ann() {
     TAccountData* ann = AddAccount("Ann");

@@ -1,0 +1,170 @@
+// The transactions of the balance changes are stored with them: in the change's group of
+// Accounts.db (PendingTransactions), from where PlayerData.db takes them over in their order. Whatever
+// stops the process, or the writers, each player's transaction list then agrees with his balance:
+// after a failed writer (the recovery file keeps a transaction in its change's group), after a stop
+// before PlayerData.db took them (the next open takes them), and with a file of either store replaced.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AccountsTestSupport.h"
+#include "accounts/AccountsBatch.h"
+#include "accounts/RecoveryFile.h"
+#include "accounts/TPlayerData.h"
+#include "settings/SysVars.h"
+#include "settings/SystemSettings.h"
+#include "support/DbFiles.h"
+
+namespace {
+
+using Kind = AccountsRecordKind;
+using Rows = std::vector<std::vector<std::string>>;
+
+// A table's rebuy: the account's side and the Ring row in one batch.
+TMoney Rebuy(TAccountData* account, TMoney amount) {
+  AccountsBatch batch;
+  std::string player;
+  const TMoney taken = account->DecBalanceForWanted(
+      true, [&](TMoney balance) { return balance >= amount ? amount : TMoney(); }, negSkip, "T1 rebuy", player);
+  if (taken > TMoney()) HouseAccounts->IncBalance(THouseAccount::Ring, true, taken, player + " rebuy T1");
+  return taken;
+}
+
+class TransactionsStored : public AccountsStore {
+ protected:
+  void TearDown() override {
+    PlayerData->Reset();
+    AccountsStore::TearDown();
+  }
+  std::string PlayerDb() const { return Folder() + "PlayerData.db"; }
+  Rows Copied() {
+    return ReadRows(PlayerDb(), "SELECT Player, Change, Balance, Source FROM Transactions ORDER BY rowid");
+  }
+  // PlayerData.db has taken over everything Accounts.db stored, and the accounts writer has let go
+  // of what it took.
+  void WaitCopied() {
+    ASSERT_TRUE(PlayerData->WaitWritten(30000));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!StoredPendingTransactions(DbPath()).empty() && std::chrono::steady_clock::now() < end) {
+      AccountsManager->SaveAccounts(true);  // something for the writer's next pass
+      ASSERT_TRUE(AccountsManager->WaitWritten(30000));
+    }
+  }
+};
+
+TEST_F(TransactionsStored, ARebuysTransactionIsInItsGroupAndPlayerDataTakesItInOrder) {
+  TAccountData* ann = AddAccount("Ann");
+  ASSERT_TRUE(ann->IncBalanceFor(true, TMoney::FromUnits(100), "start"));
+  ASSERT_EQ(Rebuy(ann, TMoney::FromUnits(30)), TMoney::FromUnits(30));
+  ASSERT_EQ(Rebuy(ann, TMoney::FromUnits(30)), TMoney::FromUnits(30));
+  const std::vector<AccountTransaction> pending = PendingTransactions();
+  ASSERT_EQ(pending.size(), 3u);
+  EXPECT_EQ(pending[2].Change, "-30");
+  EXPECT_EQ(pending[2].Balance, "40");
+  EXPECT_EQ(pending[2].Source, "T1 rebuy");
+  EXPECT_EQ(AccountsManager->TransactionsWritten(), 3);
+
+  // The player data's store takes them over, in their order, and the accounts writer lets them go.
+  ASSERT_TRUE(PlayerData->OpenDB());
+  WaitCopied();
+  EXPECT_EQ(Copied(), (Rows{{"Ann", "100", "100", "start"}, {"Ann", "-30", "70", "T1 rebuy"}, {"Ann", "-30", "40", "T1 rebuy"}}));
+  EXPECT_TRUE(StoredPendingTransactions(DbPath()).empty());
+  EXPECT_EQ(ReadTextPairs(PlayerDb(), "SELECT Name, Value FROM Meta")["PendingTransactionsTaken"], "3");
+  // Later ones follow; none is taken twice.
+  ASSERT_EQ(Rebuy(ann, TMoney::FromUnits(10)), TMoney::FromUnits(10));
+  WaitCopied();
+  ASSERT_EQ(Copied().size(), 4u);
+  EXPECT_EQ(Copied()[3], (std::vector<std::string>{"Ann", "-10", "30", "T1 rebuy"}));
+  EXPECT_TRUE(log_.Errors().empty());
+}
+
+TEST_F(TransactionsStored, WhatAStopLeftInAccountsDbTheNextOpenTakesOver) {
+  // The player data's store was not running (or the process died before it took them): the
+  // transactions wait in Accounts.db with their changes.
+  TAccountData* ann = AddAccount("Ann");
+  TAccountData* bo = AddAccount("Bo");
+  ASSERT_TRUE(ann->IncBalanceFor(true, TMoney::FromUnits(50), "start"));
+  ASSERT_TRUE(bo->IncBalanceFor(true, TMoney::FromUnits(7), "start"));
+  ASSERT_EQ(Rebuy(ann, TMoney::FromUnits(20)), TMoney::FromUnits(20));
+  Restart();
+  ASSERT_EQ(StoredPendingTransactions(DbPath()).size(), 3u);
+  // The open takes them over before anything else is written.
+  ASSERT_TRUE(PlayerData->OpenDB());
+  EXPECT_EQ(Copied(), (Rows{{"Ann", "50", "50", "start"}, {"Bo", "7", "7", "start"}, {"Ann", "-20", "30", "T1 rebuy"}}));
+  WaitCopied();
+  EXPECT_TRUE(StoredPendingTransactions(DbPath()).empty());
+  // Another start: nothing is taken twice.
+  PlayerData->Reset();
+  Restart();
+  ASSERT_TRUE(PlayerData->OpenDB());
+  WaitCopied();
+  EXPECT_EQ(Copied().size(), 3u);
+}
+
+TEST_F(TransactionsStored, AFailedWriterKeepsEachTransactionInItsChangesGroup) {
+  TAccountData* ann = AddAccount("Ann");
+  ASSERT_TRUE(ann->IncBalanceFor(true, TMoney::FromUnits(100), "start"));
+  WaitWritten();
+  // Another connection holds the file's write lock: the writer's pass fails, and everything queued
+  // goes to the recovery file.
+  TSQLite3Database other;
+  other.Open(DbPath());
+  other.Execute("BEGIN IMMEDIATE");
+  ASSERT_EQ(Rebuy(ann, TMoney::FromUnits(10)), TMoney::FromUnits(10));
+  ASSERT_TRUE(AccountsManager->WaitWritten(60000));
+  EXPECT_TRUE(AccountsManager->WriterFailed());
+  other.Execute("ROLLBACK");
+  other.Close();
+  const RecoveryFile::Contents saved = RecoveryFile(Folder() + RecoveryFile::kFileName).Read();
+  ASSERT_EQ(saved.Groups, 1u);
+  std::vector<Kind> kinds;
+  for (const AccountsRecord& r : saved.Records) kinds.push_back(r.Kind);
+  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::AddTransaction, Kind::PlayerUpdate, Kind::HouseUpdate}));
+  EXPECT_EQ(saved.Records[0].Values[1], "Ann");
+  EXPECT_EQ(saved.Records[0].Values[3], "-10");
+  // The next start applies the group whole; the transaction is then pending with the others.
+  Restart();
+  const std::vector<AccountTransaction> pending = StoredPendingTransactions(DbPath());
+  ASSERT_EQ(pending.size(), 2u);
+  EXPECT_EQ(pending[1].Change, "-10");
+  EXPECT_EQ(pending[1].Balance, "90");
+  EXPECT_EQ(StoredPairs(DbPath(), "SELECT Player, Balance FROM Players")["Ann"], "90");
+}
+
+TEST_F(TransactionsStored, ANewAccountsDbIsTakenFromItsFirstTransactionWhateverTheMarkSays) {
+  TAccountData* ann = AddAccount("Ann");
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(ann->IncBalanceFor(true, TMoney::FromUnits(1), "start"));
+  ASSERT_TRUE(PlayerData->OpenDB());
+  WaitCopied();
+  ASSERT_EQ(Copied().size(), 5u);
+  // Accounts.db is made anew (its numbers start again at 1), PlayerData.db stays.
+  PlayerData->Reset();
+  UnloadAccounts();
+  ASSERT_EQ(std::remove(DbPath().c_str()), 0);
+  std::remove((DbPath() + "-wal").c_str());
+  std::remove((DbPath() + "-shm").c_str());
+  ASSERT_TRUE(AccountsManager->LoadAccounts());
+  TAccountData* cy = AddAccount("Cy");
+  ASSERT_TRUE(cy->IncBalanceFor(true, TMoney::FromUnits(9), "new file"));
+  WaitWritten();
+  ASSERT_TRUE(PlayerData->OpenDB());
+  WaitCopied();
+  const Rows rows = Copied();
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[5], (std::vector<std::string>{"Cy", "9", "9", "new file"}));
+}
+
+TEST_F(TransactionsStored, AnOlderAccountsDbGetsTheTableOfPendingTransactions) {
+  UnloadAccounts();
+  ExecuteSql(DbPath(), "DROP TABLE PendingTransactions");
+  ASSERT_TRUE(AccountsManager->LoadAccounts()) << AccountsManager->LoadFailure();
+  TAccountData* ann = AddAccount("Ann");
+  ASSERT_TRUE(ann->IncBalanceFor(true, TMoney::FromUnits(3), "start"));
+  ASSERT_EQ(PendingTransactions().size(), 1u);
+}
+
+}  // namespace
