@@ -1,5 +1,9 @@
 #include "accounts/AccountsBatch.h"
 
+#include <time.h>
+
+#include <atomic>
+
 #include "accounts/TAccountsManager.h"
 #include "platform/AdaptiveMutex.h"
 
@@ -15,7 +19,42 @@ platform::AdaptiveMutex& MoneyLock() {
 }
 
 thread_local int t_depth = 0;
+
+// The measuring (MeasureMoneyLock): one relaxed load per hold while off.
+std::atomic<bool> g_measure{false};
+std::atomic<uint64_t> g_holds{0}, g_heldNs{0}, g_waitedNs{0};
+thread_local uint64_t t_lockedAt = 0;
+
+uint64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+void LockMoney() {
+  if (!g_measure.load(std::memory_order_relaxed)) {
+    MoneyLock().lock();
+    t_lockedAt = 0;
+    return;
+  }
+  const uint64_t asked = NowNs();
+  MoneyLock().lock();
+  t_lockedAt = NowNs();
+  g_waitedNs.fetch_add(t_lockedAt - asked, std::memory_order_relaxed);
+}
+
+void UnlockMoney() {
+  if (t_lockedAt != 0) {
+    g_heldNs.fetch_add(NowNs() - t_lockedAt, std::memory_order_relaxed);
+    g_holds.fetch_add(1, std::memory_order_relaxed);
+  }
+  MoneyLock().unlock();
+}
 thread_local std::vector<AccountsRecord> t_records;
+// The batch's transactions: the first t_transactionCount slots (the queue gives back free slots in
+// their places, so they keep their buffers).
+thread_local std::vector<PlayerDataRecord> t_transactions;
+thread_local size_t t_transactionCount = 0;
 // Player and house rows' values the queue gave back (a newer row of the same key took their place),
 // and the balance texts a BalancesOnly record gave back.
 thread_local std::vector<std::vector<std::string>> t_spareRows[3];
@@ -40,7 +79,7 @@ void TakeSpare(std::vector<std::vector<std::string>>* spares, std::vector<std::s
 }  // namespace
 
 AccountsBatch::AccountsBatch() {
-  if (t_depth == 0) MoneyLock().lock();
+  if (t_depth == 0) LockMoney();
   ++t_depth;
 }
 
@@ -50,8 +89,9 @@ AccountsBatch::~AccountsBatch() {
   // in the queue once the lock is free for the other tables.
   if (--t_depth > 0) return;
   const bool queued = !t_records.empty();
-  if (queued) AccountsManager->QueueGroupFrom(t_records);
-  MoneyLock().unlock();
+  if (queued || t_transactionCount > 0) AccountsManager->QueueGroupFrom(t_records, t_transactions, t_transactionCount);
+  t_transactionCount = 0;
+  UnlockMoney();
   if (!queued) return;
   // A record the queue merged holds the values it replaced: kept for the thread's next rows.
   for (AccountsRecord& r : t_records) {
@@ -67,6 +107,14 @@ bool AccountsBatch::Collect(AccountsRecord& record) {
   return true;
 }
 
+bool AccountsBatch::CollectTransaction(const AccountTransactionView& t) {
+  if (t_depth == 0) return false;
+  if (t_transactionCount == t_transactions.size()) t_transactions.emplace_back();
+  t_transactions[t_transactionCount++].Set(PlayerDataRecordKind::AddTransaction, t.Date, t.Player, t.Currency,
+                                           t.Change, t.Balance, t.Source);
+  return true;
+}
+
 bool AccountsBatch::Active() { return t_depth > 0; }
 
 void AccountsBatch::TakeSpareValues(AccountsRecordKind kind, std::vector<std::string>& out) {
@@ -76,10 +124,21 @@ void AccountsBatch::TakeSpareValues(AccountsRecordKind kind, std::vector<std::st
 void AccountsBatch::TakeSpareBalances(std::vector<std::string>& out) { TakeSpare(&t_spareRows[2], out); }
 
 AccountsBatch::MoneyHold::MoneyHold() {
-  if (t_depth == 0) MoneyLock().lock();
+  if (t_depth == 0) LockMoney();
   ++t_depth;
 }
 
 AccountsBatch::MoneyHold::~MoneyHold() {
-  if (--t_depth == 0) MoneyLock().unlock();
+  if (--t_depth == 0) UnlockMoney();
+}
+
+void AccountsBatch::MeasureMoneyLock(bool on) {
+  g_holds.store(0);
+  g_heldNs.store(0);
+  g_waitedNs.store(0);
+  g_measure.store(on);
+}
+
+AccountsBatch::LockTimes AccountsBatch::MoneyLockTimes() {
+  return LockTimes{g_holds.load(), g_heldNs.load(), g_waitedNs.load()};
 }

@@ -17,6 +17,7 @@
 // Batches nest on one thread; the outermost one queues the group.
 #include <vector>
 
+#include "accounts/AccountTransactions.h"
 #include "accounts/AccountsRecord.h"
 
 class AccountsBatch {
@@ -28,6 +29,9 @@ class AccountsBatch {
 
   // Takes the record into the calling thread's open batch; false (record untouched) when none is open.
   static bool Collect(AccountsRecord& record);
+  // The same for a transaction, into a slot of the thread's own, refilled in place (queued with the
+  // batch's group, accounts/TAccountsManager.h).
+  static bool CollectTransaction(const AccountTransactionView& t);
   // True while the calling thread holds a batch.
   static bool Active();
   // Hands out (into an empty out) the values of a row of the kind (a player's or a house row) that
@@ -37,6 +41,15 @@ class AccountsBatch {
   static void TakeSpareValues(AccountsRecordKind kind, std::vector<std::string>& out);
   // The same for a BalancesOnly record's values.
   static void TakeSpareBalances(std::vector<std::string>& out);
+
+  // What the money lock cost while measured (benchmarks): the outermost holds taken, the time they
+  // were held and the time their threads waited to take them.
+  struct LockTimes {
+    uint64_t Holds = 0, HeldNs = 0, WaitedNs = 0;
+  };
+  // Starts (again from zero) or stops measuring; what was measured since the start.
+  static void MeasureMoneyLock(bool on);
+  static LockTimes MoneyLockTimes();
 
   // The money lock alone, for the accounts writer: it takes the queue (and the manager changes its
   // state) under it, so that nothing queued leaves the queue while a batch is open. Nests with

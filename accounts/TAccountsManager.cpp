@@ -59,15 +59,16 @@ std::vector<std::string> CreateTables() {
   return sql;
 }
 
-// A transaction recorded by a balance or ticket operation: queued into the operation's batch, so
-// that it is stored with the change it records.
+// A transaction recorded by a balance or ticket operation: into the operation's batch, so that it
+// is stored with the change it records.
 void QueueTransactionRecord(const AccountTransactionView& t) {
   if (!SysVars::DBTransLog->bValue()) return;
-  AccountsRecord r{AccountsRecordKind::AddTransaction, {}};
-  r.Values.reserve(6);
-  for (std::string_view v : {t.Date, t.Player, t.Currency, t.Change, t.Balance, t.Source}) r.Values.emplace_back(v);
-  AccountsManager->QueueAdd(std::move(r));
+  if (AccountsBatch::CollectTransaction(t)) return;
+  AccountsManager->QueueTransaction(t);
 }
+
+// The transactions of a pass go into PendingTransactions this many a step.
+constexpr size_t kTransactionsPerStep = 32;
 
 // False for a missing path and for an empty file (which the store file counts as missing).
 bool HoldsSomething(const std::string& path) {
@@ -79,6 +80,7 @@ bool HoldsSomething(const std::string& path) {
 
 struct TAccountsManager::Statements {
   std::unique_ptr<TSQLite3Statement> ByKind[kAccountsRecordKinds];
+  std::unique_ptr<TSQLite3Statement> Transactions;  // kTransactionsPerStep rows
   TSQLite3Statement& For(AccountsRecordKind kind) { return *ByKind[static_cast<int>(kind)]; }
   // One record a step for every kind.
   size_t RowsPerStep(AccountsRecordKind) const { return 1; }
@@ -87,6 +89,22 @@ struct TAccountsManager::Statements {
   void ClearBindings() {
     for (auto& st : ByKind)
       if (st) st->ClearBindings();
+    if (Transactions) Transactions->ClearBindings();
+  }
+  // Inside the pass's transaction: the transactions, in their order.
+  std::string InsertTransactions(const std::deque<PlayerDataRecord>& rows, size_t begin, size_t end) {
+    for (size_t i = begin; i < end;) {
+      const bool many = i + kTransactionsPerStep <= end;
+      TSQLite3Statement& st = many ? *Transactions : For(AccountsRecordKind::AddTransaction);
+      const size_t n = many ? kTransactionsPerStep : 1;
+      int param = 1;
+      for (size_t j = i; j < i + n; ++j)
+        for (size_t k = 0; k < rows[j].ValueCount(); ++k) st.BindTextStatic(param++, rows[j].Value(k));
+      const int rc = st.StepAndReset();
+      if (rc != SQLITE_OK && rc != SQLITE_DONE) return "Accounts.db write error, code " + IntText(rc);
+      i += n;
+    }
+    return std::string();
   }
 };
 
@@ -234,6 +252,7 @@ void TAccountsManager::PrepareStatements(TSQLite3Database& db, std::vector<std::
   }
   for (int k = 0; k < kAccountsRecordKinds; ++k)
     statements->ByKind[k] = db.Prepare(AccountsRecordStatement(static_cast<AccountsRecordKind>(k)));
+  statements->Transactions = db.Prepare(TransactionRowsStatement("PendingTransactions", kTransactionsPerStep));
   statements_ = std::move(statements);
 }
 
@@ -461,15 +480,51 @@ void TAccountsManager::QueueGroup(std::vector<AccountsRecord> group) { Append(gr
 
 void TAccountsManager::QueueGroupFrom(std::vector<AccountsRecord>& group) { Append(group.data(), group.size()); }
 
-void TAccountsManager::Append(AccountsRecord* records, size_t count) {
-  if (count == 0) return;
+void TAccountsManager::QueueGroupFrom(std::vector<AccountsRecord>& group, std::vector<PlayerDataRecord>& transactions,
+                                      size_t count) {
+  Append(group.data(), group.size(), transactions.data(), count);
+}
+
+void TAccountsManager::QueueTransaction(const AccountTransactionView& t) {
+  thread_local PlayerDataRecord slot;
+  slot.Set(PlayerDataRecordKind::AddTransaction, t.Date, t.Player, t.Currency, t.Change, t.Balance, t.Source);
+  Append(nullptr, 0, &slot, 1);
+}
+
+std::vector<const AccountsRecord*> TAccountsManager::WithTransactions(
+    std::span<const AccountsRecord> records, size_t transactionCount,
+    const std::function<const PlayerDataRecord&(size_t)>& transaction, std::span<const size_t> marks,
+    std::vector<AccountsRecord>& storage) {
+  storage.clear();
+  storage.reserve(transactionCount);  // never reallocated below: the pointers stay
+  std::vector<const AccountsRecord*> out;
+  out.reserve(records.size() + transactionCount);
+  size_t t = 0;
+  auto add = [&](bool endsGroup) {
+    storage.push_back(AccountsRecord{AccountsRecordKind::AddTransaction, transaction(t).Values(), endsGroup});
+    out.push_back(&storage.back());
+    ++t;
+  };
+  for (size_t i = 0; i < records.size(); ++i) {
+    // Right before the record its mark names (the last of its group when it was queued).
+    while (t < transactionCount && marks[t] <= i + 1) add(false);
+    out.push_back(&records[i]);
+  }
+  while (t < transactionCount) add(t + 1 == transactionCount);
+  return out;
+}
+
+void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataRecord* transactions,
+                              size_t transactionCount) {
+  if (count == 0 && transactionCount == 0) return;
   for (size_t i = 0; i < count; ++i) records[i].EndsGroup = i + 1 == count;
   std::vector<std::string> missing;  // players of BalancesOnly records whose row was not queued
   try {
     std::unique_lock lk(queueLock_);
     if (state_ == State::Loaded) {
       // All of the group or nothing (the room is made first), growing as push_back would.
-      if (queue_.capacity() < queue_.size() + count) queue_.reserve(std::max(queue_.size() + count, 2 * queue_.capacity()));
+      if (queue_.capacity() < queue_.size() + count)
+        queue_.reserve(std::max({queue_.size() + count, 2 * queue_.capacity(), kMaxPassRecords}));
       const bool merge = queue_.size() + count <= kMaxPassRecords;
       queuedRows_.Reserve(count);
       size_t last = SIZE_MAX, lowest = SIZE_MAX;
@@ -502,13 +557,31 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count) {
         mergeFrom_ = std::min(mergeFrom_, lowest);
         mergeEnd_ = queue_.size();
       }
+      // The transactions change places with free slots; each is written with the records queued
+      // so far (its group's, or the merged run its group joined, ends with the last of them).
+      if (transactions_.size() < queuedTransactions_ + transactionCount) {
+        transactions_.resize(queuedTransactions_ + transactionCount);
+        if (transactionMarks_.capacity() < transactions_.size())
+          transactionMarks_.reserve(std::max({transactions_.size(), 2 * transactionMarks_.capacity(), kMaxPassRecords}));
+        transactionMarks_.resize(transactions_.size());
+      }
+      for (size_t k = 0; k < transactionCount; ++k) {
+        std::swap(transactions_[queuedTransactions_], transactions[k]);
+        transactionMarks_[queuedTransactions_] = queue_.size();
+        ++queuedTransactions_;
+      }
       if (missing.empty()) return;
     }
     if (state_ == State::Closed) {
       // After the service stop nothing writes the file any more: straight to the recovery file.
       // (No BalancesOnly record is made then: RowEpoch is 0.)
-      std::vector<const AccountsRecord*> pointers;
-      for (size_t i = 0; i < count; ++i) pointers.push_back(&records[i]);
+      std::vector<size_t> marks(transactionCount, count);
+      std::vector<AccountsRecord> storage;
+      const std::vector<const AccountsRecord*> pointers =
+          WithTransactions(std::span<const AccountsRecord>(records, count), transactionCount,
+                           [transactions](size_t i) -> const PlayerDataRecord& { return transactions[i]; }, marks,
+                           storage);
+      count = pointers.size();
       const std::string error = recovery_->Append(pointers);
       if (error.empty()) {
         savedForRecovery_ += count;
@@ -617,31 +690,57 @@ void TAccountsManager::TakeQueue() {
   mergeEnd_ = 0;
   queuedRows_.Clear();
   takenLeft_ = taken_.size() - takenDone_;
+  // The transactions go with them, their marks counted from the block's start (the slots change
+  // places too, so both sides keep their buffers).
+  size_t first = takenTransactionsUsed_;
+  if (takenTransactionsDone_ == takenTransactionsUsed_) {
+    takenTransactionsDone_ = takenTransactionsUsed_ = first = 0;
+    takenTransactions_.swap(transactions_);
+    takenTransactionMarks_.swap(transactionMarks_);
+    std::swap(takenTransactionsUsed_, queuedTransactions_);
+  } else {
+    for (size_t i = 0; i < queuedTransactions_; ++i) {
+      if (takenTransactionsUsed_ == takenTransactions_.size()) {
+        takenTransactions_.emplace_back();
+        takenTransactionMarks_.push_back(0);
+      }
+      std::swap(takenTransactions_[takenTransactionsUsed_], transactions_[i]);
+      takenTransactionMarks_[takenTransactionsUsed_++] = transactionMarks_[i];
+    }
+    queuedTransactions_ = 0;
+  }
+  for (size_t i = first; i < takenTransactionsUsed_; ++i) takenTransactionMarks_[i] += offset;
+  takenTransactionsLeft_ = takenTransactionsUsed_ - takenTransactionsDone_;
 }
 
 TAccountsManager::Pass TAccountsManager::WritePass() {
-  if (takenDone_ == taken_.size()) {
+  // (A block's transactions are all written with its last records.)
+  if (takenDone_ == taken_.size() && takenTransactionsDone_ == takenTransactionsUsed_) {
     // The last block is written: its records are freed here, off the lock, and the queue becomes
     // the next block.
     taken_.clear();
     takenDone_ = 0;
-    if (taken_.capacity() > 4 * kMaxPassRecords) taken_.shrink_to_fit();
+    // Kept at the size busy passes take (the queue and this block change places at every take:
+    // growing one again moves every record queued, under the money lock); freed after a backlog.
+    if (taken_.capacity() > kKeptQueueRecords) taken_.shrink_to_fit();
     AccountsBatch::MoneyHold money;
     std::lock_guard lk(queueLock_);
     TakeQueue();
   }
   // At most kMaxPassRecords, and whole groups.
   size_t end = takenDone_;
-  bool transactions = false;
   while (end < taken_.size()) {
-    transactions |= taken_[end].Kind == AccountsRecordKind::AddTransaction;
     ++end;
     if (end - takenDone_ >= kMaxPassRecords && taken_[end - 1].EndsGroup) break;
   }
+  // The transactions queued with these records (and before them).
+  size_t transactionsEnd = takenTransactionsDone_;
+  while (transactionsEnd < takenTransactionsUsed_ && takenTransactionMarks_[transactionsEnd] <= end) ++transactionsEnd;
   const int64_t taken = transactionsTaken_.load(std::memory_order_acquire);
   const bool deleting = taken > transactionsDeleted_;
-  if (end == takenDone_ && !deleting) return Pass::Done;
+  if (end == takenDone_ && transactionsEnd == takenTransactionsDone_ && !deleting) return Pass::Done;
   const std::span<const AccountsRecord> records(taken_.data() + takenDone_, end - takenDone_);
+  const size_t transactions = transactionsEnd - takenTransactionsDone_;
 
   coalescer_.Mark(records, skip_);
   // Every log line of these changes was written before they were queued: into the files with them.
@@ -649,13 +748,18 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
   int64_t written = 0;
   const std::string error = WriteStorePass(
       file_, statements_, "Accounts.db", records, skip_, {}, [&](TSQLite3Database& db) -> std::string {
+        if (transactions > 0) {
+          const std::string failed =
+              statements_->InsertTransactions(takenTransactions_, takenTransactionsDone_, transactionsEnd);
+          if (!failed.empty()) return failed;
+        }
         if (deleting) {
           auto del = db.Prepare("DELETE FROM PendingTransactions WHERE Seq <= ?");
           del->BindInt64(1, taken);
           const int rc = del->Step();
           if (rc != SQLITE_DONE) return "Accounts.db write error, code " + IntText(rc);
         }
-        if (transactions) {
+        if (transactions > 0) {
           auto seq = db.Prepare("SELECT seq FROM sqlite_sequence WHERE name = 'PendingTransactions'");
           if (seq->Step() == SQLITE_ROW) written = seq->ColumnInt64(0);
         }
@@ -670,8 +774,11 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
     if (error.empty()) {
       takenDone_ = end;
       takenLeft_ = taken_.size() - takenDone_;
-      if (takenLeft_ == 0) takesWritten_.store(queueTakes_.load(), std::memory_order_release);
-      written_ += records.size();
+      takenTransactionsDone_ = transactionsEnd;
+      takenTransactionsLeft_ = takenTransactionsUsed_ - takenTransactionsDone_;
+      if (takenLeft_ == 0 && takenTransactionsLeft_ == 0)
+        takesWritten_.store(queueTakes_.load(), std::memory_order_release);
+      written_ += records.size() + transactions;
       queueChanged_.notify_all();
       return Unwritten() >= kMaxPassRecords ? Pass::Backlog : Pass::Done;
     }
@@ -688,13 +795,21 @@ bool TAccountsManager::SaveToRecovery() {
     std::lock_guard lk(queueLock_);
     TakeQueue();
   }
-  if (takenDone_ == taken_.size()) {
+  if (takenDone_ == taken_.size() && takenTransactionsDone_ == takenTransactionsUsed_) {
     std::lock_guard lk(queueLock_);
     takesWritten_.store(queueTakes_.load(), std::memory_order_release);
     return true;
   }
-  std::vector<const AccountsRecord*> records;
-  for (size_t i = takenDone_; i < taken_.size(); ++i) records.push_back(&taken_[i]);
+  // The transactions inside their groups, as the records were queued.
+  std::vector<size_t> marks;
+  for (size_t i = takenTransactionsDone_; i < takenTransactionsUsed_; ++i)
+    marks.push_back(takenTransactionMarks_[i] - std::min(takenTransactionMarks_[i], takenDone_));
+  std::vector<AccountsRecord> storage;
+  const std::vector<const AccountsRecord*> records =
+      WithTransactions(std::span<const AccountsRecord>(taken_.data() + takenDone_, taken_.size() - takenDone_),
+                       takenTransactionsUsed_ - takenTransactionsDone_,
+                       [this](size_t i) -> const PlayerDataRecord& { return takenTransactions_[takenTransactionsDone_ + i]; },
+                       marks, storage);
   const std::string error = recovery_->Append(records);
   if (!error.empty()) {
     bool first;
@@ -711,6 +826,8 @@ bool TAccountsManager::SaveToRecovery() {
   std::lock_guard lk(queueLock_);
   takenDone_ = taken_.size();
   takenLeft_ = 0;
+  takenTransactionsDone_ = takenTransactionsUsed_;
+  takenTransactionsLeft_ = 0;
   takesWritten_.store(queueTakes_.load(), std::memory_order_release);
   savedForRecovery_ += records.size();
   recoveryErrorLogged_ = false;
@@ -859,6 +976,11 @@ void TAccountsManager::Reset() {
   queue_.clear();
   taken_.clear();
   takenDone_ = takenLeft_ = 0;
+  transactions_.clear();
+  transactionMarks_.clear();
+  takenTransactions_.clear();
+  takenTransactionMarks_.clear();
+  queuedTransactions_ = takenTransactionsUsed_ = takenTransactionsDone_ = takenTransactionsLeft_ = 0;
   queuedRows_.Clear();
   mergeFrom_ = SIZE_MAX;
   mergeEnd_ = 0;

@@ -15,13 +15,17 @@
 //   - a group of records (both sides of one money move, AccountsBatch) is never split between two
 //     transactions.
 //
-// The transactions of the balance changes are stored with them, in the same group: while the store
-// is loaded, every transaction recorded (accounts/AccountTransactions.h) is queued here and written
-// into PendingTransactions (Seq INTEGER PRIMARY KEY AUTOINCREMENT, Date, Player, Currency, Change,
-// Balance, Source). The player data's store copies them into its own Transactions in its order
-// (accounts/TPlayerData.h) and says up to which Seq it has stored them; the writer's next pass deletes
-// those. A kill at any moment therefore leaves every balance change with its transaction: in
-// PlayerData.db, or here until the next start copies it.
+// The transactions of the balance changes are stored with them: while the store is loaded, every
+// transaction recorded (accounts/AccountTransactions.h) is queued here with the group of its change
+// and written in the same transaction into PendingTransactions (Seq INTEGER PRIMARY KEY
+// AUTOINCREMENT, Date, Player, Currency, Change, Balance, Source). They wait in slots of their own
+// beside the records (PlayerDataRecord, refilled in place: a rebuy allocates nothing for its
+// transaction), each marked with the count of records queued before it, so that it is written in
+// the pass that writes its group; the recovery file keeps it inside that group. The player data's
+// store copies them into its own Transactions in their order (accounts/TPlayerData.h) and says up to
+// which Seq it has stored them; the writer's next pass deletes those. A kill at any moment therefore
+// leaves every balance change with its transaction: in PlayerData.db, or here until the next start
+// copies it.
 //
 // A missing file is created; a file of another version, or one without a version, is left exactly
 // as it is and nothing is loaded: the service runs on (its console stays reachable), no record is
@@ -29,8 +33,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,18 +45,22 @@
 #include "accounts/AccountsCoalescer.h"
 #include "accounts/AccountsRecord.h"
 #include "accounts/AccountsRowIndex.h"
+#include "accounts/PlayerDataRecord.h"
 #include "accounts/RecoveryFile.h"
 #include "base/TStoreFile.h"
 #include "platform/AdaptiveMutex.h"
 
 class TAccountsThread;
 class TSQLite3Statement;
+struct AccountTransactionView;
 
 class TAccountsManager {
  public:
   // Records a pass writes in one transaction at most (a group is never cut); the passes follow one
   // another without the 100 ms wait while at least this many are queued.
   static constexpr size_t kMaxPassRecords = 50000;
+  // The room the queue keeps between passes (records); beyond it a written block is freed.
+  static constexpr size_t kKeptQueueRecords = 16 * kMaxPassRecords;
 
   TAccountsManager();
   ~TAccountsManager();
@@ -79,6 +90,12 @@ class TAccountsManager {
   // from, or holding the older values of a row their update replaced in the queue), best outside
   // the caller's locks, and its buffer is kept for the next group.
   void QueueGroupFrom(std::vector<AccountsRecord>& group);
+  // The same with the group's transactions: the first `count` slots of
+  // transactions are the group's transactions: they change places with free slots of the queue
+  // (whose buffers the caller keeps for its next ones).
+  void QueueGroupFrom(std::vector<AccountsRecord>& group, std::vector<PlayerDataRecord>& transactions, size_t count);
+  // A transaction recorded outside a batch: queued as a group of its own.
+  void QueueTransaction(const AccountTransactionView& t);
   // A number that stays the same while the rows queued since it was read are still in the queue:
   // 0 while nothing is loaded or after the service stop, and a new number whenever the writer takes
   // the queue (or the store is loaded or reset). It changes only under the money lock, so it holds
@@ -168,16 +185,23 @@ class TAccountsManager {
   // of records is still waiting.
   Pass WritePass();
   // Appends count records to the queue (or, after the service stop, to the recovery file), the
-  // last one ending their group. Never throws.
-  void Append(AccountsRecord* records, size_t count);
+  // last one ending their group, with the group's transactions. Never throws.
+  void Append(AccountsRecord* records, size_t count, PlayerDataRecord* transactions = nullptr,
+              size_t transactionCount = 0);
+  // The records as the recovery file must keep them: each transaction inside the group it was
+  // queued with (before the record its mark names), made records of their own in `storage`.
+  static std::vector<const AccountsRecord*> WithTransactions(
+      std::span<const AccountsRecord> records, size_t transactionCount,
+      const std::function<const PlayerDataRecord&(size_t)>& transaction, std::span<const size_t> marks,
+      std::vector<AccountsRecord>& storage);
   // Under the money lock (AccountsBatch::MoneyHold) and queueLock_: puts the queue behind the
   // writer's block (as the block when that is written), each run of merged groups made one group.
   void TakeQueue();
   // Under queueLock_, in Append: writes a BalancesOnly record into the latest queued row of its
   // player (in its place when merge, else into a copy queued anew); false when that row is missing.
   bool QueueBalances(AccountsRecord& r, bool merge, size_t& lowest);
-  // Records queued and not yet written (under queueLock_).
-  size_t Unwritten() const { return queue_.size() + takenLeft_; }
+  // Records and transactions queued and not yet written (under queueLock_).
+  size_t Unwritten() const { return queue_.size() + takenLeft_ + queuedTransactions_ + takenTransactionsLeft_; }
   // Appends everything queued to the recovery file; false when that failed.
   bool SaveToRecovery();
 
@@ -203,6 +227,19 @@ class TAccountsManager {
   size_t takenLeft_ = 0;
   AccountsCoalescer coalescer_;
   std::vector<bool> skip_;
+  // The transactions, in slots as the player data's queue keeps them, queued_ of them in use; each
+  // with its mark, the number of records of its block queued before it. The writer takes them with
+  // the records (the two blocks change places), written from takenTransactionsDone_ on.
+  // (Slots in blocks, which a growing queue never moves.)
+  using TransactionSlots = std::deque<PlayerDataRecord>;
+  TransactionSlots transactions_;
+  std::vector<size_t> transactionMarks_;
+  size_t queuedTransactions_ = 0;
+  TransactionSlots takenTransactions_;
+  std::vector<size_t> takenTransactionMarks_;
+  size_t takenTransactionsUsed_ = 0;
+  size_t takenTransactionsDone_ = 0;
+  size_t takenTransactionsLeft_ = 0;  // under queueLock_, for the counts
   // An update whose row already has a queued update takes that record's place (its values swapped
   // in; the older ones go back to the caller, who frees them): rows saved again and again between
   // two passes are queued once. Both places are then written in the same transaction, so this is

@@ -4,12 +4,17 @@
 // transactions go to a real Accounts.db and PlayerData.db (in a temporary folder, with their writer
 // threads) and every hand takes its number from the house counter.
 //
-//   bench_RingHands [SECONDS=10] [TABLES=cores] [RUN=all|off|saved|watching|tables|steady]
+//   bench_RingHands [SECONDS=10] [TABLES=cores] [RUN=all|off|saved|watching|tables|steady|scaling]
 //
 // Five runs, each SECONDS long: one table with the history off and nobody watching; the history
 // saved to its day file; nine sessions watching the table (their queues drained by a thread of
 // ours); TABLES tables, each on its own thread; and one table with the history off whose bots play
-// as a table's players mostly do. Hands per second, and per busy core.
+// as a table's players mostly do. Hands per second, and per busy core; and the money lock (every
+// rebuy takes it): how long it was held per rebuy, and how long the tables waited for it.
+//
+// RUN=scaling plays 1, 2, 4 ... up to TABLES tables side by side, one after the other, and gives
+// each count's hands per second against TABLES times the one table's (a table per thread scales
+// when that ratio stays near 1).
 //
 // The first four use the random bots of the tests, which raise often and by any amount, so most
 // hands bust several stacks (about 5.6 rebuys a hand, each an account row, a house row and a
@@ -31,6 +36,7 @@
 #include <vector>
 
 #include "accounts/Accounts.h"
+#include "accounts/AccountsBatch.h"
 #include "accounts/AccountTransactions.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
@@ -130,9 +136,17 @@ void CloseTables(std::vector<Table>& tables) {
   tables.clear();
 }
 
-// Runs the tables for the time and prints hands per second.
-void Run(const char* name, int count, double seconds, int viewers,
-         RingBot::Style style = RingBot::Style::Random) {
+// The top-ups the tables' seats took since they sat down.
+int64_t Rebuys(std::vector<Table>& tables) {
+  int64_t n = 0;
+  for (Table& t : tables)
+    for (int s = 1; s <= 10; ++s) n += t.game->Seat[s].RebuyCount;
+  return n;
+}
+
+// Runs the tables for the time, prints hands per second and returns it.
+double Run(const char* name, int count, double seconds, int viewers,
+           RingBot::Style style = RingBot::Style::Random) {
   static int serial = 0;
   std::vector<Table> tables;
   for (int i = 0; i < count; ++i) {
@@ -164,12 +178,17 @@ void Run(const char* name, int count, double seconds, int viewers,
     return n;
   };
   const int64_t h0 = total();
+  const int64_t rebuys0 = Rebuys(tables);
+  AccountsBatch::MeasureMoneyLock(true);
   const double c0 = CpuSeconds();
   const double r0 = ThreadCpuSeconds("DX_Ring"), a0 = ThreadCpuSeconds("DX_Accounts"),
                p0 = ThreadCpuSeconds("DX_PlayerData");
   const auto t0 = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
   const int64_t h1 = total();
+  const AccountsBatch::LockTimes lock = AccountsBatch::MoneyLockTimes();
+  AccountsBatch::MeasureMoneyLock(false);
+  const int64_t rebuys = Rebuys(tables) - rebuys0;
   const double c1 = CpuSeconds();
   const double r1 = ThreadCpuSeconds("DX_Ring"), a1 = ThreadCpuSeconds("DX_Accounts"),
                p1 = ThreadCpuSeconds("DX_PlayerData");
@@ -184,9 +203,19 @@ void Run(const char* name, int count, double seconds, int viewers,
   const double tableCores = (r1 - r0) / wall;
   std::printf("%-34s tables %.2f cores (%.0f hands/s per table core), store writers %.2f + %.2f cores\n", "",
               tableCores, tableCores > 0 ? perSecond / tableCores : 0.0, (a1 - a0) / wall, (p1 - p0) / wall);
+  // The money lock: every top-up of a pass under one hold (so a hold per rebuy at most), beside the
+  // rake and the hands' other moves.
+  const double perRebuy = rebuys > 0 ? static_cast<double>(lock.HeldNs) / static_cast<double>(rebuys) : 0.0;
+  std::printf("%-34s money lock: %.1f rebuys a hand, held %.0f ns per rebuy (%.0f ns per hold, %.2f holds a hand), "
+              "waited for %.1f%% of the tables' time\n",
+              "", h1 > h0 ? static_cast<double>(rebuys) / static_cast<double>(h1 - h0) : 0.0, perRebuy,
+              lock.Holds ? static_cast<double>(lock.HeldNs) / static_cast<double>(lock.Holds) : 0.0,
+              h1 > h0 ? static_cast<double>(lock.Holds) / static_cast<double>(h1 - h0) : 0.0,
+              100.0 * static_cast<double>(lock.WaitedNs) / 1e9 / (wall * count));
   std::fflush(stdout);
   CloseTables(tables);
   PlayerSessions->Clear(true);
+  return perSecond;
 }
 
 }  // namespace
@@ -219,6 +248,15 @@ int main(int argc, char** argv) {
   if (wanted("watching")) Run("history off, nine watching", 1, seconds, 9);
   if (wanted("tables")) Run("history off, a table per core", tables, seconds, 0);
   if (wanted("steady")) Run("history off, table-like bots", 1, seconds, 0, RingBot::Style::Table);
+  if (only == "scaling") {
+    const double one = Run("1 table", 1, seconds, 0);
+    for (int n = 2; n <= tables; n = n * 2 > tables && n < tables ? tables : n * 2) {
+      const std::string name = std::to_string(n) + " tables side by side";
+      const double many = Run(name.c_str(), n, seconds, 0);
+      std::printf("%-34s %.2f x %d times the one table's hands (%.0f%%)\n", "", one > 0 ? many / one : 0.0, n,
+                  one > 0 ? 100.0 * many / (one * n) : 0.0);
+    }
+  }
   RingBot::Uninstall();
   PlayerData->Close();
   SaveAndCloseAccounts();

@@ -123,9 +123,10 @@ TEST_F(TransactionsStored, AFailedWriterKeepsEachTransactionInItsChangesGroup) {
   ASSERT_EQ(saved.Groups, 1u);
   std::vector<Kind> kinds;
   for (const AccountsRecord& r : saved.Records) kinds.push_back(r.Kind);
-  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::AddTransaction, Kind::PlayerUpdate, Kind::HouseUpdate}));
-  EXPECT_EQ(saved.Records[0].Values[1], "Ann");
-  EXPECT_EQ(saved.Records[0].Values[3], "-10");
+  // Inside the group: before its last record.
+  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::PlayerUpdate, Kind::AddTransaction, Kind::HouseUpdate}));
+  EXPECT_EQ(saved.Records[1].Values[1], "Ann");
+  EXPECT_EQ(saved.Records[1].Values[3], "-10");
   // The next start applies the group whole; the transaction is then pending with the others.
   Restart();
   const std::vector<AccountTransaction> pending = StoredPendingTransactions(DbPath());
