@@ -4,21 +4,27 @@
 
 #include <atomic>
 
+#include <algorithm>
+
+#include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
-#include "platform/AdaptiveMutex.h"
+#include "base/TMREWLock.h"
 
 namespace {
 
-// The money lock. Every rebuy of every table takes it for about a microsecond: a thread that finds
-// it held spins a little before it sleeps. A thread takes it once for its outermost batch (t_depth
-// counts the nesting), so it need not be recursive.
-platform::AdaptiveMutex& MoneyLock() {
+// The money lock: shared by the batches of named accounts, held alone by every other batch (and by
+// the writer when it takes the queue); a waiting sole holder goes before newly arriving sharers. A
+// thread takes it once for its outermost batch (t_depth counts the nesting).
+TMREWLock& MoneyLock() {
   // Never freed: threads may move money until the process ends.
-  static platform::AdaptiveMutex* lock = new platform::AdaptiveMutex;
+  static TMREWLock* lock = new TMREWLock;
   return *lock;
 }
 
 thread_local int t_depth = 0;
+thread_local bool t_shared = false;
+// The accounts a shared batch holds, in the order their locks were taken.
+thread_local std::vector<TAccountData*> t_held;
 
 // The measuring (MeasureMoneyLock): one relaxed load per hold while off.
 std::atomic<bool> g_measure{false};
@@ -31,14 +37,22 @@ uint64_t NowNs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
-void LockMoney() {
+void TakeMoneyLock(bool shared) {
+  if (shared)
+    MoneyLock().BeginRead();
+  else
+    MoneyLock().BeginWrite();
+}
+
+void LockMoney(bool shared) {
+  t_shared = shared;
   if (!g_measure.load(std::memory_order_relaxed)) {
-    MoneyLock().lock();
+    TakeMoneyLock(shared);
     t_lockedAt = 0;
     return;
   }
   const uint64_t asked = NowNs();
-  MoneyLock().lock();
+  TakeMoneyLock(shared);
   t_lockedAt = NowNs();
   g_waitedNs.fetch_add(t_lockedAt - asked, std::memory_order_relaxed);
 }
@@ -48,7 +62,10 @@ void UnlockMoney() {
     g_heldNs.fetch_add(NowNs() - t_lockedAt, std::memory_order_relaxed);
     g_holds.fetch_add(1, std::memory_order_relaxed);
   }
-  MoneyLock().unlock();
+  if (t_shared)
+    MoneyLock().EndRead();
+  else
+    MoneyLock().EndWrite();
 }
 thread_local std::vector<AccountsRecord> t_records;
 // The batch's transactions: the first t_transactionCount slots (the queue gives back free slots in
@@ -62,7 +79,7 @@ constexpr size_t kMaxSpareRows = 16;
 
 std::vector<std::vector<std::string>>* SparesOf(AccountsRecordKind kind) {
   if (kind == AccountsRecordKind::PlayerUpdate) return &t_spareRows[0];
-  if (kind == AccountsRecordKind::HouseUpdate) return &t_spareRows[1];
+  if (kind == AccountsRecordKind::HouseUpdate || kind == AccountsRecordKind::HouseAdd) return &t_spareRows[1];
   return nullptr;
 }
 
@@ -79,8 +96,19 @@ void TakeSpare(std::vector<std::vector<std::string>>* spares, std::vector<std::s
 }  // namespace
 
 AccountsBatch::AccountsBatch() {
-  if (t_depth == 0) LockMoney();
+  if (t_depth == 0) LockMoney(false);
   ++t_depth;
+}
+
+AccountsBatch::AccountsBatch(std::span<TAccountData* const> accounts) {
+  if (t_depth++ > 0) return;
+  LockMoney(true);
+  t_held.clear();
+  for (TAccountData* a : accounts)
+    if (a) t_held.push_back(a);
+  std::sort(t_held.begin(), t_held.end());
+  t_held.erase(std::unique(t_held.begin(), t_held.end()), t_held.end());
+  for (TAccountData* a : t_held) a->Lock.BeginWrite();
 }
 
 AccountsBatch::~AccountsBatch() {
@@ -91,6 +119,9 @@ AccountsBatch::~AccountsBatch() {
   const bool queued = !t_records.empty();
   if (queued || t_transactionCount > 0) AccountsManager->QueueGroupFrom(t_records, t_transactions, t_transactionCount);
   t_transactionCount = 0;
+  // Queued: the accounts may change again, elsewhere too.
+  for (auto it = t_held.rbegin(); it != t_held.rend(); ++it) (*it)->Lock.EndWrite();
+  t_held.clear();
   UnlockMoney();
   if (!queued) return;
   // A record the queue merged holds the values it replaced: kept for the thread's next rows.
@@ -124,7 +155,7 @@ void AccountsBatch::TakeSpareValues(AccountsRecordKind kind, std::vector<std::st
 void AccountsBatch::TakeSpareBalances(std::vector<std::string>& out) { TakeSpare(&t_spareRows[2], out); }
 
 AccountsBatch::MoneyHold::MoneyHold() {
-  if (t_depth == 0) LockMoney();
+  if (t_depth == 0) LockMoney(false);
   ++t_depth;
 }
 

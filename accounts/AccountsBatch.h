@@ -15,14 +15,28 @@
 // and inside it call only account and house operations (which themselves take only the log's, the
 // queues' and the settings' locks), never wait for a lock of a table, a tournament or a session.
 // Batches nest on one thread; the outermost one queues the group.
+//
+// A batch that names the accounts it moves money of (a table's top-ups, its rake) shares the money
+// lock with other such batches, so the tables book their moves side by side: it takes the named
+// accounts' locks (in one order, so two such batches never wait for each other in a circle) and keeps
+// them until its group is queued, so that no other thread's save or move of those accounts reaches
+// the queue before it; the house rows change by deltas (HouseAdd), which add up in any order. It
+// may change no other account. Every other batch holds the money lock alone.
+#include <span>
 #include <vector>
 
 #include "accounts/AccountTransactions.h"
 #include "accounts/AccountsRecord.h"
 
+class TAccountData;
+
 class AccountsBatch {
  public:
+  // The money lock alone.
   AccountsBatch();
+  // The money lock shared with other batches of named accounts; the named accounts' locks (nils
+  // skipped) until the group is queued. Nested in another batch, it joins that one.
+  explicit AccountsBatch(std::span<TAccountData* const> accounts);
   ~AccountsBatch();
   AccountsBatch(const AccountsBatch&) = delete;
   AccountsBatch& operator=(const AccountsBatch&) = delete;

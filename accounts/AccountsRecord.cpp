@@ -30,6 +30,7 @@ const KindInfo kKinds[] = {
     {AccountsRecordKind::AdminDelete, "AdminDelete", 1},
     {AccountsRecordKind::HouseUpdate, "HouseUpdate", 2},
     {AccountsRecordKind::AddTransaction, "AddTransaction", 6},
+    {AccountsRecordKind::HouseAdd, "HouseAdd", 2},
 };
 
 }  // namespace
@@ -56,6 +57,7 @@ int AccountsRecordTable(AccountsRecordKind kind) {
     case AccountsRecordKind::AdminDelete:
       return 1;
     case AccountsRecordKind::HouseUpdate:
+    case AccountsRecordKind::HouseAdd:
       return 2;
     case AccountsRecordKind::AddTransaction:
       return 3;
@@ -95,6 +97,9 @@ std::string AccountsRecordStatement(AccountsRecordKind kind) {
       return "REPLACE INTO House (Name, Value) VALUES(?, ?)";
     case AccountsRecordKind::AddTransaction:
       return "INSERT INTO PendingTransactions (Date, Player, Currency, Change, Balance, Source) VALUES(?, ?, ?, ?, ?, ?)";
+    case AccountsRecordKind::HouseAdd:
+      // Bound with the sum, never with the amount itself (the writer adds it to the row's balance).
+      return "REPLACE INTO House (Name, Value) VALUES(?, ?)";
   }
   return "";
 }

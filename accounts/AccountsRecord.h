@@ -17,8 +17,12 @@ enum class AccountsRecordKind : uint8_t {
   // same transaction as the balance change it records (PendingTransactions, which the player data's
   // writer takes over; accounts/TPlayerData.h)
   AddTransaction,
+  // House row name, an amount to add to its balance: the balance rows change by these, which add
+  // up in any order (the batches of several tables queue them side by side, AccountsBatch); the
+  // writer keeps each row's stored balance and writes the sum (TAccountsManager).
+  HouseAdd,
 };
-inline constexpr int kAccountsRecordKinds = 6;
+inline constexpr int kAccountsRecordKinds = 7;
 
 struct AccountsRecord {
   AccountsRecordKind Kind = AccountsRecordKind::PlayerUpdate;
@@ -62,7 +66,7 @@ int AccountsRecordTable(AccountsRecordKind kind);
 // A record of a keyed row (a player, a rights profile, a house row), which a later record of the same
 // row may take the place of; not a transaction, which is a row of its own.
 bool AccountsRecordHasKey(AccountsRecordKind kind);
-// An update (replaces its whole row), not a deletion.
+// An update (replaces its whole row), not a deletion nor an amount added.
 bool AccountsRecordIsUpdate(AccountsRecordKind kind);
 // A hash of a row's table and key.
 size_t AccountsRecordRowHash(int table, std::string_view key);

@@ -70,6 +70,24 @@ void QueueTransactionRecord(const AccountTransactionView& t) {
 // The transactions of a pass go into PendingTransactions this many a step.
 constexpr size_t kTransactionsPerStep = 32;
 
+// A House row's stored balance (0 for a missing row or a value that is no amount, as the load reads it).
+TMoney StoredHouseBalance(TSQLite3Database& db, std::string_view row) {
+  auto st = db.Prepare("SELECT Value FROM House WHERE Name = ?");
+  st->BindText(1, std::string(row));
+  TMoney value;
+  if (st->Step() == SQLITE_ROW && !StoredTextToMoney(st->ColumnText(0), value)) value = TMoney();
+  return value;
+}
+
+// text += amount (both stored money texts); false, and text untouched, when either is no amount or
+// the sum leaves the money range.
+bool AddStoredMoney(std::string& text, std::string_view amount) {
+  TMoney a, b, sum;
+  if (!StoredTextToMoney(text, a) || !StoredTextToMoney(amount, b) || !CheckedAdd(a, b, sum)) return false;
+  AssignStoredMoneyText(text, sum);
+  return true;
+}
+
 // False for a missing path and for an empty file (which the store file counts as missing).
 bool HoldsSomething(const std::string& path) {
   struct stat st {};
@@ -262,7 +280,19 @@ void TAccountsManager::ApplyRecovery(TSQLite3Database& db) {
     db.BeginTransaction();
     for (const AccountsRecord& rec : contents.Records) {
       TSQLite3Statement& st = statements_->For(rec.Kind);
-      for (size_t i = 0; i < rec.Values.size(); ++i) st.BindText(static_cast<int>(i) + 1, rec.Values[i]);
+      if (rec.Kind == AccountsRecordKind::HouseAdd) {
+        // The amount goes onto the row's balance as it is stored now.
+        TMoney amount, sum;
+        const TMoney stored = StoredHouseBalance(db, rec.Values[0]);
+        if (!StoredTextToMoney(rec.Values[1], amount) || !CheckedAdd(stored, amount, sum)) {
+          db.Rollback();
+          throw std::runtime_error(recovery_->Path() + " adds no amount to House " + rec.Values[0]);
+        }
+        st.BindText(1, rec.Values[0]);
+        st.BindText(2, StoredMoneyText(sum));
+      } else {
+        for (size_t i = 0; i < rec.Values.size(); ++i) st.BindText(static_cast<int>(i) + 1, rec.Values[i]);
+      }
       const int rc = st.StepAndReset();
       if (rc != SQLITE_OK && rc != SQLITE_DONE) {
         db.Rollback();
@@ -546,6 +576,12 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
             lowest = std::min<size_t>(lowest, latest);
             continue;
           }
+          // An amount added to a balance row joins the amount queued for it (the two add up).
+          if (merge && latest != AccountsRowIndex::kNone && r.Kind == AccountsRecordKind::HouseAdd &&
+              queue_[latest].Kind == AccountsRecordKind::HouseAdd && AddStoredMoney(queue_[latest].Values[1], r.Values[1])) {
+            lowest = std::min<size_t>(lowest, latest);
+            continue;
+          }
           latest = static_cast<uint32_t>(queue_.size());
         }
         r.EndsGroup = false;
@@ -743,11 +779,62 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
   const size_t transactions = transactionsEnd - takenTransactionsDone_;
 
   coalescer_.Mark(records, skip_);
+  // The amounts added to balance rows are not bound as they are: each row gets its stored balance
+  // plus the pass's amounts (and values set before them), written after the records.
+  struct HouseSum {
+    std::string_view Row;
+    TMoney Value;
+    bool Added = false;  // written after the records only when an amount came
+  };
+  std::vector<HouseSum> sums;
+  bool adds = false;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (records[i].Kind == AccountsRecordKind::HouseAdd) {
+      skip_[i] = true;
+      adds = true;
+    }
+  auto houseSums = [&](TSQLite3Database& db) -> std::string {
+    sums.clear();
+    for (const AccountsRecord& r : records) {
+      if (r.Kind != AccountsRecordKind::HouseAdd && r.Kind != AccountsRecordKind::HouseUpdate) continue;
+      auto it = std::find_if(sums.begin(), sums.end(), [&](const HouseSum& h) { return h.Row == r.Values[0]; });
+      TMoney value;
+      if (r.Kind == AccountsRecordKind::HouseUpdate) {
+        // A value set: what later amounts add to.
+        const TMoney set = StoredTextToMoney(r.Values[1], value) ? value : TMoney();
+        if (it == sums.end())
+          sums.push_back(HouseSum{r.Values[0], set});
+        else
+          it->Value = set;
+        continue;
+      }
+      if (it == sums.end()) {
+        sums.push_back(HouseSum{r.Values[0], StoredHouseBalance(db, r.Values[0])});
+        it = sums.end() - 1;
+      }
+      TMoney sum;
+      if (!StoredTextToMoney(r.Values[1], value) || !CheckedAdd(it->Value, value, sum))
+        return "Accounts.db write error: House " + r.Values[0] + " cannot take " + r.Values[1];
+      it->Value = sum;
+      it->Added = true;
+    }
+    return std::string();
+  };
   // Every log line of these changes was written before they were queued: into the files with them.
   FlushLog();
   int64_t written = 0;
   const std::string error = WriteStorePass(
-      file_, statements_, "Accounts.db", records, skip_, {}, [&](TSQLite3Database& db) -> std::string {
+      file_, statements_, "Accounts.db", records, skip_, adds ? StorePassStep(houseSums) : StorePassStep{},
+      [&](TSQLite3Database& db) -> std::string {
+        for (const HouseSum& h : sums) {
+          if (!h.Added) continue;
+          TSQLite3Statement& st = statements_->For(AccountsRecordKind::HouseUpdate);
+          st.BindTextStatic(1, h.Row);
+          const std::string text = StoredMoneyText(h.Value);
+          st.BindText(2, text);
+          const int rc = st.StepAndReset();
+          if (rc != SQLITE_OK && rc != SQLITE_DONE) return "Accounts.db write error, code " + IntText(rc);
+        }
         if (transactions > 0) {
           const std::string failed =
               statements_->InsertTransactions(takenTransactions_, takenTransactionsDone_, transactionsEnd);

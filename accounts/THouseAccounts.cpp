@@ -48,17 +48,14 @@ AccountsRecord HouseRecord(const char* row, std::string value) {
   return AccountsRecord{AccountsRecordKind::HouseUpdate, {row, std::move(value)}};
 }
 
-// A balance's row, in the values of a row the queue gave back when one is kept (a table books its
-// Ring row at every rebuy); balanceText is the balance's MoneyText.
-AccountsRecord HouseBalanceRecord(const char* row, TMoney balance, std::string_view balanceText) {
-  AccountsRecord r{AccountsRecordKind::HouseUpdate, {}};
-  AccountsBatch::TakeSpareValues(AccountsRecordKind::HouseUpdate, r.Values);
+// A change of a balance's row by an amount, in the values of a row the queue gave back when one is
+// kept (a table books its Ring row at every rebuy).
+AccountsRecord HouseAddRecord(const char* row, TMoney amount) {
+  AccountsRecord r{AccountsRecordKind::HouseAdd, {}};
+  AccountsBatch::TakeSpareValues(AccountsRecordKind::HouseAdd, r.Values);
   r.Values.resize(2);
   r.Values[0].assign(row);
-  if (balance.Raw() % 100 == 0)
-    r.Values[1].assign(balanceText);  // the stored text of a whole number of cents is the plain one
-  else
-    AssignStoredMoneyText(r.Values[1], balance);
+  AssignStoredMoneyText(r.Values[1], amount);
   return r;
 }
 
@@ -197,7 +194,7 @@ TMoney THouseAccounts::IncBalance(THouseAccount account, bool primary, TMoney am
     }
     field = balance;
     balanceText = std::string_view(balanceBuf, static_cast<size_t>(WriteMoneyText(balanceBuf, balance) - balanceBuf));
-    AccountsManager->QueueAdd(HouseBalanceRecord(names.Row, balance, balanceText));
+    AccountsManager->QueueAdd(HouseAddRecord(names.Row, amount));
   }
   // Written in the thread's own buffer, which keeps its room, at its size in one go: a table books
   // a rebuy and a rake here every hand.
@@ -239,7 +236,7 @@ TMoney THouseAccounts::SetBalance(THouseAccount account, bool primary, TMoney am
       return TMoney();
     }
     field = amount;
-    AccountsManager->QueueAdd(HouseRecord(names.Row, StoredMoneyText(amount)));
+    AccountsManager->QueueAdd(HouseAddRecord(names.Row, diff));
   }
   LogEvent("House", names.Set + MoneyText(amount) + " net " + Signed(diff) + " (" + source + ")");
   return diff;

@@ -7,9 +7,11 @@
 // Every balance but Player, and both counters, is a row of Accounts.db's House table, written
 // through the accounts writer; every change of a stored balance is a "House" event.
 //
-// Each change queues its row while it still holds the house lock, so the rows reach the writer in
-// the order of the changes and the last stored value is the last value. Balance changes take the
-// money lock first (AccountsBatch): inside a batch the row joins the batch's group.
+// Each change of a balance queues the amount it added to its row (AccountsRecordKind::HouseAdd),
+// which the writer adds to the row's stored balance: the changes of several tables' batches add up
+// whatever order their groups reach the queue in. A counter queues its row while it still holds the
+// counters' lock, so the last stored value is the last value. Balance changes take the money lock
+// first (AccountsBatch): inside a batch the row joins the batch's group.
 // A change whose result would leave the 64-bit money range is refused (an error line) rather than
 // wrapped or cut; nothing else is checked: a house balance may go below zero.
 #include <atomic>

@@ -953,7 +953,8 @@ void TRingGame::SettleHandBooks() {
   UpdateCrashList(0);
   if (rake > TMoney()) {
     const bool primary = PrimaryCurrency();
-    AccountsBatch batch;
+    // House rows alone: beside the other tables' moves.
+    AccountsBatch batch(std::span<TAccountData* const>{});
     HouseAccounts->IncBalance(THouseAccount::Ring, primary, -rake, "Rake " + TableID());
     HouseAccounts->IncBalance(THouseAccount::Rake, primary, rake, TableID());
     QueueCrashRow();

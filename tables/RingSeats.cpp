@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <span>
 
 #include "accounts/AccountsBatch.h"
 #include "accounts/TAccountData.h"
@@ -680,11 +681,13 @@ void TRingGame::ApplyAddChips() {
   }
   if (count == 0) return;
 
-  // 2. Every top-up of the pass in one batch: the money lock is taken once, and each withdrawal and
-  // its Ring credit stay one move. Nothing but the accounts and the house is touched meanwhile.
+  // 2. Every top-up of the pass in one batch of these accounts, beside the other tables' (each
+  // withdrawal and its Ring credit stay one move). Nothing but them and the house is touched meanwhile.
   bool crashRow = false;
   {
-    AccountsBatch batch;
+    std::array<TAccountData*, 10> accounts{};
+    for (size_t k = 0; k < count; ++k) accounts[k] = due[k].account.get();
+    AccountsBatch batch(std::span<TAccountData* const>(accounts.data(), count));
     // The sources are written in the thread's own buffers, which keep their room.
     thread_local std::string source, player;
     for (size_t k = 0; k < count; ++k) {
@@ -693,8 +696,7 @@ void TRingGame::ApplyAddChips() {
       // A deleted account is told by the withdrawal itself (it gives no name), in the same hold.
       d.missing = !d.account;
       if (d.missing) continue;
-      // Every balance of the accounts and the house changes only under the money lock the batch
-      // holds: the Ring balance read here is still the one the take is booked to.
+      // (Other tables change the Ring balance meanwhile: a credit it cannot take goes back below.)
       const TMoney ring = HouseAccounts->Balance(THouseAccount::Ring, primary);
       // What to take, from the balance the account has when it takes it: all of it or nothing.
       // (What it reads is gathered behind one pointer, so the std::function holds it in place.)
@@ -717,6 +719,12 @@ void TRingGame::ApplyAddChips() {
       // A debit that takes nothing adds nothing.
       if (d.taken > TMoney()) {
         source.assign(player).append(" rebuy ").append(id);
+        if (!HouseAccounts->CanAdd(THouseAccount::Ring, primary, d.taken)) {
+          // The Ring balance would leave the money range: the chips go back, in the same move.
+          d.account->IncBalanceFor(primary, d.taken, id);
+          d.taken = TMoney();
+          continue;
+        }
         HouseAccounts->IncBalance(THouseAccount::Ring, primary, d.taken, source);
         // The list is kept only while crash recovery is on (as UpdateCrashList keeps it).
         if (SysVars::CrashRecovery->bValue()) {

@@ -3,6 +3,7 @@
 // API make them: each keeps the sum of all balances as it was.
 #include <atomic>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ class MoneyMover {
     const TMoney amount = TMoney::FromRaw(static_cast<int64_t>(Pick(500001)));  // up to 50, cents and below
     const TAllowNegative mode = static_cast<TAllowNegative>(Pick(3));
     const THouseAccount house = static_cast<THouseAccount>(Pick(5));
-    switch (Pick(20)) {
+    switch (Pick(22)) {
       case 0: case 1: case 2: case 3: case 4: {
         DXHold<TAccountData> a(Open()), b(Open());
         if (a && b) MovePlayerToPlayer(*a, *b, primary, amount, mode, "move");
@@ -76,6 +77,28 @@ class MoneyMover {
         } else {
           delete a;
         }
+        break;
+      }
+      case 19: {
+        // A table's top-ups: the batch names its accounts and runs beside the other tables'.
+        DXHold<TAccountData> a(Open()), b(Open());
+        TAccountData* named[] = {a.get(), b.get()};
+        AccountsBatch batch(named);
+        for (TAccountData* account : named) {
+          if (!account) continue;
+          std::string player;
+          const TMoney taken = account->DecBalanceForWanted(
+              primary, [amount](TMoney balance) { return balance >= amount ? amount : TMoney(); }, negSkip, "rebuy",
+              player);
+          if (taken > TMoney()) HouseAccounts->IncBalance(THouseAccount::Ring, primary, taken, player + " rebuy");
+        }
+        break;
+      }
+      case 20: {
+        // A table's rake: house rows alone, beside the other tables' moves.
+        AccountsBatch batch(std::span<TAccountData* const>{});
+        HouseAccounts->IncBalance(THouseAccount::Ring, primary, -amount, "rake");
+        HouseAccounts->IncBalance(THouseAccount::Rake, primary, amount, "rake");
         break;
       }
       case 18: {

@@ -1,5 +1,5 @@
-// Many threads record transactions and notes while others read and the writer writes: every record
-// reaches PlayerData.db once, in each thread's order.
+// Many threads record transactions and notes while others read and the writers write: every record
+// reaches PlayerData.db once (the transactions through Accounts.db), in each thread's order.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "accounts/AccountTransactions.h"
+#include "accounts/Accounts.h"
+#include "accounts/TAccountsManager.h"
 #include "accounts/TPlayerData.h"
 #include "base/TSQLite3Database.h"
 #include "base/TSQLite3Statement.h"
@@ -22,6 +24,8 @@ TEST(PlayerDataThreads, EveryRecordOfEveryThreadIsWrittenOnce) {
   CapturedLog log;
   GlobalVar->SetDataFolder(dir.path() + "/");
   ClearWaitingTransactions();
+  // The transactions come through Accounts.db, as in the server.
+  ASSERT_TRUE(AccountsManager->LoadAccounts());
   ASSERT_TRUE(PlayerData->OpenDB());
   constexpr int kThreads = 6, kEach = 400;
   std::atomic<bool> done{false};
@@ -65,6 +69,7 @@ TEST(PlayerDataThreads, EveryRecordOfEveryThreadIsWrittenOnce) {
   EXPECT_EQ(notes->ColumnInt(0), kThreads * 10);
   EXPECT_TRUE(log.Errors().empty());
   PlayerData->Reset();
+  UnloadAccounts();
   ClearWaitingTransactions();
 }
 

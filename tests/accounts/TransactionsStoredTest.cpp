@@ -124,7 +124,7 @@ TEST_F(TransactionsStored, AFailedWriterKeepsEachTransactionInItsChangesGroup) {
   std::vector<Kind> kinds;
   for (const AccountsRecord& r : saved.Records) kinds.push_back(r.Kind);
   // Inside the group: before its last record.
-  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::PlayerUpdate, Kind::AddTransaction, Kind::HouseUpdate}));
+  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::PlayerUpdate, Kind::AddTransaction, Kind::HouseAdd}));
   EXPECT_EQ(saved.Records[1].Values[1], "Ann");
   EXPECT_EQ(saved.Records[1].Values[3], "-10");
   // The next start applies the group whole; the transaction is then pending with the others.

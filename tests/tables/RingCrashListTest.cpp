@@ -47,6 +47,13 @@ Boundaries CheckGroups(const std::string& journal, const std::string& where) {
   std::map<std::string, std::string> lists;
   bool rake = false, list = false;
   for (const AccountsRecord& r : contents.Records) {
+    // The balance rows change by the amounts added to them (from 0: the store was new).
+    if (r.Kind == AccountsRecordKind::HouseAdd && r.Values.size() == 2) {
+      TMoney amount;
+      EXPECT_TRUE(StoredTextToMoney(r.Values[1], amount)) << r.Values[1];
+      if (r.Values[0] == "RingAccount") ring += amount;
+      if (r.Values[0] == "RakeAccount") rake = true;
+    }
     if (r.Kind == AccountsRecordKind::HouseUpdate && r.Values.size() == 2) {
       const std::string& name = r.Values[0];
       if (name == "RingAccount") {

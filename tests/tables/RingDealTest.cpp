@@ -40,8 +40,10 @@ TEST(RingDeal, TheFirstCardGoesToTheSeatLeftOfTheButton) {
     MoneyWorld world;
     std::vector<ScriptPlayer> players;
     for (const char* name : {"ann", "bob", "cy", "dee"}) {
-      players.push_back({name});
-      players.back().RunTwice = false;
+      ScriptPlayer p;
+      p.Name = name;
+      p.RunTwice = false;
+      players.push_back(p);
       world.AddAccount(name, 1000);
     }
     world.Start();
