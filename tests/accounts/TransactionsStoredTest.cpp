@@ -136,6 +136,40 @@ TEST_F(TransactionsStored, AFailedWriterKeepsEachTransactionInItsChangesGroup) {
   EXPECT_EQ(StoredPairs(DbPath(), "SELECT Player, Balance FROM Players")["Ann"], "90");
 }
 
+TEST_F(TransactionsStored, TransactionsOfGroupsThatJoinedQueuedPlacesStayInThoseGroups) {
+  TAccountData* ann = AddAccount("Ann");
+  ASSERT_TRUE(ann->IncBalanceFor(true, TMoney::FromUnits(100), "start"));
+  WaitWritten();
+  // Another connection holds the file's write lock: the writer takes a first record and waits for
+  // the file until its pass fails; what is queued meanwhile goes to the recovery file after it.
+  TSQLite3Database other;
+  other.Open(DbPath());
+  other.Execute("BEGIN IMMEDIATE");
+  AccountsManager->QueueNow(AccountsRecord{Kind::HouseUpdate, {"CrashStakes:held", ""}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The second rebuy writes its balance into the first one's queued row and adds its amount to the
+  // queued Ring amount: the two groups become one. A withdrawal of nothing queues its transaction
+  // alone.
+  ASSERT_EQ(Rebuy(ann, TMoney::FromUnits(10)), TMoney::FromUnits(10));
+  ASSERT_EQ(Rebuy(ann, TMoney::FromUnits(5)), TMoney::FromUnits(5));
+  ASSERT_EQ(ann->DecBalanceFor(true, TMoney(), "nothing", negSkip), TMoney());
+  ASSERT_TRUE(AccountsManager->WaitWritten(60000));
+  ASSERT_TRUE(AccountsManager->WriterFailed());
+  other.Execute("ROLLBACK");
+  other.Close();
+  const RecoveryFile::Contents saved = RecoveryFile(Folder() + RecoveryFile::kFileName).Read();
+  std::vector<std::string> records;
+  for (const AccountsRecord& r : saved.Records)
+    records.push_back(std::string(AccountsRecordKindName(r.Kind)) +
+                      (r.Kind == Kind::AddTransaction ? " " + r.Values[3] : "") + (r.EndsGroup ? " |" : ""));
+  EXPECT_EQ(records, (std::vector<std::string>{"HouseUpdate |", "PlayerUpdate", "AddTransaction -10",
+                                               "AddTransaction -5", "AddTransaction 0", "HouseAdd |"}));
+  Restart();
+  EXPECT_EQ(StoredPairs(DbPath(), "SELECT Player, Balance FROM Players")["Ann"], "85");
+  EXPECT_EQ(StoredPairs(DbPath(), "SELECT Name, Value FROM House")["RingAccount"], "15");
+  ASSERT_EQ(StoredPendingTransactions(DbPath()).size(), 4u);
+}
+
 TEST_F(TransactionsStored, ANewAccountsDbIsTakenFromItsFirstTransactionWhateverTheMarkSays) {
   TAccountData* ann = AddAccount("Ann");
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(ann->IncBalanceFor(true, TMoney::FromUnits(1), "start"));
