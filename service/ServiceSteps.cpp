@@ -252,7 +252,8 @@ void StopGameServerForced() {
 void FreeRingGames() {
   RingGameList->Clear(true);
   CloseRingGamesDB();
-  TournamentList->Clear(true);
+  // A tournament thread in its last step frees its tournament itself.
+  TournamentList->Clear(false);
   CloseTournamentsDB();
 }
 

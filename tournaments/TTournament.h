@@ -220,6 +220,8 @@ class TTournament : public TournamentBase {
   bool QueueEmpty();
   // Executes the oldest record; tournament thread only.
   void ProcessQueue();
+  // How many records the thread has taken from the queue and finished (tests wait on it).
+  uint64_t CommandsDone() const { return commandsDone_.load(); }
   void ProcessRegister(const std::string& Player, bool Notify, bool Negative, bool IgnoreTicket, int Lang);
   void ProcessStartNow(const std::string& Player, const std::string& Checked, int Lang);
   void ProcessUnregister(const std::string& Player, int Lang);
@@ -325,6 +327,7 @@ class TTournament : public TournamentBase {
   std::mutex regLock_;
 
   std::deque<std::string> GameQueue;
+  std::atomic<uint64_t> commandsDone_{0};
   TEvent CommandEvent{false, false};
 
   std::array<std::string, kLanguageSlotCount> LobbyPacket_{}, InfoPacket_{};

@@ -87,6 +87,10 @@ bool TTournament::QueueEmpty() {
 void TTournament::ProcessQueue() {
   const std::string record = QueueNext();
   if (record.empty()) return;
+  struct Done {
+    std::atomic<uint64_t>& count;
+    ~Done() { count.fetch_add(1); }
+  } done{commandsDone_};
   RecordFields fields;
   if (!ReadRecord(record, fields)) {
     LogError("Tournament " + GameID() + ": a command holding a line break was dropped");

@@ -48,7 +48,10 @@ TTournament* TournamentOfRow(TTrnySettings& settings, const std::string& id, con
   }
   // The row's key names the tournament, whatever its object says.
   settings.GameID.Value = id;
-  std::string problem = settings.Validate(false);
+  const std::string object = Trim(json);
+  std::string problem = object.size() >= 2 && object.front() == '{' && object.back() == '}'
+                            ? settings.Validate(false)
+                            : "its settings cannot be read: they are no JSON object";
   auto* game = new TTournament(id, "");
   try {
     settings.SaveTo(*game);
