@@ -14,6 +14,7 @@
 #include "settings/TSysVar.h"
 #include "support/CapturedLog.h"
 #include "tournaments/TTournament.h"
+#include "tournaments/RegistrationRace.h"
 #include "tournaments/TourneyWorld.h"
 
 namespace {
@@ -219,6 +220,14 @@ TEST(TourneyRegistration, StopGameUnregistersEveryoneWithOneCallbackAndOneHouseD
   EXPECT_EQ(t->GameStatus(), tsRegistering);
   EXPECT_EQ(t->RunCount(), 0);
   EXPECT_EQ(t->Ticket(), "Gold");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TourneyRegistration, TwoHundredConcurrentRegistrationsOfOneAccountNeverOverspendOrReuseTheTicket) {
+  RunRegistrationRace();
 }
 
 }  // namespace
