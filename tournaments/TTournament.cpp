@@ -211,6 +211,8 @@ void TTournament::StartGame(const std::string& Source) {
     if (!AccountsManager->WaitWritten(30000)) LogError("Tournament " + id + ": its crash list row is not yet stored");
   }
   SetGameStatus(tsRegistering);
+  // Known before the thread's first run, for the lobby and the handlers.
+  SetPreRegPeriod(PreRegistration());
   // The thread holds the tournament for its whole run.
   if (!OpenObj() || !TTourneyThread::Start(this)) {
     SetGameStatus(tsClosed);

@@ -40,7 +40,8 @@ class TourneyWorld {
   }
   ~TourneyWorld() {
     for (const std::string& key : TournamentList->GetKeys()) {
-      DXHold<TTournament> t(TournamentList->GetKeyObject(key));
+      DXHold<TournamentBase> base(TournamentList->GetKeyObject(key));
+      auto* t = dynamic_cast<TTournament*>(base.get());
       if (!t) continue;
       t->StopGame("test");
       EXPECT_TRUE(t->WaitClosed(60000));
