@@ -74,3 +74,14 @@ std::string PropertiesJson(const std::vector<std::pair<std::string, Prop*>>& lis
   }
   return json + "}";
 }
+
+// Fills the list's values from a stored row's JSON object: the members named like a property (by
+// the list's names) set its value; the others are ignored, and missing ones keep the value given.
+template <class Prop>
+void LoadPropertiesJson(const std::vector<std::pair<std::string, Prop*>>& list, std::string_view json) {
+  const TPacket members = ParseJsonObject(json);
+  for (const auto& [name, prop] : list) {
+    const int i = members.IndexOfName(name);
+    if (i >= 0) prop->Value = std::string(LineValue(members[static_cast<size_t>(i)]));
+  }
+}

@@ -236,17 +236,7 @@ void TTournament::StopGame(const std::string& Source) {
     UnregisterAll(names, amounts);
     SetGameStatus(tsClosing);
   }
-  SetLobbyPacket();
-  SetWaitPacket();
-  if (!names.empty() && CallbackOn(SysVars::CallbackTourneyUnregister)) {
-    std::string nameList, amountList;
-    for (size_t i = 0; i < names.size(); ++i) {
-      nameList += (i ? "," : "") + names[i];
-      amountList += (i ? "," : "") + amounts[i];
-    }
-    CallbackManager->QueueAdd(
-        CallbackRecord("TourneyUnregister", {{"Name", GameID()}, {"Player", nameList}, {"Amount", amountList}}));
-  }
+  AnnounceUnregistered(names, amounts);
   LogEvent("Table", GameID() + " closed (" + Source + ")");
 }
 

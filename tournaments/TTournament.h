@@ -298,6 +298,8 @@ class TTournament : public TournamentBase {
   // Under regLock_: refunds the crash lines a failed online period left (its players no longer
   // wait), as the start's crash recovery would, before a new period writes the list again.
   void RefundLeftovers();
+  // After UnregisterAll: the packets, and one callback naming everybody unregistered.
+  void AnnounceUnregistered(const std::vector<std::string>& names, const std::vector<std::string>& amounts);
   // Under regLock_: removes every waiting entry, refunds it; the names and amounts.
   void UnregisterAll(std::vector<std::string>& names, std::vector<std::string>& amounts);
   bool PaidLocked(const std::string& name) const;

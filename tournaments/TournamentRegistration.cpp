@@ -505,17 +505,21 @@ void TTournament::UnregisterPlayers() {
     std::lock_guard<std::mutex> r(regLock_);
     UnregisterAll(names, amounts);
   }
+  AnnounceUnregistered(names, amounts);
+}
+
+void TTournament::AnnounceUnregistered(const std::vector<std::string>& names,
+                                       const std::vector<std::string>& amounts) {
   SetLobbyPacket();
   SetWaitPacket();
-  if (!names.empty() && CallbackOn(SysVars::CallbackTourneyUnregister)) {
-    std::string nameList, amountList;
-    for (size_t i = 0; i < names.size(); ++i) {
-      nameList += (i ? "," : "") + names[i];
-      amountList += (i ? "," : "") + amounts[i];
-    }
-    CallbackManager->QueueAdd(
-        CallbackRecord("TourneyUnregister", {{"Name", GameID()}, {"Player", nameList}, {"Amount", amountList}}));
+  if (names.empty() || !CallbackOn(SysVars::CallbackTourneyUnregister)) return;
+  std::string nameList, amountList;
+  for (size_t i = 0; i < names.size(); ++i) {
+    nameList += (i ? "," : "") + names[i];
+    amountList += (i ? "," : "") + amounts[i];
   }
+  CallbackManager->QueueAdd(
+      CallbackRecord("TourneyUnregister", {{"Name", GameID()}, {"Player", nameList}, {"Amount", amountList}}));
 }
 
 // --- The registration crash list: stored in Accounts.db with the money, copied to its file

@@ -34,7 +34,7 @@ using Values = std::vector<std::pair<std::string, std::string>>;
 
 struct Client {
   std::string Name, Player, Password, PC = "0000000A";
-  std::string ID;
+  std::string ID = "";
   int PNum = 0;
   std::string Packet(const std::string& response, const Values& fields = {}) {
     TPacket p;

@@ -36,12 +36,6 @@ class TournamentsFolder {
   TempDir dir_;
 };
 
-std::vector<std::string> Names(const TTrnyPropList& list) {
-  std::vector<std::string> names;
-  for (const auto& [name, prop] : list) names.push_back(name);
-  return names;
-}
-
 TEST(TrnySettings, TheThreeListsNameTheSameSeventyFiveSettingsAndStatusIsSecondInGridAndApi) {
   TTrnySettings s;
   ASSERT_EQ(s.PropertyList.size(), 75u);
