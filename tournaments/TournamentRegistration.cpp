@@ -340,7 +340,10 @@ void TTournament::ProcessRegister(const std::string& Player, bool Notify, bool N
   WriteCrashRegFile(list);
   const int position = WaitAdd(name, Lang);
   reg.unlock();
-
+  // The operator hears of the entry before the player does.
+  if (CallbackOn(SysVars::CallbackTourneyRegister))
+    CallbackManager->QueueAdd(CallbackRecord(
+        "TourneyRegister", {{"Name", t.GameID}, {"Player", name}, {"Amount", amount}, {"Late", "No"}}));
   if (Notify) {
     if (position <= t.MaxEntrants)
       Message(name, LangVars::MessageRegistered, Lang, {IntText(position), IntText(t.MaxEntrants)});
@@ -350,9 +353,6 @@ void TTournament::ProcessRegister(const std::string& Player, bool Notify, bool N
   TableMessage(name, LangVars::TableMessagePosition->Fill(Lang, {IntText(position)}));
   SetLobbyPacket();
   SetWaitPacket();
-  if (CallbackOn(SysVars::CallbackTourneyRegister))
-    CallbackManager->QueueAdd(CallbackRecord(
-        "TourneyRegister", {{"Name", t.GameID}, {"Player", name}, {"Amount", amount}, {"Late", "No"}}));
 }
 
 void TTournament::ProcessStartNow(const std::string& Player, const std::string& Checked, int Lang) {
@@ -401,7 +401,7 @@ void TTournament::ProcessUnregister(const std::string& Player, int Lang) {
   std::unique_lock<std::mutex> reg(regLock_);
   std::string name;
   int position;
-  bool paid, ticket;
+  bool paid = false, ticket = false;
   {
     TReadGuard g(Lock);
     position = PositionLocked(asked);
