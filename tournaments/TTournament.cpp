@@ -190,6 +190,8 @@ void TTournament::StartGame(const std::string& Source) {
     FGraphicFinalID = GlobalVar->TableFinalID();
     if (FGraphicFinalID.empty()) FGraphicFinalID = FGraphicID;
     FRunCount = 0;
+    // Records queued while it was offline belong to no period.
+    GameQueue.clear();
   }
   const std::string made = platform::MakeFolders(folder, 0700);
   if (!made.empty()) LogError("Tournament " + id + ": " + made);

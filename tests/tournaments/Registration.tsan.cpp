@@ -7,4 +7,6 @@ namespace {
 
 TEST(TourneyRegistrationTsan, ConcurrentRegistrationsOfOneAccount) { RunRegistrationRace(); }
 
+TEST(TourneyRegistrationTsan, RegistrationsRacingAStop) { RunStopRace(); }
+
 }  // namespace

@@ -64,3 +64,29 @@ inline void RunRegistrationRace() {
   EXPECT_EQ(TourneyWorld::Total(), total);
   EXPECT_NE(crash.find("Whale=0+0|Gold\r\n"), std::string::npos) << crash;
 }
+
+// Registrations pouring in while another thread takes the tournament offline: whatever got in
+// before the stop is refunded by it, nothing gets in after it, and no money or ticket is left out.
+inline void RunStopRace() {
+  TourneyWorld w;
+  for (int i = 0; i < 40; ++i) w.AddAccount("p" + std::to_string(i), 20, i % 4 == 0 ? "Gold" : "");
+  TTournament* t = w.Online("Cup", {{"Ticket", "Gold"}, {"MaxEntrants", "45"}});
+  const TMoney total = TourneyWorld::Total();
+  const TMoney tourney = HouseAccounts->TourneyBalance();
+  std::thread players([&] {
+    for (int i = 0; i < 40; ++i) t->QueueAdd("Command=Register|Player=p" + std::to_string(i));
+  });
+  TourneyWorld::WaitFor([&] { return t->WaitCount() >= 5; });
+  t->StopGame("test");
+  players.join();
+  ASSERT_TRUE(t->WaitClosed(60000));
+  EXPECT_EQ(t->WaitCount(), 0);
+  EXPECT_EQ(TourneyWorld::Total(), total);
+  EXPECT_EQ(HouseAccounts->TourneyBalance(), tourney);
+  for (int i = 0; i < 40; ++i) {
+    const std::string p = "p" + std::to_string(i);
+    EXPECT_EQ(TourneyWorld::Balance(p), TMoney::FromUnits(20)) << p;
+    EXPECT_EQ(TourneyWorld::Tickets(p, "Gold"), i % 4 == 0 ? 1 : 0) << p;
+  }
+  EXPECT_FALSE(PathExists(t->CrashRegFile()));
+}

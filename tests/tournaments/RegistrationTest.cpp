@@ -230,4 +230,6 @@ TEST(TourneyRegistration, TwoHundredConcurrentRegistrationsOfOneAccountNeverOver
   RunRegistrationRace();
 }
 
+TEST(TourneyRegistration, RegistrationsRacingAStopAreAllRefunded) { RunStopRace(); }
+
 }  // namespace
