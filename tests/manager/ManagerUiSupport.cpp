@@ -19,6 +19,10 @@
 
 extern char** environ;
 
+// Memory the desktop libraries under Qt keep for the life of the process (the session bus
+// connection, the font configuration): not the manager's, so the leak check leaves it out.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+
 std::optional<QString> ScriptedDialogs::Prompt(QWidget*, const QString& title, const QString&, bool) {
   PromptTitles.push_back(title);
   if (Prompts.empty()) return std::nullopt;
