@@ -29,6 +29,9 @@
 #include "manager/TRouterForm.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
+#include "platform/KeyValueFile.h"
+#include "platform/Service.h"
+#include "platform/ShellFolders.h"
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
 #include "support/TempMachineRoot.h"
@@ -378,4 +381,42 @@ TEST_F(ManagerWindow, RouterProposesTheServersPorts) {
   form->RouterBtnClick();
   form->RouterForm->RemoveBtnClick();
   EXPECT_EQ(dialogs.Last(), "Error: No entry selected");
+}
+
+TEST_F(ManagerWindow, TheWindowSizeIsKeptForTheNextRun) {
+  form->resize(900, 700);
+  form->close();
+  EXPECT_EQ(RegistryValue("ManagerWidth"), "900");
+  EXPECT_EQ(RegistryValue("ManagerHeight"), "700");
+  TManagerForm again(dialogs);
+  EXPECT_EQ(again.width(), 900);
+  EXPECT_EQ(again.height(), 700);
+}
+
+// A service stuck in its stop: Force Close is offered only then, and ends the process.
+TEST_F(ManagerWindow, ForceCloseEndsAStuckStop) {
+  // This test program plays the service (support/ChildMode: it reports itself running and waits).
+  EnvGuard fake("CARDHALL_TEST_FAKE_SERVICE", "Drovix7");
+  platform::ServiceConfig config;
+  config.Name = "Drovix7";
+  config.DisplayName = "Drovix 7";
+  config.BinaryPath = platform::ExecutablePath();
+  std::string error;
+  ASSERT_TRUE(platform::InstallService(config, error)) << error;
+  form->Settings.Set("HTTPSPort", "4444");  // the four ports differ
+  form->ServiceStartBtnClick();
+  ASSERT_EQ(form->StatusPanels[0]->text(), "Poker service is running");
+  int pid = GetServiceProcessId();
+  ASSERT_GT(pid, 0);
+  EXPECT_FALSE(form->ServiceForceCloseBtn->isEnabled());
+  // The service said it is stopping and went no further.
+  platform::KeyValueFile(platform::ServiceStatePath("Drovix7")).Write({{"pid", std::to_string(pid)}, {"state", "stop-pending"}});
+  form->StatusRefreshBtnClick();
+  EXPECT_EQ(form->StatusPanels[0]->text(), "Poker service is stopping");
+  EXPECT_TRUE(form->ServiceForceCloseBtn->isEnabled());
+  EXPECT_FALSE(form->ServiceStopBtn->isEnabled());
+  form->ServiceForceCloseBtn->click();
+  EXPECT_EQ(form->StatusPanels[0]->text(), "Poker service is not running");
+  EXPECT_EQ(GetServiceProcessId(), 0);
+  EXPECT_TRUE(dialogs.Messages.empty()) << dialogs.Last().toStdString();
 }
