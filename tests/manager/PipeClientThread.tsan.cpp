@@ -1,4 +1,5 @@
-// The pipe connection's worker against a pipe server of the test's own.
+// The pipe connection's worker thread against a pipe server of the test's own (also run under
+// ThreadSanitizer).
 #include <gtest/gtest.h>
 
 #include <condition_variable>
