@@ -76,6 +76,7 @@ void Click(TManagerForm& form, QPushButton* button) {
 
 TEST(ManagerService, DrivesTheRealServerThroughTheServiceLayer) {
   TempMachineRoot root;
+  ServiceGuard guard;
   TempDir files;
   ScriptedDialogs dialogs;
   TManagerForm form(dialogs);
@@ -167,6 +168,7 @@ TEST(ManagerService, DrivesTheRealServerThroughTheServiceLayer) {
 
 TEST(ManagerService, AStartThatFailsEndsTheWaitWithTheServersReason) {
   TempMachineRoot root;
+  ServiceGuard guard;
   ScriptedDialogs dialogs;
   TManagerForm form(dialogs);
   form.SetServerPath(CARDHALL_BINARY);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +16,7 @@
 #include <cstdlib>
 
 #include "manager/RunProgram.h"
-
-extern char** environ;
+#include "platform/Service.h"
 
 // Memory the desktop libraries under Qt keep for the life of the process (the session bus
 // connection, the font configuration): not the manager's, so the leak check leaves it out.
@@ -42,6 +41,11 @@ std::string Screenshot(QWidget& widget, const std::string& name) {
   std::string path = std::string(CARDHALL_BUILD_DIR) + "/" + name;
   widget.grab().save(QString::fromStdString(path), "PNG");
   return path;
+}
+
+ServiceGuard::~ServiceGuard() {
+  std::string error;
+  if (platform::QueryService("Drovix7").Pid != 0) platform::ForceCloseService("Drovix7", error);
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
@@ -78,16 +82,20 @@ class QtEnvironment : public ::testing::Environment {
     std::string fd = std::to_string(fds[1]);
     const char* args[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                           nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, const_cast<char**>(args), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      // The display goes with this program, however it ends (a failed test may abort it).
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      ::close(fds[0]);
+      int devnull = ::open("/dev/null", O_RDWR);
+      ::dup2(devnull, 0);
+      ::dup2(devnull, 1);
+      ::dup2(devnull, 2);
+      ::execv(xvfb.c_str(), const_cast<char**>(args));
+      ::_exit(127);
+    }
     ::close(fds[1]);
-    if (rc != 0) {
+    if (pid < 0) {
       ::close(fds[0]);
       return;
     }

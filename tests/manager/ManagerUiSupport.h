@@ -54,3 +54,9 @@ std::string Screenshot(QWidget& widget, const std::string& name);
 
 // Runs the event loop until the condition holds or timeoutMs pass.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 30000);
+
+// Ends the service of the machine root at the end of a scope should a failed test leave it
+// running (it runs detached, in a session of its own).
+struct ServiceGuard {
+  ~ServiceGuard();
+};

@@ -397,6 +397,7 @@ TEST_F(ManagerWindow, TheWindowSizeIsKeptForTheNextRun) {
 TEST_F(ManagerWindow, ForceCloseEndsAStuckStop) {
   // This test program plays the service (support/ChildMode: it reports itself running and waits).
   EnvGuard fake("CARDHALL_TEST_FAKE_SERVICE", "Drovix7");
+  ServiceGuard guard;
   platform::ServiceConfig config;
   config.Name = "Drovix7";
   config.DisplayName = "Drovix 7";
