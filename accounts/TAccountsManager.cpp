@@ -926,7 +926,11 @@ bool TAccountsManager::WaitMarkWritten(uint64_t mark) {
   {
     std::unique_lock lk(queueLock_);
     while (!MarkWritten(mark)) {
-      if (state_ != State::Loaded || !thread_ || (failed_ && recoveryErrorLogged_)) return false;
+      if (state_ != State::Loaded) return false;
+      // Nothing left unwritten: what this thread queued is stored, even when the writer took it
+      // before the mark was read (the mark would wait for a take that nothing queued ever brings).
+      if (Unwritten() == 0) break;
+      if (!thread_ || (failed_ && recoveryErrorLogged_)) return false;
       thread_->PauseEvent.SetEvent();
       queueChanged_.wait_for(lk, std::chrono::milliseconds(100));
     }

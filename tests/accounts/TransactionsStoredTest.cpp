@@ -5,6 +5,7 @@
 // before PlayerData.db took them (the next open takes them), and with a file of either store replaced.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -79,6 +80,29 @@ TEST_F(TransactionsStored, ARebuysTransactionIsInItsGroupAndPlayerDataTakesItInO
   WaitCopied();
   ASSERT_EQ(Copied().size(), 4u);
   EXPECT_EQ(Copied()[3], (std::vector<std::string>{"Ann", "-10", "30", "T1 rebuy"}));
+  EXPECT_TRUE(log_.Errors().empty());
+}
+
+// The answer to a player waits for his change to be stored: the wait ends once it is, also when the
+// writer took the change before the waiting thread read its mark (nothing is queued after it, so no
+// later take would ever come), and with nothing queued at all.
+TEST_F(TransactionsStored, TheWaitForAStoredChangeEndsWhenTheWriterTookItFirst) {
+  TAccountData* ann = AddAccount("Ann");
+  ASSERT_TRUE(ann->IncBalanceFor(true, TMoney::FromUnits(100), "start"));
+  ASSERT_EQ(Rebuy(ann, TMoney::FromUnits(30)), TMoney::FromUnits(30));
+  WaitWritten();  // the writer took and wrote it before the mark below
+  std::atomic<bool> done{false};
+  std::thread waiter([&] {
+    EXPECT_TRUE(AccountsManager->WaitQueuedWritten());
+    done = true;
+  });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(done) << "the wait for a stored change never ended";
+  if (!done) UnloadAccounts();  // ends the wait (false), so the thread can be joined
+  waiter.join();
+  if (!done) return;
+  EXPECT_EQ(StoredPendingTransactions(DbPath()).size(), 2u);
   EXPECT_TRUE(log_.Errors().empty());
 }
 
