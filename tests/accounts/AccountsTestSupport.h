@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "accounts/Accounts.h"
+#include "accounts/AccountsBatch.h"
 #include "accounts/AccountTransactions.h"
 #include "accounts/StoredMoney.h"
 #include "accounts/TAccountData.h"
@@ -38,6 +39,16 @@ inline TAccountData* AddAccount(const std::string& player) {
   }
   account->SaveAccount();
   return account;
+}
+
+// A table's rebuy: the account's side and the Ring row in one batch.
+inline TMoney Rebuy(TAccountData* account, TMoney amount) {
+  AccountsBatch batch;
+  std::string player;
+  const TMoney taken = account->DecBalanceForWanted(
+      true, [&](TMoney balance) { return balance >= amount ? amount : TMoney(); }, negSkip, "T1 rebuy", player);
+  if (taken > TMoney()) HouseAccounts->IncBalance(THouseAccount::Ring, true, taken, player + " rebuy T1");
+  return taken;
 }
 
 // The transactions stored with the balance changes that PlayerData.db has not taken over yet

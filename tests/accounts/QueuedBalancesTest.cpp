@@ -22,16 +22,6 @@ namespace {
 
 using Kind = AccountsRecordKind;
 
-// A table's rebuy: the account's side and the Ring row in one batch.
-TMoney Rebuy(TAccountData* account, TMoney amount) {
-  AccountsBatch batch;
-  std::string player;
-  const TMoney taken = account->DecBalanceForWanted(
-      true, [&](TMoney balance) { return balance >= amount ? amount : TMoney(); }, negSkip, "T1 rebuy", player);
-  if (taken > TMoney()) HouseAccounts->IncBalance(THouseAccount::Ring, true, taken, player + " rebuy T1");
-  return taken;
-}
-
 std::vector<std::string> StoredRow(const std::string& db, const std::string& player) {
   std::string columns;
   for (int i = 0; i < kPlayersColumnCount; ++i) columns += std::string(i ? ", " : "") + kPlayersColumns[i];

@@ -25,16 +25,6 @@ namespace {
 using Kind = AccountsRecordKind;
 using Rows = std::vector<std::vector<std::string>>;
 
-// A table's rebuy: the account's side and the Ring row in one batch.
-TMoney Rebuy(TAccountData* account, TMoney amount) {
-  AccountsBatch batch;
-  std::string player;
-  const TMoney taken = account->DecBalanceForWanted(
-      true, [&](TMoney balance) { return balance >= amount ? amount : TMoney(); }, negSkip, "T1 rebuy", player);
-  if (taken > TMoney()) HouseAccounts->IncBalance(THouseAccount::Ring, true, taken, player + " rebuy T1");
-  return taken;
-}
-
 class TransactionsStored : public AccountsStore {
  protected:
   void TearDown() override {
@@ -44,6 +34,15 @@ class TransactionsStored : public AccountsStore {
   std::string PlayerDb() const { return Folder() + "PlayerData.db"; }
   Rows Copied() {
     return ReadRows(PlayerDb(), "SELECT Player, Change, Balance, Source FROM Transactions ORDER BY rowid");
+  }
+  // Ann, her 100 stored; then `other` holds the file's write lock (until the test lets it go).
+  TAccountData* AnnStoredThenFileLocked(TSQLite3Database& other) {
+    TAccountData* ann = AddAccount("Ann");
+    if (!ann || !ann->IncBalanceFor(true, TMoney::FromUnits(100), "start")) return nullptr;
+    if (!AccountsManager->WaitWritten(30000)) return nullptr;
+    other.Open(DbPath());
+    other.Execute("BEGIN IMMEDIATE");
+    return ann;
   }
   // PlayerData.db has taken over everything Accounts.db stored, and the accounts writer has let go
   // of what it took.
@@ -130,14 +129,11 @@ TEST_F(TransactionsStored, WhatAStopLeftInAccountsDbTheNextOpenTakesOver) {
 }
 
 TEST_F(TransactionsStored, AFailedWriterKeepsEachTransactionInItsChangesGroup) {
-  TAccountData* ann = AddAccount("Ann");
-  ASSERT_TRUE(ann->IncBalanceFor(true, TMoney::FromUnits(100), "start"));
-  WaitWritten();
   // Another connection holds the file's write lock: the writer's pass fails, and everything queued
   // goes to the recovery file.
   TSQLite3Database other;
-  other.Open(DbPath());
-  other.Execute("BEGIN IMMEDIATE");
+  TAccountData* ann = AnnStoredThenFileLocked(other);
+  ASSERT_TRUE(ann);
   ASSERT_EQ(Rebuy(ann, TMoney::FromUnits(10)), TMoney::FromUnits(10));
   ASSERT_TRUE(AccountsManager->WaitWritten(60000));
   EXPECT_TRUE(AccountsManager->WriterFailed());
@@ -161,14 +157,11 @@ TEST_F(TransactionsStored, AFailedWriterKeepsEachTransactionInItsChangesGroup) {
 }
 
 TEST_F(TransactionsStored, TransactionsOfGroupsThatJoinedQueuedPlacesStayInThoseGroups) {
-  TAccountData* ann = AddAccount("Ann");
-  ASSERT_TRUE(ann->IncBalanceFor(true, TMoney::FromUnits(100), "start"));
-  WaitWritten();
   // Another connection holds the file's write lock: the writer takes a first record and waits for
   // the file until its pass fails; what is queued meanwhile goes to the recovery file after it.
   TSQLite3Database other;
-  other.Open(DbPath());
-  other.Execute("BEGIN IMMEDIATE");
+  TAccountData* ann = AnnStoredThenFileLocked(other);
+  ASSERT_TRUE(ann);
   AccountsManager->QueueNow(AccountsRecord{Kind::HouseUpdate, {"CrashStakes:held", ""}});
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // The second rebuy writes its balance into the first one's queued row and adds its amount to the
