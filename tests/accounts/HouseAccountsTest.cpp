@@ -182,13 +182,16 @@ int64_t StoredHandNumber(const std::string& path) {
   return TextToInt64(StoredPairs(path, "SELECT Name, Value FROM House")["LastHandNumber"], -1);
 }
 
-// Waits until the thread's shuffles stop moving the counter (held back), or the time runs out.
+// Waits until the thread's shuffles stop moving the counter (held back), or the time runs out. At
+// rest means still for a whole second: on a loaded machine a running thread may get no core for a
+// tenth of one.
 int64_t CounterAtRest() {
   int64_t last = HouseAccounts->HandNumber();
-  for (int i = 0; i < 600; ++i) {
+  int still = 0;
+  for (int i = 0; i < 600 && still < 10; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const int64_t now = HouseAccounts->HandNumber();
-    if (now == last) return now;
+    still = now == last ? still + 1 : 0;
     last = now;
   }
   return last;
