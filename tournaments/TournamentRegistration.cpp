@@ -339,6 +339,9 @@ void TTournament::ProcessRegister(const std::string& Player, bool Notify, bool N
   WriteCrashRegFile(list);
   const int position = WaitAdd(name, Lang);
   reg.unlock();
+  // He (and the operator) hears of the entry only once its money is stored: a kill after the answer
+  // must not undo it.
+  AccountsManager->WaitQueuedWritten();
   // The operator hears of the entry before the player does.
   if (SysVars::CallbackOn(SysVars::CallbackTourneyRegister))
     CallbackManager->QueueAdd(CallbackRecord(
@@ -445,6 +448,8 @@ void TTournament::ProcessUnregister(const std::string& Player, int Lang) {
   }
   WriteCrashRegFile(list);
   reg.unlock();
+  // The list without him is shown only once the refund is stored.
+  AccountsManager->WaitQueuedWritten();
 
   for (size_t i = 0; i < after.size(); ++i)
     TableMessage(after[i], LangVars::TableMessagePosition->Fill(Lang, {IntText(position + static_cast<int>(i))}));

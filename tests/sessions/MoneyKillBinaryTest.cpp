@@ -1,7 +1,8 @@
 // The real server killed (SIGKILL) the moment a player is told of a money move: right after
-// "Transfer complete" and right after his seat at a cash table is confirmed. After each restart the
-// move is stored (nothing undone), each player's stored transactions add up to his stored balance,
-// and the event log holds the move's lines.
+// "Transfer complete", right after his seat at a cash table is confirmed, and right after his
+// registration for a tournament (or his way out of it) is answered. After each restart the move is
+// stored (nothing undone), each player's stored transactions add up to his stored balance, and the
+// event log holds the move's lines.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -49,6 +50,10 @@ class MoneyKillBinary : public ::testing::Test {
                "CREATE TABLE Games (GameID TEXT PRIMARY KEY, Settings TEXT);"
                "INSERT INTO Games VALUES('Open', '{\"GameID\":\"Open\",\"AutoStart\":\"Yes\",\"Seats\":\"6\","
                "\"BuyInMin\":\"40\",\"BuyInMax\":\"200\",\"BuyInDef\":\"50\"}');");
+    ExecuteSql(Data() + "Tournaments.db",
+               "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version','7.00');"
+               "CREATE TABLE Games (GameID TEXT PRIMARY KEY, Settings TEXT);"
+               "INSERT INTO Games VALUES('Cup', '{\"GameID\":\"Cup\",\"BuyIn\":\"10\",\"EntryFee\":\"1\"}');");
     PresetAccounts(Data(),
                    {{"alice", "pw-a", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(1000)); }},
                     {"bob", "pw-b", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(1000)); }},
@@ -149,6 +154,17 @@ class MoneyKillBinary : public ::testing::Test {
     }
     EXPECT_EQ(faults, "") << where;
   }
+  // After a start that gave back what the kill left standing: the player has his 1000 again, the
+  // transactions agree with the balances, and `count` of them are the move (change, source) undone.
+  void ExpectRestoredWithTransactions(const std::string& player, const std::string& change,
+                                      const std::string& source, int count) {
+    EXPECT_EQ(MoneyText(Balances()[player]), MoneyText(TMoney::FromUnits(1000)));
+    ExpectTransactionsAgreeWithBalances("after the restart");
+    int moves = 0;
+    for (const auto& row : Transactions())
+      if (row[0] == player && row[1] == change && row[3] == source) ++moves;
+    EXPECT_EQ(moves, count) << "the transactions of " << source;
+  }
   bool EventLogHas(const std::string& text) {
     for (const std::string& line : ReadLogFile(LogFilePath(Data(), "EventLog", TodayText())).Lines)
       if (line.find(text) != std::string::npos) return true;
@@ -199,12 +215,34 @@ TEST_F(MoneyKillBinary, AKillRightAfterTheAnswerUndoesNoTransferAndNoBuyIn) {
     EXPECT_TRUE(EventLogHas("|Account|carol -50 balance 950 (Open)"));
     // The next start refunds the stake and stores the refund with its transaction.
     StartServer();
-    EXPECT_EQ(MoneyText(Balances()["carol"]), MoneyText(TMoney::FromUnits(1000)));
-    ExpectTransactionsAgreeWithBalances("after the refund");
-    int buyIns = 0;
-    for (const auto& row : Transactions())
-      if (row[0] == "carol" && row[1] == "-50" && row[3] == "Open") ++buyIns;
-    EXPECT_EQ(buyIns, round) << "the buy-in's transaction";
+    ExpectRestoredWithTransactions("carol", "-50", "Open", round);
+    Kill();
+  }
+}
+
+TEST_F(MoneyKillBinary, AKillRightAfterARegistrationOrItsWayOutIsAnsweredUndoesNeither) {
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    StartServer();
+    auto bob = LogIn("bob", "pw-b");
+    bob->Send("GameSelected", R"("Table":"Cup","Type":"T")");
+    bob->Send("Register", R"("Table":"Cup","Type":"T","Password":"","IgnoreTicket":"No")");
+    const TPacket answer = bob->Until([](const TPacket& p) { return p.Value("Command") == "Message"; });
+    ASSERT_EQ(answer.Value("Text"), "You are registered for Cup in position 1 of 9.");
+    if (round == 2) {
+      // Out again: killed the moment the waiting list without him arrives.
+      bob->Send("Unregister", R"("Table":"Cup","Type":"T","Password":"")");
+      const TPacket waiting =
+          bob->Until([](const TPacket& p) { return p.Value("Table") == "Cup" && p.Value("Wait") == "[]"; });
+      ASSERT_EQ(waiting.Value("Wait"), "[]");
+    }
+    Kill();
+    EXPECT_EQ(MoneyText(Balances()["bob"]), MoneyText(TMoney::FromUnits(round == 1 ? 989 : 1000)))
+        << (round == 1 ? "the registration was undone" : "the refund was undone");
+    EXPECT_TRUE(EventLogHas("|Account|bob -11 balance 989 (Cup reg)"));
+    // The next start refunds a registration the kill left standing, with its transaction.
+    StartServer();
+    ExpectRestoredWithTransactions("bob", "-11", "Cup reg", round);
     Kill();
   }
 }
