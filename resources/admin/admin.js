@@ -48,6 +48,7 @@ var CardhallAdmin = (function () {
     $("#ad_tabs, .ad-view-active").toggle(on);
     $("#ad_logout").toggle(on);
     $("#ad_user").text(on ? userName : "");
+    if (!on) footer("Not logged in");
     if (on) selectView($(".ad-tab-active").data("view") || "status");
     else $(".ad-view").hide();
   }
@@ -218,6 +219,8 @@ var CardhallAdmin = (function () {
   }
 
   function start() {
+    // The page's waiting wheel has done its work once the console is drawn.
+    $("#client_div").css({ "background-image": "none", "background-color": "#e3e8ee" });
     grids.connections = new Grid("connections", "ad_count_connections");
     grids.consoles = new Grid("consoles", "ad_count_consoles");
     showLoggedIn(false);
