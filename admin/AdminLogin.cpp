@@ -25,14 +25,6 @@ const char* const kManagerKey = "Software\\Quellby\\Drovix 7";
 
 void PauseAfterRefusal() { std::this_thread::sleep_for(std::chrono::milliseconds(kWrongSecretPauseMs)); }
 
-// Equal texts, compared in time that depends only on their lengths.
-bool SameSecret(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
-}
-
 // AdminHash split at its first "-"; false when it has none (the console login is disabled).
 bool StoredAdminHash(std::string& salt, std::string& hash) {
   const std::string stored = SysVars::AdminHash->sValue();
@@ -166,10 +158,7 @@ void AdminReconnect(TAdminSession& Session, const TPacket& Packet) {
   if (InvalidLogins && InvalidLogins->IsBlocked(ip)) return;
   std::string salt, stored;
   if (!StoredAdminHash(salt, stored)) return;
-  const std::string given = Packet.Value("Hash");
-  const size_t dash = given.find('-');
-  const std::string digest = dash == std::string::npos ? std::string() : UpperCase(given.substr(dash + 1));
-  if (!SameSecret(digest, UpperCase(stored))) {
+  if (!SameHashDigest(Packet.Value("Hash"), SysVars::AdminHash->sValue())) {
     if (InvalidLogins) InvalidLogins->AddIP(ip);
     LogEvent("Admin", Session.UserName() + " hash mismatch on reconnect attempt from IP " + ip);
     return;
