@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "accounts/TAccountData.h"
 #include "accounts/TAdminRights.h"
 #include "admin/TAdminSession.h"
 #include "base/LogSink.h"
@@ -86,13 +85,10 @@ void AdminLoginRequest(TAdminSession& Session, const TPacket& Packet) {
     return;
   }
   if (LowerCase(name) != "administrator") {
-    // Accounts carry a rights profile, but no login exchange is settled for them: an account's name
-    // is not refused as unknown, and is not logged in either.
-    bool isAccount = AccountList && AccountList->IsObject(name);
-    if (!isAccount) {
-      Session.AdminMessage("User name " + name + " not found");
-      PauseAfterRefusal();
-    }
+    // No login exchange exists for accounts (they only carry a rights profile), so an account's name
+    // gets the same answer and pause as any other: the console must not tell which names exist.
+    Session.AdminMessage("User name " + name + " not found");
+    PauseAfterRefusal();
     return;
   }
   std::string salt, hash;

@@ -110,6 +110,7 @@ void SendFileBody(platform::NetConnection& connection, platform::HttpResponse& r
   response.CharSet = "utf-8";
   response.SetHeader("Cache-Control", "no-cache, no-store, must-revalidate");
   response.SetHeader("Content-Disposition", "attachment; filename=\"" + downloadName + "\"");
+  response.CloseConnection = true;  // the body goes out here, and the connection ends with it
   connection.Write(response.HeadText(static_cast<size_t>(st.st_size)), 10000);
   std::string buffer(kDownloadChunk, '\0');
   size_t left = static_cast<size_t>(st.st_size);

@@ -118,6 +118,9 @@ TEST_F(AdminConsoleBinary, LoginRotatesTheHashReconnectsWithItAndRefusesReplaysA
   // A name that is neither the administrator nor an account.
   Salt("a", "  nobody ", &refused);
   EXPECT_EQ("User name nobody not found", MessageText(ParseJsonObject(refused)));
+  // An account's name gets the same answer: the console does not tell which names exist.
+  Salt("a", "Alice", &refused);
+  EXPECT_EQ("User name Alice not found", MessageText(ParseJsonObject(refused)));
   Salt("a", "   ", &refused);
   EXPECT_EQ("No user name specified", MessageText(ParseJsonObject(refused)));
   // The name in capitals logs in as "Administrator"; the stored hash moves on to NextHash, in the
@@ -357,7 +360,9 @@ TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirType
   for (const Case& c : cases) {
     TestHttpResponse r = Get(c.Target);
     EXPECT_EQ(c.Status, r.Status) << c.Target;
-    if (*c.Type) EXPECT_EQ(c.Type, r.Header("Content-Type")) << c.Target;
+    if (*c.Type) {
+      EXPECT_EQ(c.Type, r.Header("Content-Type")) << c.Target;
+    }
     if (c.Status == 200) {
       EXPECT_EQ("max-age=86400", r.Header("Cache-Control")) << c.Target;
       EXPECT_FALSE(r.Body.empty()) << c.Target;
