@@ -75,9 +75,7 @@ void AdminConnectionsInit(TAdminSession& Session, const TPacket&) {
   int count = 0;
   for (const std::string& key : AdminSessions->GetKeys()) {
     std::vector<std::string> values;
-    if (key == Session.ID()) {
-      values = AdminConnectionValues(Session);
-    } else {
+    {
       DXHold<TAdminSession> other(AdminSessions->GetKeyObject(key));
       if (!other) continue;
       values = AdminConnectionValues(*other);
