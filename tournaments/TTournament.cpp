@@ -19,6 +19,7 @@
 #include "log/TCallbackManager.h"
 #include "platform/Folders.h"
 #include "sessions/PlayerPackets.h"
+#include "sessions/TablePackets.h"
 #include "sessions/TGameListManager.h"
 #include "settings/GameNames.h"
 #include "settings/SysVars.h"
@@ -53,6 +54,9 @@ TTournament::~TTournament() {
     StopGame("*System*");
     WaitClosed(15000);
   }
+  // The tables' destructors stop and join their threads; nobody reads them any more.
+  for (auto& table : FTable) table.reset();
+  stuckTables_.clear();
 }
 
 // --- Properties
@@ -93,7 +97,10 @@ void TTournament::SetGameStatus(TTrnyStatus v) {
     FGameStatus = v;
     CommandEvent.SetEvent();
   }
-  // The tables' threads are woken here too once the tournament has tables (they come with the run).
+  // Every table's thread sees the change at once, not after its next wait.
+  TReadGuard g(Lock);
+  for (int n = 1; n <= FTables; ++n)
+    if (FTable[static_cast<size_t>(n)]) FTable[static_cast<size_t>(n)]->WakeCommandEvent();
 }
 
 std::string TTournament::MixedList() {
@@ -193,6 +200,13 @@ void TTournament::StartGame(const std::string& Source) {
     // Records queued while it was offline belong to no period.
     GameQueue.clear();
   }
+  LoadBlinds();
+  {
+    TWriteGuard g(Lock);
+    FTables = 1;
+    TableForSlotLocked(1)->ResetTable();
+  }
+  Table(1)->SetTablePacket();
   const std::string made = platform::MakeFolders(folder, 0700);
   if (!made.empty()) LogError("Tournament " + id + ": " + made);
   {
@@ -226,6 +240,7 @@ void TTournament::StartGame(const std::string& Source) {
   }
   if (TournamentUpdates) TournamentUpdates->QueueAdd("Ref", id);
   LogEvent("Table", id + " opened (" + Source + ")");
+  SendTablePacket(id + " - Table 1", "T", false);
 }
 
 void TTournament::StopGame(const std::string& Source) {
@@ -274,6 +289,8 @@ void TTournament::Execute() {
 
 void TTournament::CloseTourney() {
   SetGameStatus(tsClosed);
+  // A run that failed may have left table threads running: none goes on past the close.
+  StopTables();
   const std::string id = GameID();
   std::vector<WaitEntry> waiting;
   {
@@ -282,6 +299,9 @@ void TTournament::CloseTourney() {
     waiting.swap(FWaiting);
     // An offline tournament takes no command: what was queued for this period goes with it.
     GameQueue.clear();
+    FActiveTables.clear();
+    FPlayerList.clear();
+    FFinishedList.clear();
   }
   // After a normal stop the list was refunded and emptied; after a failed run the stakes stay in
   // the crash list (stored and in the file) for the refund at the next start.
@@ -295,35 +315,28 @@ void TTournament::CloseTourney() {
 
 void TTournament::WaitCommand(uint32_t ms) { TourneyClock::Wait(CommandEvent, ms); }
 
-void TTournament::RunTournament() {
-  // Opening and registration. The start decision, the seating and the play come with the run's
-  // tables; until then a run takes registrations and start-now votes while registering.
-  ResetRun();
-  SetPlayerPacket();
-  SetWaitPacket();
-  SetLobbyPacket();
-  while (GameStatus() == tsRegistering) {
-    while (!QueueEmpty()) ProcessQueue();
-    WaitCommand(100);
-  }
-  // Another online status (set from outside) waits here for its end.
-  while (Online(GameStatus()) && GameStatus() != tsRegistering) {
-    while (!QueueEmpty()) ProcessQueue();
-    WaitCommand(100);
-  }
-}
-
 void TTournament::ResetRun() {
   PruneTicketPlayers();
   {
     TWriteGuard g(Lock);
     FLastGame = false;
+    FActiveTables.clear();
+    // A table whose thread did not end may still look at the last run's players.
+    const bool stuck = !stuckTables_.empty();
+    for (auto* list : {&FPlayerList, &FFinishedList})
+      for (auto& p : *list)
+        if (stuck) stuckPlayers_.push_back(std::move(p));
+    FPlayerList.clear();
+    FFinishedList.clear();
     FPreviousTickets = FNoShowCount = FEntrants = FUniques = FLateEntrants = FNoShowChips = FNoShowTickets = 0;
-    FRebuyCount = FAddOnCount = FStartMinutes = FTourneyNumber = FGameListIndex = 0;
+    FRebuyCount = FAddOnCount = FTourneyNumber = FGameListIndex = 0;
     FTrnyStart = FPauseTime = 0;
     FMoneyPaid = FICMChopOK = FICMChopAccepted = FRebuyPeriod = FAddOnPeriod = FLateRegPeriod = false;
     FFinalAfterLate = FEjectNoShows = FStopReset = false;
-    FStartReason = srNone;
+    FPauseAfterHand = false;
+    // A scheduled start that the timer decided during the reset pause is kept for this run: the
+    // timer's count-down (StartMinutes) and its start reason survive the reset.
+    if (FStartReason != srTimer) FStartReason = srNone;
     FNextBreak = -1;
   }
   const bool pre = PreRegistration();
@@ -378,28 +391,10 @@ void TTournament::TimerCallback(const std::string& timerName, int count) {
                                                            {"Count", IntText(count)}}));
 }
 
-// --- Tables: the table objects come with the run; until then a tournament has none.
-
-int TTournament::IsSeated(const std::string&, int) { return 0; }
-
-std::string TTournament::SeatedTable(const std::string&) { return std::string(); }
-
-TourneyTableBase* TTournament::GetTable(int) { return nullptr; }
-
-int TTournament::GetTableCount() { return 0; }
-
-int TTournament::TablesRemaining() { return 0; }
-
-int TTournament::PlayersRemaining() { return 0; }
-
-int TTournament::CountNoShows() { return 0; }
-
 int TTournament::TourneyRunTimer() {
   const uint32_t start = TrnyStart();
   return static_cast<int>(TourneyClock::Since(start) / 1000u);
 }
-
-std::string TTournament::PlayerCounts() { return "[]"; }
 
 std::string TTournament::ShortMix() {
   TReadGuard g(Lock);
