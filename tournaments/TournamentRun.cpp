@@ -324,6 +324,11 @@ void TTournament::CheckStart() {
   }
   const int seats = std::clamp(SeatsPerTable(), 2, 10);
   const int tables = (n + seats - 1) / seats;
+  {
+    // The tables first: a failure there leaves the waiting list and its crash list as they were.
+    TWriteGuard g(Lock);
+    for (int t = 1; t <= tables; ++t) TableForSlotLocked(t)->ResetTable();
+  }
   std::vector<TTourneyPlayer*> entrants;
   {
     // The entrants leave the waiting list and the registration crash list together.
@@ -338,7 +343,6 @@ void TTournament::CheckStart() {
         std::erase_if(FCrashRegList, [&](const CrashLine& c) { return SameText(c.Player, e.Name); });
       FEntrants = FUniques = n;
       FTables = tables;
-      for (int t = 1; t <= tables; ++t) TableForSlotLocked(t)->ResetTable();
       for (const WaitEntry& e : taken) {
         FPlayerList.push_back(std::make_unique<TTourneyPlayer>(e.Name, e.Lang));
         entrants.push_back(FPlayerList.back().get());

@@ -51,8 +51,9 @@ class RecordingTournament : public TTournament {
     std::lock_guard<std::mutex> g(recordLock_);
     return statuses_;
   }
-  // Tables whose hand waits for Release; a table in Throw throws from its hand.
-  std::atomic<int> Slow{0}, Throw{0};
+  // Tables whose hand waits for Release; a table in Throw throws from its hand; no table of the
+  // number NoTable can be made.
+  std::atomic<int> Slow{0}, Throw{0}, NoTable{0};
   std::atomic<bool> Release{false};
   std::atomic<int> HandsStarted{0};
 
@@ -72,7 +73,10 @@ class RecordingTournament : public TTournament {
    private:
     RecordingTournament& owner_;
   };
-  std::unique_ptr<TTourneyTable> MakeTable(int n) override { return std::make_unique<HeldTable>(*this, n); }
+  std::unique_ptr<TTourneyTable> MakeTable(int n) override {
+    if (NoTable.load() == n) throw std::runtime_error("no room for table " + std::to_string(n));
+    return std::make_unique<HeldTable>(*this, n);
+  }
 
  private:
   std::mutex recordLock_;
