@@ -385,7 +385,7 @@ void TTourneyTable::PlayHand() {
   if (!go || stop_.load() || Players(false) == 0) return;
   // The last player of the whole tournament.
   if (Players(false) == 1 && Tourney.PlayersRemaining() == 1) {
-    Tourney.SetGameStatus(tsResetting);
+    Tourney.ChangeGameStatus({tsPlaying}, tsResetting);
     return;
   }
   // Pause after the hand: no command and no seating while it holds.

@@ -2,6 +2,7 @@
 // What a tournament table asks of the tournament that owns it (`TTournament` implements it, a floor
 // above the tables). Every member takes the tournament's own lock for its work; a table calls them
 // holding no lock of its own (lock order: tournament, then table, then player).
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ class TourneyHost {
   virtual TTrnyStatus GameStatus() = 0;
   // Stores the status and wakes the tournament's thread and every table's.
   virtual void SetGameStatus(TTrnyStatus v) = 0;
+  // The same only while the status is one of from (in one step: a stop set meanwhile stays); false
+  // when it was another.
+  virtual bool ChangeGameStatus(std::initializer_list<TTrnyStatus> from, TTrnyStatus to) = 0;
   virtual bool PauseAfterHand() = 0;
   virtual bool Shootout() = 0;
   virtual int PlayersRemaining() = 0;

@@ -103,6 +103,14 @@ void TTournament::SetGameStatus(TTrnyStatus v) {
     if (FTable[static_cast<size_t>(n)]) FTable[static_cast<size_t>(n)]->WakeCommandEvent();
 }
 
+bool TTournament::ChangeGameStatus(std::initializer_list<TTrnyStatus> from, TTrnyStatus to) {
+  // The writer may take the lock again: the test and the change are one step.
+  TWriteGuard g(Lock);
+  if (std::find(from.begin(), from.end(), FGameStatus) == from.end()) return false;
+  SetGameStatus(to);
+  return true;
+}
+
 std::string TTournament::MixedList() {
   TReadGuard g(Lock);
   return FMixedList;

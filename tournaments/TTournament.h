@@ -171,6 +171,7 @@ class TTournament : public TournamentBase, public TourneyHost {
   TTrnyStatus GameStatus() override;
   // Stores the status and wakes the tournament's thread and every table's.
   void SetGameStatus(TTrnyStatus v) override;
+  bool ChangeGameStatus(std::initializer_list<TTrnyStatus> from, TTrnyStatus to) override;
   std::string MixedList();
   // Also rebuilds GameList (the ", "-separated games, or the one GameType) and sets GameListIndex 0.
   void SetMixedList(const std::string& v);

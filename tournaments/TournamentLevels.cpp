@@ -187,7 +187,7 @@ void TTournament::LevelClock() {
 
 void TTournament::RunBreak(bool RebuyEnds) {
   if (RebuyEnds) SystemChat(LangVars::DealerRebuyEnding);
-  SetGameStatus(tsBreak);
+  if (!ChangeGameStatus({tsPlaying}, tsBreak)) return;
   SetEndBreakEarly(false);
   const std::string minutes = IntText(BreakTime());
   SystemChat(TablesRemaining() < 2 ? LangVars::DealerBreakBegin : LangVars::DealerBreakBeginAll, {minutes});
@@ -214,7 +214,7 @@ void TTournament::RunBreak(bool RebuyEnds) {
   }
   if (GameStatus() != tsBreak) return;
   SystemChat(LangVars::DealerTourneyResume);
-  SetGameStatus(tsPlaying);
+  if (!ChangeGameStatus({tsBreak}, tsPlaying)) return;
   if (TournamentUpdates) TournamentUpdates->QueueAdd("Ref", GameID());
 }
 
@@ -222,7 +222,7 @@ void TTournament::RunAddOnBreak() {
   SystemChat(LangVars::DealerRebuyEnding);
   const bool many = TablesRemaining() > 1;
   if (many) SystemChat(LangVars::DealerRebuySync);
-  SetGameStatus(tsSync);
+  if (!ChangeGameStatus({tsPlaying}, tsSync)) return;
   while (GameStatus() == tsSync && !AllTablesOnSync()) RunWait(100);
   if (many) TourneyClock::Sleep(1000);
   SetRebuyPeriod(false);
@@ -230,7 +230,7 @@ void TTournament::RunAddOnBreak() {
   SystemChat(LangVars::DealerRebuyEnded);
   if (AddOnChips() > 0 && GameStatus() == tsSync) {
     SetAddOnPeriod(true);
-    SetGameStatus(tsBreak);
+    ChangeGameStatus({tsSync}, tsBreak);
     SetEndBreakEarly(false);
     SystemChat(LangVars::DealerAddOnBeginMin);
     const uint32_t start = TourneyClock::Tick();
@@ -238,6 +238,5 @@ void TTournament::RunAddOnBreak() {
     SetAddOnPeriod(false);
     if (TimerCallbackOn()) TimerCallback("AddOnEnds", AddOnCount());
   }
-  const TTrnyStatus s = GameStatus();
-  if (s == tsSync || s == tsBreak) SetGameStatus(tsPlaying);
+  ChangeGameStatus({tsSync, tsBreak}, tsPlaying);
 }

@@ -96,7 +96,17 @@ void TTournament::RunTournament() {
   // Another online status set from outside while registering waits here for its end.
   for (TTrnyStatus s = GameStatus(); Online(s) && s != tsStarting && s != tsRegistering; s = GameStatus())
     RunWait(100);
-  if (GameStatus() != tsStarting) return;
+  if (GameStatus() != tsStarting) {
+    // Taken offline while the entrants were being seated: they get their stakes back.
+    if (PlayersRemaining() > 0) {
+      SettleRemaining();
+      StopTables();
+      TWriteGuard g(Lock);
+      FTables = 1;
+      FActiveTables.clear();
+    }
+    return;
+  }
 
   // The start.
   SetEjectNoShows(false);
@@ -158,8 +168,7 @@ void TTournament::RunTournament() {
   const uint32_t countdown = TourneyClock::Tick();
   const uint32_t seconds = static_cast<uint32_t>(std::max(0, SysVars::TourneyStartSeconds->iValue()));
   while (GameStatus() == tsStarting && TourneyClock::Since(countdown) < seconds * 1000u) RunWait(100);
-  if (GameStatus() == tsStarting) SetGameStatus(tsPlaying);
-  else
+  if (!ChangeGameStatus({tsStarting}, tsPlaying))
     while (GameStatus() == tsPaused) RunWait(100);
   SetLobbyPacket();
   {
@@ -173,10 +182,8 @@ void TTournament::RunTournament() {
 
   // Play.
   for (TTrnyStatus s = GameStatus(); s == tsPaused || s == tsPlaying; s = GameStatus()) {
-    if (s != tsPaused && PauseAfterHand() && AllTablesOnPause()) {
-      SetGameStatus(tsPaused);
+    if (s != tsPaused && PauseAfterHand() && AllTablesOnPause() && ChangeGameStatus({tsPlaying}, tsPaused))
       if (TournamentUpdates) TournamentUpdates->QueueAdd("Ref", id);
-    }
     if (GameStatus() == tsPaused) {
       if (!pausing_) {
         pausing_ = true;
@@ -219,7 +226,7 @@ void TTournament::RunTournament() {
       LevelClock();
     }
     RunWait(100);
-    if (PlayersRemaining() == 0) SetGameStatus(tsResetting);
+    if (PlayersRemaining() == 0) ChangeGameStatus({tsPlaying, tsPaused}, tsResetting);
   }
 
   // The end of the run.
@@ -249,12 +256,12 @@ void TTournament::RunTournament() {
   SetLobbyPacket();
   const uint32_t reset = static_cast<uint32_t>(std::max(0, ResetSeconds())) * 1000u;
   if (LastGame()) {
-    if (ResetWait(reset)) SetGameStatus(tsClosing);
+    if (ResetWait(reset)) ChangeGameStatus({tsResetting}, tsClosing);
     return;
   }
   SystemChat(LangVars::DealerTourneyResetSeconds, {IntText(ResetSeconds())});
   SetStopReset(false);
-  if (ResetWait(reset)) SetGameStatus(tsRegistering);
+  if (ResetWait(reset)) ChangeGameStatus({tsResetting}, tsRegistering);
 }
 
 bool TTournament::ResetWait(uint32_t ms) {
@@ -389,7 +396,8 @@ void TTournament::CheckStart() {
     SendSitOutPacket(p->Player(), table->GetTableID(), "T", true);
     LogEvent("Table", p->Player() + " joins " + table->GetTableID());
   }
-  SetGameStatus(tsStarting);
+  // A stop during the seating wins: the run then settles the players it seated.
+  ChangeGameStatus({tsRegistering}, tsStarting);
   SetLobbyPacket();
   {
     TWriteGuard g(Lock);

@@ -159,13 +159,11 @@ void TTournament::TableFailed(TTourneyTable& Table, const std::string& Message) 
   // The table no longer plays: it leaves the tables in play (no break or pause waits for it, no
   // balancing hands it players) and the tournament pauses, so that the operator decides. Its
   // players stay in the run, seated where they were.
-  bool paused = false;
   {
     TWriteGuard g(Lock);
     FActiveTables.erase(std::remove(FActiveTables.begin(), FActiveTables.end(), &Table), FActiveTables.end());
-    if (FGameStatus >= tsStarting && FGameStatus <= tsPlaying && FGameStatus != tsPaused) paused = true;
   }
-  if (paused) SetGameStatus(tsPaused);
+  ChangeGameStatus({tsStarting, tsSync, tsBreak, tsPlaying}, tsPaused);
   const std::string id = GameID();
   LogEvent("Table", id + " paused: " + Table.GetTableID() + " stopped (" + Message + ")");
   if (TournamentUpdates) TournamentUpdates->QueueAdd("Ref", id);

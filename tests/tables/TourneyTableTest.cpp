@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -26,6 +27,11 @@ class FakeHost : public TourneyHost {
   std::string GameID() override { return Id; }
   TTrnyStatus GameStatus() override { return Status.load(); }
   void SetGameStatus(TTrnyStatus v) override { Status.store(v); }
+  bool ChangeGameStatus(std::initializer_list<TTrnyStatus> from, TTrnyStatus to) override {
+    TTrnyStatus s = Status.load();
+    if (std::find(from.begin(), from.end(), s) == from.end()) return false;
+    return Status.compare_exchange_strong(s, to);
+  }
   bool PauseAfterHand() override { return Pause.load(); }
   bool Shootout() override { return false; }
   int PlayersRemaining() override { return Remaining; }

@@ -51,6 +51,11 @@ class RecordingTournament : public TTournament {
     std::lock_guard<std::mutex> g(recordLock_);
     return statuses_;
   }
+  // The command records queued at its tables.
+  std::vector<std::string> TableCommands() {
+    std::lock_guard<std::mutex> g(recordLock_);
+    return commands_;
+  }
   // Tables whose hand waits for Release; a table in Throw throws from its hand; no table of the
   // number NoTable can be made.
   std::atomic<int> Slow{0}, Throw{0}, NoTable{0};
@@ -61,6 +66,15 @@ class RecordingTournament : public TTournament {
   class HeldTable : public TTourneyTable {
    public:
     HeldTable(RecordingTournament& owner, int n) : TTourneyTable(owner, n), owner_(owner) {}
+
+    // Every command record the sessions queue at the table, then the table's own queue.
+    void QueueAdd(const std::string& command) override {
+      {
+        std::lock_guard<std::mutex> g(owner_.recordLock_);
+        owner_.commands_.push_back(command);
+      }
+      TTourneyTable::QueueAdd(command);
+    }
 
    protected:
     void PlayDeal() override {
@@ -81,6 +95,7 @@ class RecordingTournament : public TTournament {
  private:
   std::mutex recordLock_;
   std::vector<TTrnyStatus> statuses_;
+  std::vector<std::string> commands_;
 };
 
 class TourneyWorld {
