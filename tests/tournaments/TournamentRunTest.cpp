@@ -135,6 +135,26 @@ TEST_F(TourneyRun, NineteenEntrantsSitAtThreeTablesOfSevenSixAndSix) {
   EXPECT_TRUE(t->CrashRegList().empty()) << "the entrants left the registration crash list";
 }
 
+TEST_F(TourneyRun, AnEntrantWhoseAccountIsGoneIsTakenOffTheListFirstAndTheOthersStart) {
+  for (const char* p : {"ann", "bob", "cat"}) w.AddAccount(p, 100);
+  RecordingTournament* t = w.Online<RecordingTournament>("Cup", {{"StartMin", "2"}});
+  for (const char* p : {"ann", "bob", "cat"}) TourneyWorld::Run(t, std::string("Command=Register|Player=") + p);
+  ASSERT_EQ(t->CrashRegList().size(), 3u);
+  ASSERT_TRUE(AccountList->RemoveKey("bob"));
+  for (const char* p : {"ann", "cat"}) TourneyWorld::Run(t, std::string("Command=StartNow|Player=") + p + "|Checked=Yes");
+  TourneyWorld::WaitFor([&] { return t->GameStatus() == tsPlaying; });
+  EXPECT_EQ(t->Entrants(), 2);
+  EXPECT_EQ(t->PlayerNames().size(), 2u);
+  EXPECT_EQ(t->IsSeated("bob", 0), 0);
+  EXPECT_EQ(t->WaitCount(), 0);
+  EXPECT_TRUE(t->CrashRegList().empty()) << "his stake's line is gone with him";
+  const std::vector<std::string> events = log.Events();
+  const auto at = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+  EXPECT_LT(at("Table|bob has no account and is removed from Cup"), at("Table|bob unregisters from Cup"));
+  EXPECT_LT(at("Table|bob unregisters from Cup"), static_cast<std::ptrdiff_t>(events.size()));
+  EXPECT_LT(at("Table|bob unregisters from Cup"), at("Table|ann joins Cup - Table 1")) << "the start's first step";
+}
+
 TEST_F(TourneyRun, TheLevelClockAnnouncesTheNextBreakAndABreakKeepsTheLevelsTime) {
   auto owned = std::make_unique<TTournament>("Clock", "");
   TTournament* t = owned.get();
