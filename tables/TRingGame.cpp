@@ -190,6 +190,7 @@ void TRingGame::StartGame(const std::string& Source) {
       QueueCrashRow();
       if (!AccountsManager->WaitWritten(30000)) LogError("Ring game " + id + ": its crash list row is not yet stored");
     }
+    releaseAtEnd_ = true;
     if (!StartTableThread()) {
       // No thread: the table stays closed and the caller hears why.
       Write(s_.GameStatus, rsClosed);
@@ -302,11 +303,8 @@ void TRingGame::ReportCloseError(const std::string& message) {
   LogError("Ring game close stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
 }
 
-// The last step: a table removed from its list meanwhile is freed here (nothing after this touches
-// the object).
-void TRingGame::ThreadEnded() { DXObject::Release(this); }
-
 void TRingGame::Execute() {
+  const bool release = releaseAtEnd_;
   AssignThreadName(CurrentThreadId(), ThreadName());
   tableThreadId_.store(std::this_thread::get_id());
   try {
@@ -328,7 +326,9 @@ void TRingGame::Execute() {
     threadRunning_ = false;
     doneCv_.notify_all();
   }
-  ThreadEnded();
+  // The last step: a table removed from its list meanwhile is freed here (nothing after this
+  // touches the object).
+  if (release) DXObject::Release(this);
 }
 
 void TRingGame::IdlePass() {

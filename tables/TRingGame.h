@@ -700,14 +700,14 @@ class TRingGame : public RingGameBase {
   virtual void PlayHand();
   // The thread's steps that differ by kind of table. The thread: named ThreadName(), it runs
   // ThreadStarting, then PlayHand while KeepPlaying(); an exception out of them is reported by
-  // ReportThreadError; then CloseTable (an exception there: ReportCloseError); ThreadEnded is its
-  // last step (a cash table drops the hold its start took).
+  // ReportThreadError; then CloseTable (an exception there: ReportCloseError). Its last step drops
+  // the hold a cash table's start took (nothing virtual is called once it says it has ended: the
+  // owner may be destroying the object).
   virtual std::string ThreadName();
   virtual void ThreadStarting();
   virtual bool KeepPlaying();
   virtual void ReportThreadError(const std::string& message);
   virtual void ReportCloseError(const std::string& message);
-  virtual void ThreadEnded();
   // Starts the thread (the caller has set the status it plays in); false when none could be made.
   bool StartTableThread();
   // Waits at most timeoutMs of real time for the thread to end and joins it; false (nothing joined)
@@ -823,6 +823,8 @@ class TRingGame : public RingGameBase {
   bool ChangeStatus(std::initializer_list<TRingStatus> from, TRingStatus to);
 
   TTableTerms terms_;
+  // The thread holds the table (OpenObj at the start) and releases it as its last step.
+  bool releaseAtEnd_ = false;
   Settings s_;
   // The table thread's copy of s_ (see Read) and the change count it was taken at.
   Settings settingsCopy_;

@@ -115,8 +115,6 @@ void TTourneyTable::ReportCloseError(const std::string& message) {
   LogError("Tournament table close stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
 }
 
-void TTourneyTable::ThreadEnded() {}
-
 void TTourneyTable::CloseTable() {
   ResetTable();
   SetTablePacket();

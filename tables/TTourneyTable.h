@@ -120,7 +120,6 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   bool KeepPlaying() override;
   void ReportThreadError(const std::string& message) override;
   void ReportCloseError(const std::string& message) override;
-  void ThreadEnded() override;
   bool Closing() override;
   void OfferSeats() override;
   void ApplyAddedChips() override {}
