@@ -73,7 +73,8 @@ std::string TTournament::PlayerCounts() {
   std::string text = "[";
   for (int n = 1; n <= FTables; ++n) {
     TTourneyTable* t = FTable[static_cast<size_t>(n)].get();
-    text += (n > 1 ? "," : "") + IntText(t ? t->GetPlayerCount() : 0);
+    if (n > 1) text += ',';
+    text += IntText(t ? t->GetPlayerCount() : 0);
   }
   return text + "]";
 }
