@@ -43,7 +43,6 @@ namespace {
 
 bool IsOpenStatus(TRingStatus s) { return s == rsPaused || s == rsRunning || s == rsWaiting; }
 
-bool CallbackOn(TSysVar* event) { return SysVars::CallbackEnable->bValue() && event->bValue(); }
 
 std::string WaitingName(const std::string& line) { return line.substr(0, line.find('=')); }
 
@@ -294,7 +293,7 @@ void TRingGame::ReportThreadError(const std::string& message) {
   const std::string id = GameID();
   LogError("Ring game error for " + id + ": " + message);
   LogError("Ring game error stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
-  if (CallbackOn(SysVars::CallbackRingGameError))
+  if (SysVars::CallbackOn(SysVars::CallbackRingGameError))
     CallbackManager->QueueAdd(CallbackRecord("RingGameError", {{"Name", id}, {"Error", message}}));
 }
 
@@ -364,7 +363,7 @@ bool TRingGame::PayOut(const std::string& player, TMoney amount, TMoney net, boo
   WriteCrashFile();
   if (notifySeat) {
     RemoveTablesSitting(player, id, Kind());
-    if (CallbackOn(SysVars::CallbackRingGameLeave))
+    if (SysVars::CallbackOn(SysVars::CallbackRingGameLeave))
       CallbackManager->QueueAdd(CallbackRecord("RingGameLeave", {{"Name", id},
                                                                  {"Player", player},
                                                                  {"Amount", MoneyText(amount)},
@@ -459,7 +458,7 @@ void TRingGame::CloseTable() {
     waiting.swap(Waiting);
   }
   for (const std::string& line : waiting) RemoveTablesWaiting(WaitingName(line), id, Kind());
-  if (CallbackOn(SysVars::CallbackRingGameWait))
+  if (SysVars::CallbackOn(SysVars::CallbackRingGameWait))
     for (const std::string& line : waiting)
       CallbackManager->QueueAdd(
           CallbackRecord("RingGameWait", {{"Name", id}, {"Player", WaitingName(line)}, {"Action", "Leave"}}));

@@ -102,7 +102,7 @@ bool TTourneyTable::Closing() { return stop_.load() || Tourney.GameStatus() <= t
 void TTourneyTable::ReportThreadError(const std::string& message) {
   LogError("Tournament table error for " + tableId_ + ": " + message);
   LogError("Tournament table stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
-  if (SysVars::CallbackEnable->bValue() && SysVars::CallbackTourneyError->bValue())
+  if (SysVars::CallbackOn(SysVars::CallbackTourneyError))
     CallbackManager->QueueAdd(CallbackRecord(
         "TourneyError", {{"Name", Tourney.GameID()}, {"Table", IntText(tableNum_)}, {"Error", message}}));
   // Its players stay seated; the tournament takes the table out of play and pauses.

@@ -15,8 +15,6 @@
 
 namespace {
 
-bool TimerCallbackOn() { return SysVars::CallbackEnable->bValue() && SysVars::CallbackTourneyTimer->bValue(); }
-
 // The local second of the hour on the game clock.
 int SecondOfHour() {
   const TDateTime now = TourneyClock::LocalNow();
@@ -197,7 +195,7 @@ void TTournament::RunBreak(bool RebuyEnds) {
   if (RebuyEnds) {
     SetRebuyPeriod(false);
     SystemChat(LangVars::DealerRebuyEnded);
-    if (TimerCallbackOn()) TimerCallback("RebuyEnds", RebuyCount());
+    if (SysVars::CallbackOn(SysVars::CallbackTourneyTimer)) TimerCallback("RebuyEnds", RebuyCount());
     if (AddOnChips() > 0) {
       SetAddOnPeriod(true);
       SystemChat(LangVars::DealerAddOnBegin);
@@ -210,7 +208,7 @@ void TTournament::RunBreak(bool RebuyEnds) {
   }
   if (AddOnPeriod()) {
     SetAddOnPeriod(false);
-    if (TimerCallbackOn()) TimerCallback("AddOnEnds", AddOnCount());
+    if (SysVars::CallbackOn(SysVars::CallbackTourneyTimer)) TimerCallback("AddOnEnds", AddOnCount());
   }
   if (GameStatus() != tsBreak) return;
   SystemChat(LangVars::DealerTourneyResume);
@@ -226,7 +224,7 @@ void TTournament::RunAddOnBreak() {
   while (GameStatus() == tsSync && !AllTablesOnSync()) RunWait(100);
   if (many) TourneyClock::Sleep(1000);
   SetRebuyPeriod(false);
-  if (TimerCallbackOn()) TimerCallback("RebuyEnds", RebuyCount());
+  if (SysVars::CallbackOn(SysVars::CallbackTourneyTimer)) TimerCallback("RebuyEnds", RebuyCount());
   SystemChat(LangVars::DealerRebuyEnded);
   if (AddOnChips() > 0 && GameStatus() == tsSync) {
     SetAddOnPeriod(true);
@@ -236,7 +234,7 @@ void TTournament::RunAddOnBreak() {
     const uint32_t start = TourneyClock::Tick();
     while (TourneyClock::Since(start) < 60000u && GameStatus() == tsBreak && !EndBreakEarly()) RunWait(100);
     SetAddOnPeriod(false);
-    if (TimerCallbackOn()) TimerCallback("AddOnEnds", AddOnCount());
+    if (SysVars::CallbackOn(SysVars::CallbackTourneyTimer)) TimerCallback("AddOnEnds", AddOnCount());
   }
   ChangeGameStatus({tsSync, tsBreak}, tsPlaying);
 }

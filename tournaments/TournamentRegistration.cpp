@@ -31,7 +31,6 @@
 
 namespace {
 
-bool CallbackOn(TSysVar* event) { return SysVars::CallbackEnable->bValue() && event->bValue(); }
 
 DXHold<TAccountData> OpenAccount(const std::string& name) {
   return DXHold<TAccountData>(AccountList && !name.empty() ? AccountList->GetKeyObject(name) : nullptr);
@@ -359,7 +358,7 @@ void TTournament::ProcessRegister(const std::string& Player, bool Notify, bool N
   const int position = WaitAdd(name, Lang);
   reg.unlock();
   // The operator hears of the entry before the player does.
-  if (CallbackOn(SysVars::CallbackTourneyRegister))
+  if (SysVars::CallbackOn(SysVars::CallbackTourneyRegister))
     CallbackManager->QueueAdd(CallbackRecord(
         "TourneyRegister", {{"Name", t.GameID}, {"Player", name}, {"Amount", amount}, {"Late", "No"}}));
   if (Notify) {
@@ -436,7 +435,7 @@ bool TTournament::ProcessLateRegister(const std::string& Player, bool FromClient
   p->PaidChips = paid ? t.BuyIn + t.EntryFee : TMoney();
   p->PaidTicket = holds;
   LogEvent("Table", name + " registers late for " + t.GameID);
-  if (CallbackOn(SysVars::CallbackTourneyRegister))
+  if (SysVars::CallbackOn(SysVars::CallbackTourneyRegister))
     CallbackManager->QueueAdd(CallbackRecord(
         "TourneyRegister", {{"Name", t.GameID}, {"Player", name}, {"Amount", amount}, {"Late", "Yes"}}));
   bool full = false;
@@ -596,7 +595,7 @@ void TTournament::ProcessUnregister(const std::string& Player, int Lang) {
     TableMessage(after[i], LangVars::TableMessagePosition->Fill(Lang, {IntText(position + static_cast<int>(i))}));
   SetLobbyPacket();
   SetWaitPacket();
-  if (CallbackOn(SysVars::CallbackTourneyUnregister))
+  if (SysVars::CallbackOn(SysVars::CallbackTourneyUnregister))
     CallbackManager->QueueAdd(
         CallbackRecord("TourneyUnregister", {{"Name", t.GameID}, {"Player", name}, {"Amount", amount}}));
 }
@@ -657,7 +656,7 @@ void TTournament::AnnounceUnregistered(const std::vector<std::string>& names,
                                        const std::vector<std::string>& amounts) {
   SetLobbyPacket();
   SetWaitPacket();
-  if (names.empty() || !CallbackOn(SysVars::CallbackTourneyUnregister)) return;
+  if (names.empty() || !SysVars::CallbackOn(SysVars::CallbackTourneyUnregister)) return;
   std::string nameList, amountList;
   for (size_t i = 0; i < names.size(); ++i) {
     nameList += (i ? "," : "") + names[i];

@@ -34,8 +34,6 @@
 
 namespace {
 
-bool CallbackOn(TSysVar* event) { return SysVars::CallbackEnable->bValue() && event->bValue(); }
-
 const TLangVar* StartReasonText(TStartReason reason) {
   switch (reason) {
     case srTimer:
@@ -154,7 +152,7 @@ void TTournament::RunTournament() {
   SystemChat(LangVars::DealerTourneyBegin, {SysVars::TourneyStartSeconds->sValue()});
   SetStartReason(srNone);
   startText_ = LocalTimeText();
-  if (CallbackOn(SysVars::CallbackTourneyStart))
+  if (SysVars::CallbackOn(SysVars::CallbackTourneyStart))
     CallbackManager->QueueAdd(CallbackRecord("TourneyStart", {{"Name", id}, {"Number", IntText(TourneyNumber())}}));
   {
     std::vector<TTourneyTable*> tables;
@@ -217,7 +215,7 @@ void TTournament::RunTournament() {
         SystemChat(LangVars::DealerLateRegEnded);
         SetWaitPacket();
         SetLobbyPacket();
-        if (CallbackOn(SysVars::CallbackTourneyTimer)) TimerCallback("LateRegEnds", LateEntrants());
+        if (SysVars::CallbackOn(SysVars::CallbackTourneyTimer)) TimerCallback("LateRegEnds", LateEntrants());
       }
       if (noShowsPending && TourneyClock::Since(TrnyStart()) >= static_cast<uint32_t>(NoShowMinutes()) * 60000u) {
         noShowsPending = false;
@@ -236,7 +234,7 @@ void TTournament::RunTournament() {
     suffix = " (Abort)";
   }
   WriteResults(startText_, LocalTimeText() + suffix);
-  if (CallbackOn(SysVars::CallbackTourneyFinish))
+  if (SysVars::CallbackOn(SysVars::CallbackTourneyFinish))
     CallbackManager->QueueAdd(CallbackRecord("TourneyFinish", {{"Name", id}, {"Number", IntText(TourneyNumber())}}));
   SetGameListIndex(0);
   StopTables();
