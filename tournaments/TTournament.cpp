@@ -42,7 +42,9 @@ TTournament::TTournament(const std::string& ID, const std::string& Source) {
   if (!Source.empty()) LogEvent("Table", ID + " created (" + Source + ")");
 }
 
-TTournament::~TTournament() {
+TTournament::~TTournament() { Shutdown(); }
+
+void TTournament::Shutdown() {
   // Only a forced clear of the list (the program's end) can get here with the thread running.
   bool running;
   {
@@ -341,6 +343,7 @@ void TTournament::ResetRun() {
     FMoneyPaid = FICMChopOK = FICMChopAccepted = FRebuyPeriod = FAddOnPeriod = FLateRegPeriod = false;
     FFinalAfterLate = FEjectNoShows = FStopReset = false;
     FPauseAfterHand = false;
+    pausing_ = false;
     // A scheduled start that the timer decided during the reset pause is kept for this run: the
     // timer's count-down (StartMinutes) and its start reason survive the reset.
     if (FStartReason != srTimer) FStartReason = srNone;

@@ -314,6 +314,12 @@ class TTournament : public TournamentBase, public TourneyHost {
  protected:
   // A new table for a slot (a test gives tables of its own).
   virtual std::unique_ptr<TTourneyTable> MakeTable(int tableNum);
+  // Stops the thread when it still runs and frees the tables, joining their threads: the
+  // destructor's work, which a subclass whose tables or thread call into it does in its own
+  // destructor first.
+  void Shutdown();
+  // How long (real milliseconds) the end of a run waits for each table's thread to end.
+  virtual uint32_t TableCloseMs() { return 10000; }
 
  private:
   struct CrashLine {
@@ -418,7 +424,8 @@ class TTournament : public TournamentBase, public TourneyHost {
   std::vector<std::unique_ptr<TTourneyPlayer>> stuckPlayers_;
   // The blind schedule (entry i for level i + 1).
   std::vector<int> FSmallBlinds, FBigBlinds, FAntes;
-  // The run's own state: the start text, the last break's end, the pause in progress.
+  // The run's own state: the start text, the last break's end, the pause in progress (the last two
+  // written by the run under Lock, read by the level timer).
   std::string startText_;
   uint32_t lastBreakEnd_ = 0;
   bool pausing_ = false;

@@ -111,7 +111,9 @@ int TTournament::TourneyLevelTimer() {
   {
     TReadGuard g(Lock);
     start = FLevelStart;
-    pause = FPauseTime;
+    // A pause in progress counts to this moment, so the timer stands exactly still while paused
+    // (PauseTime itself grows only at the run's passes).
+    pause = pausing_ ? TourneyClock::Since(pauseStart_) : FPauseTime;
     duration = FLevelDuration;
   }
   const int64_t left =

@@ -174,8 +174,8 @@ void TTournament::RunTournament() {
     FPauseTime = 0;
     FPauseAfterHand = false;
     FTrnyStart = FLevelStart = TourneyClock::Tick();
+    pausing_ = false;
   }
-  pausing_ = false;
   lastBreakEnd_ = TrnyStart();
 
   // Play.
@@ -183,17 +183,20 @@ void TTournament::RunTournament() {
     if (s != tsPaused && PauseAfterHand() && AllTablesOnPause() && ChangeGameStatus({tsPlaying}, tsPaused))
       if (TournamentUpdates) TournamentUpdates->QueueAdd("Ref", id);
     if (GameStatus() == tsPaused) {
+      TWriteGuard g(Lock);
       if (!pausing_) {
         pausing_ = true;
         pauseStart_ = TourneyClock::Tick();
-        SetPauseTime(0);
+        FPauseTime = 0;
       } else {
-        SetPauseTime(TourneyClock::Since(pauseStart_));
+        FPauseTime = TourneyClock::Since(pauseStart_);
       }
     } else if (GameStatus() == tsPlaying) {
       if (pausing_) {
-        // Level, late-registration and no-show time do not run during a pause.
+        // Level, late-registration and no-show time do not run during a pause: they move on by the
+        // whole pause, counted up to this pass (not to the last paused pass).
         TWriteGuard g(Lock);
+        FPauseTime = TourneyClock::Since(pauseStart_);
         FLevelStart += FPauseTime;
         FTrnyStart += FPauseTime;
         FPauseTime = 0;
@@ -257,8 +260,9 @@ void TTournament::RunTournament() {
     if (ResetWait(reset)) ChangeGameStatus({tsResetting}, tsClosing);
     return;
   }
+  // StopReset is not cleared here: the run's start clears it, and it is only set while resetting, so
+  // a request to cut the pause short made during the steps above is kept, not lost.
   SystemChat(LangVars::DealerTourneyResetSeconds, {IntText(ResetSeconds())});
-  SetStopReset(false);
   if (ResetWait(reset)) ChangeGameStatus({tsResetting}, tsRegistering);
 }
 

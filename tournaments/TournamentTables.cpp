@@ -178,11 +178,12 @@ void TTournament::StopTables() {
       if (FTable[static_cast<size_t>(n)]) tables.push_back(FTable[static_cast<size_t>(n)].get());
   }
   for (TTourneyTable* t : tables) t->StopThread();
-  // Each thread is joined; one that has not ended after 10 s is logged and kept aside, still owned
-  // (its object is never freed under it).
+  // Each thread is joined; one that has not ended in time (10 s) is logged and kept aside, still
+  // owned (its object is never freed under it).
   const std::string id = GameID();
+  const uint32_t bound = TableCloseMs();
   for (TTourneyTable* t : tables) {
-    if (t->JoinThread(10000)) continue;
+    if (t->JoinThread(bound)) continue;
     LogError("Error closing table " + IntText(t->TableNum()) + " of " + id);
     TWriteGuard g(Lock);
     auto& slot = FTable[static_cast<size_t>(t->TableNum())];

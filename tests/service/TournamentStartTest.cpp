@@ -11,6 +11,7 @@
 #include "base/DateText.h"
 #include "service/TimerJobs.h"
 #include "support/CapturedLog.h"
+#include "tournaments/TournamentsDB.h"
 #include "tournaments/TourneyWorld.h"
 
 namespace {
@@ -149,6 +150,41 @@ TEST(TournamentStart, AScheduledStartThatFallsIntoTheResetPauseStartsTheNextRun)
   const std::vector<TTrnyStatus> statuses = t->Statuses();
   EXPECT_EQ(statuses, (std::vector<TTrnyStatus>{tsRegistering, tsStarting, tsPlaying, tsResetting, tsRegistering,
                                                 tsStarting, tsPlaying}));
+  SetClockSpeed(1);
+}
+
+TEST(TournamentStart, ARecurringStartMovesItsTimeOnByOnePeriodFromTheScheduleAndStoresIt) {
+  SetClockSpeed(1000);
+  CapturedLog log;
+  TourneyWorld w;
+  ASSERT_EQ(OpenTournamentsDB(), "");
+  struct Closer {
+    ~Closer() { CloseTournamentsDB(); }
+  } closer;
+  for (const char* n : {"alice", "bob"}) w.AddAccount(n, 100);
+  const TDateTime at = std::floor(Now() * 1440.0 + 5) / 1440.0;
+  const std::string first = DateTimeText(16, at);
+  RecordingTournament* t = w.Online<RecordingTournament>(
+      "Cup", {{"StartTime", first}, {"MinPlayers", "2"}, {"StartTimeHold", "3"}, {"RecurMinutes", "90"}});
+  TourneyWorld::Run(t, "Command=Register|Player=alice|Notify=No");
+  // The start time with one player: the hold keeps the time, nothing is stored yet.
+  FreezeClock(at);
+  TourneyMinuteJobs();
+  EXPECT_EQ(t->StartTime(), first);
+  EXPECT_EQ(StoredTournamentRow("Cup"), "");
+  // Two minutes late the second player is there: the start moves on by 90 minutes from the
+  // scheduled time (not from now), in the object and in Tournaments.db.
+  TourneyWorld::Run(t, "Command=Register|Player=bob|Notify=No");
+  FreezeClock(at + 2.0 / 1440.0);
+  TourneyMinuteJobs();
+  UnfreezeClock();
+  const std::string next = DateTimeText(16, at + (90.0 + 1.0 / 120.0) / 1440.0);
+  EXPECT_EQ(t->StartTime(), next);
+  EXPECT_NE(StoredTournamentRow("Cup").find("\"StartTime\":\"" + next + "\""), std::string::npos)
+      << StoredTournamentRow("Cup");
+  TourneyWorld::WaitFor([&] { return t->GameStatus() == tsPlaying; });
+  EXPECT_EQ(t->Entrants(), 2);
+  EXPECT_FALSE(log.HasError("could not be stored"));
   SetClockSpeed(1);
 }
 

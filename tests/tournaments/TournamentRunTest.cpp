@@ -4,6 +4,9 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <random>
 #include <string>
@@ -73,14 +76,14 @@ class TourneyRun : public ::testing::Test {
   // A tournament of the given players who all vote to start, online and playing.
   RecordingTournament* Playing(const std::vector<std::string>& players,
                                std::vector<std::pair<std::string, std::string>> settings, int slow = 0,
-                               int throwing = 0) {
+                               int throwing = 0, const std::string& id = "Cup") {
     for (const std::string& p : players) w.AddAccount(p, 100);
     int seats = 9;
     for (const auto& [key, value] : settings)
       if (key == "Seats") seats = std::stoi(value);
     // The votes that start it: all the players', at most a table's.
     settings.push_back({"StartMin", std::to_string(std::min<int>(seats, static_cast<int>(players.size())))});
-    RecordingTournament* t = w.Online<RecordingTournament>("Cup", settings);
+    RecordingTournament* t = w.Online<RecordingTournament>(id, settings);
     t->Slow = slow;
     t->Throw = throwing;
     total = TourneyWorld::Total();
@@ -235,6 +238,111 @@ TEST_F(TourneyRun, ASynchronisedBreakBeginsAtMinuteFiftyFiveButNotInALevelsLastH
   EXPECT_EQ(t->Level(), 1) << "a break is no level change";
 }
 
+TEST_F(TourneyRun, TheRebuyPeriodEndsInASynchronisationWithItsAddOnBreakOrInsideTheRestBreak) {
+  struct Case {
+    int BreakInterval, AddOnChips;
+    std::vector<TTrnyStatus> Statuses;  // after play
+    std::vector<std::string> Timers;    // the timer callbacks, in order
+    uint32_t BreakMs;                   // the game time the break took at least
+  };
+  SysVars::CallbackTourneyTimer->SetsValue("Yes");
+  for (const Case& c : std::vector<Case>{
+           {4, 1000, {tsPlaying, tsSync, tsBreak, tsPlaying}, {"RebuyEnds", "AddOnEnds"}, 60000},
+           {4, 0, {tsPlaying, tsSync, tsPlaying}, {"RebuyEnds"}, 0},
+           {3, 1000, {tsPlaying, tsBreak, tsPlaying}, {"RebuyEnds", "AddOnEnds"}, 120000},
+       }) {
+    SCOPED_TRACE(c.BreakInterval * 10000 + c.AddOnChips);
+    TourneyWorld::Callbacks();
+    RecordingTournament t("Rebuy", "");
+    t.SetBlinds("10/20/0, 15/30/0, 25/50/0, 50/100/0, 75/150/0");
+    t.LoadBlinds();
+    t.SetLevelDuration(10);
+    t.SetBreakTime(2);
+    t.SetBreakInterval(c.BreakInterval);
+    t.SetRebuyLevels(3);
+    t.SetAddOnChips(c.AddOnChips);
+    t.SetRebuyPeriod(true);
+    t.SetGameStatus(tsPlaying);
+    // Level 2 ends: nothing of the rebuys yet.
+    t.SetLevel(2);
+    t.SetLevelStart(TourneyClock::Tick() - 600000u);
+    t.LevelClock();
+    EXPECT_TRUE(t.RebuyPeriod());
+    EXPECT_EQ(t.Level(), 3);
+    // The end of level 3 ends the rebuy period; the add-on period lasts while the break does.
+    t.SetLevelStart(TourneyClock::Tick() - 600000u);
+    std::atomic<bool> addOns{false};
+    const uint32_t start = TourneyClock::Tick();
+    std::thread clock([&] { t.LevelClock(); });
+    while (t.Level() == 3) {
+      addOns = addOns || t.AddOnPeriod();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    clock.join();
+    EXPECT_EQ(t.Statuses(), c.Statuses);
+    EXPECT_FALSE(t.RebuyPeriod());
+    EXPECT_FALSE(t.AddOnPeriod());
+    EXPECT_EQ(addOns.load(), c.AddOnChips > 0);
+    EXPECT_EQ(t.Level(), 4);
+    EXPECT_GE(t.LevelStart() - start, c.BreakMs) << "the next level starts after the break";
+    std::vector<std::string> timers;
+    for (const std::string& r : TourneyWorld::Callbacks())
+      if (r.rfind("Event=TourneyTimer\rName=Rebuy\r", 0) == 0) timers.push_back(r.substr(r.find("Timer=") + 6));
+    std::vector<std::string> expected;
+    for (const std::string& name : c.Timers) expected.push_back(name + "\rCount=0");
+    EXPECT_EQ(timers, expected);
+  }
+  SysVars::CallbackTourneyTimer->SetDefault();
+}
+
+TEST_F(TourneyRun, AMixedTournamentPlaysEachGameOfItsListForOneLevel) {
+  RecordingTournament t("Mix", "");
+  t.SetGameType("Mixed");
+  t.SetMixedList("Limit Razz, Pot Limit Omaha, No Limit Hold'em");
+  t.SetBlinds("10/20/0, 15/30/0, 25/50/0, 50/100/0, 75/150/0");
+  t.LoadBlinds();
+  t.SetBreakTime(0);
+  t.SetLevelDuration(10);
+  t.SetGameStatus(tsPlaying);
+  t.SetLevel(1);
+  std::vector<std::string> games = {t.CurrentGame()};
+  for (int level = 2; level <= 4; ++level) {
+    t.SetLevelStart(TourneyClock::Tick() - 600000u);
+    t.LevelClock();
+    ASSERT_EQ(t.Level(), level);
+    games.push_back(t.CurrentGame());
+  }
+  EXPECT_EQ(games, (std::vector<std::string>{"Limit Razz", "Pot Limit Omaha", "No Limit Hold'em", "Limit Razz"}));
+}
+
+TEST_F(TourneyRun, TheBlindScheduleReadsEachItemsThreeNumbersAndFallsBackToOneLevel) {
+  struct Case {
+    const char* Blinds;
+    std::vector<std::array<int, 3>> Levels;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"10/20/0, 15/30/0", {{10, 20, 0}, {15, 30, 0}}},
+           {" 25 / 50 / 5 ", {{25, 50, 5}}},
+           {"10/20", {{10, 0, 20}}},   // two numbers: the second is read as the ante
+           {"7", {{7, 0, 0}}},
+           {"x/40/y", {{0, 40, 0}}},
+           {"", {{1, 2, 0}}},
+       }) {
+    SCOPED_TRACE(c.Blinds);
+    RecordingTournament t("Blinds", "");
+    t.SetBlinds(c.Blinds);
+    t.LoadBlinds();
+    ASSERT_EQ(t.MaxLevel(), static_cast<int>(c.Levels.size()));
+    for (size_t i = 0; i < c.Levels.size(); ++i) {
+      t.SetLevel(static_cast<int>(i) + 1);
+      int lv, sb, bb, ante, bi;
+      std::string game;
+      t.GetCurrentBlinds(lv, sb, bb, ante, bi, game);
+      EXPECT_EQ((std::array<int, 3>{sb, bb, ante}), c.Levels[i]) << "level " << lv;
+    }
+  }
+}
+
 TEST_F(TourneyRun, APauseOfFiveMinutesKeepsTheLevelsTimeLeft) {
   RecordingTournament* t = Playing({"ann", "bob"}, {{"LevelDuration", "10"}});
   SetClockSpeed(300);
@@ -302,6 +410,113 @@ TEST_F(TourneyRun, ABreakBeginsOnlyOnceEveryTableHoldsAndStopGameJoinsEveryTable
     }
   EXPECT_EQ(places, 4);
   for (const char* p : {"ann", "bob", "cat", "dan"}) EXPECT_EQ(TourneyWorld::Balance(p), TMoney::FromUnits(100)) << p;
+  EXPECT_EQ(TourneyWorld::Total(), total);
+}
+
+TEST_F(TourneyRun, PauseAfterHandPausesOnceEveryTableHoldsAndTheResumePlaysOn) {
+  RecordingTournament* t = Playing({"ann", "bob", "cat", "dan"}, {{"Seats", "2"}, {"MaxEntrants", "4"}}, 2);
+  // Past the start of play, which clears the flag.
+  TourneyWorld::WaitFor([&] { return t->GameStatus() == tsPlaying && t->TrnyStart() != 0; });
+  TTourneyTable* one = t->Table(1);
+  TTourneyTable* two = t->Table(2);
+  t->SetPauseAfterHand(true);
+  TourneyWorld::WaitFor([&] { return one->OnPause(); });
+  // A minute of the game clock: table 2 is still in its hand, so the tournament plays on.
+  const uint32_t start = TourneyClock::Tick();
+  while (TourneyClock::Since(start) < 60000u) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(two->OnPause());
+  EXPECT_EQ(t->GameStatus(), tsPlaying);
+  t->Release = true;
+  TourneyWorld::WaitFor([&] { return t->GameStatus() == tsPaused; });
+  EXPECT_TRUE(one->OnPause());
+  EXPECT_TRUE(two->OnPause());
+  // The resume (as the console gives it) clears the flag: both tables deal again.
+  const int hands = t->HandsStarted.load();
+  t->SetPauseAfterHand(false);
+  t->SetGameStatus(tsPlaying);
+  TourneyWorld::WaitFor(
+      [&] { return !one->OnPause() && !two->OnPause() && t->HandsStarted.load() > hands + 4; });
+  EXPECT_EQ(t->GameStatus(), tsPlaying);
+  EXPECT_EQ(t->Statuses(), (std::vector<TTrnyStatus>{tsRegistering, tsStarting, tsPlaying, tsPaused, tsPlaying}));
+}
+
+TEST_F(TourneyRun, TheResetPauseLeadsToTheNextRunOrAfterTheLastRunOffline) {
+  struct Case {
+    const char* Id;
+    std::vector<std::pair<std::string, std::string>> Settings;
+    std::vector<std::string> Players;
+    std::vector<TTrnyStatus> Statuses;
+  };
+  SysVars::CallbackTourneyFinish->SetsValue("Yes");
+  for (const Case& c : std::vector<Case>{
+           {"Last", {{"MaxRuns", "1"}, {"ResetSeconds", "10"}}, {"ann", "bob"},
+            {tsRegistering, tsStarting, tsPlaying, tsResetting, tsClosing, tsClosed}},
+           {"Again", {{"ResetSeconds", "999999"}}, {"cat", "dan"},
+            {tsRegistering, tsStarting, tsPlaying, tsResetting, tsRegistering}},
+       }) {
+    SCOPED_TRACE(c.Id);
+    TourneyWorld::Callbacks();
+    RecordingTournament* t = Playing(c.Players, c.Settings, 0, 0, c.Id);
+    const TMoney before = TourneyWorld::Total();
+    TourneyWorld::WaitFor([&] { return t->GameStatus() == tsPlaying; });
+    const int number = t->TourneyNumber();  // the next run clears it
+    // The run ends as a table ends it.
+    ASSERT_TRUE(t->ChangeGameStatus({tsPlaying}, tsResetting));
+    if (c.Statuses.back() == tsClosed) {
+      ASSERT_TRUE(t->WaitClosed(60000));
+      EXPECT_TRUE(t->LastGame());
+    } else {
+      // A reset pause of days, cut short.
+      TourneyWorld::WaitFor([&] { return t->PlayersRemaining() == 0 && t->TablesRemaining() == 0; });
+      EXPECT_EQ(t->GameStatus(), tsResetting);
+      t->SetStopReset(true);
+      TourneyWorld::WaitFor([&] { return t->GameStatus() == tsRegistering; });
+      EXPECT_FALSE(t->LastGame());
+      EXPECT_EQ(t->Table(1), t->GetTable(1)) << "table 1 stays for the next run";
+      EXPECT_EQ(t->GetTableCount(), 1);
+    }
+    EXPECT_EQ(t->Statuses(), c.Statuses);
+    bool finished = false;
+    for (const std::string& r : TourneyWorld::Callbacks())
+      finished = finished || r == std::string("Event=TourneyFinish\rName=") + c.Id + "\rNumber=" + IntText(number);
+    EXPECT_TRUE(finished);
+    for (const std::string& p : c.Players) EXPECT_EQ(TourneyWorld::Balance(p), TMoney::FromUnits(100)) << p;
+    EXPECT_EQ(TourneyWorld::Total(), before);
+  }
+  SysVars::CallbackTourneyFinish->SetDefault();
+}
+
+TEST_F(TourneyRun, ATableThatDoesNotEndInTimeIsLoggedAndKeptAsideAndTheNextRunGetsANewOne) {
+  RecordingTournament* t =
+      Playing({"ann", "bob", "cat", "dan"}, {{"Seats", "2"}, {"MaxEntrants", "4"}, {"ResetSeconds", "999999"}});
+  t->CloseMs = 200;
+  TTourneyTable* two = t->Table(2);
+  t->Stuck = 2;
+  TourneyWorld::WaitFor([&] { return t->StuckNow.load() == 2; });
+  ASSERT_TRUE(t->ChangeGameStatus({tsPlaying}, tsResetting));
+  TourneyWorld::WaitFor([&] { return log.HasError("Error closing table 2 of Cup"); });
+  TourneyWorld::WaitFor([&] { return t->PlayersRemaining() == 0 && t->TablesRemaining() == 0; });
+  EXPECT_FALSE(log.HasError("Error closing table 1 of Cup"));
+  EXPECT_FALSE(two->HasClosed()) << "still in its hand, and still owned";
+  EXPECT_EQ(t->GetTableCount(), 1);
+  // The next run seats three at two tables: table 2 is a new one.
+  t->SetStopReset(true);
+  TourneyWorld::WaitFor([&] { return t->GameStatus() == tsRegistering; });
+  for (const char* p : {"ann", "bob", "cat"}) TourneyWorld::Run(t, std::string("Command=Register|Player=") + p);
+  for (const char* p : {"ann", "bob"}) TourneyWorld::Run(t, std::string("Command=StartNow|Player=") + p + "|Checked=Yes");
+  TourneyWorld::WaitFor([&] { return t->GameStatus() == tsPlaying; });
+  ASSERT_EQ(t->GetTableCount(), 2);
+  EXPECT_NE(t->Table(2), two);
+  EXPECT_EQ(t->PlayerCounts(), "[2,1]");
+  // Let go, the old table ends and closes; the stop joins the new ones in time.
+  t->Release = true;
+  TourneyWorld::WaitFor([&] { return two->HasClosed(); });
+  t->StopGame("test");
+  ASSERT_TRUE(t->WaitClosed(60000));
+  const std::vector<std::string> errors = log.Errors();
+  EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                          [](const std::string& e) { return e.rfind("Error closing table", 0) == 0; }),
+            1);
   EXPECT_EQ(TourneyWorld::Total(), total);
 }
 

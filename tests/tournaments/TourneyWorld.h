@@ -40,6 +40,11 @@
 class RecordingTournament : public TTournament {
  public:
   using TTournament::TTournament;
+  // Its tables play hands that read it: they end (held or stuck hands let go) before it goes.
+  ~RecordingTournament() override {
+    Release = true;
+    Shutdown();
+  }
   void SetGameStatus(TTrnyStatus v) override {
     {
       std::lock_guard<std::mutex> g(recordLock_);
@@ -58,7 +63,11 @@ class RecordingTournament : public TTournament {
   }
   // Tables whose hand waits for Release; a table in Throw throws from its hand; no table of the
   // number NoTable can be made.
-  std::atomic<int> Slow{0}, Throw{0}, NoTable{0};
+  // A table in Stuck does not end its hand when told to stop, only on Release; the end of a run
+  // waits CloseMs for each table.
+  std::atomic<int> Slow{0}, Throw{0}, NoTable{0}, Stuck{0};
+  std::atomic<int> StuckNow{0};  // the table that is in its stuck hand
+  std::atomic<uint32_t> CloseMs{10000};
   std::atomic<bool> Release{false};
   std::atomic<int> HandsStarted{0};
 
@@ -66,6 +75,11 @@ class RecordingTournament : public TTournament {
   class HeldTable : public TTourneyTable {
    public:
     HeldTable(RecordingTournament& owner, int n) : TTourneyTable(owner, n), owner_(owner) {}
+    // The thread plays this class's hand: it ends before this part of the object goes.
+    ~HeldTable() override {
+      StopThread();
+      JoinThread(60000);
+    }
 
     // Every command record the sessions queue at the table, then the table's own queue.
     void QueueAdd(const std::string& command) override {
@@ -81,12 +95,17 @@ class RecordingTournament : public TTournament {
       ++owner_.HandsStarted;
       if (owner_.Throw.load() == TableNum()) throw std::runtime_error("a card fell off the table");
       while (owner_.Slow.load() == TableNum() && !owner_.Release.load() && !Closing()) WaitCommandReal(1);
+      while (owner_.Stuck.load() == TableNum() && !owner_.Release.load()) {
+        owner_.StuckNow = TableNum();
+        WaitCommandReal(1);
+      }
       WaitCommandReal(1);
     }
 
    private:
     RecordingTournament& owner_;
   };
+  uint32_t TableCloseMs() override { return CloseMs.load(); }
   std::unique_ptr<TTourneyTable> MakeTable(int n) override {
     if (NoTable.load() == n) throw std::runtime_error("no room for table " + std::to_string(n));
     return std::make_unique<HeldTable>(*this, n);
