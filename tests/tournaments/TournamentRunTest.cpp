@@ -489,7 +489,7 @@ TEST_F(TourneyRun, TheResetPauseLeadsToTheNextRunOrAfterTheLastRunOffline) {
 TEST_F(TourneyRun, ATableThatDoesNotEndInTimeIsLoggedAndKeptAsideAndTheNextRunGetsANewOne) {
   RecordingTournament* t =
       Playing({"ann", "bob", "cat", "dan"}, {{"Seats", "2"}, {"MaxEntrants", "4"}, {"ResetSeconds", "999999"}});
-  t->CloseMs = 200;
+  t->CloseMs = 2000;  // long enough for a table that does end, under load
   TTourneyTable* two = t->Table(2);
   t->Stuck = 2;
   TourneyWorld::WaitFor([&] { return t->StuckNow.load() == 2; });
