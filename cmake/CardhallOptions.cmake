@@ -40,3 +40,9 @@ endif()
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT CARDHALL_SANITIZE AND NOT CARDHALL_TSAN AND NOT CARDHALL_FUZZ)
   add_compile_definitions(CARDHALL_EXHAUSTIVE=1)
 endif()
+
+# Every build keeps the line tables, so that the call stacks of the error log and of the bug
+# reports name files and lines (the optimised build included).
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_options(-g1)
+endif()

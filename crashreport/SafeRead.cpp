@@ -1,10 +1,14 @@
 #include "crashreport/SafeRead.h"
 
+#include <string>
+
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -38,4 +42,43 @@ bool IsBadReadRange(uintptr_t address, size_t count) {
     count -= skip;
   }
   return false;
+}
+
+struct CodePageCache::Page {
+  std::unordered_map<uintptr_t, std::string> pages;  // page address -> its bytes, empty = unreadable
+};
+
+namespace {
+thread_local CodePageCache* t_cache = nullptr;
+}
+
+CodePageCache::CodePageCache() : pages_(new Page), outer_(t_cache) { t_cache = this; }
+CodePageCache::~CodePageCache() {
+  t_cache = outer_;
+  delete pages_;
+}
+
+bool CodePageCache::Read(uintptr_t source, void* destination, size_t count) {
+  auto* out = static_cast<unsigned char*>(destination);
+  while (count > 0) {
+    const uintptr_t page = source & ~uintptr_t(4095);
+    auto it = pages_->pages.find(page);
+    if (it == pages_->pages.end()) {
+      std::string bytes(4096, '\0');
+      if (!SafeRead(page, bytes.data(), 4096)) bytes.clear();
+      it = pages_->pages.emplace(page, std::move(bytes)).first;
+    }
+    if (it->second.empty()) return false;
+    const size_t offset = source - page;
+    const size_t step = count < 4096 - offset ? count : 4096 - offset;
+    std::memcpy(out, it->second.data() + offset, step);
+    out += step;
+    source += step;
+    count -= step;
+  }
+  return true;
+}
+
+bool SafeReadCode(uintptr_t source, void* destination, size_t count) {
+  return t_cache ? t_cache->Read(source, destination, count) : SafeRead(source, destination, count);
 }

@@ -14,3 +14,22 @@ bool IsBadReadRange(uintptr_t address, size_t count);
 
 // A readable 8-byte value, or false.
 inline bool SafeReadWord(uintptr_t address, uint64_t& value) { return SafeRead(address, &value, sizeof value); }
+
+// While one exists on a thread, reads of code through SafeReadCode are served from whole pages
+// read once (a walk decodes the same functions many times; code does not change meanwhile).
+class CodePageCache {
+ public:
+  CodePageCache();
+  ~CodePageCache();
+  CodePageCache(const CodePageCache&) = delete;
+  CodePageCache& operator=(const CodePageCache&) = delete;
+  bool Read(uintptr_t source, void* destination, size_t count);
+
+ private:
+  struct Page;
+  Page* pages_;
+  CodePageCache* outer_;
+};
+
+// SafeRead, through the thread's CodePageCache when there is one.
+bool SafeReadCode(uintptr_t source, void* destination, size_t count);

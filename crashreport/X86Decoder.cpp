@@ -95,11 +95,11 @@ struct Bytes {
   uint8_t b[16];
   size_t have = 0;
   explicit Bytes(uintptr_t address) : at(address) {
-    if (SafeRead(address, b, 15)) {
+    if (SafeReadCode(address, b, 15)) {
       have = 15;
       return;
     }
-    while (have < 15 && SafeRead(address + have, &b[have], 1)) ++have;
+    while (have < 15 && SafeReadCode(address + have, &b[have], 1)) ++have;
   }
   bool Get(size_t i, uint8_t& v) const {
     if (i >= have) return false;
@@ -569,7 +569,8 @@ std::string InstructionText(uintptr_t address, TInstrInfo& info, TRegState* regi
     std::snprintf(buf, sizeof buf, "%s%x", info.Evex ? "evex." : info.Vex ? "vex." : "op.", info.Opcode);
     line += buf;
   }
-  while (line.size() < 19 + 16) line += ' ';
+  // The operands begin 8 characters after the mnemonic's start (16 address digits, three blanks).
+  while (line.size() < 16 + 3 + 8) line += ' ';
   if (line.back() != ' ') line += ' ';
   std::string operands;
   auto add = [&operands](const std::string& o) {
