@@ -265,7 +265,10 @@ __attribute__((noinline)) TraceStackResult TraceStack(const TraceStackOptions& o
     if (c.certain) return true;
     if (!c.target) return false;
     if (function.entry) return c.target == function.entry || TailCallsInto(c.target, function.entry, tailCalls);
-    return c.target <= current && current - c.target <= (1u << 20);
+    // Code without a symbol: a direct call into the same module, not too far away.
+    const uintptr_t distance = c.target > current ? c.target - current : current - c.target;
+    TModule a, b;
+    return distance <= (1u << 20) && ModuleOfAddress(c.target, a) && ModuleOfAddress(current, b) && a.Handle == b.Handle;
   };
   auto weakLink = [&](const Candidate& c, const Function& function) {
     if (c.target) return false;

@@ -1,6 +1,7 @@
 #include "crashreport/ThreadNames.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
@@ -12,7 +13,7 @@ namespace {
 
 // Every connection thread names itself as it starts and again as it ends: naming must cost the
 // same whatever the number of threads, since they all queue on this one lock.
-std::mutex g_lock;
+std::timed_mutex g_lock;
 struct Entry {
   std::string name;
   uint64_t seq;  // when it was set (for the sweep)
@@ -35,7 +36,7 @@ struct OwnName {
   ~OwnName() {
     if (id == 0) return;
     try {
-      std::lock_guard<std::mutex> lk(g_lock);
+      std::lock_guard<std::timed_mutex> lk(g_lock);
       Names().erase(id);
     } catch (...) {
     }
@@ -57,7 +58,7 @@ void AssignThreadName(TThreadID threadId, const std::string& name) {
     const bool own = threadId == platform::CurrentThreadId();
     bool sweep = false;
     {
-      std::lock_guard<std::mutex> lk(g_lock);
+      std::lock_guard<std::timed_mutex> lk(g_lock);
       auto& names = Names();
       if (name.empty())
         names.erase(threadId);
@@ -74,7 +75,7 @@ void AssignThreadName(TThreadID threadId, const std::string& name) {
 }
 
 std::string ThreadName(TThreadID threadId) {
-  std::lock_guard<std::mutex> lk(g_lock);
+  std::lock_guard<std::timed_mutex> lk(g_lock);
   auto& names = Names();
   auto it = names.find(threadId);
   return it == names.end() ? std::string() : it->second.name;
@@ -95,12 +96,12 @@ void SweepThreadNames() {
   // The directory is read without the lock; only entries set before the read can be judged by it.
   uint64_t mark;
   {
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::timed_mutex> lk(g_lock);
     mark = g_seq;
   }
   std::vector<uint32_t> live = platform::ListThreadIds();
   if (live.empty()) return;  // /proc unreadable: keep everything
-  std::lock_guard<std::mutex> lk(g_lock);
+  std::lock_guard<std::timed_mutex> lk(g_lock);
   auto& names = Names();
   for (auto it = names.begin(); it != names.end();) {
     if (it->second.seq <= mark && !std::binary_search(live.begin(), live.end(), it->first))
@@ -108,4 +109,15 @@ void SweepThreadNames() {
     else
       ++it;
   }
+}
+
+std::timed_mutex& ThreadNamesLock() { return g_lock; }
+
+bool TryThreadName(TThreadID threadId, std::string& name, int waitMs) {
+  std::unique_lock<std::timed_mutex> lk(g_lock, std::chrono::milliseconds(waitMs));
+  if (!lk.owns_lock()) return false;
+  auto& names = Names();
+  auto it = names.find(threadId);
+  name = it == names.end() ? std::string() : it->second.name;
+  return true;
 }

@@ -1,5 +1,7 @@
 #include "net/TPipeServer.h"
 
+#include "platform/ThreadFrame.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -192,7 +194,7 @@ void TPipeServer::DoStartup() {
   }
   listenerRunning_ = true;
   try {
-    listener_ = std::thread([this] { ListenLoop(); });
+    listener_ = platform::FramedThread([this] { ListenLoop(); });
   } catch (...) {
     listenerRunning_ = false;
     ReleaseAll();
@@ -305,7 +307,7 @@ void TPipeServer::AddWorkerThread(UniqueFd socket) {
   }
   ++workerCount_;
   try {
-    c->Worker = std::thread([this, c] { WorkerLoop(c); });
+    c->Worker = platform::FramedThread([this, c] { WorkerLoop(c); });
   } catch (const std::system_error& e) {
     {
       std::lock_guard<std::mutex> lk(critical_);

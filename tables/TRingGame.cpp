@@ -1,5 +1,7 @@
 #include "tables/TRingGame.h"
 
+#include "platform/ThreadFrame.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -189,7 +191,7 @@ void TRingGame::StartGame(const std::string& Source) {
       if (!AccountsManager->WaitWritten(30000)) LogError("Ring game " + id + ": its crash list row is not yet stored");
     }
     try {
-      GameThread = std::thread([this] { Execute(); });
+      GameThread = platform::FramedThread([this] { Execute(); });
     } catch (...) {
       // No thread: the table stays closed and the caller hears why.
       Write(s_.GameStatus, rsClosed);
