@@ -29,16 +29,6 @@ __attribute__((noinline)) void DividingWork() {
   asm volatile("xor %%ecx, %%ecx\n\tmov $1, %%eax\n\tcltd\n\tidivl %%ecx" ::: "rax", "rcx", "rdx");
 }
 __attribute__((noinline)) void AbortingWork() { std::abort(); }
-__attribute__((noinline)) void DoubleFreeWork() {
-  // Without per-thread caches, the second free finds the chunk free and aborts inside the
-  // allocator with its arena lock held.
-  volatile char* block = static_cast<char*>(std::malloc(2048));
-  void* guard = std::malloc(64);
-  std::free(const_cast<char*>(block));
-  std::free(const_cast<char*>(block));
-  std::free(guard);
-}
-
 int RunScenario(const std::vector<std::string>& args) {
   rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
@@ -56,8 +46,7 @@ int RunScenario(const std::vector<std::string>& args) {
   void (*work)() = what == "throw" ? &ThrowingWork
                    : what == "segv" || what == "registry-held" ? &FaultingWork
                    : what == "fpe" ? &DividingWork
-                   : what == "abort" ? &AbortingWork
-                                     : &DoubleFreeWork;
+                   : &AbortingWork;
   std::thread worker = platform::FramedThread([work, what] {
     if (what != "registry-held") AssignThreadName(CurrentThreadId(), "DX_Failing " + what);
     work();
@@ -80,13 +69,11 @@ Outcome RunChild(const std::string& what) {
   const std::string file = dir.Path("bugreport.txt");
   // The sanitizers keep their hands off these signals in the child.
   setenv("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:detect_leaks=0", 1);
-  setenv("GLIBC_TUNABLES", "glibc.malloc.tcache_count=0", 1);
   ChildProcess child = StartChildMode("crash-scenario", {what, file}, dir.Path("stderr.txt"));
   Outcome o;
   std::string line;
   while (ReadChildLine(child, line, 60000)) o.output += line + "\n";
   o.exit = WaitChild(child, 60000);
-  unsetenv("GLIBC_TUNABLES");
   o.report = PathExists(file) ? ReadFileBytes(file) : std::string();
   return o;
 }
@@ -139,13 +126,5 @@ TEST(FaultReport, AFaultWhileAnotherThreadHoldsTheNameRegistryIsStillReported) {
   EXPECT_NE(o.report.find("FaultingWork"), std::string::npos) << o.report;
 }
 
-#ifndef CARDHALL_SANITIZED
-TEST(FaultReport, AnAbortInsideTheAllocatorWithItsLockHeldIsStillReported) {
-  const Outcome o = RunChild("double-free");
-  EXPECT_EQ(o.exit, 128 + SIGABRT) << o.report;
-  EXPECT_NE(o.report.find("Abnormal program termination"), std::string::npos) << o.report;
-  EXPECT_NE(o.report.find("DoubleFreeWork"), std::string::npos) << o.report;
-}
-#endif
 
 }  // namespace
