@@ -25,6 +25,7 @@
 #include "crashreport/StackText.h"
 #include "crashreport/StackWalker.h"
 #include "crashreport/ThreadNames.h"
+#include "crashreport/ThreadWalk.h"
 #include "platform/ShellFolders.h"
 #include "platform/ThreadName.h"
 
@@ -290,7 +291,15 @@ void RouteCurrentException(TExceptSource source, bool canContinue) {
 void StartExceptionThread() {
   if (g_thread) return;
   if (::pipe2(g_pipe, O_CLOEXEC) != 0) return;
+  // The handling thread takes no asynchronous signal (a stop signal must reach the process's
+  // watcher, not end the process here): it starts with all of them blocked but the faults and
+  // the walk's.
+  sigset_t all, previous;
+  sigfillset(&all);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, ThreadWalkSignal()}) sigdelset(&all, sig);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
   g_thread = new std::thread(&ExceptionThreadMain);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   g_thread->detach();
   for (int i = 0; i < 1000 && g_threadId.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ReserveMemoryInsurance();

@@ -20,8 +20,6 @@
 
 namespace {
 
-int WalkSignal() { return SIGRTMIN + 4; }
-
 // One walk at a time: the walked thread writes its registers here and waits on `release`.
 struct Slot {
   std::atomic<uint32_t> target{0};
@@ -64,12 +62,14 @@ void OnWalkSignal(int, siginfo_t*, void* context) {
 
 }  // namespace
 
+int ThreadWalkSignal() { return SIGRTMIN + 4; }
+
 void InstallThreadWalkSignal() {
   struct sigaction sa {};
   sa.sa_sigaction = &OnWalkSignal;
   sa.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
   sigemptyset(&sa.sa_mask);
-  sigaction(WalkSignal(), &sa, nullptr);
+  sigaction(ThreadWalkSignal(), &sa, nullptr);
 }
 
 bool WalkThread(uint32_t threadId, TraceStackResult& result, const TraceStackOptions& textOptions) {
@@ -98,7 +98,7 @@ bool WalkThread(uint32_t threadId, TraceStackResult& result, const TraceStackOpt
     g_slot.ready.store(0);
     g_slot.release.store(0);
     g_slot.target.store(threadId);
-    if (::syscall(SYS_tgkill, ::getpid(), threadId, WalkSignal()) != 0) {
+    if (::syscall(SYS_tgkill, ::getpid(), threadId, ThreadWalkSignal()) != 0) {
       g_slot.target.store(0);
       return false;
     }
