@@ -29,9 +29,18 @@ struct Candidate {
   bool certain = false;  // a frame-pointer chain slot
 };
 
+// Where a function's code begins: past a short jump over a few bytes of data at its entry (the
+// signature the function-type check of an instrumented build puts there), else the entry itself.
+uintptr_t CodeStart(uintptr_t entry) {
+  uint8_t head[2];
+  if (SafeReadCode(entry, head, 2) && head[0] == 0xEB && head[1] >= 1 && head[1] <= 14) return entry + 2 + head[1];
+  return entry;
+}
+
 // The jumps a call may go through before the function: PLT entries, thunks, the IBT marker.
 uintptr_t FollowStubs(uintptr_t target) {
   for (int hop = 0; hop < 3 && target; ++hop) {
+    if (CodeStart(target) != target) break;  // a function's own entry, not a stub
     TInstrInfo info;
     uintptr_t at = target;
     uint8_t head[4];
@@ -69,7 +78,7 @@ bool TailCallsInto(uintptr_t caller, uintptr_t entry, std::map<std::pair<uintptr
   bool found = false;
   const Function f = FunctionAt(caller);
   if (f.entry == caller && f.end > caller && f.end - caller < 65536) {
-    for (uintptr_t at = caller; at < f.end && !found;) {
+    for (uintptr_t at = CodeStart(caller); at < f.end && !found;) {
       TInstrInfo info;
       if (!DecodeInstruction(at, info)) break;
       if (info.Jmp && info.Target && FollowStubs(info.Target) == entry) found = true;
@@ -84,16 +93,23 @@ bool TailCallsInto(uintptr_t caller, uintptr_t entry, std::map<std::pair<uintptr
 // its pushes, pops and stack-pointer arithmetic followed in address order from the entry, the
 // depth carried to the targets of forward jumps (code after an unconditional jump or a return
 // takes the depth a jump brought there). False when it cannot be known (the stack pointer set
-// from another register, alignment, code not reached in order).
-bool StackDepthAt(uintptr_t entry, uintptr_t at, int& depth) {
+// from another register, alignment, code not reached in order). rbpPushedAt is the depth at which
+// the function pushed the caller's frame pointer (it then lies depth - rbpPushedAt - 8 bytes
+// below the return address), or -1 when it did not.
+bool StackDepthAt(uintptr_t entry, uintptr_t at, int& depth, int& rbpPushedAt) {
   if (at < entry || at - entry > 65536) return false;
   std::map<uintptr_t, int> targets;
   bool known = true;
   int cur = 0;
-  for (uintptr_t a = entry; a < at;) {
+  rbpPushedAt = -1;
+  int tableDepth = -1;  // the depth at a jump through a table: its cases follow, in any order
+  for (uintptr_t a = CodeStart(entry); a < at;) {
     auto t = targets.find(a);
     if (t != targets.end() && !known) {
       cur = t->second;
+      known = true;
+    } else if (!known && tableDepth >= 0) {
+      cur = tableDepth;
       known = true;
     }
     TInstrInfo info;
@@ -105,6 +121,7 @@ bool StackDepthAt(uintptr_t entry, uintptr_t at, int& depth) {
     const bool rmIsRsp = info.HasModRm && !info.HasMemory && rm == 4;
     if (legacy && known) {
       if ((op >= 0x50 && op <= 0x57) || op == 0x68 || op == 0x6A || op == 0x9C || (op == 0xFF && reg % 8 == 6)) {
+        if (op == 0x55 && !(info.Rex & 1) && !info.Prefix66 && rbpPushedAt < 0) rbpPushedAt = cur;
         cur += info.Prefix66 ? 2 : 8;
       } else if ((op >= 0x58 && op <= 0x5F) || op == 0x9D || (op == 0x8F && reg % 8 == 0)) {
         if (op >= 0x58 && op <= 0x5F && (static_cast<int>(op & 7) | ((info.Rex & 1) ? 8 : 0)) == 4) known = false;
@@ -122,7 +139,11 @@ bool StackDepthAt(uintptr_t entry, uintptr_t at, int& depth) {
       known = false;
     }
     if (info.Jmp && info.RelTarget && info.Target > a && known) targets.emplace(info.Target, cur);
-    if ((info.Jmp && !info.Conditional) || info.Return || (legacy && op == 0x0F0B)) known = false;
+    // After an unconditional transfer the depth is not known, except after a jump through a
+    // table inside the function's frame: the cases that follow start at the depth it had.
+    const bool tableJump = info.Jmp && !info.Conditional && !info.RelTarget && known && cur > 0;
+    if (tableJump) tableDepth = cur;
+    if (((info.Jmp && !info.Conditional) || info.Return || (legacy && op == 0x0F0B)) && !tableJump) known = false;
     a = info.Next;
     if (a > at) return false;
   }
@@ -130,10 +151,27 @@ bool StackDepthAt(uintptr_t entry, uintptr_t at, int& depth) {
   if (!known && t != targets.end()) {
     cur = t->second;
     known = true;
+  } else if (!known && tableDepth >= 0) {
+    cur = tableDepth;
+    known = true;
   }
   if (!known || cur < 0 || cur > (1 << 20)) return false;
   depth = cur;
   return true;
+}
+
+// Whether a function begins by making a frame-pointer frame (push rbp; mov rbp, rsp), and so, at
+// any instruction past those two, has its return address right above where rbp points.
+bool MakesFramePointerFrame(uintptr_t entry, uintptr_t at) {
+  uintptr_t code = CodeStart(entry);
+  uint8_t head[8];
+  if (!SafeReadCode(code, head, 8)) return false;
+  if (head[0] == 0xF3 && head[1] == 0x0F && head[2] == 0x1E && head[3] == 0xFA) {
+    code += 4;
+    if (!SafeReadCode(code, head, 4)) return false;
+  }
+  return head[0] == 0x55 && head[1] == 0x48 && (head[2] == 0x89 || head[2] == 0x8B) &&
+         head[3] == (head[2] == 0x89 ? 0xE5 : 0xEC) && at >= code + 4;
 }
 
 struct StackBytes {
@@ -165,6 +203,8 @@ bool CallSiteBefore(uintptr_t r, uintptr_t& callAddress, uintptr_t& target) {
     const bool ff = at(k) == 0xFF && (at(k - 1) & 0x38) >= 0x10 && (at(k - 1) & 0x38) <= 0x18;
     const bool rexff = k >= 3 && (at(k) & 0xF0) == 0x40 && at(k - 1) == 0xFF && (at(k - 2) & 0x38) >= 0x10 &&
                        (at(k - 2) & 0x38) <= 0x18;
+    // A REX prefix right before belongs to the call ("call r14" is 41 FF D6, not FF D6).
+    if (ff && k < 9 && (at(k + 1) & 0xF0) == 0x40 && tryAt(k + 1)) return true;
     if ((ff || rexff) && tryAt(k)) return true;
   }
   return false;
@@ -205,6 +245,9 @@ __attribute__((noinline)) TraceStackResult TraceStack(const TraceStackOptions& o
 
   StackBytes stack;
   uintptr_t currentAddr = options.currentAddr;
+  // The walk of the calling thread starts in the caller, whose rbp this frame saved.
+  uintptr_t selfFramePointer = 0;
+  if (!options.stackBottom) std::memcpy(&selfFramePointer, __builtin_frame_address(0), sizeof selfFramePointer);
   stack.bottom = options.stackBottom;
   stack.top = options.stackTop;
   if (!stack.bottom) {
@@ -298,13 +341,28 @@ __attribute__((noinline)) TraceStackResult TraceStack(const TraceStackOptions& o
       uintptr_t call = 0, target = 0;
       if (exactSp && CallSiteBefore(currentAddr, call, target)) pc = call;
     }
+    // The frame pointer of the frame the walk stands in, 0 when not known: the thread's rbp at
+    // first, then what each frame saved of its caller's.
+    uintptr_t fp = options.framePointer ? options.framePointer : selfFramePointer;
+    auto candidateAt = [&](uintptr_t slot) -> const Candidate* {
+      const size_t k = slotIndex(slot);
+      return k < candidates.size() && candidates[k].slot == slot ? &candidates[k] : nullptr;
+    };
     for (size_t guard = 0; guard < candidates.size() + 1; ++guard) {
       if (aborted()) return result;
       const Candidate* next = nullptr;
-      int depth = 0;
-      if (exactSp && function.entry && StackDepthAt(function.entry, pc, depth)) {
-        const size_t k = slotIndex(sp + static_cast<uintptr_t>(depth));
-        if (k < candidates.size() && candidates[k].slot == sp + static_cast<uintptr_t>(depth)) next = &candidates[k];
+      int depth = 0, rbpPushedAt = -1;
+      uintptr_t callerFp = 0;
+      if (exactSp && function.entry && StackDepthAt(function.entry, pc, depth, rbpPushedAt)) {
+        next = candidateAt(sp + static_cast<uintptr_t>(depth));
+        // A function that did not push rbp has left it alone: its caller's is the same.
+        if (next && rbpPushedAt < 0) callerFp = fp;
+        else if (next && !stack.Read(next->slot - static_cast<uintptr_t>(rbpPushedAt) - 8, callerFp)) callerFp = 0;
+      }
+      if (!next && fp >= sp && fp + 16 <= stack.top && function.entry && MakesFramePointerFrame(function.entry, pc)) {
+        // The stack pointer is lost (an aligned or variable frame), but the frame pointer holds.
+        next = candidateAt(fp + 8);
+        if (next && !stack.Read(fp, callerFp)) callerFp = 0;
       }
       if (!next) {
         for (size_t k = slotIndex(sp); k < candidates.size() && !next; ++k) {
@@ -326,6 +384,7 @@ __attribute__((noinline)) TraceStackResult TraceStack(const TraceStackOptions& o
       }
       if (!next) break;
       frames.push_back(next);
+      fp = callerFp;
       sp = next->slot + 8;
       exactSp = true;
       pc = next->callAddr;

@@ -160,17 +160,19 @@ struct Tally {
   std::string firstFailures;
 };
 
-void Compare(const Section& text, const std::vector<Line>& lines, Tally& tally) {
+// wholeSection: the lines cover the section to its end; else a slice, whose last instruction
+// objdump may have cut at the slice's end (shown as ".byte" lines), and whose length is not known.
+void Compare(const Section& text, const std::vector<Line>& lines, bool wholeSection, Tally& tally) {
   const uintptr_t base = reinterpret_cast<uintptr_t>(text.bytes.data());
   auto toFile = [&](uintptr_t mem) { return mem - base + text.address; };
   for (size_t i = 0; i < lines.size(); ++i) {
     const Line& l = lines[i];
     if (l.address < text.address || l.address >= text.address + text.bytes.size()) continue;
     const Shown shown = Parse(l.text);
-    if (shown.mnemonic == "(bad)" || shown.mnemonic.empty()) continue;
+    if (shown.mnemonic == "(bad)" || shown.mnemonic.empty() || shown.mnemonic[0] == '.') continue;
     uint64_t length = 0;
     if (i + 1 < lines.size() && !l.gapAfter) length = lines[i + 1].address - l.address;
-    else if (i + 1 == lines.size()) length = text.address + text.bytes.size() - l.address;
+    else if (i + 1 == lines.size() && wholeSection) length = text.address + text.bytes.size() - l.address;
     const uintptr_t at = base + (l.address - text.address);
     TInstrInfo info;
     const bool ok = DecodeInstruction(at, info);
@@ -213,7 +215,7 @@ void CheckFile(const std::string& file) {
   ASSERT_FALSE(text.bytes.empty()) << file;
   Tally tally;
 #ifdef CARDHALL_EXHAUSTIVE
-  Compare(text, Objdump(file, 0, 0), tally);
+  Compare(text, Objdump(file, 0, 0), true, tally);
   EXPECT_GT(tally.instructions, text.bytes.size() / 8) << "objdump listed the whole section";
 #else
   // A few slices of 32 KiB at random places: a linear sweep from any byte decodes the same stream
@@ -221,7 +223,7 @@ void CheckFile(const std::string& file) {
   std::mt19937_64 rng(std::random_device{}());
   for (int slice = 0; slice < 4; ++slice) {
     const uint64_t start = text.address + rng() % (text.bytes.size() > 32768 ? text.bytes.size() - 32768 : 1);
-    Compare(text, Objdump(file, start, start + 32768), tally);
+    Compare(text, Objdump(file, start, start + 32768), false, tally);
   }
   EXPECT_GT(tally.instructions, 4000u);
 #endif
