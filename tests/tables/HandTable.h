@@ -19,13 +19,34 @@
 #include "tables/SeatTable.h"
 #include "tables/TRingGame.h"
 
+class HandTable;
+
+// The check after each pass: set by the test's thread while the table's thread may already be
+// playing, so both reach it under its lock.
+class PassHook {
+ public:
+  PassHook& operator=(std::function<void(HandTable&)> check) {
+    std::lock_guard<std::mutex> g(lock_);
+    check_ = std::move(check);
+    return *this;
+  }
+  void operator()(HandTable& table) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (check_) check_(table);
+  }
+
+ private:
+  std::mutex lock_;
+  std::function<void(HandTable&)> check_;
+};
+
 class HandTable : public TRingGame {
  public:
   using TRingGame::TRingGame;
   ~HandTable() override { Close(); }
 
   // Runs on the table's thread after each pass (a hand, or a wait when none could start).
-  std::function<void(HandTable&)> AfterPass;
+  PassHook AfterPass;
 
   void Close() {
     StopGameNow("test");
@@ -52,7 +73,7 @@ class HandTable : public TRingGame {
  protected:
   void PlayHand() override {
     TRingGame::PlayHand();
-    if (AfterPass) AfterPass(*this);
+    AfterPass(*this);
   }
 };
 
