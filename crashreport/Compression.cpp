@@ -7,20 +7,9 @@
 
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace {
-
-struct CrcTable {
-  uint32_t t[256];
-  CrcTable() {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-  }
-};
-const CrcTable kCrc;
 
 void Put16(std::string& out, uint32_t v) {
   out += static_cast<char>(v & 0xFF);
@@ -71,9 +60,16 @@ uint32_t DosDateTime(time_t t) {
 }  // namespace
 
 uint32_t Crc32Raw(uint32_t crc, const void* data, size_t count) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < count; ++i) crc = kCrc.t[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-  return crc;
+  // zlib's crc32 takes and returns the finished (complemented) form, and counts in uInt.
+  uLong z = ~crc & 0xFFFFFFFFu;
+  const auto* p = static_cast<const Bytef*>(data);
+  while (count > 0) {
+    const uInt chunk = count > std::numeric_limits<uInt>::max() ? std::numeric_limits<uInt>::max() : static_cast<uInt>(count);
+    z = crc32(z, p, chunk);
+    p += chunk;
+    count -= chunk;
+  }
+  return ~static_cast<uint32_t>(z);
 }
 
 uint32_t ZipCrc32(const void* data, size_t count) { return ~Crc32Raw(0xFFFFFFFFu, data, count); }
@@ -170,7 +166,9 @@ bool WriteZipArchive(const std::string& archiveFile, const std::vector<std::stri
     local += common + name;
     ok = WriteAll(fd, local) && WriteAll(fd, packed);
     Put32(central, 0x02014B50);
-    Put16(central, 20);  // made by
+    // Made by version 2.0 on Unix: the external attributes are the file's Unix mode (a reader
+    // takes names from a FAT host as OEM text, UTF-8 flag or not).
+    Put16(central, (3 << 8) | 20);
     central += common;
     Put16(central, 0);  // comment
     Put16(central, 0);  // disk
