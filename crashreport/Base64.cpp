@@ -1,7 +1,10 @@
 #include "crashreport/Base64.h"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
+
 namespace {
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int Value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -14,16 +17,16 @@ int Value(char c) {
 }  // namespace
 
 std::string Base64EncodeBuf(const void* bytes, size_t length) {
-  const auto* p = static_cast<const unsigned char*>(bytes);
   std::string out;
-  out.reserve((length + 2) / 3 * 4);
-  for (size_t i = 0; i < length; i += 3) {
-    const unsigned v = (unsigned(p[i]) << 16) | (i + 1 < length ? unsigned(p[i + 1]) << 8 : 0u) |
-                       (i + 2 < length ? unsigned(p[i + 2]) : 0u);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += i + 1 < length ? kAlphabet[(v >> 6) & 63] : '=';
-    out += i + 2 < length ? kAlphabet[v & 63] : '=';
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  // libcrypto's encoder, in pieces it can count in an int.
+  constexpr size_t kPiece = 3 * (1 << 28);
+  for (size_t done = 0; done < length; done += kPiece) {
+    const size_t n = std::min(kPiece, length - done);
+    const size_t at = out.size();
+    out.resize(at + (n + 2) / 3 * 4 + 1);
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + at), p + done, static_cast<int>(n));
+    out.resize(at + static_cast<size_t>(written));
   }
   return out;
 }
