@@ -1,140 +1,35 @@
 #include "crashreport/Blowfish.h"
 
+// The cipher itself is libcrypto's (its low-level interface, kept for old data like ours).
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/blowfish.h>
+
 #include <cstring>
-#include <mutex>
-#include <vector>
 
 namespace {
-
-// The 18 + 4 * 256 initial words: the fractional hexadecimal digits of pi, computed once from
-// Machin's formula (pi = 16 atan(1/5) - 4 atan(1/239)) in fixed point with a few guard words.
-struct PiWords {
-  uint32_t w[18 + 1024];
-  PiWords() {
-    constexpr size_t kWords = 18 + 1024 + 4;  // fractional words, guard included
-    auto atanInverse = [](uint32_t x) {
-      std::vector<uint32_t> result(kWords + 1, 0), term(kWords + 1, 0), part(kWords + 1, 0);
-      auto divide = [](std::vector<uint32_t>& v, uint64_t d) {
-        uint64_t rem = 0;
-        for (uint32_t& word : v) {
-          const uint64_t cur = (rem << 32) | word;
-          word = static_cast<uint32_t>(cur / d);
-          rem = cur % d;
-        }
-      };
-      auto isZero = [](const std::vector<uint32_t>& v) {
-        for (uint32_t word : v)
-          if (word) return false;
-        return true;
-      };
-      term[0] = 1;
-      divide(term, x);
-      const uint64_t xx = static_cast<uint64_t>(x) * x;
-      for (uint64_t k = 0; !isZero(term); ++k) {
-        part = term;
-        divide(part, 2 * k + 1);
-        uint64_t carry = 0;
-        if (k % 2 == 0) {
-          for (size_t i = part.size(); i-- > 0;) {
-            const uint64_t s = static_cast<uint64_t>(result[i]) + part[i] + carry;
-            result[i] = static_cast<uint32_t>(s);
-            carry = s >> 32;
-          }
-        } else {
-          for (size_t i = part.size(); i-- > 0;) {
-            const int64_t s = static_cast<int64_t>(result[i]) - part[i] - static_cast<int64_t>(carry);
-            result[i] = static_cast<uint32_t>(s);
-            carry = s < 0 ? 1 : 0;
-          }
-        }
-        divide(term, xx);
-      }
-      return result;
-    };
-    auto times = [](std::vector<uint32_t> v, uint32_t m) {
-      uint64_t carry = 0;
-      for (size_t i = v.size(); i-- > 0;) {
-        const uint64_t p = static_cast<uint64_t>(v[i]) * m + carry;
-        v[i] = static_cast<uint32_t>(p);
-        carry = p >> 32;
-      }
-      return v;
-    };
-    std::vector<uint32_t> a = times(atanInverse(5), 16), b = times(atanInverse(239), 4);
-    int64_t borrow = 0;
-    for (size_t i = a.size(); i-- > 0;) {
-      const int64_t s = static_cast<int64_t>(a[i]) - b[i] - borrow;
-      a[i] = static_cast<uint32_t>(s);
-      borrow = s < 0 ? 1 : 0;
-    }
-    for (size_t i = 0; i < 18 + 1024; ++i) w[i] = a[i + 1];  // a[0] is the integer part, 3
-  }
-};
-
-const PiWords& Pi() {
-  static const PiWords pi;
-  return pi;
+BF_KEY* KeyOf(const unsigned char* place) {
+  static_assert(sizeof(BF_KEY) == (18 + 4 * 256) * 4 && alignof(BF_KEY) <= 8);
+  return reinterpret_cast<BF_KEY*>(const_cast<unsigned char*>(place));
 }
-
 }  // namespace
 
-uint32_t Blowfish::F(uint32_t x) const {
-  return ((s_[0][x >> 24] + s_[1][(x >> 16) & 255]) ^ s_[2][(x >> 8) & 255]) + s_[3][x & 255];
+Blowfish::Blowfish(const std::string& key) {
+  // The standard schedule takes the key bytes cyclically over the 72 bytes of the P-array.
+  BF_set_key(KeyOf(key_), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(key.c_str()));
 }
 
 void Blowfish::EncryptBlock(uint32_t& left, uint32_t& right) const {
-  uint32_t l = left, r = right;
-  for (int i = 0; i < 16; i += 2) {
-    l ^= p_[i];
-    r ^= F(l);
-    r ^= p_[i + 1];
-    l ^= F(r);
-  }
-  l ^= p_[16];
-  r ^= p_[17];
-  left = r;
-  right = l;
+  BF_LONG data[2] = {left, right};
+  BF_encrypt(data, KeyOf(key_));
+  left = data[0];
+  right = data[1];
 }
 
 void Blowfish::DecryptBlock(uint32_t& left, uint32_t& right) const {
-  uint32_t l = left, r = right;
-  for (int i = 17; i > 1; i -= 2) {
-    l ^= p_[i];
-    r ^= F(l);
-    r ^= p_[i - 1];
-    l ^= F(r);
-  }
-  l ^= p_[1];
-  r ^= p_[0];
-  left = r;
-  right = l;
-}
-
-Blowfish::Blowfish(const std::string& key) {
-  const PiWords& pi = Pi();
-  std::memcpy(p_, pi.w, sizeof p_);
-  std::memcpy(s_, pi.w + 18, sizeof s_);
-  size_t k = 0;
-  for (uint32_t& p : p_) {
-    uint32_t word = 0;
-    for (int i = 0; i < 4; ++i) {
-      word = (word << 8) | static_cast<unsigned char>(key.empty() ? 0 : key[k]);
-      if (!key.empty()) k = (k + 1) % key.size();
-    }
-    p ^= word;
-  }
-  uint32_t l = 0, r = 0;
-  for (int i = 0; i < 18; i += 2) {
-    EncryptBlock(l, r);
-    p_[i] = l;
-    p_[i + 1] = r;
-  }
-  for (auto& box : s_)
-    for (int i = 0; i < 256; i += 2) {
-      EncryptBlock(l, r);
-      box[i] = l;
-      box[i + 1] = r;
-    }
+  BF_LONG data[2] = {left, right};
+  BF_decrypt(data, KeyOf(key_));
+  left = data[0];
+  right = data[1];
 }
 
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
-// The Blowfish block cipher (the published algorithm, its tables the hexadecimal digits of pi) and
-// the library's string modes: ECB with big-endian halves, counter mode, and the older ECB mode
-// with little-endian words. Texts are processed in place, 8 bytes at a time; a last partial block
+// The Blowfish block cipher (libcrypto's) and the library's string modes: ECB with big-endian
+// halves, counter mode, and the older ECB mode with little-endian words. Texts are processed in place, 8 bytes at a time; a last partial block
 // is left as it is.
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +13,8 @@ class Blowfish {
   void DecryptBlock(uint32_t& left, uint32_t& right) const;
 
  private:
-  uint32_t F(uint32_t x) const;
-  uint32_t p_[18];
-  uint32_t s_[4][256];
+  // libcrypto's key (the P-array and the S-boxes), kept in place: a run keeps its state on the stack.
+  alignas(8) unsigned char key_[(18 + 4 * 256) * 4];
 };
 
 // The run behind the entries: with both halves zero, ECB (old mode: little-endian words, the word
