@@ -1,7 +1,5 @@
 #include "net/TPipeServer.h"
 
-#include "platform/ThreadFrame.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -23,6 +21,7 @@
 #include "platform/Folders.h"
 #include "platform/MachineRoot.h"
 #include "platform/PipeFrameReader.h"
+#include "platform/ThreadFrame.h"
 
 namespace {
 
