@@ -2,7 +2,6 @@
 
 #include <cxxabi.h>
 #include <fcntl.h>
-#include <linux/futex.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -26,6 +25,7 @@
 #include "crashreport/StackWalker.h"
 #include "crashreport/ThreadNames.h"
 #include "crashreport/ThreadWalk.h"
+#include "platform/Futex.h"
 #include "platform/ShellFolders.h"
 #include "platform/ThreadName.h"
 
@@ -55,13 +55,6 @@ int g_nextHandler = 1;
 std::mutex g_timesLock;
 int64_t g_times[10] = {};
 
-void FutexWait(std::atomic<uint32_t>& word, uint32_t value, int ms) {
-  timespec t{ms / 1000, (ms % 1000) * 1000000L};
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, &t, nullptr, 0);
-}
-void FutexWake(std::atomic<uint32_t>& word) {
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
 
 std::string Hex(uintptr_t v) {
   char buf[24];
@@ -233,7 +226,7 @@ void ExceptionThreadMain() {
     if (!r.Done) break;  // the stop sentinel
     HandleExceptionRequest(r);
     r.Done->store(1);
-    FutexWake(*r.Done);
+    platform::FutexWake(*r.Done);
   }
   AssignThreadName(platform::CurrentThreadId(), "");
 }
@@ -254,7 +247,7 @@ void RouteExceptionRequest(ExceptionRequest& request) {
       ::write(g_pipe[1], &request, sizeof request) == static_cast<ssize_t>(sizeof request)) {
     // A report that takes longer than this (the allocator held by a thread that stands still)
     // lets the thread go on, or end with its signal.
-    for (int waited = 0; done.load() == 0 && waited < 30000; waited += 100) FutexWait(done, 0, 100);
+    for (int waited = 0; done.load() == 0 && waited < 30000; waited += 100) platform::FutexWait(done, 0, 100);
     return;
   }
   if (request.Signal == 0) HandleExceptionRequest(request);  // no handling thread: in place

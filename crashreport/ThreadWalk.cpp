@@ -1,6 +1,5 @@
 #include "crashreport/ThreadWalk.h"
 
-#include <linux/futex.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "crashreport/SafeRead.h"
+#include "platform/Futex.h"
 #include "platform/ThreadName.h"
 
 namespace {
@@ -30,13 +30,6 @@ struct Slot {
 Slot g_slot;
 std::mutex g_walkLock;
 
-void FutexWait(std::atomic<uint32_t>& word, uint32_t value, int ms) {
-  timespec t{ms / 1000, (ms % 1000) * 1000000L};
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, &t, nullptr, 0);
-}
-void FutexWake(std::atomic<uint32_t>& word) {
-  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
-}
 uint64_t NowMs() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -53,9 +46,9 @@ void OnWalkSignal(int, siginfo_t*, void* context) {
     g_slot.rsp = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
     g_slot.rbp = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
     g_slot.ready.store(1);
-    FutexWake(g_slot.ready);
+    platform::FutexWake(g_slot.ready);
     const uint64_t until = NowMs() + 2000;
-    while (g_slot.release.load() == 0 && NowMs() < until) FutexWait(g_slot.release, 0, 100);
+    while (g_slot.release.load() == 0 && NowMs() < until) platform::FutexWait(g_slot.release, 0, 100);
   }
   errno = saved;
 }
@@ -103,7 +96,7 @@ bool WalkThread(uint32_t threadId, TraceStackResult& result, const TraceStackOpt
       return false;
     }
     const uint64_t until = NowMs() + 500;
-    while (g_slot.ready.load() == 0 && NowMs() < until) FutexWait(g_slot.ready, 0, 50);
+    while (g_slot.ready.load() == 0 && NowMs() < until) platform::FutexWait(g_slot.ready, 0, 50);
     const bool answered = g_slot.ready.load() != 0;
     if (answered) {
       rip = g_slot.rip;
@@ -121,7 +114,7 @@ bool WalkThread(uint32_t threadId, TraceStackResult& result, const TraceStackOpt
     }
     g_slot.target.store(0);
     g_slot.release.store(1);
-    FutexWake(g_slot.release);
+    platform::FutexWake(g_slot.release);
     if (!answered) return false;
   }
   if (stack.empty()) return false;
