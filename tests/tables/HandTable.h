@@ -19,34 +19,17 @@
 #include "tables/SeatTable.h"
 #include "tables/TRingGame.h"
 
-class HandTable;
-
-// The check after each pass: set by the test's thread while the table's thread may already be
-// playing, so both reach it under its lock.
-class PassHook {
- public:
-  PassHook& operator=(std::function<void(HandTable&)> check) {
-    std::lock_guard<std::mutex> g(lock_);
-    check_ = std::move(check);
-    return *this;
-  }
-  void operator()(HandTable& table) {
-    std::lock_guard<std::mutex> g(lock_);
-    if (check_) check_(table);
-  }
-
- private:
-  std::mutex lock_;
-  std::function<void(HandTable&)> check_;
-};
-
 class HandTable : public TRingGame {
  public:
   using TRingGame::TRingGame;
   ~HandTable() override { Close(); }
 
-  // Runs on the table's thread after each pass (a hand, or a wait when none could start).
-  PassHook AfterPass;
+  // Sets what runs on the table's thread after each pass (a hand, or a wait when none could
+  // start). The table plays from its start, so the setting waits for a running pass to end.
+  void SetAfterPass(std::function<void(HandTable&)> afterPass) {
+    std::lock_guard<std::mutex> hold(afterPassLock_);
+    afterPass_ = std::move(afterPass);
+  }
 
   void Close() {
     StopGameNow("test");
@@ -73,8 +56,13 @@ class HandTable : public TRingGame {
  protected:
   void PlayHand() override {
     TRingGame::PlayHand();
-    AfterPass(*this);
+    std::lock_guard<std::mutex> hold(afterPassLock_);
+    if (afterPass_) afterPass_(*this);
   }
+
+ private:
+  std::mutex afterPassLock_;
+  std::function<void(HandTable&)> afterPass_;
 };
 
 // A started primary-currency table in RingGameList (so the packet builders find it).
