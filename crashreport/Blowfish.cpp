@@ -94,7 +94,7 @@ void DecipherStr(std::string& text, const std::string& key, uint32_t firstHalf, 
   if (pad < 1 || pad > 8 || pad > text.size()) return;
   for (size_t i = text.size() - pad; i < text.size(); ++i)
     if (static_cast<unsigned char>(text[i]) != pad) return;
-  text.resize(text.size() - pad);
+  text.erase(text.size() - pad);
 }
 
 void EncipherStr(std::string& text, const std::string& key, uint32_t firstHalf, uint32_t secondHalf) {

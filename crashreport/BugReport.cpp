@@ -78,8 +78,9 @@ std::string AllThreadsReportText(const std::vector<uint32_t>& exclude) {
     for (uint32_t e : exclude) skip = skip || e == id;
     if (skip) continue;
     std::string name;
-    if (!TryThreadName(id, name, 50) || name.empty()) name = "[" + platform::ReadThreadName(id) + "]";
-    text += "  " + name + " - id " + std::to_string(id) + " - " + (id == self ? "reporting" : ThreadState(id)) + "\r\n";
+    if (!TryThreadName(id, name, 50) || name.empty()) name = std::string("[").append(platform::ReadThreadName(id)).append("]");
+    text.append("  ").append(name).append(" - id ").append(std::to_string(id)).append(" - ");
+    text.append(id == self ? std::string("reporting") : ThreadState(id)).append("\r\n");
     TraceStackResult walk;
     if (WalkThread(id, walk)) {
       size_t start = 0;

@@ -55,7 +55,7 @@ StackTextResult ComposeStackText(const std::vector<FinalOutput>& frames, const S
   };
   auto lineText = [&](const FinalOutput& f) -> std::string {
     if (f.PublicLine <= 0 && f.Line <= 0) return std::string();
-    if (options.showRelativeLines && f.PublicLine > 0) return "+" + std::to_string(f.Line - f.PublicLine);
+    if (options.showRelativeLines && f.PublicLine > 0) return std::string("+").append(std::to_string(f.Line - f.PublicLine));
     return std::to_string(f.Line);
   };
   auto publicLineText = [&](const FinalOutput& f) -> std::string {
@@ -74,7 +74,7 @@ StackTextResult ComposeStackText(const std::vector<FinalOutput>& frames, const S
     std::string line = AddressText(f->Addr) + " ";
     if (options.showRelativeAddrs) {
       const std::string hex = relHex(*f);
-      line += "+" + std::string(wRel - 2 - hex.size(), '0') + hex + " ";
+      line.append("+").append(wRel - 2 - hex.size(), '0').append(hex).append(" ");
     }
     line += Pad(f->ModuleName, wModule, false) + Pad(f->UnitName, wUnit, false);
     if (wPublicLine > 1) line += Pad(publicLineText(*f), wPublicLine - 1, true) + " ";
@@ -140,10 +140,10 @@ std::string FormatStackAddr(uintptr_t address, bool showRelativeAddr, bool showR
     have = false;
   }
   if (!have) return text + (showRelativeAddr ? " +0 ???" : " ???");
-  if (showRelativeAddr) text += " +" + HexText(address - s.FunctionStart);
-  text += " " + s.ModuleName + " " + s.Unit + " ";
-  if (s.Line > 0) text += std::to_string(s.Line) + " ";
-  if (showRelativeLine && s.Line > 0) text += "+" + std::to_string(s.Line - s.FunctionLine) + " ";
+  if (showRelativeAddr) text.append(" +").append(HexText(address - s.FunctionStart));
+  text.append(" ").append(s.ModuleName).append(" ").append(s.Unit).append(" ");
+  if (s.Line > 0) text.append(std::to_string(s.Line)).append(" ");
+  if (showRelativeLine && s.Line > 0) text.append("+").append(std::to_string(s.Line - s.FunctionLine)).append(" ");
   return text + s.FunctionName;
 }
 

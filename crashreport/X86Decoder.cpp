@@ -607,7 +607,7 @@ std::string InstructionText(uintptr_t address, TInstrInfo& info, TRegState* regi
   if (info.RelTarget) {
     add(Hex(info.Target));
   } else if (info.ImmSize) {
-    add(info.Immediate < 0 && info.ImmSize < 8 ? "-" + Hex(static_cast<uint64_t>(-info.Immediate))
+    add(info.Immediate < 0 && info.ImmSize < 8 ? std::string("-").append(Hex(static_cast<uint64_t>(-info.Immediate)))
                                               : Hex(static_cast<uint64_t>(info.Immediate)));
   }
   return line + operands;

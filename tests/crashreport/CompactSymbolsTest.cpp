@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "crashreport/ModuleList.h"
 #include "crashreport/TMapFile.h"
@@ -20,10 +21,16 @@ std::unique_ptr<TMapFile> SampleTable() {
   TMapFile& map = *table;
   map.AddSegment({true, 0x1000, 0x800, "tables/TRingGame.cpp", true});
   map.AddSegment({true, 0x1800, 0x20000, "crashreport/StackWalker.cpp", true});
-  map.AddPublic({true, "TRingGame::Execute()", 0x1000, 0});
-  map.AddPublic({true, "TRingGame::PlayHand(int)", 0x1040, 0});
-  map.AddPublic({true, "TraceStack(TraceStackOptions const&)", 0x1900, 0});
-  map.AddPublic({true, "far::away()", 0x21000, 0});  // a step above what a packed integer holds
+  const std::pair<const char*, uint64_t> publics[] = {{"TRingGame::Execute()", 0x1000},
+                                                     {"TRingGame::PlayHand(int)", 0x1040},
+                                                     {"TraceStack(TraceStackOptions const&)", 0x1900},
+                                                     {"far::away()", 0x21000}};  // a step above a packed integer
+  for (const auto& [name, address] : publics) {
+    TMfPublic p;
+    p.Name = name;
+    p.Address = address;
+    map.AddPublic(std::move(p));
+  }
   const std::pair<int, uint64_t> lines[] = {{10, 0x1000}, {12, 0x1008}, {11, 0x1010}, {400, 0x1040},
                                             {3, 0x1900}, {90000, 0x1950}, {91, 0x21000}};
   for (const auto& [line, address] : lines) map.AddLine({line, address});

@@ -80,11 +80,11 @@ TEST(StackWalker, FramesEqualLibunwindsOnRandomStacksWithoutFramePointers) {
                                d.walked.ReturnAddresses.begin() +
                                    static_cast<long>(std::min(compared, d.walked.ReturnAddresses.size())));
     if (got != expected && ++mismatches == 1) {
-      first = "depth " + std::to_string(path.size()) + "\nlibunwind:";
-      for (uintptr_t a : expected) first += " " + AddressText(a);
-      first += "\nwalker:   ";
-      for (uintptr_t a : got) first += " " + AddressText(a);
-      first += "\n" + d.walked.Text;
+      first.append("depth ").append(std::to_string(path.size())).append("\nlibunwind:");
+      for (uintptr_t a : expected) first.append(" ").append(AddressText(a));
+      first.append("\nwalker:   ");
+      for (uintptr_t a : got) first.append(" ").append(AddressText(a));
+      first.append("\n").append(d.walked.Text);
     }
   }
   EXPECT_EQ(mismatches, 0) << first;
