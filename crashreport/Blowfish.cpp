@@ -1,8 +1,12 @@
 #include "crashreport/Blowfish.h"
 
-// The cipher itself is libcrypto's (its low-level interface, kept for old data like ours).
-#define OPENSSL_SUPPRESS_DEPRECATED
+// The cipher itself is libcrypto's (its low-level interface, kept for old data like ours). The
+// warning is silenced here rather than by OPENSSL_SUPPRESS_DEPRECATED, which comes too late when
+// another file of the same unity batch has included libcrypto's headers first.
 #include <openssl/blowfish.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 #include <cstring>
 
@@ -105,3 +109,5 @@ void EncipherStr(std::string& text, const std::string& key, uint32_t firstHalf, 
 
 void OldEncipherStr(std::string& text, const std::string& key) { BlowfishRun(text, true, true, 0, 0, key); }
 void OldDecipherStr(std::string& text, const std::string& key) { BlowfishRun(text, false, true, 0, 0, key); }
+
+#pragma GCC diagnostic pop

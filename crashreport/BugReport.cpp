@@ -10,8 +10,10 @@
 
 #include "crashreport/CallStack.h"
 #include "crashreport/StackWalker.h"
+#include "crashreport/TextTools.h"
 #include "crashreport/ThreadWalk.h"
 #include "crashreport/ThreadNames.h"
+#include "platform/ShellFolders.h"
 #include "platform/ThreadName.h"
 
 namespace {
@@ -52,21 +54,6 @@ std::string StatusValue(const std::string& key) {
   return std::string();
 }
 
-std::string ExecutablePath() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string("?");
-}
-
-std::string LocalTimeText() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
-
 }  // namespace
 
 std::string AllThreadsReportText(const std::vector<uint32_t>& exclude) {
@@ -101,7 +88,7 @@ std::string AllThreadsReportText(const std::vector<uint32_t>& exclude) {
 std::string CreateBugReportText() {
   std::vector<std::string> lines;
   lines.push_back("Date/time: " + LocalTimeText());
-  lines.push_back("Executable: " + ExecutablePath());
+  lines.push_back("Executable: " + platform::ExecutablePath());
   lines.push_back("Process ID: " + std::to_string(getpid()));
   lines.push_back("Working set: " + StatusValue("VmRSS"));
   std::vector<uint32_t> ids = platform::ListThreadIds();

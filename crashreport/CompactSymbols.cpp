@@ -8,6 +8,7 @@
 
 #include "crashreport/Blowfish.h"
 #include "crashreport/Compression.h"
+#include "crashreport/TextTools.h"
 #include "crashreport/TMapFile.h"
 
 namespace {
@@ -15,14 +16,6 @@ namespace {
 constexpr char kFixedText[14] = {'C', 'a', 'r', 'd', 'h', 'a', 'l', 'l', 'S', 'y', 'm', 'b', 'o', 'l'};
 constexpr size_t kHeaderSize = 34;
 constexpr size_t kOldHeaderSize = 22;
-
-void Put32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void Put16(std::string& out, uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
 
 // The cipher key is made when it is needed, from the payload's length and a fixed six-letter text.
 std::string PayloadKey(size_t payloadLength) {
@@ -84,7 +77,7 @@ void PutPackedInt(std::string& out, int32_t value) {
     return;
   }
   out += static_cast<char>(0x80);
-  Put32(out, static_cast<uint32_t>(value));
+  PutLe32(out, static_cast<uint32_t>(value));
 }
 
 void PutPackedString(std::string& out, const std::string& text) {
@@ -96,28 +89,28 @@ void PutPackedString(std::string& out, const std::string& text) {
 std::string ExportCompactSymbols(const TMapFile& map, bool minDebugInfoOnly) {
   if (!map.Valid()) return std::string();
   std::string stream;
-  Put32(stream, static_cast<uint32_t>(map.Segments().size()));
+  PutLe32(stream, static_cast<uint32_t>(map.Segments().size()));
   for (const TMfSegment& s : map.Segments()) {
-    Put32(stream, static_cast<uint32_t>(s.StartAddress));
-    Put32(stream, s.Length);
+    PutLe32(stream, static_cast<uint32_t>(s.StartAddress));
+    PutLe32(stream, s.Length);
     if (minDebugInfoOnly) stream += static_cast<char>(s.LineNumbers ? 1 : 0);
     else PutPackedString(stream, s.Unit_);
   }
-  Put32(stream, static_cast<uint32_t>(map.Publics().size()));
+  PutLe32(stream, static_cast<uint32_t>(map.Publics().size()));
   uint64_t previous = 0;
   for (size_t i = 0; i < map.Publics().size(); ++i) {
     const TMfPublic& p = map.Publics()[i];
     if (!minDebugInfoOnly) PutPackedString(stream, p.Name);
-    if (i == 0) Put32(stream, static_cast<uint32_t>(p.Address));
+    if (i == 0) PutLe32(stream, static_cast<uint32_t>(p.Address));
     else PutPackedInt(stream, static_cast<int32_t>(p.Address - previous));
     previous = p.Address;
   }
   const std::vector<TMfLine> lines = minDebugInfoOnly ? std::vector<TMfLine>() : map.AllLines();
-  Put32(stream, static_cast<uint32_t>(lines.size()));
+  PutLe32(stream, static_cast<uint32_t>(lines.size()));
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i == 0) {
-      Put32(stream, static_cast<uint32_t>(lines[0].Line));
-      Put32(stream, static_cast<uint32_t>(lines[0].Address));
+      PutLe32(stream, static_cast<uint32_t>(lines[0].Line));
+      PutLe32(stream, static_cast<uint32_t>(lines[0].Address));
     } else {
       PutPackedInt(stream, lines[i].Line - lines[i - 1].Line);
       PutPackedInt(stream, static_cast<int32_t>(lines[i].Address - lines[i - 1].Address));
@@ -131,15 +124,15 @@ std::string ExportCompactSymbols(const TMapFile& map, bool minDebugInfoOnly) {
   const size_t payloadLength = (payload.size() / 8 + 1) * 8;
   EncipherStr(payload, PayloadKey(payloadLength));
   std::string out(kFixedText, sizeof kFixedText);
-  Put32(out, static_cast<uint32_t>(payload.size()));
-  Put32(out, 3);
+  PutLe32(out, static_cast<uint32_t>(payload.size()));
+  PutLe32(out, 3);
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   gmtime_r(&now, &tm);
-  Put16(out, static_cast<uint32_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday));
-  Put16(out, static_cast<uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2)));
-  Put32(out, crc);
-  Put32(out, minDebugInfoOnly ? 1 : 0);
+  PutLe16(out, static_cast<uint32_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday));
+  PutLe16(out, static_cast<uint32_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2)));
+  PutLe32(out, crc);
+  PutLe32(out, minDebugInfoOnly ? 1 : 0);
   out += payload;
   while (out.size() % 4) out += '\0';
   return out;

@@ -9,16 +9,9 @@
 #include <ctime>
 #include <limits>
 
-namespace {
+#include "crashreport/TextTools.h"
 
-void Put16(std::string& out, uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+namespace {
 
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -151,44 +144,44 @@ bool WriteZipArchive(const std::string& archiveFile, const std::vector<std::stri
     if (bytes.empty()) packed = std::string("\x03\x00", 2);  // the raw deflate stream of nothing
     const uint32_t when = DosDateTime(st.st_mtime);
     std::string common;
-    Put16(common, 20);      // version needed
-    Put16(common, 0x0800);  // names in UTF-8
-    Put16(common, 8);       // deflate
-    Put16(common, when & 0xFFFF);
-    Put16(common, when >> 16);
-    Put32(common, crc);
-    Put32(common, static_cast<uint32_t>(packed.size()));
-    Put32(common, static_cast<uint32_t>(bytes.size()));
-    Put16(common, static_cast<uint32_t>(name.size()));
-    Put16(common, 0);  // extra field
+    PutLe16(common, 20);      // version needed
+    PutLe16(common, 0x0800);  // names in UTF-8
+    PutLe16(common, 8);       // deflate
+    PutLe16(common, when & 0xFFFF);
+    PutLe16(common, when >> 16);
+    PutLe32(common, crc);
+    PutLe32(common, static_cast<uint32_t>(packed.size()));
+    PutLe32(common, static_cast<uint32_t>(bytes.size()));
+    PutLe16(common, static_cast<uint32_t>(name.size()));
+    PutLe16(common, 0);  // extra field
     std::string local;
-    Put32(local, 0x04034B50);
+    PutLe32(local, 0x04034B50);
     local += common + name;
     ok = WriteAll(fd, local) && WriteAll(fd, packed);
-    Put32(central, 0x02014B50);
+    PutLe32(central, 0x02014B50);
     // Made by version 2.0 on Unix: the external attributes are the file's Unix mode (a reader
     // takes names from a FAT host as OEM text, UTF-8 flag or not).
-    Put16(central, (3 << 8) | 20);
+    PutLe16(central, (3 << 8) | 20);
     central += common;
-    Put16(central, 0);  // comment
-    Put16(central, 0);  // disk
-    Put16(central, 0);  // internal attributes
-    Put32(central, static_cast<uint32_t>(st.st_mode) << 16);  // external: the file's mode, as unzip reads it
-    Put32(central, offset);
+    PutLe16(central, 0);  // comment
+    PutLe16(central, 0);  // disk
+    PutLe16(central, 0);  // internal attributes
+    PutLe32(central, static_cast<uint32_t>(st.st_mode) << 16);  // external: the file's mode, as unzip reads it
+    PutLe32(central, offset);
     central += name;
     offset += static_cast<uint32_t>(local.size() + packed.size());
     ++entries;
   }
   if (ok && entries > 0) {
     std::string end;
-    Put32(end, 0x06054B50);
-    Put16(end, 0);
-    Put16(end, 0);
-    Put16(end, entries);
-    Put16(end, entries);
-    Put32(end, static_cast<uint32_t>(central.size()));
-    Put32(end, offset);
-    Put16(end, 0);
+    PutLe32(end, 0x06054B50);
+    PutLe16(end, 0);
+    PutLe16(end, 0);
+    PutLe16(end, entries);
+    PutLe16(end, entries);
+    PutLe32(end, static_cast<uint32_t>(central.size()));
+    PutLe32(end, offset);
+    PutLe16(end, 0);
     ok = WriteAll(fd, central) && WriteAll(fd, end);
   }
   ok = ok && entries > 0;

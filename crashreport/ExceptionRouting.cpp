@@ -23,6 +23,7 @@
 #include "crashreport/ModuleList.h"
 #include "crashreport/StackText.h"
 #include "crashreport/StackWalker.h"
+#include "crashreport/TextTools.h"
 #include "crashreport/ThreadNames.h"
 #include "crashreport/ThreadWalk.h"
 #include "platform/Futex.h"
@@ -55,21 +56,14 @@ int g_nextHandler = 1;
 std::mutex g_timesLock;
 int64_t g_times[10] = {};
 
-
-std::string Hex(uintptr_t v) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "$%" PRIxPTR, v);
-  return buf;
-}
-
 std::string SignalText(const ExceptionRequest& r) {
   TModule module;
   const std::string in = ModuleOfAddress(r.ExceptAddr, module) ? " in module '" + module.FileName + "'" : "";
   switch (r.Signal) {
     case SIGSEGV:
     case SIGBUS:
-      return "Access violation at address " + Hex(r.ExceptAddr) + in + ". " + ((r.ErrorCode & 2) ? "Write" : "Read") +
-             " of address " + Hex(r.FaultAddress);
+      return "Access violation at address " + FormatHex(r.ExceptAddr) + in + ". " + ((r.ErrorCode & 2) ? "Write" : "Read") +
+             " of address " + FormatHex(r.FaultAddress);
     case SIGFPE:
       switch (r.SignalCode) {
         case FPE_INTDIV: return "Division by zero";
@@ -81,7 +75,7 @@ std::string SignalText(const ExceptionRequest& r) {
       }
     case SIGILL: return "Privileged instruction";
     case SIGABRT: return "Abnormal program termination";
-    default: return "External exception " + Hex(static_cast<uintptr_t>(r.Signal));
+    default: return "External exception " + FormatHex(static_cast<uintptr_t>(r.Signal));
   }
 }
 
@@ -110,17 +104,8 @@ const char* SourceName(TExceptSource s) {
 std::string ThreadText(uint32_t id) {
   std::string name;
   // The registry may be held by the thread that failed: ask with a time limit.
-  if (TryThreadName(id, name, 50) && !name.empty() && name != "-") return name + " (" + Hex(id) + ")";
-  return "thread " + Hex(id);
-}
-
-std::string LocalTimeText() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
+  if (TryThreadName(id, name, 50) && !name.empty() && name != "-") return name + " (" + FormatHex(id) + ")";
+  return "thread " + FormatHex(id);
 }
 
 std::string Indented(const std::string& text) {

@@ -539,7 +539,7 @@ const char* OneByteMnemonic(uint32_t op, int reg) {
   return nullptr;
 }
 
-std::string Hex(uint64_t v) {
+std::string HexLiteral(uint64_t v) {
   char buf[24];
   std::snprintf(buf, sizeof buf, "0x%" PRIx64, v);
   return buf;
@@ -553,7 +553,7 @@ std::string InstructionText(uintptr_t address, TInstrInfo& info, TRegState* regi
   if (!DecodeInstruction(address, info, registers)) {
     uint8_t byte = 0;
     std::string line = head;
-    line += SafeRead(address, &byte, 1) ? "db " + Hex(byte) : std::string("db ??");
+    line += SafeRead(address, &byte, 1) ? "db " + HexLiteral(byte) : std::string("db ??");
     info.Length = 1;
     info.Next = address + 1;
     return line;
@@ -605,10 +605,10 @@ std::string InstructionText(uintptr_t address, TInstrInfo& info, TRegState* regi
     add(RegisterName(static_cast<int>(info.Opcode & 7) | ((info.Rex & 1) ? 8 : 0), info.OperandSize));
   }
   if (info.RelTarget) {
-    add(Hex(info.Target));
+    add(HexLiteral(info.Target));
   } else if (info.ImmSize) {
-    add(info.Immediate < 0 && info.ImmSize < 8 ? std::string("-").append(Hex(static_cast<uint64_t>(-info.Immediate)))
-                                              : Hex(static_cast<uint64_t>(info.Immediate)));
+    add(info.Immediate < 0 && info.ImmSize < 8 ? std::string("-").append(HexLiteral(static_cast<uint64_t>(-info.Immediate)))
+                                              : HexLiteral(static_cast<uint64_t>(info.Immediate)));
   }
   return line + operands;
 }
