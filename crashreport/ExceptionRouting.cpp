@@ -24,6 +24,7 @@
 #include "crashreport/StackText.h"
 #include "crashreport/StackWalker.h"
 #include "crashreport/TextTools.h"
+#include "crashreport/TraceExport.h"
 #include "crashreport/ThreadNames.h"
 #include "crashreport/ThreadWalk.h"
 #include "platform/Futex.h"
@@ -209,7 +210,11 @@ void ExceptionThreadMain() {
       got += static_cast<size_t>(n);
     }
     if (!r.Done) break;  // the stop sentinel
-    HandleExceptionRequest(r);
+    if (r.TraceRequest) {
+      StartTraceThread(r.TraceLimit);  // in a thread of its own: the report walks this one too
+    } else {
+      HandleExceptionRequest(r);
+    }
     r.Done->store(1);
     platform::FutexWake(*r.Done);
   }
@@ -329,6 +334,21 @@ void UnregisterExceptionHandler(int id) {
 void RecentExceptionTimes(int64_t out[10]) {
   std::lock_guard<std::mutex> lock(g_timesLock);
   std::memcpy(out, g_times, sizeof g_times);
+}
+
+void SetRecentExceptionTimes(const int64_t times[10]) {
+  std::lock_guard<std::mutex> lock(g_timesLock);
+  std::memcpy(g_times, times, sizeof g_times);
+}
+
+bool PostTraceRequest(int32_t sizeLimit) {
+  static std::atomic<uint32_t> ignoredDone{0};  // nobody waits for a trace
+  ExceptionRequest r{};
+  r.Done = &ignoredDone;
+  r.TraceRequest = true;
+  r.TraceLimit = sizeLimit;
+  return g_pipe[1] >= 0 && g_threadId.load() != 0 &&
+         ::write(g_pipe[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
 }
 
 int64_t UtcSeconds() {

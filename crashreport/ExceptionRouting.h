@@ -40,6 +40,8 @@ struct ExceptionRequest {
   char ClassName[128];
   char Message[480];
   std::string* ReportOut;  // receives the report text, or null
+  bool TraceRequest;  // not an exception: start the trace of every thread (TraceExport.h)
+  int32_t TraceLimit;
 };
 static_assert(sizeof(ExceptionRequest) <= 4096, "a request is written in one piece");
 
@@ -69,6 +71,12 @@ void UnregisterExceptionHandler(int id);
 
 // The UTC times (seconds since 1601-01-01) of the last ten exceptions, newest first.
 void RecentExceptionTimes(int64_t out[10]);
+// Taken over from the process that restarted into this one.
+void SetRecentExceptionTimes(const int64_t times[10]);
+
+// Asks the handling thread to start the trace thread with this size limit; does not wait.
+// Async-signal-safe. False when no handling thread runs.
+bool PostTraceRequest(int32_t sizeLimit);
 // AutoRestart/AutoClose: 0 never, 1 always, above 1 when ten exceptions lie within that many seconds.
 bool AutoActionDue(int value);
 int64_t UtcSeconds();

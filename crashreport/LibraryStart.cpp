@@ -5,31 +5,35 @@
 #include "crashreport/ExceptionHooks.h"
 #include "crashreport/ExceptionRouting.h"
 #include "crashreport/ThreadNames.h"
+#include "crashreport/TraceExport.h"
 #include "crashreport/ThreadWalk.h"
 
 namespace {
-std::mutex g_lock;
-bool g_installed = false;
+std::mutex g_libraryLock;
+bool g_libraryInstalled = false;
 }  // namespace
 
 void InstallExceptionLibrary() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  if (g_installed) return;
-  g_installed = true;
+  std::lock_guard<std::mutex> lock(g_libraryLock);
+  if (g_libraryInstalled) return;
+  g_libraryInstalled = true;
+  // A predecessor that restarted into this process hands over its exception times first.
+  TakeRestartHandover();
   InstallThreadWalkSignal();
   StartExceptionThread();
+  InstallTraceSignal();
   InstallExceptionHooks();
 }
 
 void UninstallExceptionLibrary() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  if (!g_installed) return;
-  g_installed = false;
+  std::lock_guard<std::mutex> lock(g_libraryLock);
+  if (!g_libraryInstalled) return;
+  g_libraryInstalled = false;
   RemoveExceptionHooks();
   StopExceptionThread();
 }
 
 bool ExceptionLibraryInstalled() {
-  std::lock_guard<std::mutex> lock(g_lock);
-  return g_installed;
+  std::lock_guard<std::mutex> lock(g_libraryLock);
+  return g_libraryInstalled;
 }
