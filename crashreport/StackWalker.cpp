@@ -247,7 +247,11 @@ __attribute__((noinline)) TraceStackResult TraceStack(const TraceStackOptions& o
   uintptr_t currentAddr = options.currentAddr;
   // The walk of the calling thread starts in the caller, whose rbp this frame saved.
   uintptr_t selfFramePointer = 0;
-  if (!options.stackBottom) std::memcpy(&selfFramePointer, __builtin_frame_address(0), sizeof selfFramePointer);
+  uintptr_t selfReturnSlot = 0;  // where this call's return address lies (this frame's rbp + 8)
+  if (!options.stackBottom) {
+    std::memcpy(&selfFramePointer, __builtin_frame_address(0), sizeof selfFramePointer);
+    selfReturnSlot = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) + 8;
+  }
   stack.bottom = options.stackBottom;
   stack.top = options.stackTop;
   if (!stack.bottom) {
@@ -331,13 +335,19 @@ __attribute__((noinline)) TraceStackResult TraceStack(const TraceStackOptions& o
     bool exactSp = options.isException || options.currentAddr != 0;
     if (!exactSp) {
       // The walk of the calling thread: its caller's stack pointer is right above the slot of the
-      // return address into it.
-      for (const Candidate& c : candidates)
-        if (c.value == currentAddr) {
-          sp = c.slot + 8;
-          exactSp = true;
-          break;
-        }
+      // return address into it. That slot is known from this frame; the first slot holding the
+      // address is only a fallback, since a stale copy may lie below, left by an earlier call
+      // from the same place at another depth.
+      const Candidate* own = nullptr;
+      for (const Candidate& c : candidates) {
+        if (c.value != currentAddr) continue;
+        if (!own || c.slot == selfReturnSlot) own = &c;
+        if (c.slot == selfReturnSlot) break;
+      }
+      if (own) {
+        sp = own->slot + 8;
+        exactSp = true;
+      }
       uintptr_t call = 0, target = 0;
       if (exactSp && CallSiteBefore(currentAddr, call, target)) pc = call;
     }
