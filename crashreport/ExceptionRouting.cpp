@@ -21,6 +21,7 @@
 #include "crashreport/BugReport.h"
 #include "crashreport/CallStack.h"
 #include "crashreport/ModuleList.h"
+#include "crashreport/ProcessTools.h"
 #include "crashreport/StackText.h"
 #include "crashreport/StackWalker.h"
 #include "crashreport/TextTools.h"
@@ -169,6 +170,7 @@ void SaveReport(const std::string& report) {
 void HandleExceptionRequest(const ExceptionRequest& r) {
   try {
     ReleaseMemoryInsurance();
+    ClearReportTempFolder();  // what the previous report left there
     {
       std::lock_guard<std::mutex> lock(g_timesLock);
       for (int i = 9; i > 0; --i) g_times[i] = g_times[i - 1];

@@ -4,6 +4,7 @@
 
 #include "crashreport/ExceptionHooks.h"
 #include "crashreport/ExceptionRouting.h"
+#include "crashreport/ProcessTools.h"
 #include "crashreport/ThreadNames.h"
 #include "crashreport/TraceExport.h"
 #include "crashreport/ThreadWalk.h"
@@ -19,6 +20,7 @@ void InstallExceptionLibrary() {
   g_libraryInstalled = true;
   // A predecessor that restarted into this process hands over its exception times first.
   TakeRestartHandover();
+  ClearReportTempFolder();
   InstallThreadWalkSignal();
   StartExceptionThread();
   InstallTraceSignal();
