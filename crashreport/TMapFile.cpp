@@ -13,8 +13,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 
 #include "crashreport/CompactSymbols.h"
 #include "crashreport/ModuleList.h"
@@ -111,6 +113,72 @@ std::unique_ptr<TMapFile> TMapFile::FromModule(const std::string& moduleFileName
   }
   map->dwarf_ = d;
   map->Finish(bias, moduleFileName);
+  return map;
+}
+
+std::unique_ptr<TMapFile> TMapFile::FromLinkerMap(const std::string& mapText, uintptr_t bias) {
+  auto map = std::make_unique<TMapFile>();
+  const size_t body = mapText.find("Linker script and memory map");
+  if (body == std::string::npos) return map;
+  std::istringstream in(mapText.substr(body));
+  std::string line, pendingSection;
+  bool inCode = false;
+  auto hex = [](const std::string& word, uint64_t& value) {
+    if (word.size() < 3 || word.compare(0, 2, "0x") != 0) return false;
+    char* end = nullptr;
+    value = std::strtoull(word.c_str() + 2, &end, 16);
+    return end && *end == '\0';
+  };
+  // A code section named by its object file (an archive member keeps its archive's name). With
+  // a section per function (".text.NAME") the section names the function, the static ones too,
+  // which the map lists under no symbol.
+  auto addSection = [&map](const std::string& section, uint64_t address, uint64_t size, std::string unit) {
+    if (const size_t slash = unit.find_last_of('/'); slash != std::string::npos && unit.find('(') > slash)
+      unit = unit.substr(slash + 1);
+    map->AddSegment(TMfSegment{true, address, static_cast<uint32_t>(size), unit, false});
+    std::string function = section.size() > 6 ? section.substr(6) : std::string();
+    for (const char* kind : {"unlikely.", "startup.", "hot.", "exit."})
+      if (function.rfind(kind, 0) == 0) function = function.substr(std::strlen(kind));
+    if (!function.empty()) map->AddPublic(TMfPublic{true, Demangle(function.c_str()), address, size});
+  };
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] != ' ') {  // an output section or the script's own lines
+      inCode = false;
+      pendingSection.clear();
+      continue;
+    }
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.empty()) continue;
+    uint64_t address = 0, size = 0;
+    if (line[1] == '.' || line[1] == '*' || line[1] == 'C') {
+      // An input section: " .text  0xADDR  0xSIZE  file", its name alone on a line when long.
+      if (w.size() == 1) {
+        pendingSection = w[0];
+        continue;
+      }
+      pendingSection.clear();
+      inCode = w[0].rfind(".text", 0) == 0 && w.size() >= 4 && hex(w[1], address) && hex(w[2], size) && size > 0;
+      if (inCode) addSection(w[0], address, size, line.substr(line.find(w[3])));
+      continue;
+    }
+    if (!pendingSection.empty() && w.size() >= 3 && hex(w[0], address) && hex(w[1], size)) {
+      // The second line of a long-named input section.
+      inCode = pendingSection.rfind(".text", 0) == 0 && size > 0;
+      if (inCode) addSection(pendingSection, address, size, line.substr(line.find(w[2])));
+      pendingSection.clear();
+      continue;
+    }
+    // A symbol of the section above: "                0xADDR                name".
+    if (inCode && w.size() >= 2 && hex(w[0], address) && address != 0) {
+      const std::string name = line.substr(line.find(w[1]));
+      map->AddPublic(TMfPublic{true, Demangle(name.c_str()), address, 0});
+    }
+  }
+  if (map->segments_.empty()) return std::make_unique<TMapFile>();
+  map->Finish(bias, std::string());
   return map;
 }
 
@@ -292,6 +360,17 @@ const TMapFile* MapFileOfAddress(uintptr_t address) {
     // A compact symbol file beside the module ("NAME.zub") is preferred when it is valid.
     entry.map = TMapFile::FromCompact(ReadCompactFileBeside(module.Path), module.Handle);
     if (!entry.map->Valid()) entry.map = TMapFile::FromModule(module.Path, module.Handle);
+    // A module without debugging information: a linker map beside it ("NAME.map") names its
+    // object files and functions.
+    if (!entry.map->Valid() || entry.map->Segments().empty()) {
+      std::ifstream file(module.Path + ".map", std::ios::binary);
+      if (file) {
+        std::ostringstream text;
+        text << file.rdbuf();
+        auto fromMap = TMapFile::FromLinkerMap(text.str(), module.Handle);
+        if (fromMap->Valid()) entry.map = std::move(fromMap);
+      }
+    }
     it = cache.emplace(key, std::move(entry)).first;
   }
   return it->second.map.get();

@@ -39,6 +39,10 @@ class TMapFile {
   // The table of a module file loaded at bias: ELF symbols and DWARF lines. Invalid when the file
   // has neither symbols nor lines.
   static std::unique_ptr<TMapFile> FromModule(const std::string& moduleFileName, uintptr_t bias);
+  // A linker map text (GNU ld's -Map output): the code input sections as segments named by
+  // their object file, the symbols listed under them as publics; it carries no lines. Invalid
+  // when the text lists no code.
+  static std::unique_ptr<TMapFile> FromLinkerMap(const std::string& mapText, uintptr_t bias);
   // The compact format (see CompactSymbols.h); invalid when the text is refused.
   static std::unique_ptr<TMapFile> FromCompact(const std::string& compactText, uintptr_t bias);
 
