@@ -6,6 +6,7 @@
 #include <string>
 
 #include "crashreport/FunctionParser.h"
+#include "crashreport/TMapFile.h"
 #include "crashreport/TextTools.h"
 
 extern "C" {
@@ -107,8 +108,15 @@ TEST(FunctionParser, ATableJumpAfterACompareWithFiveAndJaHasSixCases) {
   EXPECT_EQ(table->CaseTargets.size(), 6u);
   EXPECT_EQ(code, 8);  // the entry, six cases and the default
   EXPECT_TRUE(info.UnknownTargets.empty());
-  // mov, cmp, ja, lea, movslq, add, jmp; then six cases and the default of 6 bytes each.
-  EXPECT_EQ(info.CodeLen, 2u + 3 + 2 + 7 + 4 + 3 + 2 + 7 * 6);
+  // The areas cover the function whole, to its last return (the assembler chooses the jumps'
+  // lengths, so the size comes from the symbol table).
+  const uintptr_t entry = At(reinterpret_cast<const void*>(&FpCaseStub));
+  const TMapFile* map = MapFileOfAddress(entry);
+  ASSERT_NE(map, nullptr);
+  const TMfPublic* symbol = map->FindPublic(entry);
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_EQ(info.CodeBegin, entry);
+  EXPECT_EQ(info.CodeLen, symbol->Size);
   EXPECT_TRUE(info.Interceptable);
 }
 

@@ -56,8 +56,12 @@ TEST(TraceExport, AnotherProcessGetsTheReportOfEveryThreadCutToItsLimit) {
   EXPECT_NE(report.find("RunTraced"), std::string::npos) << report;
 
   const std::string cut = RequestProcessTrace(child.Pid, 100, 60000);
+  // The same report made again (its time may differ), cut to 99 bytes.
   EXPECT_EQ(cut.size(), 99u);
-  EXPECT_EQ(cut, report.substr(0, 99));
+  const size_t exe = report.find("\r\nExecutable: ");
+  ASSERT_NE(exe, std::string::npos);
+  EXPECT_EQ(cut.substr(0, 26), report.substr(0, 26));
+  EXPECT_EQ(cut.substr(exe), report.substr(exe, 99 - exe));
   EXPECT_EQ(RequestProcessTrace(child.Pid, 0, 1000), "");  // no clipboard here: nothing to ask for
 
   kill(child.Pid, SIGTERM);
