@@ -1,5 +1,7 @@
 #include "tables/TRingGame.h"
 
+#include "platform/ThreadFrame.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -266,7 +268,7 @@ bool TRingGame::StartTableThread() {
     threadRunning_ = true;
   }
   try {
-    GameThread = std::thread([this] { Execute(); });
+    GameThread = platform::FramedThread([this] { Execute(); });
     return true;
   } catch (...) {
     std::lock_guard<std::mutex> d(doneLock_);
