@@ -23,6 +23,7 @@
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
 #include "crashreport/CallStack.h"
+#include "platform/ThreadFrame.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
@@ -431,7 +432,7 @@ void TAccountsManager::LoadPlayers(TSQLite3Database& db, std::vector<std::string
     const int64_t span = (last - first) / readers + 1;
     std::vector<std::thread> threads;
     for (int r = 0; r < readers; ++r)
-      threads.emplace_back([this, r, span, first, &parts] {
+      threads.push_back(platform::FramedThread([this, r, span, first, &parts] {
         PlayerRows& part = parts[static_cast<size_t>(r)];
         try {
           TSQLite3Database conn;
@@ -446,7 +447,7 @@ void TAccountsManager::LoadPlayers(TSQLite3Database& db, std::vector<std::string
         } catch (const std::exception& e) {
           part.Error = e.what();
         }
-      });
+      }));
     for (auto& t : threads) t.join();
   }
 

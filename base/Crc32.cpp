@@ -1,30 +1,13 @@
 #include "base/Crc32.h"
 
-#include <zlib.h>
-
 #include <fstream>
-#include <limits>
 
 #include "base/UnicodeText.h"
+#include "crashreport/Compression.h"
 
-void Crc32Update(uint32_t& crc, const void* data, size_t count) {
-  // zlib's crc32 takes and returns the finished (complemented) form.
-  uLong z = ~crc & 0xFFFFFFFFu;
-  const auto* p = static_cast<const Bytef*>(data);
-  while (count > 0) {
-    uInt chunk = count > std::numeric_limits<uInt>::max() ? std::numeric_limits<uInt>::max() : static_cast<uInt>(count);
-    z = crc32(z, p, chunk);
-    p += chunk;
-    count -= chunk;
-  }
-  crc = ~static_cast<uint32_t>(z);
-}
+void Crc32Update(uint32_t& crc, const void* data, size_t count) { crc = Crc32Raw(crc, data, count); }
 
-uint32_t Crc32(const void* data, size_t count) {
-  uint32_t crc = 0xFFFFFFFFu;
-  Crc32Update(crc, data, count);
-  return ~crc;
-}
+uint32_t Crc32(const void* data, size_t count) { return ZipCrc32(data, count); }
 
 uint32_t Crc32OfText(std::string_view text) {
   std::u16string units = Utf8ToUtf16(text);

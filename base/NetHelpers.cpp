@@ -17,6 +17,7 @@
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
 #include "base/UrlCoding.h"
+#include "crashreport/Base64.h"
 #include "platform/ShellFolders.h"
 
 namespace {
@@ -100,9 +101,7 @@ std::string WebSocketAcceptKey(std::string_view key) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   EVP_Digest(input.data(), input.size(), digest, &len, EVP_sha1(), nullptr);
-  unsigned char b64[64] = {};
-  int n = EVP_EncodeBlock(b64, digest, static_cast<int>(len));
-  return std::string(reinterpret_cast<char*>(b64), static_cast<size_t>(n));
+  return Base64EncodeBuf(digest, len);
 }
 
 bool IsDomainName(std::string_view host) {

@@ -2,6 +2,7 @@
 
 #include "base/ExceptionLog.h"
 #include "crashreport/ThreadNames.h"
+#include "platform/ThreadFrame.h"
 
 WorkerThread::WorkerThread(Options options)
     : PauseEvent(options.ManualResetPause, false), options_(std::move(options)) {}
@@ -11,7 +12,7 @@ WorkerThread::~WorkerThread() { Stop(); }
 void WorkerThread::Start() {
   if (thread_.joinable()) return;
   terminated_.store(false);
-  thread_ = std::thread([this] { Run(); });
+  thread_ = platform::FramedThread([this] { Run(); });
 }
 
 void WorkerThread::Stop() {

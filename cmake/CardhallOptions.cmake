@@ -66,6 +66,12 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT CARDHALL_SANITIZE AND NOT CARDHAL
   add_compile_definitions(CARDHALL_EXHAUSTIVE=1)
 endif()
 
+# Every build keeps the line tables, so that the call stacks of the error log and of the bug
+# reports name files and lines (the optimised build included).
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_options(-g1)
+endif()
+
 # Precompiled standard headers: most of a translation unit's parse is the standard library. Each
 # library and test program gets them (CARDHALL_PCH); every file still includes what it uses.
 set(CARDHALL_PCH_HEADERS

@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "crashreport/CallStack.h"
+#include "crashreport/StackWalker.h"
+#include "crashreport/TextTools.h"
+#include "crashreport/ThreadWalk.h"
 #include "crashreport/ThreadNames.h"
+#include "platform/ShellFolders.h"
 #include "platform/ThreadName.h"
 
 namespace {
@@ -50,49 +54,47 @@ std::string StatusValue(const std::string& key) {
   return std::string();
 }
 
-std::string ExecutablePath() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string("?");
-}
-
-std::string LocalTimeText() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[64];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
-
 }  // namespace
+
+std::string AllThreadsReportText(const std::vector<uint32_t>& exclude) {
+  std::string text = "Thread list:\r\n";
+  const std::vector<uint32_t> ids = platform::ListThreadIds();
+  const uint32_t self = CurrentThreadId();
+  for (uint32_t id : ids) {
+    bool skip = false;
+    for (uint32_t e : exclude) skip = skip || e == id;
+    if (skip) continue;
+    std::string name;
+    if (!TryThreadName(id, name, 50) || name.empty()) name = std::string("[").append(platform::ReadThreadName(id)).append("]");
+    text.append("  ").append(name).append(" - id ").append(std::to_string(id)).append(" - ");
+    text.append(id == self ? std::string("reporting") : ThreadState(id)).append("\r\n");
+    TraceStackResult walk;
+    if (WalkThread(id, walk)) {
+      size_t start = 0;
+      const std::string& stack = walk.Text;
+      while (start < stack.size()) {
+        size_t end = stack.find("\r\n", start);
+        if (end == std::string::npos) end = stack.size();
+        text += "    " + stack.substr(start, end - start) + "\r\n";
+        start = end + 2;
+      }
+    } else {
+      text += "    (no call stack: the thread did not answer)\r\n";
+    }
+  }
+  return text;
+}
 
 std::string CreateBugReportText() {
   std::vector<std::string> lines;
   lines.push_back("Date/time: " + LocalTimeText());
-  lines.push_back("Executable: " + ExecutablePath());
+  lines.push_back("Executable: " + platform::ExecutablePath());
   lines.push_back("Process ID: " + std::to_string(getpid()));
   lines.push_back("Working set: " + StatusValue("VmRSS"));
   std::vector<uint32_t> ids = platform::ListThreadIds();
   lines.push_back("Threads: " + std::to_string(ids.size()));
   lines.push_back("");
-  lines.push_back("Thread list:");
-  const uint32_t self = CurrentThreadId();
-  for (uint32_t id : ids) {
-    std::string name = ThreadName(id);
-    std::string shown = name.empty() ? "[" + platform::ReadThreadName(id) + "]" : name;
-    lines.push_back("  " + shown + " - id " + std::to_string(id) + " - " + (id == self ? "reporting" : ThreadState(id)));
-  }
-  lines.push_back("");
-  lines.push_back("Call stack of " + DescribeThread(0) + ":");
-  std::string stack = CallstackText(CurrentReturnAddresses());
-  std::istringstream in(stack);
-  std::string frame;
-  while (std::getline(in, frame)) {
-    if (!frame.empty() && frame.back() == '\r') frame.pop_back();
-    lines.push_back("  " + frame);
-  }
   std::string text;
   for (const auto& l : lines) text += l + "\r\n";
-  return text;
+  return text + AllThreadsReportText({});
 }

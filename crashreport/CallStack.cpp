@@ -243,13 +243,20 @@ std::string CallstackText(const std::vector<void*>& addresses) {
   return text;
 }
 
-__attribute__((noinline)) std::string CurrentCallstackText() {
+std::vector<void*> CurrentThrowFrames() {
   std::vector<void*> frames;
   if (std::exception_ptr current = std::current_exception()) {
     const void* object = ObjectOf(current);
     for (const ThrownStack& s : t_thrown.stacks)
       if (object && s.object == object && s.count > 0) frames.assign(s.frames, s.frames + s.count);
   }
+  return frames;
+}
+
+std::string DemangledTypeName(const char* mangled) { return Demangled(mangled); }
+
+__attribute__((noinline)) std::string CurrentCallstackText() {
+  std::vector<void*> frames = CurrentThrowFrames();
   if (frames.empty()) frames = CurrentReturnAddresses(1);
   return CallstackText(frames);
 }

@@ -19,3 +19,9 @@ std::string CallstackText(const std::vector<void*>& addresses);
 
 // The return addresses of the calling thread, its caller first (skip: further frames to leave out).
 std::vector<void*> CurrentReturnAddresses(size_t skip = 0);
+
+// The recorded return addresses of the throw of the exception being handled in the calling thread
+// (empty when there is none or it was thrown elsewhere).
+std::vector<void*> CurrentThrowFrames();
+// A type's name as written in C++.
+std::string DemangledTypeName(const char* mangled);

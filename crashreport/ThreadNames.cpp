@@ -1,18 +1,20 @@
 #include "crashreport/ThreadNames.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "crashreport/TextTools.h"
 #include "platform/ThreadName.h"
 
 namespace {
 
 // Every connection thread names itself as it starts and again as it ends: naming must cost the
 // same whatever the number of threads, since they all queue on this one lock.
-std::mutex g_lock;
+std::timed_mutex g_namesLock;
 struct Entry {
   std::string name;
   uint64_t seq;  // when it was set (for the sweep)
@@ -23,19 +25,13 @@ std::unordered_map<TThreadID, Entry>& Names() {
 }
 uint64_t g_seq = 0;
 
-std::string HexId(TThreadID id) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "$%X", static_cast<unsigned>(id));
-  return buf;
-}
-
 // A thread that named itself takes its name along when it ends.
 struct OwnName {
   TThreadID id = 0;
   ~OwnName() {
     if (id == 0) return;
     try {
-      std::lock_guard<std::mutex> lk(g_lock);
+      std::lock_guard<std::timed_mutex> lk(g_namesLock);
       Names().erase(id);
     } catch (...) {
     }
@@ -57,7 +53,7 @@ void AssignThreadName(TThreadID threadId, const std::string& name) {
     const bool own = threadId == platform::CurrentThreadId();
     bool sweep = false;
     {
-      std::lock_guard<std::mutex> lk(g_lock);
+      std::lock_guard<std::timed_mutex> lk(g_namesLock);
       auto& names = Names();
       if (name.empty())
         names.erase(threadId);
@@ -74,7 +70,7 @@ void AssignThreadName(TThreadID threadId, const std::string& name) {
 }
 
 std::string ThreadName(TThreadID threadId) {
-  std::lock_guard<std::mutex> lk(g_lock);
+  std::lock_guard<std::timed_mutex> lk(g_namesLock);
   auto& names = Names();
   auto it = names.find(threadId);
   return it == names.end() ? std::string() : it->second.name;
@@ -83,8 +79,8 @@ std::string ThreadName(TThreadID threadId) {
 std::string ThreadInfoText(TThreadID threadId, bool forceShow) {
   std::string name = ThreadName(threadId);
   if (!forceShow && name == "-") return std::string();
-  if (!name.empty() && name != "-") return name + " (" + HexId(threadId) + ")";
-  return "thread " + HexId(threadId);
+  if (!name.empty() && name != "-") return name + " (" + FormatHex(threadId) + ")";
+  return "thread " + FormatHex(threadId);
 }
 
 std::string DescribeThread(TThreadID threadId) {
@@ -95,12 +91,12 @@ void SweepThreadNames() {
   // The directory is read without the lock; only entries set before the read can be judged by it.
   uint64_t mark;
   {
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::lock_guard<std::timed_mutex> lk(g_namesLock);
     mark = g_seq;
   }
   std::vector<uint32_t> live = platform::ListThreadIds();
   if (live.empty()) return;  // /proc unreadable: keep everything
-  std::lock_guard<std::mutex> lk(g_lock);
+  std::lock_guard<std::timed_mutex> lk(g_namesLock);
   auto& names = Names();
   for (auto it = names.begin(); it != names.end();) {
     if (it->second.seq <= mark && !std::binary_search(live.begin(), live.end(), it->first))
@@ -108,4 +104,15 @@ void SweepThreadNames() {
     else
       ++it;
   }
+}
+
+std::timed_mutex& ThreadNamesLock() { return g_namesLock; }
+
+bool TryThreadName(TThreadID threadId, std::string& name, int waitMs) {
+  std::unique_lock<std::timed_mutex> lk(g_namesLock, std::chrono::milliseconds(waitMs));
+  if (!lk.owns_lock()) return false;
+  auto& names = Names();
+  auto it = names.find(threadId);
+  name = it == names.end() ? std::string() : it->second.name;
+  return true;
 }

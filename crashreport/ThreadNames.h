@@ -2,6 +2,7 @@
 // The process's registry of thread names: what logs, the console's thread list and the reports
 // show for each thread. The system name (15 bytes) is set alongside; this keeps the full name.
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 using TThreadID = uint32_t;
@@ -27,3 +28,9 @@ std::string DescribeThread(TThreadID threadId);
 // Drops the entries of ended threads that were named by another thread (also done now and then by
 // AssignThreadName, without holding up the naming of other threads).
 void SweepThreadNames();
+
+// The registered name, waiting at most waitMs for the registry (the exception report asks so: the
+// thread that holds the registry may be the one that failed). False when the time ran out.
+bool TryThreadName(TThreadID threadId, std::string& name, int waitMs);
+// The registry's lock (for tests that hold it while a thread fails).
+std::timed_mutex& ThreadNamesLock();

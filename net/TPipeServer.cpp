@@ -21,6 +21,7 @@
 #include "platform/Folders.h"
 #include "platform/MachineRoot.h"
 #include "platform/PipeFrameReader.h"
+#include "platform/ThreadFrame.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ void TPipeServer::DoStartup() {
   }
   listenerRunning_ = true;
   try {
-    listener_ = std::thread([this] { ListenLoop(); });
+    listener_ = platform::FramedThread([this] { ListenLoop(); });
   } catch (...) {
     listenerRunning_ = false;
     ReleaseAll();
@@ -305,7 +306,7 @@ void TPipeServer::AddWorkerThread(UniqueFd socket) {
   }
   ++workerCount_;
   try {
-    c->Worker = std::thread([this, c] { WorkerLoop(c); });
+    c->Worker = platform::FramedThread([this, c] { WorkerLoop(c); });
   } catch (const std::system_error& e) {
     {
       std::lock_guard<std::mutex> lk(critical_);

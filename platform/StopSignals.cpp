@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include "platform/ThreadFrame.h"
+
 namespace platform {
 
 namespace {
@@ -24,7 +26,7 @@ void BlockStopSignals() {
 void StopSignalWatcher::Start(std::function<void(int)> onSignal, std::function<void()> onStart) {
   if (thread_.joinable()) return;
   stop_ = false;
-  thread_ = std::thread([this, onSignal = std::move(onSignal), onStart = std::move(onStart)] {
+  thread_ = FramedThread([this, onSignal = std::move(onSignal), onStart = std::move(onStart)] {
     if (onStart) onStart();
     sigset_t set = StopSet();
     timespec wait{0, 200 * 1000 * 1000};

@@ -1,5 +1,7 @@
 #include "platform/TcpListener.h"
 
+#include "platform/ThreadFrame.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -344,7 +346,15 @@ Worker* AcquireWorker(TcpListener::Shared& shared) {
   return w;
 }
 
+void ConnectionBody(void* arg);
+
+// Every connection thread runs in the one thread frame.
 void* ConnectionMain(void* arg) {
+  RunInThreadFrame(&ConnectionBody, arg);
+  return nullptr;
+}
+
+void ConnectionBody(void* arg) {
   std::unique_ptr<ConnStart> start(static_cast<ConnStart*>(arg));
   std::shared_ptr<TcpListener::Shared> shared = std::move(start->shared);
   start.reset();
@@ -388,7 +398,7 @@ void* ConnectionMain(void* arg) {
   }
   shared->spare.push_back(&self);
   if (--shared->threads == 0) shared->idle.notify_all();
-  return nullptr;
+  return;
 }
 
 std::string BindingText(const std::string& address, uint16_t port) {

@@ -16,6 +16,7 @@
 #include "base/UrlCoding.h"
 #include "crashreport/ThreadNames.h"
 #include "games/OpenGameCounts.h"
+#include "platform/ThreadFrame.h"
 #include "service/TimerTicks.h"
 #include "sessions/TPlayerSession.h"
 #include "settings/SysVars.h"
@@ -125,7 +126,7 @@ void TListingThread::Start(bool ShowListing) {
     ++g_running;
   }
   try {
-    std::thread([ShowListing] {
+    platform::FramedThread([ShowListing] {
       const TThreadID id = CurrentThreadId();
       AssignThreadName(id, "DX_Listing");
       try {

@@ -30,12 +30,17 @@ void TourneyMinute(TournamentBase& t, const std::string& now) {
   if (t.StartTime() == now) {
     t.SetStartMinutes(t.StartTimeHold() + 1);
     if (t.GameStatus() == tsResetting) {
+      // The reset pause is cut short, and the start decided once the next run takes
+      // registrations: the tournament leaves the pause within 100 ms of its clock.
       t.SetStopReset(true);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      while (t.GameStatus() == tsResetting && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
-  // 3. The count-down to the start decision.
-  if (t.StartMinutes() <= 0) return;
+  // 3. The count-down to the start decision. A start that fell into a reset pause not yet over is
+  // kept for the next minute (never cancelled as "not registering").
+  if (t.StartMinutes() <= 0 || t.GameStatus() == tsResetting) return;
   const int minutes = t.StartMinutes() - 1;
   t.SetStartMinutes(minutes);
   if (t.GameStatus() != tsRegistering) {

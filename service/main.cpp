@@ -1,3 +1,4 @@
+#include "crashreport/LibraryStart.h"
 #include "service/TDrovix7.h"
 
 #ifdef CARDHALL_SANITIZED
@@ -8,4 +9,8 @@ extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:ha
 #endif
 
 // The server program; the service object takes the command line over.
-int main(int argc, char** argv) { return TDrovix7::Main(argc, argv); }
+int main(int argc, char** argv) {
+  // The exception library first: every later thread runs in its frame and every fault is reported.
+  InstallExceptionLibrary();
+  return TDrovix7::Main(argc, argv);
+}

@@ -1,7 +1,6 @@
 #include "sessions/SendMail.h"
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -12,6 +11,7 @@
 #include "base/Random.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
+#include "crashreport/Base64.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 
@@ -30,14 +30,6 @@ bool HasControl(std::string_view text) {
   for (unsigned char c : text)
     if (c < 0x20 || c == 0x7F) return true;
   return false;
-}
-
-std::string Base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
 }
 
 // Length of the UTF-8 sequence that starts with byte c (1 for a stray byte).
@@ -244,7 +236,7 @@ std::string EncodeMailHeaderText(const std::string& Text) {
     }
     if (end == i) end = i + 1;
     if (!out.empty()) out += "\r\n ";
-    out += "=?UTF-8?B?" + Base64(std::string_view(text).substr(i, end - i)) + "?=";
+    out += "=?UTF-8?B?" + Base64EncodeBuf(text.data() + i, end - i) + "?=";
     i = end;
   }
   return out;

@@ -40,9 +40,6 @@ namespace {
 
 constexpr TMoney kUnlimited = TMoney::FromRaw(std::numeric_limits<int64_t>::max() / 4);
 
-// The packets' table type: one string for the dozens of packets of every round, not a temporary
-// made for each.
-const std::string kRing = "R";
 // The sounds of a turn's ActionChips packet, made once.
 const std::string kNoSound, kCheckSound = "Check", kBetSound = "Bet";
 
@@ -179,7 +176,7 @@ int TRingGame::PlayStreet() {
     if (changed && Room(*this, Turn, cap) > TMoney()) {
       SendNextMove();
       SetTablePacket();
-      SendHotSeatPacket(id, kRing, Turn);
+      SendHotSeatPacket(id, Kind(), Turn);
       TMoney added;
       if (s.Status == ssPlaying) {
         added = GetPlayerAction();
@@ -199,25 +196,25 @@ int TRingGame::PlayStreet() {
       if (added >= TMoney()) {
         s.Bet += added;
         top = Max(top, s.Bet);
-        SendBetPacket(id, kRing, Turn, s.Bet);
+        SendBetPacket(id, Kind(), Turn, s.Bet);
         if (IsCapHand()) SendCapBanner(Turn);
         if (s.Bet > CurrentBet) CurrentBet = s.Bet;
         s.Chips -= added;
-        SendTotalPacket(id, kRing, PotTotal());
+        SendTotalPacket(id, Kind(), PotTotal());
         sound = added.IsZero() ? &kCheckSound : &kBetSound;
       } else {
         if (s.Show) {
           const THoleCards shown = HideMaskedCards(s.Cards, s.ShowMask);
           s.Summary.ShowCards.clear();
           AppendCardListText(s.Summary.ShowCards, shown);
-          SendCardsPacket(id, kRing, shown, Com7, Turn);
-          SendActionChipsPacket(id, kRing, "", s.Action, s.Action, 0, Turn, s.Chips);
+          SendCardsPacket(id, Kind(), shown, Com7, Turn);
+          SendActionChipsPacket(id, Kind(), "", s.Action, s.Action, 0, Turn, s.Chips);
           Delay(2000);
           s.Show = false;
         }
         s.Cards.fill(0);
         MarkAddChipsDue();
-        SendFoldCardsPacket(s.Player, id, kRing, true);
+        SendFoldCardsPacket(s.Player, id, Kind(), true);
         // Without translations slot 0's text serves every slot (OneAction: the others are not
         // copied; every reader takes a slot through ActionIn).
         const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
@@ -226,19 +223,19 @@ int TRingGame::PlayStreet() {
           LangVars::HHFolded->FillInto(s.Summary.Action[static_cast<size_t>(lang)], lang,
                                        {HandEnd(lang)});
         s.Summary.OneAction = slots == 1;
-        SendCardsPacket(id, kRing, THoleCards{}, Com7, Turn);
+        SendCardsPacket(id, Kind(), THoleCards{}, Com7, Turn);
         --holding;
       }
       const TPlayerAction old = s.Action;
       if (s.Action != paAllIn) s.Action = paNone;
       if (s.Status == ssSitOut) s.Action = paSit;
-      SendActionChipsPacket(id, kRing, *sound, old, s.Action, 2000, Turn, s.Chips);
-      if (s.Chips.IsZero() && suspendChat) SendSuspendChatPacket(id, kRing, true);
+      SendActionChipsPacket(id, Kind(), *sound, old, s.Action, 2000, Turn, s.Chips);
+      if (s.Chips.IsZero() && suspendChat) SendSuspendChatPacket(id, Kind(), true);
       if (s.Status == ssSitOut) {
         // Timed out during this turn.
         s.SitoutStart = Now();
         SendSitOutButtons(Turn, !Is7Card() && (s.OweSB || s.OweBB));
-        SendSitOutPacket(s.Player, id, kRing, false);
+        SendSitOutPacket(s.Player, id, Kind(), false);
       }
       SetTablePacket();
     }
@@ -261,11 +258,11 @@ int TRingGame::PlayStreet() {
       // Into the text's kept buffer: an all-in shows the cards again after every round.
       s.Summary.ShowCards.clear();
       AppendCardListText(s.Summary.ShowCards, s.Cards);
-      SendCardsPacket(id, kRing, s.Cards, Com7, i);
+      SendCardsPacket(id, Kind(), s.Cards, Com7, i);
     }
   Turn = 0;
   SetTablePacket();
-  SendHotSeatPacket(id, kRing, 0);
+  SendHotSeatPacket(id, Kind(), 0);
   return holding;
 }
 
@@ -332,7 +329,7 @@ TMoney TRingGame::GetPlayerAction() {
   s.LastAction = 0;
   // Two Clears a turn: not even looked up per player when nobody could take one.
   auto sendClear = [&] {
-    if (PlayerPacketsWanted("Clear")) SendClearPacket(player, id, kRing);
+    if (PlayerPacketsWanted("Clear")) SendClearPacket(player, id, Kind());
   };
   sendClear();
 
@@ -349,7 +346,7 @@ TMoney TRingGame::GetPlayerAction() {
   const Settings& set = HandSettings();
   const bool bankSync = set.BankSync;
   // Nothing the packet shows changes during the turn but the time bank.
-  ButtonsOffer offer(id, kRing, button1, button2, button3, button4, PreFlop, bringIn, toCall, minTo, maxTo,
+  ButtonsOffer offer(id, Kind(), button1, button2, button3, button4, PreFlop, bringIn, toCall, minTo, maxTo,
                      fixedLimit ? maxTo - minTo : incShown, set.SmallestChip, bbShown,
                      fixedLimit ? TMoney() : s.Bet, fixedLimit ? TMoney() : potSize, 0);
   auto sendButtons = [&](int timeBank) {
@@ -374,7 +371,7 @@ TMoney TRingGame::GetPlayerAction() {
   uint32_t tick = ticking ? ClockTick32() : 0;
   bool firstPass = true;
   auto secondsAct = [&]() {
-    SendTimeLeftPacket(id, "R", Turn, warning, true);
+    SendTimeLeftPacket(id, Kind(), Turn, warning, true);
     TLangSlots texts;
     LoadLanguageSlots(texts, LangVars::DealerSecondsAct, {player, IntText(warning)});
     DealerChat(texts);
@@ -398,7 +395,7 @@ TMoney TRingGame::GetPlayerAction() {
       if (discoOn && s.DisTimeBank <= 0) discoOn = bankOn = false;
       if (s.DisTimeBank > 0 && clock == 0 && !discoOn && SendPingPacket(player, false) == s.LastAction) {
         discoOn = true;
-        SendTimeLeftPacket(id, "R", Turn, s.DisTimeBank + clock, false);
+        SendTimeLeftPacket(id, Kind(), Turn, s.DisTimeBank + clock, false);
         TLangSlots texts;
         LoadLanguageSlots(texts, LangVars::DealerDisconnect, {player});
         DealerChat(texts);
@@ -435,7 +432,7 @@ TMoney TRingGame::GetPlayerAction() {
     }
     if (status == rsPaused) {
       // The pause does not count against the clock.
-      SendTimeLeftPacket(id, "R", Turn, 0, false);
+      SendTimeLeftPacket(id, Kind(), Turn, 0, false);
       const uint32_t pausedAt = ticking ? ClockTick32() : 0;
       while (GameStatus() == rsPaused) {
         ProcessQueue();
@@ -452,12 +449,12 @@ TMoney TRingGame::GetPlayerAction() {
       s.Reconnect = false;
       discoOn = false;
       if (bankOn) {
-        SendTimeLeftPacket(id, "R", Turn, s.TimeBank + clock, false);
-        SendClearPacket(player, id, "R");
+        SendTimeLeftPacket(id, Kind(), Turn, s.TimeBank + clock, false);
+        SendClearPacket(player, id, Kind());
       } else if (firstReset && clock < warning) {
         firstReset = false;
         clock = warning;
-        SendTimeLeftPacket(id, "R", Turn, warning, false);
+        SendTimeLeftPacket(id, Kind(), Turn, warning, false);
       }
       sendButtons(0);
     }
@@ -468,7 +465,7 @@ TMoney TRingGame::GetPlayerAction() {
     if (button == "Time") {
       if (!bankOn && s.TimeBank > 0) {
         bankOn = true;
-        SendTimeLeftPacket(id, "R", Turn, s.TimeBank + clock, false);
+        SendTimeLeftPacket(id, Kind(), Turn, s.TimeBank + clock, false);
         TLangSlots texts;
         LoadLanguageSlots(texts, LangVars::DealerHasActivated, {player});
         DealerChat(texts);
@@ -498,7 +495,7 @@ TMoney TRingGame::GetPlayerAction() {
       }
     }
   }
-  SendTimeLeftPacket(id, kRing, Turn, 0, false);
+  SendTimeLeftPacket(id, Kind(), Turn, 0, false);
   sendClear();
 
   // The action.
@@ -614,7 +611,7 @@ void TRingGame::SendNextMove() {
   for (int k = 0; k < n; ++k, seat = seat == n ? 1 : seat + 1) {
     const TRingGameSeat& s = Seat[seat];
     if (s.Status != ssPlaying || !HoldsCards(s) || s.Chips <= TMoney() || s.HadTurn) continue;
-    SendNextMovePacket(s.Player, id, kRing, Min(Max(CurrentBet - s.Bet, TMoney()), s.Chips));
+    SendNextMovePacket(s.Player, id, Kind(), Min(Max(CurrentBet - s.Bet, TMoney()), s.Chips));
   }
 }
 
@@ -648,7 +645,7 @@ void TRingGame::CollectBets() {
   const std::string& id = TableID();
   const int n = HandSettings().Seats;
   // The pauses let viewers watch the chips move; a table nobody has open (bots, benchmarks) skips them.
-  const bool watched = TableHasViewers(id, kRing);
+  const bool watched = TableHasViewers(id, Kind());
   // Every pass empties at least one bet, so ten seats need at most ten passes; the bound only
   // guards against a fault elsewhere ever holding the table here.
   for (int pass = 0; pass < 20 && BetCount() > 1; ++pass) {
@@ -680,12 +677,12 @@ void TRingGame::CollectBets() {
     if (moved) {
       SetTablePacket();
       if (watched) PlainWait(500);
-      if (TableHasViewers(id, kRing)) {
+      if (TableHasViewers(id, Kind())) {
         std::string lines;
         for (int i = 1; i <= n; ++i)
           if (took[static_cast<size_t>(i)])
             lines += "Seat" + IntText(i) + "=" + MoneyText(taken[static_cast<size_t>(i)]) + "\r\n";
-        SendBetCollectionPacket(id, kRing, NPot, lines);
+        SendBetCollectionPacket(id, Kind(), NPot, lines);
       }
       if (watched) PlainWait(500);
       // The rake of the pot that grew; a hand won in its first round pays none.
@@ -706,10 +703,10 @@ void TRingGame::CollectBets() {
     s.Bet = TMoney();
     s.Pots = NPot;
     s.Action = paNone;
-    SendBetPacket(id, kRing, i, TMoney());
+    SendBetPacket(id, Kind(), i, TMoney());
     if (IsCapHand()) SendCapBanner(i);
-    SendActionChipsPacket(id, kRing, "", s.Action, s.Action, 0, i, s.Chips);
-    SendTotalPacket(id, kRing, PotTotal());
+    SendActionChipsPacket(id, Kind(), "", s.Action, s.Action, 0, i, s.Chips);
+    SendTotalPacket(id, Kind(), PotTotal());
   }
 }
 
@@ -769,9 +766,9 @@ void TRingGame::ProcessButtonClick(const std::string& Player, const std::string&
       s.WaitForBigBlind = true;
     }
     SendSitOutButtons(seat, false);
-    SendSitOutPacket(Player, id, kRing, false);
+    SendSitOutPacket(Player, id, Kind(), false);
     SetTablePacket();
-    SendActionChipsPacket(id, kRing, "", paWait, paWait, 0, seat, s.Chips);
+    SendActionChipsPacket(id, Kind(), "", paWait, paWait, 0, seat, s.Chips);
   } else if (button == "Ready") {
     if (HoldsCards(s)) return;
     const std::string id = GameID();
@@ -786,8 +783,8 @@ void TRingGame::ProcessButtonClick(const std::string& Player, const std::string&
       s.Action = paNone;
     }
     SetTablePacket();
-    SendSitOutPacket(Player, id, kRing, true);
-    SendTablePacket(id, kRing, false);
+    SendSitOutPacket(Player, id, Kind(), true);
+    SendTablePacket(id, Kind(), false);
   } else if (button == "Fold" || button == "Show") {
     s.Button = Button;
     s.Amount = TMoney();

@@ -41,9 +41,9 @@ bool SitOutAtBlind(TRingGame& t, int seat, const std::string& id) {
     s.SitoutStart = Now();
   }
   t.SendSitOutButtons(seat, true);
-  SendSitOutPacket(s.Player, id, "R", false);
+  SendSitOutPacket(s.Player, id, t.Kind(), false);
   t.SetTablePacket();
-  SendActionChipsPacket(id, "R", "", s.Action, s.Action, 0, seat, s.Chips);
+  SendActionChipsPacket(id, t.Kind(), "", s.Action, s.Action, 0, seat, s.Chips);
   return wasPlaying;
 }
 
@@ -107,7 +107,7 @@ int TRingGame::SettleBlinds() {
 
   // 4.
   SetTablePacket();
-  SendDealerPacket(id, "R", Dealer);
+  SendDealerPacket(id, Kind(), Dealer);
 
   // 5. The small blind.
   SBPos = Dealer;
@@ -178,7 +178,7 @@ int TRingGame::SettleBlinds() {
     do Dealer = Dealer == 1 ? seats : Dealer - 1;
     while (!playing(Dealer));
     SetTablePacket();
-    SendDealerPacket(id, "R", Dealer);
+    SendDealerPacket(id, Kind(), Dealer);
   }
 
   // 10. Heads-up: the button posts the small blind, the other player the big blind.
@@ -262,7 +262,7 @@ void TRingGame::PostBlinds() {
       label = paStraddle;
       PostLine(*this, p, LangVars::HHPostsStraddle, LangVars::HHPostsStraddleAllIn, posted);
       StraddleLive = true;
-      SendStraddleLivePacket(id, "R", true);
+      SendStraddleLivePacket(id, Kind(), true);
     }
     // 5.
     s.OweSB = s.OweBB = s.OweStraddle = false;
@@ -270,12 +270,12 @@ void TRingGame::PostBlinds() {
     s.Action = label;
     SetTablePacket();
     s.Action = s.Chips.IsZero() ? paAllIn : paNone;
-    if (dead) SendTablePacket(id, "R", false);
-    SendBetPacket(id, "R", p, s.Bet);
+    if (dead) SendTablePacket(id, Kind(), false);
+    SendBetPacket(id, Kind(), p, s.Bet);
     if (IsCapHand()) SendCapBanner(p);
-    SendActionChipsPacket(id, "R", "Bet", label, s.Action, 2000, p, s.Chips);
-    if (s.Chips.IsZero() && suspend) SendSuspendChatPacket(id, "R", true);
-    SendTotalPacket(id, "R", PotTotal());
+    SendActionChipsPacket(id, Kind(), "Bet", label, s.Action, 2000, p, s.Chips);
+    if (s.Chips.IsZero() && suspend) SendSuspendChatPacket(id, Kind(), true);
+    SendTotalPacket(id, Kind(), PotTotal());
     SetTablePacket();
     PlainWait(500);
   }
@@ -293,8 +293,8 @@ int TRingGame::SettleButton6() {
   for (int i = 1; i <= seats; ++i)
     if (playing(i)) {
       ++n;
-      SendClearPacket(Seat[i].Player, id, "R");
-      SendSitOutPacket(Seat[i].Player, id, "R", true);
+      SendClearPacket(Seat[i].Player, id, Kind());
+      SendSitOutPacket(Seat[i].Player, id, Kind(), true);
     }
 
   // The button goes to the next player who played the last hand; the seats it passes owe a button
@@ -317,7 +317,7 @@ int TRingGame::SettleButton6() {
   Dealer = found;
   while (!playing(Dealer)) Dealer = next(Dealer);
   SetTablePacket();
-  SendDealerPacket(id, "R", Dealer);
+  SendDealerPacket(id, Kind(), Dealer);
   return n;
 }
 
@@ -340,15 +340,15 @@ void TRingGame::PostButtonBlinds6() {
     if (!Positive(s.Chips)) continue;
     const TMoney bet = TakeBet(*this, s, blind);
     PostLine(*this, p, LangVars::HHPostsBB6, LangVars::HHPostsBB6AllIn, bet);
-    SendBetPacket(id, "R", p, s.Bet);
+    SendBetPacket(id, Kind(), p, s.Bet);
     if (IsCapHand()) SendCapBanner(p);
     s.Action = s.Chips.IsZero() ? paAllIn : paNone;
-    SendActionChipsPacket(id, "R", sound, paBlind, s.Action, 1500, p, s.Chips);
+    SendActionChipsPacket(id, Kind(), sound, paBlind, s.Action, 1500, p, s.Chips);
     sound.clear();
     if (s.Chips.IsZero()) allIn = true;
   }
-  if (allIn && SuspendChatAllIn()) SendSuspendChatPacket(id, "R", true);
-  SendTotalPacket(id, "R", PotTotal());
+  if (allIn && SuspendChatAllIn()) SendSuspendChatPacket(id, Kind(), true);
+  SendTotalPacket(id, Kind(), PotTotal());
   SetTablePacket();
   PlainWait(500);
 }
@@ -366,14 +366,14 @@ void TRingGame::PostAntes() {
     if (s.Status != ssPlaying) continue;
     const TMoney bet = TakeBet(*this, s, ante);
     PostLine(*this, p, LangVars::HHPostsAnte, LangVars::HHPostsAnteAllIn, bet);
-    SendBetPacket(id, "R", p, bet);
+    SendBetPacket(id, Kind(), p, bet);
     if (IsCapHand()) SendCapBanner(p);
     s.Action = s.Chips.IsZero() ? paAllIn : paNone;
-    SendActionChipsPacket(id, "R", sound, paAnte, s.Action, 1500, p, s.Chips);
-    if (s.Chips.IsZero() && suspend) SendSuspendChatPacket(id, "R", true);
+    SendActionChipsPacket(id, Kind(), sound, paAnte, s.Action, 1500, p, s.Chips);
+    if (s.Chips.IsZero() && suspend) SendSuspendChatPacket(id, Kind(), true);
     sound.clear();
   }
-  SendTotalPacket(id, "R", PotTotal());
+  SendTotalPacket(id, Kind(), PotTotal());
   SetTablePacket();
 
   // Into pots pass by pass: each pass takes the smallest ante still in front from everybody, so a
@@ -400,7 +400,7 @@ void TRingGame::PostAntes() {
     }
     if (lines.empty()) break;
     PlainWait(500);
-    SendBetCollectionPacket(id, "R", NPot, lines);
+    SendBetCollectionPacket(id, Kind(), NPot, lines);
     PlainWait(500);
     if (left <= 1 || NPot >= 9) break;
     ++NPot;

@@ -36,7 +36,6 @@
 namespace {
 // The packets' table type: one string for the hand's packets, not a temporary each (a hand sends
 // dozens of them).
-const std::string kRing = "R";
 const std::string kNoText;
 
 // A run at a time: the compiler clears the whole array with a block store (rep stos) whose start-up
@@ -142,11 +141,6 @@ int TRingGame::DealCard() {
 
 // --- History and chat
 
-namespace {
-// The table type of the history's viewer checks, made once instead of a string a call.
-const std::string& kHistoryTableType = kRing;
-}  // namespace
-
 void TRingGame::HistoryLine(const TLangSlots& lines) {
   // One text in every slot (no translation differs): slot 0's line alone, the others taken from it
   // only if a History packet goes out.
@@ -205,10 +199,10 @@ void TRingGame::HistoryLineAllSlots(const TLangVar* text, std::initializer_list<
   HistoryText(HHList.End());
 }
 
-bool TRingGame::PlainLines() { return !LanguageSlotsInUse() && !TableHasViewers(TableID(), kHistoryTableType); }
+bool TRingGame::PlainLines() { return !LanguageSlotsInUse() && !TableHasViewers(TableID(), Kind()); }
 
 void TRingGame::DealerLineAllSlots(std::string_view text, bool chips) {
-  if (!TableHasViewers(TableID(), kHistoryTableType)) {
+  if (!TableHasViewers(TableID(), Kind())) {
     HistoryLineAllSlots(text);
     return;
   }
@@ -249,7 +243,7 @@ void TRingGame::HistoryLine(TLineBuilder build) {
 }
 
 void TRingGame::DealerLine(TLineBuilder build, bool chips) {
-  if (!TableHasViewers(TableID(), kHistoryTableType)) {
+  if (!TableHasViewers(TableID(), Kind())) {
     HistoryLine(std::move(build));
     return;
   }
@@ -298,10 +292,10 @@ void TRingGame::ClearHHLines() {
 
 void TRingGame::DealerChat(const TLangSlots& texts, bool chips) {
   // A dealer's chat line goes to the viewers alone (the history has its own line).
-  if (!TableHasViewers(TableID(), kHistoryTableType)) return;
+  if (!TableHasViewers(TableID(), Kind())) return;
   TLangSlots names;
   LoadLanguageSlots(names, LangVars::ReservedDealer);
-  SendChatPacket(TableID(), kRing, SysVars::ChatColorDealer->sValue(), "", names, texts, chips);
+  SendChatPacket(TableID(), Kind(), SysVars::ChatColorDealer->sValue(), "", names, texts, chips);
 }
 
 void TRingGame::DealerLine(const TLangSlots& texts, bool chips) {
@@ -310,7 +304,7 @@ void TRingGame::DealerLine(const TLangSlots& texts, bool chips) {
 }
 
 void TRingGame::DealerLine(const TLangVar* text, std::initializer_list<std::string_view> values, bool chips) {
-  if (!TableHasViewers(TableID(), kHistoryTableType)) {
+  if (!TableHasViewers(TableID(), Kind())) {
     HistoryLine(text, values);
     return;
   }
@@ -322,7 +316,7 @@ void TRingGame::DealerLine(const TLangVar* text, std::initializer_list<std::stri
 void TRingGame::SendHistory() {
   // Nobody watching: the lines gathered were for the packet alone (the file and the cache have
   // their own copies).
-  if (!TableHasViewers(TableID(), kHistoryTableType)) {
+  if (!TableHasViewers(TableID(), Kind())) {
     ClearHHList();
     return;
   }
@@ -336,7 +330,7 @@ void TRingGame::SendHistory() {
       text += line;
     }
   }
-  SendHistoryPacket(TableID(), kRing, HandNumber, lines);
+  SendHistoryPacket(TableID(), Kind(), HandNumber, lines);
   ClearHHList();
 }
 
@@ -370,7 +364,7 @@ TMoney TRingGame::PotChipsTotal(int seat) {
 void TRingGame::SendCapBanner(int seat) {
   const std::string& player = Seat[seat].Player;
   if (player.empty()) return;
-  SendTableCapBannerPacket(player, TableID(), kRing, MoneyText(PotChipsTotal(seat)) + "/" + MoneyText(CapLimit()));
+  SendTableCapBannerPacket(player, TableID(), Kind(), MoneyText(PotChipsTotal(seat)) + "/" + MoneyText(CapLimit()));
 }
 
 
@@ -400,8 +394,8 @@ void TRingGame::SendTableGame() {
     MixedChooser = 0;
   }
   const std::string& id = TableID();
-  SendTableBannersPacket(id, kRing);
-  SendTableGamePacket(id, kRing, ShortType(), ShortLimit(), StraddleOk());
+  SendTableBannersPacket(id, Kind());
+  SendTableGamePacket(id, Kind(), ShortType(), ShortLimit(), StraddleOk());
 }
 
 bool TRingGame::MixedRotation() {
@@ -430,10 +424,10 @@ bool TRingGame::MixedRotation() {
         TLangSlots names, texts;
         LoadLanguageSlots(names, LangVars::ReservedSystem);
         LoadLanguageSlots(texts, LangVars::DealerGameChoice, {s.Player});
-        SendChatPacket(id, kRing, SysVars::ChatColorSystem->sValue(), "", names, texts, false);
+        SendChatPacket(id, Kind(), SysVars::ChatColorSystem->sValue(), "", names, texts, false);
         s.Choice = -1;
-        SendSpecialSeatPacket(id, kRing, chooser);
-        SendHotSeatPacket(id, kRing, chooser);
+        SendSpecialSeatPacket(id, Kind(), chooser);
+        SendHotSeatPacket(id, Kind(), chooser);
         SendMixedChoicePacket(id, s.Player, MixedChoiceList(ClampLang(s.Lang)), next);
         const uint64_t end = ClockMs() + static_cast<uint64_t>(TurnClock()) * 1000;
         // A choice queued in time counts, however late the thread looks: one more look at the
@@ -446,7 +440,7 @@ bool TRingGame::MixedRotation() {
           SetGameListIndex(next);
         else
           SetGameListIndex(s.Choice);
-        SendHotSeatPacket(id, kRing, 0);
+        SendHotSeatPacket(id, Kind(), 0);
         SendMixedChoicePacket(id, s.Player, "[]", 0);
       }
     } else {
@@ -455,14 +449,14 @@ bool TRingGame::MixedRotation() {
   }
   if (GameListIndex() != before) {
     const std::string& id = TableID();
-    SendTableBannersPacket(id, kRing);
-    SendTableGamePacket(id, kRing, ShortType(), ShortLimit(), StraddleOk());
+    SendTableBannersPacket(id, Kind());
+    SendTableGamePacket(id, Kind(), ShortType(), ShortLimit(), StraddleOk());
     TLangSlots names, texts;
     LoadLanguageSlots(names, LangVars::ReservedSystem);
     const std::string game = CurrentGame();
     for (int lang = 0; lang < kLanguageSlotCount; ++lang)
       texts[static_cast<size_t>(lang)] = LangVars::DealerNewMixGame->Fill(lang, {GameTypeText(game, lang)});
-    SendChatPacket(id, kRing, SysVars::ChatColorSystem->sValue(), "", names, texts, false);
+    SendChatPacket(id, Kind(), SysVars::ChatColorSystem->sValue(), "", names, texts, false);
   }
   return !Closing();
 }
@@ -474,7 +468,7 @@ namespace {
 
 void TRingGame::SendSitOutButtons(int seat, bool wait) {
   const TRingGameSeat& s = Seat[seat];
-  SendButtonsPacket(s.Player, TableID(), kRing, wait ? "Wait" : "", "Ready", "", "", false, TMoney(), TMoney(), TMoney(),
+  SendButtonsPacket(s.Player, TableID(), Kind(), wait ? "Wait" : "", "Ready", "", "", false, TMoney(), TMoney(), TMoney(),
                     TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
 }
 
@@ -482,7 +476,7 @@ void TRingGame::RefreshPlayerInfoOncePerMinute() {
   if (Now() - LastPlayerInfo < 60.0 / kSecondsPerDay) return;
   SetPlayerPacket();
   SetTablePacket();
-  SendTablePacket(TableID(), kRing, false);
+  SendTablePacket(TableID(), Kind(), false);
 }
 
 void TRingGame::GameStops() {
@@ -536,7 +530,7 @@ void TRingGame::PlayHand() {
     SetPauseAfter(false);
     if (ChangeStatus({rsRunning, rsWaiting}, rsPaused)) {
       SendSystemChat(LangVars::DealerGamePaused);
-      SendTableBannersPacket(id, kRing);
+      SendTableBannersPacket(id, Kind());
       RingGameUpdates->QueueAdd("Ref", id);
     }
   }
@@ -564,9 +558,9 @@ void TRingGame::PlayHand() {
         s.SitoutStart = Now();
       }
       SendSitOutButtons(i, s.OweSB || s.OweBB);
-      SendSitOutPacket(s.Player, id, kRing, false);
+      SendSitOutPacket(s.Player, id, Kind(), false);
       SetTablePacket();
-      SendActionChipsPacket(id, kRing, "", s.Action, s.Action, 0, i, s.Chips);
+      SendActionChipsPacket(id, Kind(), "", s.Action, s.Action, 0, i, s.Chips);
       if (GameStatus() == rsWaiting) RingGameUpdates->QueueAdd("Ref", id);
     } else if (s.Status == ssSitOut && s.Action == paNone && s.Chips >= minStake) {
       {
@@ -597,7 +591,7 @@ void TRingGame::PlayHand() {
       return;
     }
     if (!ChangeStatus({rsWaiting}, rsRunning)) return;  // paused or closing meanwhile
-    SendTableBannersPacket(id, kRing);
+    SendTableBannersPacket(id, Kind());
     RingGameUpdates->QueueAdd("Ref", id);
   }
   // 12.
@@ -654,7 +648,7 @@ void TRingGame::PlayHand() {
       newHandSeat(s);
     }
     if (s.Player.empty()) continue;
-    if (foldCardsWanted) SendFoldCardsPacket(s.Player, id, kRing, false);
+    if (foldCardsWanted) SendFoldCardsPacket(s.Player, id, Kind(), false);
     if (NewGame && s.Status == ssPlaying) {
       s.OweSB = s.OweBB = s.OweB6 = false;
       if (s.WaitForBigBlind) SitIn(i, true);
@@ -665,7 +659,7 @@ void TRingGame::PlayHand() {
     if (cap)
       SendCapBanner(i);
     else
-      SendTableCapBannerPacket(s.Player, id, kRing, kNoText);
+      SendTableCapBannerPacket(s.Player, id, Kind(), kNoText);
   }
   // 14.
   if (sitIns) {
@@ -686,15 +680,15 @@ void TRingGame::PlayHand() {
     TWriteGuard g(Lock);
     HandNumber = std::to_string(serial) + "-" + std::to_string(TableHandNumber);
   }
-  SendTableHeaderPacket(id, kRing);
+  SendTableHeaderPacket(id, Kind());
   // 17.
   {
     // The empty line and the dealer's chat go to the viewers alone: nobody watching, nothing to build.
-    const bool viewers = TableHasViewers(id, kRing);
+    const bool viewers = TableHasViewers(id, Kind());
     TLangSlots texts;
     if (viewers) {
       TLangSlots empty;
-      SendChatPacket(id, kRing, SysVars::ChatColorDealer->sValue(), "", empty, empty, false);
+      SendChatPacket(id, Kind(), SysVars::ChatColorDealer->sValue(), "", empty, empty, false);
       LoadLanguageSlots(texts, LangVars::DealerStartingHand, {HandNumber});
       DealerChat(texts);
     }
@@ -805,7 +799,7 @@ void TRingGame::PlayHand() {
   if (CurrentAnte() > TMoney()) {
     PostAntes();
     SetTablePacket();
-    SendTablePacket(id, kRing, false);
+    SendTablePacket(id, Kind(), false);
     PlainWait(500);
   }
   // 25, 26.
@@ -833,7 +827,7 @@ void TRingGame::PlayHand() {
   (void)Delay(1000);
   // 38, 39.
   HandResults();
-  if (ReplayAndSummary()) SendReplayPacket(id, kRing, Replay);
+  if (ReplayAndSummary()) SendReplayPacket(id, Kind(), Replay);
   HandHistory("");
   HHRecordOpen_ = false;
   CacheHandHistory();
@@ -845,7 +839,7 @@ void TRingGame::PlayHand() {
       if (s.Status == ssPlaying && s.Chips < minStake && s.AutoRebuy <= TMoney()) {
         s.BustWait = true;
         any = true;
-        SendButtonsPacket(s.Player, id, kRing, "Leave", "Sitout", "Add Chips", "", false, TMoney(), TMoney(), TMoney(),
+        SendButtonsPacket(s.Player, id, Kind(), "Leave", "Sitout", "Add Chips", "", false, TMoney(), TMoney(), TMoney(),
                           TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
       }
     }
@@ -902,7 +896,7 @@ void TRingGame::PlayHand() {
       betweenHandsSeat(s);
     }
     if (s.Player.empty()) continue;
-    if (foldCardsAfter) SendFoldCardsPacket(s.Player, id, kRing, false);
+    if (foldCardsAfter) SendFoldCardsPacket(s.Player, id, Kind(), false);
     if (s.Status == ssRemove) {
       ProcessUnseatPlayer(s.Player);
       continue;
@@ -917,7 +911,7 @@ void TRingGame::PlayHand() {
     betweenHandsTable();
   }
   SetTablePacket();
-  SendTablePacket(id, kRing, false);
+  SendTablePacket(id, Kind(), false);
   SetPlayerPacket();
   SetBalancePacket();
   // 43.
@@ -965,7 +959,7 @@ void TRingGame::TooFewPlayers() {
   const std::string& id = TableID();
   GameStops();
   if (ChangeStatus({rsRunning}, rsWaiting)) {
-    SendTableBannersPacket(id, kRing);
+    SendTableBannersPacket(id, Kind());
     RingGameUpdates->QueueAdd("Ref", id);
   }
   RefreshPlayerInfoOncePerMinute();
@@ -1006,7 +1000,7 @@ void TRingGame::LoadSlotTexts(TLangSlots& slots, const TLangVar* text) {
 bool TRingGame::HandHelperWanted(int seat) { return static_cast<bool>(OpenPlayerSession(Seat[seat].Player)); }
 
 void TRingGame::SendHandHelper(int seat, int high, int low) {
-  SendHandHelperPacket(Seat[seat].Player, TableID(), kRing, static_cast<uint32_t>(high), static_cast<uint32_t>(low),
+  SendHandHelperPacket(Seat[seat].Player, TableID(), Kind(), static_cast<uint32_t>(high), static_cast<uint32_t>(low),
                        IsHoldem6());
 }
 
@@ -1091,20 +1085,20 @@ bool TRingGame::DealAndPlayStreets() {
   for (int i = 1; i <= seats; ++i) {
     if (Seat[i].Status != ssPlaying) continue;
     dealtSeats[dealtCount++] = i;
-    SendECardsPacket(Seat[i].Player, id, kRing, HandNumber, FirstSix(Seat[i].Cards), false);
+    SendECardsPacket(Seat[i].Player, id, Kind(), HandNumber, FirstSix(Seat[i].Cards), false);
     if (HandHelperWanted(i)) SendHandHelper(i, HighHandValue(i), IsRazz() ? LowHandValue(i) : 0);
   }
   SetTablePacket();
   // The seats' text is written only for a table somebody watches.
-  if (TableHasViewers(id, kRing))
-    SendDealPacket(id, kRing, DealSeatsText(std::vector<int>(dealtSeats.begin(), dealtSeats.begin() + dealtCount)));
+  if (TableHasViewers(id, Kind()))
+    SendDealPacket(id, Kind(), DealSeatsText(std::vector<int>(dealtSeats.begin(), dealtSeats.begin() + dealtCount)));
   // 29. Courchevel shows a flop card before the betting.
   if (IsCourchevel()) {
     Board[0] = DealCard();
     for (size_t j = 0; j < dealtCount; ++j)
       if (HandHelperWanted(dealtSeats[j])) SendHandHelper(dealtSeats[j], HighHandValue(dealtSeats[j]), 0);
     SetTablePacket();
-    SendPreFlopPacket(id, kRing, Board[0]);
+    SendPreFlopPacket(id, Kind(), Board[0]);
     HistoryLine(LangVars::HHPreFlop, {CardTextView(Board[0])});
     SendHistory();
   }
@@ -1131,7 +1125,7 @@ bool TRingGame::DealAndPlayStreets() {
     }
     SendHistory();
     SetTablePacket();
-    SendStreetPacket(id, kRing, 3, up);
+    SendStreetPacket(id, Kind(), 3, up);
   }
   // 31. The first betting round, after the deal's animation.
   const uint32_t perSeat = IsHoldem() ? 50 : Is7Card() ? 75 : 100;
@@ -1173,7 +1167,7 @@ bool TRingGame::DealAndPlayStreets() {
       }
       SendHistory();
       SetTablePacket();
-      SendStreetPacket(id, kRing, Street, up);
+      SendStreetPacket(id, Kind(), Street, up);
       if (!StreetAndPause(players)) return false;
     }
     if (players > 1) {
@@ -1197,18 +1191,18 @@ bool TRingGame::DealAndPlayStreets() {
         }
         if (i <= static_cast<int>(up.size())) up[static_cast<size_t>(i - 1)] = 53;
         AddSummaryCard(s.Summary, card, card == Com7);
-        SendECardsPacket(s.Player, id, kRing, HandNumber, {s.Cards[0], s.Cards[1], s.Cards[6], 0, 0, 0}, false);
+        SendECardsPacket(s.Player, id, Kind(), HandNumber, {s.Cards[0], s.Cards[1], s.Cards[6], 0, 0, 0}, false);
         if (HandHelperWanted(i)) {
           const int low = IsRazz() || IsHiLo() ? LowHandValue(i) : 0;
-          SendHandHelperPacket(s.Player, id, kRing, static_cast<uint32_t>(HighHandValue(i)), static_cast<uint32_t>(low),
+          SendHandHelperPacket(s.Player, id, Kind(), static_cast<uint32_t>(HighHandValue(i)), static_cast<uint32_t>(low),
                                false);
         }
       }
       SetTablePacket();
       if (Com7)
-        SendRiverPacket(id, kRing, 0, Com7);
+        SendRiverPacket(id, Kind(), 0, Com7);
       else
-        SendStreetPacket(id, kRing, 7, up);
+        SendStreetPacket(id, Kind(), 7, up);
       if (!StreetAndPause(players)) return false;
     }
     return true;
@@ -1227,7 +1221,7 @@ bool TRingGame::DealAndPlayStreets() {
     }
     BoardValues();
     SetTablePacket();
-    SendFlopPacket(id, kRing, HV.Twice ? 1 : 0, Board[0], Board[1], Board[2], IsCourchevel());
+    SendFlopPacket(id, Kind(), HV.Twice ? 1 : 0, Board[0], Board[1], Board[2], IsCourchevel());
     HistoryLine(LangVars::HHFlop, {flop});
     SendHistory();
     players = PlayStreet();
@@ -1241,7 +1235,7 @@ bool TRingGame::DealAndPlayStreets() {
     Board[3] = DealCard();
     BoardValues();
     SetTablePacket();
-    SendTurnPacket(id, kRing, HV.Twice ? 1 : 0, Board[3]);
+    SendTurnPacket(id, Kind(), HV.Twice ? 1 : 0, Board[3]);
     HistoryLine(LangVars::HHTurn, {CardTextView(Board[3])});
     SendHistory();
     if (!StreetAndPause(players)) return false;
@@ -1252,7 +1246,7 @@ bool TRingGame::DealAndPlayStreets() {
     Board[4] = DealCard();
     BoardValues();
     SetTablePacket();
-    SendRiverPacket(id, kRing, HV.Twice ? 1 : 0, Board[4]);
+    SendRiverPacket(id, Kind(), HV.Twice ? 1 : 0, Board[4]);
     HistoryLine(LangVars::HHRiver, {CardTextView(Board[4])});
     SendHistory();
     int ignored = 0;

@@ -92,9 +92,9 @@ void TRingGame::RefreshTablePacket() {
   if (!tablePacketStaleRead_.load(std::memory_order_relaxed)) return;
   if (!tablePacketStaleRead_.exchange(false) || !tablePacketStale_.load()) return;
   const std::string& id = TableID();
-  if (!TableHasViewers(id, "R")) return;
+  if (!TableHasViewers(id, Kind())) return;
   BuildTablePacket();
-  SendTablePacket(id, "R", false);
+  SendTablePacket(id, Kind(), false);
 }
 
 void TRingGame::BuildTablePacket() {
@@ -268,7 +268,7 @@ void TRingGame::SetPlayerPacket() {
     LastPlayerInfo = now;
   }
   // Reads the packet (and so builds it) only when somebody looks at the table in the lobby.
-  BroadcastPlayerInfoPacket(id, "R");
+  BroadcastPlayerInfoPacket(id, Kind());
 }
 
 void TRingGame::BuildPlayerTexts() {
@@ -339,7 +339,7 @@ void TRingGame::SetWaitPacket() {
                       .Raw("Wait", Join(names))
                       .LinesText();
   }
-  BroadcastWaitingPacket(id, "R");
+  BroadcastWaitingPacket(id, Kind());
 }
 
 void TRingGame::SetBalancePacket() {

@@ -46,7 +46,8 @@ bool TRingGame::ComputeRake(int PotNumber) {
 }
 
 void TRingGame::TakeRake() {
-  if (ComputeRake(NPot)) SendPotRakePacket(GameID(), "R", NPot, Pot[1][NPot], PotTotal(), RakeTotal());
+  if (!terms_.Rake) return;
+  if (ComputeRake(NPot)) SendPotRakePacket(GameID(), Kind(), NPot, Pot[1][NPot], PotTotal(), RakeTotal());
 }
 
 void TRingGame::CreditPlayerRake(const std::string& Player, int DealtIn, TMoney PotRake, TMoney PlayerChips,

@@ -63,7 +63,7 @@ int TRingGame::SeatOf(const std::string& Player) {
 
 void TRingGame::SendSeatMessage(const std::string& Player, const TLangVar* Text, int Lang) {
   const std::string id = GameID();
-  SendPlayerMessage(Player, Text->Fill(ClampLang(Lang), {XmlEscape(id)}), id, "R");
+  SendPlayerMessage(Player, Text->Fill(ClampLang(Lang), {XmlEscape(id)}), id, Kind());
 }
 
 void TRingGame::SeatPacketsChanged(bool sendTable) {
@@ -71,7 +71,7 @@ void TRingGame::SeatPacketsChanged(bool sendTable) {
   SetPlayerPacket();
   SetBalancePacket();
   SetTablePacket();
-  if (sendTable) SendTablePacket(GameID(), "R", false);
+  if (sendTable) SendTablePacket(GameID(), Kind(), false);
 }
 
 TMoney TRingGame::CloseStake(const TRingGameSeat& seat) const {
@@ -198,9 +198,9 @@ void TRingGame::ProcessSeatRequest(const std::string& Player, const std::string&
   }
   SeatPacketsChanged(false);
   const std::string id = GameID();
-  SendPlayerTableMessagePacket(Player, id, "R", "");
-  SendTableMessagePacket(id, "R");
-  SendReservePacket(id, "R", Player, SeatNo);
+  SendPlayerTableMessagePacket(Player, id, Kind(), "");
+  SendTableMessagePacket(id, Kind());
+  SendReservePacket(id, Kind(), Player, SeatNo);
   TMoney lo, hi, def;
   const bool rathole = RatholeBuyIn(Player, lo, hi, def);
   SendInvitePacket(Player, id, SysVars::InviteSeconds->iValue(), lo, hi, def, PrimaryCurrency(), rathole);
@@ -224,8 +224,8 @@ void TRingGame::ProcessRegister(const std::string& Player, const std::string& IP
     waitingHint_.store(true);
   }
   const std::string id = GameID();
-  AddTablesWaiting(Player, id, "R");
-  SendTableMessagePacket(id, "R");
+  AddTablesWaiting(Player, id, Kind());
+  SendTableMessagePacket(id, Kind());
   SetLobbyPacket();
   SetPlayerPacket();
   SetWaitPacket();
@@ -245,7 +245,7 @@ void TRingGame::ProcessUnregister(const std::string& Player, int Lang) {
     return;
   }
   const std::string id = GameID();
-  RemoveTablesWaiting(Player, id, "R");
+  RemoveTablesWaiting(Player, id, Kind());
   {
     TWriteGuard g(Lock);
     for (auto it = Waiting.begin(); it != Waiting.end(); ++it)
@@ -254,7 +254,7 @@ void TRingGame::ProcessUnregister(const std::string& Player, int Lang) {
         break;
       }
   }
-  SendTableMessagePacket(id, "R");
+  SendTableMessagePacket(id, Kind());
   SetLobbyPacket();
   SetPlayerPacket();
   SetWaitPacket();
@@ -289,7 +289,7 @@ void TRingGame::OfferSeatsToWaiting() {
                                                                            : bar - eq - 1);
   const int lang = bar == std::string::npos ? 0 : ClampLang(TextToInt(line.substr(bar + 1), 0));
   const std::string id = GameID();
-  RemoveTablesWaiting(name, id, "R");
+  RemoveTablesWaiting(name, id, Kind());
   if (SysVars::CallbackOn(SysVars::CallbackRingGameWait))
     CallbackManager->QueueAdd(CallbackRecord("RingGameWait", {{"Name", id}, {"Player", name}, {"Action", "Leave+"}}));
   if (!AllowDupeIPs() && IsDupeIP(ip)) {
@@ -307,12 +307,12 @@ void TRingGame::OfferSeatsToWaiting() {
   SetWaitPacket();
   SetBalancePacket();
   SetTablePacket();
-  LoadTableForPlayer(name, id, "R", ShortType(), ShortLimit(), ShortMix(), GraphicID(), TableColorOn(),
+  LoadTableForPlayer(name, id, Kind(), ShortType(), ShortLimit(), ShortMix(), GraphicID(), TableColorOn(),
                      TableColorOff(), false, false, StraddleOk(), PrimaryCurrency(), false, false, TMoney(),
                      SmallestChip());
-  SendPlayerTableMessagePacket(name, id, "R", "");
-  SendTableMessagePacket(id, "R");
-  SendReservePacket(id, "R", name, free);
+  SendPlayerTableMessagePacket(name, id, Kind(), "");
+  SendTableMessagePacket(id, Kind());
+  SendReservePacket(id, Kind(), name, free);
   TMoney lo, hi, def;
   const bool rathole = RatholeBuyIn(name, lo, hi, def);
   SendInvitePacket(name, id, SysVars::InviteSeconds->iValue(), lo, hi, def, PrimaryCurrency(), rathole);
@@ -329,14 +329,14 @@ void TRingGame::ProcessSeatPlayer(const std::string& Player, TMoney BuyIn, const
   const std::string game = CurrentGame();
   auto finish = [&] {
     SeatPacketsChanged(true);
-    if (IsSixPlus(game)) SendRules6HoldemPacket(Player, id, "R");
+    if (IsSixPlus(game)) SendRules6HoldemPacket(Player, id, Kind());
   };
   auto freeSeat = [&](int seat) {
     {
       TWriteGuard g(Lock);
       ClearSeat(Seat[seat]);
     }
-    SendTableMessagePacket(id, "R");
+    SendTableMessagePacket(id, Kind());
   };
   const int seat = SeatOf(Player);
   if (seat == 0 || Seat[seat].Status != ssReserved) return finish();
@@ -443,14 +443,14 @@ void TRingGame::ProcessSeatPlayer(const std::string& Player, TMoney BuyIn, const
   AccountsManager->WaitQueuedWritten();
   SendPlayerStats(seat);
   if (stud) {
-    SendSitOutPacket(Player, id, "R", true);
+    SendSitOutPacket(Player, id, Kind(), true);
   } else {
-    SendPlayerTableMessagePacket(Player, id, "R", LangVars::TableMessageWaiting->Value(Lang));
-    SendButtonsPacket(Player, id, "R", "", "Start", "", "", false, TMoney(), TMoney(), TMoney(), TMoney(), TMoney(),
+    SendPlayerTableMessagePacket(Player, id, Kind(), LangVars::TableMessageWaiting->Value(Lang));
+    SendButtonsPacket(Player, id, Kind(), "", "Start", "", "", false, TMoney(), TMoney(), TMoney(), TMoney(), TMoney(),
                       TMoney(), TMoney(), TMoney(), TMoney(), 0);
-    SendSitOutPacket(Player, id, "R", false);
+    SendSitOutPacket(Player, id, Kind(), false);
   }
-  AddTablesSitting(Player, id, "R");
+  AddTablesSitting(Player, id, Kind());
   finish();
 }
 
@@ -522,13 +522,13 @@ void TRingGame::ProcessUnseatPlayer(const std::string& Name) {
   if (SysVars::CrashRecovery->bValue()) WriteCrashFile();
   const std::string id = GameID();
   const TMoney net = s.Net;
-  SendSitOutPacket(Player, id, "R", false);
-  RemoveTablesSitting(Player, id, "R");
+  SendSitOutPacket(Player, id, Kind(), false);
+  RemoveTablesSitting(Player, id, Kind());
   {
     TWriteGuard g(Lock);
     ClearSeat(s);
   }
-  SendTableMessagePacket(id, "R");
+  SendTableMessagePacket(id, Kind());
   LogEvent("Table", Player + " leaves " + id);
   if (SysVars::CallbackOn(SysVars::CallbackRingGameLeave))
     CallbackManager->QueueAdd(CallbackRecord("RingGameLeave", {{"Name", id},
@@ -569,8 +569,8 @@ void TRingGame::RemoveExpiredSeats() {
     TMoney paid;
     // A seat whose account is missing keeps its chips and is logged; the other seats still expire.
     if (!CashOut(i, paid)) continue;
-    SendClearPacket(player, id, "R");
-    RemoveTablesSitting(player, id, "R");
+    SendClearPacket(player, id, Kind());
+    RemoveTablesSitting(player, id, Kind());
     SetCrashLine(CrashList, player, VacatedStake(player));
     if (SysVars::CrashRecovery->bValue()) WriteCrashFile();
     LogEvent("Table", player + " removed from " + id + " via " + (reserved ? "expired reservation" : "sitout timer"));
@@ -768,17 +768,17 @@ void TRingGame::ApplyAddChips() {
       s.RebuyCount += 1;
     }
     topped = true;
-    SendActionChipsPacket(id, "R", "", paRebuy, s.Action, 2000, d.seat, s.Chips);
+    SendActionChipsPacket(id, Kind(), "", paRebuy, s.Action, 2000, d.seat, s.Chips);
     // The line in the other languages is for the viewers' History packet alone.
     const std::string added = MoneyText(d.taken);
     const std::string line = LangVars::HHAdds->Fill(0, {s.Player, added});
     HandHistory(line);
-    if (TableHasViewers(id, "R")) {
+    if (TableHasViewers(id, Kind())) {
       TLangSlots lines;
       lines[0] = line;
       for (int lang = 1; lang < kLanguageSlotCount; ++lang)
         lines[static_cast<size_t>(lang)] = LangVars::HHAdds->Fill(lang, {s.Player, added});
-      SendHistoryPacket(id, "R", GetHandNumber(), lines);
+      SendHistoryPacket(id, Kind(), GetHandNumber(), lines);
     }
     ClearHHList();
     // The stored row went with the move; the file is written once for the pass.
@@ -827,10 +827,10 @@ void TRingGame::SitIn(int seat, bool SendClear) {
   SetTablePacket();
   const std::string id = GameID();
   const std::string player = Seat[seat].Player;
-  SendPlayerTableMessagePacket(player, id, "R", "");
-  if (SendClear) SendClearPacket(player, id, "R");
-  SendSitOutPacket(player, id, "R", true);
-  SendTablePacket(id, "R", false);
+  SendPlayerTableMessagePacket(player, id, Kind(), "");
+  if (SendClear) SendClearPacket(player, id, Kind());
+  SendSitOutPacket(player, id, Kind(), true);
+  SendTablePacket(id, Kind(), false);
 }
 
 void TRingGame::ProcessReconnect(const std::string& Player) {
@@ -842,7 +842,7 @@ void TRingGame::ProcessReconnect(const std::string& Player) {
   TRingGameSeat& s = Seat[seat];
   if (s.Status == ssSitOut) {
     SendSitOutButtons(seat, !stud && (s.OweSB || s.OweBB));
-    SendSitOutPacket(Player, id, "R", false);
+    SendSitOutPacket(Player, id, Kind(), false);
     return;
   }
   if (s.Cards[0] > 0) {
@@ -852,17 +852,17 @@ void TRingGame::ProcessReconnect(const std::string& Player) {
     if (stud) cards[2] = s.Cards[6];
     else
       for (int c = 2; c < 6; ++c) cards[static_cast<size_t>(c)] = s.Cards[static_cast<size_t>(c)];
-    SendECardsPacket(Player, id, "R", GetHandNumber(), cards, false);
+    SendECardsPacket(Player, id, Kind(), GetHandNumber(), cards, false);
     const SeatRules::TGameRules rules = SeatRules::GameRulesOf(game);
     TBoardCards board{};
     for (size_t b = 0; b < board.size(); ++b) board[b] = Board[b];
     const int high = SeatRules::HighHandValue(rules, s.Cards, board);
     if (high != 0) {
       const int low = rules.hiLo ? SeatRules::LowHandValue(rules, s.Cards, board) : 0;
-      SendHandHelperPacket(Player, id, "R", static_cast<uint32_t>(high), static_cast<uint32_t>(low), rules.sixPlus);
+      SendHandHelperPacket(Player, id, Kind(), static_cast<uint32_t>(high), static_cast<uint32_t>(low), rules.sixPlus);
     }
   }
-  SendSitOutPacket(Player, id, "R", true);
+  SendSitOutPacket(Player, id, Kind(), true);
   if (seat == Turn) {
     TWriteGuard g(Lock);
     s.Reconnect = true;

@@ -129,7 +129,7 @@ std::string TRingGame::PotNameLo(int PotNumber, int Language) {
 // --- Summary close
 
 void TRingGame::SummaryClose() {
-  SendSuspendChatPacket(TableID(), "R", false);
+  SendSuspendChatPacket(TableID(), Kind(), false);
   const int seats = Seats();
   // Only a showdown reads hand values, and only of the hands still held: one hand left wins
   // every pot without them.
@@ -287,7 +287,7 @@ void TRingGame::ReturnOrphanPot(int run, int pot) {
     LogError("Ring game " + id + ": " + MoneyText(left) + " of pot " + IntText(pot) + " has nobody to go to");
   for (int s = 1; s <= seats; ++s)
     if (!Seat[s].Player.empty())
-      SendActionChipsPacket(id, "R", "", Seat[s].Action, Seat[s].Action, 0, s, Seat[s].Chips);
+      SendActionChipsPacket(id, Kind(), "", Seat[s].Action, Seat[s].Action, 0, s, Seat[s].Chips);
   SetTablePacket();
 }
 
@@ -383,7 +383,7 @@ bool TRingGame::AwardPot(int r, int n) {
     HistoryLine(LangVars::HHRakePlayers, {rakeText, potText, list});
     if (!winner.Show && !winner.Muck) {
       winner.Button.clear();
-      SendButtonsPacket(winner.Player, id, "R", "Muck", "", "Show", "", false, TMoney(), TMoney(), TMoney(), TMoney(),
+      SendButtonsPacket(winner.Player, id, Kind(), "Muck", "", "Show", "", false, TMoney(), TMoney(), TMoney(), TMoney(),
                         TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
       const uint32_t start = ClockTick32();
       while (ClockTick32() - start < 4000) {
@@ -401,7 +401,7 @@ bool TRingGame::AwardPot(int r, int n) {
           const THoleCards shown = HideMaskedCards(winner.Cards, winner.ShowMask);
           const std::string shownText = CardListText(shown);
           winner.Summary.ShowCards = shownText;
-          SendCardsPacket(id, "R", shown, Com7, only);
+          SendCardsPacket(id, Kind(), shown, Com7, only);
           DealerLine(LangVars::DealerShows, {winner.Player, shownText});
           if (!Delay(2000)) {
             SendHistory();
@@ -410,15 +410,15 @@ bool TRingGame::AwardPot(int r, int n) {
           break;
         }
       }
-      SendClearPacket(winner.Player, id, "R");
+      SendClearPacket(winner.Player, id, Kind());
     }
-    SendPotAwardPacket(id, "R", n, r, "Seat" + IntText(only) + "=" + MoneyText(amount));
+    SendPotAwardPacket(id, Kind(), n, r, "Seat" + IntText(only) + "=" + MoneyText(amount));
     PlainWait(500);
     winner.Chips += amount;
     Pot[r][n] = TMoney();
     HV.Won[only] = true;
     SetTablePacket();
-    SendActionChipsPacket(id, "R", "", winner.Action, winner.Action, 0, only, winner.Chips);
+    SendActionChipsPacket(id, Kind(), "", winner.Action, winner.Action, 0, only, winner.Chips);
     if (!Delay(500)) {
       SendHistory();
       return false;
@@ -451,7 +451,7 @@ bool TRingGame::AwardPot(int r, int n) {
     seat.Show = true;
     seat.Summary.ShowCards.clear();
     AppendCardListText(seat.Summary.ShowCards, seat.Cards);
-    SendCardsPacket(id, "R", seat.Cards, Com7, s);
+    SendCardsPacket(id, Kind(), seat.Cards, Com7, s);
   }
   SetTablePacket();
   if (!Delay(500)) {
@@ -471,7 +471,7 @@ bool TRingGame::AwardPot(int r, int n) {
     // Without translations slot 0's texts serve every slot (the summary keeps slot 0's alone);
     // nobody watching either, slot 0's line goes straight into the history.
     const int slots = LanguageSlotsInUse() ? kLanguageSlotCount : 1;
-    const bool direct = slots == 1 && !TableHasViewers(id, "R");
+    const bool direct = slots == 1 && !TableHasViewers(id, Kind());
     TSummaryRec& summary = seat.Summary;
     if (slots > 1 && summary.OneAction) {
       // Every slot is written from here: each takes the text that stood for it so far.
@@ -545,7 +545,7 @@ bool TRingGame::AwardPot(int r, int n) {
 
   // From here to the award's packet nothing waits: whether anyone watches is read once. Nobody
   // watching and no translation, a line is slot 0's alone (PlainLines).
-  const bool viewers = TableHasViewers(id, "R");
+  const bool viewers = TableHasViewers(id, Kind());
   const bool plain = !viewers && !LanguageSlotsInUse();
 
   // 17. and 18. High.
@@ -643,7 +643,7 @@ bool TRingGame::AwardPot(int r, int n) {
       mask = HoldemUsedCardMask(board, seat.Cards[0], seat.Cards[1], HV.High[r][s], sixPlus);
     lines += "\r\nMask" + IntText(s) + "=" + JsonQuote(mask);
   }
-  if (viewers) SendPotAwardPacket(id, "R", n, r, lines);
+  if (viewers) SendPotAwardPacket(id, Kind(), n, r, lines);
   PlainWait(500);
 
   // 22. The chips move.
@@ -653,7 +653,7 @@ bool TRingGame::AwardPot(int r, int n) {
     const TMoney won = seat.Share + seat.LoShare;
     if (won <= TMoney()) continue;
     seat.Chips += won;
-    SendActionChipsPacket(id, "R", "", seat.Action, seat.Action, 0, s, seat.Chips);
+    SendActionChipsPacket(id, Kind(), "", seat.Action, seat.Action, 0, s, seat.Chips);
     HV.Won[s] = true;
   }
   SetTablePacket();
@@ -685,7 +685,7 @@ bool TRingGame::ReplayAndSummary() {
   const int seats = Seats();
   const bool sevenCard = Is7Card();
   // Only the Replay packet reads the record: nobody watching, only the summary lines are made.
-  const bool replay = TableHasViewers(GameID(), "R");
+  const bool replay = TableHasViewers(GameID(), Kind());
   // 24.
   if (replay) {
     ClearReplayRec(Replay);

@@ -28,7 +28,7 @@ void TRingGame::SendRunItTwice() {
     if (i > 1) seats += ",";
     seats += Seat[i].RunTwice ? "\"Yes\"" : "\"No\"";
   }
-  SendRunItTwicePacket(GameID(), "R", seats + "]");
+  SendRunItTwicePacket(GameID(), Kind(), seats + "]");
   SetTablePacket();
 }
 
@@ -50,7 +50,7 @@ bool TRingGame::AskRunItTwice(int CardsNeeded) {
   for (int i = 1; i <= seats; ++i) {
     if (Seat[i].Cards[0] == 0) continue;
     Seat[i].Button.clear();
-    SendButtonsPacket(Seat[i].Player, id, "R", "Once", "", "Twice", "", false, TMoney(), TMoney(), TMoney(), TMoney(),
+    SendButtonsPacket(Seat[i].Player, id, Kind(), "Once", "", "Twice", "", false, TMoney(), TMoney(), TMoney(), TMoney(),
                       TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
     asked[i] = true;
     ++count;
@@ -88,7 +88,7 @@ bool TRingGame::AskRunItTwice(int CardsNeeded) {
   }
   const bool agreed = !refused && count > 0 && twice >= count;
   for (int i = 1; i <= seats; ++i)
-    if (Seat[i].Cards[0] != 0) SendClearPacket(Seat[i].Player, id, "R");
+    if (Seat[i].Cards[0] != 0) SendClearPacket(Seat[i].Player, id, Kind());
   LoadLanguageSlots(texts, agreed ? LangVars::DealerRunTwiceYes : LangVars::DealerRunTwiceNo);
   DealerChat(texts);
   return agreed;
@@ -111,18 +111,18 @@ void TRingGame::DealSecondBoard() {
   if (marker < 3) {
     PlainWait(pause);
     SecondBoardValues();
-    SendFlopPacket(id, "R", 2, Board[5], Board[6], Board[7], IsCourchevel());
+    SendFlopPacket(id, Kind(), 2, Board[5], Board[6], Board[7], IsCourchevel());
   }
   Board[8] = marker < 5 ? DealCard() : Board[3];
   if (marker <= 4) {
     PlainWait(pause);
     SecondBoardValues();
-    SendTurnPacket(id, "R", 2, Board[8]);
+    SendTurnPacket(id, Kind(), 2, Board[8]);
   }
   Board[9] = DealCard();
   PlainWait(pause);
   SecondBoardValues();
-  SendRiverPacket(id, "R", 2, Board[9]);
+  SendRiverPacket(id, Kind(), 2, Board[9]);
 }
 
 TMoney TRingGame::SecondHalf(TMoney amount) const {

@@ -1,5 +1,7 @@
 #include "tables/TRingGame.h"
 
+#include "platform/ThreadFrame.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,7 +75,9 @@ TMoney SumPotChips(const TPotArray& chips) {
 
 }  // namespace
 
-TRingGame::TRingGame(const std::string& ID, const std::string& Source) {
+TRingGame::TRingGame(const std::string& ID, const std::string& Source) : TRingGame(ID, Source, TTableTerms()) {}
+
+TRingGame::TRingGame(const std::string& ID, const std::string& Source, const TTableTerms& Terms) : terms_(Terms) {
   s_.GameID = ID;
   s_.AutoStart = true;
   s_.BankClock = 60;
@@ -187,9 +191,8 @@ void TRingGame::StartGame(const std::string& Source) {
       QueueCrashRow();
       if (!AccountsManager->WaitWritten(30000)) LogError("Ring game " + id + ": its crash list row is not yet stored");
     }
-    try {
-      GameThread = std::thread([this] { Execute(); });
-    } catch (...) {
+    releaseAtEnd_ = true;
+    if (!StartTableThread()) {
       // No thread: the table stays closed and the caller hears why.
       Write(s_.GameStatus, rsClosed);
       {
@@ -198,13 +201,13 @@ void TRingGame::StartGame(const std::string& Source) {
         doneCv_.notify_all();
       }
       (void)ReleaseAndFree();  // the caller still holds the table, so this is never the last hold
-      throw;
+      throw std::runtime_error("no thread for ring game " + id);
     }
   }
   // Outside the thread lock: the packet finds the table through its list, whose lock a delete may
   // hold while it waits for the thread lock.
   LogEvent("Table", id + " opened (" + Source + ")");
-  SendTablePacket(id, "R", false);
+  SendTablePacket(id, Kind(), false);
 }
 
 void TRingGame::StopGameAfterHand(const std::string& Source) {
@@ -259,26 +262,62 @@ bool TRingGame::Closing() {
   return s == rsClosed || s == rsCloseNow;
 }
 
-void TRingGame::Execute() {
+bool TRingGame::StartTableThread() {
+  {
+    std::lock_guard<std::mutex> d(doneLock_);
+    threadRunning_ = true;
+  }
+  try {
+    GameThread = platform::FramedThread([this] { Execute(); });
+    return true;
+  } catch (...) {
+    std::lock_guard<std::mutex> d(doneLock_);
+    threadRunning_ = false;
+    doneCv_.notify_all();
+    return false;
+  }
+}
+
+bool TRingGame::JoinTableThread(uint32_t timeoutMs) {
+  if (!WaitClosed(timeoutMs)) return false;
+  std::lock_guard<std::mutex> t(threadLock_);
+  if (GameThread.joinable()) GameThread.join();
+  return true;
+}
+
+std::string TRingGame::ThreadName() { return "DX_Ring (" + GameID() + ")"; }
+
+void TRingGame::ThreadStarting() { UpdatePackets(); }
+
+bool TRingGame::KeepPlaying() { return IsOpenStatus(GameStatus()); }
+
+void TRingGame::ReportThreadError(const std::string& message) {
   const std::string id = GameID();
-  AssignThreadName(CurrentThreadId(), "DX_Ring (" + id + ")");
+  LogError("Ring game error for " + id + ": " + message);
+  LogError("Ring game error stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
+  if (SysVars::CallbackOn(SysVars::CallbackRingGameError))
+    CallbackManager->QueueAdd(CallbackRecord("RingGameError", {{"Name", id}, {"Error", message}}));
+}
+
+void TRingGame::ReportCloseError(const std::string& message) {
+  LogError("Error closing ring game " + GameID() + ": " + message);
+  LogError("Ring game close stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
+}
+
+void TRingGame::Execute() {
+  const bool release = releaseAtEnd_;
+  AssignThreadName(CurrentThreadId(), ThreadName());
   tableThreadId_.store(std::this_thread::get_id());
   try {
-    UpdatePackets();
-    while (IsOpenStatus(GameStatus())) PlayHand();
+    ThreadStarting();
+    while (KeepPlaying()) PlayHand();
   } catch (...) {
-    const std::string message = CurrentExceptionMessage();
-    LogError("Ring game error for " + id + ": " + message);
-    LogError("Ring game error stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
-    if (SysVars::CallbackOn(SysVars::CallbackRingGameError))
-      CallbackManager->QueueAdd(CallbackRecord("RingGameError", {{"Name", id}, {"Error", message}}));
+    ReportThreadError(CurrentExceptionMessage());
   }
   try {
     CloseTable();
   } catch (...) {
-    const std::string message = CurrentExceptionMessage();
-    LogError("Error closing ring game " + id + ": " + message);
-    LogError("Ring game close stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
+    ReportCloseError(CurrentExceptionMessage());
   }
   AssignThreadName(CurrentThreadId(), "");
   HandOverHistory();
@@ -290,7 +329,7 @@ void TRingGame::Execute() {
   }
   // The last step: a table removed from its list meanwhile is freed here (nothing after this
   // touches the object).
-  DXObject::Release(this);
+  if (release) DXObject::Release(this);
 }
 
 void TRingGame::IdlePass() {
@@ -325,7 +364,7 @@ bool TRingGame::PayOut(const std::string& player, TMoney amount, TMoney net, boo
   RemoveCrashLine(player);
   WriteCrashFile();
   if (notifySeat) {
-    RemoveTablesSitting(player, id, "R");
+    RemoveTablesSitting(player, id, Kind());
     if (SysVars::CallbackOn(SysVars::CallbackRingGameLeave))
       CallbackManager->QueueAdd(CallbackRecord("RingGameLeave", {{"Name", id},
                                                                  {"Player", player},
@@ -389,7 +428,7 @@ void TRingGame::SendSystemChat(const TLangVar* text) {
   TLangSlots names, texts;
   LoadLanguageSlots(names, LangVars::ReservedSystem);
   LoadLanguageSlots(texts, text);
-  SendChatPacket(GameID(), "R", SysVars::ChatColorSystem->sValue(), "", names, texts, false);
+  SendChatPacket(GameID(), Kind(), SysVars::ChatColorSystem->sValue(), "", names, texts, false);
 }
 
 void TRingGame::ResetTable() {
@@ -420,7 +459,7 @@ void TRingGame::CloseTable() {
     TWriteGuard g(Lock);
     waiting.swap(Waiting);
   }
-  for (const std::string& line : waiting) RemoveTablesWaiting(WaitingName(line), id, "R");
+  for (const std::string& line : waiting) RemoveTablesWaiting(WaitingName(line), id, Kind());
   if (SysVars::CallbackOn(SysVars::CallbackRingGameWait))
     for (const std::string& line : waiting)
       CallbackManager->QueueAdd(
@@ -464,7 +503,7 @@ void TRingGame::CloseTable() {
   RingGameUpdates->QueueAdd("Ref", id);
   // 9.
   UpdatePackets();
-  SendTablePacket(id, "R", true);
+  SendTablePacket(id, Kind(), true);
   GameListManager->SetRefreshRingGameList(true);
 }
 
@@ -480,6 +519,15 @@ void TRingGame::WaitCommand(uint32_t ms) {
   if (ownQueued_.load(std::memory_order_relaxed) > 0) return;
   CommandEvent.WaitFor(real);
 }
+
+void TRingGame::WaitCommandReal(uint32_t realMs) {
+  RefreshTablePacket();
+  HandOverHistory();
+  if (ownQueued_.load(std::memory_order_relaxed) > 0) return;
+  CommandEvent.WaitFor(realMs);
+}
+
+void TRingGame::WakeThread() { CommandEvent.SetEvent(); }
 
 bool TRingGame::Delay(uint32_t Milliseconds) {
   // Between hands the history lines written since go to the cache and the file now.
@@ -773,7 +821,7 @@ std::string TRingGame::CurrentGame() {
 
 bool TRingGame::StraddleOk() {
   const std::string game = LowerCase(CurrentGame());
-  return AllowStraddle() && game.find("stud") == std::string::npos && game.find("razz") == std::string::npos;
+  return terms_.Straddle && AllowStraddle() && game.find("stud") == std::string::npos && game.find("razz") == std::string::npos;
 }
 
 bool TRingGame::IsCapGame() { return CurrentGame().rfind("Cap Limit", 0) == 0; }

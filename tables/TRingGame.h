@@ -147,6 +147,16 @@ struct TRathole {
 
 class TLangVar;
 
+// What kind of table the engine plays: a cash table ("R") with its rake and straddle and sitting-out
+// seats left out of the hand, or a tournament table ("T": no rake, no straddle, whole chips by its
+// SmallestChip of 1, every seated player dealt in whether he sits out or not).
+struct TTableTerms {
+  std::string Kind = "R";
+  bool Rake = true;
+  bool Straddle = true;
+  bool DealSittingOut = false;
+};
+
 class TRingGame : public RingGameBase {
  public:
   // Longest command queue a table keeps; records beyond it are dropped with an error-log line.
@@ -155,6 +165,11 @@ class TRingGame : public RingGameBase {
   // A closed table with the construction defaults; logs the "Table" event ID + " created (" +
   // Source + ")" unless Source is empty.
   TRingGame(const std::string& ID, const std::string& Source);
+  // The same for another kind of table (its packets' type and the hand's terms).
+  TRingGame(const std::string& ID, const std::string& Source, const TTableTerms& Terms);
+  // The table type every packet of the table carries ("R" or "T").
+  const std::string& Kind() const { return terms_.Kind; }
+  const TTableTerms& Terms() const { return terms_; }
   // Closes a table that is still open (paying its seats) and waits for its thread to end.
   ~TRingGame() override;
 
@@ -347,7 +362,7 @@ class TRingGame : public RingGameBase {
   void ProcessQueue();
   void ProcessTableCommand();
   // Pays every seat and closes (the thread's last step).
-  void CloseTable();
+  virtual void CloseTable();
   // Rewrites the crash-protection file from CrashList (deleted when the list is empty), after
   // queueing the list's House row.
   void WriteCrashFile();
@@ -686,6 +701,29 @@ class TRingGame : public RingGameBase {
  protected:
   // One pass of the hand flow: a hand, or a wait when no hand can start.
   virtual void PlayHand();
+  // The thread's steps that differ by kind of table. The thread: named ThreadName(), it runs
+  // ThreadStarting, then PlayHand while KeepPlaying(); an exception out of them is reported by
+  // ReportThreadError; then CloseTable (an exception there: ReportCloseError). Its last step drops
+  // the hold a cash table's start took (nothing virtual is called once it says it has ended: the
+  // owner may be destroying the object).
+  virtual std::string ThreadName();
+  virtual void ThreadStarting();
+  virtual bool KeepPlaying();
+  virtual void ReportThreadError(const std::string& message);
+  virtual void ReportCloseError(const std::string& message);
+  // Starts the thread (the caller has set the status it plays in); false when none could be made.
+  bool StartTableThread();
+  // Waits at most timeoutMs of real time for the thread to end and joins it; false (nothing joined)
+  // when it is still running then.
+  bool JoinTableThread(uint32_t timeoutMs);
+  // Whether a wait must give up: the table is closing.
+  virtual bool Closing();  // a cash table: status rsClosed or rsCloseNow
+  // Waits on the command event for at most ms of game time (the history handed over first).
+  void WaitCommand(uint32_t ms);
+  // Waits on the command event for at most realMs of real time (a hold that must not spin however
+  // fast the game clock runs), and wakes the thread from another.
+  void WaitCommandReal(uint32_t realMs);
+  void WakeThread();
   // A pass that only expires seats and waits, executing commands (tables that deal no hands).
   void IdlePass();
   // The command handlers, each total: bad input is ignored with a log line.
@@ -777,19 +815,19 @@ class TRingGame : public RingGameBase {
   void TakeSettingsCopy();
 
   void Execute();
-  // Waits on the command event for at most ms of game time.
-  void WaitCommand(uint32_t ms);
   void ClearSeat(TRingGameSeat& seat);
   // Pays one seat's or one vacated player's stake back; false when the account was missing or
   // refused it (the crash line then stays).
   bool PayOut(const std::string& player, TMoney amount, TMoney net, bool notifySeat);
   void RemoveCrashLine(const std::string& player);
   void SendSystemChat(const TLangVar* text);
-  bool Closing();  // status rsClosed or rsCloseNow
   // Moves the status to `to` only from one of `from`, in one step under the lock, so that a close
   // another thread asked for meanwhile is never overwritten; false when the status was another.
   bool ChangeStatus(std::initializer_list<TRingStatus> from, TRingStatus to);
 
+  TTableTerms terms_;
+  // The thread holds the table (OpenObj at the start) and releases it as its last step.
+  bool releaseAtEnd_ = false;
   Settings s_;
   // The table thread's copy of s_ (see Read) and the change count it was taken at.
   Settings settingsCopy_;

@@ -19,6 +19,7 @@
 #include "log/TCallbackManager.h"
 #include "platform/Folders.h"
 #include "sessions/PlayerPackets.h"
+#include "sessions/TablePackets.h"
 #include "sessions/TGameListManager.h"
 #include "settings/GameNames.h"
 #include "settings/SysVars.h"
@@ -41,7 +42,9 @@ TTournament::TTournament(const std::string& ID, const std::string& Source) {
   if (!Source.empty()) LogEvent("Table", ID + " created (" + Source + ")");
 }
 
-TTournament::~TTournament() {
+TTournament::~TTournament() { Shutdown(); }
+
+void TTournament::Shutdown() {
   // Only a forced clear of the list (the program's end) can get here with the thread running.
   bool running;
   {
@@ -52,6 +55,9 @@ TTournament::~TTournament() {
     StopGame("*System*");
     WaitClosed(15000);
   }
+  // The tables' destructors stop and join their threads; nobody reads them any more.
+  for (auto& table : FTable) table.reset();
+  stuckTables_.clear();
 }
 
 // --- Properties
@@ -92,7 +98,18 @@ void TTournament::SetGameStatus(TTrnyStatus v) {
     FGameStatus = v;
     CommandEvent.SetEvent();
   }
-  // The tables' threads are woken here too once the tournament has tables (they come with the run).
+  // Every table's thread sees the change at once, not after its next wait.
+  TReadGuard g(Lock);
+  for (int n = 1; n <= FTables; ++n)
+    if (FTable[static_cast<size_t>(n)]) FTable[static_cast<size_t>(n)]->WakeCommandEvent();
+}
+
+bool TTournament::ChangeGameStatus(std::initializer_list<TTrnyStatus> from, TTrnyStatus to) {
+  // The writer may take the lock again: the test and the change are one step.
+  TWriteGuard g(Lock);
+  if (std::find(from.begin(), from.end(), FGameStatus) == from.end()) return false;
+  SetGameStatus(to);
+  return true;
 }
 
 std::string TTournament::MixedList() {
@@ -192,6 +209,13 @@ void TTournament::StartGame(const std::string& Source) {
     // Records queued while it was offline belong to no period.
     GameQueue.clear();
   }
+  LoadBlinds();
+  {
+    TWriteGuard g(Lock);
+    FTables = 1;
+    TableForSlotLocked(1)->ResetTable();
+  }
+  Table(1)->SetTablePacket();
   const std::string made = platform::MakeFolders(folder, 0700);
   if (!made.empty()) LogError("Tournament " + id + ": " + made);
   {
@@ -225,6 +249,7 @@ void TTournament::StartGame(const std::string& Source) {
   }
   if (TournamentUpdates) TournamentUpdates->QueueAdd("Ref", id);
   LogEvent("Table", id + " opened (" + Source + ")");
+  SendTablePacket(id + " - Table 1", "T", false);
 }
 
 void TTournament::StopGame(const std::string& Source) {
@@ -273,6 +298,8 @@ void TTournament::Execute() {
 
 void TTournament::CloseTourney() {
   SetGameStatus(tsClosed);
+  // A run that failed may have left table threads running: none goes on past the close.
+  StopTables();
   const std::string id = GameID();
   std::vector<WaitEntry> waiting;
   {
@@ -281,6 +308,9 @@ void TTournament::CloseTourney() {
     waiting.swap(FWaiting);
     // An offline tournament takes no command: what was queued for this period goes with it.
     GameQueue.clear();
+    FActiveTables.clear();
+    FPlayerList.clear();
+    FFinishedList.clear();
   }
   // After a normal stop the list was refunded and emptied; after a failed run the stakes stay in
   // the crash list (stored and in the file) for the refund at the next start.
@@ -294,35 +324,29 @@ void TTournament::CloseTourney() {
 
 void TTournament::WaitCommand(uint32_t ms) { TourneyClock::Wait(CommandEvent, ms); }
 
-void TTournament::RunTournament() {
-  // Opening and registration. The start decision, the seating and the play come with the run's
-  // tables; until then a run takes registrations and start-now votes while registering.
-  ResetRun();
-  SetPlayerPacket();
-  SetWaitPacket();
-  SetLobbyPacket();
-  while (GameStatus() == tsRegistering) {
-    while (!QueueEmpty()) ProcessQueue();
-    WaitCommand(100);
-  }
-  // Another online status (set from outside) waits here for its end.
-  while (Online(GameStatus()) && GameStatus() != tsRegistering) {
-    while (!QueueEmpty()) ProcessQueue();
-    WaitCommand(100);
-  }
-}
-
 void TTournament::ResetRun() {
   PruneTicketPlayers();
   {
     TWriteGuard g(Lock);
     FLastGame = false;
+    FActiveTables.clear();
+    // A table whose thread did not end may still look at the last run's players.
+    const bool stuck = !stuckTables_.empty();
+    for (auto* list : {&FPlayerList, &FFinishedList})
+      for (auto& p : *list)
+        if (stuck) stuckPlayers_.push_back(std::move(p));
+    FPlayerList.clear();
+    FFinishedList.clear();
     FPreviousTickets = FNoShowCount = FEntrants = FUniques = FLateEntrants = FNoShowChips = FNoShowTickets = 0;
-    FRebuyCount = FAddOnCount = FStartMinutes = FTourneyNumber = FGameListIndex = 0;
+    FRebuyCount = FAddOnCount = FTourneyNumber = FGameListIndex = 0;
     FTrnyStart = FPauseTime = 0;
     FMoneyPaid = FICMChopOK = FICMChopAccepted = FRebuyPeriod = FAddOnPeriod = FLateRegPeriod = false;
     FFinalAfterLate = FEjectNoShows = FStopReset = false;
-    FStartReason = srNone;
+    FPauseAfterHand = false;
+    pausing_ = false;
+    // A scheduled start that the timer decided during the reset pause is kept for this run: the
+    // timer's count-down (StartMinutes) and its start reason survive the reset.
+    if (FStartReason != srTimer) FStartReason = srNone;
     FNextBreak = -1;
   }
   const bool pre = PreRegistration();
@@ -377,28 +401,10 @@ void TTournament::TimerCallback(const std::string& timerName, int count) {
                                                            {"Count", IntText(count)}}));
 }
 
-// --- Tables: the table objects come with the run; until then a tournament has none.
-
-int TTournament::IsSeated(const std::string&, int) { return 0; }
-
-std::string TTournament::SeatedTable(const std::string&) { return std::string(); }
-
-TourneyTableBase* TTournament::GetTable(int) { return nullptr; }
-
-int TTournament::GetTableCount() { return 0; }
-
-int TTournament::TablesRemaining() { return 0; }
-
-int TTournament::PlayersRemaining() { return 0; }
-
-int TTournament::CountNoShows() { return 0; }
-
 int TTournament::TourneyRunTimer() {
   const uint32_t start = TrnyStart();
   return static_cast<int>(TourneyClock::Since(start) / 1000u);
 }
-
-std::string TTournament::PlayerCounts() { return "[]"; }
 
 std::string TTournament::ShortMix() {
   TReadGuard g(Lock);

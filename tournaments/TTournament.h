@@ -22,9 +22,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,9 @@
 #include "base/TEvent.h"
 #include "games/TournamentBase.h"
 #include "settings/LanguageSlots.h"
+#include "tables/TTourneyPlayer.h"
+#include "tables/TTourneyTable.h"
+#include "tables/TourneyHost.h"
 
 class TLangVar;
 class TAccountData;
@@ -42,17 +47,17 @@ class TAccountData;
 #define CARDHALL_TRNY_PROPS(X)                                          \
   X(int, AddOnChips, , )                                                \
   X(int, AddOnCount, , )                                                \
-  X(int, BankClock, , )                                                 \
+  X(int, BankClock, override, )                                                 \
   X(int, BankReset, , )                                                 \
   X(int, BreakInterval, , )                                             \
   X(int, BreakTime, , )                                                 \
   X(int, BringInPercent, , )                                            \
-  X(int, DisconBank, , )                                                \
+  X(int, DisconBank, override, )                                                \
   X(int, Entrants, , )                                                  \
   X(int, LateEntrants, , )                                              \
   X(int, LatePenalty, , )                                               \
   X(int, LateRegMinutes, , )                                            \
-  X(int, Level, , )                                                     \
+  X(int, Level, override, )                                                     \
   X(int, MaxEntrants, , )                                               \
   X(int, MaxRebuys, , )                                                 \
   X(int, MaxReentries, , )                                              \
@@ -71,15 +76,15 @@ class TAccountData;
   X(int, RegMinutes, override, )                                        \
   X(int, ResetSeconds, , )                                              \
   X(int, RunCount, , )                                                  \
-  X(int, SeatsPerTable, , )                                             \
+  X(int, SeatsPerTable, override, )                                             \
   X(int, StartCode, override, )                                         \
   X(int, StartMin, , )                                                  \
   X(int, StartMinutes, override, override)                              \
   X(int, StartTimeHold, override, )                                     \
   X(int, StartingChips, , )                                             \
-  X(int, TourneyNumber, , )                                             \
-  X(int, TurnClock, , )                                                 \
-  X(int, TurnWarning, , )                                               \
+  X(int, TourneyNumber, override, )                                             \
+  X(int, TurnClock, override, )                                                 \
+  X(int, TurnWarning, override, )                                               \
   X(int, Uniques, , )                                                   \
   X(bool, AddOnPeriod, override, )                                      \
   X(bool, AutoStart, override, )                                        \
@@ -95,13 +100,13 @@ class TAccountData;
   X(bool, LateRegPeriod, , )                                            \
   X(bool, MoneyPaid, , )                                                \
   X(bool, PKOBounty, , )                                                \
-  X(bool, PauseAfterHand, , )                                           \
+  X(bool, PauseAfterHand, override, )                                           \
   X(bool, PayoutFractions, , )                                          \
   X(bool, PreRegPeriod, override, override)                             \
   X(bool, PrimaryCurrency, override, )                                  \
   X(bool, PrivateGame, override, )                                      \
   X(bool, RebuyPeriod, override, )                                      \
-  X(bool, Shootout, , )                                                 \
+  X(bool, Shootout, override, )                                                 \
   X(bool, StartFull, , )                                                \
   X(bool, StartOnDemand, , )                                            \
   X(bool, StopReset, , override)                                        \
@@ -117,7 +122,7 @@ class TAccountData;
   X(std::string, GameID, override, )                                    \
   X(std::string, GameType, , )                                          \
   X(std::string, GraphicFinalID, , )                                    \
-  X(std::string, GraphicID, , )                                         \
+  X(std::string, GraphicID, override, )                                         \
   X(std::string, MultiplyBonus, , )                                     \
   X(std::string, Note, , )                                              \
   X(std::string, Password, override, )                                  \
@@ -146,7 +151,7 @@ class TAccountData;
   X(uint32_t, PauseTime, , )                                            \
   X(uint32_t, TrnyStart, , )
 
-class TTournament : public TournamentBase {
+class TTournament : public TournamentBase, public TourneyHost {
  public:
   // Closed (tsClosed); Source (who created it) logs "ID created (Source)" unless empty.
   TTournament(const std::string& ID, const std::string& Source);
@@ -164,8 +169,9 @@ class TTournament : public TournamentBase {
   // Stores the reason and wakes the thread (a start code, the console, the API, the timer).
   void SetStartReason(TStartReason v) override;
   TTrnyStatus GameStatus() override;
-  // Stores the status and wakes the tournament's thread (and, once it has tables, theirs).
-  void SetGameStatus(TTrnyStatus v);
+  // Stores the status and wakes the tournament's thread and every table's.
+  void SetGameStatus(TTrnyStatus v) override;
+  bool ChangeGameStatus(std::initializer_list<TTrnyStatus> from, TTrnyStatus to) override;
   std::string MixedList();
   // Also rebuilds GameList (the ", "-separated games, or the one GameType) and sets GameListIndex 0.
   void SetMixedList(const std::string& v);
@@ -202,10 +208,13 @@ class TTournament : public TournamentBase {
   void SetNextStartTime() override;
   void TimerCallback(const std::string& timerName, int count) override;
 
-  // --- Tables (the table objects come with the run)
+  // --- Tables and players of the run
   int IsSeated(const std::string& name, int tableNum) override;
   std::string SeatedTable(const std::string& name) override;
+  // The table of a slot 1..Tables. The objects stay until the tournament is freed (reset between
+  // runs and reused), so a reader holding the tournament may keep the pointer.
   TourneyTableBase* GetTable(int tableNum) override;
+  TTourneyTable* Table(int tableNum);
   int GetTableCount() override;
   int TablesRemaining() override;
   int PlayersRemaining() override;
@@ -213,6 +222,46 @@ class TTournament : public TournamentBase {
   int TourneyRunTimer();
   std::string PlayerCounts() override;
   std::string ShortMix() override;
+  // The tables in play, in the order of CompareTables (more players first, then lower number).
+  std::vector<TTourneyTable*> ActiveTables();
+  // The names of the players still in, in PlayerList order, and of those who finished.
+  std::vector<std::string> PlayerNames();
+  std::vector<std::string> FinishedNames();
+  int AlreadyPlayed(const std::string& Name) override;
+  bool AlreadyPlaying(const std::string& Name);
+  // Records the players' chips after a hand and re-sorts PlayerList.
+  void UpdateChips(const std::vector<TTourneyPlayer*>& SeatList);
+  void BalanceTables(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List) override;
+  void TableFailed(TTourneyTable& Table, const std::string& Message) override;
+
+  // --- Levels, blinds and breaks
+  void LoadBlinds();
+  int MaxLevel();
+  void GetCurrentBlinds(int& Lv, int& SB, int& BB, int& Ante, int& BI, std::string& CG) override;
+  void GetNextBlinds(int& NextSB, int& NextBB, int& NextAnte) override;
+  std::string CurrentGame() override;
+  void NextMixedGame();
+  int TourneyLevelTimer() override;
+  bool AllTablesOnBreak();
+  bool AllTablesOnPause();
+  bool AllTablesOnSync();
+  // One evaluation of the level and break clock (a play pass while playing).
+  void LevelClock();
+  void RunBreak(bool RebuyEnds);
+  void RunAddOnBreak();
+
+  // --- The run
+  // Decides a start and seats the entrants (a registration pass).
+  void CheckStart();
+  // The pause between runs; true when the tournament is still online afterwards.
+  bool ResetWait(uint32_t ms);
+  // The players still in when a run ends early: each gets his place, an equal share of the buy-ins
+  // in play and his entry fee back when he paid one.
+  void SettleRemaining();
+  // Appends the run's results block to the day's results file (TourneySave on).
+  void WriteResults(const std::string& Start, const std::string& Stop);
+  // The system chat line to every table of the tournament (optionally into their hand histories).
+  void SystemChat(const TLangVar* text, std::initializer_list<std::string_view> values = {}, bool history = false);
 
   // --- Command queue and registration
   void QueueAdd(const std::string& Packet) override;
@@ -223,6 +272,9 @@ class TTournament : public TournamentBase {
   // How many records the thread has taken from the queue and finished (tests wait on it).
   uint64_t CommandsDone() const { return commandsDone_.load(); }
   void ProcessRegister(const std::string& Player, bool Notify, bool Negative, bool IgnoreTicket, int Lang);
+  // A late entry into the running tournament; true when the player was entered.
+  bool ProcessLateRegister(const std::string& Player, bool FromClient, bool Notify, bool Negative, bool IgnoreTicket,
+                           int Lang);
   void ProcessStartNow(const std::string& Player, const std::string& Checked, int Lang);
   void ProcessUnregister(const std::string& Player, int Lang);
   // Unregisters and refunds every waiting player (one house debit and one callback for them all).
@@ -259,6 +311,16 @@ class TTournament : public TournamentBase {
   std::string GetPlayerInfo();
   std::string GetStatusInfo();
 
+ protected:
+  // A new table for a slot (a test gives tables of its own).
+  virtual std::unique_ptr<TTourneyTable> MakeTable(int tableNum);
+  // Stops the thread when it still runs and frees the tables, joining their threads: the
+  // destructor's work, which a subclass whose tables or thread call into it does in its own
+  // destructor first.
+  void Shutdown();
+  // How long (real milliseconds) the end of a run waits for each table's thread to end.
+  virtual uint32_t TableCloseMs() { return 10000; }
+
  private:
   struct CrashLine {
     std::string Player, Value;
@@ -284,6 +346,24 @@ class TTournament : public TournamentBase {
   void Message(const std::string& player, const TLangVar* text, int lang, std::initializer_list<std::string> more);
   // The table message to every table of the tournament the player has open.
   void TableMessage(const std::string& player, const std::string& text);
+  // Inside the caller's batch: takes the ticket and the price from the account (the house's side
+  // booked); the refusal, or null when the entry is taken. amount: the callback's amount text.
+  const TLangVar* TakeEntry(TAccountData& account, const Terms& t, bool IgnoreTicket, bool Negative,
+                            std::string& amount, bool& holds, bool& paid);
+  // Under Lock: the table of a slot, a new one made when the slot is empty (or holds a table whose
+  // thread has not ended).
+  TTourneyTable* TableForSlotLocked(int tableNum);
+  // Under Lock: ActiveTables sorted by CompareTables.
+  void SortActiveTablesLocked();
+  void SortPlayersLocked();
+  // The end of a run: tells every table to stop and joins the threads (at most 10 s each).
+  void StopTables();
+  // A player's preparation from his account (at the start and at a late entry), with his chips
+  // before a bonus ticket's.
+  void PreparePlayer(TTourneyPlayer& p, TAccountData& account, int chips);
+  // A wait of the run: every queued command, then at most ms on CommandEvent (at least a real
+  // millisecond, so that a fast clock never spins).
+  void RunWait(uint32_t ms);
   // Under regLock_: the crash list with this player's line set (value non-empty) or removed.
   std::vector<CrashLine> CrashListWith(const std::string& player, const std::string& value) const;
   // Queues the stored crash list (inside the caller's batch).
@@ -332,6 +412,24 @@ class TTournament : public TournamentBase {
   std::atomic<uint64_t> commandsDone_{0};
   TEvent CommandEvent{false, false};
 
+  // The run: tables (slots 1..100, owned, kept until the tournament is freed), the tables in play,
+  // the players still in and those out, in order of finishing. Under Lock.
+  std::array<std::unique_ptr<TTourneyTable>, 101> FTable{};
+  int FTables = 0;
+  std::vector<TTourneyTable*> FActiveTables;
+  std::vector<std::unique_ptr<TTourneyPlayer>> FPlayerList, FFinishedList;
+  // Tables whose thread did not end in time, and the players they may still hold: kept until the
+  // tournament is freed (its destructor joins them).
+  std::vector<std::unique_ptr<TTourneyTable>> stuckTables_;
+  std::vector<std::unique_ptr<TTourneyPlayer>> stuckPlayers_;
+  // The blind schedule (entry i for level i + 1).
+  std::vector<int> FSmallBlinds, FBigBlinds, FAntes;
+  // The run's own state: the start text, the last break's end, the pause in progress (the last two
+  // written by the run under Lock, read by the level timer).
+  std::string startText_;
+  uint32_t lastBreakEnd_ = 0;
+  bool pausing_ = false;
+  uint32_t pauseStart_ = 0;
   std::array<std::string, kLanguageSlotCount> LobbyPacket_{}, InfoPacket_{};
   std::string PlayerPacket_, WaitPacket_, PlayerInfo_, StatusInfo_;
 

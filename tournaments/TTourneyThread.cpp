@@ -4,12 +4,13 @@
 #include <thread>
 
 #include "base/DXObject.h"
+#include "platform/ThreadFrame.h"
 #include "tournaments/TTournament.h"
 
 bool TTourneyThread::Start(TTournament* Game) {
   try {
     // Frees itself when it ends: nothing joins it, the tournament's WaitClosed waits for its end.
-    std::thread([Game] {
+    platform::FramedThread([Game] {
       Game->Execute();
       DXObject::Release(Game);
     }).detach();

@@ -21,11 +21,13 @@
 #include "base/XmlText.h"
 #include "log/TCallbackManager.h"
 #include "sessions/PlayerPackets.h"
+#include "sessions/TablePackets.h"
 #include "settings/LangVar.h"
 #include "settings/LangVars.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 #include "tournaments/TTournament.h"
+#include "tournaments/TourneyClock.h"
 
 namespace {
 
@@ -105,8 +107,12 @@ void TTournament::ProcessQueue() {
     const bool negative = fields.count("Negative") ? YesField(fields, "Negative")
                                                    : (PrimaryCurrency() ? SysVars::BalanceNegative->bValue()
                                                                         : SysVars::BalanceNegative2->bValue());
-    // Late registration enters the running tournament; it comes with the run's tables.
-    ProcessRegister(player, YesField(fields, "Notify"), negative, YesField(fields, "IgnoreTicket"), lang);
+    // While late registration is open a registration enters the running tournament.
+    if (LateRegPeriod())
+      ProcessLateRegister(player, SameAsciiText(Field(fields, "Source"), "Client"), YesField(fields, "Notify"),
+                          negative, YesField(fields, "IgnoreTicket"), lang);
+    else
+      ProcessRegister(player, YesField(fields, "Notify"), negative, YesField(fields, "IgnoreTicket"), lang);
   } else if (SameAsciiText(command, "StartNow")) {
     ProcessStartNow(player, Field(fields, "Checked"), lang);
   } else if (SameAsciiText(command, "Unregister")) {
@@ -250,6 +256,46 @@ bool TTournament::CanBuyIn(const std::string& Name, bool NegOk) {
 
 // --- Registration
 
+const TLangVar* TTournament::TakeEntry(TAccountData& account, const Terms& t, bool IgnoreTicket, bool Negative,
+                                      std::string& amount, bool& holds, bool& paid) {
+  const std::string name = account.Player();
+  const TMoney price = t.BuyIn + t.EntryFee;
+  amount = "0";
+  holds = paid = false;
+  const TLangVar* refusal = nullptr;
+  // The ticket is taken before anything is decided on it, so that of two registrations racing
+  // for the same copy (here or at another tournament) only one finds it.
+  if (!IgnoreTicket && !t.Ticket.empty()) holds = account.DeleteTicket(t.Ticket, t.GameID);
+  if (t.TicketRequired && !holds) {
+    refusal = LangVars::BuyInNoTicket;
+  } else if (!(holds && (!t.TicketRequired || t.TicketFunded))) {
+    amount = MoneyText(price);
+    const TMoney taken =
+        price.IsZero() ? price
+                       : account.DecBalanceFor(t.Primary, price, t.GameID + " reg", Negative ? negAllow : negSkip);
+    if (taken != price) {
+      if (taken > TMoney()) account.IncBalanceFor(t.Primary, taken, t.GameID + " reg");
+      refusal = LangVars::BuyInChips;
+    } else {
+      paid = true;
+      const std::string source = name + " reg " + t.GameID;
+      if (t.BuyIn > TMoney()) HouseAccounts->IncBalance(THouseAccount::Tourney, t.Primary, t.BuyIn, source);
+      if (t.EntryFee > TMoney()) {
+        if (t.Primary) account.IncFees(t.EntryFee);
+        else account.IncFees2(t.EntryFee);
+        HouseAccounts->IncBalance(THouseAccount::Fee, t.Primary, t.EntryFee, source);
+      }
+    }
+  }
+  if (refusal) {
+    if (holds) account.AddTicket(t.Ticket, t.GameID);
+    holds = false;
+  } else if (holds) {
+    amount += "+" + t.Ticket;
+  }
+  return refusal;
+}
+
 void TTournament::ProcessRegister(const std::string& Player, bool Notify, bool Negative, bool IgnoreTicket,
                                   int Lang) {
   if (Player.empty()) return;
@@ -276,7 +322,6 @@ void TTournament::ProcessRegister(const std::string& Player, bool Notify, bool N
   // The account's own spelling of the name: every later test of this entry compares with it.
   const std::string name = account->Player();
   const Terms t = ReadTerms();
-  const TMoney price = t.BuyIn + t.EntryFee;
   std::string amount = "0";
   bool holds = false, paid = false;
   const TLangVar* refusal = nullptr;
@@ -284,35 +329,8 @@ void TTournament::ProcessRegister(const std::string& Player, bool Notify, bool N
   {
     // The ticket, the money, the house's side and the stored crash list: one transaction.
     AccountsBatch batch;
-    // The ticket is taken before anything is decided on it, so that of two registrations racing
-    // for the same copy (here or at another tournament) only one finds it.
-    if (!IgnoreTicket && !t.Ticket.empty()) holds = account->DeleteTicket(t.Ticket, t.GameID);
-    if (t.TicketRequired && !holds) {
-      refusal = LangVars::BuyInNoTicket;
-    } else if (!(holds && (!t.TicketRequired || t.TicketFunded))) {
-      amount = MoneyText(price);
-      const TMoney taken =
-          price.IsZero() ? price
-                         : account->DecBalanceFor(t.Primary, price, t.GameID + " reg", Negative ? negAllow : negSkip);
-      if (taken != price) {
-        if (taken > TMoney()) account->IncBalanceFor(t.Primary, taken, t.GameID + " reg");
-        refusal = LangVars::BuyInChips;
-      } else {
-        paid = true;
-        const std::string source = name + " reg " + t.GameID;
-        if (t.BuyIn > TMoney()) HouseAccounts->IncBalance(THouseAccount::Tourney, t.Primary, t.BuyIn, source);
-        if (t.EntryFee > TMoney()) {
-          if (t.Primary) account->IncFees(t.EntryFee);
-          else account->IncFees2(t.EntryFee);
-          HouseAccounts->IncBalance(THouseAccount::Fee, t.Primary, t.EntryFee, source);
-        }
-      }
-    }
-    if (refusal) {
-      if (holds) account->AddTicket(t.Ticket, t.GameID);
-      holds = false;
-    } else {
-      if (holds) amount += "+" + t.Ticket;
+    refusal = TakeEntry(*account, t, IgnoreTicket, Negative, amount, holds, paid);
+    if (!refusal) {
       std::string value = paid ? MoneyText(t.BuyIn) + "+" + MoneyText(t.EntryFee) : "0+0";
       if (holds) value += "|" + t.Ticket;
       list = CrashListWith(name, value);
@@ -355,6 +373,133 @@ void TTournament::ProcessRegister(const std::string& Player, bool Notify, bool N
   TableMessage(name, LangVars::TableMessagePosition->Fill(Lang, {IntText(position)}));
   SetLobbyPacket();
   SetWaitPacket();
+}
+
+bool TTournament::ProcessLateRegister(const std::string& Player, bool FromClient, bool Notify, bool Negative,
+                                      bool IgnoreTicket, int Lang) {
+  if (Player.empty()) return false;
+  std::unique_lock<std::mutex> reg(regLock_);
+  DXHold<TAccountData> account = OpenAccount(Player);
+  const std::string name = account ? account->Player() : Player;
+  // These two refusals are sent whatever Notify says.
+  if (AlreadyPlaying(name)) {
+    reg.unlock();
+    Message(name, LangVars::MessageAlreadySeated, Lang, {});
+    return false;
+  }
+  const int k = AlreadyPlayed(name);
+  if (k > MaxReentries()) {
+    reg.unlock();
+    Message(name, LangVars::MessageAlreadyPlayedMax, Lang, {IntText(MaxReentries())});
+    return false;
+  }
+  if (!account) return false;
+  const Terms t = ReadTerms();
+  std::string amount;
+  bool holds = false, paid = false;
+  const TLangVar* refusal = nullptr;
+  {
+    AccountsBatch batch;
+    refusal = TakeEntry(*account, t, IgnoreTicket, Negative, amount, holds, paid);
+    if (holds || paid) account->SaveAccount();
+  }
+  if (refusal) {
+    reg.unlock();
+    if (Notify) Message(name, refusal, Lang, {});
+    return false;
+  }
+  RetireTicketEntry(name);
+  if (holds) {
+    TWriteGuard g(Lock);
+    FTicketPlayers.push_back(name);
+    std::sort(FTicketPlayers.begin(), FTicketPlayers.end(),
+              [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+  }
+  // The entry's chips: a first entry pays the late penalty, a fixed one or so much per started minute.
+  int chips = StartingChips();
+  if (k == 0) {
+    const int penalty = LatePenalty();
+    if (penalty >= 0) {
+      chips -= penalty;
+    } else {
+      const uint32_t start = TrnyStart();
+      const uint32_t ms = TourneyClock::Since(start);
+      const int minutes = start == 0 ? 1 : static_cast<int>(ms / 60000u + (ms % 60000u ? 1 : 0));
+      chips -= -penalty * minutes;
+    }
+  }
+  auto entry = std::make_unique<TTourneyPlayer>(name, Lang);
+  TTourneyPlayer* p = entry.get();
+  PreparePlayer(*p, *account, std::max(0, chips));
+  account.reset();
+  p->NoShow = false;
+  p->SeatNum = p->TableNum = p->TableLast = 0;
+  if (!FromClient) p->SitoutStart = TourneyClock::LocalNow();
+  p->PaidChips = paid ? t.BuyIn + t.EntryFee : TMoney();
+  p->PaidTicket = holds;
+  LogEvent("Table", name + " registers late for " + t.GameID);
+  if (SysVars::CallbackOn(SysVars::CallbackTourneyRegister))
+    CallbackManager->QueueAdd(CallbackRecord(
+        "TourneyRegister", {{"Name", t.GameID}, {"Player", name}, {"Amount", amount}, {"Late", "Yes"}}));
+  bool full = false;
+  std::string tableId;
+  {
+    TWriteGuard g(Lock);
+    FPlayerList.push_back(std::move(entry));
+    SortPlayersLocked();
+    ++FEntrants;
+    ++FLateEntrants;
+    if (k == 0) ++FUniques;
+    // One more entrant pushes every finishing place one down.
+    for (auto& f : FFinishedList) ++f->Place;
+    if (FEntrants >= FMaxEntrants) {
+      full = true;
+      FLateRegPeriod = false;
+    }
+    // The smallest table in play takes him, or a new one when every table is full.
+    TTourneyTable* table = FActiveTables.empty() ? nullptr : FActiveTables.back();
+    if (!table || table->Players(false) >= table->Seats()) {
+      for (int q = 1; q <= 100; ++q) {
+        TTourneyTable* existing = FTable[static_cast<size_t>(q)].get();
+        if (existing && std::find(FActiveTables.begin(), FActiveTables.end(), existing) != FActiveTables.end())
+          continue;
+        // An empty table of this run whose thread still runs is taken as it is.
+        if (existing && !existing->JoinThread(0) && !existing->Failed()) {
+          table = existing;
+        } else {
+          table = TableForSlotLocked(q);
+          table->ResetTable();
+          table->SetTablePacket();
+          table->StartThread();
+        }
+        FTables = std::max(FTables, q);
+        FActiveTables.push_back(table);
+        FFinalAfterLate = false;
+        break;
+      }
+    }
+    if (table) {
+      p->TableNum = table->TableNum();
+      tableId = table->GetTableID();
+      table->AddNewPlayer(p);
+    }
+    SortActiveTablesLocked();
+  }
+  reg.unlock();
+  if (full) {
+    const bool pre = PreRegistration();
+    SetPreRegPeriod(pre);
+    if (pre) SetLobbyPacket();
+    SystemChat(LangVars::DealerLateRegFull, {}, true);
+  }
+  AddTablesSitting(name, t.GameID, "T");
+  SetLobbyPacket();
+  SetWaitPacket();
+  SetPlayerPacket();
+  SendTournamentTableInfoPacket(t.GameID);
+  if (!tableId.empty()) LogEvent("Table", name + " joins " + tableId);
+  else LogError("Tournament " + t.GameID + ": no table for the late entry of " + name);
+  return true;
 }
 
 void TTournament::ProcessStartNow(const std::string& Player, const std::string& Checked, int Lang) {

@@ -14,9 +14,9 @@
 
 namespace {
 
-std::string Hex(TThreadID id) {
+std::string Hex(TThreadID id) {  // lower-case digits, as every id in the reports
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%X", id);
+  std::snprintf(buf, sizeof buf, "%x", id);
   return buf;
 }
 

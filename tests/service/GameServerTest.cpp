@@ -36,10 +36,10 @@
 #include "support/TempMachineRoot.h"
 #include "support/TestNetClient.h"
 #include "support/TestRingGame.h"
-#include "support/TestTournament.h"
 #include "tournaments/TTournament.h"
 #include "tournaments/TTrnySettings.h"
 #include "games/TournamentList.h"
+#include "base/Clock.h"
 #include "base/DateText.h"
 
 namespace {
@@ -269,22 +269,38 @@ TEST(GameServer, AutoStartTournamentsAreCheckedPutOnlineAndStoppedWithTheirWaiti
 
 TEST(GameServer, SeatedTournamentsRefuseAPlainStop) {
   LoadedAccounts accounts;
+  CapturedLog log;
+  SetClockSpeed(1000);
   struct Tournaments {
-    ~Tournaments() { TournamentList->Clear(true); }
+    ~Tournaments() { TournamentList->Clear(false); }
   } tournaments;
-  // Players in play come with the tournament run: a stand-in holds them here.
-  auto* seated = new TestTournament("Later");
-  seated->AutoStartFlag = true;
-  seated->Status = tsClosed;
+  TTrnySettings s;
+  s.GameID.Value = "Later";
+  s.AutoStart.Value = "Yes";
+  s.StartNow.Value = "2";
+  s.BuyIn.Value = "0";
+  s.EntryFee.Value = "0";
+  auto* seated = new TTournament("Later", "");
+  s.SaveTo(*seated);
   TournamentList->AddKeyObject("Later", seated);
   EXPECT_EQ(StartServer(), "");
-  EXPECT_EQ(seated->Status, tsRegistering);
-  seated->Registered = {"ann"};
+  EXPECT_EQ(seated->GameStatus(), tsRegistering);
+  for (const char* name : {"ann", "bob"}) {
+    auto* account = new TAccountData(name);
+    ASSERT_TRUE(AccountList->AddKeyObject(name, account));
+    seated->QueueAdd(std::string("Command=Register|Player=") + name);
+    seated->QueueAdd(std::string("Command=StartNow|Player=") + name + "|Checked=Yes");
+  }
+  // The two players' votes start the run: they are seated.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (seated->PlayersRemaining() < 2 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(StopServer(false), "Later has seated players. You must close it manually before stopping the game server.");
-  EXPECT_EQ(seated->Status, tsRegistering);
   EXPECT_TRUE(Online());
   EXPECT_EQ(StopServer(true), "");
-  EXPECT_EQ(seated->Status, tsClosing);
+  EXPECT_TRUE(seated->WaitClosed(60000));
+  EXPECT_EQ(seated->GameStatus(), tsClosed);
+  SetClockSpeed(1);
 }
 
 TEST(GameServer, AStartThatFailsHalfWayIsUndone) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -72,6 +73,15 @@ TEST(PeriodicThreadsBinary, AFailingTimerPassIsLoggedAndTheTrafficLinesGoOn) {
   EXPECT_TRUE(WaitForLogLine(server.Log("ErrorLog"), "TimerThread stack trace 7.33: ", 30000));
   EXPECT_TRUE(WaitForLogLine(server.Log("EventLog"), "Traffic - Seconds: 1, Bytes in: ", 30000));
   EXPECT_EQ(server.Process().Stop(), 0);
+  // The stack trace begins where the fault was thrown, with the function, its file and line, and
+  // goes down through the worker's loop.
+  std::string trace;
+  for (const std::string& l : ReadLogFile(server.Log("ErrorLog")).Lines)
+    if (l.find("TimerThread stack trace 7.33: ") != std::string::npos) trace = l;
+  const std::regex first(R"(stack trace 7\.33: TTimerThread::Execute\(\).* at service/TTimerThread\.cpp:[0-9]+ \(cardhall\) - )");
+  EXPECT_TRUE(std::regex_search(trace, first)) << trace;
+  EXPECT_TRUE(std::regex_search(trace, std::regex(R"( - WorkerThread::Run\(\) at base/WorkerThread\.cpp:[0-9]+ \(cardhall\) - )")))
+      << trace;
   // The line after the failure, not only before it: the loop went on.
   const LogFileContents events = ReadLogFile(server.Log("EventLog"));
   int traffic = 0;

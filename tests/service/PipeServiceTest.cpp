@@ -105,7 +105,15 @@ TEST(PipeService, StatusBroadcastsAndTheDebugAnswer) {
   TPacket reply = ParseJsonObject(debug);
   ASSERT_EQ(reply.size(), 2u);
   EXPECT_EQ(reply[0], "Command=Debug");
-  EXPECT_EQ(reply.Value("Report").rfind("dx version         : 7.33-64\r\n", 0), 0u) << reply.Value("Report");
+  const std::string report = reply.Value("Report");
+  EXPECT_EQ(report.rfind("dx version         : 7.33-64\r\n", 0), 0u) << report;
+  // The thread list names every thread of the server (the kernel keeps 15 bytes of a name, the
+  // report the whole), and each thread answered with its call stack, functions and files named.
+  for (const std::string& name : ThreadNamesOf(server.pid()))
+    EXPECT_NE(report.find("  " + name), std::string::npos) << name << " in\n" << report;
+  EXPECT_EQ(report.find("did not answer"), std::string::npos) << report;
+  for (const char* frame : {"TDrovix7::Main", "service/TDrovix7.cpp", "StopSignalWatcher", "WorkerThread::Run", "base/WorkerThread.cpp"})
+    EXPECT_NE(report.find(frame), std::string::npos) << frame << " in\n" << report;
 
   // {"Command":"Status"} is never answered: it is only broadcast. Were it answered, its reply would
   // come right before the answer to the Debug request sent after it, every time.

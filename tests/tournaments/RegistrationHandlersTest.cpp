@@ -11,7 +11,6 @@
 #include "sessions/TableHandlers.h"
 #include "support/CapturedLog.h"
 #include "support/TestRingGame.h"
-#include "support/TestTournament.h"
 #include "tournaments/TourneyWorld.h"
 
 namespace {
@@ -150,8 +149,13 @@ TEST_F(RegistrationHandlers, StartNowAndStartCodes) {
   EXPECT_EQ(text(In("StartCode", {{"Table", "Cup"}, {"Type", "T"}, {"Code", "x"}})), "Start Code is incorrect.");
   EXPECT_EQ(t->StartReason(), srNone);
   Handle(HandleStartCode, s, In("StartCode", {{"Table", "Cup"}, {"Type", "T"}, {"Code", " 4242 "}}));
-  EXPECT_TRUE(Answers(s).empty());
-  EXPECT_EQ(t->StartReason(), srCode);
+  // The code starts the run: both players are seated.
+  TourneyWorld::WaitFor([&] { return t->GameStatus() != tsRegistering; });
+  EXPECT_EQ(t->Entrants(), 2);
+  EXPECT_EQ(t->PlayersRemaining(), 2);
+  t->StopGame("test");
+  ASSERT_TRUE(t->WaitClosed(60000));
+  (void)Answers(s);
   plain->StopGame("test");
   ASSERT_TRUE(plain->WaitClosed(60000));
 
@@ -176,22 +180,19 @@ TEST_F(RegistrationHandlers, ARingGameRegistrationCarriesTheAddressAndTableReque
   EXPECT_EQ(ring->QueuedCommands(), (std::vector<std::string>{"Command=Register|Player=alice|IP=10.0.0.1|Lang=0",
                                                               "Command=Unregister|Player=alice|Lang=0"}));
 
-  // Tournament tables come with the run: a stand-in tournament holds one here.
-  auto* stand = new TestTournament("Final");
-  TestTourneyTable& table = stand->AddTable();
-  stand->Resign = false;
-  ASSERT_TRUE(TournamentList->AddKeyObject("Final", stand));
+  // A tournament's table 1 takes the table requests.
+  RecordingTournament* final = w.Online<RecordingTournament>("Final", {{"CanResign", "No"}});
   const std::string name = "Final - Table 1";
   Handle(HandleResignTournament, s, In("ResignTournament", {{"Table", name}}));
-  EXPECT_TRUE(table.QueuedCommands().empty()) << "no resigning where the tournament does not allow it";
-  stand->Resign = true;
+  EXPECT_TRUE(final->TableCommands().empty()) << "no resigning where the tournament does not allow it";
+  final->SetCanResign(true);
   Handle(HandleResignTournament, s, In("ResignTournament", {{"Table", name}}));
   Handle(HandleEndBreakRequest, s, In("EndBreakRequest", {{"Table", name}, {"Checked", "Yes"}}));
   Handle(HandleICMChopRequest, s, In("ICMChopRequest", {{"Table", name}, {"Checked", "No"}}));
   Handle(HandleICMChopSelect, s, In("ICMChopSelect", {{"Table", name}, {"Select", "2"}}));
   Handle(HandleICMChopSelect, s, In("ICMChopSelect", {{"Table", name}, {"Select", "2|Player=bob"}}));
   Handle(HandleEndBreakRequest, s, In("EndBreakRequest", {{"Table", "Final - Table 9"}, {"Checked", "Yes"}}));
-  EXPECT_EQ(table.QueuedCommands(),
+  EXPECT_EQ(final->TableCommands(),
             (std::vector<std::string>{"Command=Resign|Player=alice", "Command=EndBreak|Player=alice|Checked=Yes",
                                       "Command=ICMChop|Player=alice|Checked=No",
                                       "Command=ICMChopSelect|Player=alice|Select=2"}));

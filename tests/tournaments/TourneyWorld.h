@@ -5,7 +5,11 @@
 // tournament's thread has finished them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,6 +33,89 @@
 #include "support/TempDir.h"
 #include "tournaments/TTournament.h"
 #include "tournaments/TTrnySettings.h"
+
+// A tournament that records every status it is given (one entry per change) and plays at tables
+// whose hands the test may hold up: a table whose number is in Slow plays a hand that lasts until
+// the test releases it (or the table must stop).
+class RecordingTournament : public TTournament {
+ public:
+  using TTournament::TTournament;
+  // Its tables play hands that read it: they end (held or stuck hands let go) before it goes.
+  ~RecordingTournament() override {
+    Release = true;
+    Shutdown();
+  }
+  void SetGameStatus(TTrnyStatus v) override {
+    {
+      std::lock_guard<std::mutex> g(recordLock_);
+      if (statuses_.empty() || statuses_.back() != v) statuses_.push_back(v);
+    }
+    TTournament::SetGameStatus(v);
+  }
+  std::vector<TTrnyStatus> Statuses() {
+    std::lock_guard<std::mutex> g(recordLock_);
+    return statuses_;
+  }
+  // The command records queued at its tables.
+  std::vector<std::string> TableCommands() {
+    std::lock_guard<std::mutex> g(recordLock_);
+    return commands_;
+  }
+  // Tables whose hand waits for Release; a table in Throw throws from its hand; no table of the
+  // number NoTable can be made.
+  // A table in Stuck does not end its hand when told to stop, only on Release; the end of a run
+  // waits CloseMs for each table.
+  std::atomic<int> Slow{0}, Throw{0}, NoTable{0}, Stuck{0};
+  std::atomic<int> StuckNow{0};  // the table that is in its stuck hand
+  std::atomic<uint32_t> CloseMs{10000};
+  std::atomic<bool> Release{false};
+  std::atomic<int> HandsStarted{0};
+
+ protected:
+  class HeldTable : public TTourneyTable {
+   public:
+    HeldTable(RecordingTournament& owner, int n) : TTourneyTable(owner, n), owner_(owner) {}
+    // The thread plays this class's hand: it ends before this part of the object goes.
+    ~HeldTable() override {
+      StopThread();
+      JoinThread(60000);
+    }
+
+    // Every command record the sessions queue at the table, then the table's own queue.
+    void QueueAdd(const std::string& command) override {
+      {
+        std::lock_guard<std::mutex> g(owner_.recordLock_);
+        owner_.commands_.push_back(command);
+      }
+      TTourneyTable::QueueAdd(command);
+    }
+
+   protected:
+    void PlayDeal() override {
+      ++owner_.HandsStarted;
+      if (owner_.Throw.load() == TableNum()) throw std::runtime_error("a card fell off the table");
+      while (owner_.Slow.load() == TableNum() && !owner_.Release.load() && !Closing()) WaitCommandReal(1);
+      while (owner_.Stuck.load() == TableNum() && !owner_.Release.load()) {
+        owner_.StuckNow = TableNum();
+        WaitCommandReal(1);
+      }
+      WaitCommandReal(1);
+    }
+
+   private:
+    RecordingTournament& owner_;
+  };
+  uint32_t TableCloseMs() override { return CloseMs.load(); }
+  std::unique_ptr<TTourneyTable> MakeTable(int n) override {
+    if (NoTable.load() == n) throw std::runtime_error("no room for table " + std::to_string(n));
+    return std::make_unique<HeldTable>(*this, n);
+  }
+
+ private:
+  std::mutex recordLock_;
+  std::vector<TTrnyStatus> statuses_;
+  std::vector<std::string> commands_;
+};
 
 class TourneyWorld {
  public:
@@ -57,15 +144,17 @@ class TourneyWorld {
     GlobalVar->SetDataFolder("");
   }
 
-  // A tournament online (its thread running) with the defaults, a buy-in of 10 + 1 and the values given.
-  TTournament* Online(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values = {}) {
+  // A tournament online (its thread running) with the defaults, a buy-in of 10 + 1 and the values
+  // given; T is TTournament or a test's own kind of it.
+  template <class T = TTournament>
+  T* Online(const std::string& id, const std::vector<std::pair<std::string, std::string>>& values = {}) {
     TTrnySettings s;
     s.GameID.Value = id;
     s.BuyIn.Value = "10";
     s.EntryFee.Value = "1";
     for (const auto& [key, value] : values) TTrnySettings::Find(s.PropertyList, key)->Value = value;
     EXPECT_EQ(s.Validate(true), "") << id;
-    auto* t = new TTournament(id, "test");
+    auto* t = new T(id, "test");
     s.SaveTo(*t);
     t->UpdatePackets();
     EXPECT_TRUE(TournamentList->AddKeyObject(id, t));

@@ -1,0 +1,131 @@
+#include "crashreport/ExceptionHooks.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+
+#include "crashreport/ExceptionRouting.h"
+#include "crashreport/ThreadNames.h"
+#include "crashreport/ThreadWalk.h"
+#include "platform/ThreadFrame.h"
+
+namespace {
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr size_t kAltStackSize = 64 * 1024;
+struct sigaction g_previous[sizeof kFaultSignals / sizeof kFaultSignals[0]];
+std::terminate_handler g_previousTerminate = nullptr;
+bool g_installed = false;
+
+thread_local bool t_inFault = false;
+thread_local void* t_altStack = nullptr;
+
+struct AltStackOwner {
+  ~AltStackOwner() {
+    if (!t_altStack) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    ::munmap(t_altStack, kAltStackSize);
+    t_altStack = nullptr;
+  }
+};
+
+// In the failing thread: no allocation and no lock; the request lives on the (alternate) stack.
+void OnFault(int sig, siginfo_t* info, void* context) {
+  const int saved = errno;
+  if (!t_inFault) {
+    t_inFault = true;
+    ExceptionRequest r{};
+    const auto* uc = static_cast<const ucontext_t*>(context);
+    r.ExceptType = TExceptType::etNormal;
+    r.Source = TExceptSource::esSystemExceptionHandler;
+    r.CanContinue = false;
+    r.Signal = sig;
+    r.SignalCode = info ? info->si_code : 0;
+    r.FaultAddress = info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
+    r.Rip = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+    r.Rsp = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
+    r.Rbp = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
+    r.ErrorCode = static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_ERR]);
+    r.ExceptAddr = r.Rip;
+    RouteExceptionRequest(r);
+  }
+  // Then the default action: a fault happens again when the handler returns; a signal that was
+  // sent (abort among them) is sent again and arrives as the handler returns.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  if (!info || info->si_code <= 0 || sig == SIGABRT)
+    ::syscall(SYS_tgkill, ::getpid(), static_cast<pid_t>(::syscall(SYS_gettid)), sig);
+  errno = saved;
+}
+
+[[noreturn]] void OnTerminate() {
+  // An exception that nothing caught, or a terminate of its own: reported, then the abort ends
+  // the process (the abort itself is not reported again).
+  RouteCurrentException(TExceptSource::esBcbAbnormalProgramTermination, false);
+  t_inFault = true;
+  std::abort();
+}
+
+// Every thread the server starts: its own signal stack, and an exception that escapes its function
+// reported and stopped there, so that the process goes on.
+void ThreadFrame(void (*body)(void*), void* arg) {
+  EnsureAlternateSignalStack();
+  AltStackOwner owner;
+  try {
+    body(arg);
+  } catch (...) {
+    RouteCurrentException(TExceptSource::esThreadFrame, true);
+  }
+  AssignThreadName(CurrentThreadId(), "");
+}
+
+}  // namespace
+
+void EnsureAlternateSignalStack() {
+  if (t_altStack) return;
+  void* p = ::mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (p == MAP_FAILED) return;
+  stack_t st{};
+  st.ss_sp = p;
+  st.ss_size = kAltStackSize;
+  if (sigaltstack(&st, nullptr) != 0) {
+    ::munmap(p, kAltStackSize);
+    return;
+  }
+  t_altStack = p;
+}
+
+void InstallExceptionHooks() {
+  if (g_installed) return;
+  g_installed = true;
+  EnsureAlternateSignalStack();
+  for (size_t i = 0; i < sizeof kFaultSignals / sizeof kFaultSignals[0]; ++i) {
+    struct sigaction sa {};
+    sa.sa_sigaction = &OnFault;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&sa.sa_mask);
+    sigaction(kFaultSignals[i], &sa, &g_previous[i]);
+  }
+  InstallThreadWalkSignal();
+  g_previousTerminate = std::set_terminate(&OnTerminate);
+  platform::SetThreadFrameHook(&ThreadFrame);
+}
+
+void RemoveExceptionHooks() {
+  if (!g_installed) return;
+  g_installed = false;
+  for (size_t i = 0; i < sizeof kFaultSignals / sizeof kFaultSignals[0]; ++i)
+    sigaction(kFaultSignals[i], &g_previous[i], nullptr);
+  std::set_terminate(g_previousTerminate);
+  platform::SetThreadFrameHook(nullptr);
+}

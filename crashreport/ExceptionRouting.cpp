@@ -1,0 +1,388 @@
+#include "crashreport/ExceptionRouting.h"
+
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <typeinfo>
+#include <vector>
+
+#include "crashreport/BugReport.h"
+#include "crashreport/CallStack.h"
+#include "crashreport/ModuleList.h"
+#include "crashreport/ProcessTools.h"
+#include "crashreport/StackText.h"
+#include "crashreport/StackWalker.h"
+#include "crashreport/TextTools.h"
+#include "crashreport/TraceExport.h"
+#include "crashreport/ThreadNames.h"
+#include "crashreport/ThreadWalk.h"
+#include "platform/Futex.h"
+#include "platform/ShellFolders.h"
+#include "platform/ThreadName.h"
+
+namespace {
+
+int g_pipe[2] = {-1, -1};
+std::atomic<uint32_t> g_threadId{0};
+std::thread* g_thread = nullptr;  // never destroyed: a joinable thread at exit would end the process
+
+std::mutex g_fileLock;
+std::string& ReportFile() {
+  static auto* file = new std::string;
+  return *file;
+}
+
+std::mutex g_handlersLock;
+struct Handler {
+  TExceptEvent event;
+  TExceptPhase phase;
+};
+std::map<int, Handler>& Handlers() {
+  static auto* handlers = new std::map<int, Handler>;
+  return *handlers;
+}
+int g_nextHandler = 1;
+
+std::mutex g_timesLock;
+int64_t g_times[10] = {};
+
+std::string SignalText(const ExceptionRequest& r) {
+  TModule module;
+  const std::string in = ModuleOfAddress(r.ExceptAddr, module) ? " in module '" + module.FileName + "'" : "";
+  switch (r.Signal) {
+    case SIGSEGV:
+    case SIGBUS:
+      return "Access violation at address " + FormatHex(r.ExceptAddr) + in + ". " + ((r.ErrorCode & 2) ? "Write" : "Read") +
+             " of address " + FormatHex(r.FaultAddress);
+    case SIGFPE:
+      switch (r.SignalCode) {
+        case FPE_INTDIV: return "Division by zero";
+        case FPE_INTOVF: return "Integer overflow";
+        case FPE_FLTDIV: return "Floating point division by zero";
+        case FPE_FLTOVF: return "Floating point overflow";
+        case FPE_FLTUND: return "Floating point underflow";
+        default: return "Invalid floating point operation";
+      }
+    case SIGILL: return "Privileged instruction";
+    case SIGABRT: return "Abnormal program termination";
+    default: return "External exception " + FormatHex(static_cast<uintptr_t>(r.Signal));
+  }
+}
+
+const char* SignalClass(int sig) {
+  switch (sig) {
+    case SIGSEGV: return "EAccessViolation (SIGSEGV)";
+    case SIGBUS: return "EAccessViolation (SIGBUS)";
+    case SIGFPE: return "EZeroDivide (SIGFPE)";
+    case SIGILL: return "EPrivilege (SIGILL)";
+    case SIGABRT: return "BcbTermination (SIGABRT)";
+    default: return "EExternalException";
+  }
+}
+
+const char* SourceName(TExceptSource s) {
+  switch (s) {
+    case TExceptSource::esThreadFrame: return "thread frame";
+    case TExceptSource::esBcbAbnormalProgramTermination: return "terminate";
+    case TExceptSource::esSystemExceptionHandler: return "signal handler";
+    case TExceptSource::esManual: return "manual";
+    case TExceptSource::esHidden: return "hidden";
+    default: return "other";
+  }
+}
+
+std::string ThreadText(uint32_t id) {
+  std::string name;
+  // The registry may be held by the thread that failed: ask with a time limit.
+  if (TryThreadName(id, name, 50) && !name.empty() && name != "-") return name + " (" + FormatHex(id) + ")";
+  return "thread " + FormatHex(id);
+}
+
+std::string Indented(const std::string& text) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    out += "  " + text.substr(start, end - start) + "\r\n";
+    start = end + 2;
+  }
+  return out;
+}
+
+std::string ComposeReport(const ExceptionRequest& r) {
+  std::string text = "Exception report\r\n";
+  text += "Date/time: " + LocalTimeText() + "\r\n";
+  text += "Executable: " + platform::ExecutablePath() + "\r\n";
+  text += "Process ID: " + std::to_string(::getpid()) + "\r\n";
+  text += "Exception class: " + std::string(r.Signal ? SignalClass(r.Signal) : r.ClassName) + "\r\n";
+  text += "Exception message: " + (r.Signal ? SignalText(r) : std::string(r.Message)) + "\r\n";
+  text += "Exception address: " + AddressText(r.ExceptAddr) + "\r\n";
+  text += "Source: " + std::string(SourceName(r.Source)) + "\r\n";
+  text += "Thread: " + ThreadText(r.CallingThreadId) + "\r\n";
+  text += "Call stack:\r\n";
+  if (r.Signal) {
+    TraceStackOptions options;
+    options.currentAddr = r.Rip;
+    options.isException = true;
+    options.stackBottom = r.Rsp;
+    options.stackTop = StackTopOf(r.Rsp);
+    options.framePointer = r.Rbp;
+    text += Indented(TraceStack(options).Text);
+  } else if (r.Frames && r.FrameCount > 0) {
+    text += Indented(CallstackText(std::vector<void*>(const_cast<void**>(r.Frames), const_cast<void**>(r.Frames) + r.FrameCount)));
+  }
+  text += "\r\n" + AllThreadsReportText({r.CallingThreadId, ExceptionThreadId()});
+  return text;
+}
+
+void SaveReport(const std::string& report) {
+  std::lock_guard<std::mutex> lock(g_fileLock);
+  const std::string path = BugReportFile();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    const std::string block = report + "\r\n";
+    size_t done = 0;
+    while (done < block.size()) {
+      const ssize_t n = ::write(fd, block.data() + done, block.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+  }
+  const std::string line = "An exception was reported in " + path + "\n";
+  ssize_t ignored = ::write(2, line.data(), line.size());
+  (void)ignored;
+}
+
+void HandleExceptionRequest(const ExceptionRequest& r) {
+  try {
+    ReleaseMemoryInsurance();
+    ClearReportTempFolder();  // what the previous report left there
+    {
+      std::lock_guard<std::mutex> lock(g_timesLock);
+      for (int i = 9; i > 0; --i) g_times[i] = g_times[i - 1];
+      g_times[0] = UtcSeconds();
+    }
+    const std::string report = ComposeReport(r);
+    std::vector<Handler> handlers;
+    {
+      std::lock_guard<std::mutex> lock(g_handlersLock);
+      for (const auto& [id, h] : Handlers()) handlers.push_back(h);
+    }
+    bool handled = false;
+    for (TExceptPhase phase : {TExceptPhase::epQuickFiltering, TExceptPhase::epMainPhase, TExceptPhase::epPostProcessing})
+      for (const Handler& h : handlers) {
+        if (handled || h.phase != phase) continue;
+        try {
+          h.event(report, handled);
+        } catch (...) {
+        }
+      }
+    // The automatic save: every exception's report is appended to the file.
+    SaveReport(report);
+    if (r.ReportOut) *r.ReportOut = report;
+    ReserveMemoryInsurance();
+  } catch (...) {
+  }
+}
+
+void ExceptionThreadMain() {
+  g_threadId.store(platform::CurrentThreadId());
+  AssignThreadName(g_threadId.load(), "zubExcept - HandleExceptionThread");
+  for (;;) {
+    ExceptionRequest r;
+    size_t got = 0;
+    while (got < sizeof r) {
+      const ssize_t n = ::read(g_pipe[0], reinterpret_cast<char*>(&r) + got, sizeof r - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      got += static_cast<size_t>(n);
+    }
+    if (!r.Done) break;  // the stop sentinel
+    if (r.TraceRequest) {
+      StartTraceThread(r.TraceLimit);  // in a thread of its own: the report walks this one too
+    } else {
+      HandleExceptionRequest(r);
+    }
+    r.Done->store(1);
+    platform::FutexWake(*r.Done);
+  }
+  AssignThreadName(platform::CurrentThreadId(), "");
+}
+
+// The reserve: four regions of 4 MB only reserved and four of 512 KB committed, none accessible.
+std::mutex g_reserveLock;
+void* g_reserve[8] = {};
+
+}  // namespace
+
+void RouteExceptionRequest(ExceptionRequest& request) {
+  const auto self = static_cast<uint32_t>(::syscall(SYS_gettid));
+  if (self == g_threadId.load()) return;  // an exception of the handling thread itself is ignored
+  std::atomic<uint32_t> done{0};
+  request.Done = &done;
+  request.CallingThreadId = self;
+  if (g_pipe[1] >= 0 && g_threadId.load() != 0 &&
+      ::write(g_pipe[1], &request, sizeof request) == static_cast<ssize_t>(sizeof request)) {
+    // A report that takes longer than this (the allocator held by a thread that stands still)
+    // lets the thread go on, or end with its signal.
+    for (int waited = 0; done.load() == 0 && waited < 30000; waited += 100) platform::FutexWait(done, 0, 100);
+    return;
+  }
+  if (request.Signal == 0) HandleExceptionRequest(request);  // no handling thread: in place
+}
+
+void RouteCurrentException(TExceptSource source, bool canContinue) {
+  try {
+    ExceptionRequest r{};
+    r.ExceptType = TExceptType::etNormal;
+    r.Source = source;
+    r.CanContinue = canContinue;
+    std::string className = "Unknown", message = "Unknown";
+    if (std::exception_ptr p = std::current_exception()) {
+      try {
+        std::rethrow_exception(p);
+      } catch (const std::exception& e) {
+        className = DemangledTypeName(typeid(e).name());
+        message = e.what();
+      } catch (...) {
+        if (const std::type_info* t = abi::__cxa_current_exception_type()) className = DemangledTypeName(t->name());
+      }
+    }
+    std::snprintf(r.ClassName, sizeof r.ClassName, "%s", className.c_str());
+    std::snprintf(r.Message, sizeof r.Message, "%s", message.c_str());
+    std::vector<void*> frames = CurrentThrowFrames();
+    r.Frames = frames.data();
+    r.FrameCount = static_cast<int>(frames.size());
+    r.ExceptAddr = frames.empty() ? 0 : reinterpret_cast<uintptr_t>(frames[0]);
+    RouteExceptionRequest(r);
+  } catch (...) {
+  }
+}
+
+void StartExceptionThread() {
+  if (g_thread) return;
+  if (::pipe2(g_pipe, O_CLOEXEC) != 0) return;
+  // The handling thread takes no asynchronous signal (a stop signal must reach the process's
+  // watcher, not end the process here): it starts with all of them blocked but the faults and
+  // the walk's.
+  sigset_t all, previous;
+  sigfillset(&all);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, ThreadWalkSignal()}) sigdelset(&all, sig);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  g_thread = new std::thread(&ExceptionThreadMain);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  g_thread->detach();
+  for (int i = 0; i < 1000 && g_threadId.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ReserveMemoryInsurance();
+}
+
+void StopExceptionThread() {
+  if (!g_thread) return;
+  ExceptionRequest stop{};
+  ssize_t ignored = ::write(g_pipe[1], &stop, sizeof stop);
+  (void)ignored;
+  for (int i = 0; i < 500 && platform::ThreadExists(g_threadId.load()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  delete g_thread;
+  g_thread = nullptr;
+  ::close(g_pipe[0]);
+  ::close(g_pipe[1]);
+  g_pipe[0] = g_pipe[1] = -1;
+  g_threadId.store(0);
+  ReleaseMemoryInsurance();
+}
+
+uint32_t ExceptionThreadId() { return g_threadId.load(); }
+
+void SetBugReportFile(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_fileLock);
+  ReportFile() = path;
+}
+
+std::string BugReportFile() {
+  if (ReportFile().empty()) {
+    const std::string exe = platform::ExecutablePath();
+    return exe.substr(0, exe.find_last_of('/') + 1) + "bugreport.txt";
+  }
+  return ReportFile();
+}
+
+int RegisterExceptionHandler(TExceptEvent handler, TExceptPhase phase) {
+  std::lock_guard<std::mutex> lock(g_handlersLock);
+  const int id = g_nextHandler++;
+  Handlers()[id] = Handler{std::move(handler), phase};
+  return id;
+}
+
+void UnregisterExceptionHandler(int id) {
+  std::lock_guard<std::mutex> lock(g_handlersLock);
+  Handlers().erase(id);
+}
+
+void RecentExceptionTimes(int64_t out[10]) {
+  std::lock_guard<std::mutex> lock(g_timesLock);
+  std::memcpy(out, g_times, sizeof g_times);
+}
+
+void SetRecentExceptionTimes(const int64_t times[10]) {
+  std::lock_guard<std::mutex> lock(g_timesLock);
+  std::memcpy(g_times, times, sizeof g_times);
+}
+
+bool PostTraceRequest(int32_t sizeLimit) {
+  static std::atomic<uint32_t> ignoredDone{0};  // nobody waits for a trace
+  ExceptionRequest r{};
+  r.Done = &ignoredDone;
+  r.TraceRequest = true;
+  r.TraceLimit = sizeLimit;
+  return g_pipe[1] >= 0 && g_threadId.load() != 0 &&
+         ::write(g_pipe[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+}
+
+int64_t UtcSeconds() {
+  // Seconds from 1601-01-01 to 1970-01-01.
+  return static_cast<int64_t>(std::time(nullptr)) + 11644473600LL;
+}
+
+bool AutoActionDue(int value) {
+  if (value <= 0) return false;
+  if (value == 1) return true;
+  int64_t times[10];
+  RecentExceptionTimes(times);
+  const int64_t now = UtcSeconds();
+  for (int64_t t : times)
+    if (t == 0 || now - t > value) return false;
+  return true;
+}
+
+void ReserveMemoryInsurance() {
+  std::lock_guard<std::mutex> lock(g_reserveLock);
+  if (g_reserve[0]) return;
+  for (int i = 0; i < 8; ++i) {
+    const size_t size = i < 4 ? 0x400000 : 0x80000;
+    void* p = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | (i < 4 ? MAP_NORESERVE : 0), -1, 0);
+    g_reserve[i] = p == MAP_FAILED ? nullptr : p;
+  }
+}
+
+void ReleaseMemoryInsurance() {
+  std::lock_guard<std::mutex> lock(g_reserveLock);
+  for (int i = 0; i < 8; ++i) {
+    if (g_reserve[i]) ::munmap(g_reserve[i], i < 4 ? 0x400000 : 0x80000);
+    g_reserve[i] = nullptr;
+  }
+}

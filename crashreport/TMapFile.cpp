@@ -1,0 +1,396 @@
+#include "crashreport/TMapFile.h"
+
+#include <cxxabi.h>
+#include <dwarf.h>
+#include <elfutils/libdw.h>
+#include <fcntl.h>
+#include <gelf.h>
+#include <libelf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "crashreport/CompactSymbols.h"
+#include "crashreport/ModuleList.h"
+
+namespace {
+
+std::string Demangle(const char* name) {
+  if (!name) return std::string();
+  int status = 0;
+  char* out = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+  std::string result = status == 0 && out ? out : name;
+  std::free(out);
+  return result;
+}
+
+// Source paths are kept as their last two parts ("service/GameServer.cpp"): enough to find the
+// file, short enough for a column.
+std::string ShortSourcePath(const char* path) {
+  if (!path || !*path) return std::string();
+  std::string p(path);
+  const size_t last = p.find_last_of('/');
+  if (last == std::string::npos || last == 0) return p;
+  const size_t before = p.find_last_of('/', last - 1);
+  return before == std::string::npos ? p : p.substr(before + 1);
+}
+
+}  // namespace
+
+// The module file kept open while its lines are loaded one compile unit at a time.
+struct TMapFile::Dwarf {
+  int fd = -1;
+  Elf* elf = nullptr;
+  ::Dwarf* dw = nullptr;
+  std::vector<Dwarf_Off> segmentUnit;  // per segment: the offset of its compile unit's DIE
+  ~Dwarf() {
+    if (dw) dwarf_end(dw);
+    if (elf) elf_end(elf);
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::unique_ptr<TMapFile> TMapFile::FromModule(const std::string& moduleFileName, uintptr_t bias) {
+  auto map = std::make_unique<TMapFile>();
+  auto d = std::make_shared<Dwarf>();
+  elf_version(EV_CURRENT);
+  d->fd = ::open(moduleFileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (d->fd < 0) return map;
+  d->elf = elf_begin(d->fd, ELF_C_READ_MMAP, nullptr);
+  if (!d->elf) return map;
+
+  // Publics: the full symbol table when the file has one, else the dynamic one.
+  Elf_Scn* chosen = nullptr;
+  for (Elf_Scn* scn = elf_nextscn(d->elf, nullptr); scn; scn = elf_nextscn(d->elf, scn)) {
+    GElf_Shdr sh;
+    if (!gelf_getshdr(scn, &sh)) continue;
+    if (sh.sh_type == SHT_SYMTAB) chosen = scn;
+    if (sh.sh_type == SHT_DYNSYM && !chosen) chosen = scn;
+  }
+  if (chosen) {
+    GElf_Shdr sh;
+    gelf_getshdr(chosen, &sh);
+    Elf_Data* data = elf_getdata(chosen, nullptr);
+    const size_t count = sh.sh_entsize ? sh.sh_size / sh.sh_entsize : 0;
+    for (size_t i = 0; data && i < count; ++i) {
+      GElf_Sym sym;
+      if (!gelf_getsym(data, static_cast<int>(i), &sym)) continue;
+      const int type = GELF_ST_TYPE(sym.st_info);
+      if ((type != STT_FUNC && type != STT_GNU_IFUNC) || sym.st_value == 0 || sym.st_shndx == SHN_UNDEF) continue;
+      const char* name = elf_strptr(d->elf, sh.sh_link, sym.st_name);
+      if (!name || !*name) continue;
+      map->AddPublic(TMfPublic{true, Demangle(name), sym.st_value, sym.st_size});
+    }
+  }
+
+  // Segments: the address ranges of each compile unit, named by its source file.
+  d->dw = dwarf_begin_elf(d->elf, DWARF_C_READ, nullptr);
+  if (d->dw) {
+    Dwarf_Off offset = 0, next = 0;
+    size_t headerSize = 0;
+    while (dwarf_nextcu(d->dw, offset, &next, &headerSize, nullptr, nullptr, nullptr) == 0) {
+      Dwarf_Die cu;
+      if (dwarf_offdie(d->dw, offset + headerSize, &cu)) {
+        const std::string unit = ShortSourcePath(dwarf_diename(&cu));
+        Dwarf_Addr base = 0, start = 0, end = 0;
+        ptrdiff_t it = 0;
+        while ((it = dwarf_ranges(&cu, it, &base, &start, &end)) > 0) {
+          if (end <= start) continue;
+          map->AddSegment(TMfSegment{true, start, static_cast<uint32_t>(end - start), unit, true});
+          d->segmentUnit.push_back(offset + headerSize);
+        }
+      }
+      offset = next;
+    }
+  }
+  map->dwarf_ = d;
+  map->Finish(bias, moduleFileName);
+  return map;
+}
+
+std::unique_ptr<TMapFile> TMapFile::FromLinkerMap(const std::string& mapText, uintptr_t bias) {
+  auto map = std::make_unique<TMapFile>();
+  const size_t body = mapText.find("Linker script and memory map");
+  if (body == std::string::npos) return map;
+  std::istringstream in(mapText.substr(body));
+  std::string line, pendingSection;
+  bool inCode = false;
+  auto hex = [](const std::string& word, uint64_t& value) {
+    if (word.size() < 3 || word.compare(0, 2, "0x") != 0) return false;
+    char* end = nullptr;
+    value = std::strtoull(word.c_str() + 2, &end, 16);
+    return end && *end == '\0';
+  };
+  // A code section named by its object file (an archive member keeps its archive's name). With
+  // a section per function (".text.NAME") the section names the function, the static ones too,
+  // which the map lists under no symbol.
+  auto addSection = [&map](const std::string& section, uint64_t address, uint64_t size, std::string unit) {
+    if (const size_t slash = unit.find_last_of('/'); slash != std::string::npos && unit.find('(') > slash)
+      unit = unit.substr(slash + 1);
+    map->AddSegment(TMfSegment{true, address, static_cast<uint32_t>(size), unit, false});
+    std::string function = section.size() > 6 ? section.substr(6) : std::string();
+    for (const char* kind : {"unlikely.", "startup.", "hot.", "exit."})
+      if (function.rfind(kind, 0) == 0) function = function.substr(std::strlen(kind));
+    if (!function.empty()) map->AddPublic(TMfPublic{true, Demangle(function.c_str()), address, size});
+  };
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] != ' ') {  // an output section or the script's own lines
+      inCode = false;
+      pendingSection.clear();
+      continue;
+    }
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.empty()) continue;
+    uint64_t address = 0, size = 0;
+    if (line[1] == '.' || line[1] == '*' || line[1] == 'C') {
+      // An input section: " .text  0xADDR  0xSIZE  file", its name alone on a line when long.
+      if (w.size() == 1) {
+        pendingSection = w[0];
+        continue;
+      }
+      pendingSection.clear();
+      inCode = w[0].rfind(".text", 0) == 0 && w.size() >= 4 && hex(w[1], address) && hex(w[2], size) && size > 0;
+      if (inCode) addSection(w[0], address, size, line.substr(line.find(w[3])));
+      continue;
+    }
+    if (!pendingSection.empty() && w.size() >= 3 && hex(w[0], address) && hex(w[1], size)) {
+      // The second line of a long-named input section.
+      inCode = pendingSection.rfind(".text", 0) == 0 && size > 0;
+      if (inCode) addSection(pendingSection, address, size, line.substr(line.find(w[2])));
+      pendingSection.clear();
+      continue;
+    }
+    // A symbol of the section above: "                0xADDR                name".
+    if (inCode && w.size() >= 2 && hex(w[0], address) && address != 0) {
+      const std::string name = line.substr(line.find(w[1]));
+      map->AddPublic(TMfPublic{true, Demangle(name.c_str()), address, 0});
+    }
+  }
+  if (map->segments_.empty()) return std::make_unique<TMapFile>();
+  map->Finish(bias, std::string());
+  return map;
+}
+
+std::unique_ptr<TMapFile> TMapFile::FromCompact(const std::string& compactText, uintptr_t bias) {
+  auto map = std::make_unique<TMapFile>();
+  if (compactText.empty() || !ImportCompactSymbols(compactText, *map)) return std::make_unique<TMapFile>();
+  map->Finish(bias, std::string());
+  return map;
+}
+
+void TMapFile::Finish(uintptr_t bias, const std::string& moduleFileName) {
+  bias_ = bias;
+  moduleFileName_ = moduleFileName;
+  std::stable_sort(publics_.begin(), publics_.end(),
+                   [](const TMfPublic& a, const TMfPublic& b) { return a.Address < b.Address; });
+  // One public per address: the first seen (the symbol table lists the global name first).
+  publics_.erase(std::unique(publics_.begin(), publics_.end(),
+                             [](const TMfPublic& a, const TMfPublic& b) { return a.Address == b.Address; }),
+                 publics_.end());
+  // Segments keep their unit's line loader beside them while being sorted.
+  std::vector<size_t> order(segments_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [this](size_t a, size_t b) { return segments_[a].StartAddress < segments_[b].StartAddress; });
+  std::vector<TMfSegment> sorted;
+  std::vector<Dwarf_Off> units;
+  for (size_t i : order) {
+    sorted.push_back(segments_[i]);
+    if (dwarf_ && i < dwarf_->segmentUnit.size()) units.push_back(dwarf_->segmentUnit[i]);
+  }
+  segments_ = std::move(sorted);
+  if (dwarf_) dwarf_->segmentUnit = std::move(units);
+  rows_.reserve(lines_.size());
+  for (size_t i = 0; i < lines_.size(); ++i)
+    rows_.push_back(Row{lines_[i].Address, lines_[i].Line, i < lineFiles_.size() ? lineFiles_[i] : uint16_t(0)});
+  lines_.clear();
+  lineFiles_.clear();
+  std::stable_sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.address < b.address; });
+  segmentLoaded_.assign(segments_.size(), dwarf_ && dwarf_->dw ? 0 : 1);
+  valid_ = !publics_.empty() || !segments_.empty() || !rows_.empty();
+}
+
+void TMapFile::LoadLinesOf(size_t segmentIndex) const {
+  if (segmentIndex >= segmentLoaded_.size() || segmentLoaded_[segmentIndex]) return;
+  const Dwarf_Off unitOffset = dwarf_->segmentUnit[segmentIndex];
+  for (size_t i = 0; i < segmentLoaded_.size(); ++i)
+    if (dwarf_->segmentUnit[i] == unitOffset) segmentLoaded_[i] = 1;
+  Dwarf_Die cu;
+  if (!dwarf_offdie(dwarf_->dw, unitOffset, &cu)) return;
+  Dwarf_Lines* lines = nullptr;
+  size_t count = 0;
+  if (dwarf_getsrclines(&cu, &lines, &count) != 0) return;
+  const size_t before = rows_.size();
+  std::map<std::string, uint16_t> fileIndex;
+  for (size_t i = 0; i < files_.size(); ++i) fileIndex[files_[i]] = static_cast<uint16_t>(i);
+  for (size_t i = 0; i < count; ++i) {
+    Dwarf_Line* line = dwarf_onesrcline(lines, i);
+    Dwarf_Addr addr = 0;
+    int lineNo = 0;
+    bool end = false;
+    if (!line || dwarf_lineaddr(line, &addr) != 0 || dwarf_lineno(line, &lineNo) != 0) continue;
+    dwarf_lineendsequence(line, &end);
+    if (end || lineNo <= 0) continue;
+    const std::string file = ShortSourcePath(dwarf_linesrc(line, nullptr, nullptr));
+    auto [it, added] = fileIndex.emplace(file, static_cast<uint16_t>(files_.size()));
+    if (added) files_.push_back(file);
+    rows_.push_back(Row{addr, lineNo, it->second});
+  }
+  std::stable_sort(rows_.begin() + static_cast<ptrdiff_t>(before), rows_.end(),
+                   [](const Row& a, const Row& b) { return a.address < b.address; });
+  std::inplace_merge(rows_.begin(), rows_.begin() + static_cast<ptrdiff_t>(before), rows_.end(),
+                     [](const Row& a, const Row& b) { return a.address < b.address; });
+}
+
+const TMfPublic* TMapFile::FindPublic(uintptr_t address) const {
+  if (address < bias_) return nullptr;
+  const uint64_t off = address - bias_;
+  auto it = std::upper_bound(publics_.begin(), publics_.end(), off,
+                             [](uint64_t v, const TMfPublic& p) { return v < p.Address; });
+  if (it == publics_.begin()) return nullptr;
+  --it;
+  if (it->Size > 0 && off >= it->Address + it->Size) return nullptr;
+  return &*it;
+}
+
+const TMfPublic* TMapFile::FindPublicByName(const std::string& name) const {
+  for (const TMfPublic& p : publics_)
+    if (p.Name == name) return &p;
+  return nullptr;
+}
+
+const TMfSegment* TMapFile::FindSegment(uintptr_t address) const {
+  if (address < bias_) return nullptr;
+  const uint64_t off = address - bias_;
+  auto it = std::upper_bound(segments_.begin(), segments_.end(), off,
+                             [](uint64_t v, const TMfSegment& s) { return v < s.StartAddress; });
+  if (it == segments_.begin()) return nullptr;
+  --it;
+  return off < it->StartAddress + it->Length ? &*it : nullptr;
+}
+
+const TMapFile::Row* TMapFile::FindRow(uintptr_t address, uintptr_t* next) const {
+  const TMfSegment* seg = FindSegment(address);
+  if (!seg) return nullptr;
+  LoadLinesOf(static_cast<size_t>(seg - segments_.data()));
+  const uint64_t off = address - bias_;
+  auto it = std::upper_bound(rows_.begin(), rows_.end(), off, [](uint64_t v, const Row& r) { return v < r.address; });
+  if (next) *next = it == rows_.end() ? 0 : static_cast<uintptr_t>(it->address + bias_);
+  if (it == rows_.begin()) return nullptr;
+  --it;
+  if (it->address < seg->StartAddress) return nullptr;
+  return &*it;
+}
+
+int TMapFile::FindLine(uintptr_t address, uintptr_t* next) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  const Row* row = FindRow(address, next);
+  return row ? row->line : 0;
+}
+
+std::string TMapFile::FindLineFile(uintptr_t address) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  const Row* row = FindRow(address, nullptr);
+  return row && row->file < files_.size() ? files_[row->file] : std::string();
+}
+
+std::vector<TMfLine> TMapFile::AllLines() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  for (size_t i = 0; i < segments_.size(); ++i) LoadLinesOf(i);
+  std::vector<TMfLine> all;
+  all.reserve(rows_.size());
+  for (const Row& r : rows_) all.push_back(TMfLine{r.line, r.address});
+  return all;
+}
+
+namespace {
+
+struct CacheEntry {
+  std::unique_ptr<TMapFile> map;
+  time_t fileTime = 0;
+  std::chrono::steady_clock::time_point checked;
+};
+std::mutex g_cacheLock;
+std::map<std::pair<std::string, uintptr_t>, CacheEntry>& Cache() {
+  static auto* cache = new std::map<std::pair<std::string, uintptr_t>, CacheEntry>;  // lives to the end
+  return *cache;
+}
+
+time_t FileTime(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mtime : 0;
+}
+
+}  // namespace
+
+const TMapFile* MapFileOfAddress(uintptr_t address) {
+  TModule module;
+  if (!ModuleOfAddress(address, module)) return nullptr;
+  std::lock_guard<std::mutex> lock(g_cacheLock);
+  auto& cache = Cache();
+  const auto key = std::make_pair(module.Path, module.Handle);
+  auto it = cache.find(key);
+  const auto now = std::chrono::steady_clock::now();
+  if (it != cache.end() && now - it->second.checked > std::chrono::seconds(1)) {
+    // A module file replaced on disk since its table was read is read again (checked once a second).
+    it->second.checked = now;
+    if (FileTime(module.Path) != it->second.fileTime) {
+      // The old table stays alive: a caller may still hold it.
+      static auto* retired = new std::vector<std::unique_ptr<TMapFile>>;
+      retired->push_back(std::move(it->second.map));
+      cache.erase(it);
+      it = cache.end();
+    }
+  }
+  if (it == cache.end()) {
+    CacheEntry entry;
+    entry.fileTime = FileTime(module.Path);
+    entry.checked = now;
+    // A compact symbol file beside the module ("NAME.zub") is preferred when it is valid.
+    entry.map = TMapFile::FromCompact(ReadCompactFileBeside(module.Path), module.Handle);
+    if (!entry.map->Valid()) entry.map = TMapFile::FromModule(module.Path, module.Handle);
+    // A module without debugging information: a linker map beside it ("NAME.map") names its
+    // object files and functions.
+    if (!entry.map->Valid() || entry.map->Segments().empty()) {
+      std::ifstream file(module.Path + ".map", std::ios::binary);
+      if (file) {
+        std::ostringstream text;
+        text << file.rdbuf();
+        auto fromMap = TMapFile::FromLinkerMap(text.str(), module.Handle);
+        if (fromMap->Valid()) entry.map = std::move(fromMap);
+      }
+    }
+    it = cache.emplace(key, std::move(entry)).first;
+  }
+  return it->second.map.get();
+}
+
+bool ModuleSymbolsOf(uintptr_t address, ModuleSymbols& out) {
+  out = ModuleSymbols();
+  TModule module;
+  if (!ModuleOfAddress(address, module)) return false;
+  out.ModuleName = module.FileName;
+  const TMapFile* map = MapFileOfAddress(address);
+  if (!map || !map->Valid()) return false;
+  if (const TMfSegment* seg = map->FindSegment(address)) out.Unit = seg->Unit_;
+  out.Line = map->FindLine(address);
+  const std::string lineFile = out.Line > 0 ? map->FindLineFile(address) : std::string();
+  if (!lineFile.empty()) out.Unit = lineFile;
+  if (const TMfPublic* p = map->FindPublic(address)) {
+    out.FunctionStart = static_cast<uintptr_t>(p->Address + map->Bias());
+    out.FunctionName = p->Name;
+    out.FunctionLine = map->FindLine(out.FunctionStart);
+  }
+  return true;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// One table of a running tournament: the cash table's engine (TRingGame) played on tournament
+// terms, type "T": whole chips (SmallestChip 1), no rake, no straddle, no waiting list, every
+// seated player dealt in whether he sits out or not, the stakes taken from the tournament's level
+// at the start of each hand. Its id is the tournament's GameID + " - Table " + its number.
+//
+// The tournament owns it (slots 1 to 100) and its players (TTourneyPlayer); the table refers to
+// them from its seats and its seating queue. Its thread, "DX_TrnyTable (" + id + ")", is started
+// and stopped by the tournament, which joins it (with a bounded wait) before the table is freed or
+// started again; the table's destructor stops and joins a thread still running.
+//
+// Between hands the table holds while the tournament pauses after the hand (OnPause), synchronises
+// its tables (OnSync), takes a break (OnBreak), counts down its start or is paused; the flags tell
+// the tournament that every table has finished its hand. A status change of the tournament wakes
+// the table (WakeCommandEvent), so a hold ends at once.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "games/TourneyTableBase.h"
+#include "tables/TRingGame.h"
+#include "tables/TTourneyPlayer.h"
+#include "tables/TourneyHost.h"
+
+class TTourneyTable : public TRingGame, public TourneyTableBase {
+ public:
+  TTourneyTable(TourneyHost& ATourney, int ATableNum);
+  // Stops and joins a thread that still runs.
+  ~TTourneyTable() override;
+
+  // --- The thread
+  // Starts the thread for a run; false when it could not (a thread of the last run still running,
+  // or none could be made).
+  bool StartThread();
+  // Asks the thread to end and wakes it.
+  void StopThread();
+  // Waits at most timeoutMs of real time for the thread to end and joins it; true when it has ended
+  // (or never ran).
+  bool JoinThread(uint32_t timeoutMs);
+  void WakeCommandEvent();
+  // The thread ended by an error (its players stay seated; the tournament took it out of play).
+  bool Failed() const { return failed_.load(); }
+
+  // --- Properties (each under Lock)
+  bool HasClosed();
+  bool OnBreak() override;
+  bool OnPause();
+  bool OnSync() override;
+  int TableNum();
+  const std::string& GetTableID() const { return tableId_; }
+  std::string TourneyName();
+  // The tournament's seconds left in its level while the table plays that level, else 0.
+  int LevelTimeLeft();
+  // The game's name and its flags (the engine's: Is7Card, IsOmaha, ...).
+  void NewGameType(const std::string& GT);
+
+  // --- Seats and the seating queue
+  // Appends the player to the seating queue and wakes the thread; any thread.
+  void AddNewPlayer(TTourneyPlayer* Player);
+  bool HasQueuedPlayers();
+  // Seats the oldest queued player at the first free seat from UTGPos on; false when the queue is
+  // empty or no seat is free (he then stays queued and the table logs it once).
+  bool SeatQueuedPlayer();
+  // On the table the player leaves (his TableNum already names the new one).
+  void AnnounceMove(TTourneyPlayer* Player);
+  // Direct seat changes: before the run's threads start, or by balancing under the tournament's lock.
+  void AssignSeat(int SeatNum, TTourneyPlayer* Player);
+  void ClearSeat(int SeatNum);
+  bool SeatEmpty(int SeatNum);
+  bool IsSeated(const std::string& Name);
+  TTourneyPlayer* SeatPlayer(int SeatNum);
+  // Occupied seats, plus the queued players unless SeatedOnly.
+  using TRingGame::Players;
+  int Players(bool SeatedOnly);
+  int Players(int which) override { return Players(which == 0); }
+  int GetPlayerCount();
+  // Seats the queued players, then lists the seated ones from UTGPos round the table.
+  void GetPlayerList(std::vector<TTourneyPlayer*>& SeatList);
+  void GetNoShowList(std::vector<TTourneyPlayer*>& SeatList);
+  int UTGPosition() const { return UTGPos; }
+
+  // --- What the sessions read (TourneyTableBase): the engine's
+  using TRingGame::QueueAdd;
+  void QueueAdd(const std::string& command) override { TRingGame::QueueAdd(command); }
+  std::string GetTablePacket() override { return TRingGame::GetTablePacket(); }
+  uint64_t TablePacketVersion() override { return TRingGame::TablePacketVersion(); }
+  std::string GetHandNumber() override { return TRingGame::GetHandNumber(); }
+  std::string GetStakesBanner() override { return TRingGame::GetStakesBanner(); }
+  std::string CurrentGame() override { return TRingGame::CurrentGame(); }
+  std::string ShortType() override { return TRingGame::ShortType(); }
+  std::string ShortLimit() override { return TRingGame::ShortLimit(); }
+  std::string ShortMix() override;
+  void HandHistory(const std::string& line) override { TRingGame::HandHistory(line); }
+  std::string GraphicID() override { return TRingGame::GraphicID(); }
+
+  // Clears the hand state and every seat (the players are not touched); the next hand fetches the
+  // stakes again and starts the button search at seat 1.
+  void ResetTable();
+  void CloseTable() override;
+
+  // The level the table plays (its stakes are the engine's blinds, ante and bring-in) and the
+  // next level's stakes. Level 0 makes the next hand fetch the stakes.
+  int Level = 0;
+  int NextSB = 0, NextBB = 0, NextAnte = 0;
+  int UTGPos = 1;
+  int RoundWinner = 0;
+
+ protected:
+  TourneyHost& Tourney;
+
+  // One pass: the holds before a hand, then the hand (PlayDeal).
+  void PlayHand() override;
+  // The hand from the chop offer on, played when at least two players sit here. The hand's own
+  // flow comes with the tournament's hands; until then a pass waits a second, working the queues.
+  virtual void PlayDeal();
+  std::string ThreadName() override;
+  void ThreadStarting() override;
+  bool KeepPlaying() override;
+  void ReportThreadError(const std::string& message) override;
+  void ReportCloseError(const std::string& message) override;
+  bool Closing() override;
+  void OfferSeats() override;
+  void ApplyAddedChips() override {}
+  // The cash table's own commands mean nothing here (seats and chips are the tournament's).
+  void ProcessSeatRequest(const std::string&, const std::string&, int) override {}
+  void ProcessRegister(const std::string&, const std::string&, int) override {}
+  void ProcessUnregister(const std::string&, int) override {}
+  void ProcessSeatPlayer(const std::string&, TMoney, const std::string&, int) override {}
+  void ProcessUnseatPlayer(const std::string&) override {}
+  void ProcessAddChips(const std::string&, const std::string&, const std::string&) override {}
+  void ProcessStraddle(const std::string&, const std::string&) override {}
+  void ProcessMixedChoice(const std::string&, const std::string&) override {}
+  void ProcessRunItTwice(const std::string&, const std::string&) override {}
+
+ private:
+  // The holds: waits of 100 ms that work no command, ending when the tournament moves on.
+  void HoldWait();
+  void SendLevelTimer(bool pause);
+  void SetFlag(bool& flag, bool value);
+  // The new level's stakes at the start of a hand (and the game of a mixed tournament).
+  void TakeNewLevel();
+  void SystemChat(const TLangSlots& texts);
+
+  const int tableNum_;
+  const std::string tableId_;
+  std::deque<TTourneyPlayer*> queue_;  // the seating queue (under Lock)
+  RangeArray<TTourneyPlayer*, 1, 10> player_{};
+  bool hasClosed_ = true, onBreak_ = false, onPause_ = false, onSync_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> failed_{false};
+  // A queued player found no seat: logged once until a seat is found again.
+  bool noSeatLogged_ = false;
+};

@@ -1,0 +1,62 @@
+#pragma once
+// What a tournament table asks of the tournament that owns it (`TTournament` implements it, a floor
+// above the tables). Every member takes the tournament's own lock for its work; a table calls them
+// holding no lock of its own (lock order: tournament, then table, then player).
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "base/Money.h"
+#include "games/TournamentList.h"
+
+class TTourneyTable;
+class TTourneyPlayer;
+
+class TourneyHost {
+ public:
+  virtual ~TourneyHost() = default;
+
+  virtual std::string GameID() = 0;
+  virtual TTrnyStatus GameStatus() = 0;
+  // Stores the status and wakes the tournament's thread and every table's.
+  virtual void SetGameStatus(TTrnyStatus v) = 0;
+  // The same only while the status is one of from (in one step: a stop set meanwhile stays); false
+  // when it was another.
+  virtual bool ChangeGameStatus(std::initializer_list<TTrnyStatus> from, TTrnyStatus to) = 0;
+  virtual bool PauseAfterHand() = 0;
+  virtual bool Shootout() = 0;
+  virtual int PlayersRemaining() = 0;
+  virtual int Level() = 0;
+  virtual int TourneyNumber() = 0;
+  virtual int SeatsPerTable() = 0;
+  virtual std::string GraphicID() = 0;
+  // The game being played (a mixed tournament's current game).
+  virtual std::string CurrentGame() = 0;
+  // The current level: its number, blinds, ante, bring-in and game.
+  virtual void GetCurrentBlinds(int& Lv, int& SB, int& BB, int& Ante, int& BI, std::string& CG) = 0;
+  virtual void GetNextBlinds(int& NextSB, int& NextBB, int& NextAnte) = 0;
+  // Seconds left in the current level, never below 0.
+  virtual int TourneyLevelTimer() = 0;
+  // Entries of exactly this name among the players who finished in this run.
+  virtual int AlreadyPlayed(const std::string& Name) = 0;
+
+  // What a newly seated player's window is opened with.
+  virtual std::string ShortMix() = 0;
+  virtual std::string TableColorOn() = 0;
+  virtual std::string TableColorOff() = 0;
+  virtual bool IsSitnGo() = 0;
+  virtual bool PrimaryCurrency() = 0;
+  virtual bool CanResign() = 0;
+  virtual TMoney RebuyCost() = 0;
+  virtual TMoney RebuyFee() = 0;
+  virtual int TurnClock() = 0;
+  virtual int TurnWarning() = 0;
+  virtual int BankClock() = 0;
+  virtual int DisconBank() = 0;
+
+  // Before every hand: moves players between the tables; List gets this table's players, those it
+  // moved away included (their TableNum then names the table they go to).
+  virtual void BalanceTables(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List) = 0;
+  // The table's thread ended by an error in the middle of a run (after its error lines).
+  virtual void TableFailed(TTourneyTable& Table, const std::string& Message) = 0;
+};
