@@ -92,6 +92,9 @@ const std::unordered_map<std::string, Handler, TextHash, TextEqual>& HandlerTabl
       {"RunItTwice", &TPlayerSession::ProcessRunItTwice},
       {"MixedChoice", &TPlayerSession::ProcessMixedChoice},
       {"Suspend", &TPlayerSession::ProcessSuspend},
+      {"Register", &TPlayerSession::ProcessRegister},
+      {"RegisterPay", &TPlayerSession::ProcessRegisterPay},
+      {"Unregister", &TPlayerSession::ProcessUnregister},
       {"NewAccount", &TPlayerSession::ProcessNewAccount},
       {"ChangeAccount", &TPlayerSession::ProcessChangeAccount},
       {"ResendValCode", &TPlayerSession::ProcessResendValCode},
@@ -1109,6 +1112,9 @@ void TPlayerSession::ProcessTableInfo(const TPacket& Packet) { HandleTableInfo(*
 void TPlayerSession::ProcessTableSelect(const TPacket& Packet) { HandleTableSelect(*this, Packet); }
 void TPlayerSession::ProcessGameSelected(const TPacket& Packet) { HandleGameSelected(*this, Packet); }
 void TPlayerSession::ProcessRequestSeat(const TPacket& Packet) { HandleRequestSeat(*this, Packet); }
+void TPlayerSession::ProcessRegister(const TPacket& Packet) { HandleRegister(*this, Packet, false); }
+void TPlayerSession::ProcessRegisterPay(const TPacket& Packet) { HandleRegister(*this, Packet, true); }
+void TPlayerSession::ProcessUnregister(const TPacket& Packet) { HandleUnregister(*this, Packet); }
 void TPlayerSession::ProcessRSVP(const TPacket& Packet) { HandleRSVP(*this, Packet); }
 void TPlayerSession::ProcessLeaveSeat(const TPacket& Packet) { HandleLeaveSeat(*this, Packet); }
 void TPlayerSession::ProcessAddChips(const TPacket& Packet) { HandleAddChips(*this, Packet); }

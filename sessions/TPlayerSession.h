@@ -196,6 +196,9 @@ class TPlayerSession : public DXObject {
   void ProcessRunItTwice(const TPacket& Packet);
   void ProcessMixedChoice(const TPacket& Packet);
   void ProcessSuspend(const TPacket& Packet);
+  void ProcessRegister(const TPacket& Packet);
+  void ProcessRegisterPay(const TPacket& Packet);
+  void ProcessUnregister(const TPacket& Packet);
   // After login: opens the window of every table where the player sits.
   void LoadSeated();
   // Account handlers (sessions/AccountHandlers.h).

@@ -327,6 +327,73 @@ void HandleSuspend(TPlayerSession& s, const TPacket& p) {
   s.SendMessage(LangVars::DialogMessage->Value(lang), notice, "", "");
 }
 
+void HandleRegister(TPlayerSession& s, const TPacket& p, bool pay) {
+  if (!LoggedIn(s)) return;
+  const std::string table = p.Value("Table"), type = p.Value("Type");
+  const std::string player = s.Player();
+  if (type == "R") {
+    RingRef ring = OpenRing(table);
+    if (!ring || ring->GameStatus() <= rsCloseHand) return;
+    const std::string permPlay = Trim(ring->PermPlay());
+    if (!permPlay.empty()) {
+      DXHold<TAccountData> account = OpenAccount(player);
+      if (!account || !account->HasPermission(permPlay)) {
+        Message(s, LangVars::MessagePlayPerm, table, type);
+        return;
+      }
+    } else if (p.Value("Password") != ring->Password()) {
+      s.BadPassword(table, type, false);
+      return;
+    }
+    Queue(s, *ring, CommandRecord("Register").Text("Player", player).Text("IP", s.IP()).Int("Lang", s.Language()));
+    return;
+  }
+  DXHold<TournamentBase> t = OpenTournament(table);
+  if (!t || t->GameStatus() < tsRegistering || t->PreRegPeriod()) return;
+  const std::string permRegister = Trim(t->PermRegister());
+  CommandRecord record("Register");
+  record.Text("Player", player);
+  if (!permRegister.empty()) {
+    DXHold<TAccountData> account = OpenAccount(player);
+    if (!account || !account->HasPermission(permRegister)) {
+      Message(s, LangVars::MessageRegPerm, table, type);
+      return;
+    }
+    record.YesNo("Notify", true).Text("Source", "Client");
+  } else if (p.Value("Password") != t->Password()) {
+    s.BadPassword(table, type, false);
+    return;
+  } else {
+    record.Text("Source", "Client").YesNo("Notify", true);
+  }
+  Queue(s, *t, record.YesNo("IgnoreTicket", pay || p.Value("IgnoreTicket") == "Yes").Int("Lang", s.Language()));
+}
+
+void HandleUnregister(TPlayerSession& s, const TPacket& p) {
+  if (!LoggedIn(s)) return;
+  const std::string table = p.Value("Table"), type = p.Value("Type");
+  CommandRecord record("Unregister");
+  record.Text("Player", s.Player()).Int("Lang", s.Language());
+  if (type == "R") {
+    if (RingRef ring = OpenRing(table)) Queue(s, *ring, record);
+    return;
+  }
+  DXHold<TournamentBase> t = OpenTournament(table);
+  if (!t) return;
+  const std::string permUnregister = Trim(t->PermUnregister());
+  if (!permUnregister.empty()) {
+    DXHold<TAccountData> account = OpenAccount(s.Player());
+    if (!account || !account->HasPermission(permUnregister)) {
+      Message(s, LangVars::MessageUnregPerm, table, type);
+      return;
+    }
+  } else if (p.Value("Password") != t->Password()) {
+    s.BadPassword(table, type, false);
+    return;
+  }
+  Queue(s, *t, record);
+}
+
 void LoadSeatedTables(TPlayerSession& s) {
   const std::string player = s.Player();
   if (player.empty()) return;

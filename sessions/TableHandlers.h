@@ -25,5 +25,10 @@ void HandleStraddle(TPlayerSession& s, const TPacket& p);
 void HandleRunItTwice(TPlayerSession& s, const TPacket& p);
 void HandleMixedChoice(TPlayerSession& s, const TPacket& p);
 void HandleSuspend(TPlayerSession& s, const TPacket& p);
+// The waiting list of a cash table (Type "R") or the registration of a tournament (any other
+// Type): "Register", "RegisterPay" (registers paying the buy-in although the player holds the
+// ticket) and "Unregister". Each checks the permission or the password and queues the record.
+void HandleRegister(TPlayerSession& s, const TPacket& p, bool pay);
+void HandleUnregister(TPlayerSession& s, const TPacket& p);
 // After login: opens the window of every table where the player sits and queues Reconnect there.
 void LoadSeatedTables(TPlayerSession& s);
