@@ -45,7 +45,7 @@ class Server(cardhall_room.Server):
     and any further settings given."""
 
     def __init__(self, root, settings=None):
-        super().__init__(ARGS.binary, root, settings)
+        super().__init__(ARGS.binary, root, {} if settings is None else settings)
 
 
 class ClientPage(unittest.TestCase):
