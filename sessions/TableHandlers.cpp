@@ -51,6 +51,22 @@ DXHold<TAccountData> OpenAccount(const std::string& player) {
   return DXHold<TAccountData>(AccountList && !player.empty() ? AccountList->GetKeyObject(player) : nullptr);
 }
 
+// A game's permission decides whether the player may take part; a game without one asks for its
+// password. False, the refusal sent (the permission's message, or BadPassword), when he may not.
+bool MayTakePart(TPlayerSession& s, const TPacket& p, const std::string& permission, const std::string& password,
+                 const TLangVar* refusal, const std::string& table, const std::string& type, bool local) {
+  const std::string perm = Trim(permission);
+  if (!perm.empty()) {
+    DXHold<TAccountData> account = OpenAccount(s.Player());
+    if (account && account->HasPermission(perm)) return true;
+    Message(s, refusal, table, type);
+    return false;
+  }
+  if (p.Value("Password") == password) return true;
+  s.BadPassword(table, type, local);
+  return false;
+}
+
 DXHold<TournamentBase> OpenTournament(const std::string& id) {
   return DXHold<TournamentBase>(TournamentList ? TournamentList->GetKeyObject(id) : nullptr);
 }
@@ -195,17 +211,7 @@ void HandleRequestSeat(TPlayerSession& s, const TPacket& p) {
     return;
   }
   const std::string player = s.Player();
-  const std::string permPlay = Trim(ring->PermPlay());
-  if (!permPlay.empty()) {
-    DXHold<TAccountData> account = OpenAccount(player);
-    if (!account || !account->HasPermission(permPlay)) {
-      Message(s, LangVars::MessagePlayPerm, table, "R");
-      return;
-    }
-  } else if (p.Value("Password") != ring->Password()) {
-    s.BadPassword(table, type, true);
-    return;
-  }
+  if (!MayTakePart(s, p, ring->PermPlay(), ring->Password(), LangVars::MessagePlayPerm, table, "R", true)) return;
   if (!ring->AllowDupeIPs() && ring->IsDupeIP(s.IP())) {
     Message(s, LangVars::MessageDupeIP, table, "R");
     return;
@@ -334,38 +340,18 @@ void HandleRegister(TPlayerSession& s, const TPacket& p, bool pay) {
   if (type == "R") {
     RingRef ring = OpenRing(table);
     if (!ring || ring->GameStatus() <= rsCloseHand) return;
-    const std::string permPlay = Trim(ring->PermPlay());
-    if (!permPlay.empty()) {
-      DXHold<TAccountData> account = OpenAccount(player);
-      if (!account || !account->HasPermission(permPlay)) {
-        Message(s, LangVars::MessagePlayPerm, table, type);
-        return;
-      }
-    } else if (p.Value("Password") != ring->Password()) {
-      s.BadPassword(table, type, false);
-      return;
-    }
+    if (!MayTakePart(s, p, ring->PermPlay(), ring->Password(), LangVars::MessagePlayPerm, table, type, false)) return;
     Queue(s, *ring, CommandRecord("Register").Text("Player", player).Text("IP", s.IP()).Int("Lang", s.Language()));
     return;
   }
   DXHold<TournamentBase> t = OpenTournament(table);
   if (!t || t->GameStatus() < tsRegistering || t->PreRegPeriod()) return;
-  const std::string permRegister = Trim(t->PermRegister());
+  if (!MayTakePart(s, p, t->PermRegister(), t->Password(), LangVars::MessageRegPerm, table, type, false)) return;
+  // With a permission the record names the notice before the source.
   CommandRecord record("Register");
   record.Text("Player", player);
-  if (!permRegister.empty()) {
-    DXHold<TAccountData> account = OpenAccount(player);
-    if (!account || !account->HasPermission(permRegister)) {
-      Message(s, LangVars::MessageRegPerm, table, type);
-      return;
-    }
-    record.YesNo("Notify", true).Text("Source", "Client");
-  } else if (p.Value("Password") != t->Password()) {
-    s.BadPassword(table, type, false);
-    return;
-  } else {
-    record.Text("Source", "Client").YesNo("Notify", true);
-  }
+  if (!Trim(t->PermRegister()).empty()) record.YesNo("Notify", true).Text("Source", "Client");
+  else record.Text("Source", "Client").YesNo("Notify", true);
   Queue(s, *t, record.YesNo("IgnoreTicket", pay || p.Value("IgnoreTicket") == "Yes").Int("Lang", s.Language()));
 }
 
@@ -379,18 +365,7 @@ void HandleUnregister(TPlayerSession& s, const TPacket& p) {
     return;
   }
   DXHold<TournamentBase> t = OpenTournament(table);
-  if (!t) return;
-  const std::string permUnregister = Trim(t->PermUnregister());
-  if (!permUnregister.empty()) {
-    DXHold<TAccountData> account = OpenAccount(s.Player());
-    if (!account || !account->HasPermission(permUnregister)) {
-      Message(s, LangVars::MessageUnregPerm, table, type);
-      return;
-    }
-  } else if (p.Value("Password") != t->Password()) {
-    s.BadPassword(table, type, false);
-    return;
-  }
+  if (!t || !MayTakePart(s, p, t->PermUnregister(), t->Password(), LangVars::MessageUnregPerm, table, type, false)) return;
   Queue(s, *t, record);
 }
 
