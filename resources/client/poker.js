@@ -136,18 +136,6 @@ var cardhall = (function () {
   function soundUrl(name) {
     return "Sound?Name=" + name + (session && /^[0-9A-F]{8}$/.test(str(session.AudioCrc)) ? "&Crc=" + session.AudioCrc : "");
   }
-  // The style sheet's images, as custom properties it reads (until the session, its own URLs serve).
-  var STYLE_IMAGES = { "--ch-img-seat": "Seat", "--ch-img-seat-empty": "SeatEmpty", "--ch-img-total": "TotalPlate",
-    "--ch-img-close": "Close", "--ch-img-close-hover": "CloseHover", "--ch-img-avatars": "Avatars", "--ch-img-chips": "Chips" };
-  function applyImageUrls() {
-    var client = document.getElementById("client_div");
-    Object.keys(STYLE_IMAGES).forEach(function (prop) {
-      client.style.setProperty(prop, "url(\"" + imageUrl(STYLE_IMAGES[prop]) + "\")");
-    });
-    var logo = document.getElementById("site_logo");
-    if (logo && !logo.getAttribute("src")) logo.setAttribute("src", imageUrl("MobileIcon"));
-  }
-
   // ------------------------------------------------------------------ elements
   function el(tag, className, textValue) {
     var node = document.createElement(tag);
@@ -464,7 +452,6 @@ var cardhall = (function () {
     session = p;
     sessionId = str(p.ID);
     reconKey = str(p.ReconKey);
-    applyImageUrls();
     applySession();
     setState("open", "");
     autoLogin();
@@ -873,10 +860,10 @@ var cardhall = (function () {
     amount.maxLength = 16;
     amount.setAttribute("aria-label", T("TableButtonBet", ""));
     amount.addEventListener("input", function () { amountTyped(tables[key]); });
-    // Left, the field shows the amount as it goes out: rounded to the chip, inside the range.
+    // Left, the field shows a typed amount as it goes out: rounded to the chip, inside the range.
     amount.addEventListener("blur", function () {
       var t = tables[key];
-      if (t && t.bounds && !amount.classList.contains("ch-input-bad")) amount.value = core.amountText(t.amount);
+      if (t && t.bounds && amount.value.trim() && !amount.classList.contains("ch-input-bad")) amount.value = core.amountText(t.amount);
     });
     amount.addEventListener("keydown", function (e) {
       if (e.key === "Enter") {

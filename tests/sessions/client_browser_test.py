@@ -326,6 +326,9 @@ class ClientBrowser(unittest.TestCase):
         a.click('#games_grid th:nth-child(6)')
         self.assertEqual(a.js(ids), ['Beta', 'alpha'])
         a.js("cardhall.receive(JSON.stringify({Command: 'RingGameLobby', Clear: 'Yes', Count: 0}));")
+        self.assertEqual(a.js("return [document.getElementById('games_message').style.display,"
+                              " document.getElementById('games_message_text').textContent];"),
+                         ['flex', 'No cash tables are open at the moment'], 'an empty grid says so')
 
     def test_2_hole_cards_unmask_in_the_page_with_the_servers_known_answers(self):
         a = self.a
@@ -540,6 +543,10 @@ class ClientBrowser(unittest.TestCase):
                          'Connection terminated by <b>the house</b>')
         self.assertEqual(a.js("return document.querySelector('#dialog_layer .ch-markup').textContent;"),
                          'Connection terminated by the house')
+        # Another notice goes into the same dialog: one dialog however many come.
+        a.js("cardhall.receive(JSON.stringify({Command: 'Message', Text: 'Logged in elsewhere', Disconnect: 'Yes'}));")
+        self.assertEqual(a.js("return Array.prototype.map.call(document.querySelectorAll('#dialog_layer .ch-dialog'),"
+                              " function (d) { return d.querySelector('.ch-markup').textContent; });"), ['Logged in elsewhere'])
         time.sleep(2)  # a reconnect would have started by now
         self.assertEqual(a.js('return cardhall.state();'), 'closed')
         # The retry button starts a fresh session.

@@ -212,6 +212,11 @@ class ClientFeatures(unittest.TestCase):
         caller, buttons = self.to_act(TWICE, deadline)
         self.assertIs(caller, other)
         self.press(caller, TWICE, 'Call')
+        # Neither is dealt the next hand: the replay below is watched outside a turn (a turn closes it).
+        for p in self.pages:
+            p.click('%s [data-action=sitout]' % window)
+            p.wait("return window.__sent.some(function (x) { return x.Response === 'SitOut' && x.Box === 'SitHand' && x.Checked === 'Yes'; });",
+                   'the sit-out box sent')
 
         # Both are asked: the question and its two answers. Both answer Twice.
         for p in self.pages:

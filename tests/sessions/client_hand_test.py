@@ -44,8 +44,8 @@ BOT = ('bo_bot', 'bo-password', '1000')
 BOT_SEAT = 6
 BUY_IN = decimal.Decimal('200')
 SEED = int(os.environ.get('CARDHALL_HAND_SEED', '27'))
-# The turn's clock shows from the warning on: ten seconds into a turn here, so that a test can drop a
-# page's socket while its clock runs; the pages answer long before the turn would time out.
+# The turn's clock shows from the turn's start and the warning comes ten seconds into a turn, so that a
+# test can drop a page's socket while its clock runs; the pages answer long before the turn would time out.
 GAMES = {TABLE: {'GameID': TABLE, 'AutoStart': 'Yes', 'Seats': '6', 'GameType': 'No Limit Hold\'em', 'SmallBlind': '1',
                  'BigBlind': '2', 'BuyInMin': '40', 'BuyInMax': '200', 'BuyInDef': '100', 'TurnClock': '60',
                  'TurnWarning': '50', 'RakePercent': '5', 'RakeCap': '2'}}
@@ -534,10 +534,13 @@ class ClientHand(unittest.TestCase):
                       'the bet controls')
             low, step = decimal.Decimal(str(bounds['min'])), decimal.Decimal(str(bounds['step']))
             if plan == 'slider':
+                # Six steps of the slider: six big blinds, on whole big blinds, above the minimum.
                 slider = page.driver.find_element(By.CSS_SELECTOR, '%s .ch-bet-slider' % window)
                 slider.send_keys(Keys.ARROW_RIGHT * 6)
                 amount = page.js("return document.querySelector('%s .ch-bet-input').value;" % window)
-                self.assertEqual(decimal.Decimal(amount), min(low + 6 * step, decimal.Decimal(str(bounds['max']))))
+                unit = decimal.Decimal(str(bounds['unit']))
+                self.assertEqual(unit, decimal.Decimal(GAMES[TABLE]['BigBlind']))
+                self.assertEqual(decimal.Decimal(amount), min((low // unit + 6) * unit, decimal.Decimal(str(bounds['max']))))
             else:
                 amount = plain(min(low + 3 * step, decimal.Decimal(str(bounds['max']))))
                 page.type('%s .ch-bet-input' % window, amount)
@@ -577,7 +580,7 @@ class ClientHand(unittest.TestCase):
         page.wait("var c = document.querySelector('%s .ch-seat-mine .ch-seat-clock'); return c && Number(c.textContent) > 0;"
                   % window, 'the turn clock', timeout=WAIT)
         clock = self.own_clock(page)
-        self.assertLessEqual(clock, int(GAMES[TABLE]['TurnWarning']))
+        self.assertLessEqual(clock, int(GAMES[TABLE]['TurnClock']), 'the clock shows from the turn\'s start')
         count = page.js("return window.__buttons;")
         clocks = page.js("return window.__clocks.length;")
         page.js("cardhall.test.dropSocket();")
@@ -587,10 +590,11 @@ class ClientHand(unittest.TestCase):
                   'the buttons drawn again')
         self.assertEqual(self.own_faces(page), faces, 'the same cards after the reconnect')
         self.assertEqual(page.js("return cardhall.test.tables()['R%s'].buttons.Button2;" % TABLE), buttons.get('Button2'))
-        # The table sends the turn's clock again (from the warning once more) and the page draws it.
+        # The table sends the turn's clock again (where it stands, or from the warning once more when
+        # less was left) and the page draws it.
         again = page.wait("return window.__clocks.slice(%d).filter(function (c) { return c[0] === %d && c[1] > 0; })[0];"
                           % (clocks, seat), 'the clock sent again')
-        self.assertLessEqual(again[1], int(GAMES[TABLE]['TurnWarning']))
+        self.assertLessEqual(again[1], max(clock + 1, int(GAMES[TABLE]['TurnWarning'])))
         shown = self.own_clock(page)
         self.assertIsNotNone(shown, 'the clock shows again')
         self.assertTrue(0 < shown <= again[1], 'the clock shows %s of the %s seconds sent' % (shown, again[1]))

@@ -114,6 +114,11 @@ class ClientPage(unittest.TestCase):
         return urls
 
     def assert_lobby_drawn(self):
+        # The site's emblem: the page's own icon.
+        deadline = time.time() + 30
+        while time.time() < deadline and not self.driver.execute_script(
+                "var l = document.querySelector('#lobby .ch-logo'); return l.complete && l.naturalWidth > 0;"):
+            time.sleep(0.1)
         frame = self.driver.execute_script("""
           var lobby = document.getElementById('lobby');
           var box = lobby.getBoundingClientRect();
@@ -123,7 +128,7 @@ class ClientPage(unittest.TestCase):
             visible: window.getComputedStyle(lobby).visibility === 'visible',
             tabs: document.querySelectorAll('#lobby .ch-tab').length,
             columns: Array.prototype.map.call(document.querySelectorAll('#lobby .ch-grid th'), function (th) { return th.textContent; }),
-            logoLoaded: logo.complete && logo.naturalWidth === 320,
+            logoLoaded: logo.complete && logo.naturalWidth === 128 && logo.getAttribute('src') === 'Image?Name=MobileIcon',
             loaderGone: window.getComputedStyle(document.getElementById('client_div')).backgroundImage === 'none',
             status: document.getElementById('connection_text').textContent,
             message: document.getElementById('games_message_text').textContent,
@@ -134,7 +139,7 @@ class ClientPage(unittest.TestCase):
         self.assertGreater(frame['height'], 600)
         self.assertEqual(frame['tabs'], 2, 'cash games and tournaments; no sit & go tab unless the setting says so')
         self.assertEqual(frame['columns'][0], 'Table')
-        self.assertTrue(frame['logoLoaded'], 'the logo came from the image route')
+        self.assertTrue(frame['logoLoaded'], 'the site\'s emblem came from the image route')
         self.assertTrue(frame['loaderGone'])
         self.assertRegex(frame['siteId'], r'^[0-9A-F]{4}(-[0-9A-F]{4}){3}$')
         return frame

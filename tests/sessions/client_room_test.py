@@ -270,6 +270,17 @@ class ClientRoom(unittest.TestCase):
                                  " return r.getAttribute('data-id'); });"), [TABLE, FULL, 'Seven Card Stud'])
         self.assertEqual(page.js("return document.getElementById('site_name').textContent;"), 'Cardhall')
         page.shot('room_lobby_guest_1280x800.png')
+        # A guest may watch a table; his chat line is not sent, and the panel says why.
+        page.click('#games_body tr[data-id="Seven Card Stud"]')
+        page.click('#observe_button')
+        self.table('Seven Card Stud', 't.state')
+        chat = page.driver.find_element(By.CSS_SELECTOR, self.window('Seven Card Stud') + ' .ch-log-input')
+        chat.send_keys('hello', Keys.ENTER)
+        page.wait("var l = %s; return l && l.textContent === 'You must be logged in to chat';"
+                  % self.q(self.window('Seven Card Stud') + ' .ch-log-chat .ch-log-notice'), 'the reason in the chat panel')
+        self.assertEqual(self.sent('Chat'), [])
+        page.click(self.window('Seven Card Stud') + ' .ch-table-close')
+        page.wait("return cardhall.test.shownTable() === '';", 'back in the lobby')
 
         # An account of his own, made in the page; it comes with play chips.
         page.click('#login_button')
