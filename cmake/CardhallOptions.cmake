@@ -9,15 +9,32 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   endif()
 endif()
 
+# libdw finds a compilation unit by its address ranges, which clang writes only when asked.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-gdwarf-aranges)
+endif()
+
+# lld links the large test programs several times faster than the default linker.
+find_program(CARDHALL_LLD ld.lld)
+if(CARDHALL_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(CARDHALL_SANITIZE AND CARDHALL_TSAN)
   message(FATAL_ERROR "CARDHALL_SANITIZE and CARDHALL_TSAN cannot be combined")
 endif()
+
+# What the test programs' own files are compiled with. Their bodies drive the server's code rather
+# than being hot themselves, so the sanitizer build compiles them unoptimised: several times faster
+# to build, and no slower to run where it matters (the server's code keeps -O1).
+set(CARDHALL_TEST_OPTIONS "")
 
 if(CARDHALL_SANITIZE)
   # -O1 keeps the sanitized test run fast enough for the exhaustive tests' sampled forms.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(CARDHALL_SANITIZED=1)
+  set(CARDHALL_TEST_OPTIONS -O0)
 endif()
 
 if(CARDHALL_TSAN)
@@ -26,17 +43,32 @@ if(CARDHALL_TSAN)
   add_compile_definitions(CARDHALL_SANITIZED=1 CARDHALL_TSAN=1)
 endif()
 
+# The libFuzzer targets live in the sanitizer build: they link its libraries and add
+# coverage-instrumented copies of the sources they fuzz (fuzz/CMakeLists.txt).
 if(CARDHALL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "CARDHALL_FUZZ needs clang (CC=clang CXX=clang++)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
-  add_compile_definitions(CARDHALL_SANITIZED=1 CARDHALL_FUZZING=1)
+  if(NOT CARDHALL_SANITIZE)
+    message(FATAL_ERROR "CARDHALL_FUZZ is built within the sanitizer build (-DCARDHALL_SANITIZE=ON)")
+  endif()
 endif()
 
 # Exhaustive tests (every 7-card hand and the like) run whole only in an optimised, unsanitized build;
 # elsewhere they sample.
-if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT CARDHALL_SANITIZE AND NOT CARDHALL_TSAN AND NOT CARDHALL_FUZZ)
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT CARDHALL_SANITIZE AND NOT CARDHALL_TSAN)
   add_compile_definitions(CARDHALL_EXHAUSTIVE=1)
 endif()
+
+# Precompiled standard headers: most of a translation unit's parse is the standard library. Each
+# library and test program gets them; CARDHALL_PCH=OFF builds without (every file must still
+# include what it uses, and the ThreadSanitizer build checks that).
+set(CARDHALL_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <condition_variable> <cstddef> <cstdint> <cstring>
+  <deque> <functional> <map> <memory> <mutex> <optional> <set> <span> <stdexcept> <string>
+  <string_view> <thread> <unordered_map> <utility> <vector>)
+function(cardhall_precompile target)
+  if(CARDHALL_PCH)
+    target_precompile_headers(${target} PRIVATE ${CARDHALL_PCH_HEADERS} ${ARGN})
+  endif()
+endfunction()

@@ -1,5 +1,6 @@
 // The command record on arbitrary text: the reader never fails and never accepts a record that
 // names a key twice; whatever the checked builder lets through reads back field for field.
+// Fuzzes: games/CommandRecord.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

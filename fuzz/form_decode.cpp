@@ -1,5 +1,6 @@
 // Form decoding of arbitrary request parameters: the result is always valid UTF-8, and every
 // URL-encoded text decodes back to itself.
+// Fuzzes: base/UrlCoding.cpp base/UnicodeText.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 // The HTTP request reader on arbitrary bytes: whole, and arriving in pieces (the scanner must
 // find the same head end however the bytes are split).
+// Fuzzes: platform/HttpRequest.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

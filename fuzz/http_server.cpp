@@ -2,6 +2,7 @@
 // then pipelined heads, bodies, keep-alive and error answers, read from a real socket through the
 // connection's buffer. The peer has sent everything and closed its side, so every wait ends at
 // once; the loop must end too, never read past what came, and never answer past its limits.
+// Fuzzes: platform/HttpServer.cpp platform/HttpRequest.cpp platform/HttpResponse.cpp platform/NetConnection.cpp
 #include <sys/socket.h>
 #include <unistd.h>
 

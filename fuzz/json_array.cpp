@@ -1,4 +1,5 @@
 // The JSON array reader on arbitrary text, and the round trip of quoted items.
+// Fuzzes: base/Json.cpp base/UnicodeText.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 // The JSON object reader on arbitrary text, with both quote modes; and the writer/reader round
 // trip of a string value, which must give back the text (malformed UTF-8 as U+FFFD).
+// Fuzzes: base/Json.cpp base/UnicodeText.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // (the same messages however the bytes are split, never a message over the limit), and the strict
 // JSON check the server runs on each message, which must agree with the lenient reader on what a
 // well-formed object holds.
+// Fuzzes: platform/PipeFrameReader.cpp base/Json.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // The player site's request parameters from arbitrary query and form texts: every name and value
 // is valid UTF-8, there is at most one item per "&"-separated part, and a lookup gives the first
 // item of that name.
+// Fuzzes: sessions/RequestParams.cpp base/UrlCoding.cpp base/UnicodeText.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 // URL decoding of arbitrary text (a "%" at the very end included): valid input gives valid
 // UTF-8, and it inverts FileNameEncode.
+// Fuzzes: base/UrlCoding.cpp base/UnicodeText.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // connection reader through a real socket whose peer has sent everything and closed, so every
 // wait ends at once. Nothing may be sized by an announced length, a frame may never be taken
 // past the bytes that came, and every text handed on must be well-formed UTF-8.
+// Fuzzes: net/WebSocketFrames.cpp platform/NetConnection.cpp platform/Utf8.cpp
 #include <sys/socket.h>
 #include <unistd.h>
 

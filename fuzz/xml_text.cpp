@@ -1,5 +1,6 @@
 // The language-file XML reader on arbitrary bytes: it must never read past the end, and the path
 // of every line stays within ten open elements.
+// Fuzzes: base/XmlFile.cpp base/XmlText.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

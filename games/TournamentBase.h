@@ -2,6 +2,7 @@
 // What the player sessions, the lobby and the service know of a tournament (`TTournament`
 // implements it). Every member is called by a thread that holds the tournament opened through
 // `TournamentList`.
+#include <cstdint>
 #include <string>
 
 #include "base/DXObject.h"
@@ -56,6 +57,12 @@ class TournamentBase : public DXObject {
 
   virtual void StartGame(const std::string& source) = 0;  // "*Auto*" from auto-start
   virtual void StopGame(const std::string& source) = 0;   // "*System*" from the game server
+  // Waits (at most timeoutMs of real time) until a tournament told to stop has closed; true when it
+  // has. The game server's stop waits so before the accounts are saved.
+  virtual bool WaitClosed(uint32_t timeoutMs) {
+    (void)timeoutMs;
+    return true;
+  }
   virtual void UnregisterPlayers() = 0;
   virtual void SetNextStartTime() = 0;
   virtual void TimerCallback(const std::string& timerName, int count) = 0;

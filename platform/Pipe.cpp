@@ -1,6 +1,9 @@
 #include "platform/Pipe.h"
 
+#include <unistd.h>
+
 #include "platform/MachineRoot.h"
+#include "platform/ThreadName.h"
 
 namespace platform {
 
@@ -8,10 +11,10 @@ namespace {
 
 thread_local bool PipeThreadMark = false;
 
-// The program's loading thread may own pipe servers without marking itself.
-struct MarkLoadingThread {
-  MarkLoadingThread() { PipeThreadMark = true; }
-} const LoadingThreadMark;
+// The program's loading thread, the one whose id is the process id, may own pipe servers without
+// marking itself. (Not marked from a static constructor: an optimiser may fold such a store into
+// the variable's initial value, which every thread would then start with.)
+bool IsLoadingThread() { return CurrentThreadId() == static_cast<uint32_t>(getpid()); }
 
 }  // namespace
 
@@ -37,6 +40,6 @@ std::string PipeFrame(const std::string& message) {
 
 void MarkPipeThread() { PipeThreadMark = true; }
 
-bool IsPipeThread() { return PipeThreadMark; }
+bool IsPipeThread() { return PipeThreadMark || IsLoadingThread(); }
 
 }  // namespace platform

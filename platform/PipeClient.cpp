@@ -104,7 +104,8 @@ PipeClient::ReceiveResult PipeClient::Receive(std::string& message, int timeoutM
     if (closed_) return ReceiveResult::Closed;
     int n = ReadSome(RemainingMs(deadline));
     if (n == 0) closed_ = true;
-    if (n == -2) return ReceiveResult::Failed;
+    // Whole messages that came before a broken frame or a failed read are still handed out.
+    if (n == -2) return reader_.Next(message) ? ReceiveResult::Message : ReceiveResult::Failed;
     if (n == -1 && RemainingMs(deadline) == 0) return ReceiveResult::TimedOut;
   }
 }

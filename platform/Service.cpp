@@ -384,19 +384,35 @@ bool StartService(const std::string& name, const std::vector<std::string>& args,
   return ok;
 }
 
-bool StopService(const std::string& name, int timeoutMs, std::string& error) {
-  ServiceConfig config;
-  if (!ReadServiceConfig(name, config, error)) return false;
+namespace {
+
+// The running service's pid after SIGTERM was sent to it, 0 with `error` set when none was.
+int SendStop(const std::string& name, ServiceConfig& config, std::string& error) {
+  if (!ReadServiceConfig(name, config, error)) return 0;
   ServiceStatus status = QueryService(name);
   if (status.Pid == 0) {
     error = kNotStarted;
-    return false;
+    return 0;
   }
   if (::kill(status.Pid, SIGTERM) != 0) {
     error = std::strerror(errno);
-    return false;
+    return 0;
   }
-  if (!WaitGone(status.Pid, config.BinaryPath, timeoutMs)) {
+  return status.Pid;
+}
+
+}  // namespace
+
+bool SignalServiceStop(const std::string& name, std::string& error) {
+  ServiceConfig config;
+  return SendStop(name, config, error) != 0;
+}
+
+bool StopService(const std::string& name, int timeoutMs, std::string& error) {
+  ServiceConfig config;
+  int pid = SendStop(name, config, error);
+  if (pid == 0) return false;
+  if (!WaitGone(pid, config.BinaryPath, timeoutMs)) {
     error = kNoResponse;
     return false;
   }
@@ -404,7 +420,7 @@ bool StopService(const std::string& name, int timeoutMs, std::string& error) {
   StateRecord rec = ReadState(name);
   if (rec.state != ServiceState::Stopped) {
     try {
-      WriteState(name, ServiceState::Stopped, status.Pid, rec.message);
+      WriteState(name, ServiceState::Stopped, pid, rec.message);
     } catch (const KeyValueFileError&) {
     }
   }

@@ -47,6 +47,8 @@ bool StartService(const std::string& name, const std::vector<std::string>& args,
 ServiceStatus QueryService(const std::string& name);
 // SIGTERM, then waits up to timeoutMs for the process to end.
 bool StopService(const std::string& name, int timeoutMs, std::string& error);
+// SIGTERM only: the caller watches the state (the service reports stop-pending, then stopped).
+bool SignalServiceStop(const std::string& name, std::string& error);
 // SIGKILL, and the state becomes stopped.
 bool ForceCloseService(const std::string& name, std::string& error);
 

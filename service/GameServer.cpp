@@ -15,6 +15,8 @@
 #include "base/LogSink.h"
 #include "games/RingGameBase.h"
 #include "games/TournamentBase.h"
+#include "tournaments/TTournament.h"
+#include "tournaments/TTrnySettings.h"
 #include "log/TLogData.h"
 #include "net/InternetURL.h"
 #include "service/DailyExpiry.h"
@@ -158,7 +160,20 @@ std::string ValidateAutoStartRingGames() {
 }
 
 // The same for tournaments (TTrnySettings, tournaments/): "Error in tournament " + game ID + ": " + error.
-std::string ValidateAutoStartTournaments() { return std::string(); }
+std::string ValidateAutoStartTournaments() {
+  std::string error;
+  WalkGames<TournamentBase>(TournamentList, [&](TournamentBase& base) {
+    auto* game = dynamic_cast<TTournament*>(&base);
+    if (!game || !game->AutoStart()) return true;
+    TTrnySettings settings;
+    settings.LoadFrom(*game);
+    const std::string message = settings.Validate(true);
+    if (message.empty()) return true;
+    error = "Error in tournament " + game->GameID() + ": " + message;
+    return false;
+  });
+  return error;
+}
 
 int HasExpiredStartTime() {
   const std::string now = DateTimeText(16, Now());
@@ -195,14 +210,22 @@ std::string StopRingGames(bool Force) {
 
 std::string StopTournaments(bool Force) {
   std::string result;
+  std::vector<std::string> stopped;
   WalkGames<TournamentBase>(TournamentList, [&](TournamentBase& game) {
     if (Force || game.PlayersRemaining() == 0) {
       game.StopGame("*System*");
+      stopped.push_back(game.GameID());
       return true;
     }
     result = game.GameID() + kSeatedRefusal + kSeatedRefusalEnd;
     return false;
   });
+  // Every tournament told to stop has refunded its waiting list; its thread ends before the stop
+  // goes on.
+  for (const std::string& id : stopped) {
+    DXHold<TournamentBase> game(TournamentList->GetKeyObject(id));
+    if (game && !game->WaitClosed(kTableCloseWaitMs)) LogError("Tournament " + id + " did not close in time");
+  }
   return result;
 }
 

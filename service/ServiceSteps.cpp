@@ -20,6 +20,7 @@
 #include "admin/TConnSettings.h"
 #include "base/Random.h"
 #include "games/RingGameList.h"
+#include "games/TournamentList.h"
 #include "log/TLogData.h"
 #include "net/HTTPServerEvents.h"
 #include "net/TWebListeners.h"
@@ -48,6 +49,8 @@
 #include "settings/TSysVar.h"
 #include "tables/HandEval.h"
 #include "tables/RingGamesDB.h"
+#include "tournaments/TourneyClock.h"
+#include "tournaments/TournamentsDB.h"
 #include "tables/TRingSettings.h"
 
 void InstallHooks() {
@@ -80,6 +83,8 @@ void InstallHooks() {
   if (TimerSpeed() != 1) ConnectData->SetTickSource(&TimerTick32);
   // The player sessions' limits run on the same clock.
   SetSessionClockSpeed(TimerSpeed());
+  // The game clock of the tables and tournaments (tests of the real binary speed it up).
+  TourneyClock::ApplyEnvironmentSpeed();
   // The API's account view counts the chips in play from the games.
   SetAcctApiLookups({.RingGameInPlay = &RingGameInPlay,
                      .TournamentInPlay = &TournamentInPlay,
@@ -126,6 +131,9 @@ void OpenStores() {
   // version) is logged and the service goes on without tables; a row that cannot be read is skipped
   // by the load with its own error line.
   OpenStoreGuarded("RingGames.db", [] { return OpenRingGamesDB(); });
+  // 11.3: every tournament of Tournaments.db, closed, into TournamentList; as RingGames.db, and a row
+  // that cannot be read or breaks a rule is listed offline with its own error line.
+  OpenStoreGuarded("Tournaments.db", [] { return OpenTournamentsDB(); });
   // 11.4 and 11.5: the e-mail lists and the blacklist; a file refused is logged and the start goes on
   // with the list empty (the refused file is never written).
   OpenStoreGuarded("EmailLists.db", [] { return LoadEmailLists(); });
@@ -244,6 +252,9 @@ void StopGameServerForced() {
 void FreeRingGames() {
   RingGameList->Clear(true);
   CloseRingGamesDB();
+  // A tournament thread in its last step frees its tournament itself.
+  TournamentList->Clear(false);
+  CloseTournamentsDB();
 }
 
 // The modified accounts are queued and written, the writer ends and Accounts.db is closed.

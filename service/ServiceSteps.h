@@ -25,7 +25,7 @@ void RequestDirectoryRefresh(bool online);
 
 // Shutdown, in order.
 void StopGameServerForced();             // step 1
-void FreeRingGames();                    // step 1, after the stop: the tables freed, RingGames.db closed
+void FreeRingGames();                    // step 1, after the stop: the tables and tournaments freed, their files closed
 void SaveAllAccounts();                  // step 2
 void ClosePlayerRecords();               // step 2, after the accounts: PlayerData.db and its writer
 void FreeListeners();                    // steps 3 and 4

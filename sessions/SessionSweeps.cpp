@@ -11,6 +11,7 @@
 #include "base/NetHelpers.h"
 #include "base/TGUIUpdate.h"
 #include "base/TextHelpers.h"
+#include "games/CommandRecord.h"
 #include "games/RingGameBase.h"
 #include "games/RingGameList.h"
 #include "games/TournamentBase.h"
@@ -54,8 +55,11 @@ void UnregisterFromTournaments(const std::string& Player, bool Force) {
   for (const std::string& key : TournamentList->GetKeys()) {
     DXHold<TournamentBase> t(TournamentList->GetKeyObject(key));
     if (!t || t->WaitPosition(Player) <= 0) continue;
-    if (Force || t->UnregLogout())
-      t->QueueAdd("Command=Unregister|Player=" + Player + "|Lang=" + IntText(t->WaitLanguage(Player)));
+    if (!Force && !t->UnregLogout()) continue;
+    // A name that could change the record's shape (no account has one) queues nothing.
+    const CommandRecord record =
+        CommandRecord("Unregister").Text("Player", Player).Int("Lang", t->WaitLanguage(Player));
+    if (record.Ok()) t->QueueAdd(record.Text());
   }
 }
 

@@ -92,9 +92,16 @@ const std::unordered_map<std::string, Handler, TextHash, TextEqual>& HandlerTabl
       {"RunItTwice", &TPlayerSession::ProcessRunItTwice},
       {"MixedChoice", &TPlayerSession::ProcessMixedChoice},
       {"Suspend", &TPlayerSession::ProcessSuspend},
+      {"RegisterRequest", &TPlayerSession::ProcessRegisterRequest},
       {"Register", &TPlayerSession::ProcessRegister},
       {"RegisterPay", &TPlayerSession::ProcessRegisterPay},
       {"Unregister", &TPlayerSession::ProcessUnregister},
+      {"StartNow", &TPlayerSession::ProcessStartNow},
+      {"StartCode", &TPlayerSession::ProcessStartCode},
+      {"ResignTournament", &TPlayerSession::ProcessResignTournament},
+      {"EndBreakRequest", &TPlayerSession::ProcessEndBreakRequest},
+      {"ICMChopRequest", &TPlayerSession::ProcessICMChopRequest},
+      {"ICMChopSelect", &TPlayerSession::ProcessICMChopSelect},
       {"NewAccount", &TPlayerSession::ProcessNewAccount},
       {"ChangeAccount", &TPlayerSession::ProcessChangeAccount},
       {"ResendValCode", &TPlayerSession::ProcessResendValCode},
@@ -1112,9 +1119,6 @@ void TPlayerSession::ProcessTableInfo(const TPacket& Packet) { HandleTableInfo(*
 void TPlayerSession::ProcessTableSelect(const TPacket& Packet) { HandleTableSelect(*this, Packet); }
 void TPlayerSession::ProcessGameSelected(const TPacket& Packet) { HandleGameSelected(*this, Packet); }
 void TPlayerSession::ProcessRequestSeat(const TPacket& Packet) { HandleRequestSeat(*this, Packet); }
-void TPlayerSession::ProcessRegister(const TPacket& Packet) { HandleRegister(*this, Packet, false); }
-void TPlayerSession::ProcessRegisterPay(const TPacket& Packet) { HandleRegister(*this, Packet, true); }
-void TPlayerSession::ProcessUnregister(const TPacket& Packet) { HandleUnregister(*this, Packet); }
 void TPlayerSession::ProcessRSVP(const TPacket& Packet) { HandleRSVP(*this, Packet); }
 void TPlayerSession::ProcessLeaveSeat(const TPacket& Packet) { HandleLeaveSeat(*this, Packet); }
 void TPlayerSession::ProcessAddChips(const TPacket& Packet) { HandleAddChips(*this, Packet); }
@@ -1124,6 +1128,16 @@ void TPlayerSession::ProcessStraddle(const TPacket& Packet) { HandleStraddle(*th
 void TPlayerSession::ProcessRunItTwice(const TPacket& Packet) { HandleRunItTwice(*this, Packet); }
 void TPlayerSession::ProcessMixedChoice(const TPacket& Packet) { HandleMixedChoice(*this, Packet); }
 void TPlayerSession::ProcessSuspend(const TPacket& Packet) { HandleSuspend(*this, Packet); }
+void TPlayerSession::ProcessRegisterRequest(const TPacket& Packet) { HandleRegisterRequest(*this, Packet); }
+void TPlayerSession::ProcessRegister(const TPacket& Packet) { HandleRegister(*this, Packet); }
+void TPlayerSession::ProcessRegisterPay(const TPacket& Packet) { HandleRegisterPay(*this, Packet); }
+void TPlayerSession::ProcessUnregister(const TPacket& Packet) { HandleUnregister(*this, Packet); }
+void TPlayerSession::ProcessStartNow(const TPacket& Packet) { HandleStartNow(*this, Packet); }
+void TPlayerSession::ProcessStartCode(const TPacket& Packet) { HandleStartCode(*this, Packet); }
+void TPlayerSession::ProcessResignTournament(const TPacket& Packet) { HandleResignTournament(*this, Packet); }
+void TPlayerSession::ProcessEndBreakRequest(const TPacket& Packet) { HandleEndBreakRequest(*this, Packet); }
+void TPlayerSession::ProcessICMChopRequest(const TPacket& Packet) { HandleICMChopRequest(*this, Packet); }
+void TPlayerSession::ProcessICMChopSelect(const TPacket& Packet) { HandleICMChopSelect(*this, Packet); }
 void TPlayerSession::LoadSeated() { LoadSeatedTables(*this); }
 // ---------------------------------------------------------------- account and money handlers
 

@@ -196,9 +196,16 @@ class TPlayerSession : public DXObject {
   void ProcessRunItTwice(const TPacket& Packet);
   void ProcessMixedChoice(const TPacket& Packet);
   void ProcessSuspend(const TPacket& Packet);
+  void ProcessRegisterRequest(const TPacket& Packet);
   void ProcessRegister(const TPacket& Packet);
   void ProcessRegisterPay(const TPacket& Packet);
   void ProcessUnregister(const TPacket& Packet);
+  void ProcessStartNow(const TPacket& Packet);
+  void ProcessStartCode(const TPacket& Packet);
+  void ProcessResignTournament(const TPacket& Packet);
+  void ProcessEndBreakRequest(const TPacket& Packet);
+  void ProcessICMChopRequest(const TPacket& Packet);
+  void ProcessICMChopSelect(const TPacket& Packet);
   // After login: opens the window of every table where the player sits.
   void LoadSeated();
   // Account handlers (sessions/AccountHandlers.h).

@@ -51,22 +51,6 @@ DXHold<TAccountData> OpenAccount(const std::string& player) {
   return DXHold<TAccountData>(AccountList && !player.empty() ? AccountList->GetKeyObject(player) : nullptr);
 }
 
-// A game's permission decides whether the player may take part; a game without one asks for its
-// password. False, the refusal sent (the permission's message, or BadPassword), when he may not.
-bool MayTakePart(TPlayerSession& s, const TPacket& p, const std::string& permission, const std::string& password,
-                 const TLangVar* refusal, const std::string& table, const std::string& type, bool local) {
-  const std::string perm = Trim(permission);
-  if (!perm.empty()) {
-    DXHold<TAccountData> account = OpenAccount(s.Player());
-    if (account && account->HasPermission(perm)) return true;
-    Message(s, refusal, table, type);
-    return false;
-  }
-  if (p.Value("Password") == password) return true;
-  s.BadPassword(table, type, local);
-  return false;
-}
-
 DXHold<TournamentBase> OpenTournament(const std::string& id) {
   return DXHold<TournamentBase>(TournamentList ? TournamentList->GetKeyObject(id) : nullptr);
 }
@@ -211,7 +195,17 @@ void HandleRequestSeat(TPlayerSession& s, const TPacket& p) {
     return;
   }
   const std::string player = s.Player();
-  if (!MayTakePart(s, p, ring->PermPlay(), ring->Password(), LangVars::MessagePlayPerm, table, "R", true)) return;
+  const std::string permPlay = Trim(ring->PermPlay());
+  if (!permPlay.empty()) {
+    DXHold<TAccountData> account = OpenAccount(player);
+    if (!account || !account->HasPermission(permPlay)) {
+      Message(s, LangVars::MessagePlayPerm, table, "R");
+      return;
+    }
+  } else if (p.Value("Password") != ring->Password()) {
+    s.BadPassword(table, type, true);
+    return;
+  }
   if (!ring->AllowDupeIPs() && ring->IsDupeIP(s.IP())) {
     Message(s, LangVars::MessageDupeIP, table, "R");
     return;
@@ -333,42 +327,6 @@ void HandleSuspend(TPlayerSession& s, const TPacket& p) {
   s.SendMessage(LangVars::DialogMessage->Value(lang), notice, "", "");
 }
 
-void HandleRegister(TPlayerSession& s, const TPacket& p, bool pay) {
-  if (!LoggedIn(s)) return;
-  const std::string table = p.Value("Table"), type = p.Value("Type");
-  const std::string player = s.Player();
-  if (type == "R") {
-    RingRef ring = OpenRing(table);
-    if (!ring || ring->GameStatus() <= rsCloseHand) return;
-    if (!MayTakePart(s, p, ring->PermPlay(), ring->Password(), LangVars::MessagePlayPerm, table, type, false)) return;
-    Queue(s, *ring, CommandRecord("Register").Text("Player", player).Text("IP", s.IP()).Int("Lang", s.Language()));
-    return;
-  }
-  DXHold<TournamentBase> t = OpenTournament(table);
-  if (!t || t->GameStatus() < tsRegistering || t->PreRegPeriod()) return;
-  if (!MayTakePart(s, p, t->PermRegister(), t->Password(), LangVars::MessageRegPerm, table, type, false)) return;
-  // With a permission the record names the notice before the source.
-  CommandRecord record("Register");
-  record.Text("Player", player);
-  if (!Trim(t->PermRegister()).empty()) record.YesNo("Notify", true).Text("Source", "Client");
-  else record.Text("Source", "Client").YesNo("Notify", true);
-  Queue(s, *t, record.YesNo("IgnoreTicket", pay || p.Value("IgnoreTicket") == "Yes").Int("Lang", s.Language()));
-}
-
-void HandleUnregister(TPlayerSession& s, const TPacket& p) {
-  if (!LoggedIn(s)) return;
-  const std::string table = p.Value("Table"), type = p.Value("Type");
-  CommandRecord record("Unregister");
-  record.Text("Player", s.Player()).Int("Lang", s.Language());
-  if (type == "R") {
-    if (RingRef ring = OpenRing(table)) Queue(s, *ring, record);
-    return;
-  }
-  DXHold<TournamentBase> t = OpenTournament(table);
-  if (!t || !MayTakePart(s, p, t->PermUnregister(), t->Password(), LangVars::MessageUnregPerm, table, type, false)) return;
-  Queue(s, *t, record);
-}
-
 void LoadSeatedTables(TPlayerSession& s) {
   const std::string player = s.Player();
   if (player.empty()) return;
@@ -386,4 +344,203 @@ void LoadSeatedTables(TPlayerSession& s) {
       TourneyTableRef table = OpenTourneyTable(name);
       if (table) LoadTourneyTable(s, *table.Tournament, *table.Table, name);
     }
+}
+
+// --- Registration, start and tournament-table requests
+
+namespace {
+
+// The record of a tournament registration; the permission's holders get Notify before Source.
+CommandRecord TourneyRegisterRecord(TPlayerSession& s, bool permFirst, bool ignoreTicket) {
+  CommandRecord r("Register");
+  r.Text("Player", s.Player());
+  if (permFirst) r.YesNo("Notify", true).Text("Source", "Client");
+  else r.Text("Source", "Client").YesNo("Notify", true);
+  return r.YesNo("IgnoreTicket", ignoreTicket).Int("Lang", s.Language());
+}
+
+void RegisterTournament(TPlayerSession& s, const std::string& table, const std::string& type, const TPacket& p,
+                        bool ignoreTicket) {
+  DXHold<TournamentBase> t = OpenTournament(table);
+  if (!t || t->GameStatus() < tsRegistering || t->PreRegPeriod()) return;
+  const std::string permRegister = Trim(t->PermRegister());
+  if (!permRegister.empty()) {
+    DXHold<TAccountData> account = OpenAccount(s.Player());
+    if (!account || !account->HasPermission(permRegister)) {
+      Message(s, LangVars::MessageRegPerm, table, type);
+      return;
+    }
+    Queue(s, *t, TourneyRegisterRecord(s, true, ignoreTicket));
+    return;
+  }
+  if (p.Value("Password") != t->Password()) {
+    s.BadPassword(table, type, false);
+    return;
+  }
+  Queue(s, *t, TourneyRegisterRecord(s, false, ignoreTicket));
+}
+
+void RegisterRing(TPlayerSession& s, const std::string& table, const std::string& type, const TPacket& p) {
+  RingRef ring = OpenRing(table);
+  if (!ring || ring->GameStatus() <= rsCloseHand) return;
+  const std::string permPlay = Trim(ring->PermPlay());
+  if (!permPlay.empty()) {
+    DXHold<TAccountData> account = OpenAccount(s.Player());
+    if (!account || !account->HasPermission(permPlay)) {
+      Message(s, LangVars::MessagePlayPerm, table, type);
+      return;
+    }
+  } else if (p.Value("Password") != ring->Password()) {
+    s.BadPassword(table, type, false);
+    return;
+  }
+  Queue(s, *ring,
+        CommandRecord("Register").Text("Player", s.Player()).Text("IP", s.IP()).Int("Lang", s.Language()));
+}
+
+void Register(TPlayerSession& s, const TPacket& p, bool ignoreTicket) {
+  if (!LoggedIn(s)) return;
+  const std::string table = p.Value("Table"), type = p.Value("Type");
+  if (type == "R") RegisterRing(s, table, type, p);
+  else RegisterTournament(s, table, type, p, ignoreTicket);
+}
+
+// A refusal of a start code, shown in the lobby.
+void LobbyMessage(TPlayerSession& s, const TLangVar* text, const std::string& table) {
+  const int lang = s.Language();
+  s.SendMessage(LangVars::DialogMessage->Value(lang), text->Fill(lang, {XmlEscape(table)}), "", "");
+}
+
+// The tournament table a packet names gets the record (nothing for an unknown one).
+void QueueAtTourneyTable(TPlayerSession& s, const TPacket& p, const CommandRecord& record, bool resign) {
+  if (!LoggedIn(s)) return;
+  TourneyTableRef t = OpenTourneyTable(p.Value("Table"));
+  if (!t || (resign && !t.Tournament->CanResign())) return;
+  Queue(s, *t.Table, record);
+}
+
+}  // namespace
+
+void HandleRegisterRequest(TPlayerSession& s, const TPacket& p) {
+  if (!LoggedIn(s)) return;
+  const std::string table = p.Value("Table");
+  bool hasPassword, primary, required, funded;
+  TMoney buyIn, fee;
+  std::string ticket;
+  {
+    DXHold<TournamentBase> t = OpenTournament(table);
+    if (!t || t->GameStatus() <= tsClosing) return;
+    if (t->PreRegPeriod()) {
+      Message(s, LangVars::MessageRegOpen, table, "T");
+      return;
+    }
+    hasPassword = !t->Password().empty();
+    primary = t->PrimaryCurrency();
+    buyIn = t->BuyIn();
+    fee = t->EntryFee();
+    ticket = t->Ticket();
+    required = t->TicketRequired();
+    funded = t->TicketFunded();
+  }
+  DXHold<TAccountData> account = OpenAccount(s.Player());
+  if (!account) return;
+  const TMoney balance = primary ? account->Balance() : account->Balance2();
+  const bool hasTicket = !ticket.empty() && account->HasTicket(ticket) > 0;
+  account.reset();
+  s.SendPacket(PacketBuilder("RegisterRequest")
+                   .Text("Table", table)
+                   .Money("BuyIn", required && funded ? TMoney::FromUnits(-1) : buyIn + fee)
+                   .Text("Ticket", ticket)
+                   .YesNo("TicketRequired", required)
+                   .YesNo("HasTicket", hasTicket)
+                   .YesNo("Password", hasPassword)
+                   .Money("Balance", balance)
+                   .YesNo("Primary", primary)
+                   .Packet());
+}
+
+void HandleRegister(TPlayerSession& s, const TPacket& p) { Register(s, p, p.Value("IgnoreTicket") == "Yes"); }
+
+void HandleRegisterPay(TPlayerSession& s, const TPacket& p) { Register(s, p, true); }
+
+void HandleUnregister(TPlayerSession& s, const TPacket& p) {
+  if (!LoggedIn(s)) return;
+  const std::string table = p.Value("Table"), type = p.Value("Type");
+  const CommandRecord record =
+      CommandRecord("Unregister").Text("Player", s.Player()).Int("Lang", s.Language());
+  if (type == "R") {
+    if (RingRef ring = OpenRing(table)) Queue(s, *ring, record);
+    return;
+  }
+  DXHold<TournamentBase> t = OpenTournament(table);
+  if (!t) return;
+  const std::string permUnregister = Trim(t->PermUnregister());
+  if (!permUnregister.empty()) {
+    DXHold<TAccountData> account = OpenAccount(s.Player());
+    if (!account || !account->HasPermission(permUnregister)) {
+      Message(s, LangVars::MessageUnregPerm, table, type);
+      return;
+    }
+  } else if (p.Value("Password") != t->Password()) {
+    s.BadPassword(table, type, false);
+    return;
+  }
+  Queue(s, *t, record);
+}
+
+void HandleStartNow(TPlayerSession& s, const TPacket& p) {
+  if (!LoggedIn(s)) return;
+  DXHold<TournamentBase> t = OpenTournament(p.Value("Table"));
+  if (!t) return;
+  Queue(s, *t,
+        CommandRecord("StartNow")
+            .Text("Player", s.Player())
+            .YesNo("Checked", p.Value("Checked"))
+            .Int("Lang", s.Language()));
+}
+
+void HandleStartCode(TPlayerSession& s, const TPacket& p) {
+  if (!LoggedIn(s)) return;
+  const std::string table = p.Value("Table"), type = p.Value("Type");
+  const int code = TextToInt(Trim(p.Value("Code")), 0);
+  if (type == "R") {
+    RingRef ring = OpenRing(table);
+    if (!ring) return;
+    const int startCode = ring->StartCode();
+    if (startCode == 0) return LobbyMessage(s, LangVars::StartCodeDisabled, table);
+    if (ring->GameStatus() != rsWaiting) return LobbyMessage(s, LangVars::StartCodeNoWait, table);
+    if (code != startCode) return LobbyMessage(s, LangVars::StartCodeIncorrect, table);
+    ring->SetGameStatus(rsRunning);
+    SendTableBannersPacket(table, "R");
+    LogEvent("Table", s.Player() + " enters ring game start code for " + table);
+    return;
+  }
+  DXHold<TournamentBase> t = OpenTournament(table);
+  if (!t) return;
+  const int startCode = t->StartCode();
+  if (startCode == 0) return LobbyMessage(s, LangVars::StartCodeDisabled, table);
+  if (t->GameStatus() != tsRegistering) return LobbyMessage(s, LangVars::StartCodeNoReg, table);
+  if (t->WaitCount() <= 1) return LobbyMessage(s, LangVars::StartCodeNoMin, table);
+  if (code != startCode) return LobbyMessage(s, LangVars::StartCodeIncorrect, table);
+  t->SetStartReason(srCode);
+  LogEvent("Table", s.Player() + " enters tournament start code for " + table);
+}
+
+void HandleResignTournament(TPlayerSession& s, const TPacket& p) {
+  QueueAtTourneyTable(s, p, CommandRecord("Resign").Text("Player", s.Player()), true);
+}
+
+void HandleEndBreakRequest(TPlayerSession& s, const TPacket& p) {
+  QueueAtTourneyTable(
+      s, p, CommandRecord("EndBreak").Text("Player", s.Player()).YesNo("Checked", p.Value("Checked")), false);
+}
+
+void HandleICMChopRequest(TPlayerSession& s, const TPacket& p) {
+  QueueAtTourneyTable(
+      s, p, CommandRecord("ICMChop").Text("Player", s.Player()).YesNo("Checked", p.Value("Checked")), false);
+}
+
+void HandleICMChopSelect(TPlayerSession& s, const TPacket& p) {
+  QueueAtTourneyTable(s, p, CommandRecord("ICMChopSelect").Text("Player", s.Player()).Int("Select", p.Value("Select")),
+                      false);
 }

@@ -25,10 +25,18 @@ void HandleStraddle(TPlayerSession& s, const TPacket& p);
 void HandleRunItTwice(TPlayerSession& s, const TPacket& p);
 void HandleMixedChoice(TPlayerSession& s, const TPacket& p);
 void HandleSuspend(TPlayerSession& s, const TPacket& p);
-// The waiting list of a cash table (Type "R") or the registration of a tournament (any other
-// Type): "Register", "RegisterPay" (registers paying the buy-in although the player holds the
-// ticket) and "Unregister". Each checks the permission or the password and queues the record.
-void HandleRegister(TPlayerSession& s, const TPacket& p, bool pay);
+// Registration, start and tournament-table requests: registering for a tournament or a cash
+// table's waiting list and leaving them, the price shown before a registration, start codes and
+// start-now votes, and resigning, break and chop votes at a tournament table.
+void HandleRegisterRequest(TPlayerSession& s, const TPacket& p);
+void HandleRegister(TPlayerSession& s, const TPacket& p);
+void HandleRegisterPay(TPlayerSession& s, const TPacket& p);
 void HandleUnregister(TPlayerSession& s, const TPacket& p);
+void HandleStartNow(TPlayerSession& s, const TPacket& p);
+void HandleStartCode(TPlayerSession& s, const TPacket& p);
+void HandleResignTournament(TPlayerSession& s, const TPacket& p);
+void HandleEndBreakRequest(TPlayerSession& s, const TPacket& p);
+void HandleICMChopRequest(TPlayerSession& s, const TPacket& p);
+void HandleICMChopSelect(TPlayerSession& s, const TPacket& p);
 // After login: opens the window of every table where the player sits and queues Reconnect there.
 void LoadSeatedTables(TPlayerSession& s);

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <climits>
 #include <cstdint>
 #include <iterator>
 #include <stdexcept>
@@ -29,11 +28,6 @@ std::string JoinNames(int from, int to) {
   return text;
 }
 
-bool InPickList(const std::string& pickList, const std::string& value) {
-  for (const std::string& item : SplitText(pickList, "|"))
-    if (item == value) return true;
-  return false;
-}
 
 // The stored, grid and API names of the 49 stored settings, in order, with the member they fill.
 struct Row {
@@ -98,36 +92,7 @@ constexpr Row kRows[] = {
 const TMoney kBillion = TMoney::FromUnits(1000000000);
 const TMoney kMinBuyIn = TMoney::FromRaw(1000);  // 0.10
 
-// Yes/no as SaveTo reads it: "yes" and "no" in any case, anything else the default.
-bool ReadYesNo(const std::string& text, bool def) {
-  if (SameText(text, "yes")) return true;
-  if (SameText(text, "no")) return false;
-  return def;
-}
-
-// An integer setting as SaveTo reads it: whole decimal text, else an error.
-int ReadInt(const TRingProp& prop, const char* name) {
-  const std::string text = Trim(prop.Value);
-  bool digits = !text.empty();
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] >= '0' && text[i] <= '9') && !(i == 0 && text[i] == '-' && text.size() > 1)) digits = false;
-  const int64_t value = digits ? TextToInt64(text, INT64_MIN) : INT64_MIN;
-  if (value < INT32_MIN || value > INT32_MAX)
-    throw std::invalid_argument("'" + prop.Value + "' is not a valid integer value for " + name);
-  return static_cast<int>(value);
-}
-
-// The lenient reads of Validate: an integer that is no number reads -1, money that is none -1.00.
-int LenientInt(const TRingProp& prop) {
-  const std::string text = Trim(prop.Value);
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] >= '0' && text[i] <= '9') && !(i == 0 && text[i] == '-' && text.size() > 1)) return -1;
-  const int64_t value = TextToInt64(text, -1);
-  if (value < INT32_MIN || value > INT32_MAX) return -1;
-  return static_cast<int>(value);
-}
-
-TMoney LenientMoney(const TRingProp& prop) { return TextToMoney(prop.Value, TMoney::FromUnits(-1)); }
+const TMoney kUnreadableMoney = TMoney::FromUnits(-1);
 
 // Without a usable chip (group A has refused it already) only 0 counts as a multiple: nothing is
 // divided by it.
@@ -381,11 +346,7 @@ TRingSettings::TRingSettings()
   }
 }
 
-TRingProp* TRingSettings::Find(const TRingPropList& list, std::string_view name) {
-  for (const auto& [n, prop] : list)
-    if (SameText(n, name)) return prop;
-  return nullptr;
-}
+TRingProp* TRingSettings::Find(const TRingPropList& list, std::string_view name) { return FindProperty(list, name); }
 
 void TRingSettings::ResetDefaults() {
   for (auto& [name, prop] : PropertyList) prop->Value = prop->Default;
@@ -400,12 +361,12 @@ std::string TRingSettings::ValidateGroupA() {
   if (Utf8Length(id) > 40) return "Table name cannot exceed 40 characters in length";
   if (Utf8Length(Description.Value) > 500) return "Description cannot exceed 500 characters";
   if (Utf8Length(Note.Value) > 500) return "Note cannot exceed 500 characters";
-  const int mixedHands = LenientInt(MixedHands);
+  const int mixedHands = PropertyIntOr(MixedHands, -1);
   if (mixedHands < 0 || mixedHands > 1000) return "Mixed Hands must be from 0 to 1000";
   if (k.Mixed && k.ListCount < 2) return "Mixed property must contain at least 2 games when Game type is set to Mixed";
   if (!k.Mixed && !k.List.empty()) return "Mixed property must be blank when Game type is not set to Mixed";
   if (!InPickList(GameType.PickList, GameType.Value)) return "Invalid Game Type specified";
-  if (ReadYesNo(PrivateGame.Value, false) && Password.Value.empty())
+  if (YesNoToBool(PrivateGame.Value, false) && Password.Value.empty())
     return "Private setting must be \"No\" if password is blank";
   if (!Password.Value.empty() && !PermPlay.Value.empty()) return "Play permission must be blank if password is set";
   if (!PermObserve.Value.empty() && PermPlay.Value.empty())
@@ -415,19 +376,21 @@ std::string TRingSettings::ValidateGroupA() {
   if (!IsTokenText(PermObserve.Value, true)) return "Invalid observe permission";
   if (!IsTokenText(PermPlayerChat.Value, true)) return "Invalid chat permission";
   if (!IsTokenText(PermObserverChat.Value, true)) return "Invalid chat permission";
-  const int seats = LenientInt(Seats);
+  const int seats = PropertyIntOr(Seats, -1);
   if (seats < 2 || seats > 10) return "Seat count must be from 2 to 10";
   if (k.Seven && seats > 8) return "Seat count cannot exceed 8 for Stud and Razz games";
   if (k.Omaha5 && seats > 9) return "Seat count cannot exceed 9 for Omaha-5 games";
   if (k.Omaha6 && seats > 7) return "Seat count cannot exceed 7 for Omaha-6 games";
   if (k.Courchevel && seats > 9) return "Seat count cannot exceed 9 for Courchevel games";
-  const int startMin = LenientInt(StartMin);
+  const int startMin = PropertyIntOr(StartMin, -1);
   if (startMin < 2 || startMin > seats) return "Start minimum must be from 2 to the seat count";
-  const int startCode = LenientInt(StartCode);
+  const int startCode = PropertyIntOr(StartCode, -1);
   if (startCode < 0 || startCode > 999999) return "Start code must be a number from 0 to 999999";
   if (!InPickList(SmallestChip.PickList, SmallestChip.Value)) return "Invalid Smallest Chip value";
-  const TMoney chip = LenientMoney(SmallestChip);
-  const TMoney minBuy = LenientMoney(BuyInMin), maxBuy = LenientMoney(BuyInMax), defBuy = LenientMoney(BuyInDef);
+  const TMoney chip = PropertyMoneyOr(SmallestChip, kUnreadableMoney);
+  const TMoney minBuy = PropertyMoneyOr(BuyInMin, kUnreadableMoney);
+  const TMoney maxBuy = PropertyMoneyOr(BuyInMax, kUnreadableMoney);
+  const TMoney defBuy = PropertyMoneyOr(BuyInDef, kUnreadableMoney);
   if (minBuy < kMinBuyIn) return "Min Buy-in must be at least 0.10";
   if (minBuy > kBillion) return "Min Buy-in cannot exceed 1 billion";
   if (!IsMultiple(minBuy, chip)) return "Min Buy-in must be a multiple of Smallest Chip value";
@@ -459,28 +422,28 @@ std::string TRingSettings::ValidateGroupA() {
 
 std::string TRingSettings::ValidateGroupB(bool VStrict) {
   const GameKinds k = KindsOf(GameType.Value, MixedList.Value);
-  const int turnClock = LenientInt(TurnClock), turnWarning = LenientInt(TurnWarning);
+  const int turnClock = PropertyIntOr(TurnClock, -1), turnWarning = PropertyIntOr(TurnWarning, -1);
   if (turnClock < 10 || turnClock > 120) return "Turn Clock must be from 10 to 120 seconds";
   if (turnWarning >= turnClock) return "Time Warning must less than the Turn Clock value";
   if (turnWarning < 5) return "Time Warning must be at least 5 seconds";
-  const int bankClock = LenientInt(BankClock);
+  const int bankClock = PropertyIntOr(BankClock, -1);
   if (bankClock < 0 || bankClock > 600) return "Time Bank must be from 0 to 600 seconds";
-  const int disconBank = LenientInt(DisconBank);
+  const int disconBank = PropertyIntOr(DisconBank, -1);
   if (disconBank < 0 || disconBank > 180) return "Disconnect Bank must be from 0 to 180 seconds";
-  const int bankReset = LenientInt(BankReset);
+  const int bankReset = PropertyIntOr(BankReset, -1);
   if (bankReset < 0 || bankReset > 999999) return "Time Bank Reset must be from 0 to 999999 hands";
-  const int rathole = LenientInt(RatholeMinutes);
+  const int rathole = PropertyIntOr(RatholeMinutes, -1);
   if (rathole < 0 || rathole > 999999) return "Rathole minutes must be from 0 to 999999";
-  const int sitout = LenientInt(SitoutMinutes);
+  const int sitout = PropertyIntOr(SitoutMinutes, -1);
   if (sitout < 1 || sitout > 120) return "Sitout minutes must be from 1 to 120";
   // Yes/no read as SaveTo reads them, so that "yes" cannot store what "Yes" would be refused for.
-  if (ReadYesNo(RunItTwice.Value, false) && !k.PotNo)
+  if (YesNoToBool(RunItTwice.Value, false) && !k.PotNo)
     return "Run It Twice only allowed in Pot Limit and No Limit games";
-  const bool straddle = ReadYesNo(AllowStraddle.Value, false);
+  const bool straddle = YesNoToBool(AllowStraddle.Value, false);
   if (!k.Flop && straddle) return "Straddle option only available in Hold'em/Omaha/Courchevel";
   if (k.SixGame && straddle) return "Straddle not allowed in 6+Hold'em game";
-  const TMoney chip = LenientMoney(SmallestChip);
-  const TMoney sb = LenientMoney(SmallBlind), bb = LenientMoney(BigBlind);
+  const TMoney chip = PropertyMoneyOr(SmallestChip, kUnreadableMoney);
+  const TMoney sb = PropertyMoneyOr(SmallBlind, kUnreadableMoney), bb = PropertyMoneyOr(BigBlind, kUnreadableMoney);
   if (sb <= TMoney() && k.BigBet && !k.SixGame) return "Small Blind must be greater than 0 chips in PL/NL/CL games";
   if (sb > kBillion) return "Small Blind cannot exceed 1 billion";
   if (!IsMultiple(sb, chip)) return "Small Blind must be a multiple of Smallest Chip value";
@@ -488,7 +451,7 @@ std::string TRingSettings::ValidateGroupB(bool VStrict) {
   if (bb > kBillion) return "Big Blind cannot exceed 1 billion";
   if (bb < sb) return "Big Blind cannot be less than Small Blind";
   if (!IsMultiple(bb, chip)) return "Big Blind must be a multiple of Smallest Chip value";
-  const TMoney sbet = LenientMoney(SmallBet), bbet = LenientMoney(BigBet);
+  const TMoney sbet = PropertyMoneyOr(SmallBet, kUnreadableMoney), bbet = PropertyMoneyOr(BigBet, kUnreadableMoney);
   if (sbet <= TMoney() && k.Limit) return "Small Bet must be greater than 0 chips in limit games";
   if (sbet > kBillion) return "Small Bet cannot exceed 1 billion";
   if (!IsMultiple(sbet, chip)) return "Small Bet must be a multiple of Smallest Chip value";
@@ -496,20 +459,20 @@ std::string TRingSettings::ValidateGroupB(bool VStrict) {
   if (bbet > kBillion) return "Big Bet cannot exceed 1 billion";
   if (bbet < sbet) return "Big Bet cannot be less than Small Bet";
   if (!IsMultiple(bbet, chip)) return "Big Bet must be a multiple of Smallest Chip value";
-  const TMoney ante = LenientMoney(Ante);
+  const TMoney ante = PropertyMoneyOr(Ante, kUnreadableMoney);
   if (ante < TMoney()) return "Ante cannot be less than 0 chips";
   if (ante.IsZero() && k.Seven) return "Ante cannot be 0 in Stud or Razz games";
   if (ante.IsZero() && (k.SixGame || k.SixList)) return "Ante cannot be 0 in 6+Hold'em games";
-  if (ante > TMoney() && k.Flop && !k.Seven && !k.SixGame && !k.SixList && !ReadYesNo(AnteAll.Value, false))
+  if (ante > TMoney() && k.Flop && !k.Seven && !k.SixGame && !k.SixList && !YesNoToBool(AnteAll.Value, false))
     return "Ante All must be enabled to use a non-zero Ante in Hold'em/Omaha/Courchevel games";
   if (ante > kBillion) return "Ante cannot exceed 1 billion";
   if (!IsMultiple(ante, chip)) return "Ante must be a multiple of Smallest Chip value";
-  const TMoney bringIn = LenientMoney(BringIn);
+  const TMoney bringIn = PropertyMoneyOr(BringIn, kUnreadableMoney);
   if (k.Seven && (bringIn < ante || bringIn >= sbet))
     return "Bring-in must be less than Small Bet and greater than or equal to Ante";
   if (bringIn > kBillion) return "Bring-in cannot exceed 1 billion";
   if (!IsMultiple(bringIn, chip)) return "Bring-in must be a multiple of Smallest Chip value";
-  const TMoney capLimit = LenientMoney(CapLimit);
+  const TMoney capLimit = PropertyMoneyOr(CapLimit, kUnreadableMoney);
   if (k.Cap && capLimit < bb) return "Cap Limit cannot be less than the Big Blind";
   if (k.Cap && capLimit > kBillion) return "Cap Limit cannot exceed 1 billion";
   if (k.Cap && !IsMultiple(capLimit, chip)) return "Cap Limit must be a multiple of Smallest Chip value";
@@ -534,22 +497,22 @@ void TRingSettings::SaveTo(TRingGame& g) {
   g.SetGameID(GameID.Value);
   g.SetCreator(Creator.Value);
   g.SetDescription(Description.Value);
-  g.SetAutoStart(ReadYesNo(AutoStart.Value, true));
+  g.SetAutoStart(YesNoToBool(AutoStart.Value, true));
   g.SetGameType(GameType.Value);
   g.SetMixedList(NormalizeGameList(MixedList.Value));
-  g.SetMixedHands(ReadInt(MixedHands, "MixedHands"));
+  g.SetMixedHands(PropertyInt(MixedHands, "MixedHands"));
   g.SetPassword(Password.Value);
-  g.SetPrivateGame(ReadYesNo(PrivateGame.Value, false));
+  g.SetPrivateGame(YesNoToBool(PrivateGame.Value, false));
   g.SetPermVisible(PermVisible.Value);
   g.SetPermPlay(PermPlay.Value);
   g.SetPermObserve(PermObserve.Value);
   g.SetPermPlayerChat(PermPlayerChat.Value);
   g.SetPermObserverChat(PermObserverChat.Value);
-  g.SetSuspendChatAllIn(ReadYesNo(SuspendChatAllIn.Value, false));
-  g.SetSeats(ReadInt(Seats, "Seats"));
-  g.SetStartMin(ReadInt(StartMin, "StartMin"));
-  g.SetStartCode(ReadInt(StartCode, "StartCode"));
-  g.SetPrimaryCurrency(ReadYesNo(PrimaryCurrency.Value, true));
+  g.SetSuspendChatAllIn(YesNoToBool(SuspendChatAllIn.Value, false));
+  g.SetSeats(PropertyInt(Seats, "Seats"));
+  g.SetStartMin(PropertyInt(StartMin, "StartMin"));
+  g.SetStartCode(PropertyInt(StartCode, "StartCode"));
+  g.SetPrimaryCurrency(YesNoToBool(PrimaryCurrency.Value, true));
   g.SetSmallestChip(TextToMoney(SmallestChip.Value, TMoney::FromUnits(1)));
   g.SetBuyInMin(TextToMoney(BuyInMin.Value, TMoney()));
   g.SetBuyInMax(TextToMoney(BuyInMax.Value, TMoney()));
@@ -560,25 +523,25 @@ void TRingSettings::SaveTo(TRingGame& g) {
   g.SetRakePercent(rake);
   TextToRakeArray(RakeCap.Value, rake);
   g.SetRakeCap(rake);
-  g.SetTurnClock(ReadInt(TurnClock, "TurnClock"));
-  g.SetTurnWarning(ReadInt(TurnWarning, "TurnWarning"));
-  g.SetBankClock(ReadInt(BankClock, "BankClock"));
-  g.SetBankSync(ReadYesNo(BankSync.Value, true));
-  g.SetBankReset(ReadInt(BankReset, "BankReset"));
-  g.SetDisconBank(ReadInt(DisconBank, "DisconBank"));
+  g.SetTurnClock(PropertyInt(TurnClock, "TurnClock"));
+  g.SetTurnWarning(PropertyInt(TurnWarning, "TurnWarning"));
+  g.SetBankClock(PropertyInt(BankClock, "BankClock"));
+  g.SetBankSync(YesNoToBool(BankSync.Value, true));
+  g.SetBankReset(PropertyInt(BankReset, "BankReset"));
+  g.SetDisconBank(PropertyInt(DisconBank, "DisconBank"));
   g.SetSmallBlind(TextToMoney(SmallBlind.Value, TMoney()));
   g.SetBigBlind(TextToMoney(BigBlind.Value, TMoney()));
-  g.SetAllowStraddle(ReadYesNo(AllowStraddle.Value, false));
+  g.SetAllowStraddle(YesNoToBool(AllowStraddle.Value, false));
   g.SetSmallBet(TextToMoney(SmallBet.Value, TMoney()));
   g.SetBigBet(TextToMoney(BigBet.Value, TMoney()));
   g.SetAnte(TextToMoney(Ante.Value, TMoney()));
-  g.SetAnteAll(ReadYesNo(AnteAll.Value, false));
+  g.SetAnteAll(YesNoToBool(AnteAll.Value, false));
   g.SetBringIn(TextToMoney(BringIn.Value, TMoney()));
-  g.SetAllowDupeIPs(ReadYesNo(AllowDupeIPs.Value, true));
-  g.SetRatholeMinutes(ReadInt(RatholeMinutes, "RatholeMinutes"));
-  g.SetRunItTwice(ReadYesNo(RunItTwice.Value, false));
-  g.SetSitoutMinutes(ReadInt(SitoutMinutes, "SitoutMinutes"));
-  g.SetSitoutRelaxed(ReadYesNo(SitoutRelaxed.Value, false));
+  g.SetAllowDupeIPs(YesNoToBool(AllowDupeIPs.Value, true));
+  g.SetRatholeMinutes(PropertyInt(RatholeMinutes, "RatholeMinutes"));
+  g.SetRunItTwice(YesNoToBool(RunItTwice.Value, false));
+  g.SetSitoutMinutes(PropertyInt(SitoutMinutes, "SitoutMinutes"));
+  g.SetSitoutRelaxed(YesNoToBool(SitoutRelaxed.Value, false));
   g.SetTableGraphic(TableGraphic.Value);
   g.SetTableColorOn(TableColorOn.Value);
   g.SetTableColorOff(TableColorOff.Value);
@@ -638,15 +601,6 @@ void TRingSettings::LoadFrom(TRingGame& g) {
   Status.Value = StatusText(g);
 }
 
-std::string TRingSettings::SettingsJson() const {
-  std::string json = "{";
-  for (const auto& [name, prop] : PropertyList) {
-    if (json.size() > 1) json += ",";
-    AppendJsonQuoted(json, name);
-    json += ":";
-    AppendJsonQuoted(json, prop->Value);
-  }
-  return json + "}";
-}
+std::string TRingSettings::SettingsJson() const { return PropertiesJson(PropertyList); }
 
 bool TRingSettings::SaveToDB() { return SaveRingGameRow(GameID.Value, SettingsJson()); }

@@ -1,13 +1,18 @@
 // The framing and the names that the server and the manager share.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/MachineRoot.h"
 #include "platform/Pipe.h"
+#include "platform/Folders.h"
+#include "platform/PipeClient.h"
 #include "platform/PipeFrameReader.h"
 #include "support/TempMachineRoot.h"
 
@@ -117,3 +122,27 @@ TEST(PipeFraming, TheLoadingThreadIsMarkedOthersOnlyWhenTheyAsk) {
 }
 
 }  // namespace
+
+// A client reading from a server that sends a good message and then a header over the limit, in
+// one write: the good message is still handed out before the failure.
+TEST(PipeClient, MessagesBeforeABrokenFrameAreStillReceived) {
+  TempMachineRoot root;
+  std::string path = platform::PipePath("Probe");
+  platform::MakeFolders(path.substr(0, path.rfind('/')), 0700);
+  platform::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(listener.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener.Get(), 1), 0);
+  platform::PipeClient client;
+  ASSERT_TRUE(client.Connect("Probe")) << client.LastError();
+  platform::UniqueFd server(::accept(listener.Get(), nullptr, nullptr));
+  std::string bytes = platform::PipeFrame("ok") + std::string("\xFF\xFF\xFF\x7F", 4);
+  ASSERT_EQ(::send(server.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  std::string message;
+  ASSERT_EQ(client.Receive(message, 10000), platform::PipeClient::ReceiveResult::Message);
+  EXPECT_EQ(message, "ok");
+  EXPECT_EQ(client.Receive(message, 10000), platform::PipeClient::ReceiveResult::Failed);
+  EXPECT_NE(client.LastError().find("limit"), std::string::npos) << client.LastError();
+}

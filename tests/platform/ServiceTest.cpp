@@ -110,6 +110,23 @@ TEST(Service, AServiceStartedFromARelativeRootFindsTheSameRoot) {
   EXPECT_TRUE(PathExists(base.Path("machine/run/cardhall/Drovix7.state")));
 }
 
+TEST(Service, ASignalledStopReturnsAtOnceAndTheServiceReportsItsEnd) {
+  TempMachineRoot root;
+  EnvGuard fake("CARDHALL_TEST_FAKE_SERVICE", "Drovix7");
+  std::string error;
+  ASSERT_TRUE(InstallService(Config(ExecutablePath()), error)) << error;
+  EXPECT_FALSE(SignalServiceStop("Drovix7", error));
+  EXPECT_EQ(error, "The service has not been started.");
+  ASSERT_TRUE(StartService("Drovix7", {}, error)) << error;
+  ASSERT_TRUE(WaitFor(ServiceState::Running));
+  ASSERT_TRUE(SignalServiceStop("Drovix7", error)) << error;
+  EXPECT_TRUE(WaitFor(ServiceState::Stopped));
+  EXPECT_NE(ReadFileBytes(ServiceStatePath("Drovix7")).find("state=stopped"), std::string::npos);
+  ASSERT_TRUE(UninstallService("Drovix7", error)) << error;
+  EXPECT_FALSE(SignalServiceStop("Drovix7", error));
+  EXPECT_EQ(error, "The specified service does not exist as an installed service.");
+}
+
 TEST(Service, ForceCloseKillsAndMarksStopped) {
   TempMachineRoot root;
   EnvGuard fake("CARDHALL_TEST_FAKE_SERVICE", "Drovix7");

@@ -37,6 +37,8 @@
 #include "support/TestNetClient.h"
 #include "support/TestRingGame.h"
 #include "support/TestTournament.h"
+#include "tournaments/TTournament.h"
+#include "tournaments/TTrnySettings.h"
 #include "games/TournamentList.h"
 #include "base/DateText.h"
 
@@ -212,41 +214,80 @@ TEST(GameServer, AutoStartGamesStartAndAStopWithoutForceEndsAtTheFirstSeatedTabl
   EXPECT_EQ(third->Status, rsCloseNow);
 }
 
-TEST(GameServer, AnExpiredTournamentStartWarnsAndStillStartsAndSeatedTournamentsRefuseAPlainStop) {
+TEST(GameServer, AutoStartTournamentsAreCheckedPutOnlineAndStoppedWithTheirWaitingListsRefunded) {
   LoadedAccounts accounts;
+  CapturedLog log;
   struct Tournaments {
-    ~Tournaments() { TournamentList->Clear(true); }
-    TestTournament* Add(const std::string& id, bool autoStart, const std::string& start) {
-      auto* t = new TestTournament(id);
-      t->AutoStartFlag = autoStart;
-      t->Start = start;
-      t->Status = tsClosed;
+    ~Tournaments() { TournamentList->Clear(false); }
+    TTournament* Add(const std::string& id, bool autoStart, const std::string& start) {
+      TTrnySettings s;
+      s.GameID.Value = id;
+      s.AutoStart.Value = autoStart ? "Yes" : "No";
+      s.StartTime.Value = start;
+      s.BuyIn.Value = "10";
+      auto* t = new TTournament(id, "");
+      s.SaveTo(*t);
       TournamentList->AddKeyObject(id, t);
       return t;
     }
   } tournaments;
   const std::string past = DateTimeText(16, Now() - 1.0 / 24);
   const std::string future = DateTimeText(16, Now() + 1);
-  TestTournament* late = tournaments.Add("Late", true, past);
-  TestTournament* later = tournaments.Add("Later", true, future);
-  TestTournament* unset = tournaments.Add("Unset", true, "0000-00-00 00:00");
-  tournaments.Add("Manual", false, past);
+  TTournament* late = tournaments.Add("Late", true, past);
+  TTournament* later = tournaments.Add("Later", true, future);
+  TTournament* unset = tournaments.Add("Unset", true, "0000-00-00 00:00");
+  TTournament* manual = tournaments.Add("Manual", false, past);
   EXPECT_EQ(HasExpiredStartTime(), 1) << "only auto-start tournaments whose time has passed";
   EXPECT_EQ(AutoStartTournaments(false), 3);
 
+  // An auto-start tournament whose settings break a rule keeps the game server offline.
+  late->SetSeatsPerTable(11);
+  EXPECT_EQ(StartServer(), "Error in tournament Late: Seat count must be from 2 to 10");
+  EXPECT_FALSE(Online());
+  late->SetSeatsPerTable(9);
+
   EXPECT_EQ(StartServer(), kExpiredStartTimeWarning);
   EXPECT_TRUE(Online()) << "a warning, not a refusal";
-  EXPECT_EQ(late->Status, tsRegistering);
-  EXPECT_EQ(later->Status, tsRegistering);
-  EXPECT_EQ(unset->Status, tsRegistering);
+  EXPECT_EQ(late->GameStatus(), tsRegistering);
+  EXPECT_EQ(later->GameStatus(), tsRegistering);
+  EXPECT_EQ(unset->GameStatus(), tsRegistering);
+  EXPECT_EQ(manual->GameStatus(), tsClosed);
 
-  later->Registered = {"ann"};
+  auto* ann = new TAccountData("ann");
+  ann->LoadBalance(TMoney::FromUnits(50));
+  ASSERT_TRUE(AccountList->AddKeyObject("ann", ann));
+  const uint64_t done = later->CommandsDone();
+  later->QueueAdd("Command=Register|Player=ann");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (later->CommandsDone() == done && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(later->WaitCount(), 1);
+  EXPECT_EQ(StopServer(false), "") << "registered players are no seated players";
+  EXPECT_FALSE(Online());
+  for (TTournament* t : {late, later, unset}) EXPECT_EQ(t->GameStatus(), tsClosed) << t->GameID();
+  EXPECT_EQ(later->WaitCount(), 0);
+  DXHold<TAccountData> refunded(AccountList->GetKeyObject("ann"));
+  EXPECT_EQ(refunded->Balance(), TMoney::FromUnits(50)) << "the stop refunds the waiting list";
+}
+
+TEST(GameServer, SeatedTournamentsRefuseAPlainStop) {
+  LoadedAccounts accounts;
+  struct Tournaments {
+    ~Tournaments() { TournamentList->Clear(true); }
+  } tournaments;
+  // Players in play come with the tournament run: a stand-in holds them here.
+  auto* seated = new TestTournament("Later");
+  seated->AutoStartFlag = true;
+  seated->Status = tsClosed;
+  TournamentList->AddKeyObject("Later", seated);
+  EXPECT_EQ(StartServer(), "");
+  EXPECT_EQ(seated->Status, tsRegistering);
+  seated->Registered = {"ann"};
   EXPECT_EQ(StopServer(false), "Later has seated players. You must close it manually before stopping the game server.");
-  EXPECT_EQ(late->Status, tsClosing);
-  EXPECT_EQ(later->Status, tsRegistering);
+  EXPECT_EQ(seated->Status, tsRegistering);
   EXPECT_TRUE(Online());
   EXPECT_EQ(StopServer(true), "");
-  EXPECT_EQ(later->Status, tsClosing);
+  EXPECT_EQ(seated->Status, tsClosing);
 }
 
 TEST(GameServer, AStartThatFailsHalfWayIsUndone) {

@@ -380,7 +380,7 @@ TEST_F(LoginBinary, HostileFieldsGetTheirAnswerOrNothing) {
   // Chat without a login sends nothing; after it, chat of 64 KiB arrives cut.
   ws.Send("x", p.Packet("LobbyChat", R"(,"Text":"hi")"));
   ASSERT_FALSE(Login(p, "pw").Find("Login", "Ok").empty());
-  ws.Recv("x", "TournamentLobby");
+  ws.Recv("x", "Logins");  // the last of what a login brings
   ws.Send("x", p.Packet("LobbyChat", R"(,"Text":")" + std::string(65000, 'a') + "\""));
   PyWsAnswer chat = ws.Recv("x", "LobbyChat");
   EXPECT_EQ((std::vector<std::string>{"LobbyChat"}), chat.Commands()) << "the line before the login sent nothing";

@@ -169,6 +169,43 @@ TEST_F(PacketCatalogueTest, EveryServerPacketMatchesItsGoldenText) {
       {"TableSelect",
        {PacketBuilder("TableSelect").Text("Name", "Final").YesNo("Password", true).Raw("Players", "[3,9]").Json(),
         R"({"Command":"TableSelect","Name":"Final","Password":"Yes","Players":[3,9]})"}},
+      {"TournamentWaiting",
+       {PacketBuilder("TournamentWaiting")
+            .Text("Table", "Cup")
+            .Text("Type", "T")
+            .YesNo("SnG", false)
+            .Number("Count", 2)
+            .YesNo("LateReg", false)
+            .Raw("Wait", R"(["Ann *","Bob"])")
+            .Json(),
+        R"({"Command":"Waiting","Table":"Cup","Type":"T","SnG":"No","Count":2,"LateReg":"No","Wait":["Ann *","Bob"]})"}},
+      {"TournamentPlayerInfo",
+       {PacketBuilder("TournamentPlayerInfo")
+            .Text("Table", "Cup")
+            .Text("Type", "T")
+            .YesNo("SnG", true)
+            .Text("Time", "0:05")
+            .Number("Count", 2)
+            .Raw("Player", R"(["Ann","Bob"])")
+            .Raw("TNum", R"([1,""])")
+            .Raw("Chips", R"([3000,"Finished"])")
+            .Raw("Rank", "[1,2]")
+            .Json(),
+        R"({"Command":"PlayerInfo","Table":"Cup","Type":"T","SnG":"Yes","Time":"0:05","Count":2,)"
+        R"("Player":["Ann","Bob"],"TNum":[1,""],"Chips":[3000,"Finished"],"Rank":[1,2]})"}},
+      {"RegisterRequest",
+       {PacketBuilder("RegisterRequest")
+            .Text("Table", "Cup")
+            .Money("BuyIn", TMoney::FromUnits(-1))
+            .Text("Ticket", "Gold")
+            .YesNo("TicketRequired", true)
+            .YesNo("HasTicket", false)
+            .YesNo("Password", false)
+            .Money("Balance", TMoney::FromRaw(125000))
+            .YesNo("Primary", true)
+            .Json(),
+        R"({"Command":"RegisterRequest","Table":"Cup","BuyIn":-1,"Ticket":"Gold","TicketRequired":"Yes",)"
+        R"("HasTicket":"No","Password":"No","Balance":12.50,"Primary":"Yes"})"}},
   });
   for (const PacketEntry& e : PacketCatalogue()) {
     if (!e.FromServer) continue;

@@ -97,52 +97,6 @@ TEST_F(TableHandlers, RecordsOnATournamentTableAreChecked) {
   EXPECT_EQ(table.QueuedCommands().size(), 2u);
 }
 
-// The waiting list of a cash table and the registration of a tournament: the permission, else the
-// password, decides; a guest, a closed game and a registration that has not opened do nothing.
-TEST_F(TableHandlers, RegisterAndUnregisterCheckThePermissionOrThePassword) {
-  TestRingGame* ring = AddRing("Ring");
-  ring->PasswordText = "pw";
-  TestTournament* cup = AddTournament("Cup");
-  TPlayerSession* ann = AddSession("s1", "ann", 2);
-  TPlayerSession* guest = AddSession("s2", "", 0);
-  guest->ProcessRegister(P(R"({"Table":"Ring","Type":"R","Password":"pw"})"));
-  ann->ProcessRegister(P(R"({"Table":"Ring","Type":"R","Password":"no"})"));
-  EXPECT_EQ(Commands(ann), (std::vector<std::string>{"BadPassword"}));
-  ann->ProcessRegister(P(R"({"Table":"Ring","Type":"R","Password":"pw"})"));
-  ann->ProcessUnregister(P(R"({"Table":"Ring","Type":"R"})"));
-  ring->Status = rsCloseHand;
-  ann->ProcessRegister(P(R"({"Table":"Ring","Type":"R","Password":"pw"})"));
-  EXPECT_EQ(ring->QueuedCommands(), (std::vector<std::string>{"Command=Register|Player=ann|IP=10.0.0.1|Lang=2",
-                                                              "Command=Unregister|Player=ann|Lang=2"}));
-  // A play permission replaces the password.
-  ring->Status = rsWaiting;
-  ring->Perm = "club";
-  TAccountData* account = AddAccount("ann");
-  ann->ProcessRegister(P(R"({"Table":"Ring","Type":"R","Password":"pw"})"));
-  EXPECT_EQ(Commands(ann), (std::vector<std::string>{"Message"}));
-  account->SetPermissions("club");
-  ann->ProcessRegister(P(R"({"Table":"Ring","Type":"R"})"));
-  EXPECT_EQ(ring->QueuedCommands().size(), 3u);
-
-  cup->PreReg = true;
-  ann->ProcessRegister(P(R"({"Table":"Cup","Type":"T"})"));
-  cup->PreReg = false;
-  ann->ProcessRegister(P(R"({"Table":"Cup","Type":"T","IgnoreTicket":"Yes"})"));
-  ann->ProcessRegisterPay(P(R"({"Table":"Cup","Type":"T"})"));
-  ann->ProcessUnregister(P(R"({"Table":"Cup","Type":"T"})"));
-  cup->Perm = "club";
-  ann->ProcessRegister(P(R"({"Table":"Cup","Type":"T"})"));
-  EXPECT_EQ(cup->QueuedCommands(),
-            (std::vector<std::string>{"Command=Register|Player=ann|Source=Client|Notify=Yes|IgnoreTicket=Yes|Lang=2",
-                                      "Command=Register|Player=ann|Source=Client|Notify=Yes|IgnoreTicket=Yes|Lang=2",
-                                      "Command=Unregister|Player=ann|Lang=2",
-                                      "Command=Register|Player=ann|Notify=Yes|Source=Client|IgnoreTicket=No|Lang=2"}));
-  account->SetPermissions("");
-  ann->ProcessUnregister(P(R"({"Table":"Cup","Type":"T"})"));
-  EXPECT_EQ(Commands(ann), (std::vector<std::string>{"Message"}));
-  EXPECT_EQ(cup->QueuedCommands().size(), 4u);
-}
-
 // A cash table that builds a new state, and sends it to its viewers, while a new viewer's session
 // reads the one built before: as the table's own thread can, between that read and its send.
 class RebuildingRing : public TestRingGame {

@@ -34,7 +34,7 @@ class TestRingGame : public RingGameBase {
   std::string PermVisible() override { return Perm; }
   bool PrimaryCurrency() override { return Primary; }
   TMoney SmallestChip() override { return TMoney::FromUnits(1); }
-  int StartCode() override { return 0; }
+  int StartCode() override { return Code; }
   int StartMin() override { return StartMinimum; }
   std::string TableColorOn() override { return ""; }
   std::string TableColorOff() override { return ""; }
@@ -122,6 +122,7 @@ class TestRingGame : public RingGameBase {
   std::vector<std::string> Waiting;
   std::vector<std::string> History;
   int StartMinimum = 2;
+  int Code = 0;  // the start code, 0: none
   bool CapGame = false;
   TMoney Cap;
   std::vector<std::string> Straddled;

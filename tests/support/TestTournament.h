@@ -43,7 +43,7 @@ class TestTournament : public TournamentBase {
   int RebuyLevels() override { return 0; }
   bool RebuyPeriod() override { return false; }
   bool AddOnPeriod() override { return false; }
-  bool CanResign() override { return true; }
+  bool CanResign() override { return Resign; }
   std::string Ticket() override { return ""; }
   bool TicketRequired() override { return false; }
   bool TicketFunded() override { return false; }
@@ -139,6 +139,7 @@ class TestTournament : public TournamentBase {
   TMoney BuyInAmount = TMoney::FromUnits(10);  // 0: a freeroll
   TMoney Fee = TMoney::FromUnits(1);
   bool UnregAtLogout = false;
+  bool Resign = true;
   std::vector<std::string> Unpaid;  // registered without having paid yet
   int Minutes = 0;
   TStartReason Reason = srNone;

@@ -133,7 +133,7 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
   int twice = 0;  // table thread until the table closes
   std::set<std::string> games;
   const TMoney rakeBefore = HouseAccounts->RakeBalance();
-  t->AfterPass = [&](HandTable& s) {
+  t->SetAfterPass([&](HandTable& s) {
     // A close ends the pass in the middle of a hand; the close itself is checked at the end.
     if (broken.load() || s.GameStatus() == rsCloseNow || s.GameStatus() == rsClosed) return;
     const std::string where = std::string(game.Game) + " after hand " + std::to_string(s.HandsCompleted.load()) +
@@ -175,7 +175,7 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
           break;
         }
     }
-  };
+  });
   for (size_t i = 0; i < players.size(); ++i)
     t->SitBot(players[i], static_cast<int>(i) + 1, "100", "10.0.0." + std::to_string(i + 1));
   const bool done = HandTable::WaitUntil([&] { return broken.load() || t->HandsCompleted.load() >= hands; }, 3000);

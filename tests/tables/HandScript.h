@@ -137,7 +137,7 @@ inline std::vector<HandSeen> PlayScriptedHands(MoneyWorld& world, const std::str
     };
   }
   std::atomic<bool> captured{false};
-  t->AfterPass = [&](HandTable& s) {
+  t->SetAfterPass([&](HandTable& s) {
     if (done) return;
     if (onPass) onPass(s);
     if (s.HandsCompleted.load() < static_cast<int64_t>(all.size())) return;
@@ -161,7 +161,7 @@ inline std::vector<HandSeen> PlayScriptedHands(MoneyWorld& world, const std::str
     done = true;
     s.SetPauseAfter(true);
     captured.store(true);
-  };
+  });
   t->StartGame("test");
   watcher->OpenTable(id, "R");
   for (size_t i = 0; i < players.size(); ++i) SitScripted(*t, players[i], static_cast<int>(i) + 1);

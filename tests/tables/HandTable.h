@@ -24,8 +24,12 @@ class HandTable : public TRingGame {
   using TRingGame::TRingGame;
   ~HandTable() override { Close(); }
 
-  // Runs on the table's thread after each pass (a hand, or a wait when none could start).
-  std::function<void(HandTable&)> AfterPass;
+  // Sets what runs on the table's thread after each pass (a hand, or a wait when none could
+  // start). The table plays from its start, so the setting waits for a running pass to end.
+  void SetAfterPass(std::function<void(HandTable&)> afterPass) {
+    std::lock_guard<std::mutex> hold(afterPassLock_);
+    afterPass_ = std::move(afterPass);
+  }
 
   void Close() {
     StopGameNow("test");
@@ -52,8 +56,13 @@ class HandTable : public TRingGame {
  protected:
   void PlayHand() override {
     TRingGame::PlayHand();
-    if (AfterPass) AfterPass(*this);
+    std::lock_guard<std::mutex> hold(afterPassLock_);
+    if (afterPass_) afterPass_(*this);
   }
+
+ private:
+  std::mutex afterPassLock_;
+  std::function<void(HandTable&)> afterPass_;
 };
 
 // A started primary-currency table in RingGameList (so the packet builders find it).

@@ -247,7 +247,7 @@ TEST(RingHistoryOnTheTableThread, LinesGoInTogetherWhereTheyAreReadOrWaitedOn) {
     SCOPED_TRACE(c.name);
     std::atomic<bool> done{false};
     HandTable* t = OpenHandTable("History " + std::to_string(++n), {});
-    t->AfterPass = [&](HandTable& s) {
+    t->SetAfterPass([&](HandTable& s) {
       if (done) return;
       s.ClearHHCache();
       const std::string path = s.HHFileName();
@@ -267,7 +267,7 @@ TEST(RingHistoryOnTheTableThread, LinesGoInTogetherWhereTheyAreReadOrWaitedOn) {
       EXPECT_EQ(ReadFileBytes(path), kBom + "ann: \"hi\"\r\nHand #900-1\r\nbob: \"x  y\"\r\n\r\n");
       s.HandInPlay = false;
       done = true;
-    };
+    });
     const std::string id = "History " + std::to_string(n);
     EXPECT_TRUE(HandTable::WaitUntil([&] { return done.load(); }, 60));
     t->Close();

@@ -103,13 +103,13 @@ TEST(RingRebuyDue, EveryWayARebuyBecomesDueLeadsToIt) {
     std::atomic<int> hands{0};
     std::mt19937 pick(7);
     const char* amounts[] = {"Min", "Max", "Last", "150", "30"};
-    t->AfterPass = [&](HandTable& table) {
+    t->SetAfterPass([&](HandTable& table) {
       ++hands;
       if (!c.requests) return;
       const std::string name = "rb" + std::to_string(pick() % players + 1);
       table.QueueAdd("Command=AddChips|Player=" + name + "|Amount=" + amounts[pick() % 5] +
                      "|AutoRebuy=" + (pick() % 3 == 0 ? "Yes" : "No"));
-    };
+    });
     t->StartGame("test");
     EXPECT_TRUE(HandTable::WaitUntil([&] { return hands.load() >= 300; }));
     t->Close();

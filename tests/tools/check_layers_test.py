@@ -66,6 +66,27 @@ class LayerCheck(unittest.TestCase):
         self.assertIn('cycle: base -> settings -> base', out)
         self.assertIn('extra/: a folder of code that is not in cmake/Layers.txt', out)
 
+    def test_a_program_beside_the_server_uses_only_its_floors(self):
+        write(self.tmp, 'cmake/Layers.txt', 'platform\nbase\nservice\n\nmanager: platform\n')
+        write(self.tmp, 'platform/P.h', '#pragma once\n')
+        write(self.tmp, 'base/B.h', '#include "platform/P.h"\n')
+        write(self.tmp, 'service/main.cpp', '#include "base/B.h"\n')
+        write(self.tmp, 'manager/M.cpp', '#include "platform/P.h"\n#include "manager/M.h"\n')
+        write(self.tmp, 'manager/M.h', '#pragma once\n')
+        write(self.tmp, 'tests/manager/MTest.cpp', '#include "support/X.h"\n#include "manager/M.h"\n')
+        code, out = run(self.tmp)
+        self.assertEqual(code, 0, out)
+        self.assertIn('1 programs beside them', out)
+
+        write(self.tmp, 'manager/Bad.cpp', '#include "base/B.h"\n')
+        write(self.tmp, 'tests/manager/BadTest.cpp', '#include "service/S.h"\n')
+        write(self.tmp, 'service/Up.cpp', '#include "manager/M.h"\n')
+        code, out = run(self.tmp)
+        self.assertEqual(code, 1, out)
+        self.assertIn('manager/Bad.cpp: includes base/, which manager/ may not use', out)
+        self.assertIn('tests/manager/BadTest.cpp: includes service/, which manager/ may not use', out)
+        self.assertIn('service/Up.cpp: includes manager/, a program beside the server', out)
+
     def test_downward_includes_pass(self):
         write(self.tmp, 'cmake/Layers.txt', 'base\nsettings\nservice\n')
         write(self.tmp, 'base/A.h', '#pragma once\n#include <string>\n')

@@ -1,0 +1,235 @@
+// Tournaments in the real server binary: a player registers, asks the price, votes to start now and
+// unregisters over the player WebSocket and sees the lobby row follow; and a server killed (SIGKILL)
+// with registrations taken, and killed again while its start refunds them, gives every stake and
+// ticket back exactly once.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "accounts/StoredMoney.h"
+#include "accounts/TAccountData.h"
+#include "base/Json.h"
+#include "base/PasswordHash.h"
+#include "base/TSHAObject.h"
+#include "support/AccountsFile.h"
+#include "support/DbFiles.h"
+#include "support/PyWsClients.h"
+#include "support/ServerProcess.h"
+#include "support/StoredTotals.h"
+#include "support/SystemSettingsFile.h"
+#include "support/TempDir.h"
+#include "support/TempMachineRoot.h"
+#include "support/TestNetClient.h"
+#include "tournaments/TTrnySettings.h"
+
+namespace {
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+struct Client {
+  std::string Name, Player, Password, PC = "0000000A";
+  std::string ID = "";
+  int PNum = 0;
+  std::string Packet(const std::string& response, const Values& fields = {}) {
+    TPacket p;
+    p.AddText("Response", response);
+    p.AddText("ID", ID);
+    p.AddInt("PNum", ++PNum);
+    for (const auto& [name, value] : fields) p.AddText(name, value);
+    return p.Json();
+  }
+};
+
+std::string SqlText(std::string text) {
+  for (size_t i = text.find('\''); i != std::string::npos; i = text.find('\'', i + 2)) text.insert(i, "'");
+  return "'" + text + "'";
+}
+
+// Tournaments.db with one tournament of the given settings (over the defaults).
+void PresetTournament(const std::string& dataFolder, const std::string& id, const Values& values) {
+  TTrnySettings s;
+  s.GameID.Value = id;
+  for (const auto& [key, value] : values) TTrnySettings::Find(s.PropertyList, key)->Value = value;
+  ASSERT_EQ(s.Validate(true), "");
+  ExecuteSql(dataFolder + "Tournaments.db",
+             "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version','7.00');"
+             "CREATE TABLE Games (GameID TEXT PRIMARY KEY, Settings TEXT);"
+             "INSERT INTO Games VALUES(" + SqlText(id) + ", " + SqlText(s.SettingsJson()) + ");");
+}
+
+void SetPorts(ServerProcess& server) {
+  for (const char* name : {"HTTPPort", "WSPort", "HTTPSPort", "WSSPort"})
+    server.SetRegistryValue(name, std::to_string(FreeLoopbackPort()));
+}
+
+class TournamentBinary : public ::testing::Test {
+ protected:
+  void Prepare(Values settings, const std::vector<PresetAccount>& accounts, const Values& tournament) {
+    settings.emplace_back("AutoStart", "Yes");
+    settings.emplace_back("SiteName", "Test room");
+    PresetSystemSettings(server.DefaultDataFolder(), settings);
+    PresetAccounts(server.DefaultDataFolder(), accounts);
+    PresetTournament(server.DefaultDataFolder(), "Cup", tournament);
+  }
+  void Start() {
+    ASSERT_TRUE(server.Start()) << server.Stderr();
+    url = "ws://127.0.0.1:" + std::to_string(server.Port("WSPort")) + "/";
+    ASSERT_TRUE(server.WaitGameServerOnline()) << "the game server did not come online";
+  }
+  // Connects, starts the session and logs in.
+  void Open(Client& c) {
+    ASSERT_TRUE(ws.Open(c.Name, url));
+    c.PNum = 0;
+    ws.Send(c.Name, c.Packet("Session", {{"PC", c.PC}, {"Version", "7.33"}, {"SitePassword", ""}}));
+    c.ID = ParseJsonObject(ws.Recv(c.Name, "Session").Find("Session")).Value("ID");
+    ASSERT_FALSE(c.ID.empty());
+    ws.Send(c.Name, c.Packet("LoginRequest", {{"Player", c.Player}}));
+    const std::string salt = ParseJsonObject(ws.Recv(c.Name, "LoginSalt").Find("LoginSalt")).Value("Salt");
+    ws.Send(c.Name, c.Packet("Login", {{"Player", c.Player},
+                                       {"Hash", Sha256Text(c.Password + salt)},
+                                       {"NextHash", NewPasswordHash(c.Password)},
+                                       {"ValCode", ""}}));
+    ASSERT_FALSE(ws.Recv(c.Name, "Login").Find("Login", "Ok").empty()) << c.Player << " did not log in";
+  }
+  std::string NextMessage(Client& c) { return ParseJsonObject(ws.Recv(c.Name, "Message").Find("Message")).Value("Text"); }
+  // The registration count of the next lobby row of the tournament (other packets skipped).
+  std::string NextLobbyReg(Client& c) {
+    for (int i = 0; i < 20; ++i) {
+      PyWsAnswer a = ws.Recv(c.Name, "TournamentLobby");
+      const TPacket row = ParseJsonObject(a.Find("TournamentLobby"));
+      if (row.Value("ID").find("\"Cup\"") != std::string::npos) return row.Value("Reg");
+      if (!a.Found) break;
+    }
+    return "(no lobby row)";
+  }
+  std::string Db() { return server.DefaultDataFolder() + "Accounts.db"; }
+  TMoney StoredBalance(const std::string& player) {
+    TMoney m;
+    StoredTextToMoney(ReadTextPairs(Db(), "SELECT Player, Balance FROM Players")[player], m);
+    return m;
+  }
+  TMoney StoredHouse(const std::string& row) {
+    TMoney m;
+    StoredTextToMoney(ReadTextPairs(Db(), "SELECT Name, Value FROM House")[row], m);
+    return m;
+  }
+  std::string StoredTickets(const std::string& player) {
+    return ReadTextPairs(Db(), "SELECT Player, Tickets FROM Players")[player];
+  }
+  static bool WaitUntil(const std::function<bool()>& condition, int seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  TempMachineRoot root;
+  ServerProcess server{root.path()};
+  PyWsClients ws;
+  std::string url;
+};
+
+TEST_F(TournamentBinary, APlayerRegistersVotesAndUnregistersAndTheLobbyRowFollows) {
+  Prepare({}, {{"alice", "pw-a", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(100)); }}},
+          {{"BuyIn", "10"}, {"EntryFee", "1"}, {"StartMin", "2"}});
+  Start();
+  const TMoney total = ReadStoredTotals(Db(), true).Total();
+  Client alice{"a", "alice", "pw-a"};
+  Open(alice);
+  EXPECT_EQ(NextLobbyReg(alice), "[0]");
+  ws.Send("a", alice.Packet("GameSelected", {{"Table", "Cup"}, {"Type", "T"}}));
+
+  ws.Send("a", alice.Packet("RegisterRequest", {{"Table", "Cup"}}));
+  const TPacket price = ParseJsonObject(ws.Recv("a", "RegisterRequest").Find("RegisterRequest"));
+  EXPECT_EQ(price.Value("BuyIn"), "11");
+  EXPECT_EQ(price.Value("Balance"), "100");
+  EXPECT_EQ(price.Value("Password"), "No");
+
+  ws.Send("a", alice.Packet("Register", {{"Table", "Cup"}, {"Type", "T"}, {"Password", ""}, {"IgnoreTicket", "No"}}));
+  EXPECT_EQ(NextMessage(alice), "You are registered for Cup in position 1 of 9.");
+  EXPECT_EQ(NextLobbyReg(alice), "[1]");
+
+  ws.Send("a", alice.Packet("StartNow", {{"Table", "Cup"}, {"Checked", "Yes"}}));
+  bool voted = false;
+  for (int i = 0; i < 10 && !voted; ++i) {
+    const TPacket waiting = ParseJsonObject(ws.Recv("a", "Waiting").Find("Waiting"));
+    voted = waiting.Value("Wait") == "[\"alice *\"]";
+  }
+  EXPECT_TRUE(voted) << "the waiting list marks the start-now vote";
+
+  ws.Send("a", alice.Packet("Unregister", {{"Table", "Cup"}, {"Type", "T"}, {"Password", ""}}));
+  EXPECT_EQ(NextLobbyReg(alice), "[0]");
+  EXPECT_TRUE(WaitUntil([&] { return StoredBalance("alice") == TMoney::FromUnits(100); }));
+  EXPECT_EQ(ReadStoredTotals(Db(), true).Total(), total);
+  ASSERT_EQ(server.Stop(), 0);
+  EXPECT_EQ(ReadStoredTotals(Db(), true).Total(), total);
+}
+
+TEST_F(TournamentBinary, AKillAfterRegistrationsAndAgainDuringTheRecoveryRefundsEachStakeOnce) {
+  auto funded = [](const char* tickets) {
+    return [tickets](TAccountData& a) {
+      a.LoadBalance(TMoney::FromUnits(100));
+      a.SetTickets(tickets);
+    };
+  };
+  Prepare({{"CrashRecovery", "Yes"}},
+          {{"p1", "pw", funded("")}, {"p2", "pw", funded("")}, {"p3", "pw", funded("Gold")}},
+          {{"BuyIn", "10"}, {"EntryFee", "1"}, {"Ticket", "Gold"}});
+  Start();
+  const std::string crashFile = server.DefaultDataFolder() + "CrashProtect/TReg-P-Cup.dat";
+  const TMoney total = ReadStoredTotals(Db(), true).Total();
+  int pc = 0;
+  for (const char* name : {"p1", "p2", "p3"}) {
+    Client c{name, name, "pw", "0000000" + std::to_string(++pc)};
+    Open(c);
+    ws.Send(name, c.Packet("Register", {{"Table", "Cup"}, {"Type", "T"}, {"Password", ""}}));
+    EXPECT_EQ(NextMessage(c).substr(0, 31), "You are registered for Cup in p");
+  }
+  // The registrations are stored (the money moved) and the file written.
+  ASSERT_TRUE(WaitUntil([&] {
+    return StoredBalance("p1") == TMoney::FromUnits(89) && StoredBalance("p2") == TMoney::FromUnits(89) &&
+           StoredTickets("p3").empty() && StoredHouse("TourneyAccount") == TMoney::FromUnits(20);
+  }));
+  EXPECT_EQ(ReadFileBytes(crashFile), "\xEF\xBB\xBF" "p1=10+1\r\np2=10+1\r\np3=0+0|Gold\r\n");
+  EXPECT_EQ(ReadStoredTotals(Db(), true).Total(), total);
+  EXPECT_EQ(server.Stop(SIGKILL), 128 + SIGKILL);
+
+  // Killed again in each of a few starts, at a different moment of each (the refund is one
+  // transaction: it is stored whole or not at all).
+  std::mt19937 random(7);
+  for (int i = 0; i < 4; ++i) {
+    ServerProcess again(root.path());
+    SetPorts(again);
+    again.Launch({"--foreground"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200 + random() % 1300));
+    again.Stop(SIGKILL);
+  }
+  auto check = [&](const char* when) {
+    EXPECT_EQ(StoredBalance("p1"), TMoney::FromUnits(100)) << when;
+    EXPECT_EQ(StoredBalance("p2"), TMoney::FromUnits(100)) << when;
+    EXPECT_EQ(StoredBalance("p3"), TMoney::FromUnits(100)) << when;
+    EXPECT_EQ(StoredTickets("p3"), "Gold") << when;
+    EXPECT_EQ(StoredHouse("TourneyAccount"), TMoney()) << when;
+    EXPECT_EQ(StoredHouse("EntryFeeAccount"), TMoney()) << when;
+    EXPECT_EQ(ReadStoredTotals(Db(), true).Total(), total) << when;
+    EXPECT_FALSE(PathExists(crashFile)) << when;
+    EXPECT_EQ(ReadTextPairs(Db(), "SELECT Name, Value FROM House")["CrashStakes:TReg-P-Cup.dat"], "") << when;
+  };
+  for (const char* when : {"after the recovery", "after a second restart"}) {
+    ServerProcess last(root.path());
+    SetPorts(last);
+    ASSERT_TRUE(last.Start({}, 180000)) << last.Stderr();
+    ASSERT_EQ(last.Stop(), 0);
+    check(when);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+#pragma once
+// One tournament or sit-and-go as the server holds it: its settings, its waiting list, the state of
+// the run and the packets the lobby shows. It lives in TournamentList under its GameID from the
+// load of Tournaments.db (or its creation by the console or the API) until it is deleted.
+//
+// While online one thread, "DX_Trny (" + GameID + ")" (TTourneyThread), runs it: it repeats runs
+// and is the only thread that moves the tournament through its statuses and executes its command
+// queue. Other threads reach it through the property accessors (each one read or one write under
+// Lock), the command queue (QueueAdd) and the few flags and statuses they may set.
+//
+// Registration: every change of the waiting list, the ticket entries and the registration crash
+// list happens under regLock_, a mutex of its own that is taken before anything else (the money
+// lock of an AccountsBatch, Lock, an account), and Lock is never waited for inside a batch. A
+// purchase or refund is one AccountsBatch: the player's balance and ticket, the house's tourney
+// and fee balances and the stored crash list ("CrashStakes:" + the TReg file's name, the lines of
+// the file) reach Accounts.db in one transaction, so the start's crash recovery refunds what the
+// store says was paid, exactly once.
+//
+// Time: every wait and time read goes through TourneyClock (the game clock: tests run it faster).
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/Money.h"
+#include "base/TEvent.h"
+#include "games/TournamentBase.h"
+#include "settings/LanguageSlots.h"
+
+class TLangVar;
+class TAccountData;
+
+// The settings and run-state properties read and written one at a time under Lock, as
+// X(type, name, getter-override, setter-override). The properties with a setter of their own
+// (GameStatus, MixedList, PayoutTickets) and the three without one are declared by hand.
+#define CARDHALL_TRNY_PROPS(X)                                          \
+  X(int, AddOnChips, , )                                                \
+  X(int, AddOnCount, , )                                                \
+  X(int, BankClock, , )                                                 \
+  X(int, BankReset, , )                                                 \
+  X(int, BreakInterval, , )                                             \
+  X(int, BreakTime, , )                                                 \
+  X(int, BringInPercent, , )                                            \
+  X(int, DisconBank, , )                                                \
+  X(int, Entrants, , )                                                  \
+  X(int, LateEntrants, , )                                              \
+  X(int, LatePenalty, , )                                               \
+  X(int, LateRegMinutes, , )                                            \
+  X(int, Level, , )                                                     \
+  X(int, MaxEntrants, , )                                               \
+  X(int, MaxRebuys, , )                                                 \
+  X(int, MaxReentries, , )                                              \
+  X(int, MaxRuns, , )                                                   \
+  X(int, MinPlayers, override, )                                        \
+  X(int, NextBreak, , )                                                 \
+  X(int, NoShowChips, , )                                               \
+  X(int, NoShowCount, , )                                               \
+  X(int, NoShowMinutes, , )                                             \
+  X(int, NoShowTickets, , )                                             \
+  X(int, PlayerChopMax, , )                                             \
+  X(int, RebuyCount, , )                                                \
+  X(int, RebuyLevels, override, )                                       \
+  X(int, RebuyThreshold, , )                                            \
+  X(int, RecurMinutes, override, )                                      \
+  X(int, RegMinutes, override, )                                        \
+  X(int, ResetSeconds, , )                                              \
+  X(int, RunCount, , )                                                  \
+  X(int, SeatsPerTable, , )                                             \
+  X(int, StartCode, override, )                                         \
+  X(int, StartMin, , )                                                  \
+  X(int, StartMinutes, override, override)                              \
+  X(int, StartTimeHold, override, )                                     \
+  X(int, StartingChips, , )                                             \
+  X(int, TourneyNumber, , )                                             \
+  X(int, TurnClock, , )                                                 \
+  X(int, TurnWarning, , )                                               \
+  X(int, Uniques, , )                                                   \
+  X(bool, AddOnPeriod, override, )                                      \
+  X(bool, AutoStart, override, )                                        \
+  X(bool, BankSync, , )                                                 \
+  X(bool, BreakSync, , )                                                \
+  X(bool, CanResign, override, )                                        \
+  X(bool, EjectNoShows, , )                                             \
+  X(bool, EndBreakEarly, , )                                            \
+  X(bool, FinalAfterLate, , )                                           \
+  X(bool, ICMChopAccepted, , )                                          \
+  X(bool, ICMChopOK, , )                                                \
+  X(bool, LastGame, , )                                                 \
+  X(bool, LateRegPeriod, , )                                            \
+  X(bool, MoneyPaid, , )                                                \
+  X(bool, PKOBounty, , )                                                \
+  X(bool, PauseAfterHand, , )                                           \
+  X(bool, PayoutFractions, , )                                          \
+  X(bool, PreRegPeriod, override, override)                             \
+  X(bool, PrimaryCurrency, override, )                                  \
+  X(bool, PrivateGame, override, )                                      \
+  X(bool, RebuyPeriod, override, )                                      \
+  X(bool, Shootout, , )                                                 \
+  X(bool, StartFull, , )                                                \
+  X(bool, StartOnDemand, , )                                            \
+  X(bool, StopReset, , override)                                        \
+  X(bool, SuspendChatAllIn, , )                                         \
+  X(bool, TicketFunded, override, )                                     \
+  X(bool, TicketRequired, override, )                                   \
+  X(bool, UnregLogout, override, )                                      \
+  X(std::string, AutoChop, , )                                          \
+  X(std::string, Blinds, , )                                            \
+  X(std::string, BonusTicket, , )                                       \
+  X(std::string, Creator, , )                                           \
+  X(std::string, Description, , )                                       \
+  X(std::string, GameID, override, )                                    \
+  X(std::string, GameType, , )                                          \
+  X(std::string, GraphicFinalID, , )                                    \
+  X(std::string, GraphicID, , )                                         \
+  X(std::string, MultiplyBonus, , )                                     \
+  X(std::string, Note, , )                                              \
+  X(std::string, Password, override, )                                  \
+  X(std::string, Payout, , )                                            \
+  X(std::string, PermObserve, override, )                               \
+  X(std::string, PermObserverChat, override, )                          \
+  X(std::string, PermPlayerChat, override, )                            \
+  X(std::string, PermRegister, override, )                              \
+  X(std::string, PermUnregister, override, )                            \
+  X(std::string, PermVisible, override, )                               \
+  X(std::string, StartTime, override, )                                 \
+  X(std::string, TableColorOff, override, )                             \
+  X(std::string, TableColorOn, override, )                              \
+  X(std::string, TableGraphic, , )                                      \
+  X(std::string, TableGraphicFinal, , )                                 \
+  X(std::string, Ticket, override, )                                    \
+  X(TMoney, Bounty, , )                                                 \
+  X(TMoney, BuyIn, override, )                                          \
+  X(TMoney, EntryFee, override, )                                       \
+  X(TMoney, NetBonus, , )                                               \
+  X(TMoney, PrizeBonus, , )                                             \
+  X(TMoney, RebuyCost, override, )                                      \
+  X(TMoney, RebuyFee, override, )                                       \
+  X(uint32_t, LevelDuration, , )                                        \
+  X(uint32_t, LevelStart, , )                                           \
+  X(uint32_t, PauseTime, , )                                            \
+  X(uint32_t, TrnyStart, , )
+
+class TTournament : public TournamentBase {
+ public:
+  // Closed (tsClosed); Source (who created it) logs "ID created (Source)" unless empty.
+  TTournament(const std::string& ID, const std::string& Source);
+  // Frees what it made. A tournament still online is stopped first and its thread waited for
+  // (normally the last holder releases it only after it closed).
+  ~TTournament() override;
+
+  // --- Properties (each one read or one write under Lock)
+#define CARDHALL_TRNY_ACCESSORS(Type, Name, GetOverride, SetOverride) \
+  Type Name() GetOverride;                                            \
+  void Set##Name(Type v) SetOverride;
+  CARDHALL_TRNY_PROPS(CARDHALL_TRNY_ACCESSORS)
+#undef CARDHALL_TRNY_ACCESSORS
+  TStartReason StartReason();
+  // Stores the reason and wakes the thread (a start code, the console, the API, the timer).
+  void SetStartReason(TStartReason v) override;
+  TTrnyStatus GameStatus() override;
+  // Stores the status and wakes the tournament's thread (and, once it has tables, theirs).
+  void SetGameStatus(TTrnyStatus v);
+  std::string MixedList();
+  // Also rebuilds GameList (the ", "-separated games, or the one GameType) and sets GameListIndex 0.
+  void SetMixedList(const std::string& v);
+  std::string PayoutTickets();
+  // Items cut at ",", each trimmed, joined by ", "; empty items at the ends dropped, inner ones kept.
+  void SetPayoutTickets(const std::string& v);
+  int StackAverage();
+  int StackLargest();
+  int StackSmallest();
+  int GameListIndex();
+  void SetGameListIndex(int v);
+  std::vector<std::string> GameList();
+  TMoney MinPrize();
+  std::string CrashRegFile();
+
+  // --- Life (Part of the object and its thread)
+  // Puts the tournament online: crash-file paths, status tsRegistering, its thread; nothing unless
+  // closed. Source: the administrator, "*API*" or "*Auto*".
+  void StartGame(const std::string& Source) override;
+  // Takes it offline now: unregisters (and refunds) every waiting player, status tsClosing; the
+  // thread then closes it. Nothing when closed.
+  void StopGame(const std::string& Source) override;
+  // Waits (at most timeoutMs of real time) until the thread of an online period has ended.
+  bool WaitClosed(uint32_t timeoutMs) override;
+  // The thread's body (TTourneyThread) and its last step.
+  void Execute();
+  void CloseTourney();
+  // One run. Until the start and the play come, a run takes registrations while registering.
+  void RunTournament();
+  // Clears the per-run state at the beginning of every run.
+  void ResetRun();
+  bool PreRegistration() override;
+  bool IsSitnGo() override;
+  void SetNextStartTime() override;
+  void TimerCallback(const std::string& timerName, int count) override;
+
+  // --- Tables (the table objects come with the run)
+  int IsSeated(const std::string& name, int tableNum) override;
+  std::string SeatedTable(const std::string& name) override;
+  TourneyTableBase* GetTable(int tableNum) override;
+  int GetTableCount() override;
+  int TablesRemaining() override;
+  int PlayersRemaining() override;
+  int CountNoShows();
+  int TourneyRunTimer();
+  std::string PlayerCounts() override;
+  std::string ShortMix() override;
+
+  // --- Command queue and registration
+  void QueueAdd(const std::string& Packet) override;
+  std::string QueueNext();
+  bool QueueEmpty();
+  // Executes the oldest record; tournament thread only.
+  void ProcessQueue();
+  // How many records the thread has taken from the queue and finished (tests wait on it).
+  uint64_t CommandsDone() const { return commandsDone_.load(); }
+  void ProcessRegister(const std::string& Player, bool Notify, bool Negative, bool IgnoreTicket, int Lang);
+  void ProcessStartNow(const std::string& Player, const std::string& Checked, int Lang);
+  void ProcessUnregister(const std::string& Player, int Lang);
+  // Unregisters and refunds every waiting player (one house debit and one callback for them all).
+  void UnregisterPlayers() override;
+  // Whether the player could enter now (the console's and the API's check before "Register").
+  bool CanBuyIn(const std::string& Name, bool NegOk);
+  // Gives the player's ticket back when his entry used one; the ticket, or empty.
+  std::string ReturnTicket(const std::string& Name);
+  void RetireTicketEntry(const std::string& Name);
+  void PruneTicketPlayers();
+  int WaitAdd(const std::string& Name, int Lang);
+  int WaitCount() override;
+  int WaitPosition(const std::string& name) override;
+  int WaitLanguage(const std::string& name) override;
+  int WaitStarters();
+  bool PlayerPaid(const std::string& name) override;
+  // The waiting list as stored: name=vote|lang lines.
+  std::vector<std::string> Waiting();
+  std::vector<std::string> TicketPlayers();
+  // The registration crash list, name=amount lines, and its file.
+  std::vector<std::pair<std::string, std::string>> CrashRegList();
+  void SaveCrashRegList();
+
+  // --- Prepared packets
+  // Rebuilds the lobby row, the PlayerInfo and the Waiting packets (after a load or an edit).
+  void UpdatePackets();
+  std::string GetInfoPacket(const std::string& table, int lang) override;
+  std::string GetLobbyPacket(int lang) override;
+  void SetLobbyPacket() override;
+  std::string GetPlayerPacket() override;
+  std::string GetWaitPacket() override;
+  void SetPlayerPacket() override;
+  void SetWaitPacket() override;
+  std::string GetPlayerInfo();
+  std::string GetStatusInfo();
+
+ private:
+  struct CrashLine {
+    std::string Player, Value;
+  };
+  // One entry of the waiting list; its text is Name + "=" + Vote + "|" + Lang.
+  struct WaitEntry {
+    std::string Name, Vote;
+    int Lang = 0;
+  };
+  // What a registration or a refund needs of the settings, read once.
+  struct Terms {
+    std::string GameID, Ticket;
+    TMoney BuyIn, EntryFee;
+    bool Primary = true, TicketRequired = false, TicketFunded = false;
+    int MaxEntrants = 0;
+  };
+  Terms ReadTerms();
+  // Whether the status is online (tsRegistering or later).
+  static bool Online(TTrnyStatus s) { return s >= tsRegistering; }
+  // One command's wait: at most ms of the game clock on CommandEvent.
+  void WaitCommand(uint32_t ms);
+  // A message (a language text with %1% = the GameID escaped) to the player, in lang.
+  void Message(const std::string& player, const TLangVar* text, int lang, std::initializer_list<std::string> more);
+  // The table message to every table of the tournament the player has open.
+  void TableMessage(const std::string& player, const std::string& text);
+  // Under regLock_: the crash list with this player's line set (value non-empty) or removed.
+  std::vector<CrashLine> CrashListWith(const std::string& player, const std::string& value) const;
+  // Queues the stored crash list (inside the caller's batch).
+  void QueueCrashRow(const std::vector<CrashLine>& list);
+  std::string CrashRowName() const;
+  // Writes the file of the list (or deletes it when empty): written whole, flushed and renamed.
+  void WriteCrashRegFile(const std::vector<CrashLine>& list);
+  // Refund of one waiting entry inside the caller's batch; the amount text ("0", the price, "+"
+  // ticket). Adds to the house totals the caller debits.
+  std::string RefundEntry(TAccountData* account, const Terms& t, bool paid, bool ticket, TMoney& buyIns,
+                          TMoney& fees);
+  // Under regLock_: refunds the crash lines a failed online period left (its players no longer
+  // wait), as the start's crash recovery would, before a new period writes the list again.
+  void RefundLeftovers();
+  // After UnregisterAll: the packets, and one callback naming everybody unregistered.
+  void AnnounceUnregistered(const std::vector<std::string>& names, const std::vector<std::string>& amounts);
+  // Under regLock_: removes every waiting entry, refunds it; the names and amounts.
+  void UnregisterAll(std::vector<std::string>& names, std::vector<std::string>& amounts);
+  bool PaidLocked(const std::string& name) const;
+  int PositionLocked(const std::string& name) const;
+  bool HasTicketEntryLocked(const std::string& name) const;
+  std::string StatusRowText(int lang, int remaining);
+
+  // Settings and run state (F + the property's name).
+#define CARDHALL_TRNY_FIELD(Type, Name, GetOverride, SetOverride) Type F##Name{};
+  CARDHALL_TRNY_PROPS(CARDHALL_TRNY_FIELD)
+#undef CARDHALL_TRNY_FIELD
+  TTrnyStatus FGameStatus = tsClosed;
+  TStartReason FStartReason = srNone;
+  std::string FMixedList, FPayoutTickets;
+  int FStackAverage = 0, FStackLargest = 0, FStackSmallest = 0;
+  int FGameListIndex = 0;
+  std::vector<std::string> FGameList;
+  TMoney FMinPrize = TMoney::FromUnits(1);
+  int FPreviousTickets = 0;
+  std::string FCrashRegFile, FCrashRunFile;
+
+  // The waiting list and the players whose entry used the ticket (case-folded
+  // names: no spelling of a name enters twice). Changed under regLock_ and Lock, read under either.
+  std::vector<WaitEntry> FWaiting;
+  std::vector<std::string> FTicketPlayers;
+  std::vector<CrashLine> FCrashRegList;
+  std::mutex regLock_;
+
+  std::deque<std::string> GameQueue;
+  std::atomic<uint64_t> commandsDone_{0};
+  TEvent CommandEvent{false, false};
+
+  std::array<std::string, kLanguageSlotCount> LobbyPacket_{}, InfoPacket_{};
+  std::string PlayerPacket_, WaitPacket_, PlayerInfo_, StatusInfo_;
+
+  // The thread of the online period: running from StartGame until its last step.
+  std::mutex doneLock_;
+  std::condition_variable doneCv_;
+  bool threadRunning_ = false;
+};
