@@ -51,8 +51,9 @@ TMemFile::TMemFile(std::string name, std::string bytes, TDateTime date, std::str
 
 std::string_view TMemFile::Gzipped() const {
   std::call_once(gzipOnce_, [this] {
-    // Below a few hundred bytes the headers cost more than compression saves.
-    if (bytes_.size() < 256 || !IsCompressibleMime(mime_)) return;
+    // Below a few hundred bytes the headers cost more than compression saves; a very large file
+    // (a disk file read for one request) goes as it is rather than hold the request up.
+    if (bytes_.size() < 256 || bytes_.size() > 4 * 1024 * 1024 || !IsCompressibleMime(mime_)) return;
     std::string packed = GzipBytes(bytes_);
     if (packed.size() < bytes_.size()) gzipped_ = std::move(packed);
   });
