@@ -1422,7 +1422,7 @@ var cardhall = (function () {
     // The middle's box: as wide as the board, the total above it and the pots below.
     var twice = s.Board2.some(Boolean);
     var bw = twice ? Math.round(g.size.bw * 0.8) : g.size.bw, bh = twice ? Math.round(g.size.bh * 0.8) : g.size.bh;
-    var mw = (5 * bw + 20) * (twice ? 2 : 1) + (twice ? 16 : 0), mh = 22 + 6 + bh + 6 + 30;
+    var mw = (5 * bw + 20) * (twice ? 2 : 1) + (twice ? 26 : 0), mh = 22 + 6 + bh + 6 + 30;
     var middleBox = { l: g.w / 2 - mw / 2, r: g.w / 2 + mw / 2, t: g.h / 2 - mh / 2, b: g.h / 2 + mh / 2 };
     // A seat beside the middle (the sides of a narrow table) steps up or down, clear of it.
     places.forEach(function (p) {
@@ -1522,6 +1522,7 @@ var cardhall = (function () {
         }
         // The dealer's button sits on its seat's plate, where it covers neither the stack nor a label.
         if (s.Dealer === seat.Seat && !stud) {
+          node.classList.add("ch-seat-button");
           plate.appendChild(el("div", "ch-dealer", "D"));
         }
         node.title = [seat.Player, seat.RealName, seat.Location].filter(Boolean).join(" · ");
