@@ -11,7 +11,6 @@
 namespace {
 
 // 1899-12-30 is 25569 days before 1970-01-01.
-constexpr double kUnixEpochDays = 25569.0;
 
 std::atomic<double> g_offsetSeconds{0.0};
 std::atomic<bool> g_frozen{false};

@@ -14,6 +14,8 @@ using TDateTime = double;
 
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kMsPerDay = 86400000.0;
+// The day count of 1970-01-01, the start of Unix time.
+constexpr int kUnixEpochDays = 25569;
 
 // The local date and time now.
 TDateTime Now();

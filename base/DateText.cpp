@@ -6,8 +6,6 @@
 
 namespace {
 
-// Day 0 of TDateTime (1899-12-30) is 25569 days before the Unix epoch.
-constexpr int64_t kUnixEpochDays = 25569;
 constexpr double kMinDate = -693593.0;  // 0001-01-01
 constexpr double kMaxDate = 2958466.0;  // 10000-01-01, exclusive
 

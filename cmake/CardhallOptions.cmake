@@ -61,8 +61,7 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT CARDHALL_SANITIZE AND NOT CARDHAL
 endif()
 
 # Precompiled standard headers: most of a translation unit's parse is the standard library. Each
-# library and test program gets them; CARDHALL_PCH=OFF builds without (every file must still
-# include what it uses, and the ThreadSanitizer build checks that).
+# library and test program gets them (CARDHALL_PCH); every file still includes what it uses.
 set(CARDHALL_PCH_HEADERS
   <algorithm> <array> <atomic> <chrono> <condition_variable> <cstddef> <cstdint> <cstring>
   <deque> <functional> <map> <memory> <mutex> <optional> <set> <span> <stdexcept> <string>
@@ -70,5 +69,15 @@ set(CARDHALL_PCH_HEADERS
 function(cardhall_precompile target)
   if(CARDHALL_PCH)
     target_precompile_headers(${target} PRIVATE ${CARDHALL_PCH_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
+# Unity builds of the libraries: each compiles its files eight at a time as one, so the headers and
+# the inline code they share are compiled once per eight files. Names at file scope (anonymous
+# namespaces, statics) must therefore differ between the files of one folder; a clash is a compile
+# error, and usually a helper written twice. Test programs are built file by file.
+function(cardhall_unity target)
+  if(CARDHALL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
 endfunction()

@@ -11,7 +11,7 @@ namespace {
 const char* const kOwnTable = "cardhall";
 const size_t kCommentLimit = 128;  // nft's longest comment
 
-std::string Trim(const std::string& s) {
+std::string TrimBlanks(const std::string& s) {
   size_t b = s.find_first_not_of(" \t");
   if (b == std::string::npos) return {};
   return s.substr(b, s.find_last_not_of(" \t") - b + 1);
@@ -43,7 +43,7 @@ std::vector<FirewallRules::Rule> FirewallRules::ParseRules(const std::string& li
   std::istringstream in(listing);
   std::string line, family, table, chain;
   while (std::getline(in, line)) {
-    std::string t = Trim(line);
+    std::string t = TrimBlanks(line);
     std::istringstream words(t);
     std::string first;
     words >> first;
@@ -61,7 +61,7 @@ std::vector<FirewallRules::Rule> FirewallRules::ParseRules(const std::string& li
       size_t start = c + 10;
       size_t end = t.find('"', start);
       if (end == std::string::npos) continue;
-      rules.push_back({family, table, chain, Trim(t.substr(h + 10)), t.substr(start, end - start)});
+      rules.push_back({family, table, chain, TrimBlanks(t.substr(h + 10)), t.substr(start, end - start)});
     }
   }
   return rules;
@@ -72,7 +72,7 @@ bool FirewallRules::HasInetFilterInput(const std::string& listing) {
   std::string line;
   bool inTable = false;
   while (std::getline(in, line)) {
-    std::string t = Trim(line);
+    std::string t = TrimBlanks(line);
     if (t.rfind("table ", 0) == 0) inTable = t.rfind("table inet filter ", 0) == 0 || t == "table inet filter {";
     if (inTable && t.rfind("chain input ", 0) == 0) {
       // Its next line says whether it is a base chain on the input hook.

@@ -24,7 +24,7 @@ void TourneyMinute(TournamentBase& t, const std::string& now) {
   if (t.PreRegPeriod() && !t.PreRegistration()) {
     t.SetPreRegPeriod(false);
     t.SetLobbyPacket();
-    if (CallbackEnable->bValue() && CallbackTourneyTimer->bValue()) t.TimerCallback("RegOpens", t.RegMinutes());
+    if (CallbackOn(CallbackTourneyTimer)) t.TimerCallback("RegOpens", t.RegMinutes());
   }
   // 2. The start time is reached.
   if (t.StartTime() == now) {
@@ -58,7 +58,7 @@ void TourneyMinute(TournamentBase& t, const std::string& now) {
   const std::string id = t.GameID();
   const std::string count = IntText(players) + "/" + IntText(minPlayers);
   LogEvent("Table", id + " did not meet min player requirement (" + count + ")");
-  if (CallbackEnable->bValue() && CallbackTourneyCancel->bValue())
+  if (CallbackOn(CallbackTourneyCancel))
     CallbackManager->QueueAdd(CallbackRecord("TourneyCancel", {{"Name", id}, {"Players", count}}));
 }
 

@@ -34,10 +34,6 @@ namespace {
 
 std::string Text(TLangVar* text, int lang) { return text->Value(lang); }
 
-void Message(TPlayerSession& PS, const std::string& text) {
-  PS.SendMessage(LangVars::DialogMessage->Value(PS.Language()), text, "", "");
-}
-
 // The hash as the checks see it: a hash of the wrong shape counts as none.
 std::string CheckedHash(const std::string& hash) { return IsPasswordHashShape(hash) ? hash : std::string(); }
 
@@ -160,11 +156,11 @@ void HandleNewAccount(TPlayerSession& PS, const TPacket& Packet) {
     s.SaveTo(*account, true, "New", "");
   }
   // 11.
-  if (SysVars::CallbackEnable->bValue() && SysVars::CallbackNewAccount->bValue() && CallbackManager)
+  if (SysVars::CallbackOn(SysVars::CallbackNewAccount) && CallbackManager)
     CallbackManager->QueueAdd(CallbackRecord("NewAccount", {{"Player", player}, {"Source", "Client"}}));
   // 12.
   PS.SendValidation();
-  Message(PS, LangVars::AccountCreated->Fill(lang, {player}));
+  PS.SendDialogMessage(LangVars::AccountCreated->Fill(lang, {player}));
   if (AccountUpdates) AccountUpdates->QueueAdd("Add", player);
   // 13.
   if (SysVars::ValidateEmails->bValue()) {
@@ -174,9 +170,9 @@ void HandleNewAccount(TPlayerSession& PS, const TPacket& Packet) {
         SysVars::SiteName->sValue() + " - " + player + " " + Text(LangVars::ValCodeSubject, lang);
     if (MailCode(email, subject, LangVars::ValCodeActivate->Fill(lang, {code}), "validation code", player)) {
       LogEvent("Account", "Validation code emailed to " + player + " at " + email);
-      Message(PS, LangVars::ValCodeSent->Fill(lang, {email}));
+      PS.SendDialogMessage(LangVars::ValCodeSent->Fill(lang, {email}));
     } else {
-      Message(PS, LangVars::ValCodeError->Fill(lang, {email}));
+      PS.SendDialogMessage(LangVars::ValCodeError->Fill(lang, {email}));
     }
   }
   // 14.
@@ -189,12 +185,12 @@ void HandleChangeAccount(TPlayerSession& PS, const TPacket& Packet) {
   const int lang = PS.Language();
   // 1. and 2.
   if (!SysVars::AllowAccountChanges->bValue()) {
-    Message(PS, Text(LangVars::AccountDisabled, lang));
+    PS.SendDialogMessage(Text(LangVars::AccountDisabled, lang));
     return;
   }
   DXHold<TAccountData> account(AccountList->GetKeyObject(player));
   if (!account) {
-    Message(PS, LangVars::MessageUnknownPlayer->Fill(lang, {XmlEscape(player)}));
+    PS.SendDialogMessage(LangVars::MessageUnknownPlayer->Fill(lang, {XmlEscape(player)}));
     return;
   }
   // 3.
@@ -212,7 +208,7 @@ void HandleChangeAccount(TPlayerSession& PS, const TPacket& Packet) {
   if (error.empty() && !SysVars::AllowDupeEmails->bValue() && EmailInUse(email, account->Player()))
     error = LangVars::AccountDupeEmail->Fill(lang, {email});
   if (!error.empty()) {
-    Message(PS, error);
+    PS.SendDialogMessage(error);
     return;
   }
   // 5. and 6.
@@ -246,12 +242,12 @@ void HandleChangeAccount(TPlayerSession& PS, const TPacket& Packet) {
     const std::string subject = SysVars::SiteName->sValue() + " - " + Text(LangVars::ValCodeSubject, lang);
     if (MailCode(email, subject, LangVars::ValCodeReactivate->Fill(lang, {code}), "validation code", player)) {
       LogEvent("Account", "Validation code emailed to " + player + " at " + email);
-      Message(PS, LangVars::ValCodeNew->Fill(lang, {email}));
+      PS.SendDialogMessage(LangVars::ValCodeNew->Fill(lang, {email}));
     } else {
-      Message(PS, LangVars::ValCodeError->Fill(lang, {email}));
+      PS.SendDialogMessage(LangVars::ValCodeError->Fill(lang, {email}));
     }
   } else {
-    Message(PS, Text(LangVars::AccountUpdated, lang));
+    PS.SendDialogMessage(Text(LangVars::AccountUpdated, lang));
   }
   // 9.
   account->SaveAccount();
@@ -261,59 +257,59 @@ void HandleChangeAccount(TPlayerSession& PS, const TPacket& Packet) {
 void HandleResendValCode(TPlayerSession& PS, const TPacket& Packet) {
   const int lang = PS.Language();
   if (!SysVars::ValidateEmails->bValue() && !SysVars::AllowPasswordRecovery->bValue()) {
-    Message(PS, Text(LangVars::ValCodeDisabled, lang));
+    PS.SendDialogMessage(Text(LangVars::ValCodeDisabled, lang));
     return;
   }
   if (!CountCodeRequest(PS)) {
-    Message(PS, Text(LangVars::ValCodeError, lang));
+    PS.SendDialogMessage(Text(LangVars::ValCodeError, lang));
     return;
   }
   const std::string name = Packet.Value("Player");
   DXHold<TAccountData> account(AccountList->GetKeyObject(name));
   if (!account) {
-    Message(PS, LangVars::MessageUnknownPlayer->Fill(lang, {XmlEscape(name)}));
+    PS.SendDialogMessage(LangVars::MessageUnknownPlayer->Fill(lang, {XmlEscape(name)}));
     return;
   }
   const std::string code = account->ValCode();
   if (code.empty()) {
-    Message(PS, Text(LangVars::ValCodeBlank, lang));
+    PS.SendDialogMessage(Text(LangVars::ValCodeBlank, lang));
     return;
   }
   const std::string stored = account->Player();
   if (!TakeCodeMailTurn(stored)) {
-    Message(PS, Text(LangVars::ValCodeError, lang));
+    PS.SendDialogMessage(Text(LangVars::ValCodeError, lang));
     return;
   }
   const std::string email = account->Email();
   const std::string subject = SysVars::SiteName->sValue() + " - " + Text(LangVars::ValCodeSubject, lang);
   if (MailCode(email, subject, LangVars::ValCodeActivate->Fill(lang, {code}), "validation code", stored)) {
     LogEvent("Account", "Validation code emailed to " + stored + " at " + email);
-    Message(PS, Text(LangVars::ValCodeSent, lang));
+    PS.SendDialogMessage(Text(LangVars::ValCodeSent, lang));
   } else {
-    Message(PS, Text(LangVars::ValCodeError, lang));
+    PS.SendDialogMessage(Text(LangVars::ValCodeError, lang));
   }
 }
 
 void HandleResetPassword(TPlayerSession& PS, const TPacket& Packet) {
   const int lang = PS.Language();
   if (!SysVars::ValidateEmails->bValue() && !SysVars::AllowPasswordRecovery->bValue()) {
-    Message(PS, Text(LangVars::ValCodeDisabled2, lang));
+    PS.SendDialogMessage(Text(LangVars::ValCodeDisabled2, lang));
     return;
   }
   if (!CountCodeRequest(PS)) {
-    Message(PS, Text(LangVars::ValCodeError, lang));
+    PS.SendDialogMessage(Text(LangVars::ValCodeError, lang));
     return;
   }
   const std::string name = Packet.Value("Player");
   DXHold<TAccountData> account(AccountList->GetKeyObject(name));
   if (!account) {
-    Message(PS, LangVars::MessageUnknownPlayer->Fill(lang, {XmlEscape(name)}));
+    PS.SendDialogMessage(LangVars::MessageUnknownPlayer->Fill(lang, {XmlEscape(name)}));
     return;
   }
   const std::string stored = account->Player();
   // Within the minute the code already mailed stays the valid one.
   if (!TakeCodeMailTurn(stored)) {
-    Message(PS, Text(LangVars::ValCodeError, lang));
+    PS.SendDialogMessage(Text(LangVars::ValCodeError, lang));
     return;
   }
   const std::string code = "P" + NewValCode();
@@ -323,9 +319,9 @@ void HandleResetPassword(TPlayerSession& PS, const TPacket& Packet) {
   const std::string subject = SysVars::SiteName->sValue() + " - " + Text(LangVars::ValCodeSubject2, lang);
   if (MailCode(email, subject, LangVars::ValCodeActivate2->Fill(lang, {code}), "password change code", stored)) {
     LogEvent("Account", "Password change code emailed to " + stored + " at " + email);
-    Message(PS, Text(LangVars::ValCodeSent2, lang));
+    PS.SendDialogMessage(Text(LangVars::ValCodeSent2, lang));
   } else {
-    Message(PS, Text(LangVars::ValCodeError, lang));
+    PS.SendDialogMessage(Text(LangVars::ValCodeError, lang));
   }
 }
 

@@ -26,10 +26,6 @@
 
 namespace {
 
-void Message(TPlayerSession& PS, const std::string& text) {
-  PS.SendMessage(LangVars::DialogMessage->Value(PS.Language()), text, "", "");
-}
-
 // The first transfer check that fails, as its answer; empty when all pass.
 std::string TransferCheck(TPlayerSession& PS, bool primary, TMoney amount, const std::string& player,
                           const std::string& recipient, TAccountData* sender, TAccountData* target) {
@@ -83,7 +79,7 @@ void HandleBalanceReset(TPlayerSession& PS, const TPacket& Packet) {
   const char* const balanceName = primary ? "Balance" : "Balance2";
   // 1.
   if (!allowed->bValue()) {
-    Message(PS, LangVars::BalanceResetsDisabled->Value(lang));
+    PS.SendDialogMessage(LangVars::BalanceResetsDisabled->Value(lang));
     return;
   }
   // 2.
@@ -91,7 +87,7 @@ void HandleBalanceReset(TPlayerSession& PS, const TPacket& Packet) {
     for (const std::string& key : RingGameList->GetKeys()) {
       DXHold<RingGameBase> game(RingGameList->GetKeyObject(key));
       if (game && game->PrimaryCurrency() == primary && game->PlayerToSeat(player) > 0) {
-        Message(PS, LangVars::BalanceResetsExitRing->Value(lang));
+        PS.SendDialogMessage(LangVars::BalanceResetsExitRing->Value(lang));
         return;
       }
     }
@@ -102,11 +98,11 @@ void HandleBalanceReset(TPlayerSession& PS, const TPacket& Packet) {
       DXHold<TournamentBase> t(TournamentList->GetKeyObject(key));
       if (!t || t->PrimaryCurrency() != primary || t->BuyIn() <= TMoney()) continue;
       if (t->WaitPosition(player) > 0) {
-        Message(PS, LangVars::BalanceResetsUnregTrny->Value(lang));
+        PS.SendDialogMessage(LangVars::BalanceResetsUnregTrny->Value(lang));
         return;
       }
       if (!t->SeatedTable(player).empty()) {
-        Message(PS, LangVars::BalanceResetsFinishTrny->Value(lang));
+        PS.SendDialogMessage(LangVars::BalanceResetsFinishTrny->Value(lang));
         return;
       }
     }
@@ -118,13 +114,13 @@ void HandleBalanceReset(TPlayerSession& PS, const TPacket& Packet) {
   const TDateTime last = TextToDateTime(lastText);  // 0, the far past, when it does not read
   // 5. The configured wait, not the time remaining.
   if (Now() < last + wait / 1440.0) {
-    Message(PS, LangVars::BalanceResetsRequests->Fill(lang, {IntText(wait / 1440), IntText((wait / 60) % 24),
+    PS.SendDialogMessage(LangVars::BalanceResetsRequests->Fill(lang, {IntText(wait / 1440), IntText((wait / 60) % 24),
                                                              IntText(wait % 60)}));
     return;
   }
   // 6.
   if ((primary ? account->Balance() : account->Balance2()) >= starting) {
-    Message(PS, LangVars::BalanceResetsStarting->Fill(lang, {CurrencyText(primary, starting)}));
+    PS.SendDialogMessage(LangVars::BalanceResetsStarting->Fill(lang, {CurrencyText(primary, starting)}));
     return;
   }
   // 7. The player's change and the Master account's counterpart are one move.
@@ -147,7 +143,7 @@ void HandleBalanceReset(TPlayerSession& PS, const TPacket& Packet) {
   account->SaveAccount();
   if (AccountUpdates) AccountUpdates->QueueAdd("Ref", account->Player());
   LogEvent("Account", std::string(balanceName) + " for " + player + " reset to " + startingText);
-  Message(PS, LangVars::BalanceResetsComplete->Fill(lang, {CurrencyText(primary, starting)}));
+  PS.SendDialogMessage(LangVars::BalanceResetsComplete->Fill(lang, {CurrencyText(primary, starting)}));
 }
 
 void HandleTransfer(TPlayerSession& PS, const TPacket& Packet) {
@@ -165,7 +161,7 @@ void HandleTransfer(TPlayerSession& PS, const TPacket& Packet) {
   DXHold<TAccountData> target(recipient.empty() ? nullptr : AccountList->GetKeyObject(recipient));
   const std::string error = TransferCheck(PS, primary, amount, player, recipient, sender.get(), target.get());
   if (!error.empty()) {
-    Message(PS, error);
+    PS.SendDialogMessage(error);
     return;
   }
   if (confirm) {
@@ -186,7 +182,7 @@ void HandleTransfer(TPlayerSession& PS, const TPacket& Packet) {
   const TMoney moved = MovePlayerToPlayer(*sender, *target, primary, amount, negSkip, "Transfer to " + targetName,
                                           "Transfer from " + senderName);
   if (moved != amount) {
-    Message(PS, target->Deleted() ? LangVars::TransferNoAccount->Fill(lang, {recipient})
+    PS.SendDialogMessage(target->Deleted() ? LangVars::TransferNoAccount->Fill(lang, {recipient})
                                   : LangVars::TransferExceeds->Value(lang));
     return;
   }
@@ -200,7 +196,7 @@ void HandleTransfer(TPlayerSession& PS, const TPacket& Packet) {
     TLangVar* received = plain ? LangVars::TransferReceived : LangVars::TransferReceivedCur;
     SendPlayerMessage(targetName, received->Fill(targetLang, {senderName, CurrencyText(primary, amount)}), "", "");
   }
-  Message(PS, LangVars::TransferComplete->Value(lang));
+  PS.SendDialogMessage(LangVars::TransferComplete->Value(lang));
 }
 
 void HandleTransactions(TPlayerSession& PS, const TPacket& Packet) {

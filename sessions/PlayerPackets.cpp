@@ -469,7 +469,7 @@ void RemoveTablesWaiting(const std::string& Player, const std::string& Table, co
 void SendPlayerMessage(const std::string& Player, const std::string& Text, const std::string& Table,
                        const std::string& Type) {
   ToPlayer(Player, [&](TPlayerSession& s) {
-    s.SendMessage(LangVars::DialogMessage->Value(s.Language()), Text, Table, Type);
+    s.SendDialogMessage(Text, Table, Type);
   });
 }
 

@@ -28,7 +28,7 @@ namespace {
 std::atomic<uint32_t> clockSpeed{1};
 
 void LogoutCallback(const std::string& player) {
-  if (SysVars::CallbackEnable->bValue() && SysVars::CallbackLogout->bValue() && CallbackManager)
+  if (SysVars::CallbackOn(SysVars::CallbackLogout) && CallbackManager)
     CallbackManager->QueueAdd(CallbackRecord("Logout", {{"Player", player}}));
 }
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-std::mutex g_threadLock;
-std::unique_ptr<TGameListThread> g_thread;
+std::mutex g_gameListThreadLock;
+std::unique_ptr<TGameListThread> g_gameListThread;
 
 }  // namespace
 
@@ -50,17 +50,17 @@ void TGameListThread::Pass() {
 }
 
 void StartGameListThread() {
-  std::lock_guard<std::mutex> guard(g_threadLock);
-  if (g_thread) return;
-  g_thread = std::make_unique<TGameListThread>();
-  g_thread->Start();
+  std::lock_guard<std::mutex> guard(g_gameListThreadLock);
+  if (g_gameListThread) return;
+  g_gameListThread = std::make_unique<TGameListThread>();
+  g_gameListThread->Start();
 }
 
 void StopGameListThread() {
   std::unique_ptr<TGameListThread> thread;
   {
-    std::lock_guard<std::mutex> guard(g_threadLock);
-    thread.swap(g_thread);
+    std::lock_guard<std::mutex> guard(g_gameListThreadLock);
+    thread.swap(g_gameListThread);
   }
   thread.reset();
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-std::mutex g_threadLock;
-std::unique_ptr<TLoginsThread> g_thread;
+std::mutex g_loginsThreadLock;
+std::unique_ptr<TLoginsThread> g_loginsThread;
 
 }  // namespace
 
@@ -21,22 +21,22 @@ void TLoginsThread::Execute() {
 }
 
 void StartLoginsThread() {
-  std::lock_guard<std::mutex> guard(g_threadLock);
-  if (g_thread) return;
+  std::lock_guard<std::mutex> guard(g_loginsThreadLock);
+  if (g_loginsThread) return;
   std::shared_ptr<TLoginsManager> manager = LoginsManager();
   if (!manager) {
     CreateLoginsManager();
     manager = LoginsManager();
   }
-  g_thread = std::make_unique<TLoginsThread>(std::move(manager));
-  g_thread->Start();
+  g_loginsThread = std::make_unique<TLoginsThread>(std::move(manager));
+  g_loginsThread->Start();
 }
 
 void StopLoginsThread() {
   std::unique_ptr<TLoginsThread> thread;
   {
-    std::lock_guard<std::mutex> guard(g_threadLock);
-    thread.swap(g_thread);
+    std::lock_guard<std::mutex> guard(g_loginsThreadLock);
+    thread.swap(g_loginsThread);
   }
   thread.reset();  // terminate, wake, wait
   FreeLoginsManager();

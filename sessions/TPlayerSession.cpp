@@ -144,7 +144,7 @@ std::mutex& LoginTurns() {
 std::string LogText(const std::string& text) { return Utf8Left(text, 100); }
 
 void QueueCallback(TSysVar* eventSwitch, const std::string& record) {
-  if (CallbackManager && SysVars::CallbackEnable->bValue() && eventSwitch->bValue()) CallbackManager->QueueAdd(record);
+  if (CallbackManager && SysVars::CallbackOn(eventSwitch)) CallbackManager->QueueAdd(record);
 }
 
 void SendLobbies(TPlayerSession& session) {
@@ -537,6 +537,10 @@ void TPlayerSession::SendPacketJson(const std::string& Json) {
   if (Json.empty()) return;
   if (Disconnected() != 0) return;
   QueueAdd(Json);
+}
+
+void TPlayerSession::SendDialogMessage(const std::string& Text, const std::string& Table, const std::string& Type) {
+  SendMessage(LangVars::DialogMessage->Value(Language()), Text, Table, Type);
 }
 
 void TPlayerSession::SendMessage(const std::string& Title, const std::string& Text, const std::string& Table,

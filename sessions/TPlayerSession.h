@@ -156,6 +156,8 @@ class TPlayerSession : public DXObject {
   void SendPacketJson(const std::string& Json);
   void SendMessage(const std::string& Title, const std::string& Text, const std::string& Table,
                    const std::string& Type);
+  // SendMessage under the message dialog's title in the session's language.
+  void SendDialogMessage(const std::string& Text, const std::string& Table = "", const std::string& Type = "");
   void SendLoginError(const std::string& Error, bool Redirect);
   void SendValidation();
   void BadPassword(const std::string& Table, const std::string& Type, bool Local);

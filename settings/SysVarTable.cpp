@@ -276,6 +276,8 @@ TSysVar* const CallbackHandPause = &SysVarStore[262];
 TSysVar* const CallbackLobbyChat = &SysVarStore[263];
 TSysVar* const CallbackLobbyChatRegEx = &SysVarStore[264];
 TSysVar* const SiteNewsDate = &SysVarStore[265];
+bool CallbackOn(const TSysVar* event) { return CallbackEnable->bValue() && event->bValue(); }
+
 }  // namespace SysVars
 
 const TSysVarSection SysVarSections[kSysVarSectionCount] = {

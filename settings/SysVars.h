@@ -303,4 +303,8 @@ extern TSysVar* const CallbackLobbyChatRegEx;
 // Set by the server alone; in no section, so the console and the API never see it.
 extern TSysVar* const SiteNewsDate;
 
+// True when callbacks are on (CallbackEnable) and so is the event's own switch (a Callback...
+// setting).
+bool CallbackOn(const TSysVar* event);
+
 }  // namespace SysVars

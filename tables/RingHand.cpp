@@ -30,6 +30,7 @@
 #include "settings/TSysVar.h"
 #include "tables/Cards.h"
 #include "tables/HandCache.h"
+#include "tables/SeatRules.h"
 #include "tables/TRingGame.h"
 
 namespace {
@@ -120,21 +121,12 @@ int64_t TRingGame::ChipUnits(TMoney amount, TMoney unit) {
 
 // --- Hand values
 
-namespace {
-TBoardCards RunBoard(const std::array<int, 10>& board, int run) {
-  TBoardCards b{};
-  const size_t first = run == 2 ? 5 : 0;
-  for (size_t i = 0; i < 5; ++i) b[i] = board[first + i];
-  return b;
-}
-}  // namespace
-
 int TRingGame::HighHandValue(int seat, int run) {
-  return SeatRules::HighHandValue(HandGame.Rules, Seat[seat].Cards, RunBoard(Board, run));
+  return SeatRules::HighHandValue(HandGame.Rules, Seat[seat].Cards, SeatRules::RunBoard(Board, run));
 }
 
 int TRingGame::LowHandValue(int seat, int run) {
-  return SeatRules::LowHandValue(HandGame.Rules, Seat[seat].Cards, RunBoard(Board, run));
+  return SeatRules::LowHandValue(HandGame.Rules, Seat[seat].Cards, SeatRules::RunBoard(Board, run));
 }
 
 int64_t TRingGame::ShuffleHand() { return IsHoldem6() ? ShuffleDeck6(Deck6) : ShuffleDeck(Deck); }
@@ -478,7 +470,6 @@ bool TRingGame::MixedRotation() {
 // --- The hand flow
 
 namespace {
-bool CallbackOn(TSysVar* event) { return SysVars::CallbackEnable->bValue() && event->bValue(); }
 }  // namespace
 
 void TRingGame::SendSitOutButtons(int seat, bool wait) {
@@ -496,7 +487,7 @@ void TRingGame::RefreshPlayerInfoOncePerMinute() {
 
 void TRingGame::GameStops() {
   const std::string& id = TableID();
-  if (TableHandNumber > 0 && CallbackOn(SysVars::CallbackRingGameStop))
+  if (TableHandNumber > 0 && SysVars::CallbackOn(SysVars::CallbackRingGameStop))
     CallbackManager->QueueAdd(CallbackRecord("RingGameStop", {{"Name", id}}));
   TableHandNumber = 0;
   NewGame = true;
@@ -791,7 +782,7 @@ void TRingGame::PlayHand() {
   }
   HV.Players = PlayingSeats();
   // 22.
-  if (TableHandNumber == 1 && CallbackOn(SysVars::CallbackRingGameStart))
+  if (TableHandNumber == 1 && SysVars::CallbackOn(SysVars::CallbackRingGameStart))
     CallbackManager->QueueAdd(CallbackRecord("RingGameStart", {{"Name", id}, {"Hand", HandNumber}}));
   // 23. Seat lines.
   for (int i = 1; i <= seats; ++i) {
@@ -927,7 +918,7 @@ void TRingGame::PlayHand() {
   SetPlayerPacket();
   SetBalancePacket();
   // 43.
-  if (CallbackOn(SysVars::CallbackHand)) {
+  if (SysVars::CallbackOn(SysVars::CallbackHand)) {
     CallbackManager->QueueAdd(CallbackRecord("Hand", {{"Hand", HandNumber}, {"Type", "Ring"}, {"Name", id}, {"Table", "1"}}));
     DelaySeconds(SysVars::CallbackHandPause->iValue());
   }

@@ -29,7 +29,6 @@
 
 namespace {
 
-bool CallbackOn(TSysVar* event) { return SysVars::CallbackEnable->bValue() && event->bValue(); }
 
 std::string WaitingName(const std::string& line) { return line.substr(0, line.find('=')); }
 
@@ -227,7 +226,7 @@ void TRingGame::ProcessRegister(const std::string& Player, const std::string& IP
   SetLobbyPacket();
   SetPlayerPacket();
   SetWaitPacket();
-  if (CallbackOn(SysVars::CallbackRingGameWait))
+  if (SysVars::CallbackOn(SysVars::CallbackRingGameWait))
     CallbackManager->QueueAdd(CallbackRecord("RingGameWait", {{"Name", id}, {"Player", Player}, {"Action", "Join"}}));
 }
 
@@ -256,7 +255,7 @@ void TRingGame::ProcessUnregister(const std::string& Player, int Lang) {
   SetLobbyPacket();
   SetPlayerPacket();
   SetWaitPacket();
-  if (CallbackOn(SysVars::CallbackRingGameWait))
+  if (SysVars::CallbackOn(SysVars::CallbackRingGameWait))
     CallbackManager->QueueAdd(CallbackRecord("RingGameWait", {{"Name", id}, {"Player", Player}, {"Action", "Leave"}}));
 }
 
@@ -288,7 +287,7 @@ void TRingGame::OfferSeatsToWaiting() {
   const int lang = bar == std::string::npos ? 0 : ClampLang(TextToInt(line.substr(bar + 1), 0));
   const std::string id = GameID();
   RemoveTablesWaiting(name, id, "R");
-  if (CallbackOn(SysVars::CallbackRingGameWait))
+  if (SysVars::CallbackOn(SysVars::CallbackRingGameWait))
     CallbackManager->QueueAdd(CallbackRecord("RingGameWait", {{"Name", id}, {"Player", name}, {"Action", "Leave+"}}));
   if (!AllowDupeIPs() && IsDupeIP(ip)) {
     SetWaitPacket();
@@ -433,7 +432,7 @@ void TRingGame::ProcessSeatPlayer(const std::string& Player, TMoney BuyIn, const
   account.reset();
   SaveCrashList(seat);
   LogEvent("Table", Player + " joins " + id);
-  if (CallbackOn(SysVars::CallbackRingGameJoin))
+  if (SysVars::CallbackOn(SysVars::CallbackRingGameJoin))
     CallbackManager->QueueAdd(
         CallbackRecord("RingGameJoin", {{"Name", id}, {"Player", Player}, {"Amount", MoneyText(BuyIn)}}));
   SendPlayerStats(seat);
@@ -525,7 +524,7 @@ void TRingGame::ProcessUnseatPlayer(const std::string& Name) {
   }
   SendTableMessagePacket(id, "R");
   LogEvent("Table", Player + " leaves " + id);
-  if (CallbackOn(SysVars::CallbackRingGameLeave))
+  if (SysVars::CallbackOn(SysVars::CallbackRingGameLeave))
     CallbackManager->QueueAdd(CallbackRecord("RingGameLeave", {{"Name", id},
                                                                {"Player", Player},
                                                                {"Amount", MoneyText(paid)},
@@ -569,7 +568,7 @@ void TRingGame::RemoveExpiredSeats() {
     SetCrashLine(CrashList, player, VacatedStake(player));
     if (SysVars::CrashRecovery->bValue()) WriteCrashFile();
     LogEvent("Table", player + " removed from " + id + " via " + (reserved ? "expired reservation" : "sitout timer"));
-    if (CallbackOn(SysVars::CallbackRingGameLeave))
+    if (SysVars::CallbackOn(SysVars::CallbackRingGameLeave))
       CallbackManager->QueueAdd(CallbackRecord("RingGameLeave", {{"Name", id},
                                                                  {"Player", player},
                                                                  {"Amount", MoneyText(paid)},

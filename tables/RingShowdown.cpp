@@ -30,19 +30,13 @@
 #include "settings/TSysVar.h"
 #include "tables/Cards.h"
 #include "tables/HandText.h"
+#include "tables/SeatRules.h"
 #include "tables/TRingGame.h"
 #include "tables/UsedCardMasks.h"
 
 namespace {
 
 int ClampSlot(int lang) { return lang < 0 || lang >= kLanguageSlotCount ? 0 : lang; }
-
-TBoardCards RunBoard(const std::array<int, 10>& board, int run) {
-  TBoardCards b{};
-  const size_t first = run == 2 ? 5 : 0;
-  for (size_t i = 0; i < 5; ++i) b[i] = board[first + i];
-  return b;
-}
 
 // The board's cards joined by " " (the history's showdown line), in place.
 class BoardText {
@@ -434,7 +428,7 @@ bool TRingGame::AwardPot(int r, int n) {
 
   // 12. to 22. Showdown.
   const bool razz = IsRazz(), hiLo = IsHiLo(), sixPlus = IsHoldem6(), sevenCard = Is7Card();
-  const TBoardCards board = RunBoard(Board, r);
+  const TBoardCards board = SeatRules::RunBoard(Board, r);
   SetHandEnds(LangVars::HHEndShowdown);
   std::string potName;  // a side pot's name, for the lines of slot 0
   if (!LanguageSlotsInUse()) {

@@ -6,6 +6,13 @@
 
 namespace SeatRules {
 
+TBoardCards RunBoard(const std::array<int, 10>& board, int run) {
+  TBoardCards b{};
+  const size_t first = run == 2 ? 5 : 0;
+  for (size_t i = 0; i < 5; ++i) b[i] = board[first + i];
+  return b;
+}
+
 namespace {
 
 bool HasCards(const THoleCards& cards) { return cards[0] != kNoCard; }

@@ -5,6 +5,7 @@
 // routines the seats' THoleCards (element i = seat i + 1) and read the answer as a seat number
 // (1-based, 0 = none). The game tests (Hi-Lo, hole-card count, which evaluator) stay with the
 // tables; everything here is pure and may be called from any thread.
+#include <array>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -22,6 +23,9 @@ struct TGameRules {
   bool SevenCardGame() const { return razz || stud; }
 };
 TGameRules GameRulesOf(std::string_view gameName);
+
+// The five board cards of run 1 or 2 of a board of ten (the second run's cards follow the first's).
+TBoardCards RunBoard(const std::array<int, 10>& board, int run);
 
 // A seat's high value in its game: 0 without cards (first card 0) and in razz; Hold'em: the
 // board and hole cards 1 and 2; Omaha: the first omahaCards cards and the board; stud: all seven.

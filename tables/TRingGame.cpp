@@ -43,7 +43,6 @@ namespace {
 
 bool IsOpenStatus(TRingStatus s) { return s == rsPaused || s == rsRunning || s == rsWaiting; }
 
-bool CallbackOn(TSysVar* event) { return SysVars::CallbackEnable->bValue() && event->bValue(); }
 
 std::string WaitingName(const std::string& line) { return line.substr(0, line.find('=')); }
 
@@ -271,7 +270,7 @@ void TRingGame::Execute() {
     const std::string message = CurrentExceptionMessage();
     LogError("Ring game error for " + id + ": " + message);
     LogError("Ring game error stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
-    if (CallbackOn(SysVars::CallbackRingGameError))
+    if (SysVars::CallbackOn(SysVars::CallbackRingGameError))
       CallbackManager->QueueAdd(CallbackRecord("RingGameError", {{"Name", id}, {"Error", message}}));
   }
   try {
@@ -327,7 +326,7 @@ bool TRingGame::PayOut(const std::string& player, TMoney amount, TMoney net, boo
   WriteCrashFile();
   if (notifySeat) {
     RemoveTablesSitting(player, id, "R");
-    if (CallbackOn(SysVars::CallbackRingGameLeave))
+    if (SysVars::CallbackOn(SysVars::CallbackRingGameLeave))
       CallbackManager->QueueAdd(CallbackRecord("RingGameLeave", {{"Name", id},
                                                                  {"Player", player},
                                                                  {"Amount", MoneyText(amount)},
@@ -422,7 +421,7 @@ void TRingGame::CloseTable() {
     waiting.swap(Waiting);
   }
   for (const std::string& line : waiting) RemoveTablesWaiting(WaitingName(line), id, "R");
-  if (CallbackOn(SysVars::CallbackRingGameWait))
+  if (SysVars::CallbackOn(SysVars::CallbackRingGameWait))
     for (const std::string& line : waiting)
       CallbackManager->QueueAdd(
           CallbackRecord("RingGameWait", {{"Name", id}, {"Player", WaitingName(line)}, {"Action", "Leave"}}));

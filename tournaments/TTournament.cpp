@@ -32,7 +32,6 @@ namespace {
 
 constexpr const char* kNoStartTime = "0000-00-00 00:00";
 
-bool CallbackOn(TSysVar* event) { return SysVars::CallbackEnable->bValue() && event->bValue(); }
 
 }  // namespace
 
@@ -256,7 +255,7 @@ void TTournament::Execute() {
     const std::string message = CurrentExceptionMessage();
     LogError("Tournament error for " + id + ": " + message);
     LogError("Tournament error stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
-    if (CallbackOn(SysVars::CallbackTourneyError))
+    if (SysVars::CallbackOn(SysVars::CallbackTourneyError))
       CallbackManager->QueueAdd(CallbackRecord("TourneyError", {{"Name", id}, {"Table", "0"}, {"Error", message}}));
   }
   try {

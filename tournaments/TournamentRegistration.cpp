@@ -29,7 +29,6 @@
 
 namespace {
 
-bool CallbackOn(TSysVar* event) { return SysVars::CallbackEnable->bValue() && event->bValue(); }
 
 DXHold<TAccountData> OpenAccount(const std::string& name) {
   return DXHold<TAccountData>(AccountList && !name.empty() ? AccountList->GetKeyObject(name) : nullptr);
@@ -341,7 +340,7 @@ void TTournament::ProcessRegister(const std::string& Player, bool Notify, bool N
   const int position = WaitAdd(name, Lang);
   reg.unlock();
   // The operator hears of the entry before the player does.
-  if (CallbackOn(SysVars::CallbackTourneyRegister))
+  if (SysVars::CallbackOn(SysVars::CallbackTourneyRegister))
     CallbackManager->QueueAdd(CallbackRecord(
         "TourneyRegister", {{"Name", t.GameID}, {"Player", name}, {"Amount", amount}, {"Late", "No"}}));
   if (Notify) {
@@ -451,7 +450,7 @@ void TTournament::ProcessUnregister(const std::string& Player, int Lang) {
     TableMessage(after[i], LangVars::TableMessagePosition->Fill(Lang, {IntText(position + static_cast<int>(i))}));
   SetLobbyPacket();
   SetWaitPacket();
-  if (CallbackOn(SysVars::CallbackTourneyUnregister))
+  if (SysVars::CallbackOn(SysVars::CallbackTourneyUnregister))
     CallbackManager->QueueAdd(
         CallbackRecord("TourneyUnregister", {{"Name", t.GameID}, {"Player", name}, {"Amount", amount}}));
 }
@@ -512,7 +511,7 @@ void TTournament::AnnounceUnregistered(const std::vector<std::string>& names,
                                        const std::vector<std::string>& amounts) {
   SetLobbyPacket();
   SetWaitPacket();
-  if (names.empty() || !CallbackOn(SysVars::CallbackTourneyUnregister)) return;
+  if (names.empty() || !SysVars::CallbackOn(SysVars::CallbackTourneyUnregister)) return;
   std::string nameList, amountList;
   for (size_t i = 0; i < names.size(); ++i) {
     nameList += (i ? "," : "") + names[i];

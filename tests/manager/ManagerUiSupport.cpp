@@ -24,8 +24,12 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 std::optional<QString> ScriptedDialogs::Prompt(QWidget*, const QString& title, const QString&, bool) {
   PromptTitles.push_back(title);
-  if (Prompts.empty()) return std::nullopt;
-  auto answer = Prompts.front();
+  if (Prompts.empty() || !Prompts.front()) {
+    if (!Prompts.empty()) Prompts.pop_front();
+    return std::nullopt;
+  }
+  // The text, not the optional, is copied: g++ warns of the optional's copy as half-initialised.
+  QString answer = *Prompts.front();
   Prompts.pop_front();
   return answer;
 }

@@ -58,7 +58,7 @@ TEST(ClientFiles, TheFiveBuiltInFilesAndTheSumOfTheirCrcs) {
   EXPECT_FALSE(WithClientFile("ClientHtm", [](const TMemFile&) { ADD_FAILURE(); }));
 }
 
-TEST(MediaFiles, TheBuiltInImagesAndSoundsAreTheCommittedFiles) {
+TEST(BuiltInMedia, TheImagesAndSoundsAreTheCommittedFiles) {
   LoadImageFiles();
   LoadAudioFiles();
   const std::string dir = std::string(CARDHALL_SOURCE_DIR) + "/resources/media/";

@@ -23,13 +23,9 @@
 #include <stdexcept>
 
 #include "platform/HttpRequest.h"
+#include "support/Waits.h"
 
 namespace {
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 size_t CountDir(const std::string& path) {
   DIR* d = opendir(path.c_str());
@@ -172,9 +168,9 @@ bool TestNetClient::Fill(int timeoutMs) {
 }
 
 std::string TestNetClient::ReadFor(int timeoutMs, size_t maxBytes) {
-  int64_t end = NowMs() + timeoutMs;
+  int64_t end = SteadyMs() + timeoutMs;
   while (pending_.size() < maxBytes && !closed_) {
-    int64_t left = end - NowMs();
+    int64_t left = end - SteadyMs();
     if (left <= 0) break;
     if (!Fill(static_cast<int>(left)) && closed_) break;
   }
@@ -192,8 +188,8 @@ std::string TestNetClient::ReadAvailable(int timeoutMs) {
 
 bool TestNetClient::ReadResponse(TestHttpResponse* out, int timeoutMs, bool head) {
   *out = TestHttpResponse();
-  int64_t end = NowMs() + timeoutMs;
-  auto left = [&] { return static_cast<int>(std::max<int64_t>(0, end - NowMs())); };
+  int64_t end = SteadyMs() + timeoutMs;
+  auto left = [&] { return static_cast<int>(std::max<int64_t>(0, end - SteadyMs())); };
   size_t headEnd;
   while ((headEnd = pending_.find("\r\n\r\n")) == std::string::npos) {
     if (closed_ || left() == 0) return false;
@@ -234,9 +230,9 @@ bool TestNetClient::Exchange(std::string_view request, TestHttpResponse* out, in
 }
 
 bool TestNetClient::WaitClosed(int timeoutMs) {
-  int64_t end = NowMs() + timeoutMs;
+  int64_t end = SteadyMs() + timeoutMs;
   while (!closed_) {
-    int64_t left = end - NowMs();
+    int64_t left = end - SteadyMs();
     if (left <= 0) return false;
     Fill(static_cast<int>(left));
   }
@@ -309,9 +305,9 @@ uint16_t FreeLoopbackPort() {
 }
 
 bool WaitForThreadCount(size_t n, int timeoutMs, int pid) {
-  int64_t end = NowMs() + timeoutMs;
+  int64_t end = SteadyMs() + timeoutMs;
   while (CountThreads(pid) > n) {
-    if (NowMs() >= end) return false;
+    if (SteadyMs() >= end) return false;
     ::usleep(10000);
   }
   return true;
@@ -338,9 +334,9 @@ size_t CountThreadsExcept(const std::string& except, int pid) {
 }
 
 bool WaitForThreadCountExcept(size_t n, const std::string& except, int timeoutMs, int pid) {
-  int64_t end = NowMs() + timeoutMs;
+  int64_t end = SteadyMs() + timeoutMs;
   while (CountThreadsExcept(except, pid) > n) {
-    if (NowMs() >= end) return false;
+    if (SteadyMs() >= end) return false;
     ::usleep(10000);
   }
   return true;

@@ -3,15 +3,7 @@
 #include <chrono>
 
 #include "base/Json.h"
-
-namespace {
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
+#include "support/Waits.h"
 
 uint16_t TestWsFrame::CloseCode() const {
   if (Opcode != 8 || Payload.size() < 2) return 0;
@@ -90,10 +82,10 @@ std::optional<TestWsFrame> TestWsClient::TakeFrame() {
 }
 
 std::optional<TestWsFrame> TestWsClient::ReadFrame(int timeoutMs) {
-  const int64_t end = NowMs() + timeoutMs;
+  const int64_t end = SteadyMs() + timeoutMs;
   for (;;) {
     if (auto f = TakeFrame()) return f;
-    const int64_t left = end - NowMs();
+    const int64_t left = end - SteadyMs();
     if (left <= 0 || net_.PeerClosed()) return std::nullopt;
     buf_ += net_.ReadAvailable(static_cast<int>(left));
   }
@@ -105,11 +97,11 @@ std::string TestWsClient::ReadText(int timeoutMs) {
 }
 
 bool TestWsClient::WaitClosed(int timeoutMs) {
-  const int64_t end = NowMs() + timeoutMs;
+  const int64_t end = SteadyMs() + timeoutMs;
   for (;;) {
     while (auto f = TakeFrame()) received_.push_back(*f);
     if (net_.PeerClosed()) return true;
-    const int64_t left = end - NowMs();
+    const int64_t left = end - SteadyMs();
     if (left <= 0) return false;
     buf_ += net_.ReadAvailable(static_cast<int>(left));
   }

@@ -29,3 +29,8 @@ int ThreadsNamed(const std::string& name) {
   closedir(dir);
   return count;
 }
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
