@@ -594,6 +594,14 @@ var CardhallCore = (function () {
     return bounds;
   }
 
+  // The amount a player chose earlier in the turn, when a "Buttons" packet comes again (the time bank
+  // at the warning): kept while the new range still holds it on the table's chips, else null (the
+  // caller starts again from the minimum).
+  function keptAmount(chosen, bounds) {
+    if (chosen === null || chosen === undefined || !isFinite(Number(chosen))) return null;
+    return clampAmount(chosen, bounds) === Number(chosen) ? Number(chosen) : null;
+  }
+
   // A wanted raise-to amount moved into the range and onto the table's chips (the top of the range
   // is always reachable: it is the player's whole stack or the cap).
   function clampAmount(value, bounds) {
@@ -1050,6 +1058,7 @@ var CardhallCore = (function () {
     amountText: amountText,
     betBounds: betBounds,
     clampAmount: clampAmount,
+    keptAmount: keptAmount,
     readAmount: readAmount,
     sliderSteps: sliderSteps,
     sliderAmount: sliderAmount,

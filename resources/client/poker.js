@@ -1063,9 +1063,11 @@ var cardhall = (function () {
       renderActions(t);
       return;
     }
+    // The same turn asked again (the time bank offered at the warning) keeps the amount chosen so far.
+    var kept = t.buttons && t.bounds ? core.keptAmount(t.amount, core.betBounds(p)) : null;
     t.buttons = p;
     t.bounds = core.betBounds(p);
-    t.amount = t.bounds.min;
+    t.amount = kept !== null ? kept : t.bounds.min;
     // The player's turn comes first: a replay being watched steps aside.
     if (str(p.Button1) === "Fold" || str(p.Button1) === "Bring") closeDialog("replay");
     var auto = core.preAction(t.pre, p);

@@ -427,6 +427,15 @@ test("the bet controls keep a raise within MinRaise..MaxRaise on the table's chi
   // A damaged packet: a range upside down or missing is one amount, never NaN.
   const bad = core.betBounds({ MinRaise: "lots", MaxRaise: -3, Multiple: 0 });
   assert.deepEqual([bad.min, bad.max, bad.step, bad.fixed], [0, 0, 0.0001, true]);
+  // The turn asked again (the time bank at the warning): the chosen amount stays while the new range
+  // holds it on the chips; otherwise the caller starts from the minimum.
+  const again = core.betBounds({ MinRaise: 4, MaxRaise: 151, Multiple: 0.01, BB: 2 });
+  for (const [chosen, kept] of [[4.06, 4.06], [4, 4], [151, 151], [150.99, 150.99], [3.99, null], [151.01, null],
+    [4.065, null], [null, null], [undefined, null], [NaN, null]]) {
+    assert.equal(core.keptAmount(chosen, again), kept, String(chosen));
+  }
+  assert.equal(core.keptAmount(7, nl), 7);
+  assert.equal(core.keptAmount(1.27, cents), null, "off the table's chips");
 });
 
 test("the hand's keys: F folds or mucks, C checks, calls or brings in, R bets or raises, 1 to 5 the quick amounts", () => {
