@@ -1324,7 +1324,7 @@ var cardhall = (function () {
   // tall, the buttons below it). The seats' boxes (cards above the plate, the label below it) lie
   // on an oval that keeps them inside the stage and clear of the middle (the total, the board and
   // the pots); the bets lie between each seat and the middle, outside every seat's box.
-  var SEAT_SIZES = { large: { w: 128, h: 100, cw: 36, ch: 50, bw: 40, bh: 56 },
+  var SEAT_SIZES = { large: { w: 140, h: 100, cw: 36, ch: 50, bw: 40, bh: 56 },
     compact: { w: 112, h: 86, cw: 30, ch: 42, bw: 34, bh: 48 }, tall: { w: 104, h: 86, cw: 30, ch: 42, bw: 28, bh: 39 } };
 
   function tableLayoutOf(w, h) {
@@ -1387,15 +1387,30 @@ var cardhall = (function () {
       { x: x + side * (g.size.w - bw) / 2, y: y + down * (g.size.h / 2 + bh / 2 + 4) },
       { x: x + ux * Math.min(len * 0.62, out), y: y + uy * Math.min(len * 0.62, out) }
     ];
-    function clear(p) {
+    // Each place also moved sideways off the middle (a seat beside the board of an upright table has
+    // its bet above or below it, on the outer side).
+    tries = tries.concat(tries.map(function (p) {
+      return { x: p.x > cx ? Math.max(p.x, middle.r + bw / 2 + 2) : Math.min(p.x, middle.l - bw / 2 - 2), y: p.y };
+    }));
+    // What a place covers of the seats and the middle (Infinity off the stage).
+    function covered(p) {
       var r = { l: p.x - bw / 2, r: p.x + bw / 2, t: p.y - bh / 2, b: p.y + bh / 2 };
-      if (r.l < 0 || r.r > g.w || r.t < 0 || r.b > g.h) return false;
-      return boxes.concat([middle]).every(function (b) {
-        return Math.min(r.r, b.r) - Math.max(r.l, b.l) <= 0 || Math.min(r.b, b.b) - Math.max(r.t, b.t) <= 0;
-      });
+      if (r.l < 0 || r.r > g.w || r.t < 0 || r.b > g.h) return Infinity;
+      return boxes.concat([middle]).reduce(function (sum, b) {
+        return sum + Math.max(0, Math.min(r.r, b.r) - Math.max(r.l, b.l)) * Math.max(0, Math.min(r.b, b.b) - Math.max(r.t, b.t));
+      }, 0);
     }
-    for (var i = 0; i < tries.length; i++) if (clear(tries[i])) return tries[i];
-    return tries[0];
+    // The first clear place, else the one that covers least.
+    var best = tries[0], least = Infinity;
+    for (var i = 0; i < tries.length; i++) {
+      var area = covered(tries[i]);
+      if (area === 0) return tries[i];
+      if (area < least) {
+        least = area;
+        best = tries[i];
+      }
+    }
+    return best;
   }
 
   // Held cards side by side, overlapping as far as the seat's width needs.
@@ -3223,6 +3238,7 @@ var cardhall = (function () {
       lastHand: function () { return lastHand; },
       logins: function () { return logins.rows.slice(); },
       dropSocket: function () { if (socket) socket.close(3001); },
+      reconnecting: function () { return reconnectTimer !== null || socket !== null; },
       tables: function () {
         var out = {};
         Object.keys(tables).forEach(function (k) {
