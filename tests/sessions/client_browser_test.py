@@ -547,8 +547,8 @@ class ClientBrowser(unittest.TestCase):
         a.js("cardhall.receive(JSON.stringify({Command: 'Message', Text: 'Logged in elsewhere', Disconnect: 'Yes'}));")
         self.assertEqual(a.js("return Array.prototype.map.call(document.querySelectorAll('#dialog_layer .ch-dialog'),"
                               " function (d) { return d.querySelector('.ch-markup').textContent; });"), ['Logged in elsewhere'])
-        time.sleep(2)  # a reconnect would have started by now
-        self.assertEqual(a.js('return cardhall.state();'), 'closed')
+        # A drop goes through "reconnecting" with a timer set: here neither, and no new socket.
+        self.assertEqual(a.js('return [cardhall.state(), cardhall.test.reconnecting()];'), ['closed', False])
         # The retry button starts a fresh session.
         a.js("document.querySelectorAll('#dialog_layer .ch-dialog .ch-button').forEach(function (b) { b.click(); });")
         a.click('#reconnect_button')

@@ -27,7 +27,7 @@ TWICE = 'Twice Table'
 CHOICE = 'Choice Table'
 PLAYERS = (('tara_f', 'tara-password', '1000'), ('ugo_f', 'ugo-password', '1000'))
 COMMON = {'AutoStart': 'Yes', 'SmallBlind': '1', 'BigBlind': '2', 'BuyInMin': '40', 'BuyInMax': '200',
-          'BuyInDef': '100', 'TurnClock': '90', 'TurnWarning': '15', 'RakePercent': '0'}
+          'BuyInDef': '100', 'TurnClock': '120', 'TurnWarning': '15', 'RakePercent': '0'}
 GAMES = {
     # BankSync off: the time bank is offered from the start of each turn, not only with the warning.
     TWICE: dict(COMMON, GameID=TWICE, Seats='6', GameType='No Limit Hold\'em', RunItTwice='Yes', AllowStraddle='Yes',
@@ -47,7 +47,7 @@ document.addEventListener('DOMContentLoaded', function () {
   }, 5);
 });
 """
-SETTINGS = {'ShowdownSeconds': '8', 'RunTwiceSeconds': '60', 'RunTwiceIcon': 'Yes'}
+SETTINGS = {'ShowdownSeconds': '15', 'RunTwiceSeconds': '60', 'RunTwiceIcon': 'Yes'}
 
 
 class ClientFeatures(unittest.TestCase):

@@ -40,12 +40,20 @@ window.addEventListener('unhandledrejection', function (e) { window.__errors.pus
 """
 
 
-class Server(cardhall_room.Server):
-    """cardhall --foreground (the binary of --binary) in a machine root of its own, with AutoStart on
-    and any further settings given."""
+# The game clock of the browser tests' servers runs this many times the real one (CARDHALL_GAME_SPEED):
+# the pauses of the hand flow (between hands, at a showdown) shrink to a third, while every step still
+# comes in its order. The tests give their tables turn clocks long enough in real seconds for a page to
+# answer on a loaded machine.
+GAME_SPEED = 3
 
-    def __init__(self, root, settings=None):
-        super().__init__(ARGS.binary, root, {} if settings is None else settings)
+
+class Server(cardhall_room.Server):
+    """cardhall --foreground (the binary of --binary) in a machine root of its own, with AutoStart on,
+    any further settings given and the game clock at GAME_SPEED."""
+
+    def __init__(self, root, settings=None, env=None):
+        super().__init__(ARGS.binary, root, {} if settings is None else settings,
+                         env=dict({'CARDHALL_GAME_SPEED': str(GAME_SPEED)}, **(env or {})))
 
 
 class ClientPage(unittest.TestCase):

@@ -46,6 +46,9 @@ SIZES = ((1280, 800), (960, 540), (844, 390))
 UPRIGHT = (390, 844)
 PHONES = ((844, 390), UPRIGHT)
 TURN_CLOCK, TURN_WARNING, TIME_BANK = 30, 10, 60  # the room's tables keep the table defaults
+# The game clock's speed here: below the other browser tests', since the room's own turn clock and time
+# bank (game seconds) must leave the first turn long enough in real seconds for the layouts at every size.
+SPEED = 2
 
 # Keeps what the page sends (and sends it).
 RECORD = """
@@ -141,7 +144,7 @@ class ClientRoom(unittest.TestCase):
     def setUpClass(cls):
         cls.root = tempfile.mkdtemp(prefix='cardhall-room-')
         # As tools/run starts it: no file of the data folder is written before the first start.
-        cls.server = ROOM.Server(ARGS.binary, cls.root, None, env={'CARDHALL_PLAY_ROOM': 'Yes'})
+        cls.server = ROOM.Server(ARGS.binary, cls.root, None, env={'CARDHALL_PLAY_ROOM': 'Yes', 'CARDHALL_GAME_SPEED': str(SPEED)})
         cls.page = cb.Browser('room page')
         cls.page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': RECORD})
         cls.bots = []
@@ -319,8 +322,11 @@ class ClientRoom(unittest.TestCase):
         self.assertEqual(total, 0, 'a new account\'s chips come from the house')
         self.start_bots('--bots', '3', '--table', TABLE)
         self.start_bots('--bots', '6', '--free', '0', '--first', '11', '--table', FULL)
-        page.wait("var r = %s; return r && r.cells[r.cells.length - 2].textContent === '6';"
-                  % self.q('#games_body tr[data-id=%s]' % js_text(FULL)), 'the full table', HAND_WAIT)
+        try:
+            page.wait("var r = %s; return r && r.cells[r.cells.length - 2].textContent === '6';"
+                      % self.q('#games_body tr[data-id=%s]' % js_text(FULL)), 'the full table', HAND_WAIT)
+        except AssertionError as e:
+            raise AssertionError('%s; the bots said:\n%s' % (e, ''.join(type(self).stop_bots()))) from None
 
         # The full table's waiting list, joined from the lobby (the row chosen with the keys).
         self.choose_by_keyboard(FULL)
@@ -394,7 +400,9 @@ class ClientRoom(unittest.TestCase):
                 self.fail('no time bank at the warning (the clock went %s)' % seen)
             time.sleep(0.5)
         self.assertLessEqual(self.clock()[0], TURN_WARNING)
-        self.assertGreater(len(set(seen)), 10, 'the clock counted the turn down: %s' % seen)
+        # The page counts real seconds; the server's game clock runs SPEED times faster.
+        self.assertGreater(len(set(seen)), (TURN_CLOCK - TURN_WARNING) / SPEED - 3,
+                           'the clock counted the turn down: %s' % seen)
         # The time bank follows the clock: it adds its seconds and the ring takes the bank's colour.
         page.click(self.window(TABLE) + ' .ch-action-button[data-name=Time]')
         page.wait("var s = %s; return s && s.getAttribute('data-clock') === 'bank';" % self.q(self.window(TABLE) + ' .ch-seat-mine'),
