@@ -234,17 +234,17 @@ class Browser:
         return errors
 
 
-def open_room(prefix, settings, players, games=(), add_games=None):
+def open_room(prefix, settings, players, games=(), add_games=None, speed=client_page_test.GAME_SPEED):
     """A room for a browser test class: a machine root whose first start writes System.db with
     `settings`, then players (and games, through `add_games`) written while it is stopped, and
     the server started again on them. Returns the root and the running server."""
     root = tempfile.mkdtemp(prefix=prefix)
-    first = client_page_test.Server(root, settings)
+    first = client_page_test.Server(root, settings, speed=speed)
     first.stop()
     add_players(first.data, players)
     if add_games:
         add_games(first.data, games)
-    return root, client_page_test.Server(root, {})
+    return root, client_page_test.Server(root, {}, speed=speed)
 
 
 def close_room(server, root, *closers):

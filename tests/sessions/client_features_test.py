@@ -48,12 +48,15 @@ document.addEventListener('DOMContentLoaded', function () {
 });
 """
 SETTINGS = {'ShowdownSeconds': '15', 'RunTwiceSeconds': '60', 'RunTwiceIcon': 'Yes'}
+# The game clock's speed: the run-it-twice question's 60 seconds at most must leave both pages time to
+# answer after the screenshots on a loaded machine.
+SPEED = 2
 
 
 class ClientFeatures(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.root, cls.server = cb.open_room('cardhall-features-', SETTINGS, PLAYERS, GAMES, ct.add_games)
+        cls.root, cls.server = cb.open_room('cardhall-features-', SETTINGS, PLAYERS, GAMES, ct.add_games, speed=SPEED)
         cls.data = cls.server.data
         cls.pages = [cb.Browser('features browser 1'), cb.Browser('features browser 2')]
         for page, (name, password, _) in zip(cls.pages, PLAYERS):

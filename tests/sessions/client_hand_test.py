@@ -52,7 +52,7 @@ GAMES = {TABLE: {'GameID': TABLE, 'AutoStart': 'Yes', 'Seats': '6', 'GameType': 
                  'BigBlind': '2', 'BuyInMin': '40', 'BuyInMax': '200', 'BuyInDef': '100', 'TurnClock': '120',
                  'TurnWarning': '80', 'RakePercent': '5', 'RakeCap': '2'}}
 # The showdown stays on the table a few seconds, long enough for the screenshots.
-SETTINGS = {'ShowdownSeconds': '9'}
+SETTINGS = {'ShowdownSeconds': '15'}
 # What the pages do in each hand (the bot plays its own seeded game throughout): 'slider' and 'typed'
 # raise once (typed: the other page and the bot fold to it), 'preaction' answers a turn from a ticked
 # box, 'reconnect' drops a socket in the middle of a turn; otherwise they check and call.

@@ -43,7 +43,8 @@ window.addEventListener('unhandledrejection', function (e) { window.__errors.pus
 # The game clock of the browser tests' servers runs this many times the real one (CARDHALL_GAME_SPEED):
 # the pauses of the hand flow (between hands, at a showdown) shrink to a third, while every step still
 # comes in its order. The tests give their tables turn clocks long enough in real seconds for a page to
-# answer on a loaded machine.
+# answer on a loaded machine; a test whose fixed windows (a question's seconds, the showdown) cannot be
+# made longer runs slower.
 GAME_SPEED = 3
 
 
@@ -51,9 +52,9 @@ class Server(cardhall_room.Server):
     """cardhall --foreground (the binary of --binary) in a machine root of its own, with AutoStart on,
     any further settings given and the game clock at GAME_SPEED."""
 
-    def __init__(self, root, settings=None, env=None):
+    def __init__(self, root, settings=None, env=None, speed=GAME_SPEED):
         super().__init__(ARGS.binary, root, {} if settings is None else settings,
-                         env=dict({'CARDHALL_GAME_SPEED': str(GAME_SPEED)}, **(env or {})))
+                         env=dict({'CARDHALL_GAME_SPEED': str(speed)}, **(env or {})))
 
 
 class ClientPage(unittest.TestCase):

@@ -46,9 +46,9 @@ SIZES = ((1280, 800), (960, 540), (844, 390))
 UPRIGHT = (390, 844)
 PHONES = ((844, 390), UPRIGHT)
 TURN_CLOCK, TURN_WARNING, TIME_BANK = 30, 10, 60  # the room's tables keep the table defaults
-# The game clock's speed here: below the other browser tests', since the room's own turn clock and time
-# bank (game seconds) must leave the first turn long enough in real seconds for the layouts at every size.
-SPEED = 2
+# The game clock's speed here: the real one, since the room's own turn clock and time bank (game
+# seconds) must leave the first turn long enough in real seconds for the layouts at every size.
+SPEED = 1
 
 # Keeps what the page sends (and sends it).
 RECORD = """
@@ -401,7 +401,7 @@ class ClientRoom(unittest.TestCase):
             time.sleep(0.5)
         self.assertLessEqual(self.clock()[0], TURN_WARNING)
         # The page counts real seconds; the server's game clock runs SPEED times faster.
-        self.assertGreater(len(set(seen)), (TURN_CLOCK - TURN_WARNING) / SPEED - 3,
+        self.assertGreater(len(set(seen)), min(10, (TURN_CLOCK - TURN_WARNING) / SPEED - 3),
                            'the clock counted the turn down: %s' % seen)
         # The time bank follows the clock: it adds its seconds and the ring takes the bank's colour.
         page.click(self.window(TABLE) + ' .ch-action-button[data-name=Time]')
@@ -409,9 +409,16 @@ class ClientRoom(unittest.TestCase):
                   'the time bank on the ring')
         self.assertGreater(self.clock()[0], TURN_WARNING + 10)
         page.shot('room_timebank_1280x800.png')
-        # While the bank runs: the sizes, and the amounts of the bet controls.
-        self.check_layouts(TABLE, 'turn')
+        # While the bank runs: the amounts of the bet controls, and the sizes.
         self.snapped_amounts(turn)
+        self.check_layouts(TABLE, 'turn')
+        # On a machine slow enough for the bank to run out meanwhile, the turn was folded and the player
+        # sat out: he comes back, and the key is tried at his next turn.
+        now = self.table(TABLE, "t.buttons && (t.buttons.Button1 === 'Fold' || t.buttons.Button1 === 'Bring' ||"
+                                " t.buttons.Button2 === 'Ready')", HAND_WAIT)['buttons']
+        if now.get('Button2') == 'Ready':
+            page.click(self.window(TABLE) + ' .ch-action-button[data-name=Ready]')
+            self.my_turn()
         # C checks or calls.
         calls = len(self.sent('Button'))
         self.press('c')
