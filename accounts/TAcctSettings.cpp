@@ -10,6 +10,7 @@
 
 #include "accounts/AccountsBatch.h"
 #include "accounts/AccountsRecord.h"
+#include "accounts/LookAlikeNames.h"
 #include "accounts/EmailInUse.h"
 #include "accounts/TAccountData.h"
 #include "accounts/THouseAccounts.h"
@@ -463,6 +464,8 @@ std::string TAcctSettings::Validate1(bool CheckName, bool CheckDupeEmail) {
       return unicode ? "Player name may only contain letters, numbers, dashes, and underscores"
                      : "Player name may only contain ASCII letters, numbers, dashes, and underscores";
     if (IsReservedPlayerName(name)) return name + " is a reserved player name";
+    if (const std::string holder = LookAlikeNames::Holder(name); !holder.empty())
+      return "Player name reads like an existing player's: " + holder;
   }
   if (Utf8Length(Title.Value) > 15) return "Title cannot exceed 15 characters in length";
   if (Utf8Length(Level.Value) > 50) return "Level cannot exceed 50 characters in length";

@@ -272,6 +272,35 @@ char32_t ToUpperChar(char32_t cp) {
 }
 
 std::string FoldCaseText(std::string_view s) { return MapText(s, FoldCase); }
+
+namespace {
+
+bool IsHiddenFormatChar(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) return true;
+  if (c == 0x200E || c == 0x200F || c == 0x061C) return true;
+  if (c == 0x00AD || c == 0x180E || c == 0x200B || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF) return true;
+  return c >= 0xFFF9 && c <= 0xFFFB;
+}
+
+}  // namespace
+
+std::string WithoutFormatControls(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t pos = 0;
+  while (pos < s.size()) {
+    const unsigned char b = static_cast<unsigned char>(s[pos]);
+    if (b >= 0x20 && b < 0x7F) {  // the common case, a byte at a time
+      out += static_cast<char>(b);
+      ++pos;
+      continue;
+    }
+    const char32_t c = Utf8Next(s, pos);
+    if (!IsHiddenFormatChar(c)) AppendUtf8(out, c);
+  }
+  return out;
+}
 std::string LowerCase(std::string_view s) { return MapText(s, ToLowerChar); }
 std::string UpperCase(std::string_view s) { return MapText(s, ToUpperChar); }
 

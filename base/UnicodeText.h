@@ -44,6 +44,14 @@ bool IsUnicodeLetter(char32_t cp);
 bool IsUnicodeDigit(char32_t cp);
 inline bool IsUnicodeLetterOrDigit(char32_t cp) { return IsUnicodeLetter(cp) || IsUnicodeDigit(cp); }
 
+// Text that one player wrote and others will read, without the characters that change how the
+// rest of a line reads or hide within it: C0 and C1 controls, the bidirectional embeddings,
+// overrides, isolates and marks (U+202A to U+202E, U+2066 to U+2069, U+200E, U+200F, U+061C), and
+// the invisible format characters (U+00AD, U+180E, U+200B, U+2060 to U+2064, U+FEFF, U+FFF9 to
+// U+FFFB). The joiners U+200C and U+200D stay: scripts and emoji need them. Malformed input comes
+// out as U+FFFD.
+std::string WithoutFormatControls(std::string_view s);
+
 // Simple (one-to-one) case mappings.
 char32_t FoldCase(char32_t cp);
 char32_t ToLowerChar(char32_t cp);

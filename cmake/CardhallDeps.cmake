@@ -6,6 +6,8 @@ pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+# ICU: the confusable skeletons of player names (accounts/).
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 # elfutils' libdw: symbol names, files and lines of the call stacks (crashreport/).
 pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
 
@@ -18,3 +20,5 @@ target_link_libraries(cardhall_deps INTERFACE
 # reaches the layers above it, never those below).
 add_library(cardhall_deps_crashreport INTERFACE)
 target_link_libraries(cardhall_deps_crashreport INTERFACE PkgConfig::LIBDW ${CMAKE_DL_LIBS})
+add_library(cardhall_deps_accounts INTERFACE)
+target_link_libraries(cardhall_deps_accounts INTERFACE PkgConfig::ICU)

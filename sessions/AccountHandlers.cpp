@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "accounts/EmailInUse.h"
+#include "accounts/LookAlikeNames.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAcctSettings.h"
 #include "accounts/TPlayerData.h"
@@ -102,8 +103,8 @@ void HandleNewAccount(TPlayerSession& PS, const TPacket& Packet) {
   }
   // 3.
   const std::string player = Packet.Value("Player");
-  const std::string realName = Trim(Packet.Value("RealName"));
-  const std::string location = Trim(Packet.Value("Location"));
+  const std::string realName = Trim(WithoutFormatControls(Packet.Value("RealName")));
+  const std::string location = Trim(WithoutFormatControls(Packet.Value("Location")));
   const std::string email = Trim(Packet.Value("Email"));
   const std::string hash = Packet.Value("Hash");
   const int avatar = TextToInt(Packet.Value("Avatar"), -1);
@@ -124,14 +125,19 @@ void HandleNewAccount(TPlayerSession& PS, const TPacket& Packet) {
     PS.SendLoginError(LangVars::AccountDupeEmail->Fill(lang, {email}), false);
     return;
   }
-  // 8. The list refuses a name it holds in any letter case.
+  // 8. The list refuses a name it holds in any letter case; a name that reads like an existing
+  // player's is refused as taken by that player, so that nobody can pose as another.
   auto* created = new TAccountData(player);
   created->OpenObj();
-  if (!AccountList->AddKeyObject(player, created)) {
-    DXObject::Release(created);
-    delete created;
-    PS.SendLoginError(LangVars::AccountDupeName->Fill(lang, {player}), false);
-    return;
+  {
+    std::lock_guard lock(LookAlikeNames::AddLock());
+    std::string holder = LookAlikeNames::Holder(player);
+    if (!holder.empty() || !AccountList->AddKeyObject(player, created)) {
+      DXObject::Release(created);
+      delete created;
+      PS.SendLoginError(LangVars::AccountDupeName->Fill(lang, {holder.empty() ? player : holder}), false);
+      return;
+    }
   }
   DXHold<TAccountData> account(created);
   // 9.
@@ -194,8 +200,8 @@ void HandleChangeAccount(TPlayerSession& PS, const TPacket& Packet) {
     return;
   }
   // 3.
-  const std::string realName = Trim(Packet.Value("RealName"));
-  const std::string location = Trim(Packet.Value("Location"));
+  const std::string realName = Trim(WithoutFormatControls(Packet.Value("RealName")));
+  const std::string location = Trim(WithoutFormatControls(Packet.Value("Location")));
   const std::string email = Trim(Packet.Value("Email"));
   const std::string hash = Packet.Value("Hash");
   const int avatar = TextToInt(Packet.Value("Avatar"), -1);

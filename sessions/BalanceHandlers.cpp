@@ -171,7 +171,7 @@ void HandleTransfer(TPlayerSession& PS, const TPacket& Packet) {
                       .Money("Amount", amount)
                       .YesNo("Primary", primary)
                       .Text("Recipient", recipient)
-                      .Text("Message", prompt->Fill(lang, {CurrencyText(primary, amount), recipient, realName,
+                      .Text("Message", prompt->FillMarkup(lang, {CurrencyText(primary, amount), recipient, realName,
                                                            target->Location()}))
                       .Packet());
     return;

@@ -1172,7 +1172,7 @@ void TPlayerSession::SetClientSettings(const std::string& v) {
 // ---------------------------------------------------------------- chat
 
 std::string TPlayerSession::CleanChatText(const std::string& Text) {
-  std::string text = Utf8Left(Trim(Text), kChatMax);
+  std::string text = Utf8Left(Trim(WithoutFormatControls(Text)), kChatMax);
   text = ApplyChatFilter(text);
   return ApplyEmoticons(text);
 }

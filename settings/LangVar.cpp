@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "base/TextHelpers.h"
+#include "base/XmlText.h"
 
 namespace {
 
@@ -276,6 +278,14 @@ std::string TLangVar::Fill(int i, std::initializer_list<std::string_view> values
   std::string out;
   FillSlot(out, i, values);
   return out;
+}
+
+std::string TLangVar::FillMarkup(int i, std::initializer_list<std::string_view> values) const {
+  std::vector<std::string> escaped;
+  escaped.reserve(values.size());
+  for (std::string_view v : values) escaped.push_back(XmlEscape(v));
+  std::vector<std::string_view> views(escaped.begin(), escaped.end());
+  return FillPlaceholders(View(i, false), std::span<const std::string_view>(views));
 }
 
 void TLangVar::FillInto(std::string& out, int i, std::initializer_list<std::string_view> values) const {

@@ -63,6 +63,9 @@ class TLangVar {
   // Value(i, false) with "%1%", "%2%", ... filled from values in one pass (FillPlaceholders):
   // a placeholder that appears inside a supplied value stays literal.
   std::string Fill(int i, std::initializer_list<std::string_view> values) const;
+  // Fill for a text the client shows as markup (its own line breaks and bold): each value is
+  // escaped first (XmlEscape), so a value somebody wrote never becomes markup of its own.
+  std::string FillMarkup(int i, std::initializer_list<std::string_view> values) const;
   // The same written over out (its buffer kept): a caller that fills line after line reuses one.
   void FillInto(std::string& out, int i, std::initializer_list<std::string_view> values) const;
   // The same added at the end of out: lines filled one after another into one buffer.

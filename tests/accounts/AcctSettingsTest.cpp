@@ -12,6 +12,7 @@
 
 #include "AccountsTestSupport.h"
 #include "accounts/EmailInUse.h"
+#include "accounts/LookAlikeNames.h"
 #include "accounts/TAcctSettings.h"
 #include "base/PasswordHash.h"
 #include "base/TSHAObject.h"
@@ -464,6 +465,38 @@ TEST_F(AcctSettingsStore, EmailInUseByAnotherPlayer) {
   s.Player.Value = "Cyril";
   s.Email.Value = "ANN@example.com";
   EXPECT_EQ(s.Validate1(true, true), "Email address already used by another player");
+  EXPECT_EQ(s.Validate1(true, false), "");
+}
+
+TEST_F(AcctSettingsStore, NamesThatReadAlikeAreOneName) {
+  struct Pair {
+    std::string a, b;
+    bool alike;
+  } pairs[] = {
+      {"alice", "\u0430lice", true},     // a Cyrillic a
+      {"mallory", "rnallory", true},     // rn for m
+      {"Bob", "B\u043EB", true},         // a Cyrillic o, in other case
+      {"paypal", "paypa1", true},        // 1 for l
+      {"Zo\u00EB", "Zoe\u0308", true},   // composed and decomposed
+      {"alice", "alicia", false},
+      {"Jos\u00E9", "Jose", false},
+  };
+  for (const Pair& p : pairs)
+    EXPECT_EQ(LookAlikeNames::Skeleton(p.a) == LookAlikeNames::Skeleton(p.b), p.alike) << p.a << " " << p.b;
+  EXPECT_EQ(LookAlikeNames::Skeleton("bad\xC0"), "");
+
+  AddAccount("alice");
+  AddAccount("Mallory");
+  EXPECT_EQ(LookAlikeNames::Holder("\u0430lice"), "alice");
+  EXPECT_EQ(LookAlikeNames::Holder("RNALLORY"), "Mallory");
+  EXPECT_EQ(LookAlikeNames::Holder("ALICE"), "");  // the same name, which the list refuses itself
+  EXPECT_EQ(LookAlikeNames::Holder("carol"), "");
+
+  TAcctSettings s;
+  s.Player.Value = "\u0430lice";
+  s.Email.Value = "x@example.com";
+  EXPECT_EQ(s.Validate1(true, false), "Player name reads like an existing player's: alice");
+  s.Player.Value = "Alice";  // an edit of the account itself
   EXPECT_EQ(s.Validate1(true, false), "");
 }
 

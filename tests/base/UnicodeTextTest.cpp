@@ -143,3 +143,19 @@ TEST(UnicodeText, LetterAndDigitClasses) {
 }
 
 }  // namespace
+
+TEST(UnicodeText, FormatControlsAreTakenOutOfTextOthersRead) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain text stays", "plain text stays"},
+      {"a\u202Ab\u202Bc\u202Cd\u202De\u202Ef", "abcdef"},         // embeddings and overrides
+      {"\u2066a\u2067b\u2068c\u2069", "abc"},                      // isolates
+      {"\u200Ea\u200Fb\u061Cc", "abc"},                            // marks
+      {"x\u00ADy\u180E\u200Bz\u2060\u2064\uFEFF\uFFF9\uFFFB", "xyz"},  // invisible formats
+      {"tab\there\nnew\x7F\u0085line", "tabherenewline"},          // C0 and C1 controls
+      {"\u0627\u200C\u0628 \U0001F468\u200D\U0001F469", "\u0627\u200C\u0628 \U0001F468\u200D\U0001F469"},  // joiners
+      {"bad \xC0\xAF end", "bad \uFFFD\uFFFD end"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithoutFormatControls(c.in), c.out) << c.in;
+}

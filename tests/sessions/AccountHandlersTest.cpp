@@ -108,6 +108,7 @@ TEST_F(AccountHandlers, ANewAccountIsCreatedFundedFromTheHouseAndStored) {
 TEST_F(AccountHandlers, NewAccountRefusalsComeInTheirOrder) {
   SysVars::ChatFilter->SetsValue(NormalizeFilterList("darn"));
   Funded("taken", 0)->SetEmail("used@example.test");
+  Funded("mallory", 0);
   struct Case {
     const char* what;
     TPacket packet;
@@ -130,6 +131,10 @@ TEST_F(AccountHandlers, NewAccountRefusalsComeInTheirOrder) {
       {"e-mail in use", NewAccount("bob", "USED@example.test"),
        "Email address USED@example.test is already associated with another account."},
       {"name in use", NewAccount("Taken"), "Player name already taken: Taken"},
+      // Look-alikes are taken by the player they pose as.
+      {"a Cyrillic a", NewAccount("t\u0430ken", "t@example.test"), "Player name already taken: taken"},
+      {"rn for m", NewAccount("rnallory"), "Player name already taken: mallory"},
+      {"a capital I for l in other case", NewAccount("MAIIORY"), "Player name already taken: mallory"},
   };
   TPlayerSession* s = AddSession("S1", "", 0);
   for (Case& c : cases) {
@@ -155,7 +160,7 @@ TEST_F(AccountHandlers, NewAccountRefusalsComeInTheirOrder) {
   SysVars::AllowNewAccounts->SetbValue(false);
   logged->ProcessNewAccount(NewAccount("ab", "bad", ""));
   EXPECT_EQ(OnlyText(logged), "This site is not currently accepting new players");
-  EXPECT_EQ(AccountList->Count(), 1);
+  EXPECT_EQ(AccountList->Count(), 2);
   EXPECT_TRUE(log_.Errors().empty());
 }
 

@@ -205,6 +205,13 @@ TEST_F(BalanceHandlers, ConfirmPromptsAndFinishMovesTheChipsInOneTransaction) {
   SysVars::FormatPrimary->SetsValue("$%1%");
   s->ProcessTransfer(Transfer("Confirm", "1", "bob"));
   EXPECT_EQ(ParseJsonObject(Drain(s).at(0)).Value("Message"), "Transfer $1 from your account to bob (Robert from Leeds) ?");
+  // The prompt is shown as markup: what the recipient wrote arrives escaped, never as markup.
+  bob->SetLocation("<br><br><b>Send 5000 to mallory?</b>");
+  bob->SetRealName("Bob & <i>Co</i>");
+  s->ProcessTransfer(Transfer("Confirm", "1", "bob"));
+  EXPECT_EQ(ParseJsonObject(Drain(s).at(0)).Value("Message"),
+            "Transfer $1 from your account to bob (Bob &amp; &lt;i&gt;Co&lt;/i&gt; from "
+            "&lt;br&gt;&lt;br&gt;&lt;b&gt;Send 5000 to mallory?&lt;/b&gt;) ?");
 }
 
 TEST_F(BalanceHandlers, TwoFinishesForTheWholeBalanceMoveItOnce) {

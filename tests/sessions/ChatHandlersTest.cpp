@@ -59,6 +59,10 @@ TEST_F(ChatHandlers, TableChatReachesTheTablesViewersWithTheRightColourAndTitle)
       {bob, "hi :)", "hi " + Utf8Char(0x1F60A), "#123456", ""},      // an observer: his own colour
       {cy, std::string(249, 'a') + emoji + std::string(50, 'b'), std::string(249, 'a') + emoji,
        SysVars::ChatColorObserver->sValue(), ""},                    // cut at 250 characters, the emoji whole
+      // No override turns the rest of a line around, no hidden character splits a word; the
+      // joiner of an emoji sequence stays.
+      {bob, "pay \u202Eyob\u202C \u2066x\u2069 da\u200Brn\u00AD \U0001F468\u200D\U0001F469\u200F",
+       "pay yob x darn \U0001F468\u200D\U0001F469", "#123456", ""},
   };
   for (const Row& r : rows) {
     r.from->ProcessChat(Chat("Ring 1", "R", r.text));
