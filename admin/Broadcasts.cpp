@@ -1,14 +1,364 @@
 #include "admin/Broadcasts.h"
 
-// The console sessions these packets are offered to come with the administration console; until it
-// exists there is no session to send them to.
-void BroadcastEventLogAddPacket(const std::string& /*line*/) {}
-void BroadcastErrorLogAddPacket(const std::string& /*line*/) {}
+#include <cstdio>
+#include <functional>
+#include <vector>
 
-void BroadcastAccountsUpdatePacket(const std::string& /*key*/, const std::string& /*command*/) {}
-void BroadcastAdminConnectionsUpdatePacket(const std::string& /*key*/, const std::string& /*command*/) {}
-void BroadcastConnectionsUpdatePacket(const std::string& /*key*/, const std::string& /*command*/) {}
-void BroadcastRingGamesUpdatePacket(const std::string& /*key*/, const std::string& /*command*/) {}
-void BroadcastTournamentsUpdatePacket(const std::string& /*key*/, const std::string& /*command*/) {}
-void BroadcastStatusUpdatePacket() {}
-void SendIdleAdminLogoutPacket() {}
+#include "accounts/TAccountData.h"
+#include "accounts/TAcctSettings.h"
+#include "admin/ConnectionViews.h"
+#include "admin/TAdminSession.h"
+#include "admin/TConnSettings.h"
+#include "base/Clock.h"
+#include "games/RingGameList.h"
+#include "games/TournamentList.h"
+#include "sessions/TPlayerSession.h"
+#include "settings/SysVars.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
+#include "tables/TRingGame.h"
+#include "tables/TRingSettings.h"
+#include "tournaments/TTournament.h"
+#include "tournaments/TTrnySettings.h"
+
+namespace {
+
+// Runs f on every console session (logged in or not when all), each opened on its own.
+void ForEachConsole(bool all, const std::function<void(TAdminSession&)>& f) {
+  if (!AdminSessions || AdminSessions->Count() == 0) return;
+  for (const std::string& key : AdminSessions->GetKeys()) {
+    DXHold<TAdminSession> session(AdminSessions->GetKeyObject(key));
+    if (!session) continue;
+    if (!all && !session->LoggedInNow()) continue;
+    f(*session);
+  }
+}
+
+TPacket Head(const char* command, const char* keyName, const std::string& key, const std::string& action) {
+  TPacket packet;
+  packet.AddText("Command", command);
+  packet.AddText(keyName, key);
+  packet.AddText("Action", action);
+  return packet;
+}
+
+bool IsAddOrRef(const std::string& action) { return action == "Add" || action == "Ref"; }
+
+// A property's value as JSON: numbers of numeric properties bare, everything else a string.
+std::string PropJson(const PropertyRow& prop) {
+  if (prop.isNum() && !prop.Value.empty()) {
+    char* end = nullptr;
+    std::strtod(prop.Value.c_str(), &end);
+    if (end && *end == '\0' && prop.Value.find_first_not_of("-0123456789.") == std::string::npos) return prop.Value;
+  }
+  return JsonQuote(prop.Value);
+}
+
+// "Values": one member per grid property, "?" where the receiver lacks its read right.
+template <class List>
+std::string GridValuesJson(TAdminSession& receiver, const List& grid) {
+  std::vector<std::string> members;
+  for (const auto& entry : grid) {
+    const auto& [name, prop] = entry;
+    members.push_back(name + "=" + (receiver.AdminRead(prop->AdminKey) ? PropJson(*prop) : JsonQuote("?")));
+  }
+  return JsonObject(members);
+}
+
+// The three property-table broadcasts share their steps: the head alone for "Del", "Pause" and
+// "Resume"; for "Add"/"Ref" the loaded table's grid per receiver that may read the creator's objects.
+template <class List>
+void PropertyBroadcast(TPacket head, const std::string& action, bool loaded, const std::string& creator,
+                       const List& grid, bool (TAdminSession::*canRead)(const std::string&),
+                       void (TAdminSession::*gate)(const std::string&)) {
+  if (!IsAddOrRef(action)) {
+    const std::string json = head.Json();
+    ForEachConsole(false, [&](TAdminSession& s) { (s.*gate)(json); });
+    return;
+  }
+  if (!loaded) return;
+  ForEachConsole(false, [&](TAdminSession& s) {
+    if (!(s.*canRead)(creator)) return;
+    TPacket packet = head;
+    packet.Add("Values", GridValuesJson(s, grid));
+    (s.*gate)(packet.Json());
+  });
+}
+
+template <class Entry>
+struct NamedEntry {
+  std::string first;
+  Entry* second;
+};
+
+}  // namespace
+
+void BroadcastEventLogAddPacket(const std::string& line) {
+  if (!AdminSessions || AdminSessions->Count() == 0) return;
+  TPacket packet;
+  packet.AddText("Command", "EventLogAdd");
+  packet.AddText("Log", line);
+  const std::string json = packet.Json();
+  ForEachConsole(false, [&](TAdminSession& s) { s.EventLogAdd(json); });
+}
+
+void BroadcastErrorLogAddPacket(const std::string& line) {
+  if (!AdminSessions || AdminSessions->Count() == 0) return;
+  TPacket packet;
+  packet.AddText("Command", "ErrorLogAdd");
+  packet.AddText("Log", line);
+  const std::string json = packet.Json();
+  ForEachConsole(false, [&](TAdminSession& s) { s.ErrorLogAdd(json); });
+}
+
+void BroadcastAccountsUpdatePacket(const std::string& key, const std::string& command) {
+  if (!AdminSessions || AdminSessions->Count() == 0) return;
+  TAcctSettings table;
+  std::string creator;
+  bool loaded = false;
+  if (IsAddOrRef(command) && AccountList) {
+    DXHold<TAccountData> account(AccountList->GetKeyObject(key));
+    if (account) {
+      table.LoadFrom(*account, false);
+      creator = table.Creator.Value;
+      loaded = true;
+    }
+  }
+  std::vector<NamedEntry<TAcctProp>> grid;
+  for (const TAcctListEntry& e : table.GridList) grid.push_back({e.Name, e.Prop});
+  PropertyBroadcast(Head("AccountsUpdate", "ID", key, command), command, loaded, creator, grid,
+                    &TAdminSession::CanReadAcct, &TAdminSession::AccountsUpdate);
+}
+
+void BroadcastRingGamesUpdatePacket(const std::string& key, const std::string& command) {
+  if (!AdminSessions || AdminSessions->Count() == 0) return;
+  TRingSettings table;
+  bool loaded = false;
+  if (IsAddOrRef(command) && RingGameList) {
+    DXHold<DXObject> game(RingGameList->GetKeyObject(key));
+    if (auto* ring = dynamic_cast<TRingGame*>(game.get())) {
+      table.LoadFrom(*ring);
+      loaded = true;
+    }
+  }
+  PropertyBroadcast(Head("RingGamesUpdate", "GameID", key, command), command, loaded, table.Creator.Value,
+                    table.GridList, &TAdminSession::CanReadRing, &TAdminSession::RingGamesUpdate);
+}
+
+void BroadcastTournamentsUpdatePacket(const std::string& key, const std::string& command) {
+  if (!AdminSessions || AdminSessions->Count() == 0) return;
+  TTrnySettings table;
+  bool loaded = false;
+  if (IsAddOrRef(command) && TournamentList) {
+    DXHold<DXObject> game(TournamentList->GetKeyObject(key));
+    if (auto* trny = dynamic_cast<TTournament*>(game.get())) {
+      table.LoadFrom(*trny);
+      loaded = true;
+    }
+  }
+  PropertyBroadcast(Head("TournamentsUpdate", "GameID", key, command), command, loaded, table.Creator.Value,
+                    table.GridList, &TAdminSession::CanReadTrny, &TAdminSession::TournamentsUpdate);
+}
+
+void BroadcastAdminConnectionsUpdatePacket(const std::string& key, const std::string& command) {
+  if (!AdminSessions || AdminSessions->Count() == 0) return;
+  TPacket head = Head("AdminConnectionsUpdate", "ID", key, command);
+  if (command == "Del") {
+    const std::string json = head.Json();
+    ForEachConsole(false, [&](TAdminSession& s) { s.AdminConnectionsUpdate(json); });
+    return;
+  }
+  std::vector<std::string> values;
+  {
+    DXHold<TAdminSession> subject(AdminSessions->GetKeyObject(key));
+    if (!subject) return;
+    values = AdminConnectionValues(*subject);
+  }
+  ForEachConsole(false, [&](TAdminSession& s) {
+    TPacket packet = head;
+    packet.Add("Values", AdminConnectionRowJson(s, values));
+    s.AdminConnectionsUpdate(packet.Json());
+  });
+}
+
+void BroadcastConnectionsUpdatePacket(const std::string& key, const std::string& command) {
+  if (!AdminSessions || AdminSessions->Count() == 0) return;
+  TPacket head = Head("ConnectionsUpdate", "ID", key, command);
+  if (command == "Del") {
+    const std::string json = head.Json();
+    ForEachConsole(false, [&](TAdminSession& s) { s.ConnectionsUpdate(json); });
+    return;
+  }
+  TConnSettings row;
+  {
+    DXHold<TPlayerSession> player(PlayerSessions ? PlayerSessions->GetKeyObject(key) : nullptr);
+    if (!player) return;
+    row.LoadFrom(*player);
+  }
+  ForEachConsole(false, [&](TAdminSession& s) {
+    TPacket packet = head;
+    packet.Add("Values", ConnectionRowJson(s, row));
+    s.ConnectionsUpdate(packet.Json());
+  });
+}
+
+TPacket BuildStatusUpdatePacket() {
+  TPacket packet;
+  packet.AddText("Command", "StatusUpdate");
+  packet.AddText("Running", GlobalVar->Running() ? "Yes" : "No");
+  packet.AddInt("Logins", GlobalVar->Logins());
+  packet.AddInt("FilledSeats", GlobalVar->FilledSeats());
+  packet.AddInt("RunningRing", GlobalVar->RunningRing());
+  packet.AddInt("RunningTrny", GlobalVar->RunningTrny());
+  packet.AddInt("Memory", GlobalVar->Memory());
+  packet.AddInt("Threads", GlobalVar->Threads());
+  char cpu[32];
+  std::snprintf(cpu, sizeof cpu, "%.1f", GlobalVar->CPUPercent());
+  packet.Add("CPU", cpu);
+  packet.AddInt("UpSeconds", GlobalVar->UpSeconds());
+  packet.AddText("UpTime", GlobalVar->UpTime());
+  return packet;
+}
+
+void BroadcastStatusUpdatePacket() {
+  if (!AdminSessions || AdminSessions->Count() == 0) return;
+  const std::string json = BuildStatusUpdatePacket().Json();
+  ForEachConsole(false, [&](TAdminSession& s) { s.QueueAdd(json); });
+}
+
+void SendIdleAdminLogoutPacket() {
+  const int minutes = SysVars::AdminTimeout->iValue();
+  if (minutes <= 0 || !AdminSessions || AdminSessions->Count() == 0) return;
+  const TDateTime cutoff = Now() - minutes * 60.0 / 86400.0;
+  TPacket packet;
+  packet.AddText("Command", "AdminLogout");
+  packet.AddText("Message", "Session exceeded idle timeout limit");
+  const std::string json = packet.Json();
+  ForEachConsole(true, [&](TAdminSession& s) {
+    if (s.LastAction() < cutoff) s.QueueAdd(json);
+  });
+}
+
+bool SendConnectionsDebugPacket(const std::string& AdminID, const std::string& ID, const std::string& Info) {
+  if (!AdminSessions) return false;
+  DXHold<TAdminSession> session(AdminSessions->GetKeyObject(AdminID));
+  if (!session) return false;
+  TPacket packet;
+  packet.AddText("Command", "ConnectionsDebug");
+  packet.AddText("ID", ID);
+  // The browser's answer goes in unchanged when it is JSON; anything else as a string.
+  const std::string trimmed = Info;
+  const bool json = !trimmed.empty() && (trimmed.front() == '[' || trimmed.front() == '{' || trimmed.front() == '"');
+  packet.Add("Info", json ? trimmed : JsonQuote(trimmed));
+  session->SendPacket(packet);
+  return true;
+}
+
+// ---------------------------------------------------------------- watched games
+
+namespace {
+
+int CountOf(const TPacket& lines) {
+  const std::string text = lines.Value("Count");
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 6) return 0;
+  return std::stoi(text);
+}
+
+std::vector<std::string> WaitingNames(const std::string& Waiting) {
+  std::vector<std::string> names;
+  for (const std::string& line : TPacket::FromLines(Waiting)) names.emplace_back(LineName(line));
+  return names;
+}
+
+// A number as the game wrote it, or 0 when it is none (the packet must stay JSON).
+std::string NumberJson(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("-0123456789.") != std::string::npos) return "0";
+  char* end = nullptr;
+  std::strtod(text.c_str(), &end);
+  return end && *end == '\0' ? text : "0";
+}
+
+void SendToWatchers(const std::string& GameID, bool ring, const std::function<TPacket()>& build) {
+  if (!AdminSessions || AdminSessions->Count() == 0) return;
+  std::string json;
+  ForEachConsole(false, [&](TAdminSession& s) {
+    if ((ring ? s.RingView() : s.TrnyView()) != GameID) return;
+    if (json.empty()) json = build().Json();
+    s.QueueAdd(json);
+  });
+}
+
+}  // namespace
+
+TPacket BuildRingGamesPlayingPacket(const std::string& GameID, const std::string& Seats) {
+  const TPacket lines = TPacket::FromLines(Seats);
+  const int count = CountOf(lines);
+  std::vector<std::string> players, chips, nets;
+  for (int i = 1; i <= count; ++i) {
+    const std::string n = std::to_string(i);
+    players.push_back(lines.Value("Player" + n));
+    chips.push_back(NumberJson(lines.Value("Chips" + n)));
+    nets.push_back(NumberJson(lines.Value("Net" + n)));
+  }
+  TPacket packet;
+  packet.AddText("Command", "RingGamesPlaying");
+  packet.AddText("Table", GameID);
+  packet.AddInt("Count", count);
+  packet.Add("Players", JsonArray(players, true));
+  packet.Add("Chips", JsonArray(chips, false));
+  packet.Add("Nets", JsonArray(nets, false));
+  return packet;
+}
+
+TPacket BuildRingGamesWaitingPacket(const std::string& GameID, const std::string& Waiting) {
+  const std::vector<std::string> names = WaitingNames(Waiting);
+  TPacket packet;
+  packet.AddText("Command", "RingGamesWaiting");
+  packet.AddText("Table", GameID);
+  packet.AddInt("Count", static_cast<int64_t>(names.size()));
+  packet.Add("Players", JsonArray(names, true));
+  return packet;
+}
+
+TPacket BuildTournamentsPlayingPacket(const std::string& GameID, const std::string& Players) {
+  const TPacket lines = TPacket::FromLines(Players);
+  const int count = CountOf(lines);
+  std::vector<std::string> names, noShows, tables, chips, ranks;
+  for (int i = 1; i <= count; ++i) {
+    const std::string n = std::to_string(i);
+    names.push_back(lines.Value("Player" + n));
+    noShows.push_back(lines.Value("NoShow" + n));
+    tables.push_back(lines.Value("Table" + n));
+    chips.push_back(lines.Value("Chips" + n));
+    ranks.push_back(lines.Value("Rank" + n));
+  }
+  TPacket packet;
+  packet.AddText("Command", "TournamentsPlaying");
+  packet.AddText("Table", GameID);
+  packet.AddInt("Count", count);
+  packet.Add("Players", JsonArray(names, true));
+  packet.Add("NoShows", JsonArray(noShows, true));
+  packet.Add("Tables", JsonArray(tables, true));
+  packet.Add("Chips", JsonArray(chips, true));
+  packet.Add("Ranks", JsonArray(ranks, true));
+  return packet;
+}
+
+TPacket BuildTournamentsWaitingPacket(const std::string& GameID, const std::string& Waiting) {
+  TPacket packet = BuildRingGamesWaitingPacket(GameID, Waiting);
+  packet.SetValue("Command", JsonQuote("TournamentsWaiting"));
+  return packet;
+}
+
+void SendRingGamesPlayingPacket(const std::string& GameID, const std::string& Seats) {
+  SendToWatchers(GameID, true, [&] { return BuildRingGamesPlayingPacket(GameID, Seats); });
+}
+void SendRingGamesWaitingPacket(const std::string& GameID, const std::string& Waiting) {
+  SendToWatchers(GameID, true, [&] { return BuildRingGamesWaitingPacket(GameID, Waiting); });
+}
+void SendTournamentsPlayingPacket(const std::string& GameID, const std::string& Players) {
+  SendToWatchers(GameID, false, [&] { return BuildTournamentsPlayingPacket(GameID, Players); });
+}
+void SendTournamentsWaitingPacket(const std::string& GameID, const std::string& Waiting) {
+  SendToWatchers(GameID, false, [&] { return BuildTournamentsWaitingPacket(GameID, Waiting); });
+}

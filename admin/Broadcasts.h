@@ -1,23 +1,45 @@
 #pragma once
-// Live-view broadcasts of the administration console; the lower layers reach them through hooks
-// that the service installs at start, and the console-update thread ("DX_GUI") calls the rest.
+// Live-view broadcasts of the administration console. Every broadcast walks a copy of the console
+// sessions' keys, opens each session on its own, and offers the packet to logged-in sessions only,
+// through the view's gate (which drops it until the console has asked for the view's contents).
+// Values that rights can hide are computed per receiver; otherwise one packet serves all.
+//
+// The lower layers reach these through hooks that the service installs at start, and the
+// console-update thread ("DX_GUI") calls the five queue broadcasts.
 #include <string>
 
-// Offer a new event-log / error-log line to every console session with a logged-in
-// administrator. Called by the log after its lock is released.
+#include "base/Json.h"
+
+// A new event-log / error-log line to every logged-in console whose log view is open. Called by the
+// log after its lock is released.
 void BroadcastEventLogAddPacket(const std::string& line);
 void BroadcastErrorLogAddPacket(const std::string& line);
 
 // One live-view change ("Add", "Ref", "Del", "Pause", "Resume") of an account (player name), a
-// console connection, a player connection (session ID), a cash table or a tournament (game ID), sent
-// to every logged-in administrator allowed to see it. Only the console-update thread calls them.
+// console connection, a player connection (session ID), a cash table or a tournament (game ID).
 void BroadcastAccountsUpdatePacket(const std::string& key, const std::string& command);
 void BroadcastAdminConnectionsUpdatePacket(const std::string& key, const std::string& command);
 void BroadcastConnectionsUpdatePacket(const std::string& key, const std::string& command);
 void BroadcastRingGamesUpdatePacket(const std::string& key, const std::string& command);
 void BroadcastTournamentsUpdatePacket(const std::string& key, const std::string& command);
-// Sends the server's figures ("StatusUpdate") to every console session with a logged-in
-// administrator; called by the status report after each refresh.
+
+// {"Command":"StatusUpdate",...} from the global state.
+TPacket BuildStatusUpdatePacket();
+// Sends it to every logged-in console; called by the status report after each refresh.
 void BroadcastStatusUpdatePacket();
-// Logs out every administrator idle longer than AdminTimeout minutes.
+// Sends "AdminLogout" to every session idle longer than AdminTimeout minutes.
 void SendIdleAdminLogoutPacket();
+// A player client's debug lines for the console session that asked (logged in or not); false when
+// that session is gone.
+bool SendConnectionsDebugPacket(const std::string& AdminID, const std::string& ID, const std::string& Info);
+
+// The watched-game packets: to every logged-in console whose RingView / TrnyView is the game,
+// built once for all.
+TPacket BuildRingGamesPlayingPacket(const std::string& GameID, const std::string& Seats);
+TPacket BuildRingGamesWaitingPacket(const std::string& GameID, const std::string& Waiting);
+TPacket BuildTournamentsPlayingPacket(const std::string& GameID, const std::string& Players);
+TPacket BuildTournamentsWaitingPacket(const std::string& GameID, const std::string& Waiting);
+void SendRingGamesPlayingPacket(const std::string& GameID, const std::string& Seats);
+void SendRingGamesWaitingPacket(const std::string& GameID, const std::string& Waiting);
+void SendTournamentsPlayingPacket(const std::string& GameID, const std::string& Players);
+void SendTournamentsWaitingPacket(const std::string& GameID, const std::string& Waiting);

@@ -64,3 +64,12 @@ bool FirstRoundMatchesHash(std::string_view firstRound, std::string_view hash) {
   const std::string stored = UpperAscii(hash.substr(kSaltLength + 1));
   return CRYPTO_memcmp(expected.data(), stored.data(), expected.size()) == 0;
 }
+
+bool SameHashDigest(std::string_view given, std::string_view hash) {
+  if (!IsPasswordHashShape(hash)) return false;
+  const size_t dash = given.find('-');
+  if (dash == std::string_view::npos) return false;
+  const std::string digest = UpperAscii(given.substr(dash + 1));
+  const std::string stored = UpperAscii(hash.substr(kSaltLength + 1));
+  return digest.size() == stored.size() && CRYPTO_memcmp(digest.data(), stored.data(), stored.size()) == 0;
+}

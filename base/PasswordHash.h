@@ -26,3 +26,7 @@ bool PasswordMatchesHash(std::string_view password, std::string_view hash);
 // whether its SHA-256 is the stored hash's digest, compared in constant time. False for a stored
 // text of another shape.
 bool FirstRoundMatchesHash(std::string_view firstRound, std::string_view hash);
+// A reconnect's proof: the digest of given (the text after its first "-") equals the stored hash's
+// digest, read in either case and compared in constant time. False for a stored text of another
+// shape, or a given one without "-".
+bool SameHashDigest(std::string_view given, std::string_view hash);

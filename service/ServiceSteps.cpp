@@ -76,8 +76,8 @@ void InstallHooks() {
   // console-update thread.
   SetListingRefreshHook(&RequestDirectoryRefresh);
   // Logins and logouts change the player count the listing shows. The console's debug request
-  // comes with the console; until then a client's debug lines are dropped.
-  SetSessionHooks([] { RequestDirectoryRefresh(true); }, nullptr);
+  // goes back to the console session that asked.
+  SetSessionHooks([] { RequestDirectoryRefresh(true); }, &SendConnectionsDebugPacket);
   // The connections' idle times run on the periodic threads' clock, so that the sweeps and the idle
   // limits keep one time (tests of the real binary speed it up).
   if (TimerSpeed() != 1) ConnectData->SetTickSource(&TimerTick32);

@@ -2,6 +2,7 @@
 // the client's own tests read too) are the ones the server makes and accepts.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -30,6 +31,24 @@ TEST(PasswordHash, TheSharedKnownAnswers) {
     EXPECT_TRUE(PasswordMatchesHash(passwords[i], stored[i])) << i;
     EXPECT_FALSE(PasswordMatchesHash(passwords[i] + "x", stored[i])) << i;
   }
+}
+
+// A reconnect's proof is the whole stored form of the last login; only its digest counts.
+TEST(PasswordHash, SameHashDigestComparesTheDigestsOnly) {
+  const std::string stored = PasswordHashWithSalt("pw", "0A1B2C3D");
+  const std::string digest = stored.substr(9);
+  std::string lower = stored;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(SameHashDigest(stored, stored));
+  EXPECT_TRUE(SameHashDigest(lower, stored));
+  EXPECT_TRUE(SameHashDigest("FFFFFFFF-" + digest, stored));  // any salt
+  EXPECT_TRUE(SameHashDigest("-" + digest, stored));
+  EXPECT_FALSE(SameHashDigest(digest, stored));  // no "-"
+  EXPECT_FALSE(SameHashDigest("0A1B2C3D-" + digest.substr(1), stored));
+  EXPECT_FALSE(SameHashDigest("0A1B2C3D-" + digest + "0", stored));
+  EXPECT_FALSE(SameHashDigest("", stored));
+  EXPECT_FALSE(SameHashDigest(stored, ""));  // a disabled login matches nothing
+  EXPECT_FALSE(SameHashDigest("x-", "x-"));
 }
 
 }  // namespace

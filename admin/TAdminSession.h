@@ -1,0 +1,141 @@
+#pragma once
+// One browser console connected over the console's WebSocket. It is in AdminSessions, keyed by
+// its ID ("A-" + 8 hexadecimal digits), from its connection's first step to its end.
+//
+// Any thread queues packets on it (SendPacket, AdminMessage, the view gates); only its
+// connection's thread writes them (ReleasePacket), reads its frames and runs its commands, one at
+// a time in arrival order. Queuing wakes that thread's wait.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "base/Clock.h"
+#include "base/DXObject.h"
+#include "base/DXObjectList.h"
+#include "base/Json.h"
+#include "base/UnicodeText.h"
+#include "platform/NetConnection.h"
+
+class TAdminSession : public DXObject {
+ public:
+  static constexpr size_t kQueueMax = 10000;
+  static constexpr uint32_t kPingMs = 20000;
+  static constexpr const char* kAdministrator = "Administrator";
+
+  TAdminSession(platform::NetConnection* AConnection, const std::string& AID, const std::string& AIP,
+                const std::string& AProxyIP);
+  ~TAdminSession() override = default;
+
+  // One lock per live view: a view's full reply and its updates never interleave.
+  std::mutex AcctCS, AdminConnCS, BlacklistCS, ConnCS, EmailCS, ErrorCS, EventCS, RingCS, TrnyCS;
+
+  // Properties: getters hold Lock for reading, setters for writing.
+  platform::NetConnection* Connection();
+  void SetConnection(platform::NetConnection* v);
+  TDateTime Created();
+  std::string Download();
+  void SetDownload(const std::string& v);
+  const std::string& ID() const { return FID; }  // fixed at creation
+  std::string IP();
+  TDateTime LastAction();
+  void SetLastAction(TDateTime v);
+  TDateTime LoggedIn();
+  void SetLoggedIn(TDateTime v);
+  std::string ProxyIP();
+  std::string RingView();
+  void SetRingView(const std::string& v);
+  std::string TrnyView();
+  void SetTrnyView(const std::string& v);
+  std::string UserName();
+  void SetUserName(const std::string& v);
+
+  // The live-view gates' flags: set by each view's Init (under the view's lock) and all at once by
+  // a reconnect; never cleared.
+  std::atomic<bool> EventsOk{false}, ErrorsOk{false}, AccountsOk{false}, AdminConnectionsOk{false},
+      BlacklistOk{false}, ConnectionsOk{false}, EMailListsOk{false}, RingGamesOk{false}, TournamentsOk{false};
+  void OpenAllViews();
+  // Set by AdminRightsProfiles; AdminRightsSet says "no write access" once, then clears it.
+  std::atomic<bool> AdminMessageOk{false};
+
+  // The outgoing queue: at most kQueueMax packets; more are dropped and counted.
+  void QueueAdd(const std::string& ACommand);
+  void QueueClear();
+  std::string QueueNext();
+  size_t QueueCount();
+  uint64_t QueueDropped();
+
+  // Joins the lines (values already JSON text) into one object and queues it; nothing when empty.
+  void SendPacket(const TPacket& Packet);
+  // {"Command":"AdminMessage","Message":[one string per line of Msg]}.
+  void AdminMessage(const std::string& Msg);
+
+  // Writes the oldest queued packet as one text frame, or {"Command":"Ping"} when nothing was
+  // written for kPingMs; false when there was nothing to write or the write failed (the packet is
+  // lost). The connection's own thread.
+  bool ReleasePacket(platform::NetConnection& IO);
+  // Milliseconds the connection may wait before the next write falls due (0 while packets wait).
+  uint32_t MsUntilNextWrite();
+
+  // The dispatch of one incoming command (the connection's own thread).
+  void ProcessPacket(const TPacket& Packet);
+  // Sends "AdminLogout" to every other session of the same user and clears their user names.
+  void KillDuplicates();
+
+  // Rights. The built-in administrator has every right; any other user those of his profile.
+  bool AdminRead(const std::string& Key);
+  bool AdminWrite(const std::string& Key);
+  bool CanReadAcct(const std::string& Creator) { return CreatorTest(Creator, "acctNonCreator", false); }
+  bool CanWriteAcct(const std::string& Creator) { return CreatorTest(Creator, "acctNonCreator", true); }
+  bool CanReadRing(const std::string& Creator) { return CreatorTest(Creator, "ringNonCreator", false); }
+  bool CanWriteRing(const std::string& Creator) { return CreatorTest(Creator, "ringNonCreator", true); }
+  bool CanReadTrny(const std::string& Creator) { return CreatorTest(Creator, "trnyNonCreator", false); }
+  bool CanWriteTrny(const std::string& Creator) { return CreatorTest(Creator, "trnyNonCreator", true); }
+  // Fills the rights from the named profile (cleared first; an unknown profile leaves none).
+  void LoadRights(const std::string& Profile);
+  // A JSON object of right key to "Read" or "ReadWrite" (what LoadRights reads).
+  void SetRightsJson(const std::string& RightsJson);
+
+  // Logged in: a user name is set.
+  bool LoggedInNow() { return !UserName().empty(); }
+
+  // The view gates: the packet is queued only while the view is open (and the right allows).
+  void AccountsUpdate(const std::string& Json) { Gate(AcctCS, AccountsOk, nullptr, nullptr, Json); }
+  void AdminConnectionsUpdate(const std::string& Json) { Gate(AdminConnCS, AdminConnectionsOk, nullptr, nullptr, Json); }
+  void ConnectionsUpdate(const std::string& Json) { Gate(ConnCS, ConnectionsOk, nullptr, nullptr, Json); }
+  void RingGamesUpdate(const std::string& Json) { Gate(RingCS, RingGamesOk, nullptr, nullptr, Json); }
+  void TournamentsUpdate(const std::string& Json) { Gate(TrnyCS, TournamentsOk, nullptr, nullptr, Json); }
+  void BlacklistUpdate(const std::string& Json) { Gate(BlacklistCS, BlacklistOk, "acctBlacklist", nullptr, Json); }
+  void EMailListsUpdate(const std::string& Json) { Gate(EmailCS, EMailListsOk, "acctEmail", "acctEmailList", Json); }
+  void ErrorLogAdd(const std::string& Json) { Gate(ErrorCS, ErrorsOk, "logError", nullptr, Json); }
+  void EventLogAdd(const std::string& Json) { Gate(EventCS, EventsOk, "logEvent", nullptr, Json); }
+
+ private:
+  bool CreatorTest(const std::string& Creator, const char* key, bool write);
+  bool HasRight(const std::string& Key, bool write);
+  void Gate(std::mutex& view, std::atomic<bool>& open, const char* right1, const char* right2,
+            const std::string& Json);
+
+  const std::string FID;
+  const std::string FIP;
+  const std::string FProxyIP;
+  const TDateTime FCreated;
+  platform::NetConnection* FConnection;
+  std::string FDownload;
+  TDateTime FLastAction;
+  TDateTime FLoggedIn = 0;
+  std::atomic<uint32_t> FPing;
+  std::deque<std::string> FQueue;
+  std::atomic<size_t> queued_{0};
+  uint64_t dropped_ = 0;
+  std::string FRingView;
+  std::string FTrnyView;
+  std::string FUserName;
+  // The rights of this session: key (any case) to "Read" or "ReadWrite".
+  std::map<std::string, std::string, TextLess> FRights;
+};
+
+// Every console session, keyed by its ID.
+extern DXObjectList* AdminSessions;

@@ -1,0 +1,410 @@
+// The console's login, reconnect, rights refusals, live views and web site on the real server
+// binary, with python3-websockets clients (tests/support/ws_clients.py) and a raw WebSocket client
+// where a source address or a malformed frame is needed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/Json.h"
+#include "base/PasswordHash.h"
+#include "base/TSHAObject.h"
+#include "platform/Registry.h"
+#include "support/AccountsFile.h"
+#include "support/DbFiles.h"
+#include "support/LogFiles.h"
+#include "support/PyWsClients.h"
+#include "support/ServerProcess.h"
+#include "support/SystemSettingsFile.h"
+#include "support/TempMachineRoot.h"
+#include "support/TestNetClient.h"
+#include "support/TestWsClient.h"
+
+namespace {
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+const char* const kPassword = "Console pass \xC3\xA9";
+
+std::string Cmd(const std::string& command, const std::string& session = "", const std::string& rest = "") {
+  return R"({"Command":)" + JsonQuote(command) + R"(,"SessionID":)" + JsonQuote(session) + rest + "}";
+}
+
+class AdminConsoleBinary : public ::testing::Test {
+ protected:
+  void Start(Values settings = {}, Values registry = {}) {
+    settings.emplace_back("AutoStart", "Yes");
+    settings.emplace_back("SiteName", "Test room");
+    PresetSystemSettings(server.DefaultDataFolder(), settings);
+    PresetAccounts(server.DefaultDataFolder(), {{"Alice", "alice pw", nullptr}});
+    server.SetRegistryValue("AdminHash", NewPasswordHash(kPassword));
+    for (const auto& [name, value] : registry) server.SetRegistryValue(name, value);
+    ASSERT_TRUE(server.Start()) << server.Stderr();
+    ASSERT_TRUE(server.WaitGameServerOnline());
+    adminUrl = "ws://127.0.0.1:" + std::to_string(server.Port("WSPort")) + "/admin";
+    playerUrl = "ws://127.0.0.1:" + std::to_string(server.Port("WSPort")) + "/";
+  }
+  std::string Log(const std::string& kind) { return LogFilePath(server.DefaultDataFolder(), kind, TodayText()); }
+  std::string RegistryAdminHash() {
+    platform::RegistryKey key;
+    if (!key.Open(platform::RegistryHive::LocalMachine, "Software\\Quellby\\Drovix 7", false)) return "";
+    return key.ReadString("AdminHash").value_or("");
+  }
+
+  // AdminLoginRequest: the session ID and salt (both empty when refused); *answer gets the reply.
+  std::pair<std::string, std::string> Salt(const std::string& client, const std::string& name = "administrator",
+                                           std::string* answer = nullptr) {
+    ws.Send(client, Cmd("AdminLoginRequest", "", R"(,"UserName":)" + JsonQuote(name)));
+    PyWsAnswer a = ws.Recv(client, "", 20);
+    const std::string text = a.Messages.empty() ? std::string() : a.Messages[0];
+    if (answer) *answer = text;
+    TPacket p = ParseJsonObject(text);
+    if (p.Value("Command") != "AdminLoginSalt") return {};
+    return {p.Value("SessionID"), p.Value("Salt")};
+  }
+  // A whole login with the password; the reply packet, and the NextHash sent in *next.
+  TPacket Login(const std::string& client, const std::string& password, std::string* next = nullptr,
+                std::string* session = nullptr) {
+    auto [id, salt] = Salt(client);
+    if (session) *session = id;
+    const std::string nextHash = NewPasswordHash(password);
+    if (next) *next = nextHash;
+    ws.Send(client, Cmd("AdminLogin", id,
+                        R"(,"UserName":"Administrator","Hash":)" + JsonQuote(Sha256Text(password + salt)) +
+                            R"(,"NextHash":)" + JsonQuote(nextHash)));
+    PyWsAnswer a = ws.Recv(client, "", 20);
+    return ParseJsonObject(a.Messages.empty() ? std::string() : a.Messages[0]);
+  }
+  static std::string MessageText(const TPacket& p) {
+    std::vector<std::string> lines = ParseJsonArray(p.Value("Message"));
+    return lines.empty() ? std::string() : lines[0];
+  }
+  // Waits for a packet of the command that satisfies test.
+  template <class Test>
+  bool WaitFor(const std::string& client, const std::string& command, Test&& test, double seconds = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (std::chrono::steady_clock::now() < end) {
+      PyWsAnswer a = ws.Recv(client, command, 5);
+      for (const std::string& m : a.Messages) {
+        TPacket p = ParseJsonObject(m);
+        if (p.Value("Command") == command && test(p)) return true;
+      }
+      if (a.Closed) return false;
+    }
+    return false;
+  }
+  TestHttpResponse Get(const std::string& target, const std::string& extra = "") {
+    TestNetClient net;
+    TestHttpResponse response;
+    EXPECT_TRUE(net.Connect(server.Port("HTTPPort")));
+    EXPECT_TRUE(net.Exchange("GET " + target + " HTTP/1.1\r\nHost: localhost\r\n" + extra + "Connection: close\r\n\r\n",
+                             &response, 20000));
+    return response;
+  }
+
+  TempMachineRoot root;
+  ServerProcess server{root.path()};
+  PyWsClients ws;
+  std::string adminUrl, playerUrl;
+};
+
+TEST_F(AdminConsoleBinary, LoginRotatesTheHashReconnectsWithItAndRefusesReplaysAndWrongHashes) {
+  Start({{"BadPasswordMax", "3"}, {"BadPasswordWindow", "5"}});
+  ASSERT_TRUE(ws.Open("a", adminUrl));
+  std::string next, session;
+  std::string refused;
+  // A name that is neither the administrator nor an account.
+  Salt("a", "  nobody ", &refused);
+  EXPECT_EQ("User name nobody not found", MessageText(ParseJsonObject(refused)));
+  // An account's name gets the same answer: the console does not tell which names exist.
+  Salt("a", "Alice", &refused);
+  EXPECT_EQ("User name Alice not found", MessageText(ParseJsonObject(refused)));
+  Salt("a", "   ", &refused);
+  EXPECT_EQ("No user name specified", MessageText(ParseJsonObject(refused)));
+  // The name in capitals logs in as "Administrator"; the stored hash moves on to NextHash, in the
+  // settings and in the manager's registry key.
+  {
+    auto [id, salt] = Salt("a", "ADMINISTRATOR");
+    ASSERT_FALSE(salt.empty());
+    EXPECT_EQ(0u, id.rfind("A-", 0));
+    next = NewPasswordHash(kPassword);
+    ws.Send("a", Cmd("AdminLogin", id,
+                     R"(,"UserName":"ADMINISTRATOR","Hash":)" + JsonQuote(Sha256Text(kPassword + salt)) +
+                         R"(,"NextHash":)" + JsonQuote(next)));
+    TPacket p = ParseJsonObject(ws.Recv("a", "AdminLogin").Find("AdminLogin"));
+    EXPECT_EQ("Administrator", p.Value("UserName"));
+    session = id;
+    // The login is a real one: a command needing it is answered.
+    ws.Send("a", Cmd("AdminConnectionsInit", session));
+    EXPECT_FALSE(ws.Recv("a", "AdminConnectionsInit").Find("AdminConnectionsInit").empty());
+  }
+  EXPECT_EQ(next, RegistryAdminHash());
+  EXPECT_TRUE(WaitForLogLine(Log("EventLog"), "Administrator logged into session " + session + " from IP 127.0.0.1"));
+
+  // Replaying the same login on another connection fails: the salt has rotated.
+  ASSERT_TRUE(ws.Open("b", adminUrl));
+  {
+    auto [id, salt] = Salt("b");
+    EXPECT_EQ(next.substr(0, 8), salt);
+  }
+  // Reconnects with the NextHash succeed any number of times; a wrong one gets no answer.
+  for (const char* client : {"c", "d"}) {
+    ASSERT_TRUE(ws.Open(client, adminUrl));
+    ws.Send(client, Cmd("AdminReconnect", "", R"(,"UserName":"administrator","Hash":)" + JsonQuote(next)));
+    TPacket p = ParseJsonObject(ws.Recv(client, "AdminReconnect").Find("AdminReconnect"));
+    EXPECT_EQ("Administrator", p.Value("UserName")) << client;
+    EXPECT_FALSE(p.Value("SessionID").empty());
+  }
+  ASSERT_TRUE(ws.Open("e", adminUrl));
+  ws.Send("e", Cmd("AdminReconnect", "", R"(,"UserName":"administrator","Hash":"00000000-)" + std::string(64, 'A') + "\""));
+  EXPECT_TRUE(ws.Quiet("e", 1.5).Messages.empty());
+
+  // Wrong passwords: refused, throttled with the player logins' limit (3 within the window; the
+  // wrong reconnect above counted as one).
+  std::vector<std::string> answers;
+  for (int i = 0; i < 3; ++i) answers.push_back(MessageText(Login("b", "wrong")));
+  EXPECT_EQ("Password is incorrect", answers[0]);
+  EXPECT_EQ("Password is incorrect", answers[1]);
+  EXPECT_EQ("Bad password maximum reached. Try again after 5 minutes.", answers[2]);
+  // The right password too is refused now, and the stored hash did not move.
+  EXPECT_EQ("Bad password maximum reached. Try again after 5 minutes.", MessageText(Login("b", kPassword)));
+  EXPECT_EQ(next, RegistryAdminHash());
+}
+
+TEST_F(AdminConsoleBinary, WhitelistHoldsAtLoginAndReconnectAndBadInputIsRefusedWithoutHarm) {
+  Start({}, {{"AdminWhitelist", "10.0.0.*"}});
+  // From the local address the console always passes.
+  ASSERT_TRUE(ws.Open("local", adminUrl));
+  std::string next, session;
+  ASSERT_EQ("AdminLogin", Login("local", kPassword, &next, &session).Value("Command"));
+
+  // Another loopback address is outside the list: at login, and (mended) at reconnect.
+  TestWsClient other;
+  ASSERT_TRUE(other.Open(server.Port("WSPort"), false, "/admin", "127.0.0.1", std::string("http://127.0.0.1"),
+                         TestWsClient::kSampleKey, {}, "127.0.0.2"));
+  TestHttpResponse upgrade;
+  ASSERT_TRUE(other.ReadUpgrade(&upgrade));
+  ASSERT_EQ(101, upgrade.Status);
+  other.SendText(Cmd("AdminLoginRequest", "", R"(,"UserName":"Administrator")"));
+  TPacket p = ParseJsonObject(other.ReadText());
+  EXPECT_EQ("Your IP (127.0.0.2) is not whitelisted for admin console access", MessageText(p));
+  EXPECT_TRUE(WaitForLogLine(Log("ErrorLog"), "Failed Admin Console login attempt from 127.0.0.2 (not in whitelist)"));
+  other.SendText(Cmd("AdminReconnect", "", R"(,"UserName":"Administrator","Hash":)" + JsonQuote(next)));
+  EXPECT_FALSE(other.ReadFrame(1500).has_value());
+
+  // Commands before login are dropped; after login an unknown one is logged, not answered; the
+  // session's own operations are no commands.
+  ASSERT_TRUE(ws.Open("early", adminUrl));
+  ws.Send("early", Cmd("ConnectionsInit", session));
+  ws.Send("early", Cmd("adminlogin", "", R"(,"UserName":"Administrator","Hash":"x","NextHash":"y")"));
+  EXPECT_TRUE(ws.Quiet("early", 1.0).Messages.empty());
+  ws.Send("local", Cmd("NoSuchCommand", session));
+  ws.Send("local", Cmd("KillDuplicates", session));
+  ws.Send("local", "not json at all");
+  ws.Send("local", "{\"Command\":");
+  // A packet with another session's ID counts as before login.
+  ws.Send("local", Cmd("ConnectionsInit", "A-FFFFFFFF"));
+  // A NextHash of the wrong shape would lock the console out: refused.
+  {
+    auto [id, salt] = Salt("early");
+    ws.Send("early", Cmd("AdminLogin", id, R"(,"UserName":"Administrator","Hash":)" + JsonQuote(Sha256Text(kPassword + salt)) +
+                                                R"(,"NextHash":"no-hash")"));
+    EXPECT_EQ("Invalid password hash", MessageText(ParseJsonObject(ws.Recv("early", "").Messages.at(0))));
+  }
+  // A flood of commands: each handled in turn, the session still answers afterwards.
+  for (int i = 0; i < 300; ++i) ws.Send("local", Cmd("AdminRightsInit", session));
+  ws.Send("local", Cmd("accountsinit", session));  // no handler yet: logged
+  ws.Send("local", Cmd("adminconnectionsinit", session));  // any case
+  PyWsAnswer a = ws.Recv("local", "AdminConnectionsInit", 60);
+  ASSERT_TRUE(a.Found) << a.Error;
+  int rightsInits = 0;
+  for (const std::string& m : a.Messages) {
+    TPacket packet = ParseJsonObject(m);
+    EXPECT_NE("ConnectionsInit", packet.Value("Command"));
+    if (packet.Value("Command") == "AdminRightsInit") {
+      ++rightsInits;
+      if (rightsInits == 1) {
+        EXPECT_NE(std::string::npos, packet.Value("SysKey").find("sysAdminButton"));
+        EXPECT_NE(std::string::npos, packet.Value("ConnKey").find("connIP"));
+      }
+    }
+  }
+  EXPECT_EQ(300, rightsInits);
+  EXPECT_TRUE(WaitForLogLine(Log("ErrorLog"), "Administrator (" + session + ") unknown command: NoSuchCommand"));
+  EXPECT_TRUE(WaitForLogLine(Log("ErrorLog"), "Administrator (" + session + ") unknown command: KillDuplicates"));
+
+  // Malformed frames close the connection; the server goes on.
+  struct BadFrame {
+    const char* What;
+    uint8_t Opcode;
+    std::string Payload;
+    bool Masked;
+  };
+  const BadFrame bad[] = {{"oversized", 1, std::string(65537, 'x'), true},
+                          {"unmasked", 1, Cmd("AdminRightsInit"), false},
+                          {"binary", 2, "abc", true},
+                          {"ping", 9, "", true}};
+  for (const BadFrame& f : bad) {
+    TestWsClient raw;
+    ASSERT_TRUE(raw.Open(server.Port("WSPort"), false, "/admin", "127.0.0.1", std::string("http://127.0.0.1")));
+    ASSERT_TRUE(raw.ReadUpgrade(&upgrade));
+    raw.SendFrame(f.Opcode, f.Payload, f.Masked);
+    EXPECT_TRUE(raw.WaitClosed(15000)) << f.What;
+  }
+  // An exact 65536-byte frame is accepted (it is no command: nothing answers) and the connection stays.
+  {
+    TestWsClient raw;
+    ASSERT_TRUE(raw.Open(server.Port("WSPort"), false, "/admin", "127.0.0.1", std::string("http://127.0.0.1")));
+    ASSERT_TRUE(raw.ReadUpgrade(&upgrade));
+    raw.SendFrame(1, std::string(65536, ' '));
+    raw.SendText(Cmd("AdminLoginRequest", "", R"(,"UserName":"administrator")"));
+    EXPECT_EQ("AdminLoginSalt", ParseJsonObject(raw.ReadText(15000)).Value("Command"));
+  }
+  ws.Send("local", Cmd("AdminRightsInit", session));
+  EXPECT_TRUE(ws.Recv("local", "AdminRightsInit").Found);
+}
+
+TEST_F(AdminConsoleBinary, LiveViewsShowPlayersAndConsolesAndASecondLoginEndsTheFirst) {
+  Start();
+  ASSERT_TRUE(ws.Open("first", adminUrl));
+  std::string session;
+  ASSERT_EQ("AdminLogin", Login("first", kPassword, nullptr, &session).Value("Command"));
+  // Before its Init a view gets nothing; after it, its updates.
+  ws.Send("first", Cmd("ConnectionsInit", session));
+  TPacket init = ParseJsonObject(ws.Recv("first", "ConnectionsInit").Find("ConnectionsInit"));
+  EXPECT_EQ(R"(["SessionID","Status","Player","Lang","PC","IP","Proxy","Connect","Login","LastAct","PacketsIn","PacketsOut"])",
+            init.Value("Headers"));
+  EXPECT_EQ("0", init.Value("Count"));
+
+  // A player connects and logs in: the view adds the session and then shows the player.
+  ASSERT_TRUE(ws.Open("player", playerUrl));
+  ws.Send("player", R"({"Response":"Session","ID":"","PNum":1,"PC":"PC-1","Version":"7.33","Language":0,"SitePassword":""})");
+  TPacket started = ParseJsonObject(ws.Recv("player", "Session").Find("Session"));
+  const std::string playerID = started.Value("ID");
+  ASSERT_FALSE(playerID.empty());
+  EXPECT_TRUE(WaitFor("first", "ConnectionsUpdate", [&](const TPacket& p) {
+    return p.Value("ID") == playerID && p.Value("Action") == "Add";
+  }));
+  ws.Send("player", R"({"Response":"LoginRequest","ID":)" + JsonQuote(playerID) + R"(,"PNum":2,"Player":"Alice"})");
+  const std::string salt = ParseJsonObject(ws.Recv("player", "LoginSalt").Find("LoginSalt")).Value("Salt");
+  ws.Send("player", R"({"Response":"Login","ID":)" + JsonQuote(playerID) + R"(,"PNum":3,"Player":"Alice","Hash":)" +
+                        JsonQuote(Sha256Text("alice pw" + salt)) + R"(,"NextHash":)" +
+                        JsonQuote(NewPasswordHash("alice pw")) + R"(,"ValCode":""})");
+  ASSERT_TRUE(ws.Recv("player", "Login").Found);
+  EXPECT_TRUE(WaitFor("first", "ConnectionsUpdate", [&](const TPacket& p) {
+    std::vector<std::string> cells = ParseJsonArray(p.Value("Values"));
+    return p.Value("ID") == playerID && cells.size() == 12 && cells[2] == "Alice" && cells[4] == "PC-1";
+  }));
+
+  // The console connections view: a second console appears, and its login ends the first one's.
+  ws.Send("first", Cmd("AdminConnectionsInit", session));
+  ASSERT_TRUE(ws.Recv("first", "AdminConnectionsInit").Found);
+  ASSERT_TRUE(ws.Open("second", adminUrl));
+  std::string second;
+  ASSERT_EQ("AdminLogin", Login("second", kPassword, nullptr, &second).Value("Command"));
+  std::string logout;
+  EXPECT_TRUE(WaitFor("first", "AdminLogout", [&](const TPacket& p) {
+    logout = p.Value("Message");
+    return true;
+  }));
+  EXPECT_EQ("Your session has been terminated. Another user with this ID (Administrator) has logged in from another "
+            "location.",
+            logout);
+  // The first no longer counts as logged in: its commands are dropped.
+  ws.Send("first", Cmd("AdminRightsInit", session));
+  EXPECT_FALSE(ws.Quiet("first", 1.5).Find("AdminRightsInit").size() > 0);
+  // The player leaving reaches the second console's view once it is open.
+  ws.Send("second", Cmd("ConnectionsInit", second));
+  TPacket secondInit = ParseJsonObject(ws.Recv("second", "ConnectionsInit").Find("ConnectionsInit"));
+  EXPECT_EQ("1", secondInit.Value("Count"));
+  ws.Send("second", Cmd("AdminConnectionsInit", second));
+  TPacket admins = ParseJsonObject(ws.Recv("second", "AdminConnectionsInit").Find("AdminConnectionsInit"));
+  EXPECT_EQ("2", admins.Value("Count"));
+  ws.Close("first");
+  EXPECT_TRUE(WaitFor("second", "AdminConnectionsUpdate", [&](const TPacket& p) {
+    return p.Value("ID") == session && p.Value("Action") == "Del";
+  }));
+}
+
+TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirTypes) {
+  Start();
+  TestHttpResponse page = Get("/Admin");
+  EXPECT_EQ(200, page.Status);
+  EXPECT_EQ("text/html; charset=utf-8", page.Header("Content-Type"));
+  EXPECT_EQ("no-cache, no-store, must-revalidate", page.Header("Cache-Control"));
+  EXPECT_FALSE(page.Header("Last-Modified").empty());
+  EXPECT_NE(std::string::npos, page.Body.find("params.wsPort = " + std::to_string(server.Port("WSPort")) + ";"));
+  EXPECT_NE(std::string::npos, page.Body.find("params.useSSL = \"No\";"));
+  EXPECT_NE(std::string::npos, page.Body.find("AdminSource?Name=AdminMinJs&amp;Ver=7.33&amp;Crc="));
+
+  struct Case {
+    const char* Target;
+    int Status;
+    const char* Type;
+  };
+  const Case cases[] = {
+      {"/AdminImage?Name=loader", 200, "image/png"},
+      {"/AdminImage?Name=Drive", 200, "image/png"},
+      {"/AdminSource?Name=AdminMinJs", 200, "application/javascript; charset=utf-8"},
+      {"/AdminSource?Name=AJQueryMinJs", 200, "application/javascript; charset=utf-8"},
+      {"/AdminSource?Name=AdminMinCss", 200, "text/css; charset=utf-8"},
+      {"/AdminSource?Name=AdminHtm", 200, "text/html; charset=utf-8"},
+      {"/AdminSource?Name=AManifest", 200, "application/manifest+json; charset=utf-8"},
+      {"/AdminImage?Name=..%2F..%2Fetc%2Fpasswd", 404, ""},
+      {"/AdminSource?Name=ClientHtm", 404, ""},
+      {"/AdminDownload?Key=0123456789ABCDEF0123", 404, ""},
+      {"/admin/x", 404, "text/html; charset=utf-8"},
+  };
+  for (const Case& c : cases) {
+    TestHttpResponse r = Get(c.Target);
+    EXPECT_EQ(c.Status, r.Status) << c.Target;
+    if (*c.Type) {
+      EXPECT_EQ(c.Type, r.Header("Content-Type")) << c.Target;
+    }
+    if (c.Status == 200) {
+      EXPECT_EQ("max-age=86400", r.Header("Cache-Control")) << c.Target;
+      EXPECT_FALSE(r.Body.empty()) << c.Target;
+    }
+  }
+  EXPECT_EQ("Invalid admin command: \\admin\\x", Get("/admin/x").Body);
+  TestHttpResponse image = Get("/AdminImage?Name=Checked");
+  EXPECT_EQ(0u, image.Body.rfind("\x89PNG", 0));
+  EXPECT_EQ(304, Get("/AdminImage?Name=Checked", "If-Modified-Since: " + image.Header("Last-Modified") + "\r\n").Status);
+
+  // A download: prepared by a logged-in console, fetched by its key, a copy of the live database.
+  ASSERT_TRUE(ws.Open("a", adminUrl));
+  std::string session;
+  ASSERT_EQ("AdminLogin", Login("a", kPassword, nullptr, &session).Value("Command"));
+  const std::string folder = server.DefaultDataFolder();
+  ws.Send("a", Cmd("SystemBrowseDownload", session, R"(,"Path":)" + JsonQuote(folder + "Logs/..") + R"(,"Name":"Accounts.db")"));
+  ws.Send("a", Cmd("SystemBrowseDownload", session, R"(,"Path":)" + JsonQuote(folder) + R"(,"Name":"../x")"));
+  ws.Send("a", Cmd("SystemBrowseDownload", session, R"(,"Path":)" + JsonQuote(folder) + R"(,"Name":"None.db")"));
+  EXPECT_EQ("File not found: " + folder + "None.db", MessageText(ParseJsonObject(ws.Recv("a", "AdminMessage").Find("AdminMessage"))));
+  ws.Send("a", Cmd("SystemBrowseDownload", session, R"(,"Path":)" + JsonQuote(folder) + R"(,"Name":"Accounts.db")"));
+  TPacket prepared = ParseJsonObject(ws.Recv("a", "SystemBrowseDownload").Find("SystemBrowseDownload"));
+  const std::string href = prepared.Value("HRef");
+  ASSERT_EQ(0u, href.rfind("AdminDownload?Key=", 0));
+  for (int i = 0; i < 2; ++i) {  // good for repeated fetches
+    TestHttpResponse file = Get("/" + href);
+    EXPECT_EQ(200, file.Status);
+    EXPECT_EQ("application/octet-stream", file.Header("Content-Type").substr(0, 24));
+    EXPECT_EQ("no-cache, no-store, must-revalidate", file.Header("Cache-Control"));
+    ASSERT_EQ(0u, file.Body.rfind("SQLite format 3", 0));
+    const std::string copy = root.Path("copy.db");
+    std::ofstream(copy, std::ios::binary) << file.Body;
+    EXPECT_EQ("Alice", ReadTextPairs(copy, "SELECT Player, Player FROM Players")["Alice"]);
+  }
+  EXPECT_TRUE(WaitForLogLine(Log("EventLog"), "Administrator downloaded " + folder + "Accounts.db"));
+  // The key dies with its session.
+  ws.Close("a");
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = Get("/" + href).Status == 404;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(gone);
+}
+
+}  // namespace
