@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/Crc32.h"
+#include "base/Gzip.h"
 #include "base/Resources.h"
 #include "base/UnicodeText.h"
 #include "platform/ShellFolders.h"
@@ -46,6 +47,17 @@ TMemFile::TMemFile(std::string name, std::string bytes, TDateTime date, std::str
   bytes_ = owned_;
   if (mime_.empty()) mime_ = MimeTypeOfFile(name_);
   crc_ = Crc32(bytes_);
+}
+
+std::string_view TMemFile::Gzipped() const {
+  std::call_once(gzipOnce_, [this] {
+    // Below a few hundred bytes the headers cost more than compression saves; a very large file
+    // (a disk file read for one request) goes as it is rather than hold the request up.
+    if (bytes_.size() < 256 || bytes_.size() > 4 * 1024 * 1024 || !IsCompressibleMime(mime_)) return;
+    std::string packed = GzipBytes(bytes_);
+    if (packed.size() < bytes_.size()) gzipped_ = std::move(packed);
+  });
+  return gzipped_;
 }
 
 std::string MimeTypeOfFile(std::string_view fileName) {

@@ -3,6 +3,7 @@
 // its MIME type, date, size and CRC-32 (which doubles as its version stamp).
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ class TMemFile {
   const std::string& Name() const { return name_; }
   size_t Size() const { return bytes_.size(); }
   const std::string& Source() const { return source_; }
+  // The bytes in gzip form, made at the first call (any thread); empty when the type is not text
+  // or compression would not make the file smaller.
+  std::string_view Gzipped() const;
 
  private:
   std::string owned_;       // a disk file's bytes (a resource's stay where the program keeps them)
@@ -37,6 +41,8 @@ class TMemFile {
   std::string mime_;
   std::string name_;
   std::string source_;
+  mutable std::once_flag gzipOnce_;
+  mutable std::string gzipped_;
 };
 
 // The MIME type registered for a file name's extension (any case); "application/octet-stream"

@@ -11,6 +11,7 @@
 #include "platform/MachineRoot.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
+#include "service/PlayRoom.h"
 #include "service/ServiceSteps.h"
 #include "settings/SerialNumber.h"
 #include "settings/SystemSettings.h"
@@ -210,6 +211,8 @@ void RunStartup(bool allowAutoStart) {
   StartConsoleThreads();
   // 11.
   OpenStores();
+  // The first start in a new data folder, when tools/run asked for it: a room to play in.
+  FillPlayRoom();
   // 12.
   FillRightsCatalogue();
   // 13.

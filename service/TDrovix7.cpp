@@ -15,6 +15,7 @@
 #include "platform/Service.h"
 #include "platform/ShellFolders.h"
 #include "platform/StopSignals.h"
+#include "service/PlayRoom.h"
 #include "service/ServiceShell.h"
 
 namespace {
@@ -31,7 +32,9 @@ const char* TDrovix7::UsageText() {
          "       cardhall --service [ARGS...]      run as the service (what the service layer starts)\n"
          "       cardhall --foreground [ARGS...]   run the service in this terminal, the log echoed to\n"
          "                                         standard error, until Ctrl-C or SIGTERM\n"
-         "ARGS: ManualStart keeps the game server from starting by itself.\n";
+         "ARGS: ManualStart keeps the game server from starting by itself.\n"
+         "With CARDHALL_PLAY_ROOM=Yes in the environment, the start that makes a new data folder fills\n"
+         "it with a room to play in (cash tables, play chips for new accounts); tools/run sets it.\n";
 }
 
 bool TDrovix7::AllowAutoStart(const std::vector<std::string>& args) {
@@ -130,8 +133,9 @@ int TDrovix7::Run(const std::vector<std::string>& args, bool foreground) {
   }
 
   if (!foreground) platform::ReportServiceState(Name, ServiceState::Running);
-  // The readiness line that scripts and tests wait for.
-  std::printf("%s running (process %d)\n", DisplayName, static_cast<int>(::getpid()));
+  // The readiness line that scripts and tests wait for, with where the players go.
+  std::printf("Cardhall (service %s) running (process %d): %s\n", DisplayName, static_cast<int>(::getpid()),
+              PlayerPageLine().c_str());
   std::fflush(stdout);
 
   queue.Run();

@@ -38,8 +38,10 @@ class PageLines {
   std::vector<std::string> lines_;
 };
 
-std::string Link(const char* name, const std::string& crc) {
-  return std::string("Source?Name=") + name + "&amp;Ver=" + URLEncode(kClientVersion) + "&amp;Crc=" + crc;
+// In an HTML attribute the separator is written "&amp;" (the browser reads "&"); inside a script
+// it is taken as written, so there it is "&".
+std::string Link(const char* name, const std::string& crc, const char* amp = "&amp;") {
+  return std::string("Source?Name=") + name + amp + "Ver=" + URLEncode(kClientVersion) + amp + "Crc=" + crc;
 }
 
 }  // namespace
@@ -163,7 +165,7 @@ std::string BuildClientPage(const std::string& LoginName, const std::string& Log
   p.Add("    <div id=\"right_div\" class=\"edgepanel\">" + WebRightHTML->sValue() + "</div>");
   p.Add("    <div id=\"bottom_div\" class=\"edgepanel\">" + WebBottomHTML->sValue() + "</div>");
   p.Add("    <script>if (\"WebSocket\" in window == false) alert(\"Error: this browser does not support WebSockets\");</script>");
-  p.Add("    <script>$(window).on(\"load\", function(){$(\"#client_div\").load(\"" + Link("ClientHtm", crc) +
+  p.Add("    <script>$(window).on(\"load\", function(){$(\"#client_div\").load(\"" + Link("ClientHtm", crc, "&") +
         "\", poker);});</script>");
   p.Add("  </body>");
   p.Add("</html>");

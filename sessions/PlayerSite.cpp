@@ -10,6 +10,7 @@
 
 #include "base/DateText.h"
 #include "base/ExceptionLog.h"
+#include "base/Gzip.h"
 #include "base/Json.h"
 #include "base/LogSink.h"
 #include "base/NetHelpers.h"
@@ -185,10 +186,13 @@ int64_t HttpSeconds(TDateTime localDate) {
 }
 
 void ServeMemFile(const TMemFile& file, const platform::HttpRequest& request, platform::HttpResponse& response,
-                  const std::string& clientText) {
+                  const std::string& clientText, bool versioned) {
   try {
     response.ContentType = file.Mime();
     response.CharSet = "utf-8";
+    // A new version comes under a new URL, so a versioned one never changes; the others are asked
+    // for again (and answered 304 while unchanged).
+    response.SetHeader("Cache-Control", versioned ? "public, max-age=31536000, immutable" : "no-cache");
     const int64_t fileSeconds = HttpSeconds(file.Date());
     int64_t since = 0;
     const std::string* ims = request.FindHeader("If-Modified-Since");
@@ -200,6 +204,15 @@ void ServeMemFile(const TMemFile& file, const platform::HttpRequest& request, pl
     const auto started = std::chrono::steady_clock::now();
     response.SetHeader("Last-Modified", platform::HttpDateText(fileSeconds));
     response.ContentView = file.Bytes();
+    const std::string_view packed = file.Gzipped();
+    if (!packed.empty()) {
+      response.SetHeader("Vary", "Accept-Encoding");
+      const std::string* accepted = request.FindHeader("Accept-Encoding");
+      if (accepted && AcceptsGzip(*accepted)) {
+        response.SetHeader("Content-Encoding", "gzip");
+        response.ContentView = packed;
+      }
+    }
     response.Send();
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
@@ -210,6 +223,15 @@ void ServeMemFile(const TMemFile& file, const platform::HttpRequest& request, pl
     LogError("Error sending file to " + clientText + ": " + file.Name() + " (" + e.what() + ")");
     throw;
   }
+}
+
+void GzipResponseText(const platform::HttpRequest& request, platform::HttpResponse& response) {
+  if (response.ContentText.size() < 256 || !IsCompressibleMime(response.ContentType)) return;
+  response.SetHeader("Vary", "Accept-Encoding");
+  const std::string* accepted = request.FindHeader("Accept-Encoding");
+  if (!accepted || !AcceptsGzip(*accepted)) return;
+  response.ContentText = GzipBytes(response.ContentText);
+  response.SetHeader("Content-Encoding", "gzip");
 }
 
 bool IsSafeWebPath(const std::string& path) {
@@ -306,13 +328,25 @@ void PlayerCommandGet(platform::NetConnection& connection, const platform::HttpR
   bool served = true;
   if (route == "\\") {
     StartPage(response, params, client, secureClient);
+    GzipResponseText(request, response);
   } else if (route == "\\" + LowerCase(SysVars::APIPath->sValue())) {
     APIRoute(response, params, client);
   } else if (route == "\\avatar") {
     served = AvatarRoute(request, response, params, client);
   } else if (route == "\\image" || route == "\\sound" || route == "\\source") {
-    auto send = [&](const TMemFile& f) { ServeMemFile(f, request, response, client.Text()); };
     const std::string name = params.Value("Name");
+    // The checksum the URL carries: its registry's (the pages' links) or the file's own.
+    const std::string crc = params.Value("Crc");
+    const uint32_t registryCrc = route == "\\image"   ? GlobalVar->ImageCheckSum()
+                                 : route == "\\sound" ? GlobalVar->AudioCheckSum()
+                                                       : ClientFilesCrc();
+    auto send = [&](const TMemFile& f) {
+      // The table graphics' names carry their checksums.
+      const bool versioned = SameText(crc, Hex8Text(registryCrc)) || SameText(crc, Hex8Text(f.Crc())) ||
+                             (route == "\\image" && (SameText(name, GlobalVar->TableID()) ||
+                                                      SameText(name, GlobalVar->TableFinalID())));
+      ServeMemFile(f, request, response, client.Text(), versioned);
+    };
     bool found = route == "\\image"   ? WithImageFile(name, send)
                  : route == "\\sound" ? WithAudioFile(name, send)
                                       : WithClientFile(name, send);

@@ -31,10 +31,15 @@ extern TAvatarFileLookup AvatarFileLookup;
 // The site-password form in the language index lang.
 std::string BuildSitePasswordPage(int lang);
 
-// Answers with an in-memory file, or 304 when If-Modified-Since names its date to the second.
-// The response is written before this returns, so the caller may release the file afterwards.
+// Answers with an in-memory file, or 304 when If-Modified-Since names its date to the second. A
+// text file goes gzipped to a client that takes it. A file whose URL carries its version (the
+// checksum of the file or of its registry) may be kept a year; any other is checked again at
+// every use. The response is written before this returns, so the caller may release the file.
 void ServeMemFile(const TMemFile& file, const platform::HttpRequest& request, platform::HttpResponse& response,
-                  const std::string& clientText);
+                  const std::string& clientText, bool versioned = false);
+// Gzips a response's ContentText (a page built for the request) when its type is text and the
+// client takes gzip.
+void GzipResponseText(const platform::HttpRequest& request, platform::HttpResponse& response);
 
 // False for a path that could leave the folder it is joined to: a ".." segment (either
 // separator), a NUL or other control character, a drive or stream colon.

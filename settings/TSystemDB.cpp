@@ -27,7 +27,9 @@ TSystemDB::~TSystemDB() { Close(); }
 bool TSystemDB::DBReady() const { return file_.Ready(); }
 
 std::string TSystemDB::LoadSettings() {
+  created_ = false;
   return file_.Load(GlobalVar->DataFolder(), [this](TSQLite3Database& db, bool created) {
+    created_ = created;
     std::vector<RawSetting> raw;
     if (!created) {
       auto rows = db.Prepare("SELECT Property, Value FROM Settings");
@@ -103,5 +105,6 @@ void TSystemDB::Close() {
   replace_.reset();
   update_.reset();
   rawSettings_.clear();
+  created_ = false;
   file_.Close(g);
 }

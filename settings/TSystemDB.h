@@ -26,6 +26,9 @@ class TSystemDB {
   // "Unexpected System.db version found: " + version / "Unknown System.db format found"; a file the
   // library cannot read raises ESQLite3Error. A file of another version is never changed.
   std::string LoadSettings();
+  // True when the last LoadSettings made the file (a new data folder): the settings are all
+  // defaults, nobody has chosen any of them yet.
+  bool Created() const { return created_; }
   // One transaction around the first load; ResumeUpdates commits it.
   void PauseUpdates();
   void ResumeUpdates();
@@ -56,6 +59,7 @@ class TSystemDB {
   std::unique_ptr<TSQLite3Statement> replace_;
   std::unique_ptr<TSQLite3Statement> update_;
   std::vector<RawSetting> rawSettings_;  // sorted by Fold; read at load only
+  bool created_ = false;                 // written by the service thread at the start only
 };
 
 extern TSystemDB* SystemDB;

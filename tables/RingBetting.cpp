@@ -367,8 +367,15 @@ TMoney TRingGame::GetPlayerAction() {
   // The clock is read once the turn has to wait for its answer: a command already queued as the
   // turn begins (a bot answers inside the packet that asks it) is taken on the first pass, before
   // any of the turn's time can have gone. A first pass that ends no turn starts the clock.
-  bool ticking = QueueEmpty();
-  uint32_t tick = ticking ? ClockTick32() : 0;
+  bool ticking = false;
+  uint32_t tick = 0;
+  // The viewers see the whole turn's clock from the moment it starts, not only from the warning.
+  auto startClock = [&] {
+    tick = ClockTick32();
+    ticking = true;
+    SendTimeLeftPacket(id, Kind(), Turn, clock, false);
+  };
+  if (QueueEmpty()) startClock();
   bool firstPass = true;
   auto secondsAct = [&]() {
     SendTimeLeftPacket(id, Kind(), Turn, warning, true);
@@ -377,10 +384,7 @@ TMoney TRingGame::GetPlayerAction() {
     DealerChat(texts);
   };
   while (act == Act::None) {
-    if (!ticking && !firstPass) {
-      tick = ClockTick32();
-      ticking = true;
-    }
+    if (!ticking && !firstPass) startClock();
     firstPass = false;
     WaitCommand(100);
     if (ticking && ClockTick32() - tick > 999) {
@@ -443,6 +447,7 @@ TMoney TRingGame::GetPlayerAction() {
         act = Act::Stop;
         break;
       }
+      if (ticking) SendTimeLeftPacket(id, Kind(), Turn, clock + (discoOn ? s.DisTimeBank : bankOn ? s.TimeBank : 0), false);
     }
     ProcessQueue();
     if (s.Reconnect) {
@@ -455,6 +460,9 @@ TMoney TRingGame::GetPlayerAction() {
         firstReset = false;
         clock = warning;
         SendTimeLeftPacket(id, Kind(), Turn, warning, false);
+      } else if (ticking) {
+        // The page that came back draws the clock where it stands.
+        SendTimeLeftPacket(id, Kind(), Turn, clock, false);
       }
       sendButtons(0);
     }

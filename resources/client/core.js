@@ -486,8 +486,9 @@ var CardhallCore = (function () {
   // Seat places round an oval, as percentages of the table box: seat 1 just right of the top
   // centre, then clockwise, at equal distances along the oval (equal angles would crowd the ends
   // of a wide table). rx and ry are the oval's half axes in percent of the box's width and height,
-  // aspect the box's width over its height.
-  function seatPositions(count, rx, ry, aspect) {
+  // aspect the box's width over its height. With `bottom` (a seat number) the places turn so that
+  // this seat sits at the bottom centre, the player's own place, the others clockwise from it.
+  function seatPositions(count, rx, ry, aspect, bottom) {
     rx = rx > 0 ? rx : 47;
     ry = ry > 0 ? ry : 45;
     aspect = aspect > 0 ? aspect : 16 / 9;
@@ -499,9 +500,13 @@ var CardhallCore = (function () {
       total += Math.sqrt(dx * dx + dy * dy);
       lengths.push(total);
     }
-    var out = [], j = 0;
+    var turned = bottom >= 1 && bottom <= count;
+    var out = [], j;
     for (var k = 0; k < count; k++) {
-      var target = total * (k + 0.5) / count;
+      var share = turned ? 0.5 + (k - (bottom - 1)) / count : (k + 0.5) / count;
+      share -= Math.floor(share);
+      var target = total * share;
+      j = 0;
       while (j < steps && lengths[j + 1] < target) j++;
       var part = (target - lengths[j]) / (lengths[j + 1] - lengths[j] || 1);
       var angle = at(j + part);
@@ -564,55 +569,97 @@ var CardhallCore = (function () {
     return whole + "." + ("000" + fraction).slice(-4).replace(/0+$/, "");
   }
 
-  // The bet controls of a "Buttons" packet: the raise-to range (totals, not increments), the slider's
-  // step and the amounts of the quick buttons. Fixed when the range is one amount (limit games).
+  // An amount on the table's chips: the nearest whole number of the smallest chip (1/10000 units
+  // when the chip is unknown).
+  function snapToChip(value, chip) {
+    var c = units(chip) > 0 ? units(chip) : 1;
+    return Math.round(units(value) / c) * c / 10000;
+  }
+
+  // The bet controls of a "Buttons" packet: the raise-to range (totals, not increments), the table's
+  // smallest chip (`step`, what typed amounts are rounded to), the slider's step (`unit`: a big blind
+  // in pot- and no-limit games, so that the slider and its arrow keys move by big blinds) and the
+  // amounts of the quick buttons. Fixed when the range is one amount (limit games).
   function betBounds(b) {
-    var min = units(b.MinRaise), max = units(b.MaxRaise), step = units(b.Multiple);
+    var min = units(b.MinRaise), max = units(b.MaxRaise), chip = units(b.Multiple), bb = units(b.BB);
     if (min < 0) min = 0;
     if (max < min) max = min;
-    if (!(step > 0)) step = 1;
+    if (!(chip > 0)) chip = 1;
+    var unit = bb > chip ? Math.round(bb / chip) * chip : chip;
     var bounds = {
-      min: min / 10000, max: max / 10000, step: step / 10000, fixed: min === max, call: Math.max(0, num(b.Call)),
-      bet: Math.max(0, num(b.Bet)), pot: Math.max(0, num(b.Pot)), bb: Math.max(0, num(b.BB)), preflop: str(b.Preflop) === "Yes"
+      min: min / 10000, max: max / 10000, step: chip / 10000, unit: unit / 10000, fixed: min === max,
+      call: Math.max(0, num(b.Call)), bet: Math.max(0, num(b.Bet)), pot: Math.max(0, num(b.Pot)), bb: Math.max(0, num(b.BB)),
+      preflop: str(b.Preflop) === "Yes"
     };
     return bounds;
   }
 
-  // A wanted raise-to amount moved into the range, on the steps counted from the minimum (the top
-  // of the range is always reachable: it is the player's whole stack or the cap).
+  // The amount a player chose earlier in the turn, when a "Buttons" packet comes again (the time bank
+  // at the warning): kept while the new range still holds it on the table's chips, else null (the
+  // caller starts again from the minimum).
+  function keptAmount(chosen, bounds) {
+    if (chosen === null || chosen === undefined || !isFinite(Number(chosen))) return null;
+    return clampAmount(chosen, bounds) === Number(chosen) ? Number(chosen) : null;
+  }
+
+  // A wanted raise-to amount moved into the range and onto the table's chips (the top of the range
+  // is always reachable: it is the player's whole stack or the cap).
   function clampAmount(value, bounds) {
-    var min = units(bounds.min), max = units(bounds.max), step = units(bounds.step) || 1;
+    var min = units(bounds.min), max = units(bounds.max), chip = units(bounds.step) || 1;
     var v = Number(value);
     if (!isFinite(v)) return bounds.min;
     v = Math.round(v * 10000);
     if (v <= min) return min / 10000;
     if (v >= max) return max / 10000;
-    var k = Math.round((v - min) / step);
-    return Math.min(max, min + k * step) / 10000;
+    v = Math.round(v / chip) * chip;
+    return Math.min(max, Math.max(min, v)) / 10000;
   }
 
-  // The slider of the bet controls runs over whole steps from the minimum; its last position is
-  // the maximum even when the range is not a whole number of steps.
+  // The slider of the bet controls: its first place is the minimum, the next ones the whole
+  // multiples of its unit above it, the last the maximum (even when that is no multiple).
+  function sliderBase(bounds) {
+    return Math.floor(units(bounds.min) / (units(bounds.unit || bounds.step) || 1));
+  }
   function sliderSteps(bounds) {
-    var span = units(bounds.max) - units(bounds.min), step = units(bounds.step) || 1;
-    return Math.max(0, Math.ceil(span / step));
+    var min = units(bounds.min), max = units(bounds.max), unit = units(bounds.unit || bounds.step) || 1;
+    if (max <= min) return 0;
+    return Math.max(0, Math.ceil(max / unit) - 1 - Math.floor(min / unit)) + 1;
   }
   function sliderAmount(bounds, position) {
     var k = Math.max(0, Math.round(Number(position) || 0));
+    if (k === 0) return bounds.min;
     if (k >= sliderSteps(bounds)) return bounds.max;
-    return (units(bounds.min) + k * (units(bounds.step) || 1)) / 10000;
+    return (sliderBase(bounds) + k) * (units(bounds.unit || bounds.step) || 1) / 10000;
   }
   function sliderPosition(bounds, amount) {
-    var v = clampAmount(amount, bounds);
-    if (v >= bounds.max) return sliderSteps(bounds);
-    return Math.round((units(v) - units(bounds.min)) / (units(bounds.step) || 1));
+    var v = clampAmount(amount, bounds), steps = sliderSteps(bounds);
+    if (v <= bounds.min) return 0;
+    if (v >= bounds.max) return steps;
+    var k = Math.round(units(v) / (units(bounds.unit || bounds.step) || 1)) - sliderBase(bounds);
+    return Math.min(Math.max(k, 1), Math.max(0, steps - 1));
   }
 
-  // A typed raise amount: digits with at most four decimals ("1,000" is read as 1000), clamped.
+  // A typed raise amount: digits with at most four decimals ("1,000" is read as 1000), moved into
+  // the range and rounded to the smallest chip.
   function readAmount(text, bounds) {
     var t = str(text).trim().replace(/,/g, "");
     if (!/^\d{1,13}(\.\d{0,4})?$/.test(t)) return null;
     return clampAmount(Number(t), bounds);
+  }
+
+  // The keys of the hand's buttons: F folds (or mucks), C checks or calls (or brings in), R bets or
+  // raises, 1 to 5 pick the quick amounts. The button's name, { quick: index }, or null.
+  function hotkey(key, buttons) {
+    var k = str(key).toLowerCase();
+    var names = buttons ? [buttons.Button1, buttons.Button2, buttons.Button3, buttons.Button4].map(str) : ["", "", "", ""];
+    if (k === "f" && (names[0] === "Fold" || names[0] === "Muck")) return names[0];
+    if (k === "c" || k === "k") {
+      if (names[1] === "Call" || names[1] === "Check") return names[1];
+      if (names[0] === "Bring") return "Bring";
+    }
+    if ((k === "r" || k === "b") && (names[2] === "Bet" || names[2] === "Raise")) return names[2];
+    if (/^[1-5]$/.test(k) && (names[2] === "Bet" || names[2] === "Raise")) return { quick: Number(k) - 1 };
+    return null;
   }
 
   // The quick amounts of pot- and no-limit betting: the minimum, big-blind multiples before the
@@ -1002,6 +1049,8 @@ var CardhallCore = (function () {
     cardCell: cardCell,
     cardName: cardName,
     seatPositions: seatPositions,
+    snapToChip: snapToChip,
+    hotkey: hotkey,
     chipStack: chipStack,
     buyInRange: buyInRange,
     checkAmount: checkAmount,
@@ -1009,6 +1058,7 @@ var CardhallCore = (function () {
     amountText: amountText,
     betBounds: betBounds,
     clampAmount: clampAmount,
+    keptAmount: keptAmount,
     readAmount: readAmount,
     sliderSteps: sliderSteps,
     sliderAmount: sliderAmount,

@@ -64,8 +64,14 @@ var cardhall = (function () {
     TableCaptionTotal: "Total", TableMenuHeaderHand: "Hand", TableMenuLeaveSeat: "Leave seat", TableMenuLeaveTable: "Leave table",
     TableMessageClick: "Click an empty seat to join this table", MessageTableClosed: "This table is closed",
     ValCodeMsg1: "A validation code has been sent to your email address. Enter it below to activate your account.",
-    // The replay viewer's step names: words of the client's own, without a server text.
-    ReplayDeal: "Deal", ReplayFlop: "Flop", ReplayTurn: "Turn", ReplayRiver: "River", ReplayResult: "Result"
+    LobbyButtonRingJoin: "Join Waiting List", LobbyButtonRingUnjoin: "Leave Waiting List", MessageChatLogin: "You must be logged in to chat",
+    // Words of the client's own, without a server text: the replay viewer's steps, the empty grids,
+    // the cap-limit banner, the chat panel's switch on a small screen and the keys of the buttons.
+    ReplayDeal: "Deal", ReplayFlop: "Flop", ReplayTurn: "Turn", ReplayRiver: "River", ReplayResult: "Result",
+    GridEmptyRing: "No cash tables are open at the moment", GridEmptyTournaments: "No tournaments are open at the moment",
+    GridEmptySitAndGo: "No sit & go's are open at the moment", CapBanner: "Cap %1%", ChatPanel: "Chat",
+    ChipsRange: "Add from %1% to %2% chips (the table's buy-in is %3% to %4%)", ChipsFull: "Your stack is at the table's maximum",
+    KeyHint: "%1% (key %2%)"
   };
   var NOTE_COLORS = ["", "#d64545", "#e8833a", "#e6c229", "#4caf50", "#1f9e89", "#3a7bd5", "#7b52c9", "#d14fa1",
     "#8d6e63", "#607d8b"];
@@ -121,6 +127,15 @@ var cardhall = (function () {
     return core.moneyText(value, mask, str(pset.DecimalUSA) !== "No");
   }
 
+  // ------------------------------------------------------------------ files
+  // Images and sounds by their registry's checksum once the session told it: such URLs never change
+  // for a file, so the browser keeps them and asks no more.
+  function imageUrl(name) {
+    return "Image?Name=" + name + (session && /^[0-9A-F]{8}$/.test(str(session.ImageCrc)) ? "&Crc=" + session.ImageCrc : "");
+  }
+  function soundUrl(name) {
+    return "Sound?Name=" + name + (session && /^[0-9A-F]{8}$/.test(str(session.AudioCrc)) ? "&Crc=" + session.AudioCrc : "");
+  }
   // ------------------------------------------------------------------ elements
   function el(tag, className, textValue) {
     var node = document.createElement(tag);
@@ -145,6 +160,7 @@ var cardhall = (function () {
     var count = session ? parseInt(session.Avatars, 10) || 64 : 64;
     if (!(n >= 1 && n <= count)) n = 1;
     node.style.width = node.style.height = size + "px";
+    node.style.backgroundImage = "url(\"" + imageUrl("Avatars") + "\")";
     node.style.backgroundSize = count * size + "px " + size + "px";
     node.style.backgroundPosition = -(n - 1) * size + "px 0";
     return node;
@@ -201,9 +217,24 @@ var cardhall = (function () {
     layer.appendChild(box);
     layer.style.display = "flex";
     openDialogs[name] = dialog;
-    var first = box.querySelector("input, select, textarea");
+    updateInert();
+    var first = box.querySelector("input, select, textarea") || bar.querySelector(".ch-button-primary");
     if (first) first.focus();
     return dialog;
+  }
+
+  // What lies under the dialog layer, or under the table window shown, takes neither clicks nor the
+  // keyboard's focus: the tab order holds only what can be seen and used.
+  function updateInert() {
+    var modal = Object.keys(openDialogs).length > 0;
+    var lobby = document.getElementById("lobby");
+    if (!lobby) return;
+    Array.prototype.forEach.call(lobby.children, function (node) {
+      var off = node.id === "dialog_layer" ? false : node.id === "table_windows" ? modal : modal || !!shownTable;
+      if (node.id === "rotate_notice") off = true;
+      if (off) node.setAttribute("inert", "");
+      else node.removeAttribute("inert");
+    });
   }
 
   function topDialog() {
@@ -218,6 +249,7 @@ var cardhall = (function () {
     delete openDialogs[name];
     if (dialog.box.parentNode) dialog.box.parentNode.removeChild(dialog.box);
     if (!Object.keys(openDialogs).length) document.getElementById("dialog_layer").style.display = "none";
+    updateInert();
   }
 
   // A labelled input in a dialog; the value is read through dialog.fields[name].
@@ -437,15 +469,23 @@ var cardhall = (function () {
 
   handlers.Message = function (p) {
     if (yes(p.Disconnect)) {
-      // The server ends this session: show why and do not come back by ourselves.
+      // The server ends this session: show why, in one dialog however many notices come, and do not
+      // come back by ourselves.
       killed = str(p.Text) || true;
-      showMessage(T("DialogMessage"), p.Text);
+      Object.keys(openDialogs).forEach(function (name) { if (name !== "disconnect") closeDialog(name); });
+      if (openDialogs.disconnect) openDialogs.disconnect.body.textContent = "";
+      var d = openDialogs.disconnect || openDialog("disconnect", T("DialogMessage"), null);
+      d.body.appendChild(markupNode(p.Text));
       return;
     }
+    if (killed) return;
     var top = topDialog();
     if (str(p.Table)) {
-      // A refusal at a table (a buy-in, added chips, a seat): over the table's window.
+      // A refusal at a table (a buy-in, added chips, a seat): over the table's window; a seat short
+      // of chips has its Add Chips control marked.
       showMessage(str(p.Title), p.Text);
+      var at = tableOf(p);
+      if (at && isSeated(at)) markAddChips(at);
       return;
     }
     if (top && (top.name === "login" || top.name === "newaccount")) {
@@ -517,6 +557,8 @@ var cardhall = (function () {
   };
   handlers.TablesWaiting = function (p) {
     tablesWaiting = Array.isArray(p.Tables) ? p.Tables : [];
+    Object.keys(tables).forEach(function (k) { renderWaitButton(tables[k]); });
+    renderLobbyActions();
   };
 
   handlers.RingGameLobby = function (p) {
@@ -639,7 +681,7 @@ var cardhall = (function () {
 
   // A sprite cell as a background: the image is `cells` wide and `rows` high in cells of w x h.
   function sprite(node, image, col, row, cols, rows, w, h) {
-    node.style.backgroundImage = "url(\"Image?Name=" + image + "\")";
+    node.style.backgroundImage = "url(\"" + imageUrl(image) + "\")";
     node.style.backgroundSize = cols * w + "px " + rows * h + "px";
     node.style.backgroundPosition = -col * w + "px " + -row * h + "px";
     node.style.width = w + "px";
@@ -656,11 +698,16 @@ var cardhall = (function () {
     return node;
   }
 
-  function chipsNode(amount) {
+  // A stack of chips for an amount: at most six chips of 20 pixels (four of 16 when compact), so that
+  // a bet's height is known to the layout.
+  function chipsNode(amount, compact) {
     var box = el("span", "ch-chips");
-    core.chipStack(amount, 8).reverse().forEach(function (k, i) {
+    var size = compact ? 16 : 20, most = compact ? 4 : 6;
+    box.style.width = size + "px";
+    box.style.height = size + 3 * (most - 1) + "px";
+    core.chipStack(amount, most).reverse().forEach(function (k, i) {
       var chip = el("span", "ch-chip");
-      sprite(chip, "Chips", k, 0, 20, 1, 20, 20);
+      sprite(chip, "Chips", k, 0, 20, 1, size, size);
       chip.style.bottom = i * 3 + "px";
       box.appendChild(chip);
     });
@@ -672,6 +719,7 @@ var cardhall = (function () {
     var win = el("div", "ch-table-window");
     win.setAttribute("data-table", str(p.Table));
     win.setAttribute("data-type", str(p.Type));
+    win.setAttribute("data-layout", "desk");
     var head = el("div", "ch-table-head");
     var back = el("button", "ch-button ch-button-quiet ch-table-lobby", T("LobbyCaptionTitle"));
     back.type = "button";
@@ -684,6 +732,16 @@ var cardhall = (function () {
     head.appendChild(el("span", "ch-table-hand", ""));
     // The other open tables, one tab each: a click brings one forward.
     head.appendChild(el("div", "ch-table-tabs"));
+    // On a small screen the chat and history panel opens over the table from here.
+    var chat = el("button", "ch-button ch-button-quiet ch-table-chat-switch", T("ChatPanel"));
+    chat.type = "button";
+    chat.setAttribute("aria-pressed", "false");
+    chat.addEventListener("click", function () {
+      var on = win.getAttribute("data-log-open") !== "yes";
+      win.setAttribute("data-log-open", on ? "yes" : "no");
+      chat.setAttribute("aria-pressed", on ? "true" : "false");
+    });
+    head.appendChild(chat);
     var replay = el("button", "ch-button ch-button-quiet ch-table-replay", T("TableMenuReplay"));
     replay.type = "button";
     replay.disabled = true;
@@ -697,6 +755,7 @@ var cardhall = (function () {
     var close = el("button", "ch-table-close");
     close.type = "button";
     close.title = T("TableMenuLeaveTable");
+    close.setAttribute("aria-label", T("TableMenuLeaveTable"));
     close.addEventListener("click", function () { closeTableAsked(tables[key]); });
     head.appendChild(close);
     win.appendChild(head);
@@ -712,20 +771,24 @@ var cardhall = (function () {
     } else {
       felt.classList.add("ch-felt-plain");
     }
+    stage.appendChild(felt);
+    // The middle of the table: the total above the board, the collected pots below it. They lie on
+    // the stage, not on the felt, so that the layout can keep every seat clear of them.
+    var middle = el("div", "ch-middle");
+    var pot = el("div", "ch-pot");
+    pot.appendChild(el("span", "ch-pot-total", ""));
+    middle.appendChild(pot);
     var board = el("div", "ch-board");
     for (var b = 1; b <= 5; b++) {
       var place = cardNode(0, 40, 56);
       place.setAttribute("data-board", String(b));
       board.appendChild(place);
     }
-    felt.appendChild(board);
-    var pot = el("div", "ch-pot");
-    pot.appendChild(el("span", "ch-pot-total", ""));
-    felt.appendChild(pot);
-    var dealer = el("div", "ch-dealer");
-    sprite(dealer, "TableIcons", 0, 0, 16, 1, 20, 20);
-    felt.appendChild(dealer);
-    stage.appendChild(felt);
+    middle.appendChild(board);
+    middle.appendChild(el("div", "ch-pots"));
+    stage.appendChild(middle);
+    stage.appendChild(el("div", "ch-straddle-live", T("PlayerActionStraddle")));
+    stage.appendChild(el("div", "ch-cap-banner"));
     win.appendChild(stage);
 
     var foot = el("div", "ch-table-foot");
@@ -733,6 +796,11 @@ var cardhall = (function () {
     var status = el("div", "ch-table-status");
     status.appendChild(el("div", "ch-table-message", ""));
     status.appendChild(el("div", "ch-hand-helper", ""));
+    // A watcher's way onto a full table: its waiting list.
+    var wait = el("button", "ch-button ch-button-quiet ch-table-wait", "");
+    wait.type = "button";
+    wait.addEventListener("click", function () { toggleWaiting(str(p.Table)); });
+    status.appendChild(wait);
     foot.appendChild(status);
     var controls = el("div", "ch-table-controls ch-flow");
     function control(action, textKey, handler) {
@@ -744,7 +812,11 @@ var cardhall = (function () {
       return button;
     }
     control("leave", "TableMenuLeaveSeat", leaveSeat);
-    control("addchips", "TableButtonAddChips", showAddChips);
+    // The chips icon the server's messages speak of.
+    var add = control("addchips", "TableButtonAddChips", showAddChips);
+    var icon = el("span", "ch-chips-icon");
+    sprite(icon, "Chips", 6, 0, 20, 1, 16, 16);
+    add.insertBefore(icon, add.firstChild);
     // The seat's standing wishes: each box tells the table at once and stays as ticked.
     function check(action, textKey, changed) {
       var label = el("label", "ch-table-check");
@@ -770,7 +842,7 @@ var cardhall = (function () {
       tables[key].twiceWish = v === "Yes";
       send("RunItTwice", { Table: str(p.Table), Type: str(p.Type), Checked: v });
     });
-    status.appendChild(controls);
+    foot.appendChild(controls);
     // The hand's action buttons and bet controls: empty until the hand flow sends "Buttons".
     var area = el("div", "ch-action-area");
     var betRow = el("div", "ch-bet-controls");
@@ -779,6 +851,7 @@ var cardhall = (function () {
     slider.type = "range";
     slider.min = "0";
     slider.step = "1";
+    slider.setAttribute("aria-label", T("TableButtonRaise", ""));
     slider.addEventListener("input", function () { sliderMoved(tables[key]); });
     betRow.appendChild(slider);
     var amount = el("input", "ch-bet-input");
@@ -787,6 +860,11 @@ var cardhall = (function () {
     amount.maxLength = 16;
     amount.setAttribute("aria-label", T("TableButtonBet", ""));
     amount.addEventListener("input", function () { amountTyped(tables[key]); });
+    // Left, the field shows a typed amount as it goes out: rounded to the chip, inside the range.
+    amount.addEventListener("blur", function () {
+      var t = tables[key];
+      if (t && t.bounds && amount.value.trim() && !amount.classList.contains("ch-input-bad")) amount.value = core.amountText(t.amount);
+    });
     amount.addEventListener("keydown", function (e) {
       if (e.key === "Enter") {
         var raise = tables[key].win.querySelector(".ch-action-button[data-name=Raise], .ch-action-button[data-name=Bet]");
@@ -801,13 +879,10 @@ var cardhall = (function () {
     foot.appendChild(area);
     win.appendChild(foot);
     document.getElementById("table_windows").appendChild(win);
-    var pots = el("div", "ch-pots");
-    felt.appendChild(pots);
-    felt.appendChild(el("div", "ch-straddle-live", T("PlayerActionStraddle")));
     stage.appendChild(el("div", "ch-question ch-choice"));
-    return { key: key, name: str(p.Table), type: str(p.Type), open: p, win: win, felt: felt, state: null, info: null,
+    return { key: key, name: str(p.Table), type: str(p.Type), open: p, win: win, felt: felt, stage: stage, state: null, info: null,
       stats: null, password: "", primary: str(p.Primary) !== "No", showSitOut: true, game: str(p.Game),
-      buttons: null, bounds: null, amount: 0, nextCall: null, pre: null, clock: null, handNo: "",
+      buttons: null, bounds: null, amount: 0, nextCall: null, pre: null, clock: null, handNo: "", cap: "",
       straddleOk: yes(p.Straddle), choice: null, replays: [] };
   }
 
@@ -919,34 +994,64 @@ var cardhall = (function () {
     }
   }
 
-  // The acting seat's clock: "TimeLeft" gives the seconds left; the page counts them down.
+  // The acting seat's clock: "TimeLeft" gives the seconds left (the table sends it as the turn's
+  // clock starts, at the warning, after a reconnect, and with the time bank); the page counts down
+  // and draws a ring that empties over the turn. A clock that comes back longer than what was left
+  // is the time bank: the ring starts again in the bank's colour. Time 0 ends it.
   handlers.TimeLeft = function (p) {
     var t = tableOf(p);
     if (!t || !t.state) return;
     var seat = parseInt(p.Seat, 10), time = Math.min(Math.max(parseInt(p.Time, 10) || 0, 0), 3600);
-    t.clock = seat >= 1 && seat <= t.state.Count && time > 0 ? { seat: seat, end: Date.now() + time * 1000 } : null;
+    var now = Date.now(), old = t.clock;
+    if (!(seat >= 1 && seat <= t.state.Count && time > 0)) {
+      t.clock = null;
+    } else {
+      var left = old && old.seat === seat ? Math.max(0, (old.end - now) / 1000) : 0;
+      var bank = !!(old && old.seat === seat && (old.bank || time > left + 1.5));
+      var total = old && old.seat === seat && !(bank && !old.bank) ? Math.max(old.total, time) : time;
+      t.clock = { seat: seat, end: now + time * 1000, total: total, bank: bank };
+    }
     if (t.clock && yes(p.Beep) && seat === isSeated(t)) playSound("beep");
     renderTable(t);
     tickClocks();
   };
 
   var clockTimer = null;
+  var RING = 2 * Math.PI * 26; // the ring's circumference (radius 26 in its 60 x 60 box)
+  function drawClock(t) {
+    var node = t.stage.querySelector(".ch-seat[data-seat=\"" + (t.clock ? t.clock.seat : 0) + "\"]");
+    if (!t.clock || !node) return false;
+    var left = Math.max(0, (t.clock.end - Date.now()) / 1000);
+    var shown = Math.ceil(left);
+    var label = node.querySelector(".ch-seat-clock");
+    var ring = node.querySelector(".ch-ring-left");
+    if (label) {
+      label.textContent = String(shown);
+      label.classList.toggle("ch-seat-clock-low", shown <= 5);
+    }
+    if (ring) {
+      ring.setAttribute("stroke-dashoffset", String(RING * (1 - Math.min(1, left / (t.clock.total || 1)))));
+      node.setAttribute("data-clock", t.clock.bank ? "bank" : shown <= 5 ? "low" : left <= t.clock.total / 2 ? "half" : "full");
+    }
+    return left > 0;
+  }
   function tickClocks() {
     var running = false;
     Object.keys(tables).forEach(function (k) {
-      var t = tables[k];
-      if (!t.clock) return;
-      var left = Math.max(0, Math.ceil((t.clock.end - Date.now()) / 1000));
-      var node = t.felt.querySelector(".ch-seat-clock");
-      if (node) {
-        node.textContent = String(left);
-        node.classList.toggle("ch-seat-clock-low", left <= 5);
-      }
-      if (left > 0) running = true;
+      if (drawClock(tables[k])) running = true;
     });
     clearTimeout(clockTimer);
-    if (running) clockTimer = setTimeout(tickClocks, 250);
+    if (running) clockTimer = setTimeout(tickClocks, 200);
   }
+
+  handlers.TableCapBanner = function (p) {
+    var t = tableOf(p);
+    if (!t) return;
+    t.cap = str(p.Cap).slice(0, 40);
+    var banner = t.win.querySelector(".ch-cap-banner");
+    banner.textContent = t.cap ? T("CapBanner", t.cap) : "";
+    banner.style.display = t.cap ? "block" : "none";
+  };
 
   // The player's turn: the buttons offered and the bet range. A ticked pre-action box answers at once.
   handlers.Buttons = function (p) {
@@ -958,9 +1063,13 @@ var cardhall = (function () {
       renderActions(t);
       return;
     }
+    // The same turn asked again (the time bank offered at the warning) keeps the amount chosen so far.
+    var kept = t.buttons && t.bounds ? core.keptAmount(t.amount, core.betBounds(p)) : null;
     t.buttons = p;
     t.bounds = core.betBounds(p);
-    t.amount = t.bounds.min;
+    t.amount = kept !== null ? kept : t.bounds.min;
+    // The player's turn comes first: a replay being watched steps aside.
+    if (str(p.Button1) === "Fold" || str(p.Button1) === "Bring") closeDialog("replay");
     var auto = core.preAction(t.pre, p);
     t.pre = null;
     t.nextCall = null;
@@ -1164,6 +1273,7 @@ var cardhall = (function () {
     });
     document.getElementById("table_windows").style.display = shownTable ? "block" : "none";
     document.getElementById("lobby").setAttribute("data-view", shownTable ? "table" : "lobby");
+    updateInert();
     if (shownTable) layoutTable(tables[shownTable]);
     renderOpenTables();
   }
@@ -1208,92 +1318,210 @@ var cardhall = (function () {
     });
   }
 
-  // The felt keeps the graphic's 16:9 and leaves room around it for the seats.
+  // ------------------------------------------------------------------ the table's layout
+  // Three layouts: "desk" (a computer's window), "short" (a phone held sideways: the buttons in a
+  // column at the right, the chat behind its switch) and "tall" (a phone held upright: the table
+  // tall, the buttons below it). The seats' boxes (cards above the plate, the label below it) lie
+  // on an oval that keeps them inside the stage and clear of the middle (the total, the board and
+  // the pots); the bets lie between each seat and the middle, outside every seat's box.
+  var SEAT_SIZES = { large: { w: 140, h: 100, cw: 36, ch: 50, bw: 40, bh: 56 },
+    compact: { w: 112, h: 86, cw: 30, ch: 42, bw: 34, bh: 48 }, tall: { w: 104, h: 86, cw: 30, ch: 42, bw: 28, bh: 39 } };
+
+  function tableLayoutOf(w, h) {
+    if (w < h && w < 760) return "tall";
+    if (h < 480) return "short";
+    return "desk";
+  }
+
   function layoutTable(t) {
     if (!t || t.win.style.display === "none") return;
-    var stage = t.win.querySelector(".ch-table-stage");
-    var w = stage.clientWidth, h = stage.clientHeight;
+    var kind = tableLayoutOf(t.win.clientWidth, t.win.clientHeight);
+    var seats = kind === "desk" && t.win.clientHeight >= 620 ? "large" : "compact";
+    if (t.win.getAttribute("data-layout") !== kind) t.win.setAttribute("data-layout", kind);
+    if (t.win.getAttribute("data-seats") !== seats) t.win.setAttribute("data-seats", seats);
+    // Upright, the head may take two rows: the stage starts below it.
+    if (kind === "tall") t.win.style.setProperty("--ch-head", t.win.querySelector(".ch-table-head").offsetHeight + "px");
+    var w = t.stage.clientWidth, h = t.stage.clientHeight;
     if (!w || !h) return;
-    var fh = Math.max(120, Math.min(h - 64, (w - 140) * 9 / 16));
-    var fw = fh * 16 / 9;
-    t.felt.style.width = Math.round(fw) + "px";
-    t.felt.style.height = Math.round(fh) + "px";
+    var size = SEAT_SIZES[kind === "tall" ? "tall" : seats];
+    // The oval of the seats' centres: as large as the stage lets their boxes be, a wide table no
+    // wider than about twice its height (nor a tall one much taller than wide).
+    var rx = Math.max(40, w / 2 - size.w / 2 - 6), ry = Math.max(40, h / 2 - size.h / 2 - 4);
+    if (kind === "tall") ry = Math.min(ry, rx * 2.6);
+    else rx = Math.min(rx, ry * 2.1);
+    var g = { kind: kind, seats: seats, w: w, h: h, rx: rx, ry: ry, size: size };
+    var old = t.geometry;
+    t.geometry = g;
+    // The felt under the seats: the table graphic through the seats' centres, turned upright on a
+    // tall table.
+    var fw = Math.round(2 * rx + size.w * 0.2), fh = Math.round(2 * ry - size.h * 0.15);
+    t.felt.style.width = fw + "px";
+    t.felt.style.height = fh + "px";
     t.felt.style.left = Math.round((w - fw) / 2) + "px";
     t.felt.style.top = Math.round((h - fh) / 2) + "px";
-    // The seats' oval: on the rail where there is room, else out into the stage's spare width,
-    // and never beyond the stage (a seat is some 116 x 86 pixels; its held cards stand 40 pixels
-    // above it, its action label 12 below: the oval sits lower by what the top seats' cards need).
-    var seat = t.win.querySelector(".ch-seat");
-    var sw = seat ? seat.offsetWidth : 116, sh = seat ? seat.offsetHeight : 86;
-    var rx = Math.min(w / 2 - sw / 2 - 6, fw * 0.47 + Math.max(0, sh * 1.2 - fh * 0.12));
-    var ry = Math.min(h / 2 - sh / 2 - 27, fh * 0.45);
-    var low = Math.max(0, ry + sh / 2 + 40 - h / 2);
-    var layout = { rx: rx / fw * 100, ry: ry / fh * 100, aspect: fw / fh, low: low / fh * 100 };
-    var changed = !t.layout || Math.abs(t.layout.rx - layout.rx) > 0.05 || Math.abs(t.layout.ry - layout.ry) > 0.05 ||
-      Math.abs(t.layout.low - layout.low) > 0.05;
-    t.layout = layout;
-    if (changed) renderTable(t);
+    var img = t.felt.querySelector(".ch-felt-image");
+    if (img) {
+      var upright = fh > fw;
+      img.style.width = (upright ? fh : fw) + "px";
+      img.style.height = (upright ? fw : fh) + "px";
+      img.style.transform = "translate(-50%, -50%)" + (upright ? " rotate(90deg)" : "");
+    }
+    if (!old || old.kind !== g.kind || old.seats !== g.seats || old.w !== w || old.h !== h) renderTable(t);
+  }
+
+  // Where a seat's bet lies: between its seat and the middle, on no seat's box and not on the
+  // middle (the total, the board, the pots). Tried in turn: just outside the seat's box on the line
+  // to the middle, then straight up or down from the seat's inner side (a seat at the side of a
+  // narrow table), then nearer the seat; the first that is clear of everything wins.
+  function betPlace(g, x, y, boxes, middle) {
+    var cx = g.w / 2, cy = g.h / 2, dx = cx - x, dy = cy - y, len = Math.sqrt(dx * dx + dy * dy) || 1;
+    var ux = dx / len, uy = dy / len;
+    var bw = g.seats === "large" ? 76 : 68, bh = g.seats === "large" ? 36 : 26;
+    function reach(hw, hh) {
+      return Math.min(ux ? hw / Math.abs(ux) : Infinity, uy ? hh / Math.abs(uy) : Infinity);
+    }
+    var out = reach(g.size.w / 2, g.size.h / 2) + reach(bw / 2, bh / 2) + 4;
+    var side = x < cx ? 1 : -1, down = y < cy ? 1 : -1;
+    var tries = [
+      { x: x + ux * out, y: y + uy * out },
+      { x: x + side * (g.size.w - bw) / 2, y: y + down * (g.size.h / 2 + bh / 2 + 4) },
+      { x: x + ux * Math.min(len * 0.62, out), y: y + uy * Math.min(len * 0.62, out) }
+    ];
+    // Each place also moved sideways off the middle (a seat beside the board of an upright table has
+    // its bet above or below it, on the outer side).
+    tries = tries.concat(tries.map(function (p) {
+      return { x: p.x > cx ? Math.max(p.x, middle.r + bw / 2 + 2) : Math.min(p.x, middle.l - bw / 2 - 2), y: p.y };
+    }));
+    // What a place covers of the seats and the middle (Infinity off the stage).
+    function covered(p) {
+      var r = { l: p.x - bw / 2, r: p.x + bw / 2, t: p.y - bh / 2, b: p.y + bh / 2 };
+      if (r.l < 0 || r.r > g.w || r.t < 0 || r.b > g.h) return Infinity;
+      return boxes.concat([middle]).reduce(function (sum, b) {
+        return sum + Math.max(0, Math.min(r.r, b.r) - Math.max(r.l, b.l)) * Math.max(0, Math.min(r.b, b.b) - Math.max(r.t, b.t));
+      }, 0);
+    }
+    // The first clear place, else the one that covers least.
+    var best = tries[0], least = Infinity;
+    for (var i = 0; i < tries.length; i++) {
+      var area = covered(tries[i]);
+      if (area === 0) return tries[i];
+      if (area < least) {
+        least = area;
+        best = tries[i];
+      }
+    }
+    return best;
+  }
+
+  // Held cards side by side, overlapping as far as the seat's width needs.
+  function spreadCards(box, count, cw, width) {
+    var gap = count > 1 ? Math.min(cw + 2, (width - 4 - cw) / (count - 1)) : 0;
+    Array.prototype.forEach.call(box.childNodes, function (card, i) {
+      card.style.marginLeft = i ? Math.round(gap - cw) + "px" : "0";
+    });
   }
 
   function renderTable(t) {
     var s = t.state;
     if (!s) return;
-    var felt = t.felt;
-    Array.prototype.slice.call(felt.querySelectorAll(".ch-seat, .ch-bet")).forEach(function (n) { felt.removeChild(n); });
+    var stage = t.stage;
+    var g = t.geometry || { kind: "desk", seats: "large", w: stage.clientWidth || 1000, h: stage.clientHeight || 560,
+      rx: 400, ry: 200, size: SEAT_SIZES.large };
+    Array.prototype.slice.call(stage.querySelectorAll(".ch-seat, .ch-bet")).forEach(function (n) { stage.removeChild(n); });
     var seated = isSeated(t);
     t.win.setAttribute("data-seated", seated ? "yes" : "no");
-    var l = t.layout || {};
-    var positions = core.seatPositions(s.Count, l.rx, l.ry, l.aspect);
+    // The player's own seat at the bottom centre, the others clockwise from it.
+    var positions = core.seatPositions(s.Count, g.rx / g.w * 100, g.ry / g.h * 100, g.w / g.h, seated);
     var seatOpacity = session ? parseFloat(session.SeatOpacity) : NaN;
     var emptyOpacity = session ? parseFloat(session.SeatEmptyOpacity) : NaN;
+    var stud = t.game === "stud" || t.game === "razz";
+    var places = positions.map(function (p) { return { x: p.x / 100 * g.w, y: p.y / 100 * g.h }; });
+    // The middle's box: as wide as the board, the total above it and the pots below.
+    var twice = s.Board2.some(Boolean);
+    var bw = twice ? Math.round(g.size.bw * 0.8) : g.size.bw, bh = twice ? Math.round(g.size.bh * 0.8) : g.size.bh;
+    var mw = (5 * bw + 20) * (twice ? 2 : 1) + (twice ? 26 : 0), mh = 22 + 6 + bh + 6 + 30;
+    var middleBox = { l: g.w / 2 - mw / 2, r: g.w / 2 + mw / 2, t: g.h / 2 - mh / 2, b: g.h / 2 + mh / 2 };
+    // A seat beside the middle (the sides of a narrow table) steps up or down, clear of it.
+    places.forEach(function (p) {
+      var hw = g.size.w / 2, hh = g.size.h / 2;
+      if (p.x + hw <= middleBox.l - 4 || p.x - hw >= middleBox.r + 4) return;
+      if (p.y + hh <= middleBox.t - 4 || p.y - hh >= middleBox.b + 4) return;
+      p.y = p.y < g.h / 2 ? Math.max(hh, middleBox.t - 4 - hh) : Math.min(g.h - hh, middleBox.b + 4 + hh);
+    });
+    var boxes = places.map(function (p) {
+      return { l: p.x - g.size.w / 2, r: p.x + g.size.w / 2, t: p.y - g.size.h / 2, b: p.y + g.size.h / 2 };
+    });
     s.Seats.forEach(function (seat, i) {
-      var pos = positions[i];
+      var x = places[i].x, y = places[i].y;
       var node = el("div", "ch-seat" + (seat.Empty ? " ch-seat-empty" : "") + (seat.Seat === seated ? " ch-seat-mine" : "") +
         (s.Turn === seat.Seat ? " ch-seat-turn" : ""));
       node.setAttribute("data-seat", String(seat.Seat));
-      node.style.left = pos.x + "%";
-      node.style.top = (pos.y + (l.low || 0)) + "%";
+      node.style.left = Math.round(x) + "px";
+      node.style.top = Math.round(y) + "px";
       var plate = el("div", "ch-seat-plate");
       var opacity = seat.Empty ? emptyOpacity : seatOpacity;
       if (opacity >= 0.05 && opacity <= 1) plate.style.opacity = String(seat.Empty ? Math.max(opacity, 0.6) : Math.max(opacity, 0.85));
       node.appendChild(plate);
       if (seat.Empty) {
-        node.appendChild(el("div", "ch-seat-number", String(seat.Seat)));
+        plate.appendChild(el("div", "ch-seat-number", String(seat.Seat)));
         if (!seated && !t.closed) {
           node.classList.add("ch-seat-open");
           node.title = T("TableMessageClick");
+          node.setAttribute("role", "button");
+          node.tabIndex = 0;
+          node.setAttribute("aria-label", T("TableMessageClick") + " (" + seat.Seat + ")");
           node.addEventListener("click", function () { requestSeat(t, seat.Seat); });
+          node.addEventListener("keydown", function (e) {
+            if (e.key === "Enter" || e.key === " ") {
+              e.preventDefault();
+              requestSeat(t, seat.Seat);
+            }
+          });
         }
       } else {
         var cards = el("div", "ch-seat-cards");
         var held = seat.Seat === seated ? core.ownCards(seat.Cards, (lastHand[t.key] || {}).cards, t.game) : seat.Cards;
-        var flopGame = t.game !== "stud" && t.game !== "razz";
-        // Smaller cards on a small table, so that they stay clear of the bets.
-        var small = t.felt.offsetHeight > 0 && t.felt.offsetHeight < 340;
         held.forEach(function (code, c) {
           if (!code) return;
-          var card = cards.appendChild(small ? cardNode(code, 29, 40) : cardNode(code, 36, 50));
+          var card = cards.appendChild(cardNode(code, g.size.cw, g.size.ch));
           card.setAttribute("data-hole", String(c + 1));
-          if (flopGame && seat.Mask && seat.Mask.charAt(5 + c) === "1") card.classList.add("ch-card-win");
+          if (!stud && seat.Mask && seat.Mask.charAt(5 + c) === "1") card.classList.add("ch-card-win");
         });
-        if (cards.childNodes.length > 2) cards.classList.add("ch-seat-cards-many");
+        spreadCards(cards, cards.childNodes.length, g.size.cw, g.size.w);
         node.appendChild(cards);
         var avatar = el("div", "ch-seat-avatar");
-        avatar.appendChild(avatarNode(seat.Avatar, 36));
-        node.appendChild(avatar);
-        node.appendChild(el("div", "ch-seat-name", seat.Player));
+        avatar.appendChild(avatarNode(seat.Avatar, g.seats === "large" ? 40 : 32));
+        plate.appendChild(avatar);
+        plate.appendChild(el("div", "ch-seat-name", seat.Player));
         var reserved = seat.Action === RESERVED_ACTION;
         if (reserved) node.classList.add("ch-seat-reserved");
-        node.appendChild(el("div", "ch-seat-chips", money(seat.Chips, t.primary)));
+        plate.appendChild(el("div", "ch-seat-chips", money(seat.Chips, t.primary)));
         var said = seat.Shown || actionText(seat.Action);
         if (seat.Won > 0) node.appendChild(el("div", "ch-seat-action ch-seat-won", "+" + money(seat.Won, t.primary)));
         else if (said) node.appendChild(el("div", "ch-seat-action", said));
         if (t.clock && t.clock.seat === seat.Seat) {
+          // The turn's clock: a ring round the avatar that empties over the turn, the seconds on it.
+          var svg = document.createElementNS("http://www.w3.org/2000/svg", "svg");
+          svg.setAttribute("class", "ch-seat-ring");
+          svg.setAttribute("viewBox", "0 0 60 60");
+          svg.setAttribute("aria-hidden", "true");
+          [["ch-ring-track", 0], ["ch-ring-left", 0]].forEach(function (r) {
+            var circle = document.createElementNS("http://www.w3.org/2000/svg", "circle");
+            circle.setAttribute("class", r[0]);
+            circle.setAttribute("cx", "30");
+            circle.setAttribute("cy", "30");
+            circle.setAttribute("r", "26");
+            circle.setAttribute("stroke-dasharray", String(RING));
+            circle.setAttribute("stroke-dashoffset", "0");
+            circle.setAttribute("transform", "rotate(-90 30 30)");
+            svg.appendChild(circle);
+          });
+          avatar.appendChild(svg);
           var left = Math.max(0, Math.ceil((t.clock.end - Date.now()) / 1000));
-          node.appendChild(el("div", "ch-seat-clock" + (left <= 5 ? " ch-seat-clock-low" : ""), String(left)));
+          plate.appendChild(el("div", "ch-seat-clock" + (left <= 5 ? " ch-seat-clock-low" : ""), String(left)));
         }
-        // The acting seat's time bank: the seconds it can still ask for.
-        if (s.Turn === seat.Seat && seat.Time > 0 && seat.Cards[0]) {
+        // The acting seat's time bank follows its clock: the seconds it can still ask for.
+        if (s.Turn === seat.Seat && seat.Time > 0 && seat.Cards[0] && !(t.clock && t.clock.bank)) {
           var bank = el("div", "ch-seat-bank", "+" + seat.Time + "s");
           bank.title = T("TableCaptionTime");
           node.appendChild(bank);
@@ -1301,76 +1529,71 @@ var cardhall = (function () {
         if (seat.Twice) {
           var twice = el("div", "ch-seat-twice", "2×");
           twice.title = T("TableCaptionRunTwice");
-          node.appendChild(twice);
+          plate.appendChild(twice);
         }
         if (s.Special === seat.Seat) node.classList.add("ch-seat-special");
         if (seat.Away) {
           var away = el("div", "ch-seat-away", seat.Away);
-          sprite(away.appendChild(el("span", "ch-icon")), "TableIcons", 12, 0, 16, 1, 14, 14);
-          node.appendChild(away);
+          sprite(away.insertBefore(el("span", "ch-icon"), away.firstChild), "TableIcons", 12, 0, 16, 1, 14, 14);
+          plate.appendChild(away);
+        }
+        // The dealer's button sits on its seat's plate, where it covers neither the stack nor a label.
+        if (s.Dealer === seat.Seat && !stud) {
+          node.classList.add("ch-seat-button");
+          plate.appendChild(el("div", "ch-dealer", "D"));
         }
         node.title = [seat.Player, seat.RealName, seat.Location].filter(Boolean).join(" · ");
       }
-      felt.appendChild(node);
+      stage.appendChild(node);
       // The seat's bet, between the seat and the middle.
       var bet = el("div", "ch-bet");
       bet.setAttribute("data-seat", String(seat.Seat));
-      // Seats below the middle hold their cards up towards it, so their bets lie further in.
-      bet.style.left = (50 + (pos.x - 50) * 0.58) + "%";
-      bet.style.top = (48 + (pos.y - 50) * (pos.y > 50 ? 0.3 : 0.52)) + "%";
+      var place = betPlace(g, x, y, boxes, middleBox);
+      bet.style.left = Math.round(place.x) + "px";
+      bet.style.top = Math.round(place.y) + "px";
       if (!seat.Empty && seat.Bet > 0) {
-        bet.appendChild(chipsNode(seat.Bet));
+        bet.appendChild(chipsNode(seat.Bet, g.seats !== "large"));
         bet.appendChild(el("span", "ch-bet-amount", money(seat.Bet, t.primary)));
       } else {
         bet.style.display = "none";
       }
-      felt.appendChild(bet);
+      stage.appendChild(bet);
     });
-    var dealer = felt.querySelector(".ch-dealer");
-    if (s.Dealer && !s.Seats[s.Dealer - 1].Empty) {
-      var d = positions[s.Dealer - 1];
-      dealer.style.display = "block";
-      dealer.style.left = (50 + (d.x - 50) * 0.72 + (d.y < 50 ? -4 : 4)) + "%";
-      dealer.style.top = (48 + (d.y - 50) * 0.66) + "%";
-    } else {
-      dealer.style.display = "none";
-    }
-    // The board: the winner's mask marks the cards of his hand; a second board of a hand run
-    // twice lies below the first.
+    // The board: the winner's mask marks the cards of his hand; a hand run twice lays its second
+    // board beside the first, smaller.
     var winMask = "";
     s.Seats.forEach(function (seat) { if (seat.Mask && !winMask) winMask = seat.Mask; });
-    var places = felt.querySelectorAll(".ch-board .ch-playcard");
-    var stud = t.game === "stud" || t.game === "razz";
-    // A hand run twice lays its two boards side by side, smaller on a small table.
-    var twice = s.Board2.some(Boolean);
-    var cw = twice && felt.offsetHeight > 0 && felt.offsetHeight < 400 ? 32 : 40, ch = cw === 32 ? 45 : 56;
-    felt.classList.toggle("ch-felt-twice", twice);
+    var middle = stage.querySelector(".ch-middle");
+    // As wide as the board(s): side pots wrap below each other rather than reach the seats.
+    middle.style.width = mw + "px";
+    var board = middle.querySelector(".ch-board:not(.ch-board2)");
+    board.textContent = "";
     s.Board.forEach(function (code, i) {
-      var fresh = cardNode(code, cw, ch);
+      var fresh = cardNode(code, bw, bh);
       fresh.setAttribute("data-board", String(i + 1));
       if (!stud && code && winMask.charAt(i) === "1") fresh.classList.add("ch-card-win");
-      places[i].parentNode.replaceChild(fresh, places[i]);
+      board.appendChild(fresh);
     });
-    var board = felt.querySelector(".ch-board");
-    var second = felt.querySelector(".ch-board2");
-    if (second) felt.removeChild(second);
     board.classList.toggle("ch-board-stud", stud && !s.Board.some(Boolean));
-    if (s.Board2.some(Boolean)) {
+    var second = middle.querySelector(".ch-board2");
+    if (second) second.parentNode.removeChild(second);
+    middle.classList.toggle("ch-middle-twice", twice);
+    if (twice) {
       second = el("div", "ch-board ch-board2");
-      s.Board2.forEach(function (code, i) { second.appendChild(cardNode(code, cw, ch)).setAttribute("data-board2", String(i + 1)); });
-      felt.appendChild(second);
+      s.Board2.forEach(function (code, i) { second.appendChild(cardNode(code, bw, bh)).setAttribute("data-board2", String(i + 1)); });
+      board.parentNode.insertBefore(second, board.nextSibling);
     }
-    var total = felt.querySelector(".ch-pot");
-    total.style.display = s.Total > 0 ? "flex" : "none";
+    var total = middle.querySelector(".ch-pot");
+    total.style.visibility = s.Total > 0 ? "visible" : "hidden";
     total.querySelector(".ch-pot-total").textContent = T("TableCaptionTotal") + ": " + money(s.Total, t.primary);
-    // The collected pots in the middle: the main pot and each side pot with its chips.
-    var pots = felt.querySelector(".ch-pots");
+    // The collected pots below the board: the main pot and each side pot with its chips.
+    var pots = middle.querySelector(".ch-pots");
     pots.textContent = "";
     s.Pots.forEach(function (amount, i) {
       if (!(amount > 0)) return;
       var pot = el("div", "ch-pot-stack");
       pot.setAttribute("data-pot", String(i + 1));
-      pot.appendChild(chipsNode(amount));
+      pot.appendChild(chipsNode(amount, g.seats !== "large"));
       pot.appendChild(el("span", "ch-bet-amount", money(amount, t.primary)));
       pots.appendChild(pot);
     });
@@ -1379,17 +1602,18 @@ var cardhall = (function () {
     foot.style.display = seated && s.Seats[seated - 1].Action !== RESERVED_ACTION ? "flex" : "none";
     var sitOut = t.win.querySelector("[data-action=sitout]").parentNode;
     sitOut.style.display = t.showSitOut ? "" : "none";
-    t.win.querySelector("[data-action=sitoutblind]").parentNode.style.display = t.showSitOut && t.game !== "stud" &&
-      t.game !== "razz" ? "" : "none";
+    t.win.querySelector("[data-action=sitoutblind]").parentNode.style.display = t.showSitOut && !stud ? "" : "none";
     t.win.querySelector("[data-action=straddle]").parentNode.style.display = t.straddleOk ? "" : "none";
     var twiceBox = t.win.querySelector("[data-action=runtwice]");
     twiceBox.parentNode.style.display = s.RunItTwice ? "" : "none";
     if (!seated) t.twiceWish = false;
     else if (s.Seats[seated - 1].Twice) t.twiceWish = true;
     twiceBox.checked = !!t.twiceWish;
-    felt.querySelector(".ch-straddle-live").style.display = s.StraddleLive ? "block" : "none";
+    stage.querySelector(".ch-straddle-live").style.display = s.StraddleLive ? "block" : "none";
+    renderWaitButton(t);
     renderOpenTables();
     renderActions(t);
+    drawClock(t);
   }
 
   // ------------------------------------------------------------------ the hand at the table
@@ -1408,6 +1632,24 @@ var cardhall = (function () {
     }
     return BUTTON_TEXTS[name] ? T(BUTTON_TEXTS[name]) : name;
   }
+
+  // A button's caption with its amount on a line of its own, so that no amount is ever cut.
+  function setCaption(button, t, name, amount) {
+    var text = buttonCaption(t, name, amount);
+    var shown = { Call: money((t.buttons || {}).Call, t.primary), Bring: money((t.buttons || {}).BringIn, t.primary),
+      Bet: money(amount, t.primary), Raise: money(amount, t.primary) }[name];
+    var at = shown ? text.lastIndexOf(shown) : -1;
+    button.textContent = "";
+    if (at < 0) {
+      button.appendChild(el("span", "ch-action-name", text));
+    } else {
+      button.appendChild(el("span", "ch-action-name", text.slice(0, at)));
+      button.appendChild(el("span", "ch-action-amount", shown));
+      if (at + shown.length < text.length) button.appendChild(el("span", "ch-action-name", text.slice(at + shown.length)));
+    }
+  }
+
+  var BUTTON_KEYS = { Fold: "F", Muck: "F", Call: "C", Check: "C", Bring: "C", Bet: "R", Raise: "R" };
 
   // A click on one of the hand's buttons: the table gets "Button" with the amount as a plain
   // number; the buttons go until the table sends new ones. Some answers also do what they say.
@@ -1444,10 +1686,17 @@ var cardhall = (function () {
       var amount = 0;
       if (name === "Bet" || name === "Raise") amount = i === 3 ? bounds.max : (sliding ? t.amount : bounds.min);
       var button = el("button", "ch-button ch-action-button" + (name === "Fold" || name === "Muck" ? " ch-action-fold" :
-        name === "Bet" || name === "Raise" ? " ch-action-raise" : ""), buttonCaption(t, name, amount));
+        name === "Bet" || name === "Raise" ? " ch-action-raise" : ""));
+      setCaption(button, t, name, amount);
       button.type = "button";
       button.setAttribute("data-button", String(i + 1));
       button.setAttribute("data-name", name);
+      // The key that does the same, shown beside the caption on a computer's screen.
+      if (BUTTON_KEYS[name] && i < 3) {
+        button.setAttribute("data-key", BUTTON_KEYS[name]);
+        button.setAttribute("aria-keyshortcuts", BUTTON_KEYS[name]);
+        button.title = T("KeyHint", buttonCaption(t, name, amount), BUTTON_KEYS[name]);
+      }
       button.addEventListener("click", function () {
         var now = name === "Bet" || name === "Raise" ? (i === 3 ? bounds.max : (sliding ? t.amount : bounds.min)) : 0;
         clickButton(t, name, now);
@@ -1463,6 +1712,7 @@ var cardhall = (function () {
     }
     var controls = area.querySelector(".ch-bet-controls");
     controls.style.display = sliding ? "flex" : "none";
+    if (!sliding) controls.querySelector(".ch-quick-amounts").textContent = "";
     if (sliding) {
       var slider = controls.querySelector(".ch-bet-slider");
       slider.max = String(core.sliderSteps(bounds));
@@ -1471,11 +1721,16 @@ var cardhall = (function () {
       if (document.activeElement !== input) input.value = core.amountText(t.amount);
       var quick = controls.querySelector(".ch-quick-amounts");
       quick.textContent = "";
-      core.quickAmounts(bounds).forEach(function (q) {
+      core.quickAmounts(bounds).forEach(function (q, n) {
         var text = q.key === "HalfPot" ? "½ " + T("TableButtonPot") : T(q.key, q.arg);
         var qb = el("button", "ch-button ch-quick", text);
         qb.type = "button";
         qb.setAttribute("data-amount", core.amountText(q.amount));
+        if (n < 5) {
+          qb.setAttribute("data-key", String(n + 1));
+          qb.setAttribute("aria-keyshortcuts", String(n + 1));
+          qb.title = T("KeyHint", text, String(n + 1));
+        }
         qb.addEventListener("click", function () { setAmount(t, q.amount); });
         quick.appendChild(qb);
       });
@@ -1525,6 +1780,8 @@ var cardhall = (function () {
   // hand run twice), then who won what. A hand that ends while it is open joins the list.
   function showReplay(t) {
     if (!t) return;
+    // The player's turn comes first: no replay over it.
+    if (t.buttons && (str(t.buttons.Button1) === "Fold" || str(t.buttons.Button1) === "Bring")) return;
     if (!t.replays.length) {
       showMessage(T("ReplayTitle"), T("MessageReplayNoHands"));
       return;
@@ -1632,7 +1889,7 @@ var cardhall = (function () {
 
   function updateRaiseCaption(t) {
     var button = t.win.querySelector(".ch-action-button[data-name=Raise], .ch-action-button[data-name=Bet]");
-    if (button) button.textContent = buttonCaption(t, button.getAttribute("data-name"), t.amount);
+    if (button && button.getAttribute("data-button") !== "4") setCaption(button, t, button.getAttribute("data-name"), t.amount);
   }
 
   function sliderMoved(t) {
@@ -1721,6 +1978,12 @@ var cardhall = (function () {
       if (e.key !== "Enter") return;
       var text = input.value.trim();
       if (!text) return;
+      if (!player) {
+        // The server takes no chat from a guest: say so where the line would have shown.
+        var t = tables[key];
+        if (t) addTableLine(t, "chat", { Player: "", Text: T("MessageChatLogin"), Notice: true });
+        return;
+      }
       send("Chat", { Table: str(p.Table), Type: str(p.Type), Text: text });
       input.value = "";
     });
@@ -1735,7 +1998,9 @@ var cardhall = (function () {
       var name = str(p.Player);
       var note = notes.notes[name.toLowerCase()];
       if (note && note.Chat === "No") return;
-      if (name) {
+      if (p.Notice) {
+        line.classList.add("ch-log-notice");
+      } else if (name) {
         var who = el("span", "ch-chat-player", name + ": ");
         // The room's colours are chosen for a light chat box; on the table's dark panel only the
         // light ones are kept.
@@ -1890,26 +2155,116 @@ var cardhall = (function () {
     if (t && t.key !== shownTable) showTable(t.key);
   }
 
+  // Added chips: the table tops a stack up to its minimum or its maximum buy-in ("Min", "Max"), or
+  // adds the amount typed (never past the maximum, never to a stack below the minimum). The dialog
+  // shows what that means in chips from this stack, and the account's balance they come from.
+  function addChipsRange(t) {
+    var row = ring.rows[t.name] || {};
+    var seated = isSeated(t);
+    var chips = seated && t.state ? t.state.Seats[seated - 1].Chips : 0;
+    var chip = core.snapToChip(t.open.MinChip, 0) || 0.01;
+    var tableMin = Number(row.BuyinMin) || 0, tableMax = Number(row.BuyinMax) || 0;
+    var balance = account.balance ? Number(account.balance[t.primary ? "Available" : "Available2"]) || 0 : null;
+    var most = Math.max(0, tableMax - chips);
+    if (balance !== null) most = Math.min(most, Math.floor(balance / chip + 1e-9) * chip);
+    return { known: tableMax > 0, chips: chips, chip: chip, tableMin: tableMin, tableMax: tableMax, balance: balance,
+      least: Math.max(chip, tableMin - chips), most: core.snapToChip(most, chip) };
+  }
+
   function showAddChips(t) {
+    if (!t) return;
+    if (player) send("Balance", {});
+    var r = addChipsRange(t);
     openDialog("addchips", T("ChipsTitle"), function (d) {
+      if (r.known) {
+        var figures = el("div", "ch-buyin-figures");
+        [["ChipsMin", "Min", Math.max(0, r.tableMin - r.chips), r.tableMin], ["ChipsMax", "Max", r.most, r.tableMax]].forEach(function (f) {
+          var b = el("button", "ch-buyin-pick", "");
+          b.type = "button";
+          b.setAttribute("data-pick", f[1]);
+          b.appendChild(el("span", "ch-buyin-label", T(f[0])));
+          b.appendChild(el("span", "ch-buyin-value", "+" + money(f[2], t.primary)));
+          b.appendChild(el("span", "ch-buyin-label", "= " + money(f[3], t.primary)));
+          b.addEventListener("click", function () {
+            d.fields.pick.value = f[1];
+            d.fields.amount.value = "";
+          });
+          figures.appendChild(b);
+        });
+        d.body.appendChild(figures);
+        d.body.appendChild(el("div", "ch-buyin-note", r.most > 0 ? T("ChipsRange", money(r.least, t.primary),
+          money(r.most, t.primary), money(r.tableMin, t.primary), money(r.tableMax, t.primary)) : T("ChipsFull")));
+      }
       field(d, "pick", T("ChipsTitle"), "select", "Max", [["Min", T("ChipsMin")], ["Max", T("ChipsMax")], ["Other", T("ChipsOther")]]);
       var amount = field(d, "amount", T("ChipsOther"), "text", "", { maxLength: 16 });
       amount.inputMode = "decimal";
       amount.addEventListener("input", function () { d.fields.pick.value = "Other"; });
       field(d, "auto", T("ChipsAuto"), "checkbox", false);
+      if (r.balance !== null) d.body.appendChild(el("div", "ch-buyin-balance", T("BuyInBalance", money(r.balance, t.primary))));
     }, [{ text: T("DialogOK"), primary: true, id: "ok", action: function (d) {
       var pick = value(d, "pick");
       var amount = pick;
       if (pick === "Other") {
-        var checked = core.checkAmount(value(d, "amount"), 0.01, 1e12);
+        var checked = core.checkAmount(value(d, "amount"), r.known ? r.least : 0.01, r.known && r.most > 0 ? r.most : 1e12);
         if (!checked.ok) {
-          d.showError(T("ChipsInvalid"));
+          d.showError(checked.error === "min" ? T("ChipsMin") + ": " + money(r.least, t.primary) :
+            checked.error === "max" ? T("ChipsMax") + ": " + money(r.most, t.primary) : T("ChipsInvalid"));
           return false;
         }
-        amount = String(checked.amount);
+        amount = core.amountText(core.snapToChip(checked.amount, r.chip));
       }
       send("AddChips", { Table: t.name, Type: t.type, Amount: amount, AutoRebuy: value(d, "auto") ? "Yes" : "No" });
     } }, { text: T("DialogCancel") }]);
+  }
+
+  // The Add Chips control called for (a message of the table to a seat short of chips).
+  function markAddChips(t) {
+    var b = t.win.querySelector("[data-action=addchips]");
+    if (!b) return;
+    b.classList.remove("ch-attention");
+    void b.offsetWidth;
+    b.classList.add("ch-attention");
+  }
+
+  // The waiting list of a cash table, from the lobby or from the table's window: joined when the
+  // player is not on it, left when he is.
+  function isWaiting(name) {
+    return tablesWaiting.map(str).indexOf("R" + name) >= 0;
+  }
+
+  function toggleWaiting(name) {
+    if (!player) {
+      showLogin("", "");
+      return;
+    }
+    var waiting = isWaiting(name);
+    var t = tables[core.tableKey(name, "R")];
+    var row = ring.rows[name];
+    var password = t ? t.password : "";
+    if (!waiting && !password && row && /^Yes/.test(str(row.Password))) {
+      askPassword(name, function (pw) {
+        if (t) t.password = pw;
+        send("Register", { Table: name, Type: "R", Password: pw });
+      }, false);
+      return;
+    }
+    send(waiting ? "Unregister" : "Register", { Table: name, Type: "R", Password: password || "" });
+  }
+
+  // Who may join: a player not seated at a table that is full, or who is on its list already.
+  function waitingOffered(name, seated) {
+    var row = ring.rows[name];
+    if (!player || seated) return false;
+    if (isWaiting(name)) return true;
+    return !!row && Number(row.Seats) > 0 && Number(row.Players) >= Number(row.Seats);
+  }
+
+  function renderWaitButton(t) {
+    var b = t.win.querySelector(".ch-table-wait");
+    if (!b) return;
+    var offered = waitingOffered(t.name, isSeated(t)) && !t.closed;
+    b.style.display = offered ? "" : "none";
+    b.textContent = T(isWaiting(t.name) ? "LobbyButtonRingUnjoin" : "LobbyButtonRingJoin");
   }
 
   function showTableInfo(t) {
@@ -2004,7 +2359,9 @@ var cardhall = (function () {
     var avatar = document.getElementById("player_avatar");
     if (!avatar) return;
     avatar.textContent = "";
-    avatar.appendChild(avatarNode(player ? account.Avatar : 1, 48));
+    // A guest has no avatar yet: the strip of avatars waits for a login.
+    if (player) avatar.appendChild(avatarNode(account.Avatar, 48));
+    avatar.classList.toggle("ch-avatar-guest", !player);
     $("#player_name").text(player || T("LobbyMenuAccountLogin"));
     var note = player ? [str(account.RealName), str(account.Location)].filter(Boolean).join(", ") :
       session && yes(session.NewAccounts) ? T("LobbyMenuAccountCreate") : "";
@@ -2047,13 +2404,23 @@ var cardhall = (function () {
     return b;
   }
 
+  // Each sound is fetched once (its URL carries the sounds' checksum, so the browser keeps it) and
+  // played again from the same element; one still playing gets a copy for the overlap.
+  var soundFiles = {};
+  var soundType = "";
   function playSound(name) {
     if (muted) return;
     soundLog.push(name);
     if (soundLog.length > 100) soundLog.shift();
     try {
-      var probe = new Audio();
-      var audio = new Audio("Sound?Name=" + name + (probe.canPlayType("audio/ogg") ? ".ogg" : ".mp3"));
+      if (!soundType) soundType = new Audio().canPlayType("audio/ogg") ? ".ogg" : ".mp3";
+      var audio = soundFiles[name];
+      if (!audio) {
+        audio = soundFiles[name] = new Audio(soundUrl(name + soundType));
+        audio.preload = "auto";
+      }
+      if (!audio.paused && !audio.ended) audio = audio.cloneNode();
+      else audio.currentTime = 0;
       audio.volume = 0.5;
       var played = audio.play();
       if (played && played.catch) played.catch(function () {});
@@ -2114,6 +2481,7 @@ var cardhall = (function () {
     head.textContent = "";
     columns.forEach(function (c) {
       var th = el("th", (c.num ? "ch-num" : "") + (c.name ? " ch-col-name" : ""), c.title);
+      th.setAttribute("data-col", c.key);
       if (order.key === c.key) th.setAttribute("data-sort", order.desc ? "desc" : "asc");
       th.addEventListener("click", function () {
         sort[tab] = { key: c.key, desc: order.key === c.key ? !order.desc : false };
@@ -2127,12 +2495,20 @@ var cardhall = (function () {
       return sortColumn.num && v !== "" && !isNaN(Number(v)) ? Number(v) : v;
     };
     var rows = core.sortRows(currentRows(), key, order.desc);
+    var focused = document.activeElement && document.activeElement.parentNode === body ?
+      document.activeElement.getAttribute("data-id") : null;
     body.textContent = "";
-    rows.forEach(function (r) {
+    var chosen = rows.some(function (r) { return selected[tab] === str(r.ID); });
+    rows.forEach(function (r, n) {
       var tr = el("tr");
       tr.setAttribute("data-id", str(r.ID));
+      // One stop in the tab order for the grid: the selected row (or the first); the arrow keys
+      // move along the rows, Enter opens one.
+      tr.tabIndex = (chosen ? selected[tab] === str(r.ID) : n === 0) ? 0 : -1;
+      tr.setAttribute("aria-selected", selected[tab] === str(r.ID) ? "true" : "false");
       columns.forEach(function (c) {
         var td = tr.appendChild(el("td", c.num ? "ch-num" : (c.name ? "ch-col-name" : ""), c.value(r)));
+        td.setAttribute("data-col", c.key);
         // A table or tournament behind a password carries the lock.
         if (c.name && /^Yes/.test(str(r.Password))) {
           var lock = el("span", "ch-lock");
@@ -2141,21 +2517,49 @@ var cardhall = (function () {
         }
       });
       if (selected[tab] === str(r.ID)) tr.classList.add("ch-selected");
-      tr.addEventListener("click", function () {
-        $("#games_body tr").removeClass("ch-selected");
-        tr.classList.add("ch-selected");
-        selected[tab] = str(r.ID);
-        renderLobbyActions();
-        if (tab === "ring") selectRing(str(r.ID));
-      });
+      tr.addEventListener("click", function () { chooseRow(tr); });
       tr.addEventListener("dblclick", function () {
         if (tab === "ring") openRingTable(str(r.ID));
       });
+      tr.addEventListener("keydown", function (e) {
+        var to = null;
+        if (e.key === "ArrowDown") to = tr.nextSibling;
+        else if (e.key === "ArrowUp") to = tr.previousSibling;
+        else if (e.key === "Home") to = body.firstChild;
+        else if (e.key === "End") to = body.lastChild;
+        else if (e.key === "Enter" || e.key === " ") {
+          e.preventDefault();
+          chooseRow(tr);
+          if (tab === "ring") openRingTable(str(r.ID));
+          return;
+        }
+        if (!to) return;
+        e.preventDefault();
+        chooseRow(to);
+        to.focus();
+      });
       body.appendChild(tr);
+      if (focused === str(r.ID)) tr.focus();
     });
     var message = document.getElementById("games_message");
     if (message) message.style.display = rows.length ? "none" : "flex";
+    // An empty grid says so once the lobby is there.
+    if (!rows.length && state === "open") {
+      $("#games_message_text").text(T(tab === "ring" ? "GridEmptyRing" : tab === "sitandgo" ? "GridEmptySitAndGo" : "GridEmptyTournaments"));
+    }
     renderLobbyActions();
+  }
+
+  function chooseRow(tr) {
+    var body = document.getElementById("games_body");
+    Array.prototype.forEach.call(body.childNodes, function (row) {
+      row.classList.toggle("ch-selected", row === tr);
+      row.tabIndex = row === tr ? 0 : -1;
+      row.setAttribute("aria-selected", row === tr ? "true" : "false");
+    });
+    selected[tab] = tr.getAttribute("data-id");
+    renderLobbyActions();
+    if (tab === "ring") selectRing(selected[tab]);
   }
 
   // The players of the cash game selected in the lobby ("GameSelected" asks the server for its
@@ -2207,6 +2611,13 @@ var cardhall = (function () {
   function renderLobbyActions() {
     var id = tab === "ring" && ring.rows[selected.ring] ? selected.ring : "";
     $("#observe_button, #info_button").prop("disabled", !id || state !== "open");
+    var open = tables[core.tableKey(id, "R")];
+    var wait = document.getElementById("wait_button");
+    if (wait) {
+      var offered = !!id && state === "open" && waitingOffered(id, open ? isSeated(open) : tablesSitting.map(str).indexOf("R" + id) >= 0);
+      wait.style.display = offered ? "" : "none";
+      wait.textContent = T(isWaiting(id) ? "LobbyButtonRingUnjoin" : "LobbyButtonRingJoin");
+    }
     renderTableCard();
   }
 
@@ -2611,6 +3022,14 @@ var cardhall = (function () {
   function menuEntries() {
     var s = session || {};
     var entries = [];
+    // Upright, the header keeps room for the account only: its other buttons are here.
+    if ($("#lobby").attr("data-layout") === "tall") {
+      if (player || yes(s.Lurking)) {
+        entries.push(["LobbyMenuHelpNews", function () { send("News", {}); }]);
+        entries.push(["LobbyMenuHelpFAQ", function () { send("FAQ", {}); }]);
+      }
+      entries.push(["LobbyButtonSearch", showSearch]);
+    }
     if (!player) {
       entries.push(["LobbyMenuAccountLogin", function () { showLogin("", ""); }]);
       if (yes(s.NewAccounts)) entries.push(["LobbyMenuAccountCreate", function () { showAccount(true); }]);
@@ -2667,10 +3086,6 @@ var cardhall = (function () {
     client.style.fontFamily = str(params.fontFamily);
     client.style.fontSize = str(params.fontNormal);
     var lobby = document.getElementById("lobby");
-    lobby.style.minWidth = Math.max(0, (params.minWidth | 0) - 24) + "px";
-    // The lobby fits a 960 x 540 screen and a phone in landscape at the page's 960-pixel viewport,
-    // whatever taller minimum the site names for its table windows.
-    lobby.style.minHeight = Math.min(400, Math.max(0, (params.minHeight | 0) - 24)) + "px";
     var radius = str(params.buttonRadius);
     if (radius && radius !== "0px") lobby.style.setProperty("--ch-button-radius", radius);
     if (params.sitAndGoTab !== "Yes") $("#sitandgo_tab").remove();
@@ -2689,9 +3104,52 @@ var cardhall = (function () {
     $("#fullscreen_button").text(str(fullscreen ? params.connectReg : params.connectFull));
   }
 
+  // The lobby's layout follows the window as the table's does: a phone gets its own, upright or
+  // sideways, instead of a notice asking it to turn.
   function checkOrientation() {
-    var portrait = "ontouchstart" in window && window.innerHeight > window.innerWidth;
-    $("#lobby").toggleClass("ch-portrait", portrait);
+    var lobby = document.getElementById("lobby");
+    if (!lobby) return;
+    var kind = tableLayoutOf(window.innerWidth, window.innerHeight);
+    lobby.setAttribute("data-layout", kind);
+    // The site's smallest window holds for computers; a phone has the size it has. The lobby fits
+    // a 960 x 540 screen whatever taller minimum the site names for its table windows.
+    lobby.style.minWidth = kind === "desk" ? Math.max(0, (params.minWidth | 0) - 24) + "px" : "0";
+    lobby.style.minHeight = kind === "desk" ? Math.min(400, Math.max(0, (params.minHeight | 0) - 24)) + "px" : "0";
+  }
+
+  // A phone or tablet lays the page out at its own width (the page's 960-pixel viewport would shrink
+  // every text and button below what a finger and an eye can use).
+  function fitViewport() {
+    var meta = document.getElementById("viewport");
+    var touch = window.matchMedia && window.matchMedia("(pointer: coarse)").matches;
+    if (meta && touch) meta.setAttribute("content", "width=device-width, initial-scale=1");
+  }
+
+  // The hand's keys, at the table shown and with no dialog over it: F, C, R and 1 to 5 (see
+  // core.hotkey); the arrows up and down move the bet slider by one of its steps. Keys typed into a
+  // field are the field's.
+  function tableKeys(e) {
+    var t = tables[shownTable];
+    if (!t || Object.keys(openDialogs).length || e.ctrlKey || e.metaKey || e.altKey) return;
+    var target = e.target;
+    var typing = target && (target.tagName === "INPUT" && target.type !== "checkbox" && target.type !== "range" ||
+      target.tagName === "TEXTAREA" || target.tagName === "SELECT");
+    if (typing) return;
+    if ((e.key === "ArrowUp" || e.key === "ArrowDown") && t.bounds && !t.bounds.fixed && target.type !== "range") {
+      var slider = t.win.querySelector(".ch-bet-slider");
+      if (!slider || slider.offsetParent === null) return;
+      e.preventDefault();
+      slider.value = String(Math.min(Number(slider.max), Math.max(0, Number(slider.value) + (e.key === "ArrowUp" ? 1 : -1))));
+      sliderMoved(t);
+      return;
+    }
+    var what = core.hotkey(e.key, t.buttons);
+    if (!what) return;
+    var b = typeof what === "string" ? t.win.querySelector(".ch-action-button[data-name=\"" + what + "\"]") :
+      t.win.querySelectorAll(".ch-quick")[what.quick];
+    if (!b || b.disabled || b.offsetParent === null) return;
+    e.preventDefault();
+    b.click();
   }
 
   function bind() {
@@ -2718,6 +3176,11 @@ var cardhall = (function () {
     $("#faq_button").on("click", function () { send("FAQ", {}); });
     $("#search_button").on("click", showSearch);
     $("#observe_button").on("click", function () { openRingTable(selectedRing()); });
+    $("#wait_button").on("click", function () {
+      var id = selectedRing();
+      if (id) toggleWaiting(id);
+    });
+    document.addEventListener("keydown", tableKeys);
     $("#info_button").on("click", function () {
       var id = selectedRing();
       if (id) send("TableInfo", { Table: id, Type: "R" });
@@ -2736,9 +3199,17 @@ var cardhall = (function () {
       checkOrientation();
       if (shownTable) layoutTable(tables[shownTable]);
     });
+    // A screen turned round changes the window's size a moment later.
+    window.addEventListener("orientationchange", function () {
+      setTimeout(function () {
+        checkOrientation();
+        if (shownTable) layoutTable(tables[shownTable]);
+      }, 200);
+    });
   }
 
   function start() {
+    fitViewport();
     var fullscreen = document.getElementById("fullscreen_button");
     if (fullscreen) fullscreen.parentNode.insertBefore(soundSwitch(), fullscreen);
     showPanels();
@@ -2767,13 +3238,14 @@ var cardhall = (function () {
       lastHand: function () { return lastHand; },
       logins: function () { return logins.rows.slice(); },
       dropSocket: function () { if (socket) socket.close(3001); },
+      reconnecting: function () { return reconnectTimer !== null || socket !== null; },
       tables: function () {
         var out = {};
         Object.keys(tables).forEach(function (k) {
           var t = tables[k];
           out[k] = { name: t.name, seated: isSeated(t), state: t.state, info: t.info, buttons: t.buttons, bounds: t.bounds,
             amount: t.amount, nextCall: t.nextCall, clock: t.clock, game: t.game, choice: t.choice,
-            replays: t.replays.length, straddleOk: t.straddleOk };
+            replays: t.replays.length, straddleOk: t.straddleOk, layout: t.geometry ? t.geometry.kind : "", cap: t.cap };
         });
         return out;
       },

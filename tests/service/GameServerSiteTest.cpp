@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -187,6 +188,90 @@ TEST(GameServerSite, AutoStartServesThePageTheClientFilesAndTheMedia) {
 
   EXPECT_EQ(site.Server().Stop(), 0) << site.Server().Stderr();
   EXPECT_NE(site.Server().Stderr().find("|System|Game server stopped"), std::string::npos);
+}
+
+// The bytes of a gzip stream, or "<bad gzip>".
+std::string Gunzip(const std::string& packed) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return "<bad gzip>";
+  std::string out;
+  char buffer[65536];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  z.avail_in = static_cast<uInt>(packed.size());
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - z.avail_out);
+  }
+  inflateEnd(&z);
+  return rc == Z_STREAM_END ? out : "<bad gzip>";
+}
+
+// Text goes gzipped to a client that takes it; a URL that carries the file's version (the links'
+// checksum of the registry, or the file's own) may be kept a year, any other is asked again.
+TEST(GameServerSite, TextGoesGzippedAndVersionedUrlsAreKeptAYear) {
+  Site site;
+  ASSERT_TRUE(site.Start(kOnline)) << site.Server().Stderr();
+  const std::string gzip = "Accept-Encoding: gzip, deflate, br\r\n";
+  const TestHttpResponse plainPage = site.Get("/");
+  const TestHttpResponse packedPage = site.Get("/", gzip);
+  EXPECT_EQ(plainPage.Header("Content-Encoding"), "");
+  EXPECT_EQ(packedPage.Header("Content-Encoding"), "gzip");
+  EXPECT_EQ(packedPage.Header("Vary"), "Accept-Encoding");
+  EXPECT_EQ(Gunzip(packedPage.Body), plainPage.Body);
+  EXPECT_LT(packedPage.Body.size(), plainPage.Body.size() / 2);
+  EXPECT_EQ(packedPage.Header("Cache-Control"), "no-cache, no-store, must-revalidate") << "the page is built anew";
+
+  // The links of the page, as the browser reads them ("&amp;" in attributes), and the loader.
+  const std::string script = "Source?Name=PokerMinJs&amp;Ver=7.33&amp;Crc=";
+  const size_t at = plainPage.Body.find(script);
+  ASSERT_NE(at, std::string::npos);
+  const std::string crc = plainPage.Body.substr(at + script.size(), 8);
+  EXPECT_EQ(plainPage.Body.find("ClientHtm&amp;"), std::string::npos) << "the script's link is not an attribute";
+  const std::string year = "public, max-age=31536000, immutable";
+  struct Case {
+    std::string target, headers, encoding, cache;
+  } cases[] = {
+      {"/Source?Name=PokerMinJs&Ver=7.33&Crc=" + crc, gzip, "gzip", year},
+      {"/Source?Name=PokerMinCss&Ver=7.33&Crc=" + crc, gzip, "gzip", year},
+      {"/Source?Name=ClientHtm&Ver=7.33&Crc=" + crc, "Accept-Encoding: gzip;q=0.5\r\n", "gzip", year},
+      {"/Source?Name=PokerMinJs&Ver=7.33&Crc=" + crc, "Accept-Encoding: gzip;q=0, *\r\n", "", year},
+      {"/Source?Name=PokerMinJs&Ver=7.33&Crc=" + crc, "", "", year},
+      {"/Source?Name=PokerMinJs&Ver=7.33&Crc=00000000", gzip, "gzip", "no-cache"},
+      {"/Source?Name=Manifest", "Accept-Encoding: *\r\n", "gzip", "no-cache"},
+      {"/Image?Name=Cards1", gzip, "", "no-cache"},
+      {"/Image?Name=Cards1&Crc=12345678", gzip, "", "no-cache"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " " + c.headers);
+    const TestHttpResponse r = site.Get(c.target, c.headers);
+    ASSERT_EQ(r.Status, 200);
+    EXPECT_EQ(r.Header("Content-Encoding"), c.encoding);
+    EXPECT_EQ(r.Header("Cache-Control"), c.cache);
+    const std::string bytes = c.encoding.empty() ? r.Body : Gunzip(r.Body);
+    EXPECT_EQ(r.Header("Content-Length"), std::to_string(r.Body.size()));
+    if (c.target.find("PokerMinJs") != std::string::npos) {
+      EXPECT_NE(bytes.find("function poker()"), std::string::npos);
+    }
+  }
+  // Images and sounds: by their registry's checksum (the one the session tells the client), by
+  // their own, and the table graphic by its name.
+  const std::string table = SourceFile("resources/media/images/DXTable.png");
+  const std::string cards = SourceFile("resources/media/images/Cards1.png");
+  for (const std::string& target : {"/Image?Name=Table" + Hex8Text(Crc32(table)), "/Image?Name=Cards1&Crc=" + Hex8Text(Crc32(cards))}) {
+    const TestHttpResponse r = site.Get(target, gzip);
+    EXPECT_EQ(r.Header("Cache-Control"), year) << target;
+    EXPECT_EQ(r.Header("Content-Encoding"), "") << "images are compressed already";
+  }
+  // A conditional request keeps the same rule.
+  const TestHttpResponse first = site.Get("/Source?Name=PokerMinJs&Ver=7.33&Crc=" + crc, gzip);
+  const TestHttpResponse again =
+      site.Get("/Source?Name=PokerMinJs&Ver=7.33&Crc=" + crc, gzip + "If-Modified-Since: " + first.Header("Last-Modified") + "\r\n");
+  EXPECT_EQ(again.Status, 304);
+  EXPECT_EQ(again.Header("Cache-Control"), year);
+  EXPECT_EQ(site.Server().Stop(), 0);
 }
 
 TEST(GameServerSite, TheApiPathAndTheAvatarRouteAnswerClearly) {

@@ -100,7 +100,8 @@ TEST(ClientPage, LinksPanelsAndTheOrderOfItsLines) {
   EXPECT_TRUE(HasLine(page, "      params.minWidth = 800;"));
   EXPECT_TRUE(HasLine(page, "      params.connectMsg = \"Connecting ...\";"));
   EXPECT_TRUE(HasLine(page, "      pset.Deck = \"1\";"));
-  EXPECT_TRUE(HasLine(page, "    <script>$(window).on(\"load\", function(){$(\"#client_div\").load(\"Source?Name=ClientHtm&amp;Ver=7.33&amp;Crc=" +
+  // Inside a script "&amp;" would stay in the URL: there the separator is "&".
+  EXPECT_TRUE(HasLine(page, "    <script>$(window).on(\"load\", function(){$(\"#client_div\").load(\"Source?Name=ClientHtm&Ver=7.33&Crc=" +
                                 crc + "\", poker);});</script>"));
   EXPECT_EQ(page.substr(page.size() - 18), "  </body>\r\n</html>");
   // params before pset, jQuery before the client script, the script block before them.

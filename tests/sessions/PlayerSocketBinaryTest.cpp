@@ -40,10 +40,8 @@ TEST_F(PlayerSocketBinary, OfflineThePlayerUpgradeIsClosedAndTheConsoleOneAnswer
   EXPECT_EQ("s3pPLMBiTxaQ9kYGzzhZRbK+xOo=", r.Header("Sec-WebSocket-Accept"));
   EXPECT_EQ("websocket", r.Header("Upgrade"));
   EXPECT_EQ("Upgrade", r.Header("Connection"));
-  // The console is not built yet: it closes normally.
-  ASSERT_TRUE(admin.WaitClosed());
-  ASSERT_EQ(1u, admin.Received().size());
-  EXPECT_EQ(1000, admin.Received()[0].CloseCode());
+  // The console's connection stays open for its login, game server or not.
+  EXPECT_FALSE(admin.WaitClosed(1500));
 
   // A player upgrade while the game server is stopped: closed without a byte.
   TestWsClient player;
@@ -53,7 +51,8 @@ TEST_F(PlayerSocketBinary, OfflineThePlayerUpgradeIsClosedAndTheConsoleOneAnswer
 
   // The independent client agrees on the handshake.
   const std::string url = "ws://127.0.0.1:" + std::to_string(ws);
-  EXPECT_EQ((std::vector<std::string>{"OPEN", "CLOSE 1000"}), Probe({url + "/admin", "--origin", "http://127.0.0.1"}));
+  EXPECT_EQ((std::vector<std::string>{"OPEN", "TIMEOUT"}),
+            Probe({url + "/admin", "--origin", "http://127.0.0.1", "--timeout", "1.5"}));
   std::vector<std::string> refused = Probe({url + "/", "--origin", "http://127.0.0.1"});
   ASSERT_EQ(1u, refused.size());
   EXPECT_EQ(0u, refused[0].rfind("ERROR", 0)) << refused[0];

@@ -234,17 +234,17 @@ class Browser:
         return errors
 
 
-def open_room(prefix, settings, players, games=(), add_games=None):
+def open_room(prefix, settings, players, games=(), add_games=None, speed=client_page_test.GAME_SPEED):
     """A room for a browser test class: a machine root whose first start writes System.db with
     `settings`, then players (and games, through `add_games`) written while it is stopped, and
     the server started again on them. Returns the root and the running server."""
     root = tempfile.mkdtemp(prefix=prefix)
-    first = client_page_test.Server(root, settings)
+    first = client_page_test.Server(root, settings, speed=speed)
     first.stop()
     add_players(first.data, players)
     if add_games:
         add_games(first.data, games)
-    return root, client_page_test.Server(root, {})
+    return root, client_page_test.Server(root, {}, speed=speed)
 
 
 def close_room(server, root, *closers):
@@ -326,6 +326,9 @@ class ClientBrowser(unittest.TestCase):
         a.click('#games_grid th:nth-child(6)')
         self.assertEqual(a.js(ids), ['Beta', 'alpha'])
         a.js("cardhall.receive(JSON.stringify({Command: 'RingGameLobby', Clear: 'Yes', Count: 0}));")
+        self.assertEqual(a.js("return [document.getElementById('games_message').style.display,"
+                              " document.getElementById('games_message_text').textContent];"),
+                         ['flex', 'No cash tables are open at the moment'], 'an empty grid says so')
 
     def test_2_hole_cards_unmask_in_the_page_with_the_servers_known_answers(self):
         a = self.a
@@ -540,8 +543,12 @@ class ClientBrowser(unittest.TestCase):
                          'Connection terminated by <b>the house</b>')
         self.assertEqual(a.js("return document.querySelector('#dialog_layer .ch-markup').textContent;"),
                          'Connection terminated by the house')
-        time.sleep(2)  # a reconnect would have started by now
-        self.assertEqual(a.js('return cardhall.state();'), 'closed')
+        # Another notice goes into the same dialog: one dialog however many come.
+        a.js("cardhall.receive(JSON.stringify({Command: 'Message', Text: 'Logged in elsewhere', Disconnect: 'Yes'}));")
+        self.assertEqual(a.js("return Array.prototype.map.call(document.querySelectorAll('#dialog_layer .ch-dialog'),"
+                              " function (d) { return d.querySelector('.ch-markup').textContent; });"), ['Logged in elsewhere'])
+        # A drop goes through "reconnecting" with a timer set: here neither, and no new socket.
+        self.assertEqual(a.js('return [cardhall.state(), cardhall.test.reconnecting()];'), ['closed', False])
         # The retry button starts a fresh session.
         a.js("document.querySelectorAll('#dialog_layer .ch-dialog .ch-button').forEach(function (b) { b.click(); });")
         a.click('#reconnect_button')

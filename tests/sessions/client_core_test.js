@@ -275,6 +275,19 @@ test("seat places go clockwise round the oval from the top and stay inside the t
   assert.ok(Math.min(...gaps) > 0.8 * Math.max(...gaps), JSON.stringify(gaps));
   assert.ok(Math.max(...p.map((q) => q.x)) > 100, "the oval may reach past the felt into the stage");
   assert.equal(Math.min(...p.map((q) => q.y)) >= 50 - 41 - 0.1, true);
+  // The player's own seat turns to the bottom centre; the others follow clockwise at the same places
+  // the table has, whatever the seat.
+  for (let n = 2; n <= core.MAX_SEATS; n++) {
+    for (let mine = 1; mine <= n; mine++) {
+      const turned = core.seatPositions(n, 47, 45, 16 / 9, mine);
+      assert.deepEqual(turned[mine - 1], { x: 50, y: 95 }, n + " seats, seat " + mine);
+      const next = turned[mine % n];
+      if (n > 2) assert.ok(next.x < 50, "the next seat clockwise is left of the player's");
+      const places = (list) => list.map((q) => q.x + "," + q.y).sort().join(" ");
+      assert.equal(places(turned), places(core.seatPositions(n, 47, 45, 16 / 9, 1)), "one set of places");
+    }
+  }
+  assert.deepEqual(core.seatPositions(6, 47, 45, 16 / 9, 0), core.seatPositions(6, 47, 45, 16 / 9), "no seat: as drawn for a watcher");
 });
 
 test("bet chips add up to the bet, largest first", () => {
@@ -339,6 +352,8 @@ test("the table view reads only members the packet catalogue describes, and send
     Dealer: ["Table", "Type", "Dealer"],
     SitOut: ["Table", "Type", "Show"],
     BadPassword: ["Table", "Type", "Local"],
+    TableCapBanner: ["Table", "Type", "Cap"],
+    TablesWaiting: ["Tables"],
     Table: ["Table", "Type", "State"]
   };
   for (const [id, names] of Object.entries(read)) {
@@ -354,11 +369,14 @@ test("the table view reads only members the packet catalogue describes, and send
     RSVP: { Table: "Open", Type: "R", BuyIn: "100", AutoRebuy: "No" },
     LeaveSeat: { Table: "Open", Type: "R" },
     AddChips: { Table: "Open", Type: "R", Amount: "Max", AutoRebuy: "No" },
+    Register: { Table: "Open", Type: "R", Password: "" },
+    Unregister: { Table: "Open", Type: "R", Password: "" },
     SitOut: { Table: "Open", Type: "R", Box: "SitHand", Checked: "Yes" }
   };
   for (const [id, fields] of Object.entries(sent)) {
     const packet = JSON.parse(core.clientPacket(id, fields, "S1", 7));
-    assert.deepEqual(Object.keys(packet), members("Client", id), id);
+    const required = catalogue.Client[id].Members.filter((m) => !m.Optional).map((m) => m.Name);
+    assert.deepEqual(Object.keys(packet), required, id);
     const forms = Object.fromEntries(catalogue.Client[id].Members.map((m) => [m.Name, m.Form]));
     for (const [name, v] of Object.entries(packet)) {
       if (forms[name] === "yesno") assert.ok(v === "Yes" || v === "No", id + "." + name);
@@ -367,12 +385,25 @@ test("the table view reads only members the packet catalogue describes, and send
   }
 });
 
-test("the bet controls keep a raise within MinRaise..MaxRaise on steps of Multiple from the minimum", () => {
+test("the bet controls keep a raise within MinRaise..MaxRaise on the table's chips, the slider on big blinds", () => {
   // No limit 1/2: facing the big blind from the small blind with 150 behind.
   const nl = core.betBounds({ MinRaise: 4, MaxRaise: 151, Multiple: 1, Call: 1, Bet: 1, Pot: 3, BB: 2, Preflop: "Yes" });
-  assert.deepEqual([nl.min, nl.max, nl.step, nl.fixed], [4, 151, 1, false]);
+  assert.deepEqual([nl.min, nl.max, nl.step, nl.unit, nl.fixed], [4, 151, 1, 2, false]);
   const cases = [[0, 4], [-5, 4], [3.9, 4], [4, 4], [7.4, 7], [7.6, 8], [150.9, 151], [151, 151], [1e9, 151], [NaN, 4], ["x", 4]];
   for (const [wanted, got] of cases) assert.equal(core.clampAmount(wanted, nl), got, String(wanted));
+  // The slider (and its arrow keys) moves by big blinds: the minimum, then every multiple of the big
+  // blind above it, then everything.
+  assert.equal(core.sliderSteps(nl), 74);
+  assert.deepEqual([0, 1, 2, 72, 73, 74, 99].map((k) => core.sliderAmount(nl, k)), [4, 6, 8, 148, 150, 151, 151]);
+  const odd = core.betBounds({ MinRaise: 5, MaxRaise: 20, Multiple: 1, BB: 2 });
+  assert.deepEqual([0, 1, 2, 7, 8].map((k) => core.sliderAmount(odd, k)), [5, 6, 8, 18, 20], "whole big blinds after an odd minimum");
+  for (let k = 0; k <= 8; k++) assert.equal(core.sliderPosition(odd, core.sliderAmount(odd, k)), k, String(k));
+  assert.equal(core.sliderPosition(odd, 11), 4, "an amount between two places: the nearer one");
+  // Cents at a table of small blinds 0.05/0.10 with a smallest chip of 0.05: amounts on the chip.
+  const cents = core.betBounds({ MinRaise: 0.2, MaxRaise: 9.35, Multiple: 0.05, BB: 0.1 });
+  assert.equal(core.clampAmount(1.27, cents), 1.25);
+  assert.equal(core.readAmount("1.28", cents), 1.3);
+  assert.equal(core.sliderAmount(cents, 1), 0.3);
   // Half chips: steps of 0.5 counted from an odd minimum; the top is reachable though off the steps.
   const half = core.betBounds({ MinRaise: 1.5, MaxRaise: 10.25, Multiple: 0.5 });
   assert.equal(core.clampAmount(2.2, half), 2.0);
@@ -396,6 +427,36 @@ test("the bet controls keep a raise within MinRaise..MaxRaise on steps of Multip
   // A damaged packet: a range upside down or missing is one amount, never NaN.
   const bad = core.betBounds({ MinRaise: "lots", MaxRaise: -3, Multiple: 0 });
   assert.deepEqual([bad.min, bad.max, bad.step, bad.fixed], [0, 0, 0.0001, true]);
+  // The turn asked again (the time bank at the warning): the chosen amount stays while the new range
+  // holds it on the chips; otherwise the caller starts from the minimum.
+  const again = core.betBounds({ MinRaise: 4, MaxRaise: 151, Multiple: 0.01, BB: 2 });
+  for (const [chosen, kept] of [[4.06, 4.06], [4, 4], [151, 151], [150.99, 150.99], [3.99, null], [151.01, null],
+    [4.065, null], [null, null], [undefined, null], [NaN, null]]) {
+    assert.equal(core.keptAmount(chosen, again), kept, String(chosen));
+  }
+  assert.equal(core.keptAmount(7, nl), 7);
+  assert.equal(core.keptAmount(1.27, cents), null, "off the table's chips");
+});
+
+test("the hand's keys: F folds or mucks, C checks, calls or brings in, R bets or raises, 1 to 5 the quick amounts", () => {
+  const turn = { Button1: "Fold", Button2: "Call", Button3: "Raise", Button4: "" };
+  assert.deepEqual(["f", "F", "c", "k", "r", "b", "1", "5", "6", "x", "Enter"].map((k) => core.hotkey(k, turn)),
+    ["Fold", "Fold", "Call", "Call", "Raise", "Raise", { quick: 0 }, { quick: 4 }, null, null, null]);
+  const check = { Button1: "Fold", Button2: "Check", Button3: "" };
+  assert.deepEqual(["c", "r", "1"].map((k) => core.hotkey(k, check)), ["Check", null, null], "nothing to raise: no raise key");
+  assert.equal(core.hotkey("c", { Button1: "Bring", Button2: "", Button3: "Raise" }), "Bring");
+  assert.equal(core.hotkey("f", { Button1: "Bring", Button2: "", Button3: "Raise" }), null, "no fold on the bring-in");
+  assert.equal(core.hotkey("f", { Button1: "Muck", Button3: "Show" }), "Muck");
+  assert.equal(core.hotkey("f", null), null);
+  assert.equal(core.hotkey("f", { Button1: "Leave", Button2: "Sitout", Button3: "Add Chips" }), null, "the bust buttons have no keys");
+});
+
+test("buy-ins and added chips go on the table's smallest chip", () => {
+  assert.equal(core.snapToChip(123.4, 1), 123);
+  assert.equal(core.snapToChip(123.5, 1), 124);
+  assert.equal(core.snapToChip(7.3, 0.25), 7.25);
+  assert.equal(core.snapToChip(7.3, 0), 7.3, "no chip known: the amount as it is");
+  assert.equal(core.snapToChip("x", 1), 0);
 });
 
 test("amounts go out as plain numbers with a dot, and typed amounts read with or without grouping", () => {

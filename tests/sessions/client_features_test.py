@@ -27,7 +27,7 @@ TWICE = 'Twice Table'
 CHOICE = 'Choice Table'
 PLAYERS = (('tara_f', 'tara-password', '1000'), ('ugo_f', 'ugo-password', '1000'))
 COMMON = {'AutoStart': 'Yes', 'SmallBlind': '1', 'BigBlind': '2', 'BuyInMin': '40', 'BuyInMax': '200',
-          'BuyInDef': '100', 'TurnClock': '90', 'TurnWarning': '15', 'RakePercent': '0'}
+          'BuyInDef': '100', 'TurnClock': '120', 'TurnWarning': '15', 'RakePercent': '0'}
 GAMES = {
     # BankSync off: the time bank is offered from the start of each turn, not only with the warning.
     TWICE: dict(COMMON, GameID=TWICE, Seats='6', GameType='No Limit Hold\'em', RunItTwice='Yes', AllowStraddle='Yes',
@@ -47,13 +47,16 @@ document.addEventListener('DOMContentLoaded', function () {
   }, 5);
 });
 """
-SETTINGS = {'ShowdownSeconds': '8', 'RunTwiceSeconds': '60', 'RunTwiceIcon': 'Yes'}
+SETTINGS = {'ShowdownSeconds': '15', 'RunTwiceSeconds': '60', 'RunTwiceIcon': 'Yes'}
+# The game clock's speed: the run-it-twice question's 60 seconds at most must leave both pages time to
+# answer after the screenshots on a loaded machine.
+SPEED = 2
 
 
 class ClientFeatures(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.root, cls.server = cb.open_room('cardhall-features-', SETTINGS, PLAYERS, GAMES, ct.add_games)
+        cls.root, cls.server = cb.open_room('cardhall-features-', SETTINGS, PLAYERS, GAMES, ct.add_games, speed=SPEED)
         cls.data = cls.server.data
         cls.pages = [cb.Browser('features browser 1'), cb.Browser('features browser 2')]
         for page, (name, password, _) in zip(cls.pages, PLAYERS):
@@ -212,6 +215,11 @@ class ClientFeatures(unittest.TestCase):
         caller, buttons = self.to_act(TWICE, deadline)
         self.assertIs(caller, other)
         self.press(caller, TWICE, 'Call')
+        # Neither is dealt the next hand: the replay below is watched outside a turn (a turn closes it).
+        for p in self.pages:
+            p.click('%s [data-action=sitout]' % window)
+            p.wait("return window.__sent.some(function (x) { return x.Response === 'SitOut' && x.Box === 'SitHand' && x.Checked === 'Yes'; });",
+                   'the sit-out box sent')
 
         # Both are asked: the question and its two answers. Both answer Twice.
         for p in self.pages:

@@ -8,7 +8,7 @@ Both pages log in through the page, open the same No Limit Hold'em table from th
 and buy in through the dialog; the bot logs in, sits and buys in over the player protocol and answers
 its turns with seeded random legal actions (CARDHALL_HAND_SEED picks another seed). Twenty hands are
 played with the pages' action buttons only: raises through the slider (moved with the keyboard) and
-through the amount field, calls, checks and folds, a pre-action box and the Show button; a page's
+through the amount field (the typed amount kept when the turn's buttons come again at its warning), calls, checks and folds, a pre-action box and the Show button; a page's
 socket drops in the middle of its turn and the page gets the same cards, buttons and turn clock back.
 After every hand the stacks on both screens equal the table's own "Table" packet and the house's
 ring account holds exactly the chips at the table; in the end the stored balances plus the house's
@@ -25,7 +25,7 @@ import time
 import traceback
 import unittest
 
-from selenium.common.exceptions import StaleElementReferenceException
+from selenium.common.exceptions import ElementNotInteractableException, NoSuchElementException, StaleElementReferenceException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -44,13 +44,15 @@ BOT = ('bo_bot', 'bo-password', '1000')
 BOT_SEAT = 6
 BUY_IN = decimal.Decimal('200')
 SEED = int(os.environ.get('CARDHALL_HAND_SEED', '27'))
-# The turn's clock shows from the warning on: ten seconds into a turn here, so that a test can drop a
-# page's socket while its clock runs; the pages answer long before the turn would time out.
+# The turn's clock shows from the turn's start and the warning (with the time bank: the turn's buttons
+# come again) forty game seconds into a turn, so that a test can drop a page's socket while its clock
+# runs and type an amount before the warning; the pages answer long before the turn would time out (the
+# whole turn is 40 real seconds at the tests' game speed).
 GAMES = {TABLE: {'GameID': TABLE, 'AutoStart': 'Yes', 'Seats': '6', 'GameType': 'No Limit Hold\'em', 'SmallBlind': '1',
-                 'BigBlind': '2', 'BuyInMin': '40', 'BuyInMax': '200', 'BuyInDef': '100', 'TurnClock': '60',
-                 'TurnWarning': '50', 'RakePercent': '5', 'RakeCap': '2'}}
+                 'BigBlind': '2', 'BuyInMin': '40', 'BuyInMax': '200', 'BuyInDef': '100', 'TurnClock': '120',
+                 'TurnWarning': '80', 'RakePercent': '5', 'RakeCap': '2'}}
 # The showdown stays on the table a few seconds, long enough for the screenshots.
-SETTINGS = {'ShowdownSeconds': '6'}
+SETTINGS = {'ShowdownSeconds': '15'}
 # What the pages do in each hand (the bot plays its own seeded game throughout): 'slider' and 'typed'
 # raise once (typed: the other page and the bot fold to it), 'preaction' answers a turn from a ticked
 # box, 'reconnect' drops a socket in the middle of a turn; otherwise they check and call.
@@ -324,9 +326,13 @@ class ClientHand(unittest.TestCase):
                                                 page.js("return window.__turns.slice(-3);")))
                     return page, buttons
                 if buttons.get('Button1') == 'Muck' and buttons.get('Button3') == 'Show':
-                    # The winner of an uncontested pot shows his cards.
-                    self.press(page, 'Show')
-                    self.shown = True
+                    # The winner of an uncontested pot shows his cards, if the offer (four game seconds) is
+                    # still there: a later hand offers it again.
+                    try:
+                        self.press(page, 'Show')
+                        self.shown = True
+                    except (NoSuchElementException, ElementNotInteractableException):
+                        pass
                 self.assertNotEqual(buttons.get('Button2'), 'Ready', '%s was sat out: a turn timed out' % page.name)
             self.bot.check()
             if time.time() > deadline:
@@ -422,7 +428,7 @@ class ClientHand(unittest.TestCase):
             self.bot.check()
             self.fail('the bot did not get its seat: %s' % self.bot.messages)
 
-        self.raised = self.ticked = self.dropped = 0
+        self.raised = self.ticked = self.dropped = self.kept = 0
         self.shown = False
         self.pending = None  # (page, buttons sent, hands dealt) while a ticked pre-action box waits for its turn
         self.answered_ahead = 0
@@ -453,6 +459,7 @@ class ClientHand(unittest.TestCase):
         self.bot.passive = False
         self.assertTrue(shots['hand'] and shots['showdown'], 'a hand in progress and a showdown were seen: %s' % shots)
         self.assertEqual(len(self.typed), PLANS.count('typed'), 'every typed raise went out as typed')
+        self.assertGreater(self.kept, 0, 'a typed amount was kept through the warning\'s buttons')
         self.assertTrue(self.shown, 'the winner of a folded hand was offered Show and Muck')
         self.assertEqual(self.dropped, PLANS.index('reconnect') + 1, 'a socket dropped in the middle of a turn')
         self.assertGreater(self.answered_ahead, 0, 'a ticked box answered a turn')
@@ -534,17 +541,26 @@ class ClientHand(unittest.TestCase):
                       'the bet controls')
             low, step = decimal.Decimal(str(bounds['min'])), decimal.Decimal(str(bounds['step']))
             if plan == 'slider':
+                # Six steps of the slider: six big blinds, on whole big blinds, above the minimum.
                 slider = page.driver.find_element(By.CSS_SELECTOR, '%s .ch-bet-slider' % window)
                 slider.send_keys(Keys.ARROW_RIGHT * 6)
                 amount = page.js("return document.querySelector('%s .ch-bet-input').value;" % window)
-                self.assertEqual(decimal.Decimal(amount), min(low + 6 * step, decimal.Decimal(str(bounds['max']))))
+                unit = decimal.Decimal(str(bounds['unit']))
+                self.assertEqual(unit, decimal.Decimal(GAMES[TABLE]['BigBlind']))
+                self.assertEqual(decimal.Decimal(amount), min((low // unit + 6) * unit, decimal.Decimal(str(bounds['max']))))
             else:
                 amount = plain(min(low + 3 * step, decimal.Decimal(str(bounds['max']))))
-                page.type('%s .ch-bet-input' % window, amount)
+                # As a player types over the amount shown: the field keeps the focus throughout.
+                field = page.driver.find_element(By.CSS_SELECTOR, '%s .ch-bet-input' % window)
+                field.send_keys(Keys.CONTROL, 'a')
+                field.send_keys(amount)
                 self.folder = other
+                self.kept += self.kept_through_warning(page, amount)
             caption = page.js("return document.querySelector('%s .ch-action-button[data-name=\"%s\"]').textContent;"
                               % (window, raise_name))
-            self.assertIn(amount, caption.replace(',', ''))
+            self.assertIn(amount, caption.replace(',', ''), '%s: the page has %s' % (plan, page.js(
+                "var t = cardhall.test.tables()['R%s']; return [t.amount, t.bounds, document.querySelector('%s .ch-bet-input').value,"
+                " window.__turns.slice(-3)];" % (TABLE, window))))
             if not shots['hand'] and self.all_dealt(number):
                 self.both_sizes('progress', page)
                 shots['hand'] = True
@@ -566,6 +582,20 @@ class ClientHand(unittest.TestCase):
         self.press(page, buttons.get('Button2'))
         self.wait_sent(page, sent, 'the click sent')
 
+    def kept_through_warning(self, page, amount):
+        """The turn's buttons come again at the warning (now with the time bank): the amount typed before
+        stays the one to raise to, in the field and on the button. False when the warning came first."""
+        turns = page.js("return window.__turns.length;")
+        if int(page.js("return window.__turns[%d].TimeBank;" % (turns - 1)) or 0) > 0:
+            return False
+        page.wait("return window.__turns.length > %d;" % turns, 'the buttons again at the warning')
+        kept = page.js("var t = cardhall.test.tables()['R%s'], w = document.querySelector('%s');"
+                       " return [String(t.amount), w.querySelector('.ch-bet-input').value,"
+                       " w.querySelector('.ch-action-raise').textContent.replace(/,/g, '')];" % (TABLE, self.window()))
+        self.assertEqual(kept[:2], [amount, amount], 'the typed amount after the warning')
+        self.assertIn(amount, kept[2])
+        return True
+
     def drop_in_turn(self, page, buttons, number):
         """The page's socket drops in the middle of its turn, while the turn's clock runs: the page takes
         its session over again, and the table gives it the same cards, buttons and clock."""
@@ -577,7 +607,7 @@ class ClientHand(unittest.TestCase):
         page.wait("var c = document.querySelector('%s .ch-seat-mine .ch-seat-clock'); return c && Number(c.textContent) > 0;"
                   % window, 'the turn clock', timeout=WAIT)
         clock = self.own_clock(page)
-        self.assertLessEqual(clock, int(GAMES[TABLE]['TurnWarning']))
+        self.assertLessEqual(clock, int(GAMES[TABLE]['TurnClock']), 'the clock shows from the turn\'s start')
         count = page.js("return window.__buttons;")
         clocks = page.js("return window.__clocks.length;")
         page.js("cardhall.test.dropSocket();")
@@ -587,10 +617,11 @@ class ClientHand(unittest.TestCase):
                   'the buttons drawn again')
         self.assertEqual(self.own_faces(page), faces, 'the same cards after the reconnect')
         self.assertEqual(page.js("return cardhall.test.tables()['R%s'].buttons.Button2;" % TABLE), buttons.get('Button2'))
-        # The table sends the turn's clock again (from the warning once more) and the page draws it.
+        # The table sends the turn's clock again (where it stands, or from the warning once more when
+        # less was left) and the page draws it.
         again = page.wait("return window.__clocks.slice(%d).filter(function (c) { return c[0] === %d && c[1] > 0; })[0];"
                           % (clocks, seat), 'the clock sent again')
-        self.assertLessEqual(again[1], int(GAMES[TABLE]['TurnWarning']))
+        self.assertLessEqual(again[1], max(clock + 1, int(GAMES[TABLE]['TurnWarning'])))
         shown = self.own_clock(page)
         self.assertIsNotNone(shown, 'the clock shows again')
         self.assertTrue(0 < shown <= again[1], 'the clock shows %s of the %s seconds sent' % (shown, again[1]))

@@ -40,12 +40,21 @@ window.addEventListener('unhandledrejection', function (e) { window.__errors.pus
 """
 
 
-class Server(cardhall_room.Server):
-    """cardhall --foreground (the binary of --binary) in a machine root of its own, with AutoStart on
-    and any further settings given."""
+# The game clock of the browser tests' servers runs this many times the real one (CARDHALL_GAME_SPEED):
+# the pauses of the hand flow (between hands, at a showdown) shrink to a third, while every step still
+# comes in its order. The tests give their tables turn clocks long enough in real seconds for a page to
+# answer on a loaded machine; a test whose fixed windows (a question's seconds, the showdown) cannot be
+# made longer runs slower.
+GAME_SPEED = 3
 
-    def __init__(self, root, settings=None):
-        super().__init__(ARGS.binary, root, settings)
+
+class Server(cardhall_room.Server):
+    """cardhall --foreground (the binary of --binary) in a machine root of its own, with AutoStart on,
+    any further settings given and the game clock at GAME_SPEED."""
+
+    def __init__(self, root, settings=None, env=None, speed=GAME_SPEED):
+        super().__init__(ARGS.binary, root, {} if settings is None else settings,
+                         env=dict({'CARDHALL_GAME_SPEED': str(speed)}, **(env or {})))
 
 
 class ClientPage(unittest.TestCase):
@@ -114,6 +123,11 @@ class ClientPage(unittest.TestCase):
         return urls
 
     def assert_lobby_drawn(self):
+        # The site's emblem: the page's own icon.
+        deadline = time.time() + 30
+        while time.time() < deadline and not self.driver.execute_script(
+                "var l = document.querySelector('#lobby .ch-logo'); return l.complete && l.naturalWidth > 0;"):
+            time.sleep(0.1)
         frame = self.driver.execute_script("""
           var lobby = document.getElementById('lobby');
           var box = lobby.getBoundingClientRect();
@@ -123,7 +137,7 @@ class ClientPage(unittest.TestCase):
             visible: window.getComputedStyle(lobby).visibility === 'visible',
             tabs: document.querySelectorAll('#lobby .ch-tab').length,
             columns: Array.prototype.map.call(document.querySelectorAll('#lobby .ch-grid th'), function (th) { return th.textContent; }),
-            logoLoaded: logo.complete && logo.naturalWidth === 320,
+            logoLoaded: logo.complete && logo.naturalWidth === 128 && logo.getAttribute('src') === 'Image?Name=MobileIcon',
             loaderGone: window.getComputedStyle(document.getElementById('client_div')).backgroundImage === 'none',
             status: document.getElementById('connection_text').textContent,
             message: document.getElementById('games_message_text').textContent,
@@ -134,7 +148,7 @@ class ClientPage(unittest.TestCase):
         self.assertGreater(frame['height'], 600)
         self.assertEqual(frame['tabs'], 2, 'cash games and tournaments; no sit & go tab unless the setting says so')
         self.assertEqual(frame['columns'][0], 'Table')
-        self.assertTrue(frame['logoLoaded'], 'the logo came from the image route')
+        self.assertTrue(frame['logoLoaded'], 'the site\'s emblem came from the image route')
         self.assertTrue(frame['loaderGone'])
         self.assertRegex(frame['siteId'], r'^[0-9A-F]{4}(-[0-9A-F]{4}){3}$')
         return frame

@@ -187,6 +187,13 @@ class ClientTable(unittest.TestCase):
         a.click('.ch-table-window [data-action=addchips]')
         d = a.dialog('addchips')
         a.wait("return document.querySelector('%s');" % d, 'the add-chips dialog')
+        # What the choices mean from a stack of 150 at a table of 40 to 200, and the balance they come from.
+        shown = a.wait("var d = document.querySelector('%s'), b = d.querySelector('.ch-buyin-balance');"
+                       " return b && [d.querySelector('.ch-buyin-note').textContent, b.textContent,"
+                       " Array.prototype.map.call(d.querySelectorAll('.ch-buyin-pick'), function (p) { return p.textContent; })];" % d,
+                       'the range and the balance')
+        self.assertEqual(shown, ["Add from 0.01 to 50 chips (the table's buy-in is 40 to 200)", 'Your current balance: 850',
+                                 ['Minimum+0= 40', 'Maximum+50= 200']])
         a.type(d + ' input[name=amount]', '30')
         self.assertEqual(a.js("return document.querySelector('%s select[name=pick]').value;" % d), 'Other')
         a.shot('table_addchips.png')

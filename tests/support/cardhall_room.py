@@ -54,7 +54,8 @@ def free_ports(count):
 
 class Server:
     """cardhall --foreground in the machine root `root`, with AutoStart on and any further
-    settings given (written only when the root is new; a later start keeps its files)."""
+    settings given (written only when the root is new; a later start keeps its files). With
+    settings None the data folder is left to the server's own first start (tools/run's room)."""
 
     def __init__(self, binary, root, settings=None, start=True, env=None):
         self.binary = binary
@@ -69,7 +70,7 @@ class Server:
         with open(os.path.join(key, 'Drovix 7.reg'), 'w') as f:
             f.write('HTTPPort=%d\nWSPort=%d\nHTTPSPort=%d\nWSSPort=%d\n' % (self.http, self.ws, self.https, self.wss))
         self.data = os.path.join(root, 'var/lib/Quellby/Drovix 7')
-        if not os.path.exists(os.path.join(self.data, 'System.db')):
+        if settings is not None and not os.path.exists(os.path.join(self.data, 'System.db')):
             os.makedirs(self.data, exist_ok=True)
             db = sqlite3.connect(os.path.join(self.data, 'System.db'))
             db.executescript(

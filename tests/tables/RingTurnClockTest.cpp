@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "base/Json.h"
 #include "tables/RingBettingSupport.h"
 
 namespace {
@@ -151,6 +152,26 @@ TEST(RingTurnClock, AReconnectSendsTheButtonsAgain) {
   EXPECT_EQ(PacketText(g.s.turns[2].packet, "TimeBank"), "0");
   EXPECT_EQ(g.t.History(), (Lines{"p1 bets 5", "p2 calls 5"}));
   EXPECT_FALSE(g.t.Seat[2].Reconnect);
+}
+
+// The viewers see a turn's clock from its start: the whole clock, the warning, the clock where it
+// stands again after a reconnect, and nothing left at the end.
+TEST(RingTurnClock, TheViewersSeeTheWholeClockFromTheStartOfTheTurn) {
+  TwoPlayers g;
+  g.t.Seat[2].TimeBank = 20;
+  g.s.Add("p1", {"Bet 5"});
+  // Silent at first; the warning's buttons bring a reconnect, the buttons sent after it a call.
+  g.s.Add("p2", {"", "Command=Reconnect|Player=p2", "Call"});
+  g.Play();
+  EXPECT_EQ(g.t.History(), (Lines{"p1 bets 5", "p2 calls 5"}));
+  Lines clocks;
+  for (const std::string& p : g.Viewed()) {
+    if (p.find("\"Command\":\"TimeLeft\"") == std::string::npos) continue;
+    const TPacket packet = ParseJsonObject(p);
+    clocks.push_back(PacketText(packet, "Seat") + ":" + PacketText(packet, "Time") + ":" + PacketText(packet, "Beep"));
+  }
+  // p1 answered with his buttons: his turn ended before its clock started.
+  EXPECT_EQ(clocks, (Lines{"1:0:No", "2:10:No", "2:5:Yes", "2:5:No", "2:0:No"}));
 }
 
 // A click that came with the buttons is taken before any of the clock has gone, however fast the

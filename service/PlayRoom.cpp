@@ -1,0 +1,125 @@
+#include "service/PlayRoom.h"
+
+#include <cstdlib>
+
+#include "base/LogSink.h"
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
+#include "games/RingGameList.h"
+#include "settings/SysVarEditRules.h"
+#include "settings/SysVars.h"
+#include "settings/SystemSettings.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TSysVar.h"
+#include "tables/TRingGame.h"
+#include "tables/TRingSettings.h"
+
+namespace {
+
+// The settings of the room, in the order they are stored (a starting balance before the chip
+// requests that need it).
+const std::pair<TSysVar* const*, const char*> kSettings[] = {
+    {&SysVars::SiteName, "Cardhall"},       {&SysVars::AutoStart, "Yes"},
+    {&SysVars::BalanceStarting, "1000"},    {&SysVars::AllowBalanceResets, "Yes"},
+    // A player below the starting balance may ask for it again at once: these are play chips.
+    {&SysVars::BalanceReset, "0"},
+};
+
+// A setting of the room goes in through the same rule the console's edit uses; a refused one stays
+// at its default and the reason is logged.
+void StoreSetting(TSysVar* setting, const std::string& value) {
+  const std::string refusal = ValidateSysVar(setting, value);
+  if (!refusal.empty()) {
+    LogError("Play room: " + setting->Key() + " not set: " + refusal);
+    return;
+  }
+  const std::string error = setting->SetsValue(value);
+  if (!error.empty()) LogError("Play room: " + error);
+}
+
+// A table of the room, made as the console makes one: defaults, the room's values, the property
+// table's checks, then the table, its row in RingGames.db and its place in the list.
+bool AddTable(const PlayRoomTable& table) {
+  TRingSettings settings;
+  settings.ResetDefaults();
+  settings.GameID.Value = table.GameID;
+  for (const auto& [name, value] : table.Settings) {
+    TRingProp* prop = TRingSettings::Find(settings.PropertyList, name);
+    if (!prop) {
+      LogError(std::string("Play room: table ") + table.GameID + " has no setting " + name);
+      return false;
+    }
+    prop->Value = value;
+  }
+  const std::string refusal = settings.Validate(false);
+  if (!refusal.empty()) {
+    LogError(std::string("Play room: table ") + table.GameID + " not added: " + refusal);
+    return false;
+  }
+  auto* game = new TRingGame(table.GameID, "*System*");
+  settings.SaveTo(*game);
+  game->UpdatePackets();
+  if (!RingGameList->AddKeyObject(table.GameID, game)) {
+    delete game;
+    return false;
+  }
+  if (!settings.SaveToDB()) LogError(std::string("Play room: table ") + table.GameID + " not stored in RingGames.db");
+  return true;
+}
+
+}  // namespace
+
+bool PlayRoomWanted() {
+  const char* value = std::getenv("CARDHALL_PLAY_ROOM");
+  return value && (SameText(value, "yes") || std::string(value) == "1");
+}
+
+const std::vector<PlayRoomTable>& PlayRoomTables() {
+  // Whole chips everywhere (smallest chip 1), no rake: play chips should last.
+  static const std::vector<PlayRoomTable> tables = {
+      {"Hold'em 6-Max",
+       {{"Description", "No Limit Hold'em for six, blinds 1/2"},
+        {"GameType", "No Limit Hold'em"}, {"Seats", "6"}, {"SmallestChip", "1"}, {"SmallBlind", "1"},
+        {"BigBlind", "2"}, {"BuyInMin", "40"}, {"BuyInMax", "200"}, {"BuyInDef", "100"}}},
+      {"Omaha Pot Limit",
+       {{"Description", "Pot Limit Omaha, blinds 1/2"},
+        {"GameType", "Pot Limit Omaha"}, {"Seats", "6"}, {"SmallestChip", "1"}, {"SmallBlind", "1"},
+        {"BigBlind", "2"}, {"BuyInMin", "40"}, {"BuyInMax", "200"}, {"BuyInDef", "100"}}},
+      {"Seven Card Stud",
+       {{"Description", "Limit Stud 4/8, ante 1, bring-in 2"},
+        {"GameType", "Limit Stud"}, {"Seats", "8"}, {"SmallestChip", "1"}, {"SmallBet", "4"}, {"BigBet", "8"},
+        {"Ante", "1"}, {"BringIn", "2"}, {"BuyInMin", "80"}, {"BuyInMax", "400"}, {"BuyInDef", "200"}}},
+  };
+  return tables;
+}
+
+int FillPlayRoom() {
+  if (!PlayRoomWanted() || !SystemDB->Created()) return 0;
+  for (const auto& [setting, value] : kSettings) StoreSetting(*setting, value);
+  // A RingGames.db brought along with an otherwise new data folder keeps its own tables.
+  if (RingGameList->Count() > 0) return 0;
+  int added = 0;
+  for (const PlayRoomTable& table : PlayRoomTables()) added += AddTable(table) ? 1 : 0;
+  LogEvent("System", "Play room filled: " + IntText(added) + " cash tables, new accounts start with " +
+                         SysVars::BalanceStarting->sValue() + " chips");
+  return added;
+}
+
+std::string PlayerPageLine() {
+  using namespace SysVars;
+  // The address a browser on this machine reaches: the first listening address, or the loopback
+  // one when the server listens on all of them.
+  std::string host = Trim(LocalIP->sValue());
+  const size_t cut = host.find_first_of(",; \r\n");
+  if (cut != std::string::npos) host = host.substr(0, cut);
+  const bool all = host.empty() || SameText(host, "All");
+  if (all) host = "127.0.0.1";
+  if (host.find(':') != std::string::npos) host = "[" + host + "]";
+  std::string line = "the player page is http://" + host + ":" + HTTPPort->sValue() + "/ (HTTP port " +
+                     HTTPPort->sValue() + ", WebSocket port " + WSPort->sValue();
+  if (SSL->bValue())
+    line += "; https://" + host + ":" + HTTPSPort->sValue() + "/ with secure WebSocket port " + WSSPort->sValue();
+  line += all ? "; listening on all addresses)" : ")";
+  if (!GlobalVar->Running()) line += "; the game server is stopped, so the page answers 503 until it starts";
+  return line;
+}
