@@ -35,7 +35,7 @@ int64_t DivRound128(__int128 num, __int128 den) {
 
 // Writes |units| digits with optional "," grouping.
 void AppendDigits(std::string& out, uint64_t v, bool grouped) {
-  char buf[32];
+  char buf[32] = {};  // zeroed: g++ 12 cannot see that to_chars wrote what is read
   auto res = std::to_chars(buf, buf + sizeof buf, v);
   std::string_view digits(buf, static_cast<size_t>(res.ptr - buf));
   if (!grouped) {

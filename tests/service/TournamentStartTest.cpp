@@ -112,9 +112,11 @@ TEST(TournamentStart, EveryReasonGoesThroughItsStatusesCallbacksAndLogLines) {
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
                             [](const std::string& e) { return e.find(" joins Cup - Table ") != std::string::npos; }),
               c.Joins);
-    for (const std::string& r : records)
-      if (r.rfind("Event=TourneyStart", 0) == 0)
+    for (const std::string& r : records) {
+      if (r.rfind("Event=TourneyStart", 0) == 0) {
         EXPECT_EQ(r, "Event=TourneyStart\rName=Cup\rNumber=" + std::to_string(t->TourneyNumber()));
+      }
+    }
     EXPECT_EQ(TourneyWorld::Total(), total) << "money is only moved, never made or lost";
   }
   SetClockSpeed(1);
