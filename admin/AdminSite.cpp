@@ -94,9 +94,8 @@ void ServeHeld(const std::map<std::string, std::unique_ptr<TMemFile>, TextLess>&
     NotFoundEmpty(response);
     return;
   }
-  // Each link carries the files' version and checksum: a browser may keep a file until they change.
-  response.SetHeader("Cache-Control", "max-age=86400");
-  ServeMemFile(*it->second, request, response, client);
+  // Each link carries the files' version and checksum: a browser may keep what it got.
+  ServeMemFile(*it->second, request, response, client, true);
 }
 
 // Sends a server file as the body, read in pieces, without keeping it in memory.

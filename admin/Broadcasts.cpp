@@ -1,5 +1,7 @@
 #include "admin/Broadcasts.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -44,13 +46,11 @@ TPacket Head(const char* command, const char* keyName, const std::string& key, c
 
 bool IsAddOrRef(const std::string& action) { return action == "Add" || action == "Ref"; }
 
+std::string NumberJson(const std::string& text);
+
 // A property's value as JSON: numbers of numeric properties bare, everything else a string.
 std::string PropJson(const PropertyRow& prop) {
-  if (prop.isNum() && !prop.Value.empty()) {
-    char* end = nullptr;
-    std::strtod(prop.Value.c_str(), &end);
-    if (end && *end == '\0' && prop.Value.find_first_not_of("-0123456789.") == std::string::npos) return prop.Value;
-  }
+  if (prop.isNum() && !prop.Value.empty() && (prop.Value == "0" || NumberJson(prop.Value) != "0")) return prop.Value;
   return JsonQuote(prop.Value);
 }
 
@@ -212,9 +212,12 @@ TPacket BuildStatusUpdatePacket() {
   packet.AddInt("RunningTrny", GlobalVar->RunningTrny());
   packet.AddInt("Memory", GlobalVar->Memory());
   packet.AddInt("Threads", GlobalVar->Threads());
-  char cpu[32];
-  std::snprintf(cpu, sizeof cpu, "%.1f", GlobalVar->CPUPercent());
-  packet.Add("CPU", cpu);
+  // to_chars: a JSON number whatever the locale (printf would write "1,5" in a German one).
+  char cpu[64];
+  const double percent = GlobalVar->CPUPercent();
+  const auto written = std::to_chars(cpu, cpu + sizeof cpu, std::isfinite(percent) ? percent : 0.0,
+                                     std::chars_format::fixed, 1);
+  packet.Add("CPU", written.ec == std::errc() ? std::string(cpu, written.ptr) : std::string("0"));
   packet.AddInt("UpSeconds", GlobalVar->UpSeconds());
   packet.AddText("UpTime", GlobalVar->UpTime());
   return packet;
@@ -271,11 +274,21 @@ std::vector<std::string> WaitingNames(const std::string& Waiting) {
 }
 
 // A number as the game wrote it, or 0 when it is none (the packet must stay JSON).
+// Checked by JSON's own grammar (-?digits[.digits]), not by strtod, which reads by the locale.
 std::string NumberJson(const std::string& text) {
-  if (text.empty() || text.find_first_not_of("-0123456789.") != std::string::npos) return "0";
-  char* end = nullptr;
-  std::strtod(text.c_str(), &end);
-  return end && *end == '\0' ? text : "0";
+  size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+  auto digits = [&] {
+    const size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - from;
+  };
+  const size_t whole = digits();
+  if (whole == 0 || (whole > 1 && text[i - whole] == '0')) return "0";
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (digits() == 0) return "0";
+  }
+  return i == text.size() ? text : "0";
 }
 
 void SendToWatchers(const std::string& GameID, bool ring, const std::function<TPacket()>& build) {

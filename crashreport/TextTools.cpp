@@ -1,5 +1,7 @@
 #include "crashreport/TextTools.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -233,9 +235,15 @@ void TidyDelimitedList(std::string& text, char delimiter) {
 }
 
 std::string SystemErrorText(int code) {
-  char buf[256];
-  // The GNU form: returns the text, which may or may not be the buffer.
-  std::string text = strerror_r(code, buf, sizeof buf);
+  // In English whatever the process's locale: a report reads the same wherever it was made.
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  std::string text;
+  if (c_locale != locale_t{}) {
+    text = strerror_l(code, c_locale);
+  } else {
+    char buf[256];
+    text = strerror_r(code, buf, sizeof buf);  // the GNU form: the text, in the buffer or not
+  }
   for (char& c : text) {
     if (c == '\r' || c == '\n') c = ' ';
   }

@@ -249,8 +249,14 @@ TEST_F(PlayerDataStore, TransactionsAreRecordedFromTheAccountsAndRead) {
   PlayerData->AddTransaction("bob", "Primary", "9", "9", "not recorded");
   SysVars::DBTransLog->SetbValue(true);
   WaitWritten();
-  const Rows rows = ReadRows(Db(), "SELECT Date, Player, Currency, Change, Balance, Source FROM Transactions ORDER BY rowid");
+  // The accounts' transactions keep their order; one added straight to the store may come before
+  // those the accounts' writer hands over.
+  Rows rows = ReadRows(Db(), "SELECT Date, Player, Currency, Change, Balance, Source FROM Transactions ORDER BY rowid");
   ASSERT_EQ(rows.size(), 4u);
+  const auto direct = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r[5] == "API"; });
+  ASSERT_NE(direct, rows.end());
+  EXPECT_EQ((*direct)[1], "\xC3\x84rne");
+  rows.erase(direct);
   EXPECT_EQ(rows[0][5], "early");
   EXPECT_EQ(rows[1], (std::vector<std::string>{"2026-03-01 12:00:00", "BOB", "Secondary", "-2.50", "7.50", "Table 1"}));
   EXPECT_EQ(rows[2], (std::vector<std::string>{"2026-03-01 12:00:00", "Ann", "Ticket", "+T1", "", "Prize"}));

@@ -364,7 +364,7 @@ TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirType
       EXPECT_EQ(c.Type, r.Header("Content-Type")) << c.Target;
     }
     if (c.Status == 200) {
-      EXPECT_EQ("max-age=86400", r.Header("Cache-Control")) << c.Target;
+      EXPECT_EQ("public, max-age=31536000, immutable", r.Header("Cache-Control")) << c.Target;
       EXPECT_FALSE(r.Body.empty()) << c.Target;
     }
   }

@@ -78,7 +78,7 @@ class ConsoleBrowser(unittest.TestCase):
     def setUpClass(cls):
         cls.root = tempfile.mkdtemp(prefix='cardhall-console-')
         # A first start makes the stores; the player and the console's password go in while stopped.
-        cls.server = cardhall_room.Server(ARGS.binary, cls.root)
+        cls.server = cardhall_room.Server(ARGS.binary, cls.root, settings={})  # AutoStart: the game server online
         cls.server.stop()
         cardhall_room.add_players(cls.server.data, [('Alice', 'alice pw', '100')])
         reg = os.path.join(cls.root, 'etc/cardhall/registry/HKLM/Software/Quellby/Drovix 7.reg')

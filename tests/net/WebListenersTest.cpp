@@ -99,8 +99,11 @@ TEST_F(WebServer, WithoutTlsOnlyThePlainPairListens) {
   TestHttpResponse r = Get(http, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EXPECT_EQ(503, r.Status);  // the game server is stopped
   r = Get(http, "GET /admin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  EXPECT_EQ(200, r.Status);  // the console's page, game server or not
+  EXPECT_NE(std::string::npos, r.Body.find("Admin</title>"));
+  r = Get(http, "GET /admin/x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EXPECT_EQ(404, r.Status);
-  EXPECT_EQ("Invalid admin command: \\admin", r.Body);
+  EXPECT_EQ("Invalid admin command: \\admin\\x", r.Body);
   TestNetClient wsClient;
   EXPECT_TRUE(wsClient.Connect(ws));
   TestNetClient none;
@@ -204,7 +207,7 @@ TEST_F(WebServer, PerAddressLimitRefusesWith429AndExemptsTheConsole) {
   r = Get(http, "GET /ADMIN/x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   EXPECT_EQ(404, r.Status);
   EXPECT_EQ("Invalid admin command: \\ADMIN\\x", r.Body);
-  EXPECT_EQ(404, Get(http, "GET /secret HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").Status);
+  EXPECT_EQ(200, Get(http, "GET /secret HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").Status);  // the console's page
 
   // Connections that have not sent their first line yet hold their address's places too.
   a.Close();
@@ -267,10 +270,11 @@ TEST_F(WebServer, TheConsoleExemptionCoversTheConsolesPathsOnly) {
     EXPECT_EQ(429, r.Status) << path;
   }
   // The console's own paths pass, whatever the case and however the path is written.
+  // (the console's page, or its answer to an unknown console path)
   for (const char* path : {"/Secret", "/secret", "/%53ecret", "/ADMIN", "/adminx/y", "http://127.0.0.1/secret"}) {
     r = Get(http, std::string("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    EXPECT_EQ(404, r.Status) << path;
-    EXPECT_EQ(0u, r.Body.find("Invalid admin command")) << path;
+    EXPECT_TRUE(r.Status == 200 || (r.Status == 404 && r.Body.rfind("Invalid admin command", 0) == 0))
+        << path << " " << r.Status << " " << r.Body.substr(0, 80);
   }
 
   // Many kept-alive connections let through for the console: each may go on with console
@@ -280,7 +284,7 @@ TEST_F(WebServer, TheConsoleExemptionCoversTheConsolesPathsOnly) {
     consoles.push_back(std::make_unique<TestNetClient>());
     ASSERT_TRUE(consoles.back()->Connect(http));
     ASSERT_TRUE(consoles.back()->Exchange("GET /secret HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &r, 10000));
-    EXPECT_EQ(404, r.Status);
+    EXPECT_EQ(200, r.Status);  // the console's page
     ASSERT_TRUE(consoles.back()->Exchange("GET /admin/next HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &r, 10000));
     EXPECT_EQ(404, r.Status);
     ASSERT_TRUE(consoles.back()->Exchange(player, &r, 10000));
