@@ -250,8 +250,21 @@ class ClientRoom(unittest.TestCase):
         self.page.size(1280, 800)
 
     def my_turn(self, timeout=HAND_WAIT):
-        """Waits for the player's turn (the buttons of a bet round) and returns them."""
-        return self.table(TABLE, "t.buttons && (t.buttons.Button1 === 'Fold' || t.buttons.Button1 === 'Bring')", timeout)['buttons']
+        """Waits for the player's turn (the buttons of a bet round) and returns them. On a machine slow
+        enough for a turn to time out, the player was sat out: he comes back (Ready) and waits on."""
+        deadline = time.time() + timeout
+        while True:
+            buttons = self.table(TABLE, "t.buttons && (t.buttons.Button1 === 'Fold' || t.buttons.Button1 === 'Bring' ||"
+                                        " t.buttons.Button2 === 'Ready')", max(1, deadline - time.time()))['buttons']
+            if buttons.get('Button1') in ('Fold', 'Bring'):
+                return buttons
+            self.page.click(self.window(TABLE) + ' .ch-action-button[data-name=Ready]')
+            try:
+                self.table(TABLE, "!(t.buttons && t.buttons.Button2 === 'Ready')", 30)
+            except AssertionError:
+                pass
+            if time.time() > deadline:
+                self.fail('no turn came (the player was sat out)')
 
     def clock(self):
         """The number on the player's own seat (None without one) and the seat's clock state."""

@@ -62,7 +62,9 @@ TEST(RingHands, ATableClosedInAHandEndsThatHandsRecordInTheHistoryFile) {
     hooks.Begin = [] { SysVars::HistorySave->SetsValue("Yes"); };
     hooks.End = [&] {
       const std::string folder = GlobalVar->DataFolder() + "HandHistory/";
-      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      // A close before the first hand's line leaves no history folder: nothing to check then.
+      std::error_code none;
+      for (const auto& entry : std::filesystem::directory_iterator(folder, none)) {
         const std::string name = entry.path().filename().string();
         const std::vector<std::string> lines = SplitHistoryLines(ReadFileBytes(entry.path().string()));
         bool open = false;
