@@ -258,7 +258,9 @@ class ClientRoom(unittest.TestCase):
                                         " t.buttons.Button2 === 'Ready')", max(1, deadline - time.time()))['buttons']
             if buttons.get('Button1') in ('Fold', 'Bring'):
                 return buttons
-            self.page.click(self.window(TABLE) + ' .ch-action-button[data-name=Ready]')
+            # Clicked by script: a dialog (the replay) may lie over the button.
+            self.page.js("var b = document.querySelector(%s); if (b) b.click();"
+                         % js_text(self.window(TABLE) + ' .ch-action-button[data-name=Ready]'))
             try:
                 self.table(TABLE, "!(t.buttons && t.buttons.Button2 === 'Ready')", 30)
             except AssertionError:
