@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crashreport/CallStack.h"
+#include "crashreport/ReportProgress.h"
 #include "crashreport/StackWalker.h"
 #include "crashreport/TextTools.h"
 #include "crashreport/ThreadWalk.h"
@@ -64,6 +65,7 @@ std::string AllThreadsReportText(const std::vector<uint32_t>& exclude) {
     bool skip = false;
     for (uint32_t e : exclude) skip = skip || e == id;
     if (skip) continue;
+    NoteReportProgress();
     std::string name;
     if (!TryThreadName(id, name, 50) || name.empty()) name = std::string("[").append(platform::ReadThreadName(id)).append("]");
     text.append("  ").append(name).append(" - id ").append(std::to_string(id)).append(" - ");

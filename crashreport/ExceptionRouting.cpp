@@ -22,6 +22,7 @@
 #include "crashreport/CallStack.h"
 #include "crashreport/ModuleList.h"
 #include "crashreport/ProcessTools.h"
+#include "crashreport/ReportProgress.h"
 #include "crashreport/StackText.h"
 #include "crashreport/StackWalker.h"
 #include "crashreport/TextTools.h"
@@ -237,9 +238,15 @@ void RouteExceptionRequest(ExceptionRequest& request) {
   request.CallingThreadId = self;
   if (g_pipe[1] >= 0 && g_threadId.load() != 0 &&
       ::write(g_pipe[1], &request, sizeof request) == static_cast<ssize_t>(sizeof request)) {
-    // A report that takes longer than this (the allocator held by a thread that stands still)
-    // lets the thread go on, or end with its signal.
-    for (int waited = 0; done.load() == 0 && waited < 30000; waited += 100) platform::FutexWait(done, 0, 100);
+    // A report that stands still this long (the allocator held by a thread that stopped) lets
+    // the thread go on, or end with its signal; one that is only slow is waited for.
+    uint32_t seen = ReportProgress();
+    for (int still = 0; done.load() == 0 && still < 30000; still += 100) {
+      platform::FutexWait(done, 0, 100);
+      const uint32_t now = ReportProgress();
+      if (now != seen) still = 0;
+      seen = now;
+    }
     return;
   }
   if (request.Signal == 0) HandleExceptionRequest(request);  // no handling thread: in place

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "crashreport/ModuleList.h"
+#include "crashreport/ReportProgress.h"
 #include "crashreport/SafeRead.h"
 #include "crashreport/TMapFile.h"
 #include "crashreport/X86Decoder.h"
@@ -290,7 +291,10 @@ __attribute__((noinline)) TraceStackResult TraceStack(const TraceStackOptions& o
     fp = next;
   }
   for (uintptr_t slot = stack.bottom; slot + 8 <= stack.top; slot += 8) {
-    if ((slot & 0xFFF) == 0 && aborted()) return result;
+    if ((slot & 0xFFF) == 0) {
+      if (aborted()) return result;
+      NoteReportProgress();
+    }
     uintptr_t value = 0;
     if (!stack.Read(slot, value) || !IsCodeAddress(value)) continue;
     Candidate c;

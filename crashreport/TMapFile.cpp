@@ -20,6 +20,7 @@
 
 #include "crashreport/CompactSymbols.h"
 #include "crashreport/ModuleList.h"
+#include "crashreport/ReportProgress.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ std::unique_ptr<TMapFile> TMapFile::FromModule(const std::string& moduleFileName
     Elf_Data* data = elf_getdata(chosen, nullptr);
     const size_t count = sh.sh_entsize ? sh.sh_size / sh.sh_entsize : 0;
     for (size_t i = 0; data && i < count; ++i) {
+      if (i % 4096 == 0) NoteReportProgress();
       GElf_Sym sym;
       if (!gelf_getsym(data, static_cast<int>(i), &sym)) continue;
       const int type = GELF_ST_TYPE(sym.st_info);
@@ -97,6 +99,7 @@ std::unique_ptr<TMapFile> TMapFile::FromModule(const std::string& moduleFileName
     Dwarf_Off offset = 0, next = 0;
     size_t headerSize = 0;
     while (dwarf_nextcu(d->dw, offset, &next, &headerSize, nullptr, nullptr, nullptr) == 0) {
+      NoteReportProgress();
       Dwarf_Die cu;
       if (dwarf_offdie(d->dw, offset + headerSize, &cu)) {
         const std::string unit = ShortSourcePath(dwarf_diename(&cu));
@@ -235,6 +238,7 @@ void TMapFile::LoadLinesOf(size_t segmentIndex) const {
   std::map<std::string, uint16_t> fileIndex;
   for (size_t i = 0; i < files_.size(); ++i) fileIndex[files_[i]] = static_cast<uint16_t>(i);
   for (size_t i = 0; i < count; ++i) {
+    if (i % 4096 == 0) NoteReportProgress();
     Dwarf_Line* line = dwarf_onesrcline(lines, i);
     Dwarf_Addr addr = 0;
     int lineNo = 0;

@@ -251,22 +251,45 @@ class ClientRoom(unittest.TestCase):
 
     def my_turn(self, timeout=HAND_WAIT):
         """Waits for the player's turn (the buttons of a bet round) and returns them. On a machine slow
-        enough for a turn to time out, the player was sat out: he comes back (Ready) and waits on."""
+        enough for a turn to time out, the player was sat out: he comes back (Ready) and waits on. A
+        player who lost his chips (the bots play for them) adds chips first, as Ready alone keeps him out."""
         deadline = time.time() + timeout
         while True:
             buttons = self.table(TABLE, "t.buttons && (t.buttons.Button1 === 'Fold' || t.buttons.Button1 === 'Bring' ||"
-                                        " t.buttons.Button2 === 'Ready')", max(1, deadline - time.time()))['buttons']
+                                        " t.buttons.Button2 === 'Ready' || t.buttons.Button3 === 'Add Chips')",
+                                 max(1, deadline - time.time()))['buttons']
             if buttons.get('Button1') in ('Fold', 'Bring'):
                 return buttons
-            # Clicked by script: a dialog (the replay) may lie over the button.
-            self.page.js("var b = document.querySelector(%s); if (b) b.click();"
-                         % js_text(self.window(TABLE) + ' .ch-action-button[data-name=Ready]'))
-            try:
-                self.table(TABLE, "!(t.buttons && t.buttons.Button2 === 'Ready')", 30)
-            except AssertionError:
-                pass
+            if buttons.get('Button3') == 'Add Chips' or self.my_chips() == 0:
+                self.add_chips()
+            if self.table(TABLE)['buttons'].get('Button2') == 'Ready':
+                # Clicked by script: a dialog (the replay) may lie over the button.
+                self.page.js("var b = document.querySelector(%s); if (b) b.click();"
+                             % js_text(self.window(TABLE) + ' .ch-action-button[data-name=Ready]'))
+                try:
+                    self.table(TABLE, "!(t.buttons && t.buttons.Button2 === 'Ready')", 30)
+                except AssertionError:
+                    pass
             if time.time() > deadline:
                 self.fail('no turn came (the player was sat out)')
+
+    def my_chips(self):
+        """The chips on the player's own seat (None without a seat)."""
+        text = self.page.js("var c = %s; return c ? c.textContent : null;" % self.q(self.window(TABLE) + ' .ch-seat-mine .ch-seat-chips'))
+        if text is None:
+            return None
+        digits = ''.join(ch for ch in text if ch.isdigit() or ch == '.')
+        return decimal.Decimal(digits or '0')
+
+    def add_chips(self):
+        """Chips from the account to the seat, through the table's Add Chips dialog (its maximum)."""
+        page = self.page
+        page.js("var b = %s; if (b) b.click();" % self.q(self.window(TABLE) + ' [data-action=addchips]'))
+        d = page.dialog('addchips')
+        page.wait('return !!%s;' % self.q(d + ' [data-button=ok]'), 'the add-chips dialog')
+        page.js("%s.click();" % self.q(d + ' [data-button=ok]'))
+        page.wait("var c = %s; return !c || Number(c.textContent.replace(/[^0-9.]/g, '')) > 0;"
+                  % self.q(self.window(TABLE) + ' .ch-seat-mine .ch-seat-chips'), 'chips on the seat', WAIT)
 
     def clock(self):
         """The number on the player's own seat (None without one) and the seat's clock state."""
