@@ -48,6 +48,7 @@ void TCallbackManager::QueueAdd(const std::string& event) {
     if (!Trim(SysVars::CallbackURL->sValue()).empty()) {
       if (Queue.size() >= kMaxQueued) {
         ++dropped_;
+        ++droppedSinceRecovery_;
         firstDrop = !dropping_;
         dropping_ = true;
       } else {
@@ -109,13 +110,21 @@ void TCallbackManager::SetReset(bool value) {
 }
 
 bool TCallbackManager::QueueNext(std::string& record) {
-  TWriteGuard guard(Lock);
-  if (Queue.empty()) {
-    record.clear();
-    return false;
+  uint64_t recovered = 0;
+  {
+    TWriteGuard guard(Lock);
+    if (Queue.empty()) {
+      record.clear();
+      return false;
+    }
+    record = std::move(Queue.front());
+    Queue.pop_front();
+    if (Queue.empty() && droppedSinceRecovery_ > 0) {
+      recovered = droppedSinceRecovery_;
+      droppedSinceRecovery_ = 0;
+    }
   }
-  record = std::move(Queue.front());
-  Queue.pop_front();
+  if (recovered > 0) LogError("Callback queue recovered; " + IntText(static_cast<int64_t>(recovered)) + " events were dropped");
   return true;
 }
 

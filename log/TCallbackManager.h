@@ -45,7 +45,9 @@ class TCallbackManager {
   // Wakes the poster: a new record, a reset, or its end.
   TEvent PauseEvent;
 
-  // The poster's side: the oldest record, removed; false when none waits.
+  // The poster's side: the oldest record, removed; false when none waits. The record that empties
+  // a queue that dropped records writes "Callback queue recovered; " + the count + " events were
+  // dropped".
   bool QueueNext(std::string& record);
   int QueueCount();
   // Records dropped at the bound since the manager was made.
@@ -60,6 +62,7 @@ class TCallbackManager {
   TMREWLock Lock;
   std::deque<std::string> Queue;
   uint64_t dropped_ = 0;
+  uint64_t droppedSinceRecovery_ = 0;  // reported by QueueNext once the queue drains
   bool dropping_ = false;
   bool reset_ = false;
 

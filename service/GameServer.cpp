@@ -9,6 +9,8 @@
 
 #include "accounts/Accounts.h"
 #include "accounts/TPlayerData.h"
+#include "api/TCallbackThread.h"
+#include "log/TCallbackManager.h"
 #include "base/DXObject.h"
 #include "base/DateText.h"
 #include "base/ExceptionLog.h"
@@ -83,6 +85,7 @@ struct StartProgress {
   bool games = false;
   bool loginsThread = false;
   bool timer = false;
+  bool callbacks = false;
 };
 
 void UndoStart(const StartProgress& done) {
@@ -100,8 +103,9 @@ void UndoStart(const StartProgress& done) {
     guarded([] { StopTournaments(true); });
   }
   // The game threads of a later start step are stopped here, each only when its step ran: the
-  // timer, (the callback thread, with the API), the lobby-list thread.
+  // timer, the callback thread, the lobby-list thread.
   if (done.timer) guarded(StopTimerThread);
+  if (done.callbacks) guarded(StopCallbackThread);
   if (done.gameList) guarded(StopGameListThread);
   if (done.running) guarded([] { GlobalVar->SetRunning(false); });
   if (done.loginsThread) guarded(StopLoginsThread);
@@ -269,6 +273,7 @@ std::string StartServer() {
     // 10. The callback queue (CallbackManager, log/: it exists for the life of the process, its
     // poster comes with the API) and the logged-in players list are made ready here, before the
     // flag that lets everyone use them.
+    if (CallbackManager) CallbackManager->Clear();
     CreateLoginsManager();
     done.logins = true;
     GlobalVar->SetRunning(true);
@@ -288,10 +293,12 @@ std::string StartServer() {
     BuildInternetURL();
     GlobalVar->SetLastRefresh(0);
     RequestListing(true);
-    // 16. LoginsThread, then CallbackThread "DX_Callback" (api/, as it comes) and TimerThread
+    // 16. LoginsThread, then CallbackThread "DX_Callback" and TimerThread
     // "DX_Timer", in this order.
     StartLoginsThread();
     done.loginsThread = true;
+    StartCallbackThread();
+    done.callbacks = true;
     StartTimerThread();
     done.timer = true;
   } catch (...) {
@@ -341,8 +348,9 @@ std::string StopServer(bool Force) {
   // then a short wait for the logouts' packets and callbacks.
   step(LogoutAllSessions);
   step([] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); });
-  // 10. CallbackThread (api/) through the callback queue's pause event, then LoginsThread; the
+  // 10. CallbackThread through the callback queue's pause event, then LoginsThread; the
   // logged-in players list goes with it.
+  step(StopCallbackThread);
   step(StopLoginsThread);
   // 11. Every session dropped, its connection ended (never freed under a connection that holds one).
   step(DropAllSessions);

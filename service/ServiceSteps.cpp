@@ -18,6 +18,7 @@
 #include "admin/AdminConnection.h"
 #include "admin/Broadcasts.h"
 #include "admin/TConnSettings.h"
+#include "api/ProcessAPI.h"
 #include "base/Random.h"
 #include "games/RingGameList.h"
 #include "games/TournamentList.h"
@@ -57,6 +58,8 @@ void InstallHooks() {
   SetLogBroadcast(&BroadcastEventLogAddPacket, &BroadcastErrorLogAddPacket);
   HTTPServerEvents::Router = &RouteRequest;
   HTTPServerEvents::BodyLimitHook = &RequestBodyLimit;
+  // The player site's API path reaches the remote API.
+  ProcessAPIHook = &ProcessAPI;
   WSServerEvents::Player = {&PlayerConnect, &PlayerExecute, &PlayerDisconnect};
   WSServerEvents::Admin = {&AdminConnect, &AdminExecute, &AdminDisconnect};
   // Every shuffled deck takes its hand number from the house counters, after waiting while the

@@ -48,12 +48,23 @@ struct ClientAddress {
   std::string Text() const { return IPWithProxyText(IP, Proxy); }
 };
 
+// A proxy header counts only from a proxy on this machine: from anyone else it would let a client
+// name its own address, past the API's whitelist and the failed-password throttle.
+bool TrustedProxy(const std::string& peer) {
+  return peer == "127.0.0.1" || peer == "::1" || peer == "0:0:0:0:0:0:0:1" || peer.rfind("127.", 0) == 0 ||
+         peer == "::ffff:127.0.0.1";
+}
+
 ClientAddress AddressOf(platform::NetConnection& connection, const platform::HttpRequest& request) {
   const std::string header = Trim(SysVars::ProxyIPHeader->sValue());
-  if (!header.empty()) {
-    if (const std::string* value = request.FindHeader(header)) return {*value, connection.PeerIP()};
+  const std::string peer = connection.PeerIP();
+  if (!header.empty() && TrustedProxy(peer)) {
+    if (const std::string* value = request.FindHeader(header)) {
+      const std::string named = Trim(*value);
+      if (!named.empty()) return {named, peer};
+    }
   }
-  return {connection.PeerIP(), std::string()};
+  return {peer, std::string()};
 }
 
 // A comparison whose time does not tell how much of the password was right.

@@ -20,6 +20,12 @@ void KillInactiveSessions();
 // Logs every session out (the game-server stop). A failure with one session is logged and the walk
 // goes on with the next.
 void LogoutAllSessions();
+// Logs one session out as the console or the API terminates it: the player (if any) leaves the
+// games and the logged-in list with his Logout callback, the "Logout" event names him (or the
+// address), and the session goes at once when disconnected, else gets its "terminated" notice
+// (sent by its own connection thread). True when a notice was handed over.
+class TPlayerSession;
+bool LogoutSession(TPlayerSession& ps);
 
 void RemoveFromRingGames(const std::string& Player);
 // Force: also tournaments that keep registrations at logout (an account deletion).

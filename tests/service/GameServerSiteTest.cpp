@@ -277,12 +277,12 @@ TEST(GameServerSite, TextGoesGzippedAndVersionedUrlsAreKeptAYear) {
 TEST(GameServerSite, TheApiPathAndTheAvatarRouteAnswerClearly) {
   Site site;
   ASSERT_TRUE(site.Start(kOnline));
-  // The API entry is not built into this server: never an empty success.
+  // The API is off until EnableAPI: a clear refusal, never an empty success.
   TestHttpResponse api = site.Get("/API?Command=SystemStats");
-  EXPECT_EQ(api.Status, 501);
+  EXPECT_EQ(api.Status, 200);
   EXPECT_EQ(api.Header("Content-Type"), "text/plain; charset=utf-8");
-  EXPECT_EQ(api.Body, "Result=Error\r\nError=The remote API is not available on this server");
-  EXPECT_EQ(site.Get("/api?JSON=yes").Body, "{\"Result\":\"Error\",\"Error\":\"The remote API is not available on this server\"}");
+  EXPECT_EQ(api.Body, "Result=Error\r\nError=API access is not enabled");
+  EXPECT_EQ(site.Get("/api?JSON=yes").Body, "{\"Result\":\"Error\",\"Error\":\"API access is not enabled\"}");
   TestHttpResponse below = site.Get("/api/x");
   EXPECT_EQ(below.Status, 404);
   EXPECT_EQ(below.Body, "Invalid command: \\api\\x");

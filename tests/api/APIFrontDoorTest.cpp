@@ -1,0 +1,95 @@
+// The API's front door against the real server binary: its checks in their order, the password
+// throttle, the proxy header, text and JSON replies.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "api/ApiServer.h"
+#include "support/LogFiles.h"
+#include "support/DbFiles.h"
+
+namespace {
+
+const std::string kErr = "Result=Error\r\nError=";
+
+std::string JsonErr(const std::string& message) { return "{\"Result\":\"Error\",\"Error\":\"" + message + "\"}"; }
+
+struct Case {
+  const char* Body;  // the form body, without JSON
+  std::string Error;  // the error text both forms carry
+};
+
+TEST(APIFrontDoor, EachCheckRefusesInItsOrderInBothForms) {
+  ApiServer api({{"APIWhitelist", "10.9.9.9, 10.8.8.*"}, {"LogAPIExempt", "Yes"}});
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  const std::vector<Case> cases = {
+      {"Password=secret", "Command parameter missing"},
+      {"Command=AccountsGet", "Password parameter missing"},
+      {"Command=&Password=secret", "Invalid Command: "},
+      {"Command=Nope&Password=secret", "Invalid Command: Nope"},
+      {"Command=AccountsGet&Password=secret&Player=a%0Ab", "Line breaks are not allowed in parameter values"},
+      {"Command=AccountsGet&Password=secret&Player=a%7Cb", "Unknown account"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Body);
+    EXPECT_EQ(api.Post(c.Body).Body, kErr + c.Error);
+    EXPECT_EQ(api.Post(std::string(c.Body) + "&JSON=YES").Body, JsonErr(c.Error));
+  }
+  // Only "yes" in any case turns JSON on.
+  EXPECT_EQ(api.Post("Password=secret&JSON=true").Body, kErr + "Command parameter missing");
+  // Names and the command in any case; the first of a repeated name counts.
+  EXPECT_EQ(api.Post("command=accountspassword&password=secret&player=ALICE&pw=pw-a&PW=x").Body,
+            "Result=Ok\r\nVerified=Yes\r\n");
+  // Loopback passes any whitelist; a value-less reply has no line end.
+  EXPECT_EQ(api.Post("Command=LogsAddEvent&Password=secret&Log=hello").Body, "Result=Ok");
+  EXPECT_EQ(api.Post("Command=LogsAddEvent&Password=secret&Log=NO ").Body, "Result=Ok");
+  ASSERT_TRUE(api.Stop() == 0);
+  const std::string events = ReadFileBytes(api.EventLog());
+  EXPECT_NE(events.find("LogsAddEvent from 127.0.0.1 (hello)"), std::string::npos);
+  EXPECT_EQ(events.find("LogsAddEvent from 127.0.0.1 (NO"), std::string::npos) << "Log=no is exempt";
+  const std::string errors = ReadFileBytes(api.ErrorLog());
+  EXPECT_NE(errors.find("Failed API attempt from 127.0.0.1 (no command)"), std::string::npos);
+  EXPECT_NE(errors.find("Failed API attempt from 127.0.0.1 (no password)"), std::string::npos);
+  EXPECT_NE(errors.find("Failed API attempt from 127.0.0.1 (invalid command: Nope)"), std::string::npos);
+}
+
+TEST(APIFrontDoor, AProxyHeaderFromLoopbackNamesTheClientForTheWhitelist) {
+  ApiServer api({{"APIWhitelist", "10.9.9.9"}, {"ProxyIPHeader", "X-Real-IP"}});
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  const std::string body = "Command=LogsAddEvent&Password=secret";
+  EXPECT_EQ(api.Post(body, "X-Real-IP: 10.1.2.3\r\n").Body,
+            kErr + "Your IP (10.1.2.3) is not whitelisted for API access");
+  EXPECT_EQ(api.Post(body, "X-Real-IP: 10.9.9.9\r\n").Body, "Result=Ok");
+  EXPECT_EQ(api.Post(body).Body, "Result=Ok");
+  ASSERT_EQ(api.Stop(), 0);
+  EXPECT_NE(ReadFileBytes(api.ErrorLog()).find("Failed API attempt from 10.1.2.3 (proxy 127.0.0.1) (not in whitelist)"),
+            std::string::npos);
+}
+
+TEST(APIFrontDoor, WrongPasswordsWaitASecondAndLockTheAddressOut) {
+  ApiServer api({{"BadPasswordMax", "2"}, {"BadPasswordWindow", "10"}});
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  // The password is tested before the command: an unknown command still counts as a failure.
+  for (const char* body : {"Command=Nope&Password=wrong", "Command=AccountsGet&Password=&JSON=yes"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string reply = api.Post(body).Body;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << body;
+    EXPECT_TRUE(reply == kErr + "Password is incorrect" || reply == JsonErr("Password is incorrect")) << reply;
+  }
+  // Now even the right password is refused, without a wait.
+  EXPECT_EQ(api.Api("AccountsGet", "Player=alice"), kErr + "Bad password max exceeded");
+  EXPECT_EQ(api.Api("AccountsGet", "Player=alice", true), JsonErr("Bad password max exceeded"));
+}
+
+TEST(APIFrontDoor, ADisabledApiRefusesEveryRequest) {
+  ApiServer api({{"EnableAPI", "No"}});
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  EXPECT_EQ(api.Post("").Body, kErr + "API access is not enabled");
+  EXPECT_EQ(api.Post("JSON=yes").Body, JsonErr("API access is not enabled"));
+  // The path in any case reaches the API.
+  EXPECT_EQ(api.Post("Command=AccountsGet&Password=secret", "", "/API").Body, kErr + "API access is not enabled");
+}
+
+}  // namespace

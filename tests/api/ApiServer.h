@@ -1,0 +1,83 @@
+#pragma once
+// The real server binary with the remote API switched on (password "secret"), its settings and
+// accounts preset, and a client that posts requests to "/api" and reads the reply body.
+#include <signal.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "accounts/TAccountData.h"
+#include "base/PasswordHash.h"
+#include "support/AccountsFile.h"
+#include "support/LogFiles.h"
+#include "support/ServerProcess.h"
+#include "support/SystemSettingsFile.h"
+#include "support/TempMachineRoot.h"
+#include "support/TestNetClient.h"
+
+using ApiSettings = std::vector<std::pair<std::string, std::string>>;
+
+class ApiServer {
+ public:
+  static constexpr const char* kPassword = "secret";
+
+  // The settings every API test runs with; extra ones come after (and win).
+  explicit ApiServer(ApiSettings extra = {}, std::vector<PresetAccount> accounts = DefaultAccounts()) {
+    ApiSettings settings = {{"AutoStart", "Yes"},
+                            {"SiteName", "Test room"},
+                            {"EnableAPI", "Yes"},
+                            {"APIHash", NewPasswordHash(kPassword)}};
+    for (auto& e : extra) settings.push_back(std::move(e));
+    PresetSystemSettings(Data(), settings);
+    if (!accounts.empty()) PresetAccounts(Data(), accounts);
+  }
+  ~ApiServer() {
+    if (server_ && server_->pid() > 0) server_->Stop(SIGKILL);
+  }
+
+  static std::vector<PresetAccount> DefaultAccounts() {
+    return {{"alice", "pw-a", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(100)); }},
+            {"bob", "pw-b", [](TAccountData& a) {
+               a.LoadBalance(TMoney::FromUnits(30));
+               a.LoadBalance2(TMoney::FromUnits(5));
+             }}};
+  }
+
+  // A new process (on new ports) in the same machine root; false when it did not come online.
+  bool Start() {
+    server_ = std::make_unique<ServerProcess>(root_.path());
+    return server_->Start() && server_->WaitGameServerOnline();
+  }
+  bool Kill() { return server_->Stop(SIGKILL) >= 0; }
+  int Stop() { return server_->Stop(); }
+  ServerProcess& Server() { return *server_; }
+  std::string Data() const { return root_.path() + "/var/lib/Quellby/Drovix 7/"; }
+  std::string Accounts() const { return Data() + "Accounts.db"; }
+  std::string EventLog() const { return LogFilePath(Data(), "EventLog", TodayText()); }
+  std::string ErrorLog() const { return LogFilePath(Data(), "ErrorLog", TodayText()); }
+
+  // POSTs the form body (already encoded) to path; the whole response.
+  TestHttpResponse Post(const std::string& body, const std::string& headers = "", const std::string& path = "/api") {
+    TestHttpResponse r;
+    TestNetClient c;
+    if (!c.Connect(server_->Port("HTTPPort"))) return r;
+    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers +
+                                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    c.Exchange(request, &r, 30000);
+    return r;
+  }
+  // One command with the password: "Command=" + command + "&Password=secret&" + params.
+  std::string Api(const std::string& command, const std::string& params = "", bool json = false) {
+    std::string body = "Command=" + command + "&Password=" + kPassword;
+    if (!params.empty()) body += "&" + params;
+    if (json) body += "&JSON=yes";
+    return Post(body).Body;
+  }
+
+ private:
+  TempMachineRoot root_;
+  std::unique_ptr<ServerProcess> server_;
+};
