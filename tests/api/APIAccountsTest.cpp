@@ -1,0 +1,133 @@
+// The account commands of the API against the real server binary: a table of requests run in
+// order, each in text and in JSON, with the exact replies; the stored money stays exact.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "api/ApiServer.h"
+#include "support/DbFiles.h"
+#include "support/StoredTotals.h"
+
+namespace {
+
+struct Step {
+  std::string Command, Params;
+  std::string Text;  // the text reply
+  std::string Json;  // the JSON reply of the same request sent again right after
+};
+
+const std::string kOk = "Result=Ok\r\n";
+std::string Err(const std::string& m) { return "Result=Error\r\nError=" + m; }
+std::string JErr(const std::string& m) { return "{\"Result\":\"Error\",\"Error\":\"" + m + "\"}"; }
+
+void RunSteps(ApiServer& api, const std::vector<Step>& steps) {
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.Command + " " + s.Params);
+    EXPECT_EQ(api.Api(s.Command, s.Params), s.Text);
+    EXPECT_EQ(api.Api(s.Command, s.Params, true), s.Json);
+  }
+}
+
+TEST(APIAccounts, BalanceCommandsMoveMoneyWithTheHouseAndRefuseBadInput) {
+  ApiServer api;
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  const StoredTotals before = ReadStoredTotals(api.Accounts(), true);
+  const StoredTotals before2 = ReadStoredTotals(api.Accounts(), false);
+  RunSteps(api, {
+      {"AccountsIncBalance", "Player=ALICE&Amount=25", kOk + "Balance=125\r\n", "{\"Result\":\"Ok\",\"Balance\":150}"},
+      {"AccountsIncBalance", "Player=alice&Amount=0.5&Log=promo", kOk + "Balance=150.50\r\n",
+       "{\"Result\":\"Ok\",\"Balance\":151}"},
+      {"AccountsIncBalance2", "Player=bob&Amount=1", kOk + "Balance2=6\r\n", "{\"Result\":\"Ok\",\"Balance2\":7}"},
+      {"AccountsIncBalance", "Player=alice&Amount=0", Err("Invalid Amount"), JErr("Invalid Amount")},
+      {"AccountsIncBalance", "Player=alice&Amount=-5", Err("Invalid Amount"), JErr("Invalid Amount")},
+      {"AccountsIncBalance", "Player=alice&Amount=abc", Err("Invalid Amount"), JErr("Invalid Amount")},
+      {"AccountsIncBalance", "Player=alice", Err("Invalid Amount"), JErr("Invalid Amount")},
+      {"AccountsIncBalance", "Player=alice&Amount=99999999999999999999999", Err("Invalid Amount"),
+       JErr("Invalid Amount")},
+      {"AccountsIncBalance", "Player=nobody&Amount=5", Err("Unknown account"), JErr("Unknown account")},
+      {"AccountsDecBalance", "Player=bob&Amount=50&Negative=Zero", kOk + "Amount=30\r\nBalance=0\r\n",
+       "{\"Result\":\"Ok\",\"Amount\":0,\"Balance\":0}"},
+      {"AccountsDecBalance", "Player=alice&Amount=500&Negative=skip", kOk + "Amount=0\r\nBalance=151\r\n",
+       "{\"Result\":\"Ok\",\"Amount\":0,\"Balance\":151}"},
+      {"AccountsDecBalance", "Player=alice&Amount=1&Negative=xyz", Err("Invalid Negative"), JErr("Invalid Negative")},
+      {"AccountsDecBalance", "Player=nobody&Amount=1&Negative=xyz", Err("Unknown account"), JErr("Unknown account")},
+      {"AccountsDecBalance", "Player=alice&Amount=0&Negative=xyz", Err("Invalid Amount"), JErr("Invalid Amount")},
+      {"AccountsDecBalance2", "Player=bob&Amount=5", kOk + "Amount=5\r\nBalance2=2\r\n",
+       "{\"Result\":\"Ok\",\"Amount\":5,\"Balance2\":-3}"},
+  });
+  ASSERT_EQ(api.Stop(), 0);
+  EXPECT_EQ(ReadStoredTotals(api.Accounts(), true).Total(), before.Total());
+  EXPECT_EQ(ReadStoredTotals(api.Accounts(), false).Total(), before2.Total());
+  const auto balances = StoredPairs(api.Accounts(), "SELECT Player, Balance FROM Players");
+  EXPECT_EQ(balances.at("alice"), "151");
+  EXPECT_EQ(balances.at("bob"), "0");
+}
+
+TEST(APIAccounts, AddEditGetListPasswordTokensAndDelete) {
+  ApiServer api;
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  const StoredTotals before = ReadStoredTotals(api.Accounts(), true);
+  RunSteps(api, {
+      {"AccountsAdd", "Player=carol&PW=pw-c&Balance=40&Email=c%40x.org", kOk + "Balance=40\r\nBalance2=0\r\n",
+       JErr("Account already exists")},
+      {"AccountsAdd", "Player=dave&PWHash=1234-abc", Err("No password (or invalid hash) specified"),
+       JErr("No password (or invalid hash) specified")},
+      {"AccountsPassword", "Player=carol&PW=pw-c", kOk + "Verified=Yes\r\n", "{\"Result\":\"Ok\",\"Verified\":\"Yes\"}"},
+      {"AccountsPassword", "Player=carol&PW=nope", kOk + "Verified=No\r\n", "{\"Result\":\"Ok\",\"Verified\":\"No\"}"},
+      {"AccountsPassword", "Player=carol", Err("Missing PW parameter"), JErr("Missing PW parameter")},
+      {"AccountsPassword", "Player=zed&PW=x", Err("Unknown player"), JErr("Unknown player")},
+      {"AccountsEdit", "Player=carol&Title=Boss&Note=a%7Cb", "Result=Ok", "{\"Result\":\"Ok\"}"},
+      {"AccountsEdit", "Player=zed&Title=Boss", Err("Account not found"), JErr("Account not found")},
+      {"AccountsPermission", "Player=carol&Permission=vip&Action=add", "Result=Ok",
+       JErr("Permission already assigned")},
+      {"AccountsPermission", "Player=carol&Permission=vip&Action=Query", kOk + "Query=Yes\r\n",
+       "{\"Result\":\"Ok\",\"Query\":\"Yes\"}"},
+      {"AccountsPermission", "Player=carol&Permission=a%20b&Action=add", Err("Permission is invalid"),
+       JErr("Permission is invalid")},
+      {"AccountsPermission", "Player=carol&Permission=abcdefghijklmnop&Action=add", Err("Permission is invalid"),
+       JErr("Permission is invalid")},
+      {"AccountsPermission", "Player=carol&Permission=vip&Action=remove", "Result=Ok", JErr("Permission not found")},
+      {"AccountsPermission", "Player=carol&Permission=vip&Action=grant", Err("Action parameter is invalid"),
+       JErr("Action parameter is invalid")},
+      {"AccountsPermission", "Player=carol&Action=add", Err("No Permission specified"), JErr("No Permission specified")},
+      {"AccountsPermission", "Player=carol&Permission=vip", Err("No Action specified"), JErr("No Action specified")},
+      {"AccountsPermission", "Player=zed&Permission=vip&Action=add", Err("Unknown Player specified"),
+       JErr("Unknown Player specified")},
+      {"AccountsTicket", "Player=carol&Ticket=free5&Action=add", "Result=Ok", JErr("Ticket already assigned")},
+      {"AccountsTicket", "Player=carol&Ticket=free5&Action=query", kOk + "Query=Yes\r\nCount=1\r\n",
+       "{\"Result\":\"Ok\",\"Query\":\"Yes\",\"Count\":1}"},
+      {"AccountsTicket", "Player=carol&Ticket=-x&Action=add", Err("Ticket is invalid"), JErr("Ticket is invalid")},
+      {"AccountsTicket", "Player=carol&Ticket=gone&Action=remove", Err("Ticket not found"), JErr("Ticket not found")},
+      {"AccountsVerifyKey", "Key=k", Err("No Player specified"), JErr("No Player specified")},
+      {"AccountsVerifyKey", "Player=carol", Err("No Key specified"), JErr("No Key specified")},
+      {"AccountsVerifyKey", "Player=carol&Key=k", Err("Player not logged in"), JErr("Player not logged in")},
+      {"AccountsList", "Players=alice", kOk + "Accounts=3\r\n", "{\"Result\":\"Ok\",\"Accounts\":3}"},
+      {"AccountsList", "Fields=player,title,balance&Players=carol,ALICE",
+       kOk + "Accounts=2\r\nPlayer1=alice\r\nTitle1=\r\nBalance1=100\r\nPlayer2=carol\r\nTitle2=Boss\r\nBalance2=40\r\n",
+       "{\"Result\":\"Ok\",\"Accounts\":2,\"Player\":[\"alice\",\"carol\"],\"Title\":[\"\",\"Boss\"],\"Balance\":[100,40]}"},
+      // A blank after a comma ends the list of fields.
+      {"AccountsList", "Fields=player,%20balance", kOk + "Accounts=3\r\nPlayer1=alice\r\nPlayer2=bob\r\nPlayer3=carol\r\n",
+       "{\"Result\":\"Ok\",\"Accounts\":3,\"Player\":[\"alice\",\"bob\",\"carol\"]}"},
+      {"AccountsDelete", "Player=zed", Err("Unknown account"), JErr("Unknown account")},
+  });
+  const std::string got = api.Api("AccountsGet", "Player=Carol");
+  EXPECT_NE(got.find("\r\nTitle=Boss\r\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("\r\nNote=a|b\r\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("\r\nPermissions=\r\n"), std::string::npos) << got;
+  EXPECT_NE(got.find("\r\nTickets=free5\r\n"), std::string::npos) << got;
+  EXPECT_EQ(got.find("\r\nPW="), std::string::npos) << "the plain password is never returned";
+  EXPECT_TRUE(std::regex_search(got, std::regex("\r\nPWHash=[0-9A-F]{8}-[0-9A-F]{64}\r\n"))) << got;
+  const std::string key = api.Api("AccountsSessionKey", "Player=carol");
+  EXPECT_TRUE(std::regex_match(key, std::regex("Result=Ok\r\nPlayer=carol\r\nSessionKey=[0-9A-F]{20}\r\n"))) << key;
+  EXPECT_EQ(api.Api("AccountsSessionKey", "Player=zed"), Err("Unknown player"));
+  // The deletion pays the balance back to the house.
+  EXPECT_EQ(api.Api("AccountsDelete", "Player=carol"), "Result=Ok");
+  EXPECT_EQ(api.Api("AccountsGet", "Player=carol", true), JErr("Unknown account"));
+  ASSERT_EQ(api.Stop(), 0);
+  EXPECT_EQ(ReadStoredTotals(api.Accounts(), true).Total(), before.Total());
+  EXPECT_EQ(StoredPairs(api.Accounts(), "SELECT Player, Balance FROM Players").count("carol"), 0u);
+}
+
+}  // namespace
