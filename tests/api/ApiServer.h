@@ -3,6 +3,7 @@
 // accounts preset, and a client that posts requests to "/api" and reads the reply body.
 #include <signal.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,12 +11,42 @@
 
 #include "accounts/TAccountData.h"
 #include "base/PasswordHash.h"
+#include "base/Json.h"
+#include "base/TSHAObject.h"
 #include "support/AccountsFile.h"
+#include "support/DbFiles.h"
 #include "support/LogFiles.h"
 #include "support/ServerProcess.h"
 #include "support/SystemSettingsFile.h"
 #include "support/TempMachineRoot.h"
 #include "support/TestNetClient.h"
+#include "support/TestWsClient.h"
+
+// A player's WebSocket client of the real server.
+struct ApiPlayer {
+  TestWsClient ws;
+  std::string id;
+  int pnum = 1;
+  void Send(const std::string& response, const std::string& fields) {
+    ws.SendText("{\"Response\":\"" + response + "\",\"ID\":\"" + id + "\",\"PNum\":" + std::to_string(++pnum) +
+                (fields.empty() ? "" : "," + fields) + "}");
+  }
+  // The first packet for which wanted holds; empty after 60 s or a closed connection.
+  template <class Wanted>
+  TPacket Until(Wanted wanted) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string text = ws.ReadText(60000);
+      if (text.empty()) break;
+      TPacket p = ParseJsonObject(text);
+      if (wanted(p)) return p;
+    }
+    return {};
+  }
+  TPacket UntilCommand(const std::string& command) {
+    return Until([&](const TPacket& p) { return p.Value("Command") == command; });
+  }
+};
 
 using ApiSettings = std::vector<std::pair<std::string, std::string>>;
 
@@ -43,6 +74,37 @@ class ApiServer {
                a.LoadBalance(TMoney::FromUnits(30));
                a.LoadBalance2(TMoney::FromUnits(5));
              }}};
+  }
+
+  // A cash table "Open" (6 seats, buy-in 40 to 200) and a tournament "Cup" (10 + 1), both online.
+  void WithGames() {
+    ExecuteSql(Data() + "RingGames.db",
+               "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version','7.00');"
+               "CREATE TABLE Games (GameID TEXT PRIMARY KEY, Settings TEXT);"
+               "INSERT INTO Games VALUES('Open', '{\"GameID\":\"Open\",\"AutoStart\":\"Yes\",\"Seats\":\"6\","
+               "\"BuyInMin\":\"40\",\"BuyInMax\":\"200\",\"BuyInDef\":\"50\"}');");
+    ExecuteSql(Data() + "Tournaments.db",
+               "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version','7.00');"
+               "CREATE TABLE Games (GameID TEXT PRIMARY KEY, Settings TEXT);"
+               "INSERT INTO Games VALUES('Cup', '{\"GameID\":\"Cup\",\"BuyIn\":\"10\",\"EntryFee\":\"1\"}');");
+  }
+
+  // A player logged in over the player WebSocket.
+  std::unique_ptr<ApiPlayer> LogIn(const std::string& player, const std::string& password) {
+    auto c = std::make_unique<ApiPlayer>();
+    TestHttpResponse r;
+    if (!c->ws.Open(server_->Port("WSPort"), false, "/", "127.0.0.1", std::string("http://127.0.0.1")) ||
+        !c->ws.ReadUpgrade(&r))
+      return nullptr;
+    c->ws.SendText(R"({"Response":"Session","ID":"","PNum":1,"PC":"0000ABCD","Version":"7.33","Language":0,"SitePassword":""})");
+    c->id = c->UntilCommand("Session").Value("ID");
+    if (player.empty()) return c;
+    c->Send("LoginRequest", "\"Player\":" + JsonQuote(player));
+    const std::string salt = c->UntilCommand("LoginSalt").Value("Salt");
+    c->Send("Login", "\"Player\":" + JsonQuote(player) + ",\"Hash\":" + JsonQuote(Sha256Text(password + salt)) +
+                         ",\"NextHash\":" + JsonQuote(NewPasswordHash(password)) + ",\"ValCode\":\"\"");
+    if (c->UntilCommand("Login").Value("Status") != "Ok") return nullptr;
+    return c;
   }
 
   // A new process (on new ports) in the same machine root; false when it did not come online.
