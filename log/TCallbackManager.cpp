@@ -142,6 +142,7 @@ void TCallbackManager::Clear() {
   TWriteGuard guard(Lock);
   Queue.clear();
   dropping_ = false;
+  droppedSinceRecovery_ = 0;
 }
 
 std::string CallbackRecord(const std::string& event,

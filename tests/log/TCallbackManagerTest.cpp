@@ -81,6 +81,15 @@ TEST_F(CallbackQueue, TheQueueHoldsTenThousandAndReportsTheFirstDropOfEachRun) {
   manager_->QueueAdd("Event=Accepted");
   manager_->QueueAdd("Event=Dropped3");
   EXPECT_EQ(log.Errors().size(), 2u) << "a new run of drops is reported again";
+  // The record that empties the queue reports the drops since the last recovery, once.
+  int drained = 0;
+  while (manager_->QueueNext(record)) ++drained;
+  EXPECT_EQ(drained, 10000);
+  ASSERT_EQ(log.Errors().size(), 3u);
+  EXPECT_EQ(log.Errors().back(), "Callback queue recovered; 3 events were dropped");
+  manager_->QueueAdd("Event=Y");
+  ASSERT_TRUE(manager_->QueueNext(record));
+  EXPECT_EQ(log.Errors().size(), 3u);
   manager_->Clear();
   EXPECT_EQ(manager_->QueueCount(), 0);
 }
