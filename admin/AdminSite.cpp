@@ -282,6 +282,10 @@ void AdminCommandGet(platform::NetConnection& connection, const platform::HttpRe
     ServeHeld(AdminFiles().Images, params.Value("Name"), request, response, clientText);
   } else if (lower == "\\adminsource") {
     ServeHeld(AdminFiles().Files, params.Value("Name"), request, response, clientText);
+  } else if (lower == "\\adminapi") {
+    // The remote API's reference page (plain Markdown text).
+    static const TMemFile reference("AdminApiReference", true, "text/plain");
+    ServeMemFile(reference, request, response, clientText);
   } else if (lower == "\\admindownload") {
     std::string admin, file;
     if (!FindAdminDownload(params.Value("Key"), admin, file)) {

@@ -8,7 +8,10 @@
 
 #include "api/ApiServer.h"
 #include "support/LogFiles.h"
+#include "api/APICommands.h"
+#include "base/UnicodeText.h"
 #include "support/DbFiles.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -90,6 +93,34 @@ TEST(APIFrontDoor, ADisabledApiRefusesEveryRequest) {
   EXPECT_EQ(api.Post("JSON=yes").Body, JsonErr("API access is not enabled"));
   // The path in any case reaches the API.
   EXPECT_EQ(api.Post("Command=AccountsGet&Password=secret", "", "/API").Body, kErr + "API access is not enabled");
+}
+
+}  // namespace
+
+namespace {
+
+// The reference page in the repository is the one the command table writes, and the console serves it.
+TEST(APIReference, TheCommittedPageIsTheTablesAndTheConsoleServesIt) {
+  const std::string path = std::string(CARDHALL_SOURCE_DIR) + "/resources/admin/api-reference.md";
+  const std::string page = APIReferenceText();
+  if (ReadFileBytes(path) != page) {
+    WriteFileBytes(std::string(CARDHALL_SOURCE_DIR) + "/build/api-reference.md", page);
+    FAIL() << "resources/admin/api-reference.md differs from the command table; the table's page is in "
+              "build/api-reference.md";
+  }
+  for (const APICommand& c : APICommands()) {
+    EXPECT_EQ(FindAPICommand(UpperCase(c.Name)), &c);
+    EXPECT_NE(page.find(std::string("### ") + c.Name + "\n"), std::string::npos) << c.Name;
+  }
+  EXPECT_EQ(FindAPICommand("AccountsGetX"), nullptr);
+  ApiServer api;
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  TestNetClient c;
+  ASSERT_TRUE(c.Connect(api.Server().Port("HTTPPort")));
+  TestHttpResponse r;
+  ASSERT_TRUE(c.Exchange("GET /adminapi HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", &r, 30000));
+  EXPECT_EQ(r.Status, 200);
+  EXPECT_EQ(r.Body, page);
 }
 
 }  // namespace
