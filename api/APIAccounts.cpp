@@ -17,6 +17,10 @@
 #include "base/TGUIUpdate.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
+#include "games/RingGameBase.h"
+#include "games/RingGameList.h"
+#include "games/TournamentBase.h"
+#include "games/TournamentList.h"
 #include "log/TCallbackManager.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/SessionSweeps.h"
@@ -341,4 +345,117 @@ API_HANDLER_DEF(AccountsVerifyKey) {
   LogAPICommand(req);
   if (session->PlayerKey() != key) return APIErrorReply(req.Json, "Player key mismatch", reply);
   APIOkReply(req.Json, nullptr, reply);
+}
+
+API_HANDLER_DEF(AccountsNotes) {
+  const std::string action = LowerCase(Trim(req.Value("Action")));
+  if (action.empty()) return APIErrorReply(req.Json, "No Action specified", reply);
+  const std::string encrypted = LowerCase(Trim(req.Value("Encrypted")));
+  if ((action == "set" || action == "add") && encrypted.empty())
+    return APIErrorReply(req.Json, "Missing Encrypted parameter", reply);
+  DXHold<TAccountData> account(AccountList->GetKeyObject(req.Value("Player")));
+  if (!account) return APIErrorReply(req.Json, "Unknown account in Player parameter", reply);
+  const std::string player = account->Player();
+  LogAPICommand(req);
+  if (action == "get") {
+    std::vector<std::string> subject, color, chat, note, labels;
+    const int count = PlayerData ? PlayerData->GetNotesAPI(player, subject, color, chat, note, labels) : 0;
+    if (!labels.empty()) labels.erase(labels.begin());  // the stored list begins with an empty entry
+    APIReplyList list;
+    APIAddValue("Player", player, req.Json, list);
+    APIAddValue("Count", IntText(count), false, list);
+    APIAddValue("Encrypted", "Yes", req.Json, list);
+    if (req.Json) {
+      APIAddValue("Label", JsonArray(labels, true), false, list);
+      APIAddValue("Subject", JsonArray(subject, true), false, list);
+      APIAddValue("Color", JsonArray(color, true), false, list);
+      APIAddValue("Chat", JsonArray(chat, true), false, list);
+      APIAddValue("Note", JsonArray(note, true), false, list);
+    } else {
+      for (size_t i = 0; i < labels.size(); ++i) APIAddValue("Label" + IntText(static_cast<int64_t>(i + 1)), labels[i], false, list);
+      for (size_t i = 0; i < static_cast<size_t>(count) && i < subject.size(); ++i) {
+        const std::string n = IntText(static_cast<int64_t>(i + 1));
+        APIAddValue("Subject" + n, subject[i], false, list);
+        APIAddValue("Color" + n, i < color.size() ? color[i] : std::string(), false, list);
+        APIAddValue("Chat" + n, i < chat.size() ? chat[i] : std::string(), false, list);
+        APIAddValue("Note" + n, i < note.size() ? note[i] : std::string(), false, list);
+      }
+    }
+    return APIOkReply(req.Json, &list, reply);
+  }
+  if (action != "set" && action != "add") return APIErrorReply(req.Json, "Action parameter is invalid", reply);
+  const TPacket data = ParseJsonObject(req.Value("Data"));
+  if (!SameText(data.Value("Player"), player))
+    return APIErrorReply(req.Json, "Player name mismatch in Data parameter", reply);
+  const int count = TextToInt(data.Value("Count"), -1);
+  std::vector<std::string> labels = ParseJsonArray(data.Value("Label"));
+  const std::vector<std::string> subject = ParseJsonArray(data.Value("Subject")),
+                                 color = ParseJsonArray(data.Value("Color")), chat = ParseJsonArray(data.Value("Chat")),
+                                 note = ParseJsonArray(data.Value("Note"));
+  const size_t n = static_cast<size_t>(count);
+  if (count < 0 || subject.size() != n || color.size() != n || chat.size() != n || note.size() != n)
+    return APIErrorReply(req.Json, "Array count mismatch in Data parameter", reply);
+  if (!PlayerData) return APIErrorReply(req.Json, "Player data not available", reply);
+  const bool encrypt = encrypted != "yes";
+  if (action == "set") PlayerData->DeleteNotes(player, false);
+  if (!labels.empty()) {
+    while (labels.size() < 10) labels.emplace_back();
+    labels.insert(labels.begin(), std::string());
+    PlayerData->SaveNote(player, "*labels*", "0", "Yes", JsonArray(labels, true), encrypt);
+  }
+  for (size_t i = 0; i < n; ++i) PlayerData->SaveNote(player, subject[i], color[i], chat[i], note[i], encrypt);
+  APIOkReply(req.Json, nullptr, reply);
+}
+
+API_HANDLER_DEF(AccountsSearch) {
+  DXHold<TAccountData> account(AccountList->GetKeyObject(req.Value("Player")));
+  if (!account) return APIErrorReply(req.Json, "Unknown player", reply);
+  const std::string player = account->Player();
+  std::vector<std::string> ringWait, ringPlay, ringChips, trnyReg, trnyRegChips, trnyPlay, trnyTable;
+  if (RingGameList)
+    for (const std::string& key : RingGameList->GetKeys()) {
+      DXHold<RingGameBase> game(RingGameList->GetKeyObject(key));
+      if (!game) continue;
+      if (game->WaitPosition(player) > 0) ringWait.push_back(game->GameID());
+      if (game->PlayerToSeat(player) > 0) {
+        ringPlay.push_back(game->GameID());
+        ringChips.push_back(
+            MoneyText(TextToMoney(TPacket::FromLines(game->GetBalancePacket()).Value(player), TMoney())));
+      }
+    }
+  if (TournamentList)
+    for (const std::string& key : TournamentList->GetKeys()) {
+      DXHold<TournamentBase> t(TournamentList->GetKeyObject(key));
+      if (!t) continue;
+      if (t->WaitPosition(player) > 0) {
+        trnyReg.push_back(t->GameID());
+        trnyRegChips.push_back(MoneyText(t->PlayerPaid(player) ? t->BuyIn() + t->EntryFee() : TMoney()));
+      }
+      if (const int table = t->IsSeated(player, 0); table > 0) {
+        trnyPlay.push_back(t->GameID());
+        trnyTable.push_back(IntText(table));
+      }
+    }
+  APIReplyList list;
+  APIAddValue("Player", player, req.Json, list);
+  APIAddValue("LoggedIn", GetPlayerSessionID(player).empty() ? "No" : "Yes", req.Json, list);
+  APIAddValue("RingWaitCount", IntText(static_cast<int64_t>(ringWait.size())), false, list);
+  APIAddValue("RingPlayCount", IntText(static_cast<int64_t>(ringPlay.size())), false, list);
+  APIAddValue("TrnyRegCount", IntText(static_cast<int64_t>(trnyReg.size())), false, list);
+  APIAddValue("TrnyPlayCount", IntText(static_cast<int64_t>(trnyPlay.size())), false, list);
+  const std::pair<const char*, const std::vector<std::string>*> columns[] = {
+      {"RingWaitName", &ringWait}, {"RingPlayName", &ringPlay},   {"RingPlayChips", &ringChips},
+      {"TrnyRegName", &trnyReg},   {"TrnyRegChips", &trnyRegChips}, {"TrnyPlayName", &trnyPlay},
+      {"TrnyPlayTable", &trnyTable}};
+  for (const auto& [name, values] : columns) {
+    const bool text = std::string(name).find("Name") != std::string::npos;
+    if (req.Json) {
+      APIAddValue(name, JsonArray(*values, text), false, list);
+    } else {
+      for (size_t i = 0; i < values->size(); ++i)
+        APIAddValue(name + IntText(static_cast<int64_t>(i + 1)), (*values)[i], false, list);
+    }
+  }
+  LogAPICommand(req);
+  APIOkReply(req.Json, &list, reply);
 }

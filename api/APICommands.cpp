@@ -36,12 +36,22 @@ const std::vector<APICommand> kCommandTable = {
      "Invalid Amount; Unknown account"},
     {"AccountsList", &APIAccountsList, kAccounts, "Fields (API field names, comma-separated), Players (comma-separated)",
      "list reply, count key Accounts", "none"},
+    {"AccountsNotes", &APIAccountsNotes, kAccounts,
+     "Player, Action (get, set or add), Encrypted (for set and add: Yes when the notes are in stored form), "
+     "Data (set and add: a JSON object with Player, Count, Label, Subject, Color, Chat and Note)",
+     "get: Player, Count, Encrypted=Yes, Label1.., then Subject, Color, Chat, Note per note (JSON: arrays)",
+     "No Action specified; Missing Encrypted parameter; Unknown account in Player parameter; Action parameter is "
+     "invalid; Player name mismatch in Data parameter; Array count mismatch in Data parameter"},
     {"AccountsPassword", &APIAccountsPassword, kAccounts, "Player, PW", "Verified (Yes or No)",
      "Missing PW parameter; Unknown player"},
     {"AccountsPermission", &APIAccountsPermission, kAccounts, "Player, Permission, Action (add, remove or query)",
      "Query (Yes or No) for query",
      "No Permission specified; No Action specified; Unknown Player specified; Action parameter is invalid; "
      "Permission is invalid; Permission already assigned; Permission not found"},
+    {"AccountsSearch", &APIAccountsSearch, kAccounts, "Player",
+     "Player, LoggedIn, RingWaitCount, RingPlayCount, TrnyRegCount, TrnyPlayCount, then RingWaitName, RingPlayName, "
+     "RingPlayChips, TrnyRegName, TrnyRegChips, TrnyPlayName, TrnyPlayTable numbered per kind (JSON: arrays)",
+     "Unknown player"},
     {"AccountsSessionKey", &APIAccountsSessionKey, kAccounts, "Player", "Player, SessionKey", "Unknown player"},
     {"AccountsTicket", &APIAccountsTicket, kAccounts, "Player, Ticket, Action (add, remove or query), Log",
      "Query (Yes or No) and Count for query",

@@ -2,11 +2,14 @@
 // order, each in text and in JSON, with the exact replies; the stored money stays exact.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "api/ApiServer.h"
+#include "base/UrlCoding.h"
 #include "support/DbFiles.h"
 #include "support/StoredTotals.h"
 
@@ -128,6 +131,58 @@ TEST(APIAccounts, AddEditGetListPasswordTokensAndDelete) {
   ASSERT_EQ(api.Stop(), 0);
   EXPECT_EQ(ReadStoredTotals(api.Accounts(), true).Total(), before.Total());
   EXPECT_EQ(StoredPairs(api.Accounts(), "SELECT Player, Balance FROM Players").count("carol"), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(APIAccounts, NotesAndSearch) {
+  ApiServer api;
+  api.WithGames();
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  const std::string data =
+      R"({"Player":"ALICE","Count":2,"Label":["Fish","Shark"],"Subject":["bob","carl"],"Color":["1","2"],)"
+      R"("Chat":["Yes","No"],"Note":["calls a lot","bluffs"]})";
+  const std::string encoded = URLEncode(data);
+  EXPECT_EQ(api.Api("AccountsNotes", "Player=alice"), Err("No Action specified"));
+  EXPECT_EQ(api.Api("AccountsNotes", "Player=alice&Action=set", true), JErr("Missing Encrypted parameter"));
+  EXPECT_EQ(api.Api("AccountsNotes", "Player=zed&Action=get"), Err("Unknown account in Player parameter"));
+  EXPECT_EQ(api.Api("AccountsNotes", "Player=alice&Action=drop"), Err("Action parameter is invalid"));
+  EXPECT_EQ(api.Api("AccountsNotes", "Player=bob&Action=set&Encrypted=no&Data=" + encoded),
+            Err("Player name mismatch in Data parameter"));
+  EXPECT_EQ(api.Api("AccountsNotes", "Player=alice&Action=add&Encrypted=no&Data=" +
+                                         URLEncode(R"({"Player":"alice","Count":2,"Subject":["bob"],"Color":["1"],"Chat":["Yes"],"Note":["x"]})")),
+            Err("Array count mismatch in Data parameter"));
+  EXPECT_EQ(api.Api("AccountsNotes", "Player=bob&Action=get"),
+            kOk + "Player=bob\r\nCount=0\r\nEncrypted=Yes\r\n");
+  EXPECT_EQ(api.Api("AccountsNotes", "Player=bob&Action=get", true),
+            R"({"Result":"Ok","Player":"bob","Count":0,"Encrypted":"Yes","Label":[],"Subject":[],"Color":[],"Chat":[],"Note":[]})");
+  EXPECT_EQ(api.Api("AccountsNotes", "Player=alice&Action=set&Encrypted=no&Data=" + encoded), "Result=Ok");
+  // The notes are written by the player data's writer; they come back in stored form.
+  std::string got;
+  for (int i = 0; i < 100 && got.find("Count=2") == std::string::npos; ++i) {
+    got = api.Api("AccountsNotes", "Player=alice&Action=get");
+    if (got.find("Count=2") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_NE(got.find("Player=alice\r\nCount=2\r\nEncrypted=Yes\r\nLabel1=Fish\r\nLabel2=Shark\r\nLabel3=\r\n"),
+            std::string::npos) << got;
+  EXPECT_NE(got.find("Subject1=bob\r\nColor1=1\r\nChat1=Yes\r\nNote1="), std::string::npos) << got;
+  EXPECT_EQ(got.find("calls a lot"), std::string::npos) << "notes are returned scrambled";
+
+  EXPECT_EQ(api.Api("AccountsSearch", "Player=zed"), Err("Unknown player"));
+  EXPECT_EQ(api.Api("AccountsSearch", "Player=ALICE"),
+            kOk + "Player=alice\r\nLoggedIn=No\r\nRingWaitCount=0\r\nRingPlayCount=0\r\nTrnyRegCount=0\r\nTrnyPlayCount=0\r\n");
+  auto alice = api.LogIn("alice", "pw-a");
+  ASSERT_TRUE(alice);
+  alice->Send("GameSelected", R"("Table":"Cup","Type":"T")");
+  alice->Send("Register", R"("Table":"Cup","Type":"T","Password":"","IgnoreTicket":"No")");
+  ASSERT_NE(alice->Until([](const TPacket& p) { return p.Value("Command") == "Message"; }).Value("Text").find("registered"),
+            std::string::npos);
+  EXPECT_EQ(api.Api("AccountsSearch", "Player=alice", true),
+            R"({"Result":"Ok","Player":"alice","LoggedIn":"Yes","RingWaitCount":0,"RingPlayCount":0,"TrnyRegCount":1,)"
+            R"("TrnyPlayCount":0,"RingWaitName":[],"RingPlayName":[],"RingPlayChips":[],"TrnyRegName":["Cup"],)"
+            R"("TrnyRegChips":[11],"TrnyPlayName":[],"TrnyPlayTable":[]})");
 }
 
 }  // namespace
