@@ -25,7 +25,7 @@ struct Case {
 };
 
 TEST(APIFrontDoor, EachCheckRefusesInItsOrderInBothForms) {
-  ApiServer api({{"APIWhitelist", "10.9.9.9, 10.8.8.*"}, {"LogAPIExempt", "Yes"}});
+  ApiServer api(ApiSettings{{"APIWhitelist", "10.9.9.9, 10.8.8.*"}, {"LogAPIExempt", "Yes"}});
   ASSERT_TRUE(api.Start()) << api.Server().Stderr();
   const std::vector<Case> cases = {
       {"Password=secret", "Command parameter missing"},
@@ -59,7 +59,7 @@ TEST(APIFrontDoor, EachCheckRefusesInItsOrderInBothForms) {
 }
 
 TEST(APIFrontDoor, AProxyHeaderFromLoopbackNamesTheClientForTheWhitelist) {
-  ApiServer api({{"APIWhitelist", "10.9.9.9"}, {"ProxyIPHeader", "X-Real-IP"}});
+  ApiServer api(ApiSettings{{"APIWhitelist", "10.9.9.9"}, {"ProxyIPHeader", "X-Real-IP"}});
   ASSERT_TRUE(api.Start()) << api.Server().Stderr();
   const std::string body = "Command=LogsAddEvent&Password=secret";
   EXPECT_EQ(api.Post(body, "X-Real-IP: 10.1.2.3\r\n").Body,
@@ -72,7 +72,7 @@ TEST(APIFrontDoor, AProxyHeaderFromLoopbackNamesTheClientForTheWhitelist) {
 }
 
 TEST(APIFrontDoor, WrongPasswordsWaitASecondAndLockTheAddressOut) {
-  ApiServer api({{"BadPasswordMax", "2"}, {"BadPasswordWindow", "10"}});
+  ApiServer api(ApiSettings{{"BadPasswordMax", "2"}, {"BadPasswordWindow", "10"}});
   ASSERT_TRUE(api.Start()) << api.Server().Stderr();
   // The password is tested before the command: an unknown command still counts as a failure.
   for (const char* body : {"Command=Nope&Password=wrong", "Command=AccountsGet&Password=&JSON=yes"}) {
@@ -87,7 +87,7 @@ TEST(APIFrontDoor, WrongPasswordsWaitASecondAndLockTheAddressOut) {
 }
 
 TEST(APIFrontDoor, ADisabledApiRefusesEveryRequest) {
-  ApiServer api({{"EnableAPI", "No"}});
+  ApiServer api(ApiSettings{{"EnableAPI", "No"}});
   ASSERT_TRUE(api.Start()) << api.Server().Stderr();
   EXPECT_EQ(api.Post("").Body, kErr + "API access is not enabled");
   EXPECT_EQ(api.Post("JSON=yes").Body, JsonErr("API access is not enabled"));
