@@ -1,6 +1,9 @@
 // The API's front door against the real server binary: its checks in their order, the password
 // throttle, the proxy header, text and JSON replies.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 
 #include <chrono>
 #include <string>
@@ -69,6 +72,46 @@ TEST(APIFrontDoor, AProxyHeaderFromLoopbackNamesTheClientForTheWhitelist) {
   ASSERT_EQ(api.Stop(), 0);
   EXPECT_NE(ReadFileBytes(api.ErrorLog()).find("Failed API attempt from 10.1.2.3 (proxy 127.0.0.1) (not in whitelist)"),
             std::string::npos);
+}
+
+// An address of this machine other than loopback; empty when it has none.
+std::string OwnOtherAddress() {
+  ifaddrs* list = nullptr;
+  std::string found;
+  if (getifaddrs(&list) != 0) return found;
+  for (ifaddrs* a = list; a && found.empty(); a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+    char text[INET_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, text, sizeof text);
+    if (std::string(text).rfind("127.", 0) != 0) found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+TEST(APIFrontDoor, AProxyHeaderFromElsewhereIsIgnored) {
+  const std::string own = OwnOtherAddress();
+  if (own.empty()) GTEST_SKIP() << "this machine has no address but loopback";
+  ApiServer api(ApiSettings{{"APIWhitelist", "10.9.9.9"}, {"ProxyIPHeader", "X-Real-IP"}, {"BadPasswordMax", "2"}});
+  // Listening on that address too (tests listen on loopback alone otherwise).
+  api.SetRegistryValue("LocalIP", "127.0.0.1, " + own);
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  const std::string body = "Command=LogsAddEvent&Password=secret";
+  // A client that names a whitelisted address, or loopback, for itself is still itself.
+  for (const char* claimed : {"10.9.9.9", "127.0.0.1"})
+    EXPECT_EQ(api.Post(body, std::string("X-Real-IP: ") + claimed + "\r\n", "/api", own).Body,
+              kErr + "Your IP (" + own + ") is not whitelisted for API access")
+        << claimed;
+  // Nor does a new name for each wrong password dodge the throttle.
+  ApiServer open(ApiSettings{{"ProxyIPHeader", "X-Real-IP"}, {"BadPasswordMax", "2"}});
+  open.SetRegistryValue("LocalIP", "127.0.0.1, " + own);
+  ASSERT_TRUE(open.Start()) << open.Server().Stderr();
+  for (const char* claimed : {"10.0.0.1", "10.0.0.2"})
+    EXPECT_EQ(open.Post("Command=LogsAddEvent&Password=wrong", std::string("X-Real-IP: ") + claimed + "\r\n", "/api", own)
+                  .Body,
+              kErr + "Password is incorrect");
+  EXPECT_EQ(open.Post(body, "X-Real-IP: 10.0.0.3\r\n", "/api", own).Body, kErr + "Bad password max exceeded");
+  EXPECT_EQ(open.Post(body).Body, "Result=Ok") << "loopback itself was not counted";
 }
 
 TEST(APIFrontDoor, WrongPasswordsWaitASecondAndLockTheAddressOut) {

@@ -110,8 +110,11 @@ class ApiServer {
   // A new process (on new ports) in the same machine root; false when it did not come online.
   bool Start() {
     server_ = std::make_unique<ServerProcess>(root_.path());
+    for (const auto& [name, value] : registry_) server_->SetRegistryValue(name, value);
     return server_->Start() && server_->WaitGameServerOnline();
   }
+  // A registry value the next Start writes (the manager's start-up settings, LocalIP and the like).
+  void SetRegistryValue(const std::string& name, const std::string& value) { registry_.emplace_back(name, value); }
   bool Kill() { return server_->Stop(SIGKILL) >= 0; }
   int Stop() { return server_->Stop(); }
   ServerProcess& Server() { return *server_; }
@@ -121,10 +124,12 @@ class ApiServer {
   std::string ErrorLog() const { return LogFilePath(Data(), "ErrorLog", TodayText()); }
 
   // POSTs the form body (already encoded) to path; the whole response.
-  TestHttpResponse Post(const std::string& body, const std::string& headers = "", const std::string& path = "/api") {
+  // source: the local address the request comes from (loopback when empty).
+  TestHttpResponse Post(const std::string& body, const std::string& headers = "", const std::string& path = "/api",
+                        const std::string& source = "") {
     TestHttpResponse r;
     TestNetClient c;
-    if (!c.Connect(server_->Port("HTTPPort"))) return r;
+    if (!c.Connect(server_->Port("HTTPPort"), source, source.empty() ? "127.0.0.1" : source)) return r;
     const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers +
                                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -142,4 +147,5 @@ class ApiServer {
  private:
   TempMachineRoot root_;
   std::unique_ptr<ServerProcess> server_;
+  std::vector<std::pair<std::string, std::string>> registry_;
 };
