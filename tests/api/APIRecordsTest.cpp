@@ -2,10 +2,12 @@
 // text and JSON with the exact replies and error paths.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/ApiServer.h"
@@ -100,7 +102,13 @@ TEST(APIRecords, ConnectionCommands) {
             "Connection terminated by Administrator");
   EXPECT_TRUE(alice->ws.WaitClosed(30000));
   EXPECT_EQ(api.Api("ConnectionsTerminate", "SessionID=" + guest->id, true), "{\"Result\":\"Ok\"}");
-  EXPECT_EQ(api.Api("ConnectionsList", ""), kOk + "Connections=0\r\n");
+  // A connected session goes once its notice is out (a second's grace on its own thread).
+  std::string left;
+  for (int i = 0; i < 300 && left != kOk + "Connections=0\r\n"; ++i) {
+    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    left = api.Api("ConnectionsList", "");
+  }
+  EXPECT_EQ(left, kOk + "Connections=0\r\n");
   ASSERT_EQ(api.Stop(), 0);
   const std::string events = ReadFileBytes(api.EventLog());
   EXPECT_NE(events.find("alice logged out session " + alice->id + ", PC 0000ABCD"), std::string::npos);
