@@ -87,9 +87,13 @@ std::string TCallbackThread::Post(const std::string& url, const std::string& bod
 void TCallbackThread::Execute() {
   AssignThreadName(CurrentThreadId(), "DX_Callback");
   bool failing = false;
+  // After a record went out the next one goes at once: the queue's event wakes once per signal,
+  // not once per record.
+  bool more = false;
   while (!terminated_.load()) {
     try {
-      CallbackManager->PauseEvent.WaitFor(1000);
+      if (!more) CallbackManager->PauseEvent.WaitFor(1000);
+      more = false;
       if (terminated_.load()) break;
       if (CallbackManager->Reset()) {
         // Each post makes its client afresh, so a reset has nothing to rebuild but its mark.
@@ -113,6 +117,7 @@ void TCallbackThread::Execute() {
       if (failure.empty()) {
         if (failing) LogError("Callback events resumed");
         failing = false;
+        more = true;
       } else {
         if (!failing) LogError("Callback event error: " + failure);
         failing = true;
