@@ -27,6 +27,7 @@
 #include "platform/NetError.h"
 #include "platform/ShellFolders.h"
 #include "sessions/PlayerSite.h"
+#include "net/TrustedProxy.h"
 #include "sessions/RequestParams.h"
 #include "settings/SystemSettings.h"
 #include "settings/SysVars.h"
@@ -77,9 +78,10 @@ struct ClientAddr {
 
 ClientAddr AddressOfRequest(platform::NetConnection& connection, const platform::HttpRequest& request) {
   const std::string header = Trim(SysVars::ProxyIPHeader->sValue());
-  if (!header.empty())
-    if (const std::string* value = request.FindHeader(header)) return {*value, connection.PeerIP()};
-  return {connection.PeerIP(), std::string()};
+  const std::string peer = connection.PeerIP();
+  if (!header.empty() && ProxyHeaderTrusted(peer))
+    if (const std::string* value = request.FindHeader(header)) return {*value, peer};
+  return {peer, std::string()};
 }
 
 void NotFoundEmpty(platform::HttpResponse& response) {

@@ -8,6 +8,7 @@
 #include "base/LogSink.h"
 #include "base/NetHelpers.h"
 #include "base/TextHelpers.h"
+#include "net/TrustedProxy.h"
 #include "base/UnicodeText.h"
 #include "base/UrlCoding.h"
 #include "crashreport/CallStack.h"
@@ -85,7 +86,7 @@ void WSServerEvents::OnConnect(platform::NetConnection& connection) {
 
     // A proxy's word counts only when it names an address; otherwise the peer stands.
     std::string client = peer, proxy;
-    if (!request.ProxyAddress.empty()) {
+    if (!request.ProxyAddress.empty() && ProxyHeaderTrusted(peer)) {
       std::string named = ProxyClientAddress(request.ProxyAddress);
       if (!named.empty()) {
         client = named;

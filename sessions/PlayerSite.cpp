@@ -19,6 +19,7 @@
 #include "base/XmlText.h"
 #include "net/TConnectData.h"
 #include "net/TInvalidLogins.h"
+#include "net/TrustedProxy.h"
 #include "platform/HttpDate.h"
 #include "platform/NetError.h"
 #include "platform/ReadFile.h"
@@ -48,17 +49,10 @@ struct ClientAddress {
   std::string Text() const { return IPWithProxyText(IP, Proxy); }
 };
 
-// A proxy header counts only from a proxy on this machine: from anyone else it would let a client
-// name its own address, past the API's whitelist and the failed-password throttle.
-bool TrustedProxy(const std::string& peer) {
-  return peer == "127.0.0.1" || peer == "::1" || peer == "0:0:0:0:0:0:0:1" || peer.rfind("127.", 0) == 0 ||
-         peer == "::ffff:127.0.0.1";
-}
-
 ClientAddress AddressOf(platform::NetConnection& connection, const platform::HttpRequest& request) {
   const std::string header = Trim(SysVars::ProxyIPHeader->sValue());
   const std::string peer = connection.PeerIP();
-  if (!header.empty() && TrustedProxy(peer)) {
+  if (!header.empty() && ProxyHeaderTrusted(peer)) {
     if (const std::string* value = request.FindHeader(header)) {
       const std::string named = Trim(*value);
       if (!named.empty()) return {named, peer};

@@ -276,6 +276,7 @@ TSysVar* const CallbackHandPause = &SysVarStore[262];
 TSysVar* const CallbackLobbyChat = &SysVarStore[263];
 TSysVar* const CallbackLobbyChatRegEx = &SysVarStore[264];
 TSysVar* const SiteNewsDate = &SysVarStore[265];
+TSysVar* const ProxyTrusted = &SysVarStore[266];
 bool CallbackOn(const TSysVar* event) { return CallbackEnable->bValue() && event->bValue(); }
 
 }  // namespace SysVars
@@ -1108,6 +1109,10 @@ const TSysVarDef SysVarDefs[kSysVarCount] = {
      "A regular expression that a lobby chat message must match to be posted. Leave empty to post every message.",
      &SysVars::CallbackLobbyChatRegEx, 13},
     {vtSiteNewsDate, etText, "SiteNewsDate", "", "", "", &SysVars::SiteNewsDate, -1},
+    // Listed with the proxy header: without it a header from anyone would name the client.
+    {vtProxyTrusted, etMemo, "ProxyTrusted", "", "Trusted proxies",
+     "The addresses of the reverse proxies whose proxy IP header is believed, one per line (\"*\" for an octet). A proxy on this machine (loopback) is always believed; from any other address the header is ignored and the connection's own address counts.",
+     &SysVars::ProxyTrusted, 2},
 };
 
 namespace {

@@ -1,11 +1,11 @@
 #pragma once
-// The data table of the system settings: 266 settings, 265 of them in the 14 sections of the
+// The data table of the system settings: 267 settings, 266 of them in the 14 sections of the
 // console list, plus SiteNewsDate, which the server alone sets.
 #include "settings/TSysVar.h"
 
-constexpr int kSysVarCount = 266;
+constexpr int kSysVarCount = 267;
 constexpr int kSysVarSectionCount = 14;
-constexpr int kSysVarListCount = kSysVarCount - 1 + kSysVarSectionCount;  // 279
+constexpr int kSysVarListCount = kSysVarCount - 1 + kSysVarSectionCount;  // 280
 
 struct TSysVarSection {
   const char* Name;  // the header's label

@@ -58,6 +58,8 @@ extern TSysVar* const MinPassword;
 extern TSysVar* const BadPasswordMax;
 extern TSysVar* const BadPasswordWindow;
 extern TSysVar* const ProxyIPHeader;
+// Addresses (one a line, "*" wildcards) whose ProxyIPHeader is believed besides loopback.
+extern TSysVar* const ProxyTrusted;
 extern TSysVar* const ProxyWSS;
 extern TSysVar* const SameOriginPolicy;
 

@@ -1,6 +1,6 @@
 #pragma once
 // Start-up and life of the system settings: the globals SystemDB, SysVarList and GlobalVar, the
-// creation of the 266 settings and the console list.
+// creation of the 267 settings and the console list.
 #include <string>
 
 #include "settings/SysVars.h"
@@ -17,7 +17,7 @@ std::string LoadSystemSettings();
 // Closes System.db at the end of the service stop; settings written afterwards stay in memory.
 void CloseSystemSettings();
 
-// Gives the 266 settings their values from System.db (their defaults when no store is open); a key
+// Gives the 267 settings their values from System.db (their defaults when no store is open); a key
 // the file lacks is stored with its default.
 void CreateSysVars();
 // Fills SysVarList: each section's header entry, then its settings.

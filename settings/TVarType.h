@@ -270,5 +270,6 @@ enum TVarType : int {
   vtCallbackLobbyChat,
   vtCallbackLobbyChatRegEx,
   vtSiteNewsDate,
+  vtProxyTrusted,
   vtHeader,
 };

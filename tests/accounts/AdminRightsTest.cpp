@@ -187,13 +187,13 @@ TEST(AdminRightsCatalogue, AreaCountsTodayAndWithEveryPropertyTable) {
                   same(r.GetLangKey(), r.GetLangProp())};
   };
   BuildSysVarList();
-  ASSERT_EQ(SysVarList->Count(), 279);
+  ASSERT_EQ(SysVarList->Count(), 280);
   // Without the property tables of the cash games, tournaments, accounts and connections (the
   // layers above, supplied by the service start): their fixed entries only.
   TAdminRights today;
   today.InitKeys({});
   Counts t = counts(today);
-  EXPECT_EQ(t.sys, 274u);
+  EXPECT_EQ(t.sys, 275u);
   EXPECT_EQ(t.ring, 10u);
   EXPECT_EQ(t.trny, 10u);
   EXPECT_EQ(t.acct, 12u);
@@ -204,7 +204,7 @@ TEST(AdminRightsCatalogue, AreaCountsTodayAndWithEveryPropertyTable) {
   TAdminRights full;
   full.InitKeys(FullSources());
   Counts f = counts(full);
-  EXPECT_EQ(f.sys, 274u);
+  EXPECT_EQ(f.sys, 275u);
   EXPECT_EQ(f.ring, 60u);
   EXPECT_EQ(f.trny, 86u);
   EXPECT_EQ(f.acct, 56u);

@@ -112,6 +112,13 @@ TEST(APIFrontDoor, AProxyHeaderFromElsewhereIsIgnored) {
               kErr + "Password is incorrect");
   EXPECT_EQ(open.Post(body, "X-Real-IP: 10.0.0.3\r\n", "/api", own).Body, kErr + "Bad password max exceeded");
   EXPECT_EQ(open.Post(body).Body, "Result=Ok") << "loopback itself was not counted";
+  // A proxy the operator names is believed.
+  ApiServer behind(ApiSettings{{"APIWhitelist", "10.9.9.9"}, {"ProxyIPHeader", "X-Real-IP"}, {"ProxyTrusted", "10.1.1.1\n" + own}});
+  behind.SetRegistryValue("LocalIP", "127.0.0.1, " + own);
+  ASSERT_TRUE(behind.Start()) << behind.Server().Stderr();
+  EXPECT_EQ(behind.Post(body, "X-Real-IP: 10.9.9.9\r\n", "/api", own).Body, "Result=Ok");
+  EXPECT_EQ(behind.Post(body, "X-Real-IP: 10.2.2.2\r\n", "/api", own).Body,
+            kErr + "Your IP (10.2.2.2) is not whitelisted for API access");
 }
 
 TEST(APIFrontDoor, WrongPasswordsWaitASecondAndLockTheAddressOut) {

@@ -19,7 +19,7 @@ TEST(StoresInService, TheCatalogueHoldsTheAreasThatExistToday) {
   FillRightsCatalogue();
   // The tournament property table is still to come (its fixed entries are here); with it the area
   // reaches 86 (tests/accounts/AdminRightsTest.cpp).
-  EXPECT_EQ(AdminRights->GetSysKey().size(), 274u);
+  EXPECT_EQ(AdminRights->GetSysKey().size(), 275u);
   EXPECT_EQ(AdminRights->GetTrnyKey().size(), 10u);
   // The cash-game area: its ten fixed entries, the 49 stored properties of the cash-table property
   // table in order, then Status; each labelled as the table labels it.

@@ -27,7 +27,7 @@ TEST(SettingsInService, FirstStartCreatesSystemDbAndLaterStartsRepairIt) {
 
   EXPECT_EQ(ReadTextPairs(db, "SELECT Name, Value FROM Meta"), (Rows{{"Version", "7.00"}}));
   Rows rows = ReadTextPairs(db, "SELECT Property, Value FROM Settings");
-  EXPECT_EQ(rows.size(), 266u);
+  EXPECT_EQ(rows.size(), 267u);
   EXPECT_EQ(rows.at("MaxSessions"), "500");
   EXPECT_EQ(rows.at("SiteNewsDate"), "");
   struct stat st {};
@@ -40,7 +40,7 @@ TEST(SettingsInService, FirstStartCreatesSystemDbAndLaterStartsRepairIt) {
   ASSERT_TRUE(again.Start()) << again.Stderr();
   ASSERT_EQ(again.Stop(), 0) << again.Stderr();
   rows = ReadTextPairs(db, "SELECT Property, Value FROM Settings");
-  EXPECT_EQ(rows.size(), 266u);
+  EXPECT_EQ(rows.size(), 267u);
   EXPECT_EQ(rows.at("MaxSessions"), "500");
   EXPECT_EQ(rows.at("SiteName"), "Changed Hall");
 }

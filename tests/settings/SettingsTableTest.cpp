@@ -32,10 +32,10 @@ TEST_F(SettingsTable, CountsAndConsoleOrder) {
     EXPECT_TRUE(keys.insert(Lower(d.Key)).second) << "duplicate key " << d.Key;
     if (d.Section >= 0) ++inSections;
   }
-  EXPECT_EQ(keys.size(), 266u);
-  EXPECT_EQ(inSections, 265);
+  EXPECT_EQ(keys.size(), 267u);
+  EXPECT_EQ(inSections, 266);
 
-  ASSERT_EQ(SysVarList->Count(), 279);
+  ASSERT_EQ(SysVarList->Count(), 280);
   int headers = 0;
   std::set<TSysVar*> listed;
   for (TSysVar* v : *SysVarList) {
@@ -49,13 +49,13 @@ TEST_F(SettingsTable, CountsAndConsoleOrder) {
     }
   }
   EXPECT_EQ(headers, 14);
-  EXPECT_EQ(listed.size(), 265u);
+  EXPECT_EQ(listed.size(), 266u);
   EXPECT_EQ(listed.count(SysVars::SiteNewsDate), 0u);
 
   EXPECT_EQ((*SysVarList)[0]->VarType(), vtHeader);
   EXPECT_EQ((*SysVarList)[0]->Desc(), "Site Information");
   EXPECT_EQ((*SysVarList)[1], SysVars::SiteName);
-  EXPECT_EQ((*SysVarList)[278], SysVars::CallbackLobbyChatRegEx);
+  EXPECT_EQ((*SysVarList)[279], SysVars::CallbackLobbyChatRegEx);
 }
 
 TEST_F(SettingsTable, SectionHeadersInOrderWithTheirHelp) {
@@ -67,7 +67,7 @@ TEST_F(SettingsTable, SectionHeadersInOrderWithTheirHelp) {
   const Expect sections[] = {
       {"Site Information", "These settings are used to identify your Poker Site.", 13},
       {"Manager Settings", "These are connection settings that can only be changed from the Service Manager program.", 15},
-      {"Server Settings", "These are technical settings used by the game server.", 20},
+      {"Server Settings", "These are technical settings used by the game server.", 21},
       {"API Settings", "These are Remote Administration and API settings.", 4},
       {"Chip Settings", "These are chip, balance, and currency settings.", 13},
       {"Account Settings", "These are player account settings.", 19},
@@ -211,7 +211,7 @@ TEST_F(SettingsTable, SettingsExistFromLoadAndFreeingPutsTheDefaultsBack) {
   CreateSysVars();  // no store open: the defaults
   BuildSysVarList();
   EXPECT_EQ(SysVars::SiteName->sValue(), "");
-  EXPECT_EQ(SysVarList->Count(), 279);
+  EXPECT_EQ(SysVarList->Count(), 280);
 }
 
 }  // namespace

@@ -74,10 +74,10 @@ TEST_F(SystemDBFile, FirstLoadCreatesEveryRowWithItsDefault) {
 
   EXPECT_EQ(ReadTextPairs(path_, "SELECT Name, Value FROM Meta"), (Rows{{"Version", "7.00"}}));
   Rows rows = ReadTextPairs(path_, "SELECT Property, Value FROM Settings");
-  ASSERT_EQ(rows.size(), 266u);
+  ASSERT_EQ(rows.size(), 267u);
   for (const TSysVarDef& d : SysVarDefs) EXPECT_EQ(rows.at(d.Key), d.Default) << d.Key;
   EXPECT_EQ(rows.count(""), 0u);  // no header row
-  EXPECT_EQ(SysVarList->Count(), 279);
+  EXPECT_EQ(SysVarList->Count(), 280);
 }
 
 TEST_F(SystemDBFile, ReloadKeepsValuesAddsMissingRowsAndLeavesForeignRowsAlone) {
@@ -100,7 +100,7 @@ TEST_F(SystemDBFile, ReloadKeepsValuesAddsMissingRowsAndLeavesForeignRowsAlone) 
   EXPECT_EQ(SysVars::LogDays->iValue(), 30);
   EXPECT_EQ(SysVars::AdminPath->sValue(), "admin");
   Rows rows = ReadTextPairs(path_, "SELECT Property, Value FROM Settings");
-  EXPECT_EQ(rows.size(), 267u);
+  EXPECT_EQ(rows.size(), 268u);
   EXPECT_EQ(rows.at("AdminPath"), "admin");
   EXPECT_EQ(rows.at("MaxSessions"), "500");
   EXPECT_EQ(rows.at("RetiredSetting"), "keep me");
@@ -120,7 +120,7 @@ TEST_F(SystemDBFile, KeysMatchWithoutCaseAndGarbageValuesReadAsTypedDefaults) {
   EXPECT_EQ(SysVars::SeatOpacity->sValue(), "\xEF\xBF\xBD\xEF\xBF\xBD");
   Rows rows = ReadTextPairs(path_, "SELECT Property, Value FROM Settings");
   EXPECT_EQ(rows.count("AdminPath"), 0u);  // served by "adminpath", not added again
-  EXPECT_EQ(rows.size(), 266u);
+  EXPECT_EQ(rows.size(), 267u);
 }
 
 TEST_F(SystemDBFile, AChangeToASettingStoredUnderAnotherCaseSurvivesARestart) {
@@ -135,7 +135,7 @@ TEST_F(SystemDBFile, AChangeToASettingStoredUnderAnotherCaseSurvivesARestart) {
   ASSERT_EQ(Restart(), "");
   EXPECT_EQ(SysVars::SiteName->sValue(), "New Hall");
   Rows rows = ReadTextPairs(path_, "SELECT Property, Value FROM Settings");
-  EXPECT_EQ(rows.size(), 266u) << "the row keeps the spelling it was found under";
+  EXPECT_EQ(rows.size(), 267u) << "the row keeps the spelling it was found under";
   EXPECT_EQ(rows.at("sitename"), "New Hall");
 }
 
@@ -185,7 +185,7 @@ TEST_F(SystemDBFile, ForeignVersionsAndDamagedFilesStopTheLoadAndStayUntouched) 
 TEST_F(SystemDBFile, EmptyFileIsMadeAfresh) {
   WriteFileBytes(path_, "");
   ASSERT_EQ(LoadSystemSettings(), "");
-  EXPECT_EQ(ReadTextPairs(path_, "SELECT Property, Value FROM Settings").size(), 266u);
+  EXPECT_EQ(ReadTextPairs(path_, "SELECT Property, Value FROM Settings").size(), 267u);
 }
 
 TEST_F(SystemDBFile, FailedWriteIsReportedWithTheKeyAndKeptInMemory) {
