@@ -155,6 +155,8 @@ void AccountsInit(TAdminSession& Session, const TPacket&) {
   AddGridLayout(answer, Session.AcctColumns);
   AddCustom(answer);
   TAcctSettings table;
+  // One table loaded account after account: its columns are resolved (and their rights asked) once.
+  const std::vector<TGridCell> cells = GridCells(Session, Session.AcctColumns, table.GridList);
   int count = 0;
   if (AccountList) {
     for (const std::string& key : AccountList->GetKeys()) {
@@ -164,7 +166,7 @@ void AccountsInit(TAdminSession& Session, const TPacket&) {
         table.LoadFrom(*account, false);
       }
       if (!Session.CanReadAcct(table.Creator.Value)) continue;
-      answer.Add("Values" + std::to_string(++count), GridRowJson(Session, Session.AcctColumns, table.GridList));
+      answer.Add("Values" + std::to_string(++count), GridRowJson(cells));
     }
   }
   answer.AddInt("Count", count);

@@ -26,6 +26,15 @@ void AddGridLayout(TPacket& Packet, const TGridLayout& Layout) {
   Packet.Add("Widths", JsonArray(Layout.Width, false));
 }
 
+std::string GridRowJson(const std::vector<TGridCell>& Cells) {
+  std::string json = "[";
+  for (const TGridCell& cell : Cells) {
+    if (json.size() > 1) json += ',';
+    AppendJsonQuoted(json, !cell.Value ? std::string_view() : cell.Readable ? std::string_view(*cell.Value) : "?");
+  }
+  return json + "]";
+}
+
 std::string StoredGridFields(const std::string& Admin, const char* Member) {
   if (!AdminData) return "[]";
   const TPacket members = ParseJsonObject(AdminData->GetSettings(Admin));

@@ -71,18 +71,26 @@ void ConfigGrid(TAdminSession& Session, TGridLayout& Layout, const std::string& 
 // "Fields", "Numbers", "Show" and "Widths" (bare numbers) of the layout.
 void AddGridLayout(TPacket& Packet, const TGridLayout& Layout);
 
-// One row of the full reply: for each column of the layout the property's value, "?" where the
-// administrator may not read it.
+// The layout's columns resolved once against a table object that is loaded row after row: each
+// column's value (a pointer into the table) and whether the administrator may read it.
+struct TGridCell {
+  const std::string* Value = nullptr;
+  bool Readable = false;
+};
 template <class List>
-std::string GridRowJson(TAdminSession& Session, const TGridLayout& Layout, const List& Grid) {
-  std::vector<std::string> cells;
+std::vector<TGridCell> GridCells(TAdminSession& Session, const TGridLayout& Layout, const List& Grid) {
+  std::vector<TGridCell> cells;
   cells.reserve(Layout.Columns.size());
   for (const std::string& c : Layout.Columns) {
     const auto* prop = GridProperty(Grid, c);
-    cells.push_back(!prop ? std::string() : Session.AdminRead(prop->AdminKey) ? prop->Value : std::string("?"));
+    cells.push_back({prop ? &prop->Value : nullptr, prop && Session.AdminRead(prop->AdminKey)});
   }
-  return JsonArray(cells, true);
+  return cells;
 }
+
+// One row of the full reply as the cells read now: the value, or "?" where the administrator may not
+// read the column.
+std::string GridRowJson(const std::vector<TGridCell>& Cells);
 
 // The stored layout items of one grid ("AcctFields", "RingFields", "TrnyFields") of the
 // administrator, as a JSON array text ("[]" when none).

@@ -222,7 +222,9 @@ TEST_F(AccountGrid, AddCreatesAnAccountOnceAndRefusesATakenName) {
       if (keys[i] == "Player") v[i] = player;
       if (keys[i] == "Email") v[i] = player + "@example.com";
       if (keys[i] == "PasswordHash") v[i] = hash;
-      if (keys[i] == "Creator") EXPECT_EQ("Administrator", v[i]);
+      if (keys[i] == "Creator") {
+        EXPECT_EQ("Administrator", v[i]);
+      }
     }
     AccountsEdit(admin, Cmd(R"("Action":"Add","Keys":)" + JsonArray(keys, true) + R"(,"Values":)" + JsonArray(v, true)));
     return Received(admin);

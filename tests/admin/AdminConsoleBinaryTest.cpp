@@ -343,6 +343,8 @@ TEST_F(AdminConsoleBinary, CommandsAnswerExactlyAndAKilledBalanceEditKeepsTheSto
   struct Case {
     std::string command, fields, reply;  // reply: the answer's command, or the message's first line
     std::string member, value;           // a member of the answer and its value (JSON as sent)
+    Case(std::string c, std::string f, std::string r, std::string m = "", std::string v = "")
+        : command(std::move(c)), fields(std::move(f)), reply(std::move(r)), member(std::move(m)), value(std::move(v)) {}
   } cases[] = {
       {"AccountsBalance", R"(,"Action":"Set","Primary":"Yes","Amount":"500","Accounts":["Alice","Nobody"])",
        "Unknown account: Nobody"},
