@@ -385,7 +385,9 @@ TEST_F(AdminConsoleBinary, CommandsAnswerExactlyAndAKilledBalanceEditKeepsTheSto
     PyWsAnswer a = ws.Recv("c", "", 10);
     // The live views opened above send their updates too: the first answer that is no update counts.
     TPacket p;
-    for (int tries = 0; tries < 5; ++tries) {
+    // Until the answer or a generous deadline: the log view's lines may come first, many of them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
       for (const std::string& m : a.Messages) {
         TPacket q = ParseJsonObject(m);
         const std::string cmd = q.Value("Command");
@@ -396,7 +398,7 @@ TEST_F(AdminConsoleBinary, CommandsAnswerExactlyAndAKilledBalanceEditKeepsTheSto
         p = q;
         break;
       }
-      if (!p.empty()) break;
+      if (!p.empty() || a.Closed) break;
       a = ws.Recv("c", "", 10);
     }
     ASSERT_FALSE(p.empty()) << c.command;
@@ -437,7 +439,8 @@ TEST_F(AdminConsoleBinary, CommandsAnswerExactlyAndAKilledBalanceEditKeepsTheSto
   // the property editor, and the process killed at once after its reply.
   auto edit = [&](const std::string& fields) {
     ws.Send("c", Cmd("AccountsEdit", id, fields));
-    for (int tries = 0; tries < 20; ++tries)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline)
       for (const std::string& m : ws.Recv("c", "", 10).Messages) {
         TPacket p = ParseJsonObject(m);
         if (p.Value("Command") == "AccountsEditOk") return std::string("ok");
