@@ -25,6 +25,8 @@
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
 #include "support/CapturedLog.h"
+#include "support/SmtpSink.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -339,6 +341,28 @@ TEST_F(Commands, BlacklistAndEmailListEditors) {
             Raw(admin));
   EMailListsSend(*reader, Cmd(R"("To":"a@x.org")"));
   EXPECT_EQ("You do not have access to account email addresses", Answer(reader));
+}
+
+TEST_F(Commands, MailingToAListStopsAtTheFirstFailure) {
+  CapturedLog log;
+  TempDir certs;
+  SmtpSink sink(SmtpSink::Mode::Plain, certs.path());
+  sink.RejectRecipient("b@x.org");
+  const std::string host = SysVars::SMTPHost->sValue(), port = SysVars::SMTPPort->sValue(),
+                    from = SysVars::SMTPFrom->sValue();
+  SysVars::SMTPHost->SetsValue("127.0.0.1");
+  SysVars::SMTPPort->SetsValue(std::to_string(sink.Port()));
+  SysVars::SMTPFrom->SetsValue("room@cardhall.test");
+  EMailListsSend(*admin, Cmd(R"("Separate":"Yes","To":"a@x.org, b@x.org, c@x.org","Subject":"News","Body":"Hello")"));
+  const std::string answer = Answer(admin);
+  EXPECT_EQ(0u, answer.rfind("Emails sent: 1\nError: ", 0)) << answer;
+  ASSERT_EQ(1u, sink.Messages().size());
+  EXPECT_EQ(std::vector<std::string>{"a@x.org"}, sink.Messages()[0].Rcpts);
+  EMailListsSend(*admin, Cmd(R"("Separate":"No","To":"a@x.org","CC":"c@x.org","Subject":"News","Body":"Hello")"));
+  EXPECT_EQ("Emails sent: 1", Answer(admin));
+  SysVars::SMTPHost->SetsValue(host);
+  SysVars::SMTPPort->SetsValue(port);
+  SysVars::SMTPFrom->SetsValue(from);
 }
 
 }  // namespace
