@@ -210,6 +210,31 @@ TEST_F(AccountGrid, EditStoresValidValuesRefusesBadOnesAndBalancesMoneyAgainstTh
   EXPECT_EQ("You do not have write access to the Add feature", Message(Received(limited).at(0)));
 }
 
+TEST_F(AccountGrid, TwoConsolesEditingOneAccountKeepEachOthersChanges) {
+  TAccountData* ann = Make("Ann");
+  TAdminSession second{nullptr, "A-00000025", "127.0.0.1", ""};
+  second.SetUserName("Administrator");
+  // Both opened the editor on the same values; each sends only what it changed.
+  AccountsEditRequest(admin, Cmd(R"("Action":"Edit","Accounts":["Ann"])"));
+  AccountsEditRequest(second, Cmd(R"("Action":"Edit","Accounts":["Ann"])"));
+  Received(admin);
+  Received(second);
+  AccountsEdit(admin, Cmd(R"("Action":"Edit","Accounts":["Ann"],"Keys":["Player","Title"],"Values":["Ann","Boss"])"));
+  AccountsEdit(second, Cmd(R"("Action":"Edit","Accounts":["Ann"],"Keys":["Player","Level"],"Values":["Ann","Gold"])"));
+  EXPECT_EQ("AccountsEditOk", Received(second).at(0).Value("Command"));
+  EXPECT_EQ("Boss", ann->Title());
+  EXPECT_EQ("Gold", ann->Level());
+  // The later console's next editor shows the earlier one's change.
+  AccountsEditRequest(second, Cmd(R"("Action":"Edit","Accounts":["Ann"])"));
+  TPacket form = Received(second).at(0);
+  std::vector<std::string> keys = ParseJsonArray(form.Value("Key")), vals = ParseJsonArray(form.Value("Val"));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == "Title") {
+      EXPECT_EQ("Boss", vals[i]);
+    }
+  }
+}
+
 TEST_F(AccountGrid, AddCreatesAnAccountOnceAndRefusesATakenName) {
   Make("Ann");
   // As the console does: the Add form's defaults, filled in, every row sent back.
