@@ -156,7 +156,7 @@ void LogoutAllSessions() {
     if (!ps) continue;
     // One session's failure must not leave the others logged in.
     try {
-      noticesSent |= LogoutSession(*ps);
+      noticesSent = LogoutSession(*ps) || noticesSent;
     } catch (...) {
       LogExceptionLines("LogoutAllSessions", CurrentExceptionMessage());
     }

@@ -15,16 +15,17 @@
 
 #include "base/Money.h"
 
+class TPlayerSession;
+
 // One sweep: MaxDisconMinutes for disconnected sessions, MaxIdleMinutes (0: off) for connected ones.
 void KillInactiveSessions();
 // Logs every session out (the game-server stop). A failure with one session is logged and the walk
 // goes on with the next.
 void LogoutAllSessions();
-// Logs one session out as the console or the API terminates it: the player (if any) leaves the
-// games and the logged-in list with his Logout callback, the "Logout" event names him (or the
-// address), and the session goes at once when disconnected, else gets its "terminated" notice
-// (sent by its own connection thread). True when a notice was handed over.
-class TPlayerSession;
+// Logs one session out as the stop does (and the console's terminate): the player out of the games
+// and the logged-in list, the logout callback, "Del" for the consoles, the "Logout" event. A
+// disconnected session is removed at once; a connected one gets the termination notice, which its
+// own thread writes before it closes (true then).
 bool LogoutSession(TPlayerSession& ps);
 
 void RemoveFromRingGames(const std::string& Player);
