@@ -1,6 +1,7 @@
 // The blacklist and connection commands of the API.
 #include "accounts/BlacklistStore.h"
 #include "accounts/TBlacklistData.h"
+#include "admin/Broadcasts.h"
 #include "admin/TConnSettings.h"
 #include "api/APIHandlers.h"
 #include "api/APIReply.h"
@@ -37,7 +38,9 @@ std::vector<std::string> ConnectionRow(TPlayerSession& ps) {
   return values;
 }
 
-void BlacklistChanged(const APIRequest& req, std::string& reply) {
+// Open consoles refresh the entry; the whole list goes to Blacklist.db.
+void BlacklistChanged(const APIRequest& req, const std::string& id, const char* action, std::string& reply) {
+  BroadcastBlacklistUpdatePacket(id, action);
   const std::string error = SaveBlacklist();
   if (!error.empty()) return APIErrorReply(req.Json, error, reply);
   LogAPICommand(req);
@@ -53,8 +56,8 @@ API_HANDLER_DEF(BlacklistAdd) {
   if (player.empty() && ip.empty() && pc.empty())
     return APIErrorReply(req.Json, "No blacklist parameters specified", reply);
   const std::string match = LowerCase(req.Value("Match")) == "any" ? "Any" : "All";
-  AddBlacklistEntry(date, player, ip, pc, match, req.Value("Note"));
-  BlacklistChanged(req, reply);
+  const std::string id = AddBlacklistEntry(date, player, ip, pc, match, req.Value("Note"));
+  BlacklistChanged(req, id, "Add", reply);
 }
 
 API_HANDLER_DEF(BlacklistEdit) {
@@ -66,7 +69,7 @@ API_HANDLER_DEF(BlacklistEdit) {
   if (req.Has("PC")) entry->SetPC(req.Value("PC"));
   if (req.Has("Match")) entry->SetMatch(req.Value("Match"));
   if (req.Has("Note")) entry->SetNote(req.Value("Note"));
-  BlacklistChanged(req, reply);
+  BlacklistChanged(req, entry->ID(), "Ref", reply);
 }
 
 API_HANDLER_DEF(BlacklistDelete) {
@@ -76,7 +79,7 @@ API_HANDLER_DEF(BlacklistDelete) {
     if (!entry) return APIErrorReply(req.Json, "Invalid ID", reply);
   }
   if (!BlacklistList->RemoveKey(id)) return APIErrorReply(req.Json, "Invalid ID", reply);
-  BlacklistChanged(req, reply);
+  BlacklistChanged(req, id, "Del", reply);
 }
 
 API_HANDLER_DEF(BlacklistGet) {
