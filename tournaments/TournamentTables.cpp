@@ -98,6 +98,15 @@ std::vector<std::string> TTournament::FinishedNames() {
   return names;
 }
 
+std::vector<TTournament::Finish> TTournament::Finishers() {
+  TReadGuard g(Lock);
+  std::vector<Finish> list;
+  for (const auto& p : FFinishedList)
+    list.push_back({p->Player(), p->TicketWon, p->KO, p->Place, p->KOCount, p->Winnings, p->Bounties, p->OwnBounty,
+                    p->PaidChips, p->Removed});
+  return list;
+}
+
 int TTournament::AlreadyPlayed(const std::string& Name) {
   TReadGuard g(Lock);
   return static_cast<int>(
@@ -134,11 +143,6 @@ void TTournament::UpdateChips(const std::vector<TTourneyPlayer*>& SeatList) {
     SortPlayersLocked();
   }
   SetPlayerPacket();
-}
-
-void TTournament::BalanceTables(TTourneyTable&, std::vector<TTourneyPlayer*>&) {
-  // Moving players between the tables comes with the tournament's hands: until then the tables
-  // keep the players the start gave them.
 }
 
 bool TTournament::AllTablesOnBreak() {
