@@ -131,6 +131,12 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   // The hand from the chop offer on, played when at least two players sit here. The hand's own
   // flow comes with the tournament's hands; until then a pass waits a second, working the queues.
   virtual void PlayDeal();
+  // The bust sequence after the hand; eliminator[k] names the eliminator of pot k.
+  void BustSequence(const std::array<std::string, 10>& eliminator);
+  // The seat's player leaves the table now; its engine seat keeps the hand's record until the
+  // summary is written (ClearLeftSeats).
+  void LeaveSeat(int seat);
+  void ClearLeftSeats();
   std::string ThreadName() override;
   void ThreadStarting() override;
   bool KeepPlaying() override;
@@ -169,14 +175,8 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   void SeatsToPlayers();
   // Each seat's LastPosition, counted back from the button (1 = the button seat).
   void CountPositions();
-  // The bust sequence after the hand; eliminator[k] names the eliminator of pot k.
-  void BustSequence(const std::array<std::string, 10>& eliminator);
   // The one player left in the whole tournament, seated here, wins it.
   void WinTournament(int seat);
-  // The seat's player leaves the table now; its engine seat keeps the hand's record until the
-  // summary is written (ClearLeftSeats).
-  void LeaveSeat(int seat);
-  void ClearLeftSeats();
   // Announces one finish (place, prize, ticket) and what a finisher is sent.
   void AnnounceFinish(TTourneyPlayer& P);
   // Pays a bounty to the player's account against the house; false when there is no account.

@@ -394,6 +394,8 @@ void TTournament::CheckStart() {
     SendSitOutPacket(p->Player(), table->GetTableID(), "T", true);
     LogEvent("Table", p->Player() + " joins " + table->GetTableID());
   }
+  // The prize table stands before the start is announced.
+  ComputePrizes(true);
   // A stop during the seating wins: the run then settles the players it seated.
   ChangeGameStatus({tsRegistering}, tsStarting);
   SetLobbyPacket();
@@ -402,7 +404,6 @@ void TTournament::CheckStart() {
     SortPlayersLocked();
     for (int t = 1; t <= tables; ++t) FActiveTables.push_back(FTable[static_cast<size_t>(t)].get());
     SortActiveTablesLocked();
-    ComputePrizes(false);
   }
   SetPlayerPacket();
   SetWaitPacket();
