@@ -114,10 +114,16 @@ inline BotTourneyResult PlayBotTournament(TourneyWorld& w, const BotTourneyTerms
     r.BountiesPaid += f.Bounties;
   }
   r.BountiesCollected = TextToMoney(terms.Bounty, TMoney()) * terms.Players;
-  for (int n = 1; n <= t->GetTableCount(); ++n)
-    if (TTourneyTable* table = t->Table(n)) r.Hands += table->HandCount();
+  // The tables stay the tournament's until it is freed: their threads are looked at once it closed.
+  std::vector<TTourneyTable*> tables;
+  for (int n = 1; n <= 100; ++n)
+    if (TTourneyTable* table = t->Table(n)) {
+      tables.push_back(table);
+      r.Hands += table->HandCount();
+    }
   t->StopGame("test");
   EXPECT_TRUE(t->WaitClosed(60000));
+  for (TTourneyTable* table : tables) EXPECT_TRUE(table->JoinThread(0)) << table->GetTableID() << "'s thread ended";
   bots.clear();
   RingBot::Uninstall();
   SetClockSpeed(1);
