@@ -260,8 +260,10 @@ class TTournament : public TournamentBase, public TourneyHost {
   int ChopCount();
   // Bounty money the house kept in this run (no eliminator was entitled to it).
   TMoney BountiesKept();
-  // Test hook: the tournament's write lock is held this long per hand, in total (microseconds).
-  uint64_t LockHeldMicros() const { return lockHeldMicros_.load(); }
+  // For the benchmark: while on, each hand's time under the write lock (its balancing, finishes,
+  // no-shows and chip update together) is kept, in nanoseconds; Take hands them over.
+  void RecordLockTimes(bool on);
+  std::vector<uint64_t> TakeLockTimes();
 
   // --- Levels, blinds and breaks
   void LoadBlinds();
@@ -437,7 +439,20 @@ class TTournament : public TournamentBase, public TourneyHost {
   int FChopCount = 0;
   int64_t FChopChips = 0;
   TMoney FChopPool, FChopRemaining, FBountyKept;
-  std::atomic<uint64_t> lockHeldMicros_{0};
+  // Counts the time from its making to its end as held by the calling table's current hand (made
+  // right after the write lock is taken, so it ends just before it is released).
+  struct HeldTime {
+    HeldTime();
+    ~HeldTime();
+    HeldTime(const HeldTime&) = delete;
+    HeldTime& operator=(const HeldTime&) = delete;
+    uint64_t start;
+  };
+  // The end of a hand's work: its time under the lock becomes one sample while recording.
+  void HandLockTimeDone();
+  std::atomic<bool> recordLockTimes_{false};
+  std::mutex lockTimesLock_;
+  std::vector<uint64_t> lockTimes_;
   // Under Lock: the prize of the finishing player, R players remaining before he leaves.
   TMoney PrizeOfPlaceLocked(TTourneyPlayer& P, int R);
   bool StopByChopLocked(int remaining) const;

@@ -36,6 +36,7 @@ void TTournament::BalanceTables(TTourneyTable& Table, std::vector<TTourneyPlayer
   TTourneyTable* finalTable = nullptr;
   {
     TWriteGuard g(Lock);
+    HeldTime held;
     Table.GetPlayerList(List);
     const int n = static_cast<int>(FActiveTables.size());
     const bool active = std::find(FActiveTables.begin(), FActiveTables.end(), &Table) != FActiveTables.end();
@@ -89,6 +90,7 @@ void TTournament::NextRound(TTourneyTable& TTab, TTourneyPlayer* Winner) {
   TTrnyStatus before = tsPlaying;
   {
     TWriteGuard g(Lock);
+    HeldTime held;
     for (TTourneyTable* t : FActiveTables)
       if (t->RoundWinner.load() == 0) return;  // the round goes on elsewhere
     const bool active = std::find(FActiveTables.begin(), FActiveTables.end(), &TTab) != FActiveTables.end();
@@ -189,6 +191,7 @@ void TTournament::ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlaye
   bool primary = true;
   {
     TWriteGuard g(Lock);
+    HeldTime held;
     if (FMoneyPaid) {
       // Once payouts have begun, no-shows stay.
       FEjectNoShows = false;

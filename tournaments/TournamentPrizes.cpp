@@ -160,6 +160,7 @@ void TTournament::UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) {
   std::vector<std::string> gone;
   {
     TWriteGuard g(Lock);
+    HeldTime held;
     // Fewer chips at the start of the hand finish lower; then the lower position.
     std::stable_sort(Finished.begin(), Finished.end(), [](TTourneyPlayer* a, TTourneyPlayer* b) {
       if (a->LastChips != b->LastChips) return a->LastChips < b->LastChips;

@@ -1,6 +1,8 @@
 // The tournament's tables and players: the slots, the tables in play, the player lists and the
 // questions the sessions and the tables ask of them.
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 
 #include "base/LogSink.h"
 #include "base/TMREWLock.h"
@@ -133,15 +135,46 @@ void TTournament::SortPlayersLocked() {
   });
 }
 
+namespace {
+// The current hand's time under the tournament's write lock, on the table's thread.
+thread_local uint64_t tlHandLockNs = 0;
+uint64_t SteadyNs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+}  // namespace
+
+TTournament::HeldTime::HeldTime() : start(SteadyNs()) {}
+TTournament::HeldTime::~HeldTime() { tlHandLockNs += SteadyNs() - start; }
+
+void TTournament::HandLockTimeDone() {
+  const uint64_t ns = tlHandLockNs;
+  tlHandLockNs = 0;
+  if (!recordLockTimes_.load(std::memory_order_relaxed)) return;
+  std::lock_guard<std::mutex> g(lockTimesLock_);
+  lockTimes_.push_back(ns);
+}
+
+void TTournament::RecordLockTimes(bool on) { recordLockTimes_.store(on); }
+
+std::vector<uint64_t> TTournament::TakeLockTimes() {
+  std::lock_guard<std::mutex> g(lockTimesLock_);
+  std::vector<uint64_t> out;
+  out.swap(lockTimes_);
+  return out;
+}
+
 void TTournament::UpdateChips(const std::vector<TTourneyPlayer*>& SeatList) {
   {
     TWriteGuard g(Lock);
+    HeldTime held;
     for (TTourneyPlayer* p : SeatList) {
       p->LastChips = p->Chips;
       p->Added = 0;
     }
     SortPlayersLocked();
   }
+  HandLockTimeDone();
   SetPlayerPacket();
 }
 

@@ -105,6 +105,17 @@ inline BotTourneyResult PlayBotTournament(TourneyWorld& w, const BotTourneyTerms
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!r.Ended) {
+    // Where it stood: the status, the players left, and each table's players and hands.
+    std::string tables;
+    for (int n = 1; n <= t->GetTableCount(); ++n)
+      if (TTourneyTable* table = t->Table(n))
+        tables += " table " + std::to_string(n) + ": " + std::to_string(table->Players(false)) + " players, " +
+                  std::to_string(table->HandCount()) + " hands" + (table->OnBreak() ? ", on break" : "") +
+                  (table->OnPause() ? ", paused" : "") + (table->OnSync() ? ", in sync" : "") + ";";
+    ADD_FAILURE() << "the run did not end: status " << static_cast<int>(t->GameStatus()) << ", "
+                  << t->PlayersRemaining() << " players left, level " << t->Level() << ";" << tables;
+  }
   r.Finishers = t->Finishers();
   r.Pool = t->PrizePool();
   r.Places = t->PrizePlaces();

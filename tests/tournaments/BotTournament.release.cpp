@@ -85,10 +85,11 @@ TEST(BotTournamentLong, ThePrizesAndBountiesAddUpOverRandomFieldsStructuresAndUn
     terms.PrizeBonus = rng() % 3 == 0 ? "7" + cents : "0";
     terms.MultiplyBonus = rng() % 2 ? "Yes" : "Min";
     terms.Seed = 7000 + static_cast<uint64_t>(run);
+    terms.Seconds = 60;
     const std::string what = std::to_string(terms.Players) + " players, " + terms.Payout + ", " + terms.AutoChop +
                              (terms.Fractions ? ", cents" : ", whole units") + ", bounty " + terms.Bounty;
     const BotTourneyResult r = PlayBotTournament(w, terms);
-    ASSERT_TRUE(r.Ended) << what;
+    ASSERT_TRUE(r.Ended) << what << ": " << r.Finishers.size() << " finished";
     ExpectEveryPlaceOnce(r, terms.Players);
     EXPECT_EQ(r.Winnings, r.Pool) << what;
     EXPECT_EQ(r.BountiesPaid + r.BountiesKept, r.BountiesCollected) << what;

@@ -65,7 +65,9 @@ TEST(PrizeTable, TheWorkedExamplesAndEdgeCases) {
     EXPECT_EQ(t.ChopCount, c.chopCount) << c.name;
     for (size_t i = 0; i < c.prizes.size(); ++i)
       EXPECT_EQ(t.Prize(static_cast<int>(i) + 1), c.prizes[i]) << c.name << ", place " << i + 1;
-    if (c.pool > TMoney()) EXPECT_EQ(Sum(t), c.pool) << c.name << ": the prizes add up to the pool";
+    if (c.pool > TMoney()) {
+      EXPECT_EQ(Sum(t), c.pool) << c.name << ": the prizes add up to the pool";
+    }
   }
 }
 

@@ -92,7 +92,9 @@ TEST_F(TourneyBalance, AShootoutOfTwentySevenPlaysThreeTablesDownAndReseatsTheWi
   for (const std::string& name : t->PlayerNames()) EXPECT_EQ(t->IsSeated(name, 0), 1) << name;
   TTourneyTable* final = t->Table(1);
   for (int s = 1; s <= final->Seats(); ++s)
-    if (TTourneyPlayer* p = final->SeatPlayer(s)) EXPECT_EQ(p->Chips, 1500) << "chips reset for the round";
+    if (TTourneyPlayer* p = final->SeatPlayer(s)) {
+      EXPECT_EQ(p->Chips, 1500) << "chips reset for the round";
+    }
   EXPECT_TRUE(t->Broken.empty());
 }
 
