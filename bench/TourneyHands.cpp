@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +84,7 @@ Result Play(const std::string& id, double seconds, bool toTheEnd) {
                             "1200/2400/200, 2500/5000/500, 5000/10000/1000, 10000/20000/2000"
                           : "10/20/0"},
       {"LevelDuration", "1"},
-      {"BreakInterval", "0"},
+      {"BreakTime", "0"},
       {"MaxRuns", "1"},
       {"ResetSeconds", "3600"},
   };
@@ -97,11 +99,17 @@ Result Play(const std::string& id, double seconds, bool toTheEnd) {
   t->UpdatePackets();
   TournamentList->AddKeyObject(id, t);
   t->StartGame("bench");
-  const RingBot::Route route = [t, id](std::string_view table) -> RingGameBase* {
+  // The tables stay the tournament's for its life: each is looked up once, then read without a lock.
+  auto known = std::make_shared<std::array<std::atomic<RingGameBase*>, 101>>();
+  const RingBot::Route route = [t, id, known](std::string_view name) -> RingGameBase* {
     std::string tournament;
     int number = 0;
-    SplitTourneyTableName(table, tournament, number);
-    return tournament == id && number >= 1 ? t->Table(number) : nullptr;
+    SplitTourneyTableName(name, tournament, number);
+    if (tournament != id || number < 1 || number > 100) return nullptr;
+    auto& slot = (*known)[static_cast<size_t>(number)];
+    RingGameBase* table = slot.load(std::memory_order_acquire);
+    if (!table) slot.store(table = t->Table(number), std::memory_order_release);
+    return table;
   };
   std::vector<std::unique_ptr<RingBot>> bots;
   for (int i = 1; i <= kPlayers; ++i) {

@@ -459,6 +459,12 @@ class TTournament : public TournamentBase, public TourneyHost {
   // After Lock: pays a place (money against the house's tourney balance, and the prize ticket),
   // and closes the periods a first payout ends.
   void PayPrize(const std::string& Player, const std::string& Ticket, TMoney Amount);
+  // Under Lock (read side enough): whether balancing would break or move anything at the table.
+  bool BalanceDueLocked(TTourneyTable& Table);
+  // The player list is sorted by stacks when its order is next read (a hand's chip update only
+  // marks it: the sort of a thousand players is not done at every hand of every table).
+  bool playersUnsorted_ = false;
+  void SortPlayersIfMarkedLocked();
   // Under Lock: moves the player to a table's seating queue (the table he leaves cleared).
   void MovePlayerLocked(TTourneyTable& From, TTourneyTable& To, TTourneyPlayer* P);
   std::string FCrashRegFile, FCrashRunFile;

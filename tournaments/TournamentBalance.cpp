@@ -28,9 +28,29 @@ void TTournament::MovePlayerLocked(TTourneyTable& From, TTourneyTable& To, TTour
   SortActiveTablesLocked();
 }
 
+bool TTournament::BalanceDueLocked(TTourneyTable& Table) {
+  const int n = static_cast<int>(FActiveTables.size());
+  if (n < 2 || std::find(FActiveTables.begin(), FActiveTables.end(), &Table) == FActiveTables.end()) return false;
+  TTourneyTable* last = FActiveTables.back();
+  const int remaining = static_cast<int>(FPlayerList.size());
+  const int seats = std::clamp(FSeatsPerTable, 2, 10);
+  if ((remaining + seats - 1) / seats < n) return &Table == last;
+  const int here = Table.Players(false);
+  return here > remaining / n && here >= last->Players(false) + 2;
+}
+
 void TTournament::BalanceTables(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List) {
   // The table's own queue is seated first (its own business, outside the tournament's lock).
   while (Table.SeatQueuedPlayer()) {
+  }
+  // Most hands nothing moves: that is decided under the read lock, so that the tables do not wait
+  // for each other's balancing.
+  {
+    TReadGuard g(Lock);
+    if (!BalanceDueLocked(Table)) {
+      Table.GetPlayerList(List);
+      return;
+    }
   }
   bool moved = false;
   TTourneyTable* finalTable = nullptr;

@@ -121,6 +121,7 @@ bool TTournament::CanReenter(const std::string& Name) {
 TMoney TTournament::PrizeOfPlaceLocked(TTourneyPlayer& P, int R) {
   if (R == FChopCount && FAutoChop == "50/50") {
     // The 50/50 chop's pool: the top prizes, shared by the chips of those still in.
+    SortPlayersIfMarkedLocked();
     FChopChips = 0;
     FChopPool = TMoney();
     for (int i = 0; i < FChopCount && i < static_cast<int>(FPlayerList.size()); ++i)

@@ -424,6 +424,7 @@ void TTournament::SettleRemaining() {
   std::vector<std::unique_ptr<TTourneyPlayer>> remaining;
   {
     TWriteGuard g(Lock);
+    SortPlayersIfMarkedLocked();
     remaining.swap(FPlayerList);
   }
   if (remaining.empty()) return;

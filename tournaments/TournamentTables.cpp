@@ -87,7 +87,8 @@ std::vector<TTourneyTable*> TTournament::ActiveTables() {
 }
 
 std::vector<std::string> TTournament::PlayerNames() {
-  TReadGuard g(Lock);
+  TWriteGuard g(Lock);
+  SortPlayersIfMarkedLocked();
   std::vector<std::string> names;
   for (const auto& p : FPlayerList) names.push_back(p->Player());
   return names;
@@ -128,7 +129,12 @@ void TTournament::SortActiveTablesLocked() {
   });
 }
 
+void TTournament::SortPlayersIfMarkedLocked() {
+  if (playersUnsorted_) SortPlayersLocked();
+}
+
 void TTournament::SortPlayersLocked() {
+  playersUnsorted_ = false;
   std::stable_sort(FPlayerList.begin(), FPlayerList.end(), [](const auto& a, const auto& b) {
     if (a->LastChips != b->LastChips) return a->LastChips > b->LastChips;
     return CompareText(a->Player(), b->Player()) < 0;
@@ -172,7 +178,7 @@ void TTournament::UpdateChips(const std::vector<TTourneyPlayer*>& SeatList) {
       p->LastChips = p->Chips;
       p->Added = 0;
     }
-    SortPlayersLocked();
+    playersUnsorted_ = true;
   }
   HandLockTimeDone();
   SetPlayerPacket();

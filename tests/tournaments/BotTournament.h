@@ -5,6 +5,8 @@
 // and the ledger (players plus house exactly as before, in the tournament's currency).
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -81,12 +83,17 @@ inline BotTourneyResult PlayBotTournament(TourneyWorld& w, const BotTourneyTerms
   TTournament* t = w.Online("Bots", settings);
   RingBot::Install();
   std::vector<std::unique_ptr<RingBot>> bots;
-  const RingBot::Route route = [t](std::string_view id) -> RingGameBase* {
+  // The tables stay the tournament's for its life: each is looked up once, then read without a lock.
+  auto known = std::make_shared<std::array<std::atomic<RingGameBase*>, 101>>();
+  const RingBot::Route route = [t, known](std::string_view id) -> RingGameBase* {
     std::string tournament;
     int number = 0;
     SplitTourneyTableName(id, tournament, number);
-    if (tournament != "Bots" || number < 1) return nullptr;
-    return t->Table(number);
+    if (tournament != "Bots" || number < 1 || number > 100) return nullptr;
+    auto& slot = (*known)[static_cast<size_t>(number)];
+    RingGameBase* table = slot.load(std::memory_order_acquire);
+    if (!table) slot.store(table = t->Table(number), std::memory_order_release);
+    return table;
   };
   for (size_t i = 0; i < players.size(); ++i)
     bots.push_back(std::make_unique<RingBot>(route, players[i], terms.Seed * 1000 + i, RingBot::Style::Random));
