@@ -48,7 +48,8 @@ def wait_until(test, what, timeout=WAIT):
 async def player_logs_in(server, name, password, done):
     """A player client of our own: session, login; stays connected until `done` is set."""
     import websockets
-    async with websockets.connect(server.ws_url(), open_timeout=WAIT, origin=server.origin()) as ws:
+    # No keep-alive pings of the library: the server takes a ping frame for a bad frame, as it should.
+    async with websockets.connect(server.ws_url(), open_timeout=WAIT, origin=server.origin(), ping_interval=None) as ws:
         pnum = 1
 
         async def packet(command):
@@ -69,8 +70,16 @@ async def player_logs_in(server, name, password, done):
                                   'NextHash': cardhall_room.stored_hash(password, '0F0E0D0C'), 'ValCode': ''}))
         login = await packet('Login')
         assert login.get('Status') == 'Ok', login
+        # Stays as a page would: reads what comes (an unread socket fills and stalls the server's
+        # writes) and answers a probe that asks for an answer.
         while not done.is_set():
-            await asyncio.sleep(0.1)
+            try:
+                p = json.loads(await asyncio.wait_for(ws.recv(), 0.1))
+            except asyncio.TimeoutError:
+                continue
+            if p.get('Command') == 'Ping' and p.get('Pong') == 'Yes':
+                pnum += 1
+                await ws.send(json.dumps({'Response': 'Pong', 'ID': sid, 'PNum': pnum}))
     return sid
 
 
@@ -86,7 +95,7 @@ async def session_start(server, pc, source_ip='127.0.0.1'):
     sock.connect((host, int(port)))
     sock.settimeout(None)
     packets = []
-    async with websockets.connect(server.ws_url(), sock=sock, open_timeout=WAIT, origin=server.origin()) as ws:
+    async with websockets.connect(server.ws_url(), sock=sock, open_timeout=WAIT, origin=server.origin(), ping_interval=None) as ws:
         await ws.send(json.dumps({'Response': 'Session', 'ID': '', 'PNum': 1, 'PC': pc, 'Version': '7.33',
                                   'Language': 0, 'SitePassword': ''}))
         try:
@@ -192,7 +201,8 @@ class ConsoleBrowser(unittest.TestCase):
         try:
             row = wait_until(lambda: self.js("""
                 var cells = $('#grid_connections tbody tr td:nth-child(3)').map(function () { return $(this).text(); }).get();
-                return cells.indexOf('Alice') >= 0 ? $('#grid_connections tbody tr').first().children().map(function () {
+                var at = cells.indexOf('Alice');
+                return at >= 0 ? $('#grid_connections tbody tr').eq(at).children().map(function () {
                   return $(this).text(); }).get() : null;"""), 'the player in the connections grid')
             self.assertNotIn('error', result)
             self.assertEqual(row[1], 'Ok')
