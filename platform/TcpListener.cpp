@@ -273,8 +273,9 @@ void ServeOne(TcpListener::Shared& shared, Worker& self, const Taken& taken) {
     conn->Data.reset();
     conn->Close();  // a Shutdown from Stop meanwhile finds the socket closed and does nothing
   }
+  std::shared_ptr<NetConnection> last;  // a taken connection may end with this hold, after the lock
   std::lock_guard<std::mutex> lock(self.lock);
-  self.current.reset();
+  last.swap(self.current);
 }
 
 enum class Led { Taken, Follow, End };
