@@ -133,7 +133,14 @@ void ConnectionLoop::Retire(NetConnection& connection) {
   Post(Note{Note::Retire, connection.loopEntry_.get(), 0, Deadline{}}, true);
 }
 
-void ConnectionLoop::Notify(LoopEntry* entry) { Post(Note{Note::Wake, entry, 0, Deadline{}}, true); }
+void ConnectionLoop::Notify(LoopEntry* entry) {
+  // The waker hands the step to a worker itself: no turn through the loop thread. The deadline
+  // it leaves behind in the loop is stale from now on (its park's count moves on, or the step runs).
+  int expected = LoopEntry::Parked;
+  if (!entry->state.compare_exchange_strong(expected, LoopEntry::Running)) return;
+  entry->timedOut = false;
+  Schedule(entry);
+}
 
 void ConnectionLoop::Post(const Note& note, bool wakeLoop) {
   bool signal = false;
@@ -141,7 +148,7 @@ void ConnectionLoop::Post(const Note& note, bool wakeLoop) {
     std::lock_guard<std::mutex> lock(lock_);
     notes_.push_back(note);
     // A loop that is awake looks at the notes before it sleeps again; a sleeping one is woken
-    // for a wake, an end, and a deadline before its own.
+    // for an end, and for a deadline before its own.
     if (sleepUntil_ != Deadline::min()) {
       if (note.kind == Note::Park)
         signal = note.deadline < sleepUntil_;
@@ -220,9 +227,6 @@ void ConnectionLoop::Run() {
             e->timer = timers_.emplace(note.deadline, std::make_pair(e, note.gen));
             e->hasTimer = true;
           }
-          break;
-        case Note::Wake:
-          Resume(e, false);
           break;
         case Note::Retire: {
           DropTimer(e);

@@ -6,8 +6,8 @@
 // holds one worker, never the loop.
 //
 // One connection's steps never run at once: a connection is parked, or in exactly one thread's
-// step. Its wakes (NetConnection::Wake from any thread) are notes to the loop, one wake-up
-// descriptor for the whole loop.
+// step. A wake (NetConnection::Wake from any thread) of a parked connection hands its next step
+// to a worker at once; the loop's one wake-up descriptor serves the deadlines and the ends.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -83,7 +83,7 @@ class ConnectionLoop {
   // After the connection's last step, once it is closed (the step's thread).
   void Retire(NetConnection& connection);
 
-  // NetConnection::Wake's part: whether a wake must reach the loop, and the note itself.
+  // NetConnection::Wake's part: whether the connection is parked, and its resumption.
   static bool IsParked(const LoopEntry* entry) { return entry && entry->state.load() == LoopEntry::Parked; }
   void Notify(LoopEntry* entry);
 
@@ -94,7 +94,7 @@ class ConnectionLoop {
 
  private:
   struct Note {
-    enum Kind { Park, Wake, Retire } kind;
+    enum Kind { Park, Retire } kind;
     LoopEntry* entry;
     uint64_t gen;
     Deadline deadline;
