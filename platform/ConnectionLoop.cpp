@@ -107,6 +107,9 @@ void ConnectionLoop::Attach(const std::shared_ptr<NetConnection>& connection) {
 bool ConnectionLoop::Park(NetConnection& connection, Deadline deadline) {
   LoopEntry* e = connection.loopEntry_.get();
   const uint64_t gen = e->gen.fetch_add(1) + 1;
+  // Taken while this thread still owns the connection: once it is marked parked, another thread
+  // may run its last step before the note below is read, and the note keeps the record alive.
+  std::shared_ptr<NetConnection> hold = e->Connection;
   {
     std::lock_guard<std::mutex> lock(connection.fdLock_);
     connection.hasOwner_.store(false);
@@ -124,13 +127,13 @@ bool ConnectionLoop::Park(NetConnection& connection, Deadline deadline) {
     // Lost to the loop: it runs the next step.
     return e->state.compare_exchange_strong(expected, LoopEntry::Running);
   }
-  Post(Note{Note::Park, e, gen, deadline}, false);
+  Post(Note{Note::Park, e, gen, deadline, std::move(hold)}, false);
   return false;
 }
 
 void ConnectionLoop::Retire(NetConnection& connection) {
   // Its memory goes at once, not at the loop's next wake for something else.
-  Post(Note{Note::Retire, connection.loopEntry_.get(), 0, Deadline{}}, true);
+  Post(Note{Note::Retire, connection.loopEntry_.get(), 0, Deadline{}, nullptr}, true);
 }
 
 void ConnectionLoop::Notify(LoopEntry* entry) {
@@ -142,16 +145,18 @@ void ConnectionLoop::Notify(LoopEntry* entry) {
   Schedule(entry);
 }
 
-void ConnectionLoop::Post(const Note& note, bool wakeLoop) {
+void ConnectionLoop::Post(Note note, bool wakeLoop) {
   bool signal = false;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    notes_.push_back(note);
+    const bool park = note.kind == Note::Park;
+    const Deadline deadline = note.deadline;
+    notes_.push_back(std::move(note));
     // A loop that is awake looks at the notes before it sleeps again; a sleeping one is woken
     // for an end, and for a deadline before its own.
     if (sleepUntil_ != Deadline::min()) {
-      if (note.kind == Note::Park)
-        signal = note.deadline < sleepUntil_;
+      if (park)
+        signal = deadline < sleepUntil_;
       else
         signal = wakeLoop;
       if (signal) sleepUntil_ = Deadline::min();
@@ -218,7 +223,7 @@ void ConnectionLoop::Run() {
       e->timedOut = false;
       Schedule(e);
     }
-    for (const Note& note : notes) {
+    for (Note& note : notes) {
       LoopEntry* e = note.entry;
       switch (note.kind) {
         case Note::Park:

@@ -98,10 +98,11 @@ class ConnectionLoop {
     LoopEntry* entry;
     uint64_t gen;
     Deadline deadline;
+    std::shared_ptr<NetConnection> hold;  // a park's: the record outlives the note
   };
 
   void Run();
-  void Post(const Note& note, bool wakeLoop);
+  void Post(Note note, bool wakeLoop);
   void Resume(LoopEntry* entry, bool timedOut);
   void DropTimer(LoopEntry* entry);
   void Schedule(LoopEntry* entry);
