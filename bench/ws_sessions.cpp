@@ -12,10 +12,12 @@
 //     Each session receives RATE packets a second, queued by a driver thread of the server; the
 //     client measures each packet's delivery time (queued -> read) and reports p50, p99, max.
 //
-// The bench raises its open-file limit to the hard limit (ulimit -Hn); the server holds two
-// descriptors per session (the socket and its wake-up eventfd), the client (its own process) one. BENCH_CLIENT_CPUS=6 (a CPU list) pins the client apart from the server, e.g.
+// The bench raises its open-file limit to the hard limit (ulimit -Hn); the server holds one
+// descriptor per session (its socket: the connection loop watches it between steps), the client
+// (its own process) one. The idle figures include the server's descriptors and threads per session. BENCH_CLIENT_CPUS=6 (a CPU list) pins the client apart from the server, e.g.
 //   BENCH_CLIENT_CPUS=6 taskset -c 5 bench_ws_sessions idle
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <sched.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -54,6 +56,24 @@ namespace {
 int64_t MonoNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// Open descriptors of this process.
+long OpenDescriptors() {
+  long n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n - 3;  // ".", ".." and the listing's own
+}
+
+long ThreadCountNow() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("Threads:", 0) == 0) return std::stol(line.substr(8));
+  return 0;
 }
 
 long ResidentKb() {
@@ -390,9 +410,9 @@ int main(int argc, char** argv) {
               LoadAverage().c_str(), static_cast<unsigned long long>(nofile.rlim_cur));
   if (mode == "idle" || mode == "load") {
     const int wanted = argc > 2 ? std::atoi(argv[2]) : (mode == "idle" ? 10000 : 1000);
-    if (nofile.rlim_cur != RLIM_INFINITY && nofile.rlim_cur < 2 * static_cast<rlim_t>(wanted) + 16)
+    if (nofile.rlim_cur != RLIM_INFINITY && nofile.rlim_cur < static_cast<rlim_t>(wanted) + 64)
       std::printf("warning: %d sessions need some %d descriptors in the server, the limit is %llu: expect refusals\n",
-                  wanted, 2 * wanted + 16, static_cast<unsigned long long>(nofile.rlim_cur));
+                  wanted, wanted + 64, static_cast<unsigned long long>(nofile.rlim_cur));
   }
 
   Bench bench;
@@ -404,6 +424,7 @@ int main(int argc, char** argv) {
     const int seconds = argc > 3 ? std::atoi(argv[3]) : 60;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long rssBefore = ResidentKb();
+    const long fdsBefore = OpenDescriptors();
     const auto t0 = std::chrono::steady_clock::now();
     bench.Launch(sessions, true);
     if (!bench.WaitSessions(sessions, 600)) {
@@ -412,6 +433,8 @@ int main(int argc, char** argv) {
     const double setupS = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::this_thread::sleep_for(std::chrono::seconds(5));  // let the set-up settle
     const long rssAfter = ResidentKb();
+    const long fdsAfter = OpenDescriptors();
+    const long threads = ThreadCountNow();
     const long long frames0 = FramesOut();
     double user0 = 0, user1 = 0;
     const double cpu0 = CpuSeconds(&user0);
@@ -431,6 +454,8 @@ int main(int argc, char** argv) {
                 "%.1f us of server CPU per frame\n",
                 user1 - user0, cpu - (user1 - user0), switches, switches / wall, frames,
                 frames ? 1e6 * cpu / static_cast<double>(frames) : 0.0);
+    std::printf("idle: %ld descriptors more with the sessions (%.2f a session), %ld threads in the server\n",
+                fdsAfter - fdsBefore, have ? static_cast<double>(fdsAfter - fdsBefore) / have : 0.0, threads);
     std::printf("%s", bench.StopClient().c_str());
     std::printf("client: CPU %.3f s over its whole run (its own process, not in the figure)\n", ChildCpuSeconds());
   } else if (mode == "load") {

@@ -80,7 +80,11 @@ void TWebListeners::CreateWSServers() {
     (*server)->OnExecute = &WSServerEvents::OnExecute;
     (*server)->OnDisconnect = &WSServerEvents::OnDisconnect;
     (*server)->OnRefused = &WSServerEvents::OnRefused;
+    (*server)->OnHandedOff = &WSServerEvents::OnHandedOff;
+    (*server)->Loop.OnStepDone = &WSServerEvents::OnStepDone;
   }
+  WSServer->Loop.LoopThreadName = "WS Loop";
+  WSSServer->Loop.LoopThreadName = "WSS Loop";
 }
 
 void TWebListeners::StartListeners() {
@@ -136,6 +140,9 @@ void TWebListeners::NameListenerThreads() {
   if (HTTPSServer) NameThreads(HTTPSServer->Listener, "HTTPS Listening #");
   if (WSServer) NameThreads(WSServer->Listener, "WS Listening #");
   if (WSSServer) NameThreads(WSSServer->Listener, "WSS Listening #");
+  // The loops by role; their workers name themselves after each step (WSServerEvents::OnStepDone).
+  for (auto* server : {WSServer.get(), WSSServer.get()})
+    if (server && server->Loop.LoopThreadId() != 0) AssignThreadName(server->Loop.LoopThreadId(), server->Loop.LoopThreadName);
 }
 
 void TWebListeners::FreeListeners() {

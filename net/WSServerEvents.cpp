@@ -17,6 +17,7 @@
 #include "net/TConnectRec.h"
 #include "net/WebSocketFrames.h"
 #include "platform/NetError.h"
+#include "platform/TimerSlack.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
@@ -181,6 +182,17 @@ void WSServerEvents::OnRefused(platform::NetConnection& connection) {
   int64_t last = lastLogS.load();
   if (nowS - last < 60 || !lastLogS.compare_exchange_strong(last, nowS)) return;
   LogError("WebSocket connection from " + connection.PeerIP() +
-           " refused: the server is out of file descriptors (raise its open-file limit); " +
+           " refused: the server cannot watch more connections (out of memory or of epoll watches); " +
            std::to_string(count) + " refused so far");
+}
+
+void WSServerEvents::OnHandedOff(platform::NetConnection&) {
+  AssignThreadName(CurrentThreadId(), "");
+  platform::SetTimerSlack(0);  // a player connection's slack stays with the connection's waits
+}
+
+void WSServerEvents::OnStepDone() {
+  // Most steps name nothing: one look at the registry, no renaming.
+  const TThreadID id = CurrentThreadId();
+  if (ThreadName(id) != WebSocketWorkerName) AssignThreadName(id, WebSocketWorkerName);
 }

@@ -6,7 +6,9 @@
 // Both sides lie above this layer: the service installs them (Player, Admin) at start. A side's
 // execute step returns how long the connection may then wait for input before its next step;
 // the wait ends early when input comes, when the connection is woken (a packet was queued for
-// it) or when it is shut down, so an idle connection costs nothing between its steps.
+// it) or when it is shut down. The wait parks the connection in its server's loop: an idle
+// connection holds no thread and no descriptor but its socket between its steps, and its next
+// step may run on any of the loop's workers.
 //
 // The whole handshake (TLS included) has one time limit and every header line a length limit,
 // so a slow or endless header cannot hold a thread.
@@ -38,9 +40,15 @@ class WSServerEvents {
   static void OnConnect(platform::NetConnection& connection);
   static void OnExecute(platform::NetConnection& connection);
   static void OnDisconnect(platform::NetConnection& connection);
-  // A connection refused for want of descriptors: logged, the first and then at most one a minute
-  // (a server at its descriptor limit refuses many at once).
+  // A connection refused because the connection loop could not watch it (memory, or the system's
+  // limit of watches): logged, the first and then at most one a minute (a server at such a limit
+  // refuses many at once).
   static void OnRefused(platform::NetConnection& connection);
+  // A listener's thread whose connection went to the loop: it no longer bears the connection's
+  // name. A loop worker after each step: named by its role again (WebSocketWorkerName).
+  static void OnHandedOff(platform::NetConnection& connection);
+  static void OnStepDone();
+  static constexpr const char* WebSocketWorkerName = "WebSocket Worker";
 
   // What the handshake took from the request.
   struct Request {

@@ -19,7 +19,9 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
+#include "platform/ConnectionLoop.h"
 #include "platform/NetError.h"
 #include "platform/TlsContext.h"
 
@@ -197,7 +199,7 @@ bool NetConnection::WaitFd(Want want, Deadline deadline) {
 
 bool NetConnection::ClaimOwner() {
   std::lock_guard<std::mutex> lock(fdLock_);
-  if (wakeFd_ < 0 && fd_ >= 0) {
+  if (!loop_ && wakeFd_ < 0 && fd_ >= 0) {
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) return false;
   }
@@ -215,6 +217,14 @@ bool NetConnection::IsOwnerThread() const {
 
 void NetConnection::Wake() {
   woken_.store(true);
+  if (loop_) {
+    // A connection in a step finds the flag at its wait; only a parked one needs the loop. The
+    // step parks before it looks at the flag, this looks after setting it: one of the two acts.
+    if (!loop_->IsParked(loopEntry_.get())) return;
+    std::lock_guard<std::mutex> lock(fdLock_);
+    if (fd_ >= 0) loop_->Notify(loopEntry_.get());
+    return;
+  }
   // A busy owner finds the flag before its next wait; only a waiting one needs the descriptor.
   if (!waiting_.load()) return;
   std::lock_guard<std::mutex> lock(fdLock_);
@@ -236,10 +246,25 @@ bool NetConnection::InputReady() {
 }
 
 WaitResult NetConnection::WaitInput(Deadline deadline) {
-  quietAfterWait_ = false;
+  const bool quiet = std::exchange(quietAfterWait_, false);
   // Input already taken in (here or by TLS) is never seen by the poll below; a readable socket is.
   if (inEnd_ > inBegin_ || fd_ < 0 || peerClosed_.load()) return WaitResult::Input;
   if (ssl_ && handshakeDone_ && SSL_pending(ssl_) > 0) return WaitResult::Input;
+  if (loop_) {
+    if (woken_.exchange(false)) return WaitResult::Woken;
+    if (shut_.load()) return WaitResult::Input;
+    // Resumed by its deadline, the socket was empty up to it; otherwise input may be there now
+    // (what brought this step, or what came during it), and a look costs less than a park.
+    if (!quiet) {
+      pollfd p{fd_, POLLIN, 0};
+      if (PollFds(&p, 1, 0) != 0) return WaitResult::Input;
+    }
+    if (deadline <= NetClock::now()) return WaitResult::Timeout;
+    // The loop watches the socket, the deadline and the wakes from here on.
+    parkRequested_ = true;
+    parkDeadline_ = deadline;
+    return WaitResult::Parked;
+  }
   for (;;) {
     // Either this sees the waker's flag or the waker sees this one and signals the eventfd (both
     // seq_cst); a count written before the poll below stays and ends it at once.
@@ -273,6 +298,13 @@ WaitResult NetConnection::WaitInput(Deadline deadline) {
     // Woken: the flag says so at the top of the loop (a count left by a wake that a busy owner
     // had already seen finds it clear, and the wait goes on).
   }
+}
+
+bool NetConnection::TakeParkRequest(Deadline* deadline) {
+  if (!parkRequested_) return false;
+  parkRequested_ = false;
+  *deadline = parkDeadline_;
+  return true;
 }
 
 void NetConnection::StartTls(Deadline deadline) {

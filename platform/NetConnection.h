@@ -9,8 +9,12 @@
 // and Wake(), which ends the owner's WaitInput early; the descriptors stay open until the owner
 // closes them, so a number is never reused under a thread that still holds it.
 //
-// The wake-up is an eventfd that the owner's WaitInput polls beside the socket: a wake sent at
-// any moment ends the current or the next wait, and nothing else the owner does is interrupted.
+// A connection served by a thread of its own waits in WaitInput with an eventfd polled beside the
+// socket, made when the thread claims it: a wake sent at any moment ends the current or the next
+// wait, and nothing else the owner does is interrupted. A connection driven by a ConnectionLoop
+// has no descriptor but its socket: its wait does not block but asks to be parked (Parked), the
+// loop watches the socket and the deadline, and a wake is a note to the loop; its next step may
+// then run on any of the loop's workers, which owns it for that step.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -29,6 +33,8 @@ struct ssl_st;
 namespace platform {
 
 class TlsContext;
+class ConnectionLoop;
+struct LoopEntry;
 
 using NetClock = std::chrono::steady_clock;
 using Deadline = NetClock::time_point;
@@ -63,6 +69,7 @@ enum class WaitResult {
   Input,    // input is buffered here or in TLS, or the socket is readable (or failed, or was shut)
   Woken,    // another thread called Wake()
   Timeout,  // the deadline passed
+  Parked,   // a loop-driven connection: nothing is ready; the step ends and the loop waits for it
 };
 
 class NetConnection {
@@ -119,12 +126,16 @@ class NetConnection {
   // wait at once.
   bool InputReady();
   // The owner: blocks until input is ready, Wake() was called (since the last WaitInput), the
-  // connection is shut down, or the deadline passes.
+  // connection is shut down, or the deadline passes. A loop-driven connection never blocks: what
+  // is ready now is answered at once, else the deadline is noted and Parked returned.
   WaitResult WaitInput(Deadline deadline);
   // The thread that serves the connection makes itself its owner before its first wait, and the
-  // connection gets its wake-up descriptor. False when that descriptor cannot be had (the
-  // process is out of descriptors): the caller refuses the connection.
+  // connection gets its wake-up descriptor (none when loop-driven). False when that descriptor
+  // cannot be had (the process is out of descriptors): the caller refuses the connection.
   [[nodiscard]] bool ClaimOwner();
+  // Whether the last WaitInput asked to park, with its deadline; the request is taken.
+  bool TakeParkRequest(Deadline* deadline);
+  bool LoopDriven() const { return loop_ != nullptr; }
   // Any thread: ends the owner's current or next WaitInput. Nothing before ClaimOwner or after
   // Close.
   void Wake();
@@ -144,6 +155,7 @@ class NetConnection {
   ConnectionIntercept* Intercept = nullptr;
 
  private:
+  friend class ConnectionLoop;
   enum class Want { Read, Write };
   bool WaitFd(Want want, Deadline deadline);
   IoResult ReadRaw(char* dest, size_t n, size_t* got, Deadline deadline);
@@ -171,6 +183,11 @@ class NetConnection {
 
   mutable std::mutex fdLock_;  // guards fd_ and the owner's identity between the owner and other threads
   std::vector<char> in_;
+
+  ConnectionLoop* loop_ = nullptr;  // set once, before the connection's first step
+  std::unique_ptr<LoopEntry> loopEntry_;
+  bool parkRequested_ = false;
+  Deadline parkDeadline_{};
 
   std::string peerIP_;
   uint16_t peerPort_ = 0;

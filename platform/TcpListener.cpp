@@ -39,7 +39,8 @@ namespace platform {
 struct Worker {
   std::mutex lock;
   std::condition_variable wake;
-  NetConnection* current = nullptr;  // the connection being served (for Stop's shutdown)
+  // The connection being served (for Stop's shutdown); held, as a taker may hand it on.
+  std::shared_ptr<NetConnection> current;
   bool called = false;               // parked: woken to take a waiting socket
   bool quit = false;
 };
@@ -92,6 +93,7 @@ struct TcpListener::Shared {
   std::atomic<size_t> serving{0};  // connections taken in (pending ones too) and not ended yet
   std::atomic<bool> stopping{false};
   Handler handler;
+  Taker taker;
   std::shared_ptr<TlsContext> tls;
   int idleThreadMs = 30000;
 };
@@ -250,24 +252,30 @@ bool AcceptWaiting(const TcpListener::Shared& shared, size_t binding, Taken* tak
 void ServeOne(TcpListener::Shared& shared, Worker& self, const Taken& taken) {
   AcceptedSocket accepted = shared.local[taken.binding];
   accepted.peer = taken.peer;
-  NetConnection conn(taken.fd, shared.tls, accepted);
+  auto conn = std::make_shared<NetConnection>(taken.fd, shared.tls, accepted);
   bool run;
   {
     std::lock_guard<std::mutex> lock(self.lock);
     run = !shared.stopping.load();
-    if (run) self.current = &conn;
+    if (run) self.current = conn;
   }
   if (run) {
     try {
-      shared.handler(conn);
+      if (shared.taker)
+        shared.taker(conn);
+      else
+        shared.handler(*conn);
     } catch (...) {
       // The handler's layer reports what it must; here the connection just ends.
     }
   }
-  conn.Data.reset();
-  conn.Close();  // a Shutdown from Stop meanwhile finds the socket closed and does nothing
+  if (!run || !shared.taker) {
+    conn->Data.reset();
+    conn->Close();  // a Shutdown from Stop meanwhile finds the socket closed and does nothing
+  }
+  std::shared_ptr<NetConnection> last;  // a taken connection may end with this hold, after the lock
   std::lock_guard<std::mutex> lock(self.lock);
-  self.current = nullptr;
+  last.swap(self.current);
 }
 
 enum class Led { Taken, Follow, End };
@@ -536,6 +544,7 @@ void TcpListener::Start() {
   add(shared->stopFd.Get(), EPOLLIN, kStopEvent);
   if (!ok) throw NetError(NetError::Kind::Failed, std::string("Cannot start listening: ") + std::strerror(errno));
   shared->handler = OnConnection;
+  shared->taker = OnTake;
   shared->tls = Tls;
   shared->idleThreadMs = IdleThreadMs > 0 ? IdleThreadMs : 1;
   shared->stackSize = ConnectionStackSize;

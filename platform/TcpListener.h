@@ -37,6 +37,8 @@ struct ListenBinding {
 class TcpListener {
  public:
   using Handler = std::function<void(NetConnection&)>;
+  // Takes a connection whole: it may keep it past its return (and then closes it itself).
+  using Taker = std::function<void(const std::shared_ptr<NetConnection>&)>;
   // The system name of a parked connection thread (it kept its last connection's name before).
   static constexpr const char* kParkedThreadName = "Parked";
 
@@ -51,6 +53,8 @@ class TcpListener {
   // Connections are TLS when set (the handshake runs at the handler's StartTls or first read).
   std::shared_ptr<TlsContext> Tls;
   Handler OnConnection;
+  // Set instead of OnConnection by a server that keeps its connections beyond the thread's turn.
+  Taker OnTake;
   size_t ConnectionStackSize = 256 * 1024;
   // Accept threads per binding: more than one lets a flood of new connections be taken in parallel
   // (an arrival wakes only one of them).

@@ -1,10 +1,20 @@
 #include "platform/TcpServer.h"
 
+#include "platform/NetError.h"
+
 namespace platform {
 
 void TcpServer::Start() {
-  Listener.OnConnection = [this](NetConnection& c) { Serve(c); };
-  Listener.Start();
+  Listener.OnTake = [this](const std::shared_ptr<NetConnection>& c) { Take(c); };
+  Loop.Start([this](const std::shared_ptr<NetConnection>& c) {
+    if (RunSteps(*c)) Finish(*c);
+  });
+  try {
+    Listener.Start();
+  } catch (...) {
+    Loop.Stop();
+    throw;
+  }
 }
 
 void TcpServer::Serve(NetConnection& connection) {
@@ -26,6 +36,63 @@ void TcpServer::Serve(NetConnection& connection) {
     throw;
   }
   RunDisconnect(OnDisconnect, connection);
+}
+
+void TcpServer::Take(const std::shared_ptr<NetConnection>& connection) {
+  NetConnection& c = *connection;
+  try {
+    Loop.Attach(connection);
+  } catch (const NetError&) {
+    if (OnRefused) {
+      try {
+        OnRefused(c);
+      } catch (...) {
+      }
+    }
+    c.Data.reset();
+    c.Close();
+    return;
+  }
+  try {
+    (void)c.ClaimOwner();  // loop-driven: no descriptor to fail on
+    if (OnConnect) OnConnect(c);
+  } catch (...) {
+    Finish(c);
+    throw;
+  }
+  if (RunSteps(c)) {  // a step that threw has finished the connection
+    Finish(c);
+    return;
+  }
+  if (OnHandedOff) {
+    try {
+      OnHandedOff(c);
+    } catch (...) {
+    }
+  }
+}
+
+bool TcpServer::RunSteps(NetConnection& connection) {
+  try {
+    while (OnExecute && connection.Connected()) {
+      (void)connection.ClaimOwner();
+      OnExecute(connection);
+      Deadline deadline;
+      // Parked: from here on the connection may already be in another thread's step.
+      if (connection.TakeParkRequest(&deadline) && !Loop.Park(connection, deadline)) return false;
+    }
+  } catch (...) {
+    Finish(connection);
+    throw;
+  }
+  return true;
+}
+
+void TcpServer::Finish(NetConnection& connection) {
+  RunDisconnect(OnDisconnect, connection);
+  connection.Data.reset();
+  connection.Close();
+  Loop.Retire(connection);
 }
 
 }  // namespace platform

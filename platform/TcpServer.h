@@ -3,8 +3,16 @@
 // handler once, an execute handler again and again while the connection lives, and a disconnect
 // handler at the end (also after the connect or an execute step threw). Whatever protocol runs on
 // the connection (the WebSocket handshake and framing) is the handlers' own.
+//
+// Started, the server drives its connections with a ConnectionLoop: the connect handler and the
+// steps up to the first wait run on the listener's thread, and a step's wait (WaitInput) parks
+// the connection in the loop, which runs its next step on one of its workers once input comes,
+// it is woken, or the wait's deadline passes. No thread and no descriptor but its socket is held
+// by a connection between its steps.
 #include <functional>
+#include <memory>
 
+#include "platform/ConnectionLoop.h"
 #include "platform/TcpListener.h"
 
 namespace platform {
@@ -17,19 +25,33 @@ class TcpServer {
   ~TcpServer() { Stop(); }
 
   TcpListener Listener;  // bindings, TLS, thread naming
+  ConnectionLoop Loop;   // worker bounds and thread names; started and stopped with the server
   Handler OnConnect;
   Handler OnExecute;
   Handler OnDisconnect;
-  // Told of a connection refused before its connect handler because it could not get its wake-up
-  // descriptor (the process is out of descriptors); the socket closes after it returns.
+  // Told of a connection refused before its connect handler because it could not be watched (the
+  // process is out of descriptors or memory); the socket closes after it returns.
   Handler OnRefused;
+  // Runs on a listener's thread once its connection went to the loop (the thread serves others
+  // next).
+  Handler OnHandedOff;
 
   void Start();
-  void Stop() { Listener.Stop(); }
+  void Stop() {
+    Listener.Stop();
+    Loop.Stop();
+  }
   bool Active() const { return Listener.Active(); }
 
-  // Serves one connection as a connection thread of Start() does.
+  // Serves one connection as a connection thread of Start() does, in the calling thread alone
+  // (its waits block there).
   void Serve(NetConnection& connection);
+
+ private:
+  void Take(const std::shared_ptr<NetConnection>& connection);
+  // Runs steps until the connection parks (false) or has ended (true).
+  bool RunSteps(NetConnection& connection);
+  void Finish(NetConnection& connection);
 };
 
 }  // namespace platform

@@ -992,7 +992,7 @@ size_t CountEventFds() {
   return n;
 }
 
-TEST(TcpServer, EveryConnectionGetsAWakeUpDescriptorAndGivesItBack) {
+TEST(TcpServer, EveryConnectionTakesOnlyItsSocketAndGivesItBack) {
   const size_t fdsBefore = CountOpenFds();
   const size_t eventFdsBefore = CountEventFds();
   std::atomic<int> ended{0};
@@ -1005,9 +1005,12 @@ TEST(TcpServer, EveryConnectionGetsAWakeUpDescriptorAndGivesItBack) {
       std::lock_guard<std::mutex> g(m);
       live.insert(&c);
     };
-    // A step that sleeps until woken (or its peer writes) and then answers.
+    // A step that waits until woken (or its peer writes) and then answers; its wait parks it in
+    // the loop, and the next step runs when the wait is over.
     server.OnExecute = [&](NetConnection& c) {
-      if (c.WaitInput(DeadlineAfter(10000)) == WaitResult::Woken) {
+      const WaitResult r = c.WaitInput(DeadlineAfter(10000));
+      if (r == WaitResult::Parked) return;
+      if (r == WaitResult::Woken) {
         c.Write("woken\n", 1000);
         return;
       }
@@ -1021,6 +1024,8 @@ TEST(TcpServer, EveryConnectionGetsAWakeUpDescriptorAndGivesItBack) {
     };
     server.Start();
     const uint16_t port = server.Listener.Ports()[0];
+    const size_t fdsStarted = CountOpenFds();
+    const size_t eventFdsStarted = CountEventFds();
     // Many connections one after the other, and some at once.
     for (int round = 0; round < 20; ++round) {
       // The last round's connections have all ended: the live ones are this round's.
@@ -1039,7 +1044,9 @@ TEST(TcpServer, EveryConnectionGetsAWakeUpDescriptorAndGivesItBack) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
       if (round == 0) {
-        EXPECT_LE(eventFdsBefore + clients.size(), CountEventFds());
+        // The clients' sockets and the server's: one descriptor a connection on either side.
+        EXPECT_EQ(fdsStarted + 2 * clients.size(), CountOpenFds());
+        EXPECT_EQ(eventFdsStarted, CountEventFds());
       }
       if (round % 5 == 0) {
         // Woken from this thread, each answers on its own socket.
@@ -1053,13 +1060,13 @@ TEST(TcpServer, EveryConnectionGetsAWakeUpDescriptorAndGivesItBack) {
     }
     for (int i = 0; i < 1000 && ended.load() < 200; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(200, ended.load());
-    while (server.Listener.ConnectionCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (server.Loop.ConnectionCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(eventFdsBefore, CountEventFds());
   EXPECT_EQ(fdsBefore, CountOpenFds());
 }
 
-TEST(TcpServer, AConnectionThatCannotGetItsWakeUpDescriptorIsRefused) {
+TEST(TcpServer, AConnectionNeedsNoDescriptorBesidesItsSocket) {
   std::atomic<int> connects{0}, refused{0}, disconnects{0};
   TcpServer server;
   server.Listener.Bindings = {{"127.0.0.1", 0}};
@@ -1068,14 +1075,13 @@ TEST(TcpServer, AConnectionThatCannotGetItsWakeUpDescriptorIsRefused) {
     c.Write("hello\n", 1000);
   };
   server.OnExecute = [](NetConnection& c) {
+    if (c.WaitInput(DeadlineAfter(5000)) == WaitResult::Parked) return;
     if (c.Fill(DeadlineAfter(5000)) != IoResult::Ok) c.Shutdown();
+    if (c.Buffered() == "ping") c.Write("pong\n", 1000);
     c.ClearInput();
   };
   server.OnDisconnect = [&](NetConnection&) { ++disconnects; };
-  server.OnRefused = [&](NetConnection& c) {
-    EXPECT_FALSE(c.PeerIP().empty());
-    ++refused;
-  };
+  server.OnRefused = [&](NetConnection&) { ++refused; };
   server.Start();
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -1092,7 +1098,8 @@ TEST(TcpServer, AConnectionThatCannotGetItsWakeUpDescriptorIsRefused) {
   for (int i = 0; i < 400 && disconnects.load() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(1, disconnects.load());
 
-  // Room for exactly one more descriptor: the accepted socket takes it, its eventfd finds none.
+  // Room for exactly one more descriptor: the accepted socket takes it, and it is served whole,
+  // its parked waits included.
   const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(client, 0);
   rlimit saved{};
@@ -1106,24 +1113,19 @@ TEST(TcpServer, AConnectionThatCannotGetItsWakeUpDescriptorIsRefused) {
   const int connected = ::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   TestNetClient first;
   first.Adopt(client);
-  const bool closed = first.WaitClosed(5000);
-  // Served again once descriptors are there.
+  const std::string hello = first.ReadFor(5000, 6);
+  const bool sent = first.Send("ping");
+  const std::string pong = first.ReadFor(5000, 5);
   ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
   ASSERT_EQ(0, connected);
-  EXPECT_TRUE(closed);
-  EXPECT_EQ("", first.Leftover());
-  EXPECT_EQ(1, refused.load());
-  EXPECT_EQ(1, connects.load());
-  EXPECT_EQ(1, disconnects.load());
-
-  TestNetClient second;
-  ASSERT_TRUE(second.Connect(server.Listener.Ports()[0]));
-  EXPECT_EQ("hello\n", second.ReadFor(2000, 6));
-  second.Close();
+  EXPECT_EQ("hello\n", hello);
+  EXPECT_TRUE(sent);
+  EXPECT_EQ("pong\n", pong);
+  first.Close();
   for (int i = 0; i < 400 && disconnects.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(2, connects.load());
   EXPECT_EQ(2, disconnects.load());
-  EXPECT_EQ(1, refused.load());
+  EXPECT_EQ(0, refused.load());
 }
 
 TEST(NetConnection, AWaitThatRanOutLosesNoInputThatCameAfterIt) {

@@ -79,21 +79,27 @@ TEST_F(PlayerSocketOnline, ASessionAnswersAndSilenceBringsThePing) {
 
 TEST_F(PlayerSocketOnline, LimitsAnswerWithTheirCloseFrames) {
   Start({{"MaxSessions", "0"}, {"MaxWSConnectionsIP", "1"}});
+  // Two connections from one address: the one admitted second finds the address's one place
+  // taken and gets 4002. (Admission follows the answer on the server's side, and no thread
+  // stays with a connection to show it: whichever is refused, the other holds the place.)
   auto first = Raw();
-  // "WebSocket Player (127.0.0.1)" cut to the system's 15 bytes; named just after the answer.
-  const auto named = std::chrono::steady_clock::now();
-  while (!ThreadNamesOf(server.pid()).count("WebSocket Playe")) {
-    ASSERT_LT(ElapsedMs(named), 10000) << "no player connection thread";
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  // The address's one place is taken: 4002.
   auto second = Raw();
-  ASSERT_TRUE(second->WaitClosed());
+  std::unique_ptr<TestWsClient>* refused = nullptr;
+  const auto opened = std::chrono::steady_clock::now();
+  while (!refused) {
+    ASSERT_LT(ElapsedMs(opened), 15000) << "neither connection was refused";
+    if (second->WaitClosed(50))
+      refused = &second;
+    else if (first->WaitClosed(50))
+      refused = &first;
+  }
+  if (refused == &first) std::swap(first, second);
   ASSERT_EQ(1u, second->Received().size());  // the close frame 88 02 0F A2 and nothing else
   EXPECT_EQ(8, second->Received()[0].Opcode);
   EXPECT_EQ(std::string("\x0F\xA2", 2), second->Received()[0].Payload);
   EXPECT_EQ("", second->Buffered());
   // No session may be made: 4003, then the close.
+  EXPECT_TRUE(first->Received().empty());
   first->SendText(kSession);
   ASSERT_TRUE(first->WaitClosed());
   ASSERT_EQ(1u, first->Received().size());

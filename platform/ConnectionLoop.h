@@ -1,0 +1,138 @@
+#pragma once
+// Where the connections of a TcpServer wait between their steps: one loop thread watches every
+// parked connection's socket (epoll) and deadline, and a bounded pool of worker threads runs the
+// step of each connection that has input, was woken or whose deadline came. A parked connection
+// holds no thread and no descriptor besides its socket; a step that blocks (a slow peer, a store)
+// holds one worker, never the loop.
+//
+// One connection's steps never run at once: a connection is parked, or in exactly one thread's
+// step. A wake (NetConnection::Wake from any thread) of a parked connection hands its next step
+// to a worker at once; the loop's one wake-up descriptor serves the deadlines and the ends.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/NetConnection.h"
+#include "platform/UniqueFd.h"
+
+namespace platform {
+
+// The loop's record of one connection (touched by the loop thread, and by the thread in its step).
+struct LoopEntry {
+  enum State : int { Running = 0, Parked = 1 };
+  // Owned by its connection (so a late wake never reads a freed record); it holds the connection
+  // while the loop knows it.
+  std::shared_ptr<NetConnection> Connection;
+  std::atomic<int> state{Running};
+  // Readiness the loop saw while the connection was in a step (its poll is armed before it is
+  // marked parked): the parking step then runs on at once.
+  std::atomic<bool> missed{false};
+  std::atomic<uint64_t> gen{0};  // counts the parks: a note about an older one is stale
+  bool timedOut = false;         // resumed by its deadline (the loop sets it before the step)
+  // The loop thread's own: its place among the deadlines, while it has one.
+  bool hasTimer = false;
+  std::multimap<Deadline, std::pair<LoopEntry*, uint64_t>>::iterator timer;
+};
+
+class ConnectionLoop {
+ public:
+  // Runs the connection's steps on the calling thread until it parks again (Park returned false)
+  // or ends (then it calls Retire).
+  using StepRunner = std::function<void(const std::shared_ptr<NetConnection>&)>;
+
+  // Deadlines that fall due within this much of each other are served in one wake.
+  static constexpr int kTimerSlackMs = 20;
+  // Workers kept however idle; more are started while every worker is busy, up to MaxWorkers,
+  // and end after kWorkerIdleMs without work.
+  static constexpr size_t kMinWorkers = 2;
+  static constexpr int kWorkerIdleMs = 10000;
+
+  ConnectionLoop() = default;
+  ~ConnectionLoop() { Stop(); }
+  ConnectionLoop(const ConnectionLoop&) = delete;
+  ConnectionLoop& operator=(const ConnectionLoop&) = delete;
+
+  size_t MaxWorkers = 256;
+  // The system names of the loop thread and of the workers (by role).
+  std::string LoopThreadName = "Loop";
+  std::string WorkerThreadName = "Worker";
+  // Called on a worker after each step it ran, to give the thread its role again.
+  std::function<void()> OnStepDone;
+
+  // Starts the loop thread. Throws NetError when the system gives no poll or thread.
+  void Start(StepRunner runner);
+  // Shuts every connection down, lets each run its last step, then ends every thread.
+  void Stop();
+  bool Active() const { return active_; }
+
+  // Makes the connection loop-driven (before its first wait): its waits park from now on.
+  void Attach(const std::shared_ptr<NetConnection>& connection);
+  // After a step whose wait asked to park (the step's thread): gives up the step. True when the
+  // connection was woken meanwhile and the caller runs its next step at once.
+  bool Park(NetConnection& connection, Deadline deadline);
+  // After the connection's last step, once it is closed (the step's thread).
+  void Retire(NetConnection& connection);
+
+  // NetConnection::Wake's part: whether the connection is parked, and its resumption.
+  static bool IsParked(const LoopEntry* entry) { return entry && entry->state.load() == LoopEntry::Parked; }
+  void Notify(LoopEntry* entry);
+
+  // Connections attached and not retired; worker threads alive; system id of the loop thread.
+  size_t ConnectionCount() const;
+  size_t WorkerCount() const;
+  uint32_t LoopThreadId() const { return loopThreadId_.load(); }
+
+ private:
+  struct Note {
+    enum Kind { Park, Retire } kind;
+    LoopEntry* entry;
+    uint64_t gen;
+    Deadline deadline;
+    std::shared_ptr<NetConnection> hold;  // a park's: the record outlives the note
+  };
+
+  void Run();
+  void Post(Note note, bool wakeLoop);
+  void Resume(LoopEntry* entry, bool timedOut);
+  void DropTimer(LoopEntry* entry);
+  void Schedule(LoopEntry* entry);
+  void WorkerMain();
+  void SignalLoop();
+
+  bool active_ = false;
+  StepRunner runner_;
+  UniqueFd epoll_;
+  UniqueFd wakeFd_;
+  std::thread thread_;
+  std::atomic<uint32_t> loopThreadId_{0};
+
+  mutable std::mutex lock_;  // notes_, entries_, sleepUntil_, stopping_
+  std::vector<Note> notes_;
+  std::unordered_set<LoopEntry*> entries_;
+  Deadline sleepUntil_ = Deadline::max();  // when the loop wakes by itself (it sleeps without notes)
+  bool stopping_ = false;
+
+  // The loop thread's own.
+  std::multimap<Deadline, std::pair<LoopEntry*, uint64_t>> timers_;
+
+  mutable std::mutex poolLock_;
+  std::condition_variable poolWake_;
+  std::condition_variable poolDone_;
+  std::deque<LoopEntry*> tasks_;
+  size_t workers_ = 0;
+  size_t idle_ = 0;
+  size_t leaving_ = 0;  // workers counted out that still end
+  bool poolQuit_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,117 @@
+// The connection loop's threads against each other: wakes from several threads, input, shut-downs
+// from a sweeper and peers that leave, all while steps park and resume on the workers, then a stop.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "platform/TcpServer.h"
+#include "support/TestNetClient.h"
+
+using namespace platform;
+
+TEST(ConnectionLoopThreads, WakesInputShutdownsAndStop) {
+  std::mutex lock;
+  std::vector<NetConnection*> live;
+  struct Registered : ConnectionData {
+    std::mutex& lock;
+    std::vector<NetConnection*>& live;
+    NetConnection* conn;
+    uint64_t steps = 0;  // the step's own: one connection's steps never overlap
+    Registered(std::mutex& l, std::vector<NetConnection*>& v, NetConnection* c) : lock(l), live(v), conn(c) {
+      std::lock_guard<std::mutex> g(lock);
+      live.push_back(conn);
+    }
+    ~Registered() override {
+      std::lock_guard<std::mutex> g(lock);
+      std::erase(live, conn);
+    }
+  };
+  std::atomic<int> disconnects{0}, connects{0};
+  TcpServer server;
+  server.Listener.Bindings = {{"127.0.0.1", 0}};
+  server.Listener.IdleThreadMs = 20;
+  server.OnConnect = [&](NetConnection& c) {
+    ++connects;
+    c.Data = std::make_unique<Registered>(lock, live, &c);
+  };
+  server.OnExecute = [](NetConnection& c) {
+    ++static_cast<Registered&>(*c.Data).steps;
+    if (!c.Buffered().empty()) {
+      c.Write(c.Buffered(), 2000);
+      c.ClearInput();
+      return;
+    }
+    switch (c.WaitInput(DeadlineAfter(30))) {
+      case WaitResult::Parked:
+        return;
+      case WaitResult::Woken:
+        c.Write("w", 2000);
+        return;
+      case WaitResult::Timeout:
+        return;
+      case WaitResult::Input:
+        if (c.Fill(DeadlineAfter(2000)) != IoResult::Ok) c.Shutdown();
+        return;
+    }
+  };
+  server.OnDisconnect = [&](NetConnection&) { ++disconnects; };
+  server.Start();
+  const uint16_t port = server.Listener.Ports()[0];
+
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> wakers;
+  for (int w = 0; w < 3; ++w) {
+    wakers.emplace_back([&, w] {
+      std::mt19937 rng(w);
+      while (!stop) {
+        {
+          std::lock_guard<std::mutex> g(lock);
+          if (!live.empty()) {
+            NetConnection* c = live[rng() % live.size()];
+            if (w == 0 && rng() % 8 == 0)
+              c->Shutdown();
+            else
+              c->Wake();
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
+    });
+  }
+  std::vector<std::thread> clients;
+  std::atomic<int> echoed{0};
+  for (int t = 0; t < 6; ++t) {
+    clients.emplace_back([&] {
+      for (int i = 0; i < 15; ++i) {
+        TestNetClient c;
+        if (!c.Connect(port)) continue;
+        for (int k = 0; k < 5; ++k) {
+          if (!c.Send("e")) break;
+          const std::string got = c.ReadAvailable(500);
+          if (got.find('e') != std::string::npos) ++echoed;
+        }
+      }
+    });
+  }
+  for (auto& c : clients) c.join();
+  std::vector<std::unique_ptr<TestNetClient>> open;
+  for (int i = 0; i < 20; ++i) {
+    open.push_back(std::make_unique<TestNetClient>());
+    open.back()->Connect(port);
+  }
+  for (int i = 0; i < 400 && connects.load() < 110; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  server.Stop();
+  stop = true;
+  for (auto& w : wakers) w.join();
+  EXPECT_GT(echoed.load(), 0);
+  EXPECT_EQ(connects.load(), disconnects.load());
+  EXPECT_TRUE(live.empty());
+  EXPECT_EQ(0u, server.Loop.ConnectionCount());
+  for (auto& c : open) EXPECT_TRUE(c->WaitClosed(2000));
+}

@@ -1,0 +1,186 @@
+// The connection loop under a TcpServer: parked connections hold no thread, their steps come back
+// for input, wakes and deadlines, one connection's steps keep its order, and a stop ends them all.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/TcpServer.h"
+#include "support/TestNetClient.h"
+
+using namespace platform;
+
+namespace {
+
+// A line server: each step answers one whole line with "<line>\n"; a wake makes it write "woken\n",
+// and a step that comes at or after the deadline of the last one's wait, with nothing to read,
+// writes "late\n". A step's wait parks it: the next step runs when the wait is over.
+struct LineServer {
+  TcpServer server;
+  std::mutex lock;
+  std::set<NetConnection*> live;
+  std::atomic<int> disconnects{0};
+  std::atomic<int> overlap{0};  // steps of one connection that ran at once
+  struct InStep : ConnectionData {
+    std::atomic<bool> busy{false};
+    std::optional<Deadline> waitEnds;  // the steps' own
+  };
+
+  explicit LineServer(int waitMs) {
+    server.Listener.Bindings = {{"127.0.0.1", 0}};
+    server.Listener.IdleThreadMs = 100;
+    server.OnConnect = [this](NetConnection& c) {
+      c.Data = std::make_unique<InStep>();
+      std::lock_guard<std::mutex> g(lock);
+      live.insert(&c);
+    };
+    server.OnExecute = [this, waitMs](NetConnection& c) {
+      auto& flag = static_cast<InStep&>(*c.Data);
+      if (flag.busy.exchange(true)) ++overlap;
+      struct Leave {
+        std::atomic<bool>& busy;
+        ~Leave() { busy = false; }
+      } leave{flag.busy};
+      if (flag.waitEnds && NetClock::now() >= *flag.waitEnds && c.Buffered().empty() && !c.InputReady())
+        c.Write("late\n", 2000);
+      flag.waitEnds = DeadlineAfter(waitMs);
+      std::string_view have = c.Buffered();
+      if (size_t lf = have.find('\n'); lf != std::string_view::npos) {
+        std::string line(have.substr(0, lf + 1));
+        c.Consume(lf + 1);
+        c.Write(line, 2000);
+        return;
+      }
+      switch (c.WaitInput(*flag.waitEnds)) {
+        case WaitResult::Parked:
+          return;
+        case WaitResult::Woken:
+          c.Write("woken\n", 2000);
+          return;
+        case WaitResult::Timeout:  // the next step finds it late
+          return;
+        case WaitResult::Input:
+          if (c.Fill(DeadlineAfter(2000)) != IoResult::Ok) c.Shutdown();
+          return;
+      }
+    };
+    server.OnDisconnect = [this](NetConnection& c) {
+      std::lock_guard<std::mutex> g(lock);
+      live.erase(&c);
+      ++disconnects;
+    };
+    server.Start();
+  }
+  ~LineServer() { server.Stop(); }  // before the members its handlers use go
+  uint16_t Port() { return server.Listener.Ports()[0]; }
+  size_t Live() {
+    std::lock_guard<std::mutex> g(lock);
+    return live.size();
+  }
+  bool WaitLive(size_t n) {
+    for (int i = 0; i < 2000; ++i) {
+      if (Live() == n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST(ConnectionLoop, ParkedConnectionsHoldNoThreadAndComeBackForInputWakesAndDeadlines) {
+  LineServer s(60000);
+  std::vector<std::unique_ptr<TestNetClient>> clients;
+  for (int i = 0; i < 100; ++i) {
+    clients.push_back(std::make_unique<TestNetClient>());
+    ASSERT_TRUE(clients.back()->Connect(s.Port()));
+  }
+  ASSERT_TRUE(s.WaitLive(clients.size()));
+  // Every connection parked: the listener's threads go idle and end; the loop's workers are few.
+  for (int i = 0; i < 2000 && s.server.Listener.ThreadCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(0u, s.server.Listener.ThreadCount());
+  EXPECT_EQ(clients.size(), s.server.Loop.ConnectionCount());
+
+  // Input: each answered in its own step on a worker.
+  for (size_t i = 0; i < clients.size(); ++i) ASSERT_TRUE(clients[i]->Send("line " + std::to_string(i) + "\n"));
+  for (size_t i = 0; i < clients.size(); ++i) {
+    const std::string want = "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(want, clients[i]->ReadFor(5000, want.size()));
+  }
+  // Wakes from another thread, twice each: every parked connection answers every wake once or
+  // (two wakes before its step) once for both.
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    for (NetConnection* c : s.live) c->Wake();
+  }
+  for (auto& c : clients) EXPECT_EQ("woken\n", c->ReadFor(5000, 6));
+  EXPECT_EQ(0, s.overlap.load());
+  EXPECT_LE(s.server.Loop.WorkerCount(), ConnectionLoop::kMinWorkers + clients.size());
+
+  // The peers close: every connection's last step runs and it leaves the loop.
+  clients.clear();
+  ASSERT_TRUE(s.WaitLive(0));
+  for (int i = 0; i < 2000 && s.server.Loop.ConnectionCount() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(0u, s.server.Loop.ConnectionCount());
+  EXPECT_EQ(100, s.disconnects.load());
+}
+
+TEST(ConnectionLoop, ADeadlineBringsTheNextStep) {
+  LineServer s(150);
+  TestNetClient c;
+  ASSERT_TRUE(c.Connect(s.Port()));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ("late\n", c.ReadFor(5000, 5));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  // And again, parked anew after the step that answered it.
+  EXPECT_EQ("late\n", c.ReadFor(5000, 5));
+  ASSERT_TRUE(c.Send("x\n"));
+  std::string got = c.ReadFor(5000, 2);
+  while (got == "la" || got == "late\n") got = c.ReadFor(5000, 2);  // a time-out may come first
+  EXPECT_EQ("x\n", got.substr(0, 2));
+}
+
+TEST(ConnectionLoop, OneConnectionsStepsKeepTheirOrderWhileOthersRun) {
+  LineServer s(60000);
+  constexpr int kClients = 8, kLines = 300;
+  std::vector<std::thread> threads;
+  std::atomic<int> inOrder{0};
+  for (int t = 0; t < kClients; ++t) {
+    threads.emplace_back([&, t] {
+      TestNetClient c;
+      if (!c.Connect(s.Port())) return;
+      std::string sent, want;
+      for (int i = 0; i < kLines; ++i) want += std::to_string(t) + ":" + std::to_string(i) + "\n";
+      // In pieces that split lines, so that steps find half lines and park on them.
+      for (size_t at = 0; at < want.size(); at += 37) c.Send(std::string_view(want).substr(at, 37));
+      if (c.ReadFor(20000, want.size()) == want) ++inOrder;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(kClients, inOrder.load());
+  EXPECT_EQ(0, s.overlap.load());
+}
+
+TEST(ConnectionLoop, StopEndsParkedAndBusyConnectionsAndLeavesNothing) {
+  auto s = std::make_unique<LineServer>(60000);
+  std::vector<std::unique_ptr<TestNetClient>> clients;
+  for (int i = 0; i < 30; ++i) {
+    clients.push_back(std::make_unique<TestNetClient>());
+    ASSERT_TRUE(clients.back()->Connect(s->Port()));
+  }
+  ASSERT_TRUE(s->WaitLive(clients.size()));
+  // Some in the middle of a line (their step waits for the rest in Fill), the others parked.
+  for (int i = 0; i < 10; ++i) clients[i]->Send("half");
+  s->server.Stop();
+  EXPECT_EQ(30, s->disconnects.load());
+  EXPECT_EQ(0u, s->server.Loop.ConnectionCount());
+  EXPECT_EQ(0u, s->server.Loop.WorkerCount());
+  for (auto& c : clients) EXPECT_TRUE(c->WaitClosed(2000));
+}
