@@ -248,7 +248,8 @@ std::vector<std::pair<std::string, std::string>> TIZEException::HeaderPairs() {
     add("exception message", [&] {
       if (exceptType_ == TExceptType::etFrozen) return GetFrozenMsg();
       const std::string message = OneLine(PunctuateMessage(exceptMessage_));
-      return message == exceptClass_ ? std::string() : message;
+      // A message that only repeats the class says nothing.
+      return exceptMessage_ == exceptClass_ || message == exceptClass_ ? std::string() : message;
     });
   }
   return pairs;
