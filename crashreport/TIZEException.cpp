@@ -136,6 +136,7 @@ TIZEException::TIZEException(const ExceptionRequest& r)
   exceptType_ = r.ExceptType;
   source_ = r.Source;
   crashedThreadId_ = r.CallingThreadId;
+  progressAlert_ = CreateProgressAlert(GetPropStr("PlWaitTitle"));
   exceptAddr_ = r.ExceptAddr;
   if (r.Signal) {
     exceptClass_ = FaultClass(r.Signal);
@@ -152,6 +153,7 @@ TIZEException::TIZEException(const ExceptionRequest& r)
 
 TIZEException::TIZEException() : TIZESettings(false), moduleSettings_(TIZESettings::MainModuleSettings()) {
   crashedThreadId_ = CurrentThreadId();
+  progressAlert_ = CreateProgressAlert(GetPropStr("PlWaitTitle"));
   timeMs_ = static_cast<int64_t>(WallClockMs());
 }
 
@@ -288,6 +290,7 @@ void TIZEException::PrepareThreadSection(std::vector<std::pair<std::string, std:
     content = PhaseErrorText("GetThreadStack", entry.exceptAddr, true, true);
   }
   entry.title = title + ":";
+  progressAlert_->AddArea(1000, GetPropStr("PlWaitText"));
   pairs.emplace_back(entry.title, content);
   threadStacks_.push_back(std::move(entry));
 }
@@ -370,7 +373,7 @@ void TIZEException::ComposeThreadSection(size_t index) {
     } else {
       walked = WalkThread(e.tid, e.callstack, options);
     }
-    NoteReportProgress();
+    progressAlert_->AreaDone();
     text = walked ? e.callstack.Text : std::string(">> stack not accessible");
     if (e.innerExceptNo > 0) text = ">> " + exceptClass_ + ", " + exceptMessage_ + "\r\n" + text;
   } catch (...) {

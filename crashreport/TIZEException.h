@@ -13,6 +13,7 @@
 
 #include "crashreport/ExceptionRouting.h"
 #include "crashreport/StackWalker.h"
+#include "crashreport/TIProgressAlert.h"
 #include "crashreport/TIZEFields.h"
 #include "crashreport/TIZESettings.h"
 
@@ -56,6 +57,9 @@ class TIZEException : public TIZESettings, public ReportFieldsOwner {
   // Keeps the completion step for the first complete read (a report made in parts).
   void SetDontCompleteYet(bool value) { dontCompleteYet_ = value; }
 
+  // The please-wait box: an area per thread to trace (never shown on a server).
+  std::shared_ptr<TIProgressAlert> ProgressAlert() const { return progressAlert_; }
+
   void SetMailWasSaved(bool value) { mailWasSaved_ = value; }
   bool GetMailWasSaved() const { return mailWasSaved_; }
   void SetMailWasSent(bool value) { mailWasSent_ = value; }
@@ -95,6 +99,7 @@ class TIZEException : public TIZESettings, public ReportFieldsOwner {
   int64_t timeMs_ = 0;  // local wall-clock time of the exception, milliseconds since 1970
 
   std::shared_ptr<TIZEFields> header_, sections_;
+  std::shared_ptr<TIProgressAlert> progressAlert_;
   std::vector<TThreadStack> threadStacks_;
   uint32_t callstackCrc_[3] = {};
   std::atomic<bool> complete_{false};
