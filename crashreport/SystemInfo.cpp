@@ -1,6 +1,5 @@
 #include "crashreport/SystemInfo.h"
 
-#include <X11/Xlib.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <time.h>
@@ -13,6 +12,7 @@
 #include <sstream>
 
 #include "crashreport/TextTools.h"
+#include "platform/ScreenCapture.h"
 
 namespace {
 
@@ -135,15 +135,9 @@ std::string MemoryStatusText() {
 }
 
 std::string DisplayModeText() {
-  const char* name = std::getenv("DISPLAY");
-  if (!name || !*name) return std::string();
-  Display* display = XOpenDisplay(name);
-  if (!display) return std::string();
-  const int screen = DefaultScreen(display);
-  const std::string text = std::to_string(DisplayWidth(display, screen)) + "x" + std::to_string(DisplayHeight(display, screen)) +
-                           ", " + std::to_string(DefaultDepth(display, screen)) + " bit";
-  XCloseDisplay(display);
-  return text;
+  platform::DisplayMode mode;
+  if (!platform::ReadDisplayMode(mode)) return std::string();
+  return std::to_string(mode.width) + "x" + std::to_string(mode.height) + ", " + std::to_string(mode.bitsPerPixel) + " bit";
 }
 
 void MeasureProcessMemory(uint64_t& allocated, uint64_t& largestFree) {

@@ -1,7 +1,5 @@
 #include "crashreport/TINVBitmap.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 
 #include "crashreport/Compression.h"
 #include "crashreport/TextTools.h"
+#include "platform/ScreenCapture.h"
 
 namespace {
 
@@ -377,30 +376,11 @@ bool TINVBitmap::SavePng(const std::string& file, TPngFormat format) {
 std::shared_ptr<TINVBitmap> TINVBitmap::CaptureScreen(bool applicationOnly) {
   // A server's process has no windows of its own: an application screenshot has nothing to take.
   if (applicationOnly) return nullptr;
-  const char* name = std::getenv("DISPLAY");
-  if (!name || !*name) return nullptr;
-  Display* display = XOpenDisplay(name);
-  if (!display) return nullptr;
-  const int screen = DefaultScreen(display);
-  const int width = DisplayWidth(display, screen), height = DisplayHeight(display, screen);
-  std::shared_ptr<TINVBitmap> bitmap;
-  if (XImage* image = XGetImage(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
-    bitmap = CreateDibBitmap(width, height);
-    auto channel = [](unsigned long pixel, unsigned long mask) -> uint32_t {
-      if (!mask) return 0;
-      int shift = 0;
-      while (!((mask >> shift) & 1)) ++shift;
-      const unsigned long max = mask >> shift;
-      return static_cast<uint32_t>(((pixel & mask) >> shift) * 255 / max);
-    };
-    for (int y = 0; bitmap && y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
-        bitmap->SetPixel(x, y, (channel(p, image->red_mask) << 16) | (channel(p, image->green_mask) << 8) | channel(p, image->blue_mask));
-      }
-    XDestroyImage(image);
-  }
-  XCloseDisplay(display);
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  if (!platform::CaptureScreenPixels(width, height, pixels)) return nullptr;
+  std::shared_ptr<TINVBitmap> bitmap = CreateDibBitmap(width, height);
+  for (int y = 0; bitmap && y < height; ++y)
+    for (int x = 0; x < width; ++x) bitmap->SetPixel(x, y, pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]);
   return bitmap;
 }

@@ -2,7 +2,6 @@
 // written: a colour image of few colours exactly, a grey one to its nearest of the 16 levels.
 // The screenshot of an X display (Xvfb) equals what was drawn on it; without a display there is
 // none.
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +17,9 @@
 #include "crashreport/TINVBitmap.h"
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
+
+// Last: its macros (None, Bool, Status) would break the headers after it.
+#include <X11/Xlib.h>
 
 namespace {
 
