@@ -60,7 +60,8 @@ TEST(ReportComposition, TheHeaderWaitsForItsChecksumsAndTheSectionsForTheirStack
   EXPECT_EQ(whole.find("will be calculated soon"), std::string::npos) << whole;
   const size_t waiterAt = whole.find("\r\n\r\nDX_Waiter ($");
   ASSERT_NE(waiterAt, std::string::npos) << whole;
-  EXPECT_NE(whole.find("ReportCompositionTest.cpp", waiterAt), std::string::npos) << whole;
+  // It stands in its sleep.
+  EXPECT_NE(whole.find("nanosleep", waiterAt), std::string::npos) << whole;
   // Every header line's colon in one column.
   const size_t column = whole.find(':');
   for (size_t at = 0; at < whole.find("\r\n\r\n"); at = whole.find("\r\n", at) + 2) EXPECT_EQ(whole.find(':', at) - at, column);
