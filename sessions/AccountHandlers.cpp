@@ -98,7 +98,7 @@ void HandleNewAccount(TPlayerSession& PS, const TPacket& Packet) {
   }
   const std::string current = PS.Player();
   if (!current.empty()) {
-    PS.SendLoginError(LangVars::AccountLogged->Fill(lang, {current}), false);
+    PS.SendLoginError(LangVars::AccountLogged->FillMarkup(lang, {current}), false);
     return;
   }
   // 3.
@@ -122,7 +122,7 @@ void HandleNewAccount(TPlayerSession& PS, const TPacket& Packet) {
   }
   // 7.
   if (!SysVars::AllowDupeEmails->bValue() && EmailInUse(email, player)) {
-    PS.SendLoginError(LangVars::AccountDupeEmail->Fill(lang, {email}), false);
+    PS.SendLoginError(LangVars::AccountDupeEmail->FillMarkup(lang, {email}), false);
     return;
   }
   // 8. The list refuses a name it holds in any letter case; a name that reads like an existing
@@ -135,7 +135,7 @@ void HandleNewAccount(TPlayerSession& PS, const TPacket& Packet) {
     if (!holder.empty() || !AccountList->AddKeyObject(player, created)) {
       DXObject::Release(created);
       delete created;
-      PS.SendLoginError(LangVars::AccountDupeName->Fill(lang, {holder.empty() ? player : holder}), false);
+      PS.SendLoginError(LangVars::AccountDupeName->FillMarkup(lang, {holder.empty() ? player : holder}), false);
       return;
     }
   }
@@ -166,7 +166,7 @@ void HandleNewAccount(TPlayerSession& PS, const TPacket& Packet) {
     CallbackManager->QueueAdd(CallbackRecord("NewAccount", {{"Player", player}, {"Source", "Client"}}));
   // 12.
   PS.SendValidation();
-  PS.SendDialogMessage(LangVars::AccountCreated->Fill(lang, {player}));
+  PS.SendDialogMessage(LangVars::AccountCreated->FillMarkup(lang, {player}));
   if (AccountUpdates) AccountUpdates->QueueAdd("Add", player);
   // 13.
   if (SysVars::ValidateEmails->bValue()) {
@@ -176,9 +176,9 @@ void HandleNewAccount(TPlayerSession& PS, const TPacket& Packet) {
         SysVars::SiteName->sValue() + " - " + player + " " + Text(LangVars::ValCodeSubject, lang);
     if (MailCode(email, subject, LangVars::ValCodeActivate->Fill(lang, {code}), "validation code", player)) {
       LogEvent("Account", "Validation code emailed to " + player + " at " + email);
-      PS.SendDialogMessage(LangVars::ValCodeSent->Fill(lang, {email}));
+      PS.SendDialogMessage(LangVars::ValCodeSent->FillMarkup(lang, {email}));
     } else {
-      PS.SendDialogMessage(LangVars::ValCodeError->Fill(lang, {email}));
+      PS.SendDialogMessage(LangVars::ValCodeError->FillMarkup(lang, {email}));
     }
   }
   // 14.
@@ -212,7 +212,7 @@ void HandleChangeAccount(TPlayerSession& PS, const TPacket& Packet) {
   if (error.empty() && HasProfanity(realName)) error = Text(LangVars::AccountBadRealName, lang);
   if (error.empty() && HasProfanity(location)) error = Text(LangVars::AccountBadLocation, lang);
   if (error.empty() && !SysVars::AllowDupeEmails->bValue() && EmailInUse(email, account->Player()))
-    error = LangVars::AccountDupeEmail->Fill(lang, {email});
+    error = LangVars::AccountDupeEmail->FillMarkup(lang, {email});
   if (!error.empty()) {
     PS.SendDialogMessage(error);
     return;
@@ -248,9 +248,9 @@ void HandleChangeAccount(TPlayerSession& PS, const TPacket& Packet) {
     const std::string subject = SysVars::SiteName->sValue() + " - " + Text(LangVars::ValCodeSubject, lang);
     if (MailCode(email, subject, LangVars::ValCodeReactivate->Fill(lang, {code}), "validation code", player)) {
       LogEvent("Account", "Validation code emailed to " + player + " at " + email);
-      PS.SendDialogMessage(LangVars::ValCodeNew->Fill(lang, {email}));
+      PS.SendDialogMessage(LangVars::ValCodeNew->FillMarkup(lang, {email}));
     } else {
-      PS.SendDialogMessage(LangVars::ValCodeError->Fill(lang, {email}));
+      PS.SendDialogMessage(LangVars::ValCodeError->FillMarkup(lang, {email}));
     }
   } else {
     PS.SendDialogMessage(Text(LangVars::AccountUpdated, lang));

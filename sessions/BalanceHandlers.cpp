@@ -35,13 +35,13 @@ std::string TransferCheck(TPlayerSession& PS, bool primary, TMoney amount, const
     return LangVars::TransferDisabled->Value(lang);
   if (SameText(recipient, player)) return LangVars::TransferYourself->Value(lang);
   if (amount <= TMoney()) return LangVars::TransferInvalid->Value(lang);
-  if (!sender) return LangVars::TransferNoAccount->Fill(lang, {player});
+  if (!sender) return LangVars::TransferNoAccount->FillMarkup(lang, {player});
   if (!(primary ? sender->ChipsTransfer() : sender->ChipsTransfer2()))
     return LangVars::TransferDisabledAcct->Value(lang);
   if ((primary ? sender->Balance() : sender->Balance2()) < amount) return LangVars::TransferExceeds->Value(lang);
-  if (!target) return LangVars::TransferNoAccount->Fill(lang, {recipient});
+  if (!target) return LangVars::TransferNoAccount->FillMarkup(lang, {recipient});
   if (!(primary ? target->ChipsAccept() : target->ChipsAccept2()))
-    return LangVars::TransferDisabledRecip->Fill(lang, {recipient});
+    return LangVars::TransferDisabledRecip->FillMarkup(lang, {recipient});
   return {};
 }
 
@@ -185,7 +185,7 @@ void HandleTransfer(TPlayerSession& PS, const TPacket& Packet) {
   const TMoney moved = MovePlayerToPlayer(*sender, *target, primary, amount, negSkip, "Transfer to " + targetName,
                                           "Transfer from " + senderName);
   if (moved != amount) {
-    PS.SendDialogMessage(target->Deleted() ? LangVars::TransferNoAccount->Fill(lang, {recipient})
+    PS.SendDialogMessage(target->Deleted() ? LangVars::TransferNoAccount->FillMarkup(lang, {recipient})
                                   : LangVars::TransferExceeds->Value(lang));
     return;
   }
@@ -200,7 +200,7 @@ void HandleTransfer(TPlayerSession& PS, const TPacket& Packet) {
   const int targetLang = GetPlayerLanguage(targetName);
   if (targetLang >= 0) {
     TLangVar* received = plain ? LangVars::TransferReceived : LangVars::TransferReceivedCur;
-    SendPlayerMessage(targetName, received->Fill(targetLang, {senderName, CurrencyText(primary, amount)}), "", "");
+    SendPlayerMessage(targetName, received->FillMarkup(targetLang, {senderName, CurrencyText(primary, amount)}), "", "");
   }
   PS.SendDialogMessage(LangVars::TransferComplete->Value(lang));
 }

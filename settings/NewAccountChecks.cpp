@@ -91,7 +91,7 @@ bool ValidateNewAccount(const std::string& Player, const std::string& PWHash, co
       return false;
     }
     if (IsReservedPlayerName(Player)) {
-      Error = LangVars::AccountNameReserved->Fill(Language, {Player});
+      Error = LangVars::AccountNameReserved->FillMarkup(Language, {Player});
       return false;
     }
   }

@@ -18,7 +18,6 @@
 #include "base/TMREWLock.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
-#include "base/XmlText.h"
 #include "log/TCallbackManager.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/TablePackets.h"
@@ -124,11 +123,11 @@ void TTournament::ProcessQueue() {
 
 void TTournament::Message(const std::string& player, const TLangVar* text, int lang,
                           std::initializer_list<std::string> more) {
-  const std::string id = XmlEscape(GameID());
-  std::vector<std::string> values{id};
+  // Every value is text in a message that may carry markup of its own.
+  std::vector<std::string> values{GameID()};
   values.insert(values.end(), more.begin(), more.end());
   while (values.size() < 3) values.emplace_back();
-  SendPlayerMessage(player, text->Fill(lang, {values[0], values[1], values[2]}), "", "");
+  SendPlayerMessage(player, text->FillMarkup(lang, {values[0], values[1], values[2]}), "", "");
 }
 
 void TTournament::TableMessage(const std::string& player, const std::string& text) {

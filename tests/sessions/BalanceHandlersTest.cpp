@@ -151,6 +151,8 @@ TEST_F(BalanceHandlers, TransferChecksComeInTheirOrder) {
       {"100.01", "bob", "Specified amount exceeds your account balance"},
       {"5", "nobody", "Account not found for nobody"},
       {"5", "", "Account not found for "},
+      // What was typed comes back as text inside a message shown as markup.
+      {"5", "<b>bob</b>&", "Account not found for &lt;b&gt;bob&lt;/b&gt;&amp;"},
       {"5", "Carol", "Carol is currently not allowed to accept chip transfers"},
   };
   for (const Case& c : cases) {

@@ -47,7 +47,8 @@ document.addEventListener('DOMContentLoaded', function () {
   }, 5);
 });
 """
-SETTINGS = {'ShowdownSeconds': '15', 'RunTwiceSeconds': '60', 'RunTwiceIcon': 'Yes'}
+SETTINGS = {'ShowdownSeconds': '15', 'RunTwiceSeconds': '60', 'RunTwiceIcon': 'Yes', 'AllowTransfers': 'Yes',
+            'ClientRealNames': 'Yes'}
 # The game clock's speed: the run-it-twice question's 60 seconds at most must leave both pages time to
 # answer after the screenshots on a loaded machine.
 SPEED = 2
@@ -370,6 +371,49 @@ class ClientFeatures(unittest.TestCase):
         self.leave(CHOICE)
         self.wait_ring('0')
         self.assertEqual(self.total(), self.total_before, 'money is conserved')
+
+    def test_3_what_players_write_shows_as_text(self):
+        """Markup and script in the texts a player writes (real name, location, chat at a table and
+        in the lobby, a note, a typed transfer recipient) reach the other page, and their own, as
+        text: no element is made of them, no script runs, and the direction controls are gone."""
+        writer, reader = self.pages[1], self.pages[0]
+        hostile = '<img src=x onerror=__pwned=1><b class=pwn>'
+        # The writer's account: both free texts set through the page's own packet.
+        writer.js("cardhall.test.send('ChangeAccount', {RealName: %s, Location: %s, Email: 'ugo_f@example.test',"
+                  " Avatar: '7', Gender: 'Unspecified'});" % (cb.json.dumps(hostile), cb.json.dumps('\u202e' + hostile)))
+        writer.wait("return !!document.querySelector('#dialog_layer [data-dialog^=message]');", 'the change saved')
+        self.close_dialogs(writer)
+        self.open_table(reader, TWICE)
+        self.open_table(writer, TWICE)
+        line = hostile + '\u202egnorw sdaer'
+        writer.js("cardhall.test.send('Chat', {Table: %s, Type: 'R', Text: %s});" % (cb.json.dumps(TWICE), cb.json.dumps(line)))
+        writer.js("cardhall.test.send('LobbyChat', {Text: %s});" % cb.json.dumps(line))
+        reader.wait("return document.body.textContent.indexOf('<b class=pwn>gnorw') >= 0;", 'the chat line as text')
+        # The reader notes the writer, and asks to send chips to him (the prompt names him with his
+        # real name and location) and to a typed name.
+        reader.js("cardhall.test.send('PlayerNote', {Subject: 'ugo_f', Color: 0, Chat: 'Yes', Note: %s});" % cb.json.dumps(hostile))
+        reader.js("cardhall.test.send('Transfer', {Action: 'Confirm', Recipient: 'ugo_f', Amount: '1', Primary: 'Yes'});")
+        reader.wait("return !!document.querySelector('#dialog_layer [data-dialog=transferconfirm]');", 'the transfer prompt')
+        prompt = reader.js("return document.querySelector('#dialog_layer [data-dialog=transferconfirm]').textContent;")
+        self.assertIn('(%s from %s)' % (hostile, hostile), prompt)
+        self.close_dialogs(reader)
+        reader.js("cardhall.test.send('Transfer', {Action: 'Confirm', Recipient: %s, Amount: '1', Primary: 'Yes'});"
+                  % cb.json.dumps('<b class=pwn>x'))
+        reader.wait("return document.body.textContent.indexOf('Account not found for <b class=pwn>x') >= 0;", 'the typed name as text')
+        for page in self.pages:
+            made = page.js("return {pwn: document.querySelectorAll('.pwn').length, img: document.querySelectorAll('img[src=x]').length,"
+                           " ran: typeof window.__pwned !== 'undefined',"
+                           " bidi: /[\u202a-\u202e\u2066-\u2069]/.test(document.body.textContent)};")
+            self.assertEqual(made, {'pwn': 0, 'img': 0, 'ran': False, 'bidi': False})
+        reader.shot('features_written_texts_1280x800.png')
+        self.close_dialogs(reader)
+        for page in self.pages:
+            page.click('%s .ch-table-close' % self.window(TWICE))
+
+    def close_dialogs(self, page):
+        """Each open dialog closed with its last button (Cancel where there is one)."""
+        page.js("var d; while ((d = document.querySelector('#dialog_layer > .ch-dialog:last-child'))) {"
+                "  var b = d.querySelectorAll('.ch-dialog-buttons .ch-button'); b[b.length - 1].click(); }")
 
 
 def main():

@@ -284,7 +284,9 @@ class ClientRoom(unittest.TestCase):
     def add_chips(self):
         """Chips from the account to the seat, through the table's Add Chips dialog (its maximum)."""
         page = self.page
-        page.js("var b = %s; if (b) b.click();" % self.q(self.window(TABLE) + ' [data-action=addchips]'))
+        # The offer after the hand that took the chips, else the table's own control.
+        page.js("var w = %s, b = w.querySelector('.ch-action-button[data-name=\"Add Chips\"]') ||"
+                " w.querySelector('[data-action=addchips]'); if (b) b.click();" % self.q(self.window(TABLE)))
         d = page.dialog('addchips')
         page.wait('return !!%s;' % self.q(d + ' [data-button=ok]'), 'the add-chips dialog')
         page.js("%s.click();" % self.q(d + ' [data-button=ok]'))
