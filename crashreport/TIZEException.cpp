@@ -28,6 +28,7 @@
 namespace {
 
 std::atomic<uint64_t> g_exceptionCount{0};
+std::atomic<int> g_remoteTraces{0};
 
 const char* const kSoon = "will be calculated soon";
 const char* const kSectionSoon = ">> will be calculated soon";
@@ -163,6 +164,8 @@ TIZEException::~TIZEException() {
 }
 
 uint64_t TIZEException::ExceptionCount() { return g_exceptionCount.load(); }
+
+void TIZEException::SetRemoteTraceRunning(bool running) { g_remoteTraces += running ? 1 : -1; }
 
 std::string TIZEException::ExpandVars(const std::string& text) const {
   std::string details = "%errorDetails%";
@@ -316,7 +319,7 @@ void TIZEException::PrepareThreadSections(std::vector<std::pair<std::string, std
     m.tid = mainThread;
     PrepareThreadSection(pairs, m);
   }
-  const uint32_t handling = ExceptionThreadId(), self = CurrentThreadId();
+  const uint32_t handling = g_remoteTraces.load() > 0 ? 0 : ExceptionThreadId(), self = CurrentThreadId();
   for (uint32_t id : ids) {
     if (id == mainThread || (exception && id == crashedThreadId_)) continue;
     // The library's own threads are no part of the program's state.

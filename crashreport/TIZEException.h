@@ -73,6 +73,8 @@ class TIZEException : public TIZESettings, public ReportFieldsOwner {
   static std::string CpuRegistersText(const uint64_t registers[17]);
   static std::string StackDumpText(uintptr_t stackPointer);
   std::string DisassemblyText(uintptr_t funcAddr, uintptr_t markAddr) const;
+  // While a remote trace runs, reports list the library's own handling thread too.
+  static void SetRemoteTraceRunning(bool running);
   // The number of exceptions whose header was made in this process.
   static uint64_t ExceptionCount();
 
