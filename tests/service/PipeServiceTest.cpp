@@ -108,11 +108,13 @@ TEST(PipeService, StatusBroadcastsAndTheDebugAnswer) {
   EXPECT_EQ(reply[0], "Command=Debug");
   const std::string report = reply.Value("Report");
   EXPECT_EQ(report.rfind("dx version         : 7.33-64\r\n", 0), 0u) << report;
-  // The thread list names every thread of the server (the kernel keeps 15 bytes of a name, the
-  // report the whole), and each thread answered with its call stack, functions and files named.
+  // A section for every thread of the server (the kernel keeps 15 bytes of a name, the report the
+  // whole) but the exception library's own, and each thread answered with its call stack,
+  // functions and files named.
   for (const std::string& name : ThreadNamesOf(server.pid()))
-    EXPECT_NE(report.find("  " + name), std::string::npos) << name << " in\n" << report;
-  EXPECT_EQ(report.find("did not answer"), std::string::npos) << report;
+    if (name.rfind("zubExcept", 0) != 0)
+      EXPECT_NE(report.find("\r\n\r\n" + name), std::string::npos) << name << " in\n" << report;
+  EXPECT_EQ(report.find(">> stack not accessible"), std::string::npos) << report;
   for (const char* frame : {"TDrovix7::Main", "service/TDrovix7.cpp", "StopSignalWatcher", "WorkerThread::Run", "base/WorkerThread.cpp"})
     EXPECT_NE(report.find(frame), std::string::npos) << frame << " in\n" << report;
 
