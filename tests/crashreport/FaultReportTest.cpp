@@ -156,7 +156,9 @@ TEST(FaultReport, FaultsAreReportedThenEndTheProcessWithTheirDefaultAction) {
   };
   for (const Case& c : cases) {
     const Outcome o = RunChild(c.what);
-    if (c.signal == SIGSEGV) EXPECT_NE(o.report.find("Write of address $0"), std::string::npos) << o.report;
+    if (c.signal == SIGSEGV) {
+      EXPECT_NE(o.report.find("Write of address $0"), std::string::npos) << o.report;
+    }
     EXPECT_EQ(o.exit, 128 + c.signal) << c.what << "\n" << o.report;
     EXPECT_EQ(o.output.find("went on"), std::string::npos) << c.what;
     EXPECT_EQ(ReportHeaderValue(o.report, "exception class"), c.className) << o.report;

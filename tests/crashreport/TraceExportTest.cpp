@@ -61,7 +61,9 @@ TEST(TraceExport, AnotherProcessGetsTheReportOfEveryThreadCutToItsLimit) {
   const size_t stable = report.find("\r\ncomputer name");
   EXPECT_LT(stable, 99u);
   EXPECT_EQ(cut.substr(0, 26), report.substr(0, 26));
-  if (stable < 99) EXPECT_EQ(cut.substr(stable), report.substr(stable, 99 - stable));
+  if (stable < 99) {
+    EXPECT_EQ(cut.substr(stable), report.substr(stable, 99 - stable));
+  }
   EXPECT_EQ(RequestProcessTrace(child.Pid, 0, 1000), "");  // no clipboard here: nothing to ask for
 
   kill(child.Pid, SIGTERM);

@@ -112,8 +112,9 @@ TEST(PipeService, StatusBroadcastsAndTheDebugAnswer) {
   // whole) but the exception library's own, and each thread answered with its call stack,
   // functions and files named.
   for (const std::string& name : ThreadNamesOf(server.pid()))
-    if (name.rfind("zubExcept", 0) != 0)
+    if (name.rfind("zubExcept", 0) != 0) {
       EXPECT_NE(report.find("\r\n\r\n" + name), std::string::npos) << name << " in\n" << report;
+    }
   EXPECT_EQ(report.find(">> stack not accessible"), std::string::npos) << report;
   for (const char* frame : {"TDrovix7::Main", "service/TDrovix7.cpp", "StopSignalWatcher", "WorkerThread::Run", "base/WorkerThread.cpp"})
     EXPECT_NE(report.find(frame), std::string::npos) << frame << " in\n" << report;
