@@ -12,7 +12,7 @@ void Refused(const std::string& what, TMoney amount, const std::string& source) 
 }  // namespace
 
 TMoney MovePlayerToHouse(TAccountData& from, bool primary, TMoney amount, TAllowNegative allowNeg, THouseAccount to,
-                         const std::string& source) {
+                         const std::string& source, const std::string& houseSource) {
   if (amount < TMoney()) return TMoney();
   AccountsBatch batch;
   const TMoney wouldTake = from.WouldTake(primary, amount, allowNeg);
@@ -21,11 +21,12 @@ TMoney MovePlayerToHouse(TAccountData& from, bool primary, TMoney amount, TAllow
     return TMoney();
   }
   const TMoney taken = from.DecBalanceFor(primary, amount, source, allowNeg);
-  if (taken > TMoney()) HouseAccounts->IncBalance(to, primary, taken, source);
+  if (taken > TMoney()) HouseAccounts->IncBalance(to, primary, taken, houseSource.empty() ? source : houseSource);
   return taken;
 }
 
-bool MoveHouseToPlayer(THouseAccount from, TAccountData& to, bool primary, TMoney amount, const std::string& source) {
+bool MoveHouseToPlayer(THouseAccount from, TAccountData& to, bool primary, TMoney amount, const std::string& source,
+                       const std::string& houseSource) {
   if (amount < TMoney()) return false;
   AccountsBatch batch;
   if (to.Deleted()) return false;
@@ -33,7 +34,7 @@ bool MoveHouseToPlayer(THouseAccount from, TAccountData& to, bool primary, TMone
     Refused(std::string("Move from ") + THouseAccounts::RowName(from, primary) + " to " + to.Player(), amount, source);
     return false;
   }
-  HouseAccounts->IncBalance(from, primary, -amount, source);
+  HouseAccounts->IncBalance(from, primary, -amount, houseSource.empty() ? source : houseSource);
   to.IncBalanceFor(primary, amount, source);
   return true;
 }
@@ -57,6 +58,19 @@ TMoney MovePlayerToPlayer(TAccountData& from, TAccountData& to, bool primary, TM
   const TMoney taken = from.DecBalanceFor(primary, amount, fromSource, allowNeg);
   if (taken > TMoney()) to.IncBalanceFor(primary, taken, toSource);
   return taken;
+}
+
+TMoney SetPlayerAgainstHouse(TAccountData& account, bool primary, TMoney target, THouseAccount house,
+                             const std::string& source, const std::string& houseSource) {
+  AccountsBatch batch;
+  const TMoney now = primary ? account.Balance() : account.Balance2();
+  if (!HouseAccounts->CanAdd(house, primary, now - target)) {
+    Refused("Set of " + account.Player() + " against " + THouseAccounts::RowName(house, primary), target, source);
+    return TMoney();
+  }
+  const TMoney change = account.SetBalanceFor(primary, target, source);
+  if (!change.IsZero()) HouseAccounts->IncBalance(house, primary, -change, houseSource);
+  return change;
 }
 
 bool MoveHouseToHouse(THouseAccount from, THouseAccount to, bool primary, TMoney amount, const std::string& source) {

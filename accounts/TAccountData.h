@@ -282,3 +282,8 @@ class TAccountData : public DXObject {
 
 // Player name -> TAccountData, from the load until the account is deleted.
 extern DXObjectList* AccountList;
+
+// The account of that exact name held open (empty when there is none, or no list yet).
+inline DXHold<TAccountData> OpenAccountHold(const std::string& name) {
+  return DXHold<TAccountData>(AccountList && !name.empty() ? AccountList->GetKeyObject(name) : nullptr);
+}

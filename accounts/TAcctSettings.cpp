@@ -12,6 +12,7 @@
 #include "accounts/AccountsRecord.h"
 #include "accounts/LookAlikeNames.h"
 #include "accounts/EmailInUse.h"
+#include "accounts/MoneyMoves.h"
 #include "accounts/TAccountData.h"
 #include "accounts/THouseAccounts.h"
 #include "base/Clock.h"
@@ -184,12 +185,7 @@ const char* const kGrid[][2] = {
 static_assert(sizeof(kGrid) / sizeof(kGrid[0]) == 42);
 
 // Reads as money: TextToMoney gives no default back for it.
-bool ReadsAsMoney(const std::string& text, TMoney& out) {
-  const TMoney a = TextToMoney(text, TMoney::FromRaw(1)), b = TextToMoney(text, TMoney::FromRaw(2));
-  if (a == TMoney::FromRaw(1) && b == TMoney::FromRaw(2)) return false;
-  out = a;
-  return true;
-}
+bool ReadsAsMoney(const std::string& text, TMoney& out) { return TryTextToMoney(text, out); }
 
 bool ReadsAsInt(const std::string& text, int64_t& out) {
   const int64_t a = TextToInt64(text, 1), b = TextToInt64(text, 2);
@@ -368,15 +364,7 @@ void TAcctSettings::SaveTo(TAccountData& Acct, bool All, const std::string& Sour
     if (!take(prop) || !ReadsAsMoney(prop.Value, target)) continue;
     // One move: the account's change and its counterpart on the house's Master account reach the
     // file together, so every balance edit is balanced against the house.
-    AccountsBatch batch;
-    const TMoney now = primary ? Acct.Balance() : Acct.Balance2();
-    if (!HouseAccounts->CanAdd(THouseAccount::Master, primary, now - target)) {
-      LogError((primary ? "Balance of " : "Balance2 of ") + Acct.Player() + " not set to " + MoneyText(target) +
-               ": the house Master account would leave the money range (" + source + ")");
-      continue;
-    }
-    const TMoney change = Acct.SetBalanceFor(primary, target, source);
-    HouseAccounts->IncBalance(THouseAccount::Master, primary, -change, Source + " " + Acct.Player());
+    SetPlayerAgainstHouse(Acct, primary, target, THouseAccount::Master, source, Source + " " + Acct.Player());
   }
   for (TAcctProp* p : {&LastReset, &LastReset2}) {
     if (!take(*p)) continue;

@@ -3,8 +3,15 @@
 #include <string>
 #include <unordered_map>
 
+#include "admin/AccountCommands.h"
+#include "admin/AccountGrid.h"
 #include "admin/AdminLogin.h"
+#include "admin/ConnectionCommands.h"
 #include "admin/ConnectionViews.h"
+#include "admin/HouseCommand.h"
+#include "admin/LanguageCommands.h"
+#include "admin/ListCommands.h"
+#include "admin/LogViews.h"
 #include "admin/ServerCommands.h"
 #include "admin/SystemDownload.h"
 #include "base/UnicodeText.h"
@@ -17,8 +24,37 @@ TAdminHandler FindAdminCommand(std::string_view Name) {
       {"AdminRightsInit", &AdminRightsInit},
       {"AdminRightsProfiles", &AdminRightsProfiles},
       {"AdminRightsSet", &AdminRightsSet},
+      {"AccountsBalance", &AccountsBalance},
+      {"AccountsCalcTotal", &AccountsCalcTotal},
+      {"AccountsDelete", &AccountsDelete},
+      {"AccountsEdit", &AccountsEdit},
+      {"AccountsEditRequest", &AccountsEditRequest},
+      {"AccountsGrid", &AccountsGrid},
+      {"AccountsInit", &AccountsInit},
+      {"AccountsLogBalance", &AccountsLogBalance},
+      {"AccountsPermission", &AccountsPermission},
+      {"AccountsTicket", &AccountsTicket},
+      {"AccountsTransactions", &AccountsTransactions},
       {"AdminConnectionsInit", &AdminConnectionsInit},
+      {"AdminConnectionsMessage", &AdminConnectionsMessage},
+      {"AdminConnectionsTerminate", &AdminConnectionsTerminate},
+      {"BlacklistAction", &BlacklistAction},
+      {"BlacklistInit", &BlacklistInit},
+      {"ConnectionsDebug", &ConnectionsDebug},
       {"ConnectionsInit", &ConnectionsInit},
+      {"ConnectionsMessage", &ConnectionsMessage},
+      {"ConnectionsSearch", &ConnectionsSearch},
+      {"ConnectionsTerminate", &ConnectionsTerminate},
+      {"EMailListsAction", &EMailListsAction},
+      {"EMailListsInit", &EMailListsInit},
+      {"EMailListsSend", &EMailListsSend},
+      {"ErrorLogInit", &ErrorLogInit},
+      {"EventLogInit", &EventLogInit},
+      {"HouseAction", &HouseAction},
+      {"LanguageCopy", &LanguageCopy},
+      {"LanguageDelete", &LanguageDelete},
+      {"LanguageEdit", &LanguageEdit},
+      {"LanguageInit", &LanguageInit},
       {"ServerInfo", &ServerInfo},
       {"StatusUpdate", &StatusUpdate},
       {"SystemBrowseDownload", &SystemBrowseDownload},

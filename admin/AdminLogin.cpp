@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "accounts/TAdminRights.h"
+#include "admin/AccountGrid.h"
+#include "admin/PropertyGrid.h"
 #include "admin/TAdminSession.h"
 #include "base/LogSink.h"
 #include "base/NetHelpers.h"
@@ -132,6 +134,7 @@ void AdminLogin(TAdminSession& Session, const TPacket& Packet) {
   AdminHashUpdate();
   Session.SetUserName(TAdminSession::kAdministrator);
   Session.SetLoggedIn(Now());
+  AccountsConfig(Session, StoredGridFields(TAdminSession::kAdministrator, "AcctFields"));
   TPacket answer;
   answer.AddText("Command", "AdminLogin");
   answer.AddText("UserName", TAdminSession::kAdministrator);

@@ -8,6 +8,8 @@
 
 #include "accounts/TAccountData.h"
 #include "accounts/TAcctSettings.h"
+#include "accounts/TBlacklistData.h"
+#include "accounts/TEMailData.h"
 #include "admin/ConnectionViews.h"
 #include "admin/TAdminSession.h"
 #include "admin/TConnSettings.h"
@@ -65,31 +67,42 @@ std::string GridValuesJson(TAdminSession& receiver, const List& grid) {
   return JsonObject(members);
 }
 
-// The three property-table broadcasts share their steps: the head alone for "Del", "Pause" and
-// "Resume"; for "Add"/"Ref" the loaded table's grid per receiver that may read the creator's objects.
-template <class List>
-void PropertyBroadcast(TPacket head, const std::string& action, bool loaded, const std::string& creator,
-                       const List& grid, bool (TAdminSession::*canRead)(const std::string&),
+// The steps every live-view broadcast of a queue shares. An action without a row ("Del", and for
+// the property tables "Pause" and "Resume") sends the head alone to every logged-in console's gate.
+// Otherwise the subject is loaded once (gone: nothing is sent) and each logged-in receiver gets the
+// head with the "Values" it may see; values() gives "" for a receiver that may not see the subject.
+template <class Row, class Load, class Values>
+void LiveViewBroadcast(const TPacket& head, bool headAlone, Load&& load, Values&& values,
                        void (TAdminSession::*gate)(const std::string&)) {
-  if (!IsAddOrRef(action)) {
+  if (headAlone) {
     const std::string json = head.Json();
     ForEachConsole(false, [&](TAdminSession& s) { (s.*gate)(json); });
     return;
   }
-  if (!loaded) return;
+  Row row;
+  if (!load(row)) return;
   ForEachConsole(false, [&](TAdminSession& s) {
-    if (!(s.*canRead)(creator)) return;
+    const std::string shown = values(s, row);
+    if (shown.empty()) return;
     TPacket packet = head;
-    packet.Add("Values", GridValuesJson(s, grid));
+    packet.Add("Values", shown);
     (s.*gate)(packet.Json());
   });
 }
 
-template <class Entry>
-struct NamedEntry {
-  std::string first;
-  Entry* second;
-};
+// A property table's broadcast: "Add"/"Ref" carry the whole grid, to receivers that may read the
+// creator's objects.
+template <class Table, class Open>
+void PropertyBroadcast(const char* command, const char* keyName, const std::string& key, const std::string& action,
+                       Open&& open, bool (TAdminSession::*canRead)(const std::string&),
+                       void (TAdminSession::*gate)(const std::string&)) {
+  LiveViewBroadcast<Table>(
+      Head(command, keyName, key, action), !IsAddOrRef(action), open,
+      [&](TAdminSession& s, const Table& table) {
+        return (s.*canRead)(table.Creator.Value) ? GridValuesJson(s, table.GridList) : std::string();
+      },
+      gate);
+}
 
 }  // namespace
 
@@ -113,92 +126,110 @@ void BroadcastErrorLogAddPacket(const std::string& line) {
 
 void BroadcastAccountsUpdatePacket(const std::string& key, const std::string& command) {
   if (!AdminSessions || AdminSessions->Count() == 0) return;
-  TAcctSettings table;
-  std::string creator;
-  bool loaded = false;
-  if (IsAddOrRef(command) && AccountList) {
-    DXHold<TAccountData> account(AccountList->GetKeyObject(key));
-    if (account) {
-      table.LoadFrom(*account, false);
-      creator = table.Creator.Value;
-      loaded = true;
-    }
-  }
-  std::vector<NamedEntry<TAcctProp>> grid;
-  for (const TAcctListEntry& e : table.GridList) grid.push_back({e.Name, e.Prop});
-  PropertyBroadcast(Head("AccountsUpdate", "ID", key, command), command, loaded, creator, grid,
-                    &TAdminSession::CanReadAcct, &TAdminSession::AccountsUpdate);
+  PropertyBroadcast<TAcctSettings>(
+      "AccountsUpdate", "ID", key, command,
+      [&](TAcctSettings& table) {
+        DXHold<TAccountData> account(AccountList ? AccountList->GetKeyObject(key) : nullptr);
+        if (!account) return false;
+        table.LoadFrom(*account, false);
+        return true;
+      },
+      &TAdminSession::CanReadAcct, &TAdminSession::AccountsUpdate);
 }
 
 void BroadcastRingGamesUpdatePacket(const std::string& key, const std::string& command) {
   if (!AdminSessions || AdminSessions->Count() == 0) return;
-  TRingSettings table;
-  bool loaded = false;
-  if (IsAddOrRef(command) && RingGameList) {
-    DXHold<DXObject> game(RingGameList->GetKeyObject(key));
-    if (auto* ring = dynamic_cast<TRingGame*>(game.get())) {
-      table.LoadFrom(*ring);
-      loaded = true;
-    }
-  }
-  PropertyBroadcast(Head("RingGamesUpdate", "GameID", key, command), command, loaded, table.Creator.Value,
-                    table.GridList, &TAdminSession::CanReadRing, &TAdminSession::RingGamesUpdate);
+  PropertyBroadcast<TRingSettings>(
+      "RingGamesUpdate", "GameID", key, command,
+      [&](TRingSettings& table) {
+        DXHold<DXObject> game(RingGameList ? RingGameList->GetKeyObject(key) : nullptr);
+        auto* ring = dynamic_cast<TRingGame*>(game.get());
+        if (ring) table.LoadFrom(*ring);
+        return ring != nullptr;
+      },
+      &TAdminSession::CanReadRing, &TAdminSession::RingGamesUpdate);
 }
 
 void BroadcastTournamentsUpdatePacket(const std::string& key, const std::string& command) {
   if (!AdminSessions || AdminSessions->Count() == 0) return;
-  TTrnySettings table;
-  bool loaded = false;
-  if (IsAddOrRef(command) && TournamentList) {
-    DXHold<DXObject> game(TournamentList->GetKeyObject(key));
-    if (auto* trny = dynamic_cast<TTournament*>(game.get())) {
-      table.LoadFrom(*trny);
-      loaded = true;
-    }
-  }
-  PropertyBroadcast(Head("TournamentsUpdate", "GameID", key, command), command, loaded, table.Creator.Value,
-                    table.GridList, &TAdminSession::CanReadTrny, &TAdminSession::TournamentsUpdate);
+  PropertyBroadcast<TTrnySettings>(
+      "TournamentsUpdate", "GameID", key, command,
+      [&](TTrnySettings& table) {
+        DXHold<DXObject> game(TournamentList ? TournamentList->GetKeyObject(key) : nullptr);
+        auto* trny = dynamic_cast<TTournament*>(game.get());
+        if (trny) table.LoadFrom(*trny);
+        return trny != nullptr;
+      },
+      &TAdminSession::CanReadTrny, &TAdminSession::TournamentsUpdate);
 }
 
 void BroadcastAdminConnectionsUpdatePacket(const std::string& key, const std::string& command) {
   if (!AdminSessions || AdminSessions->Count() == 0) return;
-  TPacket head = Head("AdminConnectionsUpdate", "ID", key, command);
-  if (command == "Del") {
-    const std::string json = head.Json();
-    ForEachConsole(false, [&](TAdminSession& s) { s.AdminConnectionsUpdate(json); });
-    return;
-  }
-  std::vector<std::string> values;
-  {
-    DXHold<TAdminSession> subject(AdminSessions->GetKeyObject(key));
-    if (!subject) return;
-    values = AdminConnectionValues(*subject);
-  }
-  ForEachConsole(false, [&](TAdminSession& s) {
-    TPacket packet = head;
-    packet.Add("Values", AdminConnectionRowJson(s, values));
-    s.AdminConnectionsUpdate(packet.Json());
-  });
+  LiveViewBroadcast<std::vector<std::string>>(
+      Head("AdminConnectionsUpdate", "ID", key, command), command == "Del",
+      [&](std::vector<std::string>& values) {
+        DXHold<TAdminSession> subject(AdminSessions->GetKeyObject(key));
+        if (subject) values = AdminConnectionValues(*subject);
+        return static_cast<bool>(subject);
+      },
+      [](TAdminSession& s, const std::vector<std::string>& values) { return AdminConnectionRowJson(s, values); },
+      &TAdminSession::AdminConnectionsUpdate);
 }
 
 void BroadcastConnectionsUpdatePacket(const std::string& key, const std::string& command) {
   if (!AdminSessions || AdminSessions->Count() == 0) return;
-  TPacket head = Head("ConnectionsUpdate", "ID", key, command);
-  if (command == "Del") {
-    const std::string json = head.Json();
-    ForEachConsole(false, [&](TAdminSession& s) { s.ConnectionsUpdate(json); });
-    return;
+  LiveViewBroadcast<TConnSettings>(
+      Head("ConnectionsUpdate", "ID", key, command), command == "Del",
+      [&](TConnSettings& row) {
+        DXHold<TPlayerSession> player(PlayerSessions ? PlayerSessions->GetKeyObject(key) : nullptr);
+        if (player) row.LoadFrom(*player);
+        return static_cast<bool>(player);
+      },
+      [](TAdminSession& s, const TConnSettings& row) { return ConnectionRowJson(s, row); },
+      &TAdminSession::ConnectionsUpdate);
+}
+
+void BroadcastBlacklistUpdatePacket(const std::string& ID, const std::string& Action) {
+  if (!AdminSessions || AdminSessions->Count() == 0) return;
+  TPacket packet = Head("BlacklistUpdate", "ID", ID, Action);
+  if (Action != "Del") {
+    DXHold<TBlacklistData> entry(BlacklistList ? BlacklistList->GetKeyObject(ID) : nullptr);
+    if (!entry) return;
+    packet.AddText("Player", entry->Player());
+    packet.AddText("Date", entry->Date());
+    packet.AddText("IP", entry->IP());
+    packet.AddText("PC", entry->PC());
+    packet.AddText("Match", entry->Match());
+    packet.AddText("Note", entry->Note());
   }
-  TConnSettings row;
-  {
-    DXHold<TPlayerSession> player(PlayerSessions ? PlayerSessions->GetKeyObject(key) : nullptr);
-    if (!player) return;
-    row.LoadFrom(*player);
+  const std::string json = packet.Json();
+  ForEachConsole(false, [&](TAdminSession& s) { s.BlacklistUpdate(json); });
+}
+
+void BroadcastEMailListsUpdatePacket(const std::string& Name, const std::string& Action) {
+  if (!AdminSessions || AdminSessions->Count() == 0) return;
+  TPacket packet = Head("EMailListsUpdate", "Name", Name, Action);
+  if (Action != "Del") {
+    DXHold<TEMailData> list(EmailLists ? EmailLists->GetKeyObject(Name) : nullptr);
+    if (!list) return;
+    packet.Add("List", JsonArray(list->Lines(), true));
   }
+  const std::string json = packet.Json();
+  ForEachConsole(false, [&](TAdminSession& s) { s.EMailListsUpdate(json); });
+}
+
+void BroadcastLanguageUpdatePacket(const std::vector<std::string>& Keys, const std::vector<std::string>& Values,
+                                   int Language) {
+  if (!AdminSessions || AdminSessions->Count() == 0) return;
+  TPacket packet;
+  packet.AddText("Command", "LanguageUpdate");
+  packet.Add("Keys", JsonArray(Keys, true));
+  packet.Add("Values", JsonArray(Values, true));
+  packet.AddInt("Language", Language);
+  const std::string json = packet.Json();
+  const std::string right = "lang" + std::to_string(Language);
   ForEachConsole(false, [&](TAdminSession& s) {
-    TPacket packet = head;
-    packet.Add("Values", ConnectionRowJson(s, row));
-    s.ConnectionsUpdate(packet.Json());
+    if (s.AdminRead(right)) s.QueueAdd(json);
   });
 }
 

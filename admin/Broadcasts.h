@@ -7,6 +7,7 @@
 // The lower layers reach these through hooks that the service installs at start, and the
 // console-update thread ("DX_GUI") calls the five queue broadcasts.
 #include <string>
+#include <vector>
 
 #include "base/Json.h"
 
@@ -22,6 +23,13 @@ void BroadcastAdminConnectionsUpdatePacket(const std::string& key, const std::st
 void BroadcastConnectionsUpdatePacket(const std::string& key, const std::string& command);
 void BroadcastRingGamesUpdatePacket(const std::string& key, const std::string& command);
 void BroadcastTournamentsUpdatePacket(const std::string& key, const std::string& command);
+// A blacklist entry's or an e-mail list's change ("Add", "Ref", "Del"); one packet serves every
+// logged-in console whose view is open (the gate checks the rights).
+void BroadcastBlacklistUpdatePacket(const std::string& ID, const std::string& Action);
+void BroadcastEMailListsUpdatePacket(const std::string& Name, const std::string& Action);
+// Texts of one language column changed: to every logged-in console that may read the column.
+void BroadcastLanguageUpdatePacket(const std::vector<std::string>& Keys, const std::vector<std::string>& Values,
+                                   int Language);
 
 // {"Command":"StatusUpdate",...} from the global state.
 TPacket BuildStatusUpdatePacket();

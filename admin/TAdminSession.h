@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/Clock.h"
 #include "base/DXObject.h"
@@ -18,6 +19,12 @@
 #include "base/Json.h"
 #include "base/UnicodeText.h"
 #include "platform/NetConnection.h"
+
+// One administrator's column layout of a property grid, one entry per column in display order: the
+// property key, "Yes"/"No" shown, the width in pixels, "Yes" when the property is numeric.
+struct TGridLayout {
+  std::vector<std::string> Columns, Show, Width, Num;
+};
 
 class TAdminSession : public DXObject {
  public:
@@ -97,6 +104,9 @@ class TAdminSession : public DXObject {
   void LoadRights(const std::string& Profile);
   // A JSON object of right key to "Read" or "ReadWrite" (what LoadRights reads).
   void SetRightsJson(const std::string& RightsJson);
+
+  // The grid layouts (AccountsConfig and its twins); the session's own thread alone uses them.
+  TGridLayout AcctColumns, RingColumns, TrnyColumns;
 
   // Logged in: a user name is set.
   bool LoggedInNow() { return !UserName().empty(); }

@@ -244,6 +244,13 @@ bool ShortMoneyValue(std::string_view text, int64_t& raw) {
 
 }  // namespace
 
+bool TryTextToMoney(std::string_view text, TMoney& value) {
+  const TMoney a = TextToMoney(text, TMoney::FromRaw(0)), b = TextToMoney(text, TMoney::FromRaw(1));
+  if (a != b) return false;
+  value = a;
+  return true;
+}
+
 TMoney TextToMoney(std::string_view text, TMoney def) {
   text = TrimView(text);
   if (int64_t raw; ShortMoneyValue(text, raw)) return TMoney::FromRaw(raw);

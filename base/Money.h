@@ -81,6 +81,8 @@ std::string ShortMoneyText(TMoney amount);
 // signs or exponents; surrounding blanks allowed). The fraction is rounded to cents with ties
 // to even. Any failure, overflow included, gives def unchanged.
 TMoney TextToMoney(std::string_view text, TMoney def);
+// TextToMoney without a default: false (value untouched) when the text is no money value.
+bool TryTextToMoney(std::string_view text, TMoney& value);
 // Value rounded with ties to even to `count` decimals, "." decimal point, exactly `count`
 // decimals ("0.05"); count 0 gives the rounded integer. count is clamped to 0..17.
 std::string FixedDecimalText(int count, double value);

@@ -175,6 +175,18 @@ std::string ReplaceFirst(std::string_view text, std::string_view what, std::stri
   return out;
 }
 
+std::string ReplaceAll(std::string_view text, std::string_view what, std::string_view with) {
+  if (what.empty()) return std::string(text);
+  std::string out;
+  size_t from = 0;
+  for (size_t p; (p = text.find(what, from)) != std::string_view::npos; from = p + what.size()) {
+    out.append(text.substr(from, p - from));
+    out.append(with);
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
 std::vector<std::string> SplitText(std::string_view text, std::string_view separator) {
   std::vector<std::string> out;
   if (separator.empty()) {

@@ -51,6 +51,9 @@ bool IsTokenText(std::string_view text, bool allowMinus);
 int CommaItemCount(std::string_view text);
 // Replaces the first exact-case occurrence of `what` by `with` (nothing when absent).
 std::string ReplaceFirst(std::string_view text, std::string_view what, std::string_view with);
+// Exact-case replacement of every occurrence, left to right, each match consumed whole (an empty
+// what replaces nothing).
+std::string ReplaceAll(std::string_view text, std::string_view what, std::string_view with);
 // Splits at every occurrence of the separator (an empty text gives one empty item).
 std::vector<std::string> SplitText(std::string_view text, std::string_view separator);
 // The whole content of a stream as bytes; the stream's read position is put back afterwards.

@@ -123,36 +123,40 @@ void KillInactiveSessions() {
   }
 }
 
+bool LogoutSession(TPlayerSession& ps) {
+  std::lock_guard<std::recursive_mutex> guard(ps.PlayerLock);
+  const std::string id = ps.ID();
+  const std::string player = ps.Player();
+  std::string name;
+  if (!player.empty()) {
+    RemoveFromRingGames(player);
+    UnregisterFromTournaments(player, false);
+    EndSessionLogin(ps);
+    LogoutCallback(player);
+    name = player;
+  } else {
+    name = IPWithProxyText(ps.IP(), ps.ProxyIP());
+  }
+  if (SessionUpdates) SessionUpdates->QueueAdd("Del", id);
+  LogEvent("Logout", name + " logged out session " + id + ", PC " + ps.PC());
+  RefreshDirectory();
+  if (ps.Disconnected() != 0 || !ps.Connection()) {
+    PlayerSessions->RemoveObject(&ps);
+    return false;
+  }
+  ps.SendKillMessage(LangVars::MessageTerminated->Value(ps.Language()));
+  return true;
+}
+
 void LogoutAllSessions() {
   if (!PlayerSessions) return;
   bool noticesSent = false;
   for (const std::string& key : PlayerSessions->GetKeys()) {
     DXHold<TPlayerSession> ps(PlayerSessions->GetKeyObject(key));
     if (!ps) continue;
-    std::lock_guard<std::recursive_mutex> guard(ps->PlayerLock);
     // One session's failure must not leave the others logged in.
     try {
-      const std::string id = ps->ID();
-      const std::string player = ps->Player();
-      std::string name;
-      if (!player.empty()) {
-        RemoveFromRingGames(player);
-        UnregisterFromTournaments(player, false);
-        EndSessionLogin(*ps);
-        LogoutCallback(player);
-        name = player;
-      } else {
-        name = IPWithProxyText(ps->IP(), ps->ProxyIP());
-      }
-      if (SessionUpdates) SessionUpdates->QueueAdd("Del", id);
-      LogEvent("Logout", name + " logged out session " + id + ", PC " + ps->PC());
-      RefreshDirectory();
-      if (ps->Disconnected() != 0 || !ps->Connection()) {
-        PlayerSessions->RemoveObject(ps.get());
-      } else {
-        ps->SendKillMessage(LangVars::MessageTerminated->Value(ps->Language()));
-        noticesSent = true;
-      }
+      noticesSent = LogoutSession(*ps) || noticesSent;
     } catch (...) {
       LogExceptionLines("LogoutAllSessions", CurrentExceptionMessage());
     }

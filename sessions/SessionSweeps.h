@@ -15,11 +15,18 @@
 
 #include "base/Money.h"
 
+class TPlayerSession;
+
 // One sweep: MaxDisconMinutes for disconnected sessions, MaxIdleMinutes (0: off) for connected ones.
 void KillInactiveSessions();
 // Logs every session out (the game-server stop). A failure with one session is logged and the walk
 // goes on with the next.
 void LogoutAllSessions();
+// Logs one session out as the stop does (and the console's terminate): the player out of the games
+// and the logged-in list, the logout callback, "Del" for the consoles, the "Logout" event. A
+// disconnected session is removed at once; a connected one gets the termination notice, which its
+// own thread writes before it closes (true then).
+bool LogoutSession(TPlayerSession& ps);
 
 void RemoveFromRingGames(const std::string& Player);
 // Force: also tournaments that keep registrations at logout (an account deletion).

@@ -66,18 +66,6 @@ std::string MaskTerm(const std::string& text, std::string_view term) {
   return out;
 }
 
-// Exact-case replacement of every occurrence, left to right, each match consumed whole.
-std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
-  std::string out;
-  size_t from = 0;
-  for (size_t p; (p = text.find(what, from)) != std::string::npos; from = p + what.size()) {
-    out.append(text, from, p - from);
-    out.append(with);
-  }
-  out.append(text, from, std::string::npos);
-  return out;
-}
-
 // The code point of an emoticon line's hexadecimal code; 0 when it is no hexadecimal number or no
 // character that belongs in a chat line (a surrogate, beyond U+10FFFF, a control).
 char32_t EmojiCode(std::string_view code) {

@@ -18,23 +18,7 @@ bool ReadInt(std::string_view text, int& value) {
   return true;
 }
 
-bool ReadMoney(std::string_view text, TMoney& value) {
-  const TMoney a = TextToMoney(text, TMoney::FromRaw(0)), b = TextToMoney(text, TMoney::FromRaw(1));
-  if (a != b) return false;
-  value = a;
-  return true;
-}
-
-std::string ReplaceAll(std::string_view text, std::string_view what, std::string_view with) {
-  std::string out;
-  size_t from = 0;
-  for (size_t p; (p = text.find(what, from)) != std::string_view::npos; from = p + what.size()) {
-    out.append(text.substr(from, p - from));
-    out.append(with);
-  }
-  out.append(text.substr(from));
-  return out;
-}
+bool ReadMoney(std::string_view text, TMoney& value) { return TryTextToMoney(text, value); }
 
 std::string InRow(int row) { return " in row " + IntText(row); }
 

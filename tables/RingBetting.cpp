@@ -178,7 +178,8 @@ int TRingGame::PlayStreet() {
       SetTablePacket();
       SendHotSeatPacket(id, Kind(), Turn);
       TMoney added;
-      if (s.Status == ssPlaying) {
+      // A tournament deals the players who sit out: they fold at their turn.
+      if (s.Status == ssPlaying && !(Terms().DealSittingOut && s.SitoutStart != 0)) {
         added = GetPlayerAction();
       } else {
         // The player left or was sat out: he folds at once.

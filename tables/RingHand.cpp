@@ -1070,7 +1070,8 @@ bool TRingGame::DealAndPlayStreets() {
           ++s.Hands;
           if (!Is7Card()) ++s.FlopHands;
           s.DealtIn = true;
-          s.SitoutStart = 0;
+          // A tournament deals a sitting-out player in: he still sits out.
+          if (!terms_.DealSittingOut) s.SitoutStart = 0;
           ++Dealt;
         }
         AddSummaryCard(s.Summary, card, false);

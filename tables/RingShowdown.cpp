@@ -381,7 +381,8 @@ bool TRingGame::AwardPot(int r, int n) {
           },
           true);
     HistoryLine(LangVars::HHRakePlayers, {rakeText, potText, list});
-    if (!winner.Show && !winner.Muck) {
+    // A tournament player who sits out keeps his cards hidden: nobody is there to answer.
+    if (!winner.Show && !winner.Muck && !(Terms().DealSittingOut && winner.SitoutStart != 0)) {
       winner.Button.clear();
       SendButtonsPacket(winner.Player, id, Kind(), "Muck", "", "Show", "", false, TMoney(), TMoney(), TMoney(), TMoney(),
                         TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
@@ -417,6 +418,7 @@ bool TRingGame::AwardPot(int r, int n) {
     winner.Chips += amount;
     Pot[r][n] = TMoney();
     HV.Won[only] = true;
+    if (r == 1) HV.PotWinner[n][only] = true;
     SetTablePacket();
     SendActionChipsPacket(id, Kind(), "", winner.Action, winner.Action, 0, only, winner.Chips);
     if (!Delay(500)) {
@@ -655,6 +657,7 @@ bool TRingGame::AwardPot(int r, int n) {
     seat.Chips += won;
     SendActionChipsPacket(id, Kind(), "", seat.Action, seat.Action, 0, s, seat.Chips);
     HV.Won[s] = true;
+    if (r == 1 && (seat.Share > TMoney() || (razz && seat.LoShare > TMoney()))) HV.PotWinner[n][s] = true;
   }
   SetTablePacket();
   const int seconds = SysVars::ShowdownSeconds->iValue();

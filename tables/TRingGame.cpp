@@ -698,6 +698,12 @@ void TRingGame::ProcessTableCommand() {
     LogError("Ring game " + GameID() + ": command record refused (" + cmd.Refusal() + ")");
     return;
   }
+  try {
+    if (ProcessKindCommand(cmd)) return;
+  } catch (...) {
+    LogError("Ring game " + GameID() + ": command " + cmd.Command() + " failed: " + CurrentExceptionMessage());
+    return;
+  }
   // The fields are looked for first where the producers write them.
   const RingCommand command = FindRingCommand(cmd.ViewAt(0, "Command"));
   if (command == RingCommand::None) return;

@@ -614,6 +614,9 @@ class TRingGame : public RingGameBase {
     RangeArray<RangeArray<int, 1, 10>, 1, 2> High{}, Low{};
     RangeArray<RangeArray<bool, 1, 10>, 1, 2> Described{};
     RangeArray<bool, 1, 10> Won{};
+    // Per pot of run 1: the seats that won it uncontested or took a high share of it (in Razz any
+    // share); a tournament names the eliminator of a busted player among them.
+    RangeArray<RangeArray<bool, 1, 10>, 1, 9> PotWinner{};
     TMoney Total, Rake;
     int Players = 0;       // dealt in (the number the flow settles before the deal)
     int TwiceMarker = 0;   // run it twice: 0 not asked, -1 refused, else the cards still to come
@@ -726,6 +729,8 @@ class TRingGame : public RingGameBase {
   void WakeThread();
   // A pass that only expires seats and waits, executing commands (tables that deal no hands).
   void IdlePass();
+  // A command of this kind of table alone (a tournament table's Resign): true when handled.
+  virtual bool ProcessKindCommand(const ParsedCommand&) { return false; }
   // The command handlers, each total: bad input is ignored with a log line.
   virtual void ProcessSeatRequest(const std::string& Player, const std::string& IP, int Seat);
   virtual void ProcessRegister(const std::string& Player, const std::string& IP, int Lang);

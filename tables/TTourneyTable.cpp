@@ -359,10 +359,15 @@ void TTourneyTable::GetNoShowList(std::vector<TTourneyPlayer*>& SeatList) {
 
 // --- Chat
 
-void TTourneyTable::SystemChat(const TLangSlots& texts) {
+void TTourneyTable::SystemChat(const TLangSlots& texts, bool chips) {
   TLangSlots names;
   LoadLanguageSlots(names, LangVars::ReservedSystem);
-  SendChatPacket(tableId_, kTourneyKind, SysVars::ChatColorSystem->sValue(), "", names, texts, false);
+  SendChatPacket(tableId_, kTourneyKind, SysVars::ChatColorSystem->sValue(), "", names, texts, chips);
+}
+
+void TTourneyTable::SystemLine(const TLangSlots& texts, bool chips) {
+  SystemChat(texts, chips);
+  HistoryLine(texts);
 }
 
 void TTourneyTable::SendLevelTimer(bool pause) {
@@ -381,8 +386,17 @@ void TTourneyTable::PlayHand() {
   const bool go = Delay(100);
   if (RealMsFor(100) == 0) WaitCommandReal(1);
   if (!go || stop_.load() || Players(false) == 0) return;
-  // The last player of the whole tournament.
+  // The last player of the whole tournament: the others finished at other tables. He wins here
+  // (prize, own bounty, place 1) as at a table where the last opponent busts.
   if (Players(false) == 1 && Tourney.PlayersRemaining() == 1) {
+    OfferSeats();
+    for (int i = 1; i <= Seats(); ++i)
+      if (SeatPlayer(i)) {
+        WinTournament(i);
+        ClearLeftSeats();
+        SetTablePacket();
+        return;
+      }
     Tourney.ChangeGameStatus({tsPlaying}, tsResetting);
     return;
   }
@@ -430,8 +444,25 @@ void TTourneyTable::PlayHand() {
     SendLevelTimer(false);
     if (!Delay(10)) return;
   }
-  // The tables: balancing (a shootout's rounds come with the hands).
-  if (!Tourney.Shootout()) {
+  // The tables: a shootout's rounds, or balancing.
+  if (Tourney.Shootout()) {
+    if (RoundWinner != 0) {
+      Tourney.NextRound(*this, SeatPlayer(RoundWinner));
+    } else if (Players(false) == 1) {
+      OfferSeats();
+      for (int i = 1; i <= Seats() && RoundWinner == 0; ++i)
+        if (TTourneyPlayer* p = SeatPlayer(i)) {
+          RoundWinner = i;
+          TLangSlots texts;
+          LoadLanguageSlots(texts, LangVars::DealerWinsRound, {p->Player()});
+          SystemChat(texts);
+          SendHistoryPacket(tableId_, kTourneyKind, GetHandNumber(), texts);
+          HandHistory(texts[0]);
+          SendHistoryPacket(tableId_, kTourneyKind, GetHandNumber(), TLangSlots{});
+          HandHistory("");
+        }
+    }
+  } else {
     std::vector<TTourneyPlayer*> list;
     Tourney.BalanceTables(*this, list);
     for (TTourneyPlayer* p : list)
@@ -477,6 +508,7 @@ void TTourneyTable::PlayHand() {
 }
 
 void TTourneyTable::TakeNewLevel() {
+  if (levelStale_.exchange(false)) Level = 0;
   if (Tourney.Level() == Level) return;
   int lv = 0, sb = 0, bb = 0, ante = 0, bi = 0;
   std::string game;
@@ -525,8 +557,6 @@ void TTourneyTable::TakeNewLevel() {
 }
 
 void TTourneyTable::PlayDeal() {
-  // The hand itself comes with the tournament's hands; a table with players waits here between
-  // the holds, working its queues.
-  Delay(1000);
+  PlayTourneyHand();
   if (RealMsFor(1000) == 0) WaitCommandReal(1);
 }

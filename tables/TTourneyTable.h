@@ -13,6 +13,7 @@
 // its tables (OnSync), takes a break (OnBreak), counts down its start or is paused; the flags tell
 // the tournament that every table has finished its hand. A status change of the tournament wakes
 // the table (WakeCommandEvent), so a hold ends at once.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -95,6 +96,20 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   void HandHistory(const std::string& line) override { TRingGame::HandHistory(line); }
   std::string GraphicID() override { return TRingGame::GraphicID(); }
 
+  // --- After a hand (the table's thread)
+  // The finishers leave the tournament (places and prizes) and each finish is announced.
+  void AnnounceFinishes(std::vector<TTourneyPlayer*>& List);
+  // Moves and pays the bounties of the finishers, each by his KO.
+  void PayBounties(const std::vector<TTourneyPlayer*>& List);
+  // Every seated player finishes at once (a chop ends the tournament).
+  void RemoveBustedPlayers();
+  // The Resign command: the seated player of exactly that name leaves after the hand.
+  void ProcessResign(const std::string& Player);
+  // The next hand fetches the level's stakes again (a new shootout round starts at level 1).
+  void ForceNewLevel() { levelStale_.store(true); }
+  // Hands played to their end at this table in the run (any thread).
+  int HandCount() const { return handCount_.load(); }
+
   // Clears the hand state and every seat (the players are not touched); the next hand fetches the
   // stakes again and starts the button search at seat 1.
   void ResetTable();
@@ -105,7 +120,8 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   int Level = 0;
   int NextSB = 0, NextBB = 0, NextAnte = 0;
   int UTGPos = 1;
-  int RoundWinner = 0;
+  // The seat of this shootout table's round winner (0: none yet); read by the tournament.
+  std::atomic<int> RoundWinner{0};
 
  protected:
   TourneyHost& Tourney;
@@ -115,6 +131,12 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   // The hand from the chop offer on, played when at least two players sit here. The hand's own
   // flow comes with the tournament's hands; until then a pass waits a second, working the queues.
   virtual void PlayDeal();
+  // The bust sequence after the hand; eliminator[k] names the eliminator of pot k.
+  void BustSequence(const std::array<std::string, 10>& eliminator);
+  // The seat's player leaves the table now; its engine seat keeps the hand's record until the
+  // summary is written (ClearLeftSeats).
+  void LeaveSeat(int seat);
+  void ClearLeftSeats();
   std::string ThreadName() override;
   void ThreadStarting() override;
   bool KeepPlaying() override;
@@ -133,6 +155,9 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   void ProcessStraddle(const std::string&, const std::string&) override {}
   void ProcessMixedChoice(const std::string&, const std::string&) override {}
   void ProcessRunItTwice(const std::string&, const std::string&) override {}
+  // A click shows the player is there; "Ready" brings a player who sits out back.
+  void ProcessButtonClick(const std::string& Player, const std::string& Button, const std::string& Amount) override;
+  bool ProcessKindCommand(const ParsedCommand& Command) override;
 
  private:
   // The holds: waits of 100 ms that work no command, ending when the tournament moves on.
@@ -141,7 +166,21 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   void SetFlag(bool& flag, bool value);
   // The new level's stakes at the start of a hand (and the game of a mixed tournament).
   void TakeNewLevel();
-  void SystemChat(const TLangSlots& texts);
+  void SystemChat(const TLangSlots& texts, bool chips = false);
+  // The same as a history line too (each slot's list, slot 0 into the hand history).
+  void SystemLine(const TLangSlots& texts, bool chips);
+  // The hand from the seat reset to the summary (the cash table's steps on tournament terms).
+  void PlayTourneyHand();
+  // Copies the hand's outcome from the engine's seats into the players.
+  void SeatsToPlayers();
+  // Each seat's LastPosition, counted back from the button (1 = the button seat).
+  void CountPositions();
+  // The one player left in the whole tournament, seated here, wins it.
+  void WinTournament(int seat);
+  // Announces one finish (place, prize, ticket) and what a finisher is sent.
+  void AnnounceFinish(TTourneyPlayer& P);
+  // Pays a bounty to the player's account against the house; false when there is no account.
+  bool PayBountyMoney(const std::string& Player, TMoney Amount);
 
   const int tableNum_;
   const std::string tableId_;
@@ -152,4 +191,8 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   std::atomic<bool> failed_{false};
   // A queued player found no seat: logged once until a seat is found again.
   bool noSeatLogged_ = false;
+  std::atomic<bool> levelStale_{false};
+  std::atomic<int> handCount_{0};
+  // Seats whose player left during the hand's end (their engine seat cleared after the summary).
+  std::array<bool, 11> leftSeat_{};
 };

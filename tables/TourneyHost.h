@@ -59,4 +59,27 @@ class TourneyHost {
   virtual void BalanceTables(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List) = 0;
   // The table's thread ended by an error in the middle of a run (after its error lines).
   virtual void TableFailed(TTourneyTable& Table, const std::string& Message) = 0;
+
+  // --- After a hand
+  // A shootout table whose round winner sits in Seat: the round ends once every table has one.
+  virtual void NextRound(TTourneyTable& Table, TTourneyPlayer* Winner) = 0;
+  // The players who finish now leave the run: places (worst first), prizes and tickets paid.
+  virtual void UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) = 0;
+  // While no-shows are due: this table's no-shows leave the run with their entry refunded.
+  virtual void ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List) = 0;
+  virtual bool EjectNoShows() = 0;
+  // An automatic chop is due (the players remaining all share the top prizes).
+  virtual bool StopByChop() = 0;
+  // Every listed player's LastChips := Chips; the ranking refreshed.
+  virtual void UpdateChips(const std::vector<TTourneyPlayer*>& List) = 0;
+  // The bounty terms: the bounty per entrant, progressive, and the unit (0.01 or 1.00).
+  virtual TMoney Bounty() = 0;
+  virtual bool PKOBounty() = 0;
+  virtual TMoney MinPrize() = 0;
+  virtual TMoney BuyIn() = 0;
+  virtual TMoney EntryFee() = 0;
+  // A finisher may enter again (late registration open and re-entries left for him).
+  virtual bool CanReenter(const std::string& Name) = 0;
+  // Bounty money that nobody is entitled to stays with the house: recorded in the run.
+  virtual void BountyKept(TMoney Amount) = 0;
 };

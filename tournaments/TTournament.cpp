@@ -339,6 +339,11 @@ void TTournament::ResetRun() {
     FFinishedList.clear();
     FPreviousTickets = FNoShowCount = FEntrants = FUniques = FLateEntrants = FNoShowChips = FNoShowTickets = 0;
     FRebuyCount = FAddOnCount = FTourneyNumber = FGameListIndex = 0;
+    FPrizePool = FChopPool = FChopRemaining = FBountyKept = FNetBonus = TMoney();
+    FPrizes.clear();
+    FTicketPrizes.clear();
+    FPrizePlaces = FChopCount = 0;
+    FChopChips = 0;
     FTrnyStart = FPauseTime = 0;
     FMoneyPaid = FICMChopOK = FICMChopAccepted = FRebuyPeriod = FAddOnPeriod = FLateRegPeriod = false;
     FFinalAfterLate = FEjectNoShows = FStopReset = false;

@@ -91,7 +91,7 @@ class TAccountData;
   X(bool, BankSync, , )                                                 \
   X(bool, BreakSync, , )                                                \
   X(bool, CanResign, override, )                                        \
-  X(bool, EjectNoShows, , )                                             \
+  X(bool, EjectNoShows, override, )                                             \
   X(bool, EndBreakEarly, , )                                            \
   X(bool, FinalAfterLate, , )                                           \
   X(bool, ICMChopAccepted, , )                                          \
@@ -99,7 +99,7 @@ class TAccountData;
   X(bool, LastGame, , )                                                 \
   X(bool, LateRegPeriod, , )                                            \
   X(bool, MoneyPaid, , )                                                \
-  X(bool, PKOBounty, , )                                                \
+  X(bool, PKOBounty, override, )                                                \
   X(bool, PauseAfterHand, override, )                                           \
   X(bool, PayoutFractions, , )                                          \
   X(bool, PreRegPeriod, override, override)                             \
@@ -139,7 +139,7 @@ class TAccountData;
   X(std::string, TableGraphic, , )                                      \
   X(std::string, TableGraphicFinal, , )                                 \
   X(std::string, Ticket, override, )                                    \
-  X(TMoney, Bounty, , )                                                 \
+  X(TMoney, Bounty, override, )                                                 \
   X(TMoney, BuyIn, override, )                                          \
   X(TMoney, EntryFee, override, )                                       \
   X(TMoney, NetBonus, , )                                               \
@@ -184,7 +184,7 @@ class TTournament : public TournamentBase, public TourneyHost {
   int GameListIndex();
   void SetGameListIndex(int v);
   std::vector<std::string> GameList();
-  TMoney MinPrize();
+  TMoney MinPrize() override;
   std::string CrashRegFile();
 
   // --- Life (Part of the object and its thread)
@@ -227,12 +227,43 @@ class TTournament : public TournamentBase, public TourneyHost {
   // The names of the players still in, in PlayerList order, and of those who finished.
   std::vector<std::string> PlayerNames();
   std::vector<std::string> FinishedNames();
+  // What each finished player of the run got, in the order they finished.
+  struct Finish {
+    std::string Player, TicketWon, KO;
+    int Place = 0, KOCount = 0;
+    TMoney Winnings, Bounties, OwnBounty, PaidChips;
+    bool Removed = false;
+  };
+  std::vector<Finish> Finishers();
   int AlreadyPlayed(const std::string& Name) override;
   bool AlreadyPlaying(const std::string& Name);
   // Records the players' chips after a hand and re-sorts PlayerList.
-  void UpdateChips(const std::vector<TTourneyPlayer*>& SeatList);
+  void UpdateChips(const std::vector<TTourneyPlayer*>& SeatList) override;
   void BalanceTables(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List) override;
   void TableFailed(TTourneyTable& Table, const std::string& Message) override;
+  void NextRound(TTourneyTable& Table, TTourneyPlayer* Winner) override;
+  void UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) override;
+  void ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List) override;
+  bool CanReenter(const std::string& Name) override;
+
+  // --- Prize pool, payouts and chops
+  // The pool, the prize of each place, the prize tickets and the automatic chop's count from the
+  // entries, rebuys, add-ons and bonus; TakeLock false when the caller holds Lock.
+  void ComputePrizes(bool TakeLock);
+  bool StopByChop() override;
+  void BountyKept(TMoney Amount) override;
+  TMoney PrizePool();
+  int PrizePlaces();
+  // The prize of a place (1 = first); 0 past the paid places.
+  TMoney Prize(int Place);
+  std::vector<std::string> TicketPrizes();
+  int ChopCount();
+  // Bounty money the house kept in this run (no eliminator was entitled to it).
+  TMoney BountiesKept();
+  // For the benchmark: while on, each hand's time under the write lock (its balancing, finishes,
+  // no-shows and chip update together) is kept, in nanoseconds; Take hands them over.
+  void RecordLockTimes(bool on);
+  std::vector<uint64_t> TakeLockTimes();
 
   // --- Levels, blinds and breaks
   void LoadBlinds();
@@ -399,6 +430,43 @@ class TTournament : public TournamentBase, public TourneyHost {
   std::vector<std::string> FGameList;
   TMoney FMinPrize = TMoney::FromUnits(1);
   int FPreviousTickets = 0;
+  // The prize table of the run (Lock): the pool, the prize of each place from first on, the prize
+  // tickets, the automatic chop's count and the 50/50 chop's pool.
+  TMoney FPrizePool;
+  int FPrizePlaces = 0;
+  std::vector<TMoney> FPrizes;
+  std::vector<std::string> FTicketPrizes;
+  int FChopCount = 0;
+  int64_t FChopChips = 0;
+  TMoney FChopPool, FChopRemaining, FBountyKept;
+  // Counts the time from its making to its end as held by the calling table's current hand (made
+  // right after the write lock is taken, so it ends just before it is released).
+  struct HeldTime {
+    HeldTime();
+    ~HeldTime();
+    HeldTime(const HeldTime&) = delete;
+    HeldTime& operator=(const HeldTime&) = delete;
+    uint64_t start;
+  };
+  // The end of a hand's work: its time under the lock becomes one sample while recording.
+  void HandLockTimeDone();
+  std::atomic<bool> recordLockTimes_{false};
+  std::mutex lockTimesLock_;
+  std::vector<uint64_t> lockTimes_;
+  // Under Lock: the prize of the finishing player, R players remaining before he leaves.
+  TMoney PrizeOfPlaceLocked(TTourneyPlayer& P, int R);
+  bool StopByChopLocked(int remaining) const;
+  // After Lock: pays a place (money against the house's tourney balance, and the prize ticket),
+  // and closes the periods a first payout ends.
+  void PayPrize(const std::string& Player, const std::string& Ticket, TMoney Amount);
+  // Under Lock (read side enough): whether balancing would break or move anything at the table.
+  bool BalanceDueLocked(TTourneyTable& Table);
+  // The player list is sorted by stacks when its order is next read (a hand's chip update only
+  // marks it: the sort of a thousand players is not done at every hand of every table).
+  bool playersUnsorted_ = false;
+  void SortPlayersIfMarkedLocked();
+  // Under Lock: moves the player to a table's seating queue (the table he leaves cleared).
+  void MovePlayerLocked(TTourneyTable& From, TTourneyTable& To, TTourneyPlayer* P);
   std::string FCrashRegFile, FCrashRunFile;
 
   // The waiting list and the players whose entry used the ticket (case-folded

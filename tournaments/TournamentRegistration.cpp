@@ -31,10 +31,6 @@
 namespace {
 
 
-DXHold<TAccountData> OpenAccount(const std::string& name) {
-  return DXHold<TAccountData>(AccountList && !name.empty() ? AccountList->GetKeyObject(name) : nullptr);
-}
-
 // The fields of a command record. A field is cut at its first "="; of a key given twice (any
 // letter case) the first counts, so nothing appended to a record can override what its producer
 // wrote first.
@@ -222,7 +218,7 @@ std::string TTournament::ReturnTicket(const std::string& Name) {
     if (FTicketPlayers.size() == before) return std::string();
     ticket = FTicket;
   }
-  DXHold<TAccountData> account = OpenAccount(Name);
+  DXHold<TAccountData> account = OpenAccountHold(Name);
   if (!account || ticket.empty()) return std::string();
   AccountsBatch batch;
   return account->AddTicket(ticket, GameID()) ? ticket : std::string();
@@ -244,7 +240,7 @@ TTournament::Terms TTournament::ReadTerms() {
 
 bool TTournament::CanBuyIn(const std::string& Name, bool NegOk) {
   const Terms t = ReadTerms();
-  DXHold<TAccountData> account = OpenAccount(Name);
+  DXHold<TAccountData> account = OpenAccountHold(Name);
   if (!account) return false;
   const bool holds = !t.Ticket.empty() && account->HasTicket(t.Ticket) > 0;
   if (t.TicketRequired && !holds) return false;
@@ -316,7 +312,7 @@ void TTournament::ProcessRegister(const std::string& Player, bool Notify, bool N
     if (Notify) Message(Player, LangVars::MessageAlreadyWaiting, Lang, {});
     return;
   }
-  DXHold<TAccountData> account = OpenAccount(Player);
+  DXHold<TAccountData> account = OpenAccountHold(Player);
   if (!account) return;
   // The account's own spelling of the name: every later test of this entry compares with it.
   const std::string name = account->Player();
@@ -378,7 +374,7 @@ bool TTournament::ProcessLateRegister(const std::string& Player, bool FromClient
                                       bool IgnoreTicket, int Lang) {
   if (Player.empty()) return false;
   std::unique_lock<std::mutex> reg(regLock_);
-  DXHold<TAccountData> account = OpenAccount(Player);
+  DXHold<TAccountData> account = OpenAccountHold(Player);
   const std::string name = account ? account->Player() : Player;
   // These two refusals are sent whatever Notify says.
   if (AlreadyPlaying(name)) {
@@ -483,6 +479,7 @@ bool TTournament::ProcessLateRegister(const std::string& Player, bool FromClient
       table->AddNewPlayer(p);
     }
     SortActiveTablesLocked();
+    ComputePrizes(false);
   }
   reg.unlock();
   if (full) {
@@ -570,7 +567,7 @@ void TTournament::ProcessUnregister(const std::string& Player, int Lang) {
   }
   TableMessage(name, LangVars::TableMessageRegister->Value(Lang));
   LogEvent("Table", name + " unregisters from " + t.GameID);
-  DXHold<TAccountData> account = OpenAccount(name);
+  DXHold<TAccountData> account = OpenAccountHold(name);
   const std::vector<CrashLine> list = CrashListWith(name, std::string());
   std::string amount;
   {
@@ -621,7 +618,7 @@ void TTournament::UnregisterAll(std::vector<std::string>& names, std::vector<std
   std::vector<DXHold<TAccountData>> accounts;
   for (const WaitEntry& e : waiting) {
     RemoveTablesWaiting(e.Name, t.GameID, "T");
-    accounts.push_back(OpenAccount(e.Name));
+    accounts.push_back(OpenAccountHold(e.Name));
   }
   {
     AccountsBatch batch;
@@ -743,7 +740,7 @@ void TTournament::RefundLeftovers() {
   const std::string source = "Crash recovery from " + t.GameID;
   std::vector<CrashLine> lines = FCrashRegList;
   std::vector<DXHold<TAccountData>> accounts;
-  for (const CrashLine& line : lines) accounts.push_back(OpenAccount(line.Player));
+  for (const CrashLine& line : lines) accounts.push_back(OpenAccountHold(line.Player));
   {
     AccountsBatch batch;
     TMoney buyIns, fees;

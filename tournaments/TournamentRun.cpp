@@ -60,10 +60,6 @@ const TLangVar* StartReasonText(TStartReason reason) {
 
 std::string LocalTimeText() { return DateTimeText(19, TourneyClock::LocalNow()); }
 
-DXHold<TAccountData> OpenPlayerAccount(const std::string& name) {
-  return DXHold<TAccountData>(AccountList && !name.empty() ? AccountList->GetKeyObject(name) : nullptr);
-}
-
 }  // namespace
 
 void TTournament::RunWait(uint32_t ms) {
@@ -315,7 +311,7 @@ void TTournament::CheckStart() {
   // every entrant of the run has an account to be seated and paid with.
   for (const std::string& line : Waiting()) {
     const std::string name = line.substr(0, line.find('='));
-    if (OpenPlayerAccount(name)) continue;
+    if (OpenAccountHold(name)) continue;
     LogEvent("Table", name + " has no account and is removed from " + id);
     ProcessUnregister(name, 0);
   }
@@ -370,7 +366,7 @@ void TTournament::CheckStart() {
       DealSeats(static_cast<int>(entrants.size()), tables, seats, [](int f) { return RandomInt(f); });
   for (size_t i = 0; i < entrants.size(); ++i) {
     TTourneyPlayer* p = entrants[i];
-    DXHold<TAccountData> account = OpenPlayerAccount(p->Player());
+    DXHold<TAccountData> account = OpenAccountHold(p->Player());
     if (!account) {
       // Gone in the last moment: he plays no part in the run (logged; his seat stays empty).
       LogError("Tournament " + id + ": no account for " + p->Player() + " at the start; not seated");
@@ -398,6 +394,8 @@ void TTournament::CheckStart() {
     SendSitOutPacket(p->Player(), table->GetTableID(), "T", true);
     LogEvent("Table", p->Player() + " joins " + table->GetTableID());
   }
+  // The prize table stands before the start is announced.
+  ComputePrizes(true);
   // A stop during the seating wins: the run then settles the players it seated.
   ChangeGameStatus({tsRegistering}, tsStarting);
   SetLobbyPacket();
@@ -420,22 +418,25 @@ void TTournament::CheckStart() {
 void TTournament::SettleRemaining() {
   const std::string id = GameID();
   const bool primary = PrimaryCurrency();
-  const TMoney fee = EntryFee(), buyIn = BuyIn(), unit = MinPrize();
+  const TMoney fee = EntryFee(), unit = MinPrize();
+  // A run stopped before its prizes were worked out (while seating) has them worked out now.
+  if (!MoneyPaid()) ComputePrizes(true);
   std::vector<std::unique_ptr<TTourneyPlayer>> remaining;
   {
     TWriteGuard g(Lock);
+    SortPlayersIfMarkedLocked();
     remaining.swap(FPlayerList);
   }
   if (remaining.empty()) return;
-  // The buy-ins in play (what the paying entrants put in) shared equally in whole MinPrize units;
-  // a residue below one unit stays with the house.
+  // What is still to be paid (the prizes of the places left and the bounties on the players still
+  // in) shared equally in whole MinPrize units; a residue below one unit stays with the house.
   TMoney total;
-  for (const auto& p : remaining)
-    if (!p->PaidChips.IsZero()) total += buyIn;
-  const int64_t units = unit.IsZero() ? 0 : total.Raw() / unit.Raw();
+  for (int place = 1; place <= static_cast<int>(remaining.size()); ++place) total += Prize(place);
+  for (const auto& p : remaining) total += p->OwnBounty;
+  const int64_t units = unit.IsZero() ? 0 : DivRoundHalfEven(total.Raw(), unit.Raw());
   const TMoney share = TMoney::FromRaw(units / static_cast<int64_t>(remaining.size()) * unit.Raw());
   std::vector<DXHold<TAccountData>> accounts;
-  for (const auto& p : remaining) accounts.push_back(OpenPlayerAccount(p->Player()));
+  for (const auto& p : remaining) accounts.push_back(OpenAccountHold(p->Player()));
   TMoney shares, fees;
   {
     AccountsBatch batch;

@@ -1,6 +1,8 @@
 // The tournament's tables and players: the slots, the tables in play, the player lists and the
 // questions the sessions and the tables ask of them.
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 
 #include "base/LogSink.h"
 #include "base/TMREWLock.h"
@@ -85,7 +87,8 @@ std::vector<TTourneyTable*> TTournament::ActiveTables() {
 }
 
 std::vector<std::string> TTournament::PlayerNames() {
-  TReadGuard g(Lock);
+  TWriteGuard g(Lock);
+  SortPlayersIfMarkedLocked();
   std::vector<std::string> names;
   for (const auto& p : FPlayerList) names.push_back(p->Player());
   return names;
@@ -96,6 +99,15 @@ std::vector<std::string> TTournament::FinishedNames() {
   std::vector<std::string> names;
   for (const auto& p : FFinishedList) names.push_back(p->Player());
   return names;
+}
+
+std::vector<TTournament::Finish> TTournament::Finishers() {
+  TReadGuard g(Lock);
+  std::vector<Finish> list;
+  for (const auto& p : FFinishedList)
+    list.push_back({p->Player(), p->TicketWon, p->KO, p->Place, p->KOCount, p->Winnings, p->Bounties, p->OwnBounty,
+                    p->PaidChips, p->Removed});
+  return list;
 }
 
 int TTournament::AlreadyPlayed(const std::string& Name) {
@@ -117,28 +129,59 @@ void TTournament::SortActiveTablesLocked() {
   });
 }
 
+void TTournament::SortPlayersIfMarkedLocked() {
+  if (playersUnsorted_) SortPlayersLocked();
+}
+
 void TTournament::SortPlayersLocked() {
+  playersUnsorted_ = false;
   std::stable_sort(FPlayerList.begin(), FPlayerList.end(), [](const auto& a, const auto& b) {
     if (a->LastChips != b->LastChips) return a->LastChips > b->LastChips;
     return CompareText(a->Player(), b->Player()) < 0;
   });
 }
 
+namespace {
+// The current hand's time under the tournament's write lock, on the table's thread.
+thread_local uint64_t tlHandLockNs = 0;
+uint64_t SteadyNs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+}  // namespace
+
+TTournament::HeldTime::HeldTime() : start(SteadyNs()) {}
+TTournament::HeldTime::~HeldTime() { tlHandLockNs += SteadyNs() - start; }
+
+void TTournament::HandLockTimeDone() {
+  const uint64_t ns = tlHandLockNs;
+  tlHandLockNs = 0;
+  if (!recordLockTimes_.load(std::memory_order_relaxed)) return;
+  std::lock_guard<std::mutex> g(lockTimesLock_);
+  lockTimes_.push_back(ns);
+}
+
+void TTournament::RecordLockTimes(bool on) { recordLockTimes_.store(on); }
+
+std::vector<uint64_t> TTournament::TakeLockTimes() {
+  std::lock_guard<std::mutex> g(lockTimesLock_);
+  std::vector<uint64_t> out;
+  out.swap(lockTimes_);
+  return out;
+}
+
 void TTournament::UpdateChips(const std::vector<TTourneyPlayer*>& SeatList) {
   {
     TWriteGuard g(Lock);
+    HeldTime held;
     for (TTourneyPlayer* p : SeatList) {
       p->LastChips = p->Chips;
       p->Added = 0;
     }
-    SortPlayersLocked();
+    playersUnsorted_ = true;
   }
+  HandLockTimeDone();
   SetPlayerPacket();
-}
-
-void TTournament::BalanceTables(TTourneyTable&, std::vector<TTourneyPlayer*>&) {
-  // Moving players between the tables comes with the tournament's hands: until then the tables
-  // keep the players the start gave them.
 }
 
 bool TTournament::AllTablesOnBreak() {

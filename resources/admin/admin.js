@@ -70,63 +70,387 @@ var CardhallAdmin = (function () {
     $("#ad_dialog").show();
   }
 
-  // A live grid: its headers, which columns are numbers, and its rows by key (the first column).
-  function Grid(name, countId) {
+  // A grid over many rows: the rows live in memory, the page shows one sorted, filtered page of
+  // them, so a list of 100,000 accounts stays quick. Rows are found by key; selection is by key.
+  var PAGE = 100;
+
+  function DataGrid(name, countId, keyColumn) {
+    this.name = name;
     this.table = $("#grid_" + name);
     this.countId = countId;
+    this.keyColumn = keyColumn || 0;
+    this.columns = [];
     this.numbers = [];
-    this.rows = {};
+    this.shown = [];
+    this.widths = [];
+    this.rows = [];       // {key, cells}
+    this.index = {};      // key -> row
+    this.selected = {};
+    this.filter = "";
+    this.sortColumn = -1;
+    this.sortDown = false;
+    this.page = 0;
+    this.view = [];       // rows after filter and sort
+    this.held = false;
+    this.dirty = true;
+    this.onOpen = null;
+    this.onCell = null;
+    var grid = this;
+    this.table.on("click", "th", function () {
+      var c = Number($(this).attr("data-col"));
+      if (grid.sortColumn === c) grid.sortDown = !grid.sortDown;
+      else { grid.sortColumn = c; grid.sortDown = false; }
+      grid.dirty = true;
+      grid.render();
+    });
+    this.table.on("click", "tbody tr", function (e) {
+      var key = $(this).attr("data-key");
+      if (!(e.ctrlKey || e.metaKey)) grid.selected = {};
+      if (grid.selected[key]) delete grid.selected[key];
+      else grid.selected[key] = true;
+      grid.paintSelection();
+    });
+    this.table.on("dblclick", "tbody td", function () {
+      var key = $(this).parent().attr("data-key");
+      var col = Number($(this).attr("data-col"));
+      if (grid.onCell && grid.onCell(key, col, $(this))) return;
+      if (grid.onOpen) grid.onOpen(key);
+    });
   }
-  Grid.prototype.init = function (packet) {
+  DataGrid.prototype.setColumns = function (columns, numbers, shown, widths) {
+    this.columns = columns || [];
+    this.numbers = numbers || [];
+    this.shown = shown || [];
+    this.widths = widths || [];
+  };
+  DataGrid.prototype.keyOf = function (cells, fallback) {
+    var key = cells[this.keyColumn];
+    return key === undefined || key === "?" || key === "" ? String(fallback) : String(key);
+  };
+  DataGrid.prototype.clear = function () {
+    this.rows = [];
+    this.index = {};
+    this.selected = {};
+    this.dirty = true;
+  };
+  DataGrid.prototype.put = function (key, cells) {
+    var row = this.index[key];
+    if (row) row.cells = cells;
+    else {
+      row = { key: key, cells: cells };
+      this.rows.push(row);
+      this.index[key] = row;
+    }
+    row.text = null;
+    this.dirty = true;
+  };
+  DataGrid.prototype.remove = function (key) {
+    var row = this.index[key];
+    if (!row) return;
+    delete this.index[key];
+    delete this.selected[key];
+    this.rows.splice(this.rows.indexOf(row), 1);
+    this.dirty = true;
+  };
+  DataGrid.prototype.selection = function () {
+    var keys = [];
+    for (var k in this.selected) if (this.index[k]) keys.push(k);
+    return keys;
+  };
+  DataGrid.prototype.setFilter = function (text) {
+    this.filter = String(text || "").toLowerCase();
+    this.page = 0;
+    this.dirty = true;
+    this.render();
+  };
+  DataGrid.prototype.build = function () {
+    var filter = this.filter;
+    var view = filter === "" ? this.rows.slice() : this.rows.filter(function (row) {
+      if (row.text === null || row.text === undefined) row.text = row.cells.join("\u0001").toLowerCase();
+      return row.text.indexOf(filter) >= 0;
+    });
+    var c = this.sortColumn;
+    if (c >= 0) {
+      var numeric = this.numbers[c] === "Yes";
+      var down = this.sortDown ? -1 : 1;
+      view.sort(function (a, b) {
+        var x = a.cells[c], y = b.cells[c];
+        if (numeric) {
+          var nx = parseFloat(x), ny = parseFloat(y);
+          if (isNaN(nx)) nx = -Infinity;
+          if (isNaN(ny)) ny = -Infinity;
+          return (nx - ny) * down;
+        }
+        x = String(x).toLowerCase();
+        y = String(y).toLowerCase();
+        return (x < y ? -1 : x > y ? 1 : 0) * down;
+      });
+    }
+    this.view = view;
+    this.dirty = false;
+  };
+  DataGrid.prototype.render = function () {
+    if (this.held) return;
+    if (this.dirty) this.build();
+    var grid = this;
+    var pages = Math.max(1, Math.ceil(this.view.length / PAGE));
+    if (this.page >= pages) this.page = pages - 1;
     var head = this.table.find("thead tr").empty();
-    var body = this.table.find("tbody").empty();
-    this.rows = {};
-    this.numbers = packet.Numbers || [];
-    $.each(packet.Headers || [], function (i, h) { head.append($("<th>").text(h)); });
+    $.each(this.columns, function (i, name) {
+      if (grid.shown[i] === "No") return;
+      var th = $("<th>").text(name).attr("data-col", i);
+      if (grid.widths[i]) th.css("min-width", Number(grid.widths[i]) / 1.6 + "px");
+      if (grid.sortColumn === i) th.addClass(grid.sortDown ? "ad-sort-down" : "ad-sort-up");
+      head.append(th);
+    });
+    var body = $("<tbody>");
+    var from = this.page * PAGE;
+    var to = Math.min(this.view.length, from + PAGE);
+    for (var r = from; r < to; r++) {
+      var row = this.view[r];
+      var tr = $("<tr>").attr("data-key", row.key);
+      for (var i = 0; i < this.columns.length; i++) {
+        if (this.shown[i] === "No") continue;
+        var cell = $("<td>").text(row.cells[i] === undefined ? "" : String(row.cells[i])).attr("data-col", i);
+        if (this.numbers[i] === "Yes") cell.addClass("ad-num");
+        tr.append(cell);
+      }
+      body.append(tr);
+    }
+    this.table.find("tbody").replaceWith(body);
+    this.paintSelection();
+    var pager = $(".ad-pager[data-grid='" + this.name + "']").empty();
+    if (this.view.length > PAGE) {
+      var prev = $("<button class='ad-button' type='button'>").text("Previous").prop("disabled", this.page === 0);
+      var next = $("<button class='ad-button' type='button'>").text("Next").prop("disabled", this.page >= pages - 1);
+      prev.on("click", function () { grid.page--; grid.render(); });
+      next.on("click", function () { grid.page++; grid.render(); });
+      pager.append(prev, $("<span>").text("Page " + (this.page + 1) + " of " + pages), next);
+    }
+    var total = this.rows.length;
+    pager.append($("<span>").text(this.view.length + (this.view.length === total ? "" : " of " + total) + (total === 1 ? " row" : " rows")));
+    if (this.countId) $("#" + this.countId).text(this.rows.length);
+    this.table.siblings(".ad-empty").toggle(this.view.length === 0);
+  };
+  DataGrid.prototype.paintSelection = function () {
+    var selected = this.selected;
+    this.table.find("tbody tr").each(function () {
+      $(this).toggleClass("ad-selected", !!selected[$(this).attr("data-key")]);
+    });
+  };
+  // The connection views' packets: headers, then rows "Values1".."ValuesN"; updates by ID.
+  DataGrid.prototype.init = function (packet) {
+    this.setColumns(packet.Headers || packet.Fields, packet.Numbers, packet.Show, packet.Widths);
+    this.clear();
     var count = Number(packet.Count) || 0;
     for (var i = 1; i <= count; i++) {
       var values = packet["Values" + i];
-      if (values) this.put(values[0], values, false);
+      if (values) this.put(this.keyOf(values, i), values);
     }
-    this.update();
+    this.render();
   };
-  Grid.prototype.put = function (key, values, flash) {
-    var row = this.rows[key];
-    var fresh = !row;
-    if (fresh) {
-      row = $("<tr>").attr("data-key", key);
-      this.rows[key] = row;
-      this.table.find("tbody").append(row);
+  DataGrid.prototype.apply = function (packet) {
+    var key = packet.ID !== undefined ? packet.ID : packet.GameID;
+    if (packet.Action === "Pause") { this.held = true; return; }
+    if (packet.Action === "Resume") { this.held = false; this.schedule(); return; }
+    if (packet.Action === "Del") this.remove(String(key));
+    else if ((packet.Action === "Add" || packet.Action === "Ref") && packet.Values) {
+      var cells = packet.Values;
+      if (!$.isArray(cells)) {
+        // A property table's update: one member per property, placed in this grid's columns.
+        var named = cells;
+        cells = $.map(this.columns, function (c) { return [named[c] === undefined ? "" : String(named[c])]; });
+      }
+      this.put(String(key), cells);
     }
-    row.empty();
-    var numbers = this.numbers;
-    $.each(values, function (i, v) {
-      var cell = $("<td>").text(v);
-      if (numbers[i] === "Yes") cell.addClass("ad-num");
-      row.append(cell);
-    });
-    if (fresh && flash) row.addClass("ad-new");
+    this.schedule();
   };
-  Grid.prototype.remove = function (key) {
-    if (this.rows[key]) this.rows[key].remove();
-    delete this.rows[key];
-  };
-  Grid.prototype.apply = function (packet) {
-    if (packet.Action === "Del") this.remove(packet.ID);
-    else if ((packet.Action === "Add" || packet.Action === "Ref") && packet.Values) this.put(packet.ID, packet.Values, true);
-    this.update();
-  };
-  Grid.prototype.update = function () {
-    var n = Object.keys(this.rows).length;
-    $("#" + this.countId).text(n);
-    this.table.siblings(".ad-empty").toggle(n === 0);
+  // Live changes come in bursts: one redraw for a burst.
+  DataGrid.prototype.schedule = function () {
+    var grid = this;
+    if (grid.timer) return;
+    grid.timer = window.setTimeout(function () {
+      grid.timer = null;
+      grid.render();
+    }, 60);
   };
 
   function openViews() {
     send({ Command: "StatusUpdate" });
     send({ Command: "ConnectionsInit" });
     send({ Command: "AdminConnectionsInit" });
+    send({ Command: "AccountsInit" });
+    send({ Command: "BlacklistInit" });
+    send({ Command: "EMailListsInit" });
+    send({ Command: "EventLogInit" });
+    send({ Command: "ErrorLogInit" });
+    send({ Command: "LanguageInit" });
+    house("UpdateBalances");
   }
+
+  // ------------------------------------------------------------------ dialogs
+
+  // A small form: fields [{id, label, value, options}], then ok(values by id).
+  function ask(title, fields, ok) {
+    var body = $("#ad_ask_body").empty();
+    $.each(fields, function (i, f) {
+      body.append($("<label>").attr("for", "ask_" + f.id).text(f.label));
+      var input;
+      if (f.options) {
+        input = $("<select>");
+        $.each(f.options, function (j, o) { input.append($("<option>").val(o).text(o)); });
+      } else {
+        input = $("<input type='text'>");
+      }
+      input.attr("id", "ask_" + f.id).val(f.value || "");
+      body.append(input);
+    });
+    $("#ad_ask_title").text(title);
+    $("#ad_ask").show();
+    $("#ad_ask_ok").off("click").on("click", function () {
+      var values = {};
+      $.each(fields, function (i, f) { values[f.id] = $("#ask_" + f.id).val(); });
+      $("#ad_ask").hide();
+      ok(values);
+    });
+    body.find("input, select").first().trigger("focus");
+  }
+
+  // The property editor of the accounts grid: one row per property, as the server described it.
+  var editor = null;  // {action, accounts, keys, original}
+
+  function openEditor(p) {
+    var body = $("#ad_editor_body").empty();
+    var table = $("<table>");
+    var keys = p.Key || [];
+    editor = { action: p.Action, accounts: p.Accounts || [], keys: keys, original: p.Val || [], types: p.Type || [] };
+    $.each(keys, function (i, key) {
+      var locked = p.Edit[i] !== "Yes";
+      var value = p.Val[i];
+      var input;
+      var picks = p.Pick[i] ? String(p.Pick[i]).split("|") : [];
+      if (p.Type[i] === "ptHash") {
+        // The password is hashed here: the server never sees it.
+        input = $("<input type='password' autocomplete='new-password'>").attr("placeholder", value ? "(unchanged)" : "");
+      } else if (picks.length > 1 && p.Type[i] !== "ptMix") {
+        input = $("<select>");
+        if ($.inArray(value, picks) < 0) picks.unshift(value);
+        $.each(picks, function (j, o) { input.append($("<option>").val(o).text(o)); });
+        input.val(value);
+      } else {
+        input = $("<input type='text'>").val(value);
+      }
+      input.attr("data-key", key).prop("disabled", locked).attr("title", p.Help[i] || "");
+      input.on("input change", function () { $(this).closest("tr").addClass("ad-changed"); });
+      var row = $("<tr>").attr("data-key", key).append($("<td>").text(p.Prop[i]),
+        $("<td>").append(input, $("<div class='ad-field-error'>")));
+      table.append(row);
+    });
+    body.append(table);
+    $("#ad_editor_note").text("");
+    var who = editor.accounts.length === 1 ? editor.accounts[0] : editor.accounts.length + " accounts";
+    $("#ad_editor_title").text(p.Action === "Edit" ? "Edit " + who : p.Action === "Clone" ? "Clone account" : "New account");
+    $("#ad_editor").show();
+  }
+
+  function closeEditor() {
+    editor = null;
+    $("#ad_editor").hide();
+  }
+
+  function editorValue(i, input) {
+    if (editor.types[i] !== "ptHash") return input.val();
+    var typed = input.val();
+    if (typed === "") return editor.original[i];
+    return core.storedHash(typed, core.randomHex(4, randomByte));
+  }
+
+  function submitEditor() {
+    if (!editor) return;
+    var keys = [], values = [];
+    var all = editor.action !== "Edit";
+    $("#ad_editor_body tr").removeClass("ad-invalid").find(".ad-field-error").text("");
+    $.each(editor.keys, function (i, key) {
+      var row = $("#ad_editor_body tr").eq(i);
+      var input = row.find("input, select");
+      // An edit sends the name and the rows the operator changed; a new account every row.
+      if (!all && key !== "Player" && !row.hasClass("ad-changed")) return;
+      keys.push(key);
+      values.push(editorValue(i, input));
+    });
+    var packet = { Command: "AccountsEdit", Action: editor.action, Keys: keys, Values: values };
+    if (editor.action === "Edit") packet.Accounts = editor.accounts;
+    send(packet);
+  }
+
+  // A refusal while the editor is open is shown at the field it names, else under the form.
+  function editorMessage(lines) {
+    var text = lines.join(" ");
+    var lower = text.toLowerCase();
+    var target = null, best = 0;
+    $("#ad_editor_body tr").each(function () {
+      var label = $(this).children("td").first().text().toLowerCase().replace(/ \(.*\)$/, "");
+      var names = [label, String($(this).attr("data-key")).toLowerCase(), label.split(" ")[0]];
+      for (var n = 0; n < names.length; n++) {
+        if (names[n].length > 2 && lower.indexOf(names[n]) === 0 && names[n].length > best) {
+          target = $(this);
+          best = names[n].length;
+        }
+      }
+    });
+    if (target) {
+      target.addClass("ad-invalid").find(".ad-field-error").text(text);
+      target.find("input, select").trigger("focus");
+      target[0].scrollIntoView({ block: "nearest" });
+    } else {
+      $("#ad_editor_note").text(text);
+    }
+  }
+
+
+  var logs = { event: [], error: [] };
+  var emailLists = {};
+
+  function house(action, amount) {
+    send({ Command: "HouseAction", Action: action, Amount: amount || "0", Primary: $("#house_currency").val() || "Yes" });
+  }
+
+  function nowText() {
+    var d = new Date();
+    function two(n) { return (n < 10 ? "0" : "") + n; }
+    return d.getFullYear() + "-" + two(d.getMonth() + 1) + "-" + two(d.getDate()) + " " + two(d.getHours()) + ":" + two(d.getMinutes());
+  }
+
+  // The log view: each line "time|text" (errors) or "time|category|text" (events) in three columns.
+  function showLog() {
+    var kind = $("#log_kind").val() || "event";
+    var grid = grids.log;
+    grid.setColumns(["Time", "Category", "Text"], ["No", "No", "No"], kind === "event" ? [] : ["Yes", "No", "Yes"], []);
+    grid.clear();
+    $.each(logs[kind], function (i, line) { grid.put(String(i), logCells(line, kind)); });
+    grid.sortColumn = -1;
+    grid.render();
+  }
+
+  function logCells(line, kind) {
+    var parts = String(line).split("|");
+    if (kind === "event") return [parts[0], parts[1] || "", parts.slice(2).join("|")];
+    return [parts[0], "", parts.slice(1).join("|")];
+  }
+
+  function addLog(kind, line) {
+    logs[kind].push(line);
+    if (($("#log_kind").val() || "event") !== kind) return;
+    grids.log.put(String(logs[kind].length - 1), logCells(line, kind));
+    grids.log.schedule();
+  }
+
+  function fillEmailLists() {
+    var select = $("#em_lists").empty();
+    $.each(Object.keys(emailLists).sort(), function (i, name) { select.append($("<option>").val(name).text(name)); });
+  }
+
+  var languageKeys = [];
 
   // ------------------------------------------------------------------ packets
 
@@ -158,6 +482,7 @@ var CardhallAdmin = (function () {
     AdminMessage: function (p) {
       var lines = $.isArray(p.Message) ? p.Message : [String(p.Message)];
       if (!loggedIn) $("#ad_login_note").text(lines.join(" "));
+      else if (editor) editorMessage(lines);
       else message(lines);
       $("#ad_login_button").prop("disabled", false);
     },
@@ -178,8 +503,245 @@ var CardhallAdmin = (function () {
     ConnectionsInit: function (p) { grids.connections.init(p); },
     ConnectionsUpdate: function (p) { grids.connections.apply(p); },
     AdminConnectionsInit: function (p) { grids.consoles.init(p); },
-    AdminConnectionsUpdate: function (p) { grids.consoles.apply(p); }
+    AdminConnectionsUpdate: function (p) { grids.consoles.apply(p); },
+    ConnectionsDebug: function (p) {
+      var info = p.Info;
+      message($.isArray(info) ? info : [typeof info === "string" ? info : JSON.stringify(info)], "Debug " + p.ID);
+    },
+    AccountsInit: function (p) {
+      grids.accounts.keyColumn = Math.max(0, $.inArray("Player", p.Fields || []));
+      grids.accounts.init(p);
+    },
+    AccountsGrid: function () { send({ Command: "AccountsInit" }); },
+    AccountsUpdate: function (p) { grids.accounts.apply(p); },
+    AccountsEditRequest: function (p) { openEditor(p); },
+    AccountsEditOk: function () { closeEditor(); },
+    AccountsPermission: function (p) { foundAccounts(p.Accounts, "permission " + p.Permission); },
+    AccountsTicket: function (p) { foundAccounts(p.Accounts, "ticket " + p.Ticket); },
+    AccountsTransactions: function (p) {
+      var lines = [];
+      for (var i = 0; i < (Number(p.Count) || 0); i++)
+        lines.push([p.Date[i], p.Player[i], p.Currency[i], p.Change[i], p.Balance[i], p.Source[i]].join("  "));
+      message(lines.length ? lines : ["No transactions"], "Transactions");
+    },
+    BlacklistInit: function (p) {
+      var grid = grids.blacklist;
+      grid.setColumns(["ID", "Date", "Player", "IP", "PC", "Match", "Note"], [], [], []);
+      grid.clear();
+      $.each(p.ID || [], function (i, id) { grid.put(id, [id, p.Date[i], p.Player[i], p.IP[i], p.PC[i], p.Match[i], p.Note[i]]); });
+      grid.render();
+    },
+    BlacklistUpdate: function (p) {
+      if (p.Action === "Del") grids.blacklist.remove(p.ID);
+      else grids.blacklist.put(p.ID, [p.ID, p.Date, p.Player, p.IP, p.PC, p.Match, p.Note]);
+      grids.blacklist.schedule();
+    },
+    EMailListsInit: function (p) {
+      emailLists = {};
+      $.each(p.Names || [], function (i, name) { emailLists[name] = p["List" + i] || []; });
+      fillEmailLists();
+    },
+    EMailListsUpdate: function (p) {
+      if (p.Action === "Del") delete emailLists[p.Name];
+      else emailLists[p.Name] = p.List || [];
+      fillEmailLists();
+    },
+    EventLogInit: function (p) { logs.event = p.Log || []; showLog(); },
+    ErrorLogInit: function (p) { logs.error = p.Log || []; showLog(); },
+    EventLogAdd: function (p) { addLog("event", p.Log); },
+    ErrorLogAdd: function (p) { addLog("error", p.Log); },
+    HouseAction: function (p) {
+      var cards = $("#house_cards").empty();
+      $.each(["Master", "Ring", "Rake", "Tourney", "Fee", "House", "Players"], function (i, k) {
+        cards.append($("<div class='ad-card'>").append($("<div class='ad-card-label'>").text(k),
+          $("<div class='ad-card-value'>").attr("id", "house_" + k).text(String(p[k]))));
+      });
+    },
+    LanguageInit: function (p) {
+      var grid = grids.language;
+      var columns = ["Key", "Label", "Default", "Language 1", "Language 2", "Language 3", "Language 4", "Language 5"];
+      grid.setColumns(columns, [], [], []);
+      grid.clear();
+      languageKeys = p.Key || [];
+      $.each(languageKeys, function (i, key) {
+        var cells = [key, p.Desc[i]];
+        for (var n = 0; n < 6; n++) cells.push((p["Value" + n] || [])[i]);
+        grid.put(key === "" ? "#" + i : key, cells);
+      });
+      var options = $.map(columns.slice(2), function (c, n) { return "<option value='" + n + "'>" + c + "</option>"; }).join("");
+      $("#lang_source").html(options);
+      $("#lang_dest").html(options).val("1");
+      grid.render();
+    },
+    LanguageUpdate: function (p) {
+      var grid = grids.language;
+      $.each(p.Keys || [], function (i, key) {
+        var row = grid.index[key];
+        if (!row) return;
+        var cells = row.cells.slice();
+        cells[2 + Number(p.Language)] = p.Values[i];
+        grid.put(key, cells);
+      });
+      grid.schedule();
+    }
   };
+
+  function foundAccounts(names, what) {
+    var grid = grids.accounts;
+    grid.selected = {};
+    $.each(names || [], function (i, name) { grid.selected[name] = true; });
+    grid.paintSelection();
+    message([(names || []).length + " accounts hold " + what].concat(names || []), "Find");
+  }
+
+  // ------------------------------------------------------------------ actions
+
+  function selected(name) { return grids[name].selection(); }
+
+  function needOne(keys, what) {
+    if (keys.length) return true;
+    message(["Select " + what + " first"]);
+    return false;
+  }
+
+  var actions = {
+    connMessage: function () {
+      var ids = selected("connections");
+      if (needOne(ids, "connections")) ask("Message to players", [{ id: "m", label: "Message" }], function (v) {
+        send({ Command: "ConnectionsMessage", Connections: ids, Message: v.m });
+      });
+    },
+    connTerminate: function () {
+      var ids = selected("connections");
+      if (needOne(ids, "connections")) send({ Command: "ConnectionsTerminate", Connections: ids });
+    },
+    connDebug: function () {
+      var ids = selected("connections");
+      if (needOne(ids, "a connection")) send({ Command: "ConnectionsDebug", Connection: ids[0] });
+    },
+    connBlacklist: function () {
+      var ids = selected("connections");
+      if (needOne(ids, "connections")) ask("Blacklist connections", [
+        { id: "Player", label: "Player", options: ["Yes", "No"] }, { id: "IP", label: "IP", options: ["Yes", "No"] },
+        { id: "PC", label: "PC", options: ["Yes", "No"] }, { id: "Match", label: "Match", options: ["Any", "All"] },
+        { id: "Note", label: "Note" }], function (v) {
+        send($.extend({ Command: "BlacklistAction", Action: "AddConnections", IDs: ids }, v));
+      });
+    },
+    connSearch: function () { send({ Command: "ConnectionsSearch", Player: $("#conn_search").val() }); },
+    aconnMessage: function () {
+      var ids = selected("consoles");
+      if (needOne(ids, "consoles")) ask("Message to consoles", [{ id: "m", label: "Message" }], function (v) {
+        send({ Command: "AdminConnectionsMessage", Connections: ids, Message: v.m });
+      });
+    },
+    aconnTerminate: function () {
+      var ids = selected("consoles");
+      if (needOne(ids, "consoles")) send({ Command: "AdminConnectionsTerminate", Connections: ids });
+    },
+    acctAdd: function () { send({ Command: "AccountsEditRequest", Action: "Add" }); },
+    acctEdit: function () {
+      var names = selected("accounts");
+      if (needOne(names, "accounts")) send({ Command: "AccountsEditRequest", Action: "Edit", Accounts: names });
+    },
+    acctClone: function () {
+      var names = selected("accounts");
+      if (needOne(names, "an account")) send({ Command: "AccountsEditRequest", Action: "Clone", Account: names[0] });
+    },
+    acctDelete: function () {
+      var names = selected("accounts");
+      if (needOne(names, "accounts")) ask("Delete " + names.length + " accounts", [{ id: "c", label: "Type DELETE to confirm" }], function (v) {
+        if (v.c === "DELETE") send({ Command: "AccountsDelete", Accounts: names });
+      });
+    },
+    acctBalance: function () {
+      var names = selected("accounts");
+      if (needOne(names, "accounts")) ask("Balance of " + names.length + " accounts", [
+        { id: "Action", label: "Action", options: ["Inc", "DecZero", "DecSkip", "DecAllow", "Set"] },
+        { id: "Primary", label: "Primary currency", options: ["Yes", "No"] }, { id: "Amount", label: "Amount" }], function (v) {
+        send($.extend({ Command: "AccountsBalance", Accounts: names }, v));
+      });
+    },
+    acctPermission: function () { tokens("AccountsPermission", "Permission", ["Find", "Add", "Remove", "Set"]); },
+    acctTicket: function () { tokens("AccountsTicket", "Ticket", ["Find", "Add", "RemoveOne", "RemoveAll", "Set"]); },
+    acctTotal: function () { send({ Command: "AccountsCalcTotal", Accounts: selected("accounts") }); },
+    acctLog: function () { send({ Command: "AccountsLogBalance", Accounts: selected("accounts") }); },
+    acctTransactions: function () {
+      var names = selected("accounts");
+      ask("Transactions", [{ id: "DateStart", label: "From", value: nowText().substr(0, 10) + " 00:00:00" },
+        { id: "DateEnd", label: "To", value: nowText().substr(0, 10) + " 23:59:59" },
+        { id: "Player", label: "Player (empty: all)", value: names[0] || "" }], function (v) {
+        send($.extend({ Command: "AccountsTransactions" }, v));
+      });
+    },
+    acctBlacklist: function () {
+      var names = selected("accounts");
+      if (needOne(names, "accounts")) ask("Blacklist " + names.length + " accounts", [{ id: "Note", label: "Note" }], function (v) {
+        send({ Command: "BlacklistAction", Action: "AddAccounts", Accounts: names, Note: v.Note });
+      });
+    },
+    acctReset: function () { send({ Command: "AccountsGrid", Fields: [] }); },
+    blAdd: function () {
+      send({ Command: "BlacklistAction", Action: "Add", Date: nowText(), Player: $("#bl_player").val(), IP: $("#bl_ip").val(),
+        PC: $("#bl_pc").val(), Match: $("#bl_match").val(), Note: $("#bl_note").val() });
+    },
+    blRemove: function () {
+      var ids = selected("blacklist");
+      if (needOne(ids, "entries")) send({ Command: "BlacklistAction", Action: "Remove", BLIDs: ids });
+    },
+    emAdd: function () { emailAction("Add", $("#em_name").val()); },
+    emSave: function () { emailAction("Ref", $("#em_lists").val() || $("#em_name").val()); },
+    emDelete: function () { emailAction("Del", $("#em_lists").val()); },
+    emUse: function () { $("#em_to").val((emailLists[$("#em_lists").val()] || []).join(", ")); },
+    emSend: function () {
+      send({ Command: "EMailListsSend", Separate: $("#em_separate").prop("checked") ? "Yes" : "No", To: $("#em_to").val(),
+        CC: $("#em_cc").val(), BCC: $("#em_bcc").val(), Subject: $("#em_subject").val(), Body: $("#em_body").val() });
+    },
+    houseRefresh: function () { house("UpdateBalances"); },
+    houseLog: function () { house("LogBalances"); },
+    houseInc: function () { house("Inc" + $("#house_account").val() + "Balance", $("#house_amount").val()); },
+    houseDec: function () { house("Dec" + $("#house_account").val() + "Balance", $("#house_amount").val()); },
+    houseSet: function () { house("Set" + $("#house_account").val() + "Balance", $("#house_amount").val()); },
+    langCopy: function () { languageColumns("LanguageCopy", selected("language")); },
+    langCopyAll: function () { languageColumns("LanguageCopy", ["*"]); },
+    langDelete: function () { languageColumns("LanguageDelete", selected("language")); }
+  };
+
+  function tokens(command, field, choices) {
+    var names = selected("accounts");
+    ask(field + "s", [{ id: "Action", label: "Action", options: choices }, { id: "t", label: field + " (tokens separated by commas)" }], function (v) {
+      var packet = { Command: command, Action: v.Action, Accounts: names };
+      packet[field] = v.t;
+      send(packet);
+    });
+  }
+
+  function emailAction(action, name) {
+    var list = $.grep($("#em_addresses").val().split(/\r?\n/), function (a) { return $.trim(a) !== ""; });
+    send({ Command: "EMailListsAction", Action: action, Name: name || "", List: $.map(list, $.trim) });
+  }
+
+  function languageColumns(command, keys) {
+    keys = $.grep(keys, function (k) { return k.charAt(0) !== "#"; });
+    if (!needOne(keys, "texts")) return;
+    if (command === "LanguageCopy")
+      send({ Command: command, Source: $("#lang_source").val(), Destination: $("#lang_dest").val(), Keys: keys });
+    else send({ Command: command, Language: $("#lang_dest").val(), Keys: keys });
+  }
+
+  // A language cell edited in place: Enter stores it, Escape gives up.
+  function editLanguageCell(key, col, cell) {
+    if (col < 2 || key.charAt(0) === "#") return false;
+    var n = col - 2;
+    var row = grids.language.index[key];
+    var input = $("<input type='text'>").val(row.cells[col]);
+    cell.empty().append(input);
+    input.trigger("focus").on("keydown", function (e) {
+      if (e.key === "Enter") send({ Command: "LanguageEdit", Key: key, Value: input.val(), Language: String(n) });
+      if (e.key === "Enter" || e.key === "Escape") grids.language.render();
+    });
+    return true;
+  }
 
   function receive(event) {
     var packet;
@@ -221,8 +783,30 @@ var CardhallAdmin = (function () {
   function start() {
     // The page's waiting wheel has done its work once the console is drawn.
     $("#client_div").css({ "background-image": "none", "background-color": "#e3e8ee" });
-    grids.connections = new Grid("connections", "ad_count_connections");
-    grids.consoles = new Grid("consoles", "ad_count_consoles");
+    grids.connections = new DataGrid("connections", "ad_count_connections");
+    grids.consoles = new DataGrid("consoles", "ad_count_consoles");
+    grids.accounts = new DataGrid("accounts", "ad_count_accounts");
+    grids.blacklist = new DataGrid("blacklist", "ad_count_blacklist");
+    grids.log = new DataGrid("log", null);
+    grids.language = new DataGrid("language", null);
+    grids.accounts.onOpen = function (key) { send({ Command: "AccountsEditRequest", Action: "Edit", Accounts: [key] }); };
+    grids.language.onCell = editLanguageCell;
+    var filterTimer = null;
+    $(".ad-filter").on("input", function () {
+      var input = $(this);
+      window.clearTimeout(filterTimer);
+      filterTimer = window.setTimeout(function () { grids[input.data("grid")].setFilter(input.val()); }, 150);
+    });
+    $("[data-act]").on("click", function () { actions[$(this).data("act")](); });
+    $("#log_kind").on("change", showLog);
+    $("#house_currency").on("change", function () { house("UpdateBalances"); });
+    $("#em_lists").on("change", function () {
+      $("#em_name").val($(this).val());
+      $("#em_addresses").val((emailLists[$(this).val()] || []).join("\n"));
+    });
+    $("#ad_editor_ok").on("click", submitEditor);
+    $("#ad_editor_cancel").on("click", closeEditor);
+    $("#ad_ask_cancel").on("click", function () { $("#ad_ask").hide(); });
     showLoggedIn(false);
     $("#ad_login_form").on("submit", function (e) {
       e.preventDefault();

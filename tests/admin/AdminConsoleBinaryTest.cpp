@@ -17,6 +17,7 @@
 #include "support/DbFiles.h"
 #include "support/LogFiles.h"
 #include "support/PyWsClients.h"
+#include "support/StoredTotals.h"
 #include "support/ServerProcess.h"
 #include "support/SystemSettingsFile.h"
 #include "support/TempMachineRoot.h"
@@ -326,6 +327,142 @@ TEST_F(AdminConsoleBinary, LiveViewsShowPlayersAndConsolesAndASecondLoginEndsThe
   EXPECT_TRUE(WaitFor("second", "AdminConnectionsUpdate", [&](const TPacket& p) {
     return p.Value("ID") == session && p.Value("Action") == "Del";
   }));
+}
+
+// Each command of the grids, accounts, house, logs, lists and language, driven as the console does,
+// with its exact reply; then a balance edit killed right after its reply keeps the stored total.
+TEST_F(AdminConsoleBinary, CommandsAnswerExactlyAndAKilledBalanceEditKeepsTheStoredTotal) {
+  Start();
+  ASSERT_TRUE(ws.Open("c", adminUrl));
+  std::string id;
+  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  // The stored total once the room is written (nothing moves money but the console here).
+  const std::string db = server.DefaultDataFolder() + "Accounts.db";
+  const TMoney total = ReadStoredTotals(db, true).Total();
+
+  struct Case {
+    std::string command, fields, reply;  // reply: the answer's command, or the message's first line
+    std::string member, value;           // a member of the answer and its value (JSON as sent)
+    Case(std::string c, std::string f, std::string r, std::string m = "", std::string v = "")
+        : command(std::move(c)), fields(std::move(f)), reply(std::move(r)), member(std::move(m)), value(std::move(v)) {}
+  } cases[] = {
+      {"AccountsBalance", R"(,"Action":"Set","Primary":"Yes","Amount":"500","Accounts":["Alice","Nobody"])",
+       "Unknown account: Nobody"},
+      {"AccountsCalcTotal", R"(,"Accounts":["Alice"])", "Selected players: 1"},
+      {"AccountsLogBalance", R"(,"Accounts":["Alice"])", "Balance recorded to event log for Alice"},
+      {"AccountsPermission", R"(,"Action":"Add","Permission":"VIP","Accounts":["Alice"])", "Accounts affected: 1 of 1"},
+      {"AccountsPermission", R"(,"Action":"Find","Permission":"VIP")", "AccountsPermission", "Accounts", R"(["Alice"])"},
+      {"AccountsTicket", R"(,"Action":"Add","Ticket":"bad token!","Accounts":["Alice"])",
+       "Ticket token \"bad token!\" is invalid (15 alphanumeric characters max)"},
+      {"AccountsTransactions", R"(,"DateStart":"2000-01-01 00:00:00","DateEnd":"2999-01-01 00:00:00","Player":"Nobody")",
+       "AccountsTransactions", "Count", "0"},
+      {"AccountsGrid", R"(,"Fields":["Balance|Yes|90","Player|Yes|100"])", "AccountsGrid", "Widths", "[90,100"},
+      {"AccountsInit", "", "AccountsInit", "Count", "1"},
+      {"AccountsEditRequest", R"(,"Action":"Edit","Accounts":["Nobody"])", "Account not found: Nobody"},
+      {"AccountsEdit", R"(,"Action":"Edit","Accounts":["Alice"],"Keys":["Player","Email"],"Values":["Alice","bad"])",
+       "Email address is invalid or incomplete"},
+      {"AccountsDelete", R"(,"Accounts":["Nobody"])", "Nobody account not found (delete failed)"},
+      {"HouseAction", R"(,"Action":"IncRakeBalance","Amount":"abc","Primary":"Yes")", "Amount is invalid: abc"},
+      {"HouseAction", R"(,"Action":"UpdateBalances","Amount":"0","Primary":"Yes")", "HouseAction", "Players", R"("500.00")"},
+      {"EventLogInit", "", "EventLogInit"},
+      {"ErrorLogInit", "", "ErrorLogInit"},
+      {"BlacklistAction", R"(,"Action":"Edit","BLID":"none")", "Blacklist entry not found for ID \"none\""},
+      {"BlacklistInit", "", "BlacklistInit", "PC", "[]"},
+      {"BlacklistAction", R"(,"Action":"Add","Date":"2026-01-01 00:00","Player":"","IP":"","PC":"PC-BAD","Match":"Any","Note":"x")",
+       "BlacklistUpdate", "PC", R"("PC-BAD")"},
+      {"EMailListsAction", R"(,"Action":"Del","Name":"None","List":[])", "Error: EMail list \"None\" not found"},
+      {"EMailListsInit", "", "EMailListsInit", "Names", "[]"},
+      {"LanguageEdit", R"(,"Key":"AccountBanned","Value":"Gone for good","Language":"0")", "LanguageUpdate", "Values",
+       R"(["Gone for good"])"},
+      {"LanguageCopy", R"(,"Source":"1","Destination":"1","Keys":["*"])",
+       "Destination column must be different than source column"},
+      {"ConnectionsDebug", R"(,"Connection":"P-none")", "Session ID not found: P-none"},
+      {"ConnectionsMessage", R"(,"Connections":["P-none"],"Message":"hi")", "Message sent"},
+      {"AdminConnectionsMessage", R"(,"Connections":[],"Message":"hi")", "Message sent"},
+  };
+  for (const Case& c : cases) {
+    ws.Send("c", Cmd(c.command, id, c.fields));
+    PyWsAnswer a = ws.Recv("c", "", 10);
+    // The live views opened above send their updates too: the first answer that is no update counts.
+    TPacket p;
+    // Until the answer or a generous deadline: the log view's lines may come first, many of them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const std::string& m : a.Messages) {
+        TPacket q = ParseJsonObject(m);
+        const std::string cmd = q.Value("Command");
+        if (cmd == "AccountsUpdate" && c.reply != "AccountsUpdate") continue;
+        if (cmd == "EventLogAdd" || cmd == "ErrorLogAdd" || cmd == "StatusUpdate" || cmd == "AdminConnectionsUpdate" ||
+            cmd == "Ping")
+          continue;
+        p = q;
+        break;
+      }
+      if (!p.empty() || a.Closed) break;
+      a = ws.Recv("c", "", 10);
+    }
+    ASSERT_FALSE(p.empty()) << c.command;
+    const std::string got = p.Value("Command") == "AdminMessage" ? MessageText(p) : p.Value("Command");
+    EXPECT_EQ(c.reply, got) << c.command << c.fields;
+    if (!c.member.empty()) {
+      // Values come back unquoted from the parse: compare with the reply's own JSON text.
+      std::string text;
+      for (const std::string& m : a.Messages)
+        if (ParseJsonObject(m).Value("Command") == p.Value("Command")) text = m;
+      const std::string key = "\"" + c.member + "\":" + c.value;
+      EXPECT_NE(std::string::npos, text.find(key)) << c.command << ": " << text.substr(0, 400);
+    }
+  }
+  EXPECT_EQ(total, ReadStoredTotals(db, true).Total());
+
+  // A player from the blacklisted computer is refused with the banned text as just edited.
+  ASSERT_TRUE(ws.Open("banned", playerUrl));
+  ws.Send("banned", R"({"Response":"Session","ID":"","PNum":1,"PC":"PC-BAD","Version":"7.33","Language":0,"SitePassword":""})");
+  PyWsAnswer refused = ws.Recv("banned", "", 20);
+  std::string all;
+  for (const std::string& m : refused.Messages) all += m;
+  EXPECT_NE(std::string::npos, all.find("Gone for good")) << all;
+
+  // A live player connection terminated: it gets the notice and is closed.
+  ASSERT_TRUE(ws.Open("p", playerUrl));
+  ws.Send("p", R"({"Response":"Session","ID":"","PNum":1,"PC":"PC-2","Version":"7.33","Language":0,"SitePassword":""})");
+  const std::string playerID = ParseJsonObject(ws.Recv("p", "Session").Find("Session")).Value("ID");
+  ASSERT_FALSE(playerID.empty());
+  ws.Send("c", Cmd("ConnectionsTerminate", id, R"(,"Connections":[)" + JsonQuote(playerID) + "]"));
+  PyWsAnswer ended = ws.WaitClose("p", 30);
+  std::string notice;
+  for (const std::string& m : ended.Messages) notice += m;
+  EXPECT_NE(std::string::npos, notice.find("Connection terminated by Administrator")) << notice;
+  EXPECT_NE(0, ended.Closed);
+
+  // The console's own account first (the Add form's defaults filled in), then the balance edit of
+  // the property editor, and the process killed at once after its reply.
+  auto edit = [&](const std::string& fields) {
+    ws.Send("c", Cmd("AccountsEdit", id, fields));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline)
+      for (const std::string& m : ws.Recv("c", "", 10).Messages) {
+        TPacket p = ParseJsonObject(m);
+        if (p.Value("Command") == "AccountsEditOk") return std::string("ok");
+        if (p.Value("Command") == "AdminMessage") return MessageText(p);
+      }
+    return std::string("no answer");
+  };
+  ws.Send("c", Cmd("AccountsEditRequest", id, R"(,"Action":"Add")"));
+  TPacket form = ParseJsonObject(ws.Recv("c", "AccountsEditRequest").Find("AccountsEditRequest"));
+  std::vector<std::string> keys = ParseJsonArray(form.Value("Key")), vals = ParseJsonArray(form.Value("Val"));
+  ASSERT_EQ(keys.size(), vals.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == "Player") vals[i] = "Bruno";
+    if (keys[i] == "Email") vals[i] = "bruno@example.com";
+    if (keys[i] == "PasswordHash") vals[i] = NewPasswordHash("bruno pw");
+  }
+  ASSERT_EQ("ok", edit(R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) + R"(,"Values":)" + JsonArray(vals, true)));
+  EXPECT_EQ("Player Bruno already exists",
+            edit(R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) + R"(,"Values":)" + JsonArray(vals, true)));
+  ASSERT_EQ("ok", edit(R"(,"Action":"Edit","Accounts":["Bruno"],"Keys":["Player","Balance"],"Values":["Bruno","1234.5"])"));
+  server.Stop(9);
+  EXPECT_EQ(total, ReadStoredTotals(db, true).Total());
 }
 
 TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirTypes) {

@@ -6,8 +6,9 @@ websockets) connects and logs in.
 
   console_browser_test.py --binary build/asan/cardhall --out build/asan
 
-Screenshots at 1280x800 go to the --out folder: console_login.png, console_status.png and
-console_connections.png."""
+Screenshots at 1280x800 go to the --out folder: console_login.png, console_status.png,
+console_connections.png, and of the operator's round over 100,000 accounts console_accounts.png,
+console_editor.png, console_blacklist.png, console_logs.png and console_language.png."""
 import argparse
 import asyncio
 import json
@@ -47,7 +48,8 @@ def wait_until(test, what, timeout=WAIT):
 async def player_logs_in(server, name, password, done):
     """A player client of our own: session, login; stays connected until `done` is set."""
     import websockets
-    async with websockets.connect(server.ws_url(), open_timeout=WAIT, origin=server.origin()) as ws:
+    # No keep-alive pings of the library: the server takes a ping frame for a bad frame, as it should.
+    async with websockets.connect(server.ws_url(), open_timeout=WAIT, origin=server.origin(), ping_interval=None) as ws:
         pnum = 1
 
         async def packet(command):
@@ -68,9 +70,43 @@ async def player_logs_in(server, name, password, done):
                                   'NextHash': cardhall_room.stored_hash(password, '0F0E0D0C'), 'ValCode': ''}))
         login = await packet('Login')
         assert login.get('Status') == 'Ok', login
+        # Stays as a page would: reads what comes (an unread socket fills and stalls the server's
+        # writes) and answers a probe that asks for an answer.
         while not done.is_set():
-            await asyncio.sleep(0.1)
+            try:
+                p = json.loads(await asyncio.wait_for(ws.recv(), 0.1))
+            except asyncio.TimeoutError:
+                continue
+            if p.get('Command') == 'Ping' and p.get('Pong') == 'Yes':
+                pnum += 1
+                await ws.send(json.dumps({'Response': 'Pong', 'ID': sid, 'PNum': pnum}))
     return sid
+
+
+async def session_start(server, pc, source_ip='127.0.0.1'):
+    """A player client's session start from an address of its own: the packets up to its "Session"
+    answer, or up to the close when the server refuses it."""
+    import socket
+    import websockets
+    host, port = server.ws_url().split('//')[1].split('/')[0].split(':')
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.bind((source_ip, 0))
+    sock.settimeout(WAIT)
+    sock.connect((host, int(port)))
+    sock.settimeout(None)
+    packets = []
+    async with websockets.connect(server.ws_url(), sock=sock, open_timeout=WAIT, origin=server.origin(), ping_interval=None) as ws:
+        await ws.send(json.dumps({'Response': 'Session', 'ID': '', 'PNum': 1, 'PC': pc, 'Version': '7.33',
+                                  'Language': 0, 'SitePassword': ''}))
+        try:
+            while True:
+                p = json.loads(await asyncio.wait_for(ws.recv(), WAIT))
+                packets.append(p)
+                if p.get('Command') == 'Session':
+                    break
+        except websockets.ConnectionClosed:
+            pass
+    return packets
 
 
 class ConsoleBrowser(unittest.TestCase):
@@ -80,7 +116,9 @@ class ConsoleBrowser(unittest.TestCase):
         # A first start makes the stores; the player and the console's password go in while stopped.
         cls.server = cardhall_room.Server(ARGS.binary, cls.root, settings={})  # AutoStart: the game server online
         cls.server.stop()
-        cardhall_room.add_players(cls.server.data, [('Alice', 'alice pw', '100')])
+        # Alice, and a crowd for the accounts grid: the operator finds one among 100,000.
+        crowd = [('P%06d' % i, 'pw', '10') for i in range(1, 100001)]
+        cardhall_room.add_players(cls.server.data, [('Alice', 'alice pw', '100')] + crowd)
         reg = os.path.join(cls.root, 'etc/cardhall/registry/HKLM/Software/Quellby/Drovix 7.reg')
         with open(reg, 'a') as f:
             f.write('AdminHash=%s\n' % cardhall_room.stored_hash(PASSWORD, '1A2B3C4D'))
@@ -163,7 +201,8 @@ class ConsoleBrowser(unittest.TestCase):
         try:
             row = wait_until(lambda: self.js("""
                 var cells = $('#grid_connections tbody tr td:nth-child(3)').map(function () { return $(this).text(); }).get();
-                return cells.indexOf('Alice') >= 0 ? $('#grid_connections tbody tr').first().children().map(function () {
+                var at = cells.indexOf('Alice');
+                return at >= 0 ? $('#grid_connections tbody tr').eq(at).children().map(function () {
                   return $(this).text(); }).get() : null;"""), 'the player in the connections grid')
             self.assertNotIn('error', result)
             self.assertEqual(row[1], 'Ok')
@@ -184,6 +223,89 @@ class ConsoleBrowser(unittest.TestCase):
         self.assertEqual(errors, [], 'script errors')
         for entry in d.get_log('browser'):
             self.assertNotEqual(entry['level'], 'SEVERE', entry['message'])
+
+
+    def logged_in(self):
+        if self.js("return typeof $ === 'function' && $('#ad_tabs').is(':visible');"):
+            return
+        self.driver.get(self.server.url('admin'))
+        wait_until(lambda: self.js("var c = $('#ad_conn'); return c.length && c.attr('data-state') === 'online';"),
+                   'the console to connect')
+        self.login(PASSWORD)
+        wait_until(lambda: self.js("return $('#ad_tabs').is(':visible');"), 'the login')
+
+    def test_operator_round_over_many_accounts(self):
+        self.logged_in()
+        # The accounts grid: 100,000 accounts and Alice, one page drawn; a filter finds one player.
+        self.js("$('.ad-tab[data-view=accounts]').click();")
+        started = time.time()
+        wait_until(lambda: self.js("return $('#ad_count_accounts').text() === '100001';"), 'the accounts grid', 300)
+        print('accounts grid filled in %.1f s' % (time.time() - started))
+        self.assertEqual(self.js("return $('#grid_accounts tbody tr').length;"), 100)
+        started = time.time()
+        self.js("$('#acct_filter').val('P054321').trigger('input');")
+        wait_until(lambda: self.js("return $('#grid_accounts tbody tr').length === 1;"), 'the filtered row')
+        print('filter over 100,001 accounts in %.2f s' % (time.time() - started))
+        self.assertEqual(self.js("return $('#grid_accounts tbody tr').attr('data-key');"), 'P054321')
+        self.shot('console_accounts.png')
+
+        # The editor: a wrong value shows the server's message at its field; a right one is stored.
+        self.js("$('#grid_accounts tbody tr td').first().trigger('dblclick');")
+        wait_until(lambda: self.js("return $('#ad_editor').is(':visible') && "
+                                   "$('#ad_editor_body tr[data-key=Email] input').val() === 'P054321@example.test';"),
+                   'the editor')
+        self.js("$('#ad_editor_body tr[data-key=Email] input').val('not an address').trigger('input');"
+                "$('#ad_editor_ok').click();")
+        note = wait_until(lambda: self.js("return $('#ad_editor_body tr[data-key=Email] .ad-field-error').text();"),
+                          'the message at the field')
+        self.assertEqual(note, 'Email address is invalid or incomplete')
+        self.shot('console_editor.png')
+        self.js("$('#ad_editor_body tr[data-key=Email] input').val('found@example.test').trigger('input');"
+                "$('#ad_editor_body tr[data-key=Title] input').val('Found').trigger('input');"
+                "$('#ad_editor_ok').click();")
+        wait_until(lambda: self.js("return !$('#ad_editor').is(':visible');"), 'the editor to close')
+        wait_until(lambda: self.js("""var row = $('#grid_accounts tbody tr').first().children().map(function () {
+                                      return $(this).text(); }).get(); return row.indexOf('found@example.test') >= 0 &&
+                                      row.indexOf('Found') >= 0;"""), 'the edited row')
+
+        # The blacklist: an address added; a player from it is refused, one from elsewhere is not.
+        self.js("$('.ad-tab[data-view=blacklist]').click();"
+                "$('#bl_ip').val('127.0.0.2'); $('#bl_note').val('test'); $('[data-act=blAdd]').click();")
+        wait_until(lambda: self.js("return $('#grid_blacklist tbody tr td:nth-child(4)').text() === '127.0.0.2';"),
+                   'the blacklist entry')
+        self.shot('console_blacklist.png')
+        refused = asyncio.run(session_start(self.server, 'PC-X', '127.0.0.2'))
+        self.assertNotIn('Session', [p.get('Command') for p in refused])
+        self.assertIn('banned', json.dumps(refused))
+        welcome = asyncio.run(session_start(self.server, 'PC-Y', '127.0.0.1'))
+        self.assertIn('Session', [p.get('Command') for p in welcome])
+
+        # The event log: the refusal is there, live.
+        self.js("$('.ad-tab[data-view=logs]').click(); $('#log_filter').val('blacklisting').trigger('input');")
+        wait_until(lambda: self.js("""var rows = $('#grid_log tbody tr');
+                                      return rows.length >= 1 && rows.filter(function () {
+                                        return $(this).text().indexOf('due to blacklisting') < 0; }).length === 0;"""),
+                   'the log line of the refusal')
+        self.shot('console_logs.png')
+
+        # The language grid: the default message caption edited in place; the next session start
+        # of a player client carries it.
+        self.js("$('.ad-tab[data-view=language]').click(); $('#lang_filter').val('DialogMessage').trigger('input');")
+        wait_until(lambda: self.js("return $('#grid_language tbody tr[data-key=DialogMessage]').length === 1;"),
+                   'the text in the language grid')
+        self.js("$('#grid_language tbody tr[data-key=DialogMessage] td[data-col=2]').trigger('dblclick');"
+                "var input = $('#grid_language tbody tr[data-key=DialogMessage] td[data-col=2] input');"
+                "input.val('A note from the room');"
+                "input.trigger($.Event('keydown', { key: 'Enter' }));")
+        wait_until(lambda: self.js("return $('#grid_language tbody tr[data-key=DialogMessage] td[data-col=2]').text() "
+                                   "=== 'A note from the room';"), 'the edited text')
+        self.shot('console_language.png')
+        started = asyncio.run(session_start(self.server, 'PC-Z'))
+        language = [p for p in started if p.get('Command') == 'Language']
+        self.assertEqual(len(language), 1)
+        self.assertIn('A note from the room', json.dumps(language[0]))
+        errors = self.js('return window.__errors;')
+        self.assertEqual(errors, [], 'script errors')
 
 
 def main():

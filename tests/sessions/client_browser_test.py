@@ -103,7 +103,7 @@ def server_answers(server, response, fields, commands):
     import websockets
 
     async def probe():
-        async with websockets.connect('ws://127.0.0.1:%d/' % server.ws, open_timeout=WAIT,
+        async with websockets.connect('ws://127.0.0.1:%d/' % server.ws, open_timeout=WAIT, ping_interval=None,
                                       origin='http://127.0.0.1:%d' % server.http) as ws:
             await ws.send(json.dumps({'Response': 'Session', 'ID': '', 'PNum': 1, 'PC': '0000ABCD',
                                       'Version': '7.33', 'Language': 0, 'SitePassword': ''}))

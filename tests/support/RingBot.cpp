@@ -129,14 +129,24 @@ std::string PacketText(const TPacket& packet, std::string_view name) {
 
 TMoney PacketMoney(const TPacket& packet, std::string_view name) { return TextToMoney(PacketText(packet, name), TMoney()); }
 
-RingBot::RingBot(RingGameBase& table, std::string player, uint64_t seed, Style style)
-    : table_(table), player_(std::move(player)), random_(seed), style_(style) {
+RingBot::RingBot(Route route, std::string player, uint64_t seed, Style style)
+    : route_(std::move(route)), player_(std::move(player)), random_(seed), style_(style) {
   click_.Text("Player", player_);
   const std::string head = click_.Text();
   if (!head.empty()) clickHead_ = head + "|Button=";
   std::lock_guard g(BotsLock());
   Bots()[player_] = this;
   g_botsChanged.fetch_add(1, std::memory_order_release);
+}
+
+RingGameBase* RingBot::TableOf(std::string_view id) const {
+  if (route_) return route_(id);
+  return table_->IsGame(id) ? table_ : nullptr;
+}
+
+RingBot::RingBot(RingGameBase& table, std::string player, uint64_t seed, Style style)
+    : RingBot(Route{}, std::move(player), seed, style) {
+  table_ = &table;
 }
 
 RingBot::~RingBot() {
@@ -259,21 +269,22 @@ void RingBot::Fields::Search(const TPacket& p) {
 void RingBot::Receive(const TPacket& packet) {
   if (OnPacket) OnPacket(packet);
   const Fields f(packet);
-  if (!table_.IsGame(f.at[Fields::Table])) return;
+  RingGameBase* table = TableOf(f.at[Fields::Table]);
+  if (!table) return;
   const std::string_view command = f.at[Fields::Command];
   if (command == "MixedChoice" && chooses_) {
     const size_t games = ParseJsonArray(packet.Value("Games")).size();
     if (games == 0) return;  // the question closes
     const int pick = static_cast<int>(random_() % games);
     choices_.push_back(pick);
-    table_.QueueAdd(CommandRecord("MixedChoice").Text("Player", player_).Int("Choice", std::to_string(pick)).Text());
+    table->QueueAdd(CommandRecord("MixedChoice").Text("Player", player_).Int("Choice", std::to_string(pick)).Text());
     return;
   }
   if (command != "Buttons") return;
   Count(buttons_);
   Click click;
   if (!Decide(Seen(f), click)) return;
-  Answer(click);
+  Answer(*table, click);
 }
 
 void RingBot::Receive(const ButtonsOffer& offer) {
@@ -284,14 +295,15 @@ void RingBot::Receive(const ButtonsOffer& offer) {
     Receive(packet);
     return;
   }
-  if (!table_.IsGame(offer.Table)) return;
+  RingGameBase* table = TableOf(offer.Table);
+  if (!table) return;
   Count(buttons_);
   Click click;
   if (!Decide(Seen(offer), click)) return;
-  Answer(click);
+  Answer(*table, click);
 }
 
-void RingBot::Answer(const Click& click) {
+void RingBot::Answer(RingGameBase& table, const Click& click) {
   // The record a session would queue: the checked head kept, the button and the amount written
   // after it, handed over already split (the table copies it into its queue without reading it).
   // The kept records are found by their buttons' keys, a few words side by side, and only the
@@ -321,7 +333,7 @@ void RingBot::Answer(const Click& click) {
   }
   if (!record.Ok()) return;
   Count(answers_);
-  table_.QueueAdd(record);
+  table.QueueAdd(record);
 }
 
 std::string_view RingBot::AmountText(TMoney amount, char (&digits)[32]) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Json.h"
@@ -34,6 +35,10 @@ class RingBot {
   enum class Style { Random, Passive, Silent, AllIn, Table };
 
   RingBot(RingGameBase& table, std::string player, uint64_t seed, Style style = Style::Random);
+  // A bot that plays at whichever table asks it (a tournament moves its players between tables):
+  // route gives the table of a table id (null: not one of its tables).
+  using Route = std::function<RingGameBase*(std::string_view)>;
+  RingBot(Route route, std::string player, uint64_t seed, Style style = Style::Random);
   ~RingBot();
   RingBot(const RingBot&) = delete;
   RingBot& operator=(const RingBot&) = delete;
@@ -94,12 +99,15 @@ class RingBot {
   void Receive(const TPacket& packet);
   void Receive(const ButtonsOffer& offer);
   // Queues the click (the kept record refilled only when the click differs from the last one).
-  void Answer(const Click& click);
+  void Answer(RingGameBase& table, const Click& click);
   // MoneyText(amount) ("0" for none), in digits when whole, else in amountText_.
   std::string_view AmountText(TMoney amount, char (&digits)[32]);
   bool Decide(const Seen& seen, Click& click);
 
-  RingGameBase& table_;
+  RingGameBase* table_ = nullptr;
+  Route route_;
+  // The table of the packet's id: the bot's own, or the one its route names.
+  RingGameBase* TableOf(std::string_view id) const;
   std::string player_;
   std::mt19937_64 random_;
   std::atomic<Style> style_;

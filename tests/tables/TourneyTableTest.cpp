@@ -64,6 +64,19 @@ class FakeHost : public TourneyHost {
   int BankClock() override { return 60; }
   int DisconBank() override { return 0; }
   void BalanceTables(TTourneyTable&, std::vector<TTourneyPlayer*>&) override { ++Balanced; }
+  void NextRound(TTourneyTable&, TTourneyPlayer*) override {}
+  void UnseatPlayers(std::vector<TTourneyPlayer*>&) override {}
+  void ProcessNoShows(TTourneyTable&, std::vector<TTourneyPlayer*>&) override {}
+  bool EjectNoShows() override { return false; }
+  bool StopByChop() override { return false; }
+  void UpdateChips(const std::vector<TTourneyPlayer*>&) override {}
+  TMoney Bounty() override { return TMoney(); }
+  bool PKOBounty() override { return false; }
+  TMoney MinPrize() override { return TMoney::FromUnits(1); }
+  TMoney BuyIn() override { return TMoney::FromUnits(10); }
+  TMoney EntryFee() override { return TMoney::FromUnits(1); }
+  bool CanReenter(const std::string&) override { return false; }
+  void BountyKept(TMoney) override {}
   void TableFailed(TTourneyTable& table, const std::string& message) override {
     std::lock_guard g(lock);
     Failures.push_back(table.GetTableID() + ": " + message);

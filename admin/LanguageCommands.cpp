@@ -1,0 +1,136 @@
+#include "admin/LanguageCommands.h"
+
+#include <string>
+#include <vector>
+
+#include "admin/Broadcasts.h"
+#include "admin/TAdminSession.h"
+#include "base/TextHelpers.h"
+#include "settings/LangVar.h"
+#include "settings/LangVarList.h"
+#include "settings/LanguageSlots.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TLanguageDB.h"
+
+namespace {
+
+std::string LangRight(int n) { return "lang" + std::to_string(n); }
+
+// The texts a Copy or Delete names: ["*"] every entry in order, else each key found (headers and
+// unknown keys skipped).
+std::vector<TLangVar*> NamedTexts(const std::vector<std::string>& keys) {
+  std::vector<TLangVar*> texts;
+  if (keys.size() == 1 && keys[0] == "*") {
+    for (TLangVar* v : LangVarList)
+      if (!v->IsHeader()) texts.push_back(v);
+    return texts;
+  }
+  for (const std::string& key : keys)
+    if (TLangVar* v = LangVarList.FindText(key)) texts.push_back(v);
+  return texts;
+}
+
+// Column n of every text set to value(text); stored in one transaction and told to the consoles.
+template <class Value>
+void SetColumn(const std::vector<TLangVar*>& texts, int n, Value&& value) {
+  std::vector<std::string> keys, values;
+  for (TLangVar* v : texts) {
+    v->SetValue(n, value(*v));
+    keys.push_back(v->Key());
+    values.push_back(v->Value(n, true));
+  }
+  if (LanguageDB) LanguageDB->SaveSettingsList(texts);
+  BroadcastLanguageUpdatePacket(keys, values, n);
+}
+
+bool ServerRunning() { return GlobalVar && GlobalVar->Running(); }
+
+}  // namespace
+
+void LanguageInit(TAdminSession& Session, const TPacket&) {
+  std::vector<std::string> enable, keys, descs, helps;
+  std::vector<std::string> columns[6];
+  bool readable[6];
+  for (int n = 0; n < 6; ++n) {
+    enable.push_back(LanguageEnabled(n) ? "Yes" : "No");
+    readable[n] = n == 0 || Session.AdminRead(LangRight(n));
+  }
+  for (TLangVar* v : LangVarList) {
+    keys.push_back(v->Key());
+    descs.push_back(v->Desc());
+    helps.push_back(v->Help());
+    for (int n = 0; n < 6; ++n)
+      columns[n].push_back(readable[n] || v->IsHeader() ? v->Value(n, true) : std::string("?"));
+  }
+  TPacket answer;
+  answer.AddText("Command", "LanguageInit");
+  answer.AddInt("Count", LangVarList.Count());
+  answer.Add("Enable", JsonArray(enable, true));
+  answer.Add("Key", JsonArray(keys, true));
+  answer.Add("Desc", JsonArray(descs, true));
+  answer.Add("Help", JsonArray(helps, true));
+  for (int n = 0; n < 6; ++n) answer.Add("Value" + std::to_string(n), JsonArray(columns[n], true));
+  Session.SendPacket(answer);
+}
+
+void LanguageEdit(TAdminSession& Session, const TPacket& Packet) {
+  TLangVar* text = LangVarList.FindText(Packet.Value("Key"));
+  if (!text) return;
+  const int n = TextToInt(Packet.Value("Language"), 0);
+  if (!Session.AdminWrite(LangRight(n))) {
+    Session.AdminMessage("You do not have write access to Language " + std::to_string(n) + " column");
+    return;
+  }
+  if (n < 0 || n > 5) return;
+  text->SetValue(n, Packet.Value("Value"));
+  BroadcastLanguageUpdatePacket({text->Key()}, {text->Value(n, true)}, n);
+  if (LanguageDB && n > 0) LanguageDB->SaveSettings(text);
+}
+
+void LanguageCopy(TAdminSession& Session, const TPacket& Packet) {
+  const int source = TextToInt(Packet.Value("Source"), -1);
+  const int destination = TextToInt(Packet.Value("Destination"), -1);
+  if (source < 0 || source > 5) {
+    Session.AdminMessage("Only items in the Default or Language columns can be copied");
+    return;
+  }
+  if (source == destination) {
+    Session.AdminMessage("Destination column must be different than source column");
+    return;
+  }
+  if (source > 0 && !Session.AdminRead(LangRight(source))) {
+    Session.AdminMessage("You do not have access rights to Language " + std::to_string(source) + " column");
+    return;
+  }
+  if (!Session.AdminWrite(LangRight(destination))) {
+    Session.AdminMessage("You do not have write access to Language " + std::to_string(destination) + " column");
+    return;
+  }
+  if (ServerRunning() && LanguageEnabled(destination)) {
+    Session.AdminMessage("You must take the server offline before copying over active language settings");
+    return;
+  }
+  if (destination < 0 || destination > 5) return;
+  SetColumn(NamedTexts(ParseJsonArray(Packet.Value("Keys"))), destination,
+            [source](const TLangVar& v) { return v.Value(source, true); });
+}
+
+void LanguageDelete(TAdminSession& Session, const TPacket& Packet) {
+  const int n = TextToInt(Packet.Value("Language"), -1);
+  if (n < 1 || n > 5) {
+    Session.AdminMessage("Only items in the Language columns can be deleted");
+    return;
+  }
+  if (!Session.AdminWrite(LangRight(n))) {
+    Session.AdminMessage("You do not have write access to Language " + std::to_string(n) + " column");
+    return;
+  }
+  if (ServerRunning() && LanguageEnabled(n)) {
+    Session.AdminMessage("You must take the server offline before deleting active language settings");
+    return;
+  }
+  const std::vector<std::string> keys = ParseJsonArray(Packet.Value("Keys"));
+  SetColumn(NamedTexts(keys), n, [](const TLangVar&) { return std::string(); });
+  const size_t asked = keys.size() == 1 && keys[0] == "*" ? static_cast<size_t>(LangVarList.Count()) : keys.size();
+  Session.AdminMessage("Items deleted: " + std::to_string(asked));
+}

@@ -1,0 +1,237 @@
+// The tournament's money after the start: the prize pool and the prize of each place, the players
+// who finish (their places, prizes and prize tickets), the automatic chops, and the settlement of
+// the players still in when a run is stopped. Every amount is a whole number of the smallest unit
+// of the currency; places are decided under the tournament's lock, and the money moves after it
+// (an account batch is never opened while the lock is held).
+#include <algorithm>
+#include <optional>
+
+#include "accounts/AccountsBatch.h"
+#include "accounts/TAccountData.h"
+#include "accounts/THouseAccounts.h"
+#include "base/LogSink.h"
+#include "base/TMREWLock.h"
+#include "base/TextHelpers.h"
+#include "sessions/PlayerPackets.h"
+#include "sessions/TablePackets.h"
+#include "settings/LangVars.h"
+#include "tournaments/PrizeTable.h"
+#include "tournaments/TTournament.h"
+
+namespace {
+
+// round(num / den) to the nearest whole number, halves to the even one (den > 0).
+int64_t RoundHalfEvenWide(__int128 num, __int128 den) {
+  __int128 q = num / den, r = num % den;
+  if (r < 0) {
+    r += den;
+    --q;
+  }
+  if (2 * r > den || (2 * r == den && q % 2 != 0)) ++q;
+  return static_cast<int64_t>(q);
+}
+
+}  // namespace
+
+void TTournament::ComputePrizes(bool TakeLock) {
+  std::optional<TWriteGuard> guard;
+  if (TakeLock) guard.emplace(Lock);
+  // Ticket entries that put no money into the pool.
+  const int unfunded = FTicketRequired || FTicketFunded
+                           ? 0
+                           : static_cast<int>(FTicketPlayers.size()) + FPreviousTickets - FNoShowTickets;
+  std::vector<std::string> tickets;
+  if (!Trim(FPayoutTickets).empty())
+    for (const std::string& t : SplitText(FPayoutTickets, ",")) tickets.push_back(Trim(t));
+  const int field = FEntrants - FNoShowCount;
+  TMoney pool = (FBuyIn - FBounty) * std::max(0, field - unfunded) +
+                FRebuyCost * static_cast<int64_t>(FRebuyCount + FAddOnCount);
+  if (FMultiplyBonus == "Yes")
+    FNetBonus = FPrizeBonus * std::max(0, field);
+  else if (FMultiplyBonus == "No")
+    FNetBonus = FPrizeBonus;
+  else
+    FNetBonus = FPrizeBonus > pool ? FPrizeBonus - pool : TMoney();
+  pool += FNetBonus;
+  // Only the places the players still in can finish in are paid.
+  const int cap = FPlayerList.empty() ? field : std::min(field, static_cast<int>(FPlayerList.size()));
+  const PrizeTable table = PrizeTable::Compute(pool, FMinPrize, field, cap, FPayout, FAutoChop, tickets);
+  FPrizePool = pool;
+  FPrizes = table.Prizes;
+  FPrizePlaces = table.Places;
+  FChopCount = table.ChopCount;
+  FTicketPrizes = tickets;
+}
+
+TMoney TTournament::PrizePool() {
+  TReadGuard g(Lock);
+  return FPrizePool;
+}
+
+int TTournament::PrizePlaces() {
+  TReadGuard g(Lock);
+  return FPrizePlaces;
+}
+
+TMoney TTournament::Prize(int Place) {
+  TReadGuard g(Lock);
+  if (Place < 1 || Place > FPrizePlaces || Place > static_cast<int>(FPrizes.size())) return TMoney();
+  return FPrizes[static_cast<size_t>(Place - 1)];
+}
+
+std::vector<std::string> TTournament::TicketPrizes() {
+  TReadGuard g(Lock);
+  return FTicketPrizes;
+}
+
+int TTournament::ChopCount() {
+  TReadGuard g(Lock);
+  return FChopCount;
+}
+
+TMoney TTournament::BountiesKept() {
+  TReadGuard g(Lock);
+  return FBountyKept;
+}
+
+void TTournament::BountyKept(TMoney Amount) {
+  TWriteGuard g(Lock);
+  FBountyKept += Amount;
+}
+
+bool TTournament::StopByChopLocked(int remaining) const {
+  return FAutoChop != "No" && FChopCount > 0 && FChopCount >= remaining;
+}
+
+bool TTournament::StopByChop() {
+  TReadGuard g(Lock);
+  return StopByChopLocked(static_cast<int>(FPlayerList.size()));
+}
+
+bool TTournament::CanReenter(const std::string& Name) {
+  int most;
+  {
+    TReadGuard g(Lock);
+    if (!FLateRegPeriod) return false;
+    most = FMaxReentries;
+  }
+  return most > 0 && most >= AlreadyPlayed(Name);
+}
+
+TMoney TTournament::PrizeOfPlaceLocked(TTourneyPlayer& P, int R) {
+  if (R == FChopCount && FAutoChop == "50/50") {
+    // The 50/50 chop's pool: the top prizes, shared by the chips of those still in.
+    SortPlayersIfMarkedLocked();
+    FChopChips = 0;
+    FChopPool = TMoney();
+    for (int i = 0; i < FChopCount && i < static_cast<int>(FPlayerList.size()); ++i)
+      FChopChips += FPlayerList[static_cast<size_t>(i)]->Chips;
+    for (int place = 1; place <= FChopCount && place <= FPrizePlaces; ++place)
+      FChopPool += FPrizes[static_cast<size_t>(place - 1)];
+    FChopRemaining = FChopPool;
+  }
+  TMoney won = FICMChopAccepted ? P.ICMShare
+               : P.Place >= 1 && P.Place <= FPrizePlaces && P.Place <= static_cast<int>(FPrizes.size())
+                   ? FPrizes[static_cast<size_t>(P.Place - 1)]
+                   : TMoney();
+  if (StopByChopLocked(R) && FAutoChop == "50/50" && FChopChips > 0) {
+    if (R == 1) {
+      won = FChopRemaining;
+    } else {
+      // Half the place's prize and half the chop pool by chips, in whole money units.
+      const __int128 num = static_cast<__int128>(won.Raw()) * FChopChips +
+                           static_cast<__int128>(FChopPool.Raw()) * std::max(0, P.Chips);
+      const __int128 den = static_cast<__int128>(2) * FChopChips * TMoney::FromUnits(1).Raw();
+      won = TMoney::FromUnits(RoundHalfEvenWide(num, den));
+      // The best place takes the rest: never more than is left.
+      if (won > FChopRemaining) won = FChopRemaining;
+    }
+    FChopRemaining -= won;
+  }
+  return won;
+}
+
+void TTournament::UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) {
+  if (Finished.empty()) return;
+  struct Payment {
+    std::string player, ticket;
+    TMoney amount;
+  };
+  std::vector<Payment> payments;
+  std::vector<std::string> gone;
+  {
+    TWriteGuard g(Lock);
+    HeldTime held;
+    // Fewer chips at the start of the hand finish lower; then the lower position.
+    std::stable_sort(Finished.begin(), Finished.end(), [](TTourneyPlayer* a, TTourneyPlayer* b) {
+      if (a->LastChips != b->LastChips) return a->LastChips < b->LastChips;
+      return a->LastPosition < b->LastPosition;
+    });
+    for (TTourneyPlayer* p : Finished) {
+      auto it = std::find_if(FPlayerList.begin(), FPlayerList.end(), [p](const auto& q) { return q.get() == p; });
+      if (it == FPlayerList.end()) continue;  // finished already: never placed twice
+      const int remaining = static_cast<int>(FPlayerList.size());
+      p->Place = remaining;
+      if (static_cast<int>(FTicketPrizes.size()) >= remaining)
+        p->TicketWon = FTicketPrizes[static_cast<size_t>(remaining - 1)];
+      p->Winnings = PrizeOfPlaceLocked(*p, remaining);
+      if (!p->Winnings.IsZero() || !p->TicketWon.empty()) payments.push_back({p->Player(), p->TicketWon, p->Winnings});
+      FFinishedList.push_back(std::move(*it));
+      FPlayerList.erase(it);
+      gone.push_back(p->Player());
+    }
+    SortActiveTablesLocked();
+  }
+  for (const Payment& pay : payments) PayPrize(pay.player, pay.ticket, pay.amount);
+  const std::string id = GameID();
+  for (const std::string& name : gone) RemoveTablesSitting(name, id, "T");
+  SetLobbyPacket();
+  SetPlayerPacket();
+}
+
+void TTournament::PayPrize(const std::string& Player, const std::string& Ticket, TMoney Amount) {
+  if (Amount.IsZero() && Ticket.empty()) return;
+  bool rebuyEnds = false, lateEnds = false;
+  {
+    TWriteGuard g(Lock);
+    FMoneyPaid = true;
+    FEjectNoShows = false;
+    rebuyEnds = FRebuyPeriod;
+    FRebuyPeriod = FAddOnPeriod = false;
+    lateEnds = FLateRegPeriod;
+    FLateRegPeriod = false;
+  }
+  if (rebuyEnds) SystemChat(LangVars::DealerRebuyTerminated, {}, true);
+  if (lateEnds) {
+    const bool pre = PreRegistration();
+    SetPreRegPeriod(pre);
+    if (pre) SetLobbyPacket();
+    if (FinalAfterLate()) {
+      SetFinalAfterLate(false);
+      const std::vector<TTourneyTable*> active = ActiveTables();
+      if (GraphicID() != GraphicFinalID() && !active.empty()) {
+        active.front()->SetGraphicID(GraphicFinalID());
+        SendTableImagePacket(active.front()->GetTableID(), "T", GraphicFinalID());
+      }
+    }
+    SystemChat(LangVars::DealerLateRegMoney, {}, true);
+    SetWaitPacket();
+  }
+  const std::string id = GameID();
+  const bool primary = PrimaryCurrency();
+  DXHold<TAccountData> account = OpenAccountHold(Player);
+  if (!account) {
+    // The place stands; the money stays with the house.
+    LogEvent("Table", id + ": no account of " + Player + " for the prize of " + MoneyText(Amount));
+    return;
+  }
+  AccountsBatch batch;
+  if (Amount > TMoney()) {
+    if (account->IncBalanceFor(primary, Amount, id + " prize"))
+      HouseAccounts->IncBalance(THouseAccount::Tourney, primary, -Amount, Player + " prize from " + id);
+    else
+      LogError("Tournament " + id + ": " + Player + " could not be paid the prize of " + MoneyText(Amount));
+  }
+  if (!Ticket.empty()) account->AddTicket(Ticket, id);
+  account->SaveAccount();
+}
