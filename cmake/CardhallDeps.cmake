@@ -10,6 +10,8 @@ pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 # elfutils' libdw: symbol names, files and lines of the call stacks (crashreport/).
 pkg_check_modules(LIBDW REQUIRED IMPORTED_TARGET libdw)
+# Xlib: the display mode and the screenshot of a report, where an X display exists (platform/).
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 
 add_library(cardhall_deps INTERFACE)
 target_link_libraries(cardhall_deps INTERFACE
@@ -20,5 +22,7 @@ target_link_libraries(cardhall_deps INTERFACE
 # reaches the layers above it, never those below).
 add_library(cardhall_deps_crashreport INTERFACE)
 target_link_libraries(cardhall_deps_crashreport INTERFACE PkgConfig::LIBDW ${CMAKE_DL_LIBS})
+add_library(cardhall_deps_platform INTERFACE)
+target_link_libraries(cardhall_deps_platform INTERFACE PkgConfig::X11)
 add_library(cardhall_deps_accounts INTERFACE)
 target_link_libraries(cardhall_deps_accounts INTERFACE PkgConfig::ICU)

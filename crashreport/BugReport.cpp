@@ -11,6 +11,7 @@
 #include "crashreport/CallStack.h"
 #include "crashreport/ReportProgress.h"
 #include "crashreport/StackWalker.h"
+#include "crashreport/TIZEException.h"
 #include "crashreport/TextTools.h"
 #include "crashreport/ThreadWalk.h"
 #include "crashreport/ThreadNames.h"
@@ -42,17 +43,6 @@ std::string ThreadState(uint32_t id) {
     case 'I': return "idle";
     default: return std::string("state ") + stat[close + 2];
   }
-}
-
-std::string StatusValue(const std::string& key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.compare(0, key.size() + 1, key + ":") == 0) {
-      size_t start = line.find_first_not_of(" \t", key.size() + 1);
-      return start == std::string::npos ? std::string() : line.substr(start);
-    }
-  return std::string();
 }
 
 }  // namespace
@@ -88,15 +78,7 @@ std::string AllThreadsReportText(const std::vector<uint32_t>& exclude) {
 }
 
 std::string CreateBugReportText() {
-  std::vector<std::string> lines;
-  lines.push_back("Date/time: " + LocalTimeText());
-  lines.push_back("Executable: " + platform::ExecutablePath());
-  lines.push_back("Process ID: " + std::to_string(getpid()));
-  lines.push_back("Working set: " + StatusValue("VmRSS"));
-  std::vector<uint32_t> ids = platform::ListThreadIds();
-  lines.push_back("Threads: " + std::to_string(ids.size()));
-  lines.push_back("");
-  std::string text;
-  for (const auto& l : lines) text += l + "\r\n";
-  return text + AllThreadsReportText({});
+  // A hidden exception object: the header without an exception, and every thread.
+  TIZEException hidden;
+  return hidden.GetBugReport(true);
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-// Header lines (time, program, process, memory), every thread of the process with its full
-// registered name, id and state, and the calling thread's call stack; lines end with CR LF.
+// The report of a hidden exception object: the header without an exception, then a section for
+// every thread of the process (its full registered name, id and call stack); lines end with CR LF.
 std::string CreateBugReportText();
 
 // Every thread of the process but the excluded ones: its full name, id and state, and its call

@@ -54,6 +54,10 @@ void OnFault(int sig, siginfo_t* info, void* context) {
     r.Rsp = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
     r.Rbp = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
     r.ErrorCode = static_cast<uint64_t>(uc->uc_mcontext.gregs[REG_ERR]);
+    static constexpr int kRegs[17] = {REG_RAX, REG_RBX, REG_RCX, REG_RDX, REG_RSI, REG_RDI, REG_R8,  REG_R9, REG_R10,
+                                      REG_R11, REG_R12, REG_R13, REG_R14, REG_R15, REG_RIP, REG_RSP, REG_RBP};
+    for (int i = 0; i < 17; ++i) r.Registers[i] = static_cast<uint64_t>(uc->uc_mcontext.gregs[kRegs[i]]);
+    r.HasContext = true;
     r.ExceptAddr = r.Rip;
     RouteExceptionRequest(r);
   }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "crashreport/BugReport.h"
+#include "crashreport/BugReportFile.h"
 #include "crashreport/CallStack.h"
 #include "crashreport/ModuleList.h"
 #include "crashreport/ProcessTools.h"
@@ -29,6 +30,8 @@
 #include "crashreport/TraceExport.h"
 #include "crashreport/ThreadNames.h"
 #include "crashreport/ThreadWalk.h"
+#include "crashreport/TIZEException.h"
+#include "crashreport/TIZESettings.h"
 #include "platform/Futex.h"
 #include "platform/ShellFolders.h"
 #include "platform/ThreadName.h"
@@ -59,113 +62,31 @@ int g_nextHandler = 1;
 std::mutex g_timesLock;
 int64_t g_times[10] = {};
 
-std::string SignalText(const ExceptionRequest& r) {
-  TModule module;
-  const std::string in = ModuleOfAddress(r.ExceptAddr, module) ? " in module '" + module.FileName + "'" : "";
-  switch (r.Signal) {
-    case SIGSEGV:
-    case SIGBUS:
-      return "Access violation at address " + FormatHex(r.ExceptAddr) + in + ". " + ((r.ErrorCode & 2) ? "Write" : "Read") +
-             " of address " + FormatHex(r.FaultAddress);
-    case SIGFPE:
-      switch (r.SignalCode) {
-        case FPE_INTDIV: return "Division by zero";
-        case FPE_INTOVF: return "Integer overflow";
-        case FPE_FLTDIV: return "Floating point division by zero";
-        case FPE_FLTOVF: return "Floating point overflow";
-        case FPE_FLTUND: return "Floating point underflow";
-        default: return "Invalid floating point operation";
-      }
-    case SIGILL: return "Privileged instruction";
-    case SIGABRT: return "Abnormal program termination";
-    default: return "External exception " + FormatHex(static_cast<uintptr_t>(r.Signal));
-  }
+std::mutex g_savedHookLock;
+std::function<void(const std::string&)>& SavedHook() {
+  static auto* hook = new std::function<void(const std::string&)>;
+  return *hook;
 }
 
-const char* SignalClass(int sig) {
-  switch (sig) {
-    case SIGSEGV: return "EAccessViolation (SIGSEGV)";
-    case SIGBUS: return "EAccessViolation (SIGBUS)";
-    case SIGFPE: return "EZeroDivide (SIGFPE)";
-    case SIGILL: return "EPrivilege (SIGILL)";
-    case SIGABRT: return "BcbTermination (SIGABRT)";
-    default: return "EExternalException";
+// The automatic save: the complete report appended to the report file, and where it went told.
+void SaveReport(TIZEException& exception, const std::string& report) {
+  std::string file, where;
+  {
+    std::lock_guard<std::mutex> lock(g_fileLock);
+    file = ReportFile();
   }
-}
-
-const char* SourceName(TExceptSource s) {
-  switch (s) {
-    case TExceptSource::esThreadFrame: return "thread frame";
-    case TExceptSource::esBcbAbnormalProgramTermination: return "terminate";
-    case TExceptSource::esSystemExceptionHandler: return "signal handler";
-    case TExceptSource::esManual: return "manual";
-    case TExceptSource::esHidden: return "hidden";
-    default: return "other";
-  }
-}
-
-std::string ThreadText(uint32_t id) {
-  std::string name;
-  // The registry may be held by the thread that failed: ask with a time limit.
-  if (TryThreadName(id, name, 50) && !name.empty() && name != "-") return name + " (" + FormatHex(id) + ")";
-  return "thread " + FormatHex(id);
-}
-
-std::string Indented(const std::string& text) {
-  std::string out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    out += "  " + text.substr(start, end - start) + "\r\n";
-    start = end + 2;
-  }
-  return out;
-}
-
-std::string ComposeReport(const ExceptionRequest& r) {
-  std::string text = "Exception report\r\n";
-  text += "Date/time: " + LocalTimeText() + "\r\n";
-  text += "Executable: " + platform::ExecutablePath() + "\r\n";
-  text += "Process ID: " + std::to_string(::getpid()) + "\r\n";
-  text += "Exception class: " + std::string(r.Signal ? SignalClass(r.Signal) : r.ClassName) + "\r\n";
-  text += "Exception message: " + (r.Signal ? SignalText(r) : std::string(r.Message)) + "\r\n";
-  text += "Exception address: " + AddressText(r.ExceptAddr) + "\r\n";
-  text += "Source: " + std::string(SourceName(r.Source)) + "\r\n";
-  text += "Thread: " + ThreadText(r.CallingThreadId) + "\r\n";
-  text += "Call stack:\r\n";
-  if (r.Signal) {
-    TraceStackOptions options;
-    options.currentAddr = r.Rip;
-    options.isException = true;
-    options.stackBottom = r.Rsp;
-    options.stackTop = StackTopOf(r.Rsp);
-    options.framePointer = r.Rbp;
-    text += Indented(TraceStack(options).Text);
-  } else if (r.Frames && r.FrameCount > 0) {
-    text += Indented(CallstackText(std::vector<void*>(const_cast<void**>(r.Frames), const_cast<void**>(r.Frames) + r.FrameCount)));
-  }
-  text += "\r\n" + AllThreadsReportText({r.CallingThreadId, ExceptionThreadId()});
-  return text;
-}
-
-void SaveReport(const std::string& report) {
-  std::lock_guard<std::mutex> lock(g_fileLock);
-  const std::string path = BugReportFile();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd >= 0) {
-    const std::string block = report + "\r\n";
-    size_t done = 0;
-    while (done < block.size()) {
-      const ssize_t n = ::write(fd, block.data() + done, block.size() - done);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-  }
-  const std::string line = "An exception was reported in " + path + "\n";
+  if (!exception.GetAutoSave()) return;
+  const bool saved = WriteBugReportToFile(file, report, exception, true, &where);
+  const std::string line = saved ? "An exception was reported in " + where + "\n"
+                                 : "An exception could not be written to " + (file.empty() ? BugReportFile() : file) + "\n";
   ssize_t ignored = ::write(2, line.data(), line.size());
   (void)ignored;
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_savedHookLock);
+    hook = SavedHook();
+  }
+  if (hook && saved) hook(where);
 }
 
 void HandleExceptionRequest(const ExceptionRequest& r) {
@@ -177,7 +98,8 @@ void HandleExceptionRequest(const ExceptionRequest& r) {
       for (int i = 9; i > 0; --i) g_times[i] = g_times[i - 1];
       g_times[0] = UtcSeconds();
     }
-    const std::string report = ComposeReport(r);
+    TIZEException exception(r);
+    const std::string report = exception.GetBugReport(true);
     std::vector<Handler> handlers;
     {
       std::lock_guard<std::mutex> lock(g_handlersLock);
@@ -193,7 +115,7 @@ void HandleExceptionRequest(const ExceptionRequest& r) {
         }
       }
     // The automatic save: every exception's report is appended to the file.
-    SaveReport(report);
+    SaveReport(exception, report);
     if (r.ReportOut) *r.ReportOut = report;
     ReserveMemoryInsurance();
   } catch (...) {
@@ -321,11 +243,16 @@ void SetBugReportFile(const std::string& path) {
 }
 
 std::string BugReportFile() {
-  if (ReportFile().empty()) {
-    const std::string exe = platform::ExecutablePath();
-    return exe.substr(0, exe.find_last_of('/') + 1) + "bugreport.txt";
+  {
+    std::lock_guard<std::mutex> lock(g_fileLock);
+    if (!ReportFile().empty()) return ReportFile();
   }
-  return ReportFile();
+  return AbsolutePath(TIZESettings::MainModuleSettings()->GetBugReportFile());
+}
+
+void SetReportSavedHook(std::function<void(const std::string& path)> hook) {
+  std::lock_guard<std::mutex> lock(g_savedHookLock);
+  SavedHook() = std::move(hook);
 }
 
 int RegisterExceptionHandler(TExceptEvent handler, TExceptPhase phase) {

@@ -34,6 +34,9 @@ struct ExceptionRequest {
   uintptr_t ExceptAddr;  // the faulting instruction, or the throw's first return address
   uintptr_t FaultAddress;  // the address a fault touched
   uintptr_t Rip, Rsp, Rbp;
+  // The general registers of a fault (kRegisterNames order); HasContext tells they are there.
+  bool HasContext;
+  uint64_t Registers[17];
   uint64_t ErrorCode;  // the page-fault error code (bit 1: a write)
   const void* const* Frames;  // a C++ exception's recorded return addresses
   int FrameCount;
@@ -44,6 +47,10 @@ struct ExceptionRequest {
   int32_t TraceLimit;
 };
 static_assert(sizeof(ExceptionRequest) <= 4096, "a request is written in one piece");
+
+// The registers of a fault's context as the report lists them.
+constexpr const char* kRegisterNames[17] = {"rax", "rbx", "rcx", "rdx", "rsi", "rdi", "r8",  "r9", "r10",
+                                            "r11", "r12", "r13", "r14", "r15", "rip", "rsp", "rbp"};
 
 // Hands a request to the handling thread and waits for its end (in place when the handling
 // thread does not run). Async-signal-safe.
@@ -58,10 +65,13 @@ void StopExceptionThread();
 // The id of the handling thread, 0 when none runs.
 uint32_t ExceptionThreadId();
 
-// Where reports go: appended to this file (default: "bugreport.txt" beside the program), and a
-// line naming it on standard error.
+// Where reports go: appended to this file (default: the "BugRepFile" setting, "bugreport.txt"
+// beside the program; SetBugReportFallbackFolder names where they go when that folder cannot be
+// written), and a line naming it on standard error.
 void SetBugReportFile(const std::string& path);
 std::string BugReportFile();
+// Called with the file each saved report went to (the service logs it).
+void SetReportSavedHook(std::function<void(const std::string& path)> hook);
 
 // Handlers called by the handling thread for each exception in the phase they were registered
 // for; a handler that sets handled ends the phase's calls.

@@ -5,6 +5,7 @@
 #include "crashreport/ExceptionHooks.h"
 #include "crashreport/ExceptionRouting.h"
 #include "crashreport/ProcessTools.h"
+#include "crashreport/SystemInfo.h"
 #include "crashreport/ThreadNames.h"
 #include "crashreport/TraceExport.h"
 #include "crashreport/ThreadWalk.h"
@@ -18,6 +19,7 @@ void InstallExceptionLibrary() {
   std::lock_guard<std::mutex> lock(g_libraryLock);
   if (g_libraryInstalled) return;
   g_libraryInstalled = true;
+  RecordProgramStart();
   // A predecessor that restarted into this process hands over its exception times first.
   TakeRestartHandover();
   ClearReportTempFolder();

@@ -238,7 +238,37 @@ uintptr_t StackTopOf(uintptr_t sp) {
   return 0;
 }
 
-__attribute__((noinline)) TraceStackResult TraceStack(const TraceStackOptions& options) {
+__attribute__((noinline)) // A frame's names, file and line.
+void ResolveFrame(uintptr_t addr, FinalOutput& out) {
+  out.Addr = addr;
+  ModuleSymbols s;
+  const bool known = ModuleSymbolsOf(addr, s);
+  out.ModuleName = s.ModuleName.empty() ? "???" : s.ModuleName;
+  if (!known) return;
+  out.UnitName = s.Unit;
+  out.PublicName = s.FunctionName;
+  out.PublicAddr = s.FunctionStart;
+  out.Line = s.Line;
+  out.PublicLine = s.FunctionLine;
+}
+
+TraceStackResult TraceReturnAddresses(const std::vector<uintptr_t>& returnAddresses, const TraceStackOptions& options) {
+  TraceStackResult result;
+  for (uintptr_t r : returnAddresses) {
+    uintptr_t call = 0, target = 0;
+    FinalOutput f;
+    ResolveFrame(CallSiteBefore(r, call, target) ? call : r, f);
+    if (result.Frames.empty()) f.Top = true;  // the throw itself
+    result.Frames.push_back(f);
+    result.ReturnAddresses.push_back(r);
+  }
+  if (!result.Frames.empty()) result.FirstAddr = result.Frames.front().Addr;
+  StackTextOptions textOptions{options.hideUglyItems, options.showRelativeAddrs, options.showRelativeLines};
+  static_cast<StackTextResult&>(result) = ComposeStackText(result.Frames, textOptions);
+  return result;
+}
+
+TraceStackResult TraceStack(const TraceStackOptions& options) {
   TraceStackResult result;
   std::lock_guard<std::mutex> lock(StackWalkLock);
   RefreshModuleList();
@@ -407,18 +437,7 @@ __attribute__((noinline)) TraceStackResult TraceStack(const TraceStackOptions& o
   }
 
   // Names, files and lines.
-  auto resolve = [](uintptr_t addr, FinalOutput& out) {
-    out.Addr = addr;
-    ModuleSymbols s;
-    const bool known = ModuleSymbolsOf(addr, s);
-    out.ModuleName = s.ModuleName.empty() ? "???" : s.ModuleName;
-    if (!known) return;
-    out.UnitName = s.Unit;
-    out.PublicName = s.FunctionName;
-    out.PublicAddr = s.FunctionStart;
-    out.Line = s.Line;
-    out.PublicLine = s.FunctionLine;
-  };
+  auto resolve = &ResolveFrame;
   if (!options.noTopItem && currentAddr) {
     FinalOutput top;
     // A return address (the walk of the calling thread) is shown at its call instruction.

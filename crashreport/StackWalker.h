@@ -43,6 +43,12 @@ struct TraceStackResult : StackTextResult {
 // Walks the stack (one walk at a time in the process: StackWalkLock).
 TraceStackResult TraceStack(const TraceStackOptions& options);
 
+// The text of a recorded list of return addresses (a C++ throw's), innermost first: each shown
+// at its call instruction.
+TraceStackResult TraceReturnAddresses(const std::vector<uintptr_t>& returnAddresses, const TraceStackOptions& options);
+// A frame's module, unit, function and line.
+void ResolveFrame(uintptr_t address, FinalOutput& out);
+
 // Whether the bytes before R hold a call instruction that ends at R; its address and, when the
 // call names it, its target (followed through jump stubs).
 bool CallSiteBefore(uintptr_t returnAddress, uintptr_t& callAddress, uintptr_t& target);

@@ -16,6 +16,7 @@
 #include "crashreport/BugReport.h"
 #include "crashreport/ExceptionRouting.h"
 #include "crashreport/TextTools.h"
+#include "crashreport/TIZEException.h"
 #include "crashreport/ThreadNames.h"
 
 namespace {
@@ -95,7 +96,10 @@ std::string HiddenBugReport() {
 int32_t zubTraceProcess(int32_t sizeLimit) {
   const uint32_t self = CurrentThreadId();
   AssignThreadName(self, "zubExcept - TraceProcessThread");
+  // While a remote trace runs, the report shows the library's own threads too.
+  TIZEException::SetRemoteTraceRunning(true);
   const std::string report = HiddenBugReport();
+  TIZEException::SetRemoteTraceRunning(false);
   // A limit below 1 asks for the clipboard, which a service has not: nothing is written.
   if (!report.empty() && sizeLimit >= 1) WriteTraceText(report, sizeLimit);
   AssignThreadName(self, "");

@@ -4,6 +4,9 @@
 
 #include "base/Random.h"
 #include "base/TextHelpers.h"
+#include "base/LogSink.h"
+#include "crashreport/BugReportFile.h"
+#include "crashreport/ExceptionRouting.h"
 #include "crashreport/ThreadNames.h"
 #include "log/TLogData.h"
 #include "platform/FileLock.h"
@@ -181,6 +184,13 @@ void RunStartup(bool allowAutoStart) {
   // 6.
   LogData = new TLogData;
   LogData->SetEcho(EchoLogToStandardError);
+  // A report that cannot be written beside the program goes to the data folder's logs, and the
+  // error log says where each one went (the process may end right after: the line is flushed).
+  SetBugReportFallbackFolder(GlobalVar->DataFolder() + "Logs/");
+  SetReportSavedHook([](const std::string& path) {
+    LogError("An exception report was written to " + path);
+    FlushLog();
+  });
   if (RandomSeedFailed()) {
     // A shuffle seeded from the clock alone could be predicted: no service without a real seed.
     LogData->AddError(kRandomSeedFailureText);
@@ -242,6 +252,7 @@ void RunShutdown() {
   CloseSystemSettings();
   // The texts stay readable in memory; only the file is let go.
   LanguageDB->Close();
+  SetReportSavedHook(nullptr);
   if (LogData) {
     LogData->AddEvent("System", "Service stopped");
     delete LogData;  // writes what is buffered and ends the writer thread

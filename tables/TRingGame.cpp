@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string_view>
@@ -304,10 +305,22 @@ void TRingGame::ReportCloseError(const std::string& message) {
   LogError("Ring game close stack trace 7.33: " + LineBreaksToDashes(CurrentCallstackText()));
 }
 
+#ifdef CARDHALL_TEST_TRIGGERS
+namespace {
+// A write to address 0 in the table's thread, for the tests of the exception reports.
+__attribute__((noinline)) void TestTriggeredTableFault() {
+  asm volatile("xor %%eax, %%eax\n\tmovl $1, (%%rax)" ::: "rax", "memory");
+}
+}  // namespace
+#endif
+
 void TRingGame::Execute() {
   const bool release = releaseAtEnd_;
   AssignThreadName(CurrentThreadId(), ThreadName());
   tableThreadId_.store(std::this_thread::get_id());
+#ifdef CARDHALL_TEST_TRIGGERS
+  if (const char* faulty = std::getenv("CARDHALL_TEST_TABLE_FAULT"); faulty && GameID() == faulty) TestTriggeredTableFault();
+#endif
   try {
     ThreadStarting();
     while (KeepPlaying()) PlayHand();

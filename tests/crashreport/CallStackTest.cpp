@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -104,7 +105,7 @@ TEST(CallStack, EachThreadHasItsOwnThrows) {
   EXPECT_EQ(mine.find("ThrowAnother"), std::string::npos) << mine;
 }
 
-TEST(BugReport, ListsEveryThreadWithItsFullNameIdAndState) {
+TEST(BugReport, ListsEveryThreadWithItsFullNameIdAndStack) {
   std::atomic<bool> named{false}, done{false};
   TThreadID id = 0;
   std::thread worker([&] {
@@ -119,13 +120,16 @@ TEST(BugReport, ListsEveryThreadWithItsFullNameIdAndState) {
   done = true;
   worker.join();
 
-  EXPECT_NE(report.find("DX_Worker with a name longer than fifteen bytes - id " + std::to_string(id) + " - "),
+  // A section per thread under its full name and id, with its stack: the caller's shows this test.
+  char hexId[16];
+  std::snprintf(hexId, sizeof hexId, "%x", id);
+  EXPECT_NE(report.find("\r\n\r\nDX_Worker with a name longer than fifteen bytes ($" + std::string(hexId) + "):\r\n"),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find("Threads: "), std::string::npos);
-  EXPECT_NE(report.find("Process ID: "), std::string::npos);
-  EXPECT_NE(report.find(" - reporting"), std::string::npos) << report;
-  EXPECT_NE(report.find("BugReport_ListsEveryThreadWithItsFullNameIdAndState"), std::string::npos) << report;
+  EXPECT_EQ(report.rfind("date/time", 0), 0u);
+  EXPECT_NE(report.find("\r\nprocess id "), std::string::npos);
+  EXPECT_EQ(report.find("\r\nexception class"), std::string::npos);
+  EXPECT_NE(report.find("BugReport_ListsEveryThreadWithItsFullNameIdAndStack"), std::string::npos) << report;
   EXPECT_EQ(report.find('\n'), report.find("\r\n") + 1);
 }
 

@@ -58,10 +58,12 @@ TEST(TraceExport, AnotherProcessGetsTheReportOfEveryThreadCutToItsLimit) {
   const std::string cut = RequestProcessTrace(child.Pid, 100, 60000);
   // The same report made again (its time may differ), cut to 99 bytes.
   EXPECT_EQ(cut.size(), 99u);
-  const size_t exe = report.find("\r\nExecutable: ");
-  ASSERT_NE(exe, std::string::npos);
+  const size_t stable = report.find("\r\ncomputer name");
+  EXPECT_LT(stable, 99u);
   EXPECT_EQ(cut.substr(0, 26), report.substr(0, 26));
-  EXPECT_EQ(cut.substr(exe), report.substr(exe, 99 - exe));
+  if (stable < 99) {
+    EXPECT_EQ(cut.substr(stable), report.substr(stable, 99 - stable));
+  }
   EXPECT_EQ(RequestProcessTrace(child.Pid, 0, 1000), "");  // no clipboard here: nothing to ask for
 
   kill(child.Pid, SIGTERM);

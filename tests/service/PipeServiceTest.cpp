@@ -6,6 +6,7 @@
 #include <sys/un.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -107,11 +108,14 @@ TEST(PipeService, StatusBroadcastsAndTheDebugAnswer) {
   EXPECT_EQ(reply[0], "Command=Debug");
   const std::string report = reply.Value("Report");
   EXPECT_EQ(report.rfind("dx version         : 7.33-64\r\n", 0), 0u) << report;
-  // The thread list names every thread of the server (the kernel keeps 15 bytes of a name, the
-  // report the whole), and each thread answered with its call stack, functions and files named.
+  // A section for every thread of the server (the kernel keeps 15 bytes of a name, the report the
+  // whole) but the exception library's own, and each thread answered with its call stack,
+  // functions and files named.
   for (const std::string& name : ThreadNamesOf(server.pid()))
-    EXPECT_NE(report.find("  " + name), std::string::npos) << name << " in\n" << report;
-  EXPECT_EQ(report.find("did not answer"), std::string::npos) << report;
+    if (name.rfind("zubExcept", 0) != 0) {
+      EXPECT_NE(report.find("\r\n\r\n" + name), std::string::npos) << name << " in\n" << report;
+    }
+  EXPECT_EQ(report.find(">> stack not accessible"), std::string::npos) << report;
   for (const char* frame : {"TDrovix7::Main", "service/TDrovix7.cpp", "StopSignalWatcher", "WorkerThread::Run", "base/WorkerThread.cpp"})
     EXPECT_NE(report.find(frame), std::string::npos) << frame << " in\n" << report;
 
@@ -236,19 +240,17 @@ TEST(PipeService, OnlineTheStatusCarriesTheUpTimeAndTheReportNamesEveryThread) {
   const std::string debug = WaitFor(c, "Debug");
   ASSERT_FALSE(debug.empty());
   const std::string report = ParseJsonObject(debug).Value("Report");
-  EXPECT_EQ(report.rfind("dx version         : 7.33-64\r\nDate/time: ", 0), 0u) << report;
-  // Every thread of the process is listed under its full name: none under a bare system name.
-  const size_t list = report.find("Thread list:\r\n");
-  ASSERT_NE(list, std::string::npos) << report;
-  const std::string threads = report.substr(list, report.find("\r\n\r\n", list) - list);
-  EXPECT_EQ(threads.find("  ["), std::string::npos) << threads;
-  for (const char* name : {"DX_Service - id ", "DX_Log - id ", "DX_GUI - id ", "DX_AdminTimer - id ",
-                           "DX_Signals - id ", "DX_PipeListener - id ", "DX_Pipe (1) - id ", "HTTP Listening #1 - id ",
-                           "WS Listening #1 - id "})
-    EXPECT_NE(threads.find(std::string("  ") + name), std::string::npos) << name << " in " << threads;
-  EXPECT_NE(threads.find("DX_Service - id " + std::to_string(server.pid()) + " - reporting"), std::string::npos)
-      << "the service thread answers: " << threads;
-  EXPECT_NE(report.find("Process ID: " + std::to_string(server.pid()) + "\r\n"), std::string::npos);
+  // The version line stands in the header's column.
+  EXPECT_EQ(report.rfind("dx version         : 7.33-64\r\ndate/time          : ", 0), 0u) << report;
+  // Every thread of the process has its section under its full name: none as a bare id.
+  EXPECT_EQ(report.find("\r\n\r\nthread $"), std::string::npos) << report;
+  for (const char* name : {"DX_Service ($", "DX_Log ($", "DX_GUI ($", "DX_AdminTimer ($", "DX_Signals ($",
+                           "DX_PipeListener ($", "DX_Pipe (1) ($", "HTTP Listening #1 ($", "WS Listening #1 ($"})
+    EXPECT_NE(report.find(std::string("\r\n\r\n") + name), std::string::npos) << name << " in " << report;
+  char pid[16];
+  std::snprintf(pid, sizeof pid, "$%x", static_cast<unsigned>(server.pid()));
+  EXPECT_NE(report.find("\r\n\r\nDX_Service (" + std::string(pid) + "):\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\nprocess id         : " + std::string(pid) + "\r\n"), std::string::npos) << report;
 
   EXPECT_EQ(server.Stop(), 0) << server.Stderr();
 }

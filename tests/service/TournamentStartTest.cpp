@@ -4,6 +4,7 @@
 // callbacks and the log lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 

@@ -100,7 +100,7 @@ void ServerProcess::Reader(int fd, std::string* sink) {
 void ServerProcess::Launch(const std::vector<std::string>& argvIn) {
   if (pid_ > 0) throw std::logic_error("server already launched");
   // Everything the child needs is built before fork.
-  std::vector<std::string> args{CARDHALL_BINARY};
+  std::vector<std::string> args{binary_.empty() ? std::string(CARDHALL_BINARY) : binary_};
   args.insert(args.end(), argvIn.begin(), argvIn.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

@@ -28,6 +28,9 @@ class ServerProcess {
   // test did not set a free loopback port, so servers of parallel tests never fight over ports.
   // The port in force for one of them (0 before Start for one not set).
   uint16_t Port(const std::string& name) const;
+  // Another copy of the server binary to run (one in a folder of the test's own, so that what the
+  // server writes beside itself, as bugreport.txt, stays the test's).
+  void SetBinary(const std::string& path) { binary_ = path; }
   // Extra environment for the process (CARDHALL_CLOCK_OFFSET and the like).
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
   // Makes the system random source (getrandom) fail in the server with ENOSYS, through a seccomp
@@ -61,6 +64,7 @@ class ServerProcess {
   void Reader(int fd, std::string* sink);
 
   std::string root_;
+  std::string binary_;
   std::map<std::string, std::string> env_;
   std::map<std::string, std::string> registry_;  // values set through SetRegistryValue
   bool denyGetrandom_ = false;

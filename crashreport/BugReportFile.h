@@ -1,0 +1,35 @@
+#pragma once
+// The bug-report file and the routines that take a finished report somewhere. The file holds the
+// reports in UTF-8, each followed by CR LF CR LF; a report begins with its "date/time" line. A
+// new report folds an older one of the same call-stack checksums into itself (a "count" line), and
+// the oldest reports go when the file outgrows its size limit.
+#include <string>
+
+class TIZESettings;
+class TINVBitmap;
+
+// Appends (or writes) a report. An empty fileName means the configured "BugRepFile", relative to
+// the program's folder; when that cannot be opened, the fallback folder (the service's data
+// folder's Logs/), then the user's application data. autoSave: no dialog (there never is one
+// here), and the exception behind the settings is marked saved. The final path goes to
+// writtenTo. True when the write succeeded.
+bool WriteBugReportToFile(const std::string& fileName, const std::string& bugReport, TIZESettings& settings,
+                          bool autoSave, std::string* writtenTo = nullptr);
+
+// Where reports go when the program's folder cannot be written (set by the service at start).
+void SetBugReportFallbackFolder(const std::string& folder);
+
+// The delivery driver: every channel this program has (mail and upload are switched off and come
+// with their own code); true when a channel took the report.
+bool DeliverBugReport(const std::string& bugReport, TIZESettings& settings, bool hidden);
+
+// The trimmed value of a header line ("" when absent; the first line is never found).
+std::string ReportHeaderValue(const std::string& report, const std::string& field);
+// The content of a section: from after its title's ":" to the next blank line.
+std::string ReportSectionText(const std::string& report, const std::string& section);
+// Inserts "field : value" after the line of afterField, its colon lined up with that line's.
+void InsertHeaderLine(std::string& report, const std::string& field, const std::string& afterField,
+                      const std::string& value);
+bool SameHeaderValue(const std::string& report1, const std::string& report2, const std::string& field);
+// Creates the folder of a file path and its missing parents; true when it exists afterwards.
+bool ForceFolder(const std::string& path);
