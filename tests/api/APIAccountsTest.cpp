@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <regex>
 #include <thread>
 #include <string>
@@ -60,6 +61,33 @@ TEST(APIAccounts, BalanceCommandsMoveMoneyWithTheHouseAndRefuseBadInput) {
       {"AccountsDecBalance2", "Player=bob&Amount=5", kOk + "Amount=5\r\nBalance2=2\r\n",
        "{\"Result\":\"Ok\",\"Amount\":5,\"Balance2\":-3}"},
   });
+  // The moves are in alice's transaction list once its writer stored them: two of 25 ("API"),
+  // two of 0.50 ("API: promo", the request's Log) and the two skipped debits at 0; the refused
+  // requests left none.
+  std::string rows;
+  for (int i = 0; i < 600 && rows.find("Count=6\r\n") == std::string::npos; ++i) {
+    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    rows = api.Api("AccountsTransactions", "Player=ALICE&DateStart=2000-01-01%2000:00:00");
+  }
+  ASSERT_NE(rows.find("Result=Ok\r\nCount=6\r\n"), std::string::npos) << rows;
+  auto count = [&rows](const std::regex& re) {
+    return std::distance(std::sregex_iterator(rows.begin(), rows.end(), re), std::sregex_iterator());
+  };
+  EXPECT_EQ(count(std::regex("\r\nPlayer[1-6]=alice\r\n")), 6) << rows;
+  EXPECT_EQ(count(std::regex("\r\nChange[1-6]=25(\\.00)?\r\n")), 2) << rows;
+  EXPECT_EQ(count(std::regex("\r\nChange[1-6]=0\\.50?\r\n")), 2) << rows;
+  EXPECT_EQ(count(std::regex("\r\nChange[1-6]=0\r\n")), 2) << rows;
+  EXPECT_EQ(count(std::regex("\r\nSource[1-6]=API\r\n")), 4) << rows;
+  EXPECT_EQ(count(std::regex("\r\nSource[1-6]=API: promo\r\n")), 2) << rows;
+  EXPECT_EQ(count(std::regex("\r\nDate[1-6]=20[0-9]{2}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\r\n")), 6) << rows;
+  const std::string json = api.Api("AccountsTransactions", "Player=alice", true);
+  EXPECT_EQ(json.rfind("{\"Result\":\"Ok\",\"Count\":6,\"Date\":[\"", 0), 0u) << json;
+  EXPECT_NE(json.find("\"Player\":[\"alice\",\"alice\",\"alice\",\"alice\",\"alice\",\"alice\"]"), std::string::npos) << json;
+  // Another player's list, and a range that holds nothing.
+  EXPECT_EQ(api.Api("AccountsTransactions", "Player=nobody"), kOk + "Count=0\r\n");
+  EXPECT_EQ(api.Api("AccountsTransactions", "Player=alice&DateEnd=2000-01-01%2000:00:00", true),
+            "{\"Result\":\"Ok\",\"Count\":0,\"Date\":[],\"Player\":[],\"Currency\":[],\"Change\":[],"
+            "\"Balance\":[],\"Source\":[]}");
   ASSERT_EQ(api.Stop(), 0);
   EXPECT_EQ(ReadStoredTotals(api.Accounts(), true).Total(), before.Total());
   EXPECT_EQ(ReadStoredTotals(api.Accounts(), false).Total(), before2.Total());
