@@ -148,7 +148,7 @@ void AccountsGrid(TAdminSession& Session, const TPacket& Packet) {
 }
 
 void AccountsInit(TAdminSession& Session, const TPacket&) {
-  std::lock_guard<std::mutex> view(Session.AcctCS);
+  TAdminSession::ViewBuild build(Session, Session.AcctCS);
   if (Session.AcctColumns.Columns.empty()) AccountsConfig(Session, StoredGridFields(Session.UserName(), kAcctFields));
   TPacket answer;
   answer.AddText("Command", "AccountsInit");
@@ -170,8 +170,7 @@ void AccountsInit(TAdminSession& Session, const TPacket&) {
     }
   }
   answer.AddInt("Count", count);
-  Session.SendPacket(answer);
-  Session.AccountsOk = true;
+  build.End(Session.AccountsOk, answer);
 }
 
 void AccountsEditRequest(TAdminSession& Session, const TPacket& Packet) {
