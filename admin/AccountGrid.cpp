@@ -76,19 +76,11 @@ void AddAccount(TAdminSession& Session, const TPacket& edits) {
     return;
   }
   const std::string player = table.Player.Value;
-  auto* created = new TAccountData(player);
-  created->OpenObj();
-  {
-    std::lock_guard lock(LookAlikeNames::AddLock());
-    if (!LookAlikeNames::Holder(player).empty() || !AccountList->AddKeyObject(player, created)) {
-      DXObject::Release(created);
-      delete created;
-      Session.AdminMessage("Player " + player + " already exists");
-      return;
-    }
+  DXHold<TAccountData> account = LookAlikeNames::AddAccount(player);
+  if (!account) {
+    Session.AdminMessage("Player " + player + " already exists");
+    return;
   }
-  DXHold<TAccountData> account(created);
-  if (PlayerData) PlayerData->DeleteTransactions(player);
   AccountsEditOk(Session);
   // A starting balance comes from the house's Master account in the same move (SaveTo).
   table.SaveTo(*account, true, "Admin: " + admin, "");
