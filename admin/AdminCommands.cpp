@@ -12,8 +12,12 @@
 #include "admin/LanguageCommands.h"
 #include "admin/ListCommands.h"
 #include "admin/LogViews.h"
+#include "admin/RingGameCommands.h"
+#include "admin/RingGameGrid.h"
 #include "admin/ServerCommands.h"
 #include "admin/SystemDownload.h"
+#include "admin/TournamentCommands.h"
+#include "admin/TournamentGrid.h"
 #include "base/UnicodeText.h"
 
 TAdminHandler FindAdminCommand(std::string_view Name) {
@@ -55,9 +59,31 @@ TAdminHandler FindAdminCommand(std::string_view Name) {
       {"LanguageDelete", &LanguageDelete},
       {"LanguageEdit", &LanguageEdit},
       {"LanguageInit", &LanguageInit},
+      {"RingGamesAction", &RingGamesAction},
+      {"RingGamesDelete", &RingGamesDelete},
+      {"RingGamesEdit", &RingGamesEdit},
+      {"RingGamesEditRequest", &RingGamesEditRequest},
+      {"RingGamesGrid", &RingGamesGrid},
+      {"RingGamesInit", &RingGamesInit},
+      {"RingGamesMessage", &RingGamesMessage},
+      {"RingGamesUnregister", &RingGamesUnregister},
+      {"RingGamesUnseat", &RingGamesUnseat},
+      {"RingGamesView", &RingGamesView},
       {"ServerInfo", &ServerInfo},
       {"StatusUpdate", &StatusUpdate},
       {"SystemBrowseDownload", &SystemBrowseDownload},
+      {"TournamentsAction", &TournamentsAction},
+      {"TournamentsDelete", &TournamentsDelete},
+      {"TournamentsEdit", &TournamentsEdit},
+      {"TournamentsEditRequest", &TournamentsEditRequest},
+      {"TournamentsGrid", &TournamentsGrid},
+      {"TournamentsInit", &TournamentsInit},
+      {"TournamentsMessage", &TournamentsMessage},
+      {"TournamentsPick", &TournamentsPick},
+      {"TournamentsRegister", &TournamentsRegister},
+      {"TournamentsRemoveNoShows", &TournamentsRemoveNoShows},
+      {"TournamentsUnregister", &TournamentsUnregister},
+      {"TournamentsView", &TournamentsView},
   };
   auto it = table.find(std::string(Name));
   return it == table.end() ? nullptr : it->second;

@@ -280,6 +280,7 @@ var CardhallAdmin = (function () {
     send({ Command: "ConnectionsInit" });
     send({ Command: "AdminConnectionsInit" });
     send({ Command: "AccountsInit" });
+    send({ Command: "RingGamesInit" });
     send({ Command: "BlacklistInit" });
     send({ Command: "EMailListsInit" });
     send({ Command: "EventLogInit" });
@@ -316,14 +317,21 @@ var CardhallAdmin = (function () {
     body.find("input, select").first().trigger("focus");
   }
 
-  // The property editor of the accounts grid: one row per property, as the server described it.
-  var editor = null;  // {action, accounts, keys, original}
+  // The property editors of the grids: one row per property, as the server described it. Each kind
+  // names its edit command, the member listing the edited rows and the key property.
+  var editorKinds = {
+    accounts: { command: "AccountsEdit", list: "Accounts", key: "Player", noun: "account", nouns: "accounts" },
+    ring: { command: "RingGamesEdit", list: "Tables", key: "GameID", noun: "cash table", nouns: "cash tables" }
+  };
+  var editor = null;  // {kind, action, accounts, keys, original}
 
-  function openEditor(p) {
+  function openEditor(p, kindName) {
+    var kind = editorKinds[kindName || "accounts"];
     var body = $("#ad_editor_body").empty();
     var table = $("<table>");
     var keys = p.Key || [];
-    editor = { action: p.Action, accounts: p.Accounts || [], keys: keys, original: p.Val || [], types: p.Type || [] };
+    editor = { kind: kind, action: p.Action, accounts: p[kind.list] || [], keys: keys, original: p.Val || [],
+      types: p.Type || [] };
     $.each(keys, function (i, key) {
       var locked = p.Edit[i] !== "Yes";
       var value = p.Val[i];
@@ -348,8 +356,9 @@ var CardhallAdmin = (function () {
     });
     body.append(table);
     $("#ad_editor_note").text("");
-    var who = editor.accounts.length === 1 ? editor.accounts[0] : editor.accounts.length + " accounts";
-    $("#ad_editor_title").text(p.Action === "Edit" ? "Edit " + who : p.Action === "Clone" ? "Clone account" : "New account");
+    var who = editor.accounts.length === 1 ? editor.accounts[0] : editor.accounts.length + " " + kind.nouns;
+    $("#ad_editor_title").text(p.Action === "Edit" ? "Edit " + who + (p.Online === "Yes" ? " (online: read only)" : "") :
+      (p.Action === "Clone" ? "Clone " : "New ") + kind.noun);
     $("#ad_editor").show();
   }
 
@@ -374,12 +383,12 @@ var CardhallAdmin = (function () {
       var row = $("#ad_editor_body tr").eq(i);
       var input = row.find("input, select");
       // An edit sends the name and the rows the operator changed; a new account every row.
-      if (!all && key !== "Player" && !row.hasClass("ad-changed")) return;
+      if (!all && key !== editor.kind.key && !row.hasClass("ad-changed")) return;
       keys.push(key);
       values.push(editorValue(i, input));
     });
-    var packet = { Command: "AccountsEdit", Action: editor.action, Keys: keys, Values: values };
-    if (editor.action === "Edit") packet.Accounts = editor.accounts;
+    var packet = { Command: editor.kind.command, Action: editor.action, Keys: keys, Values: values };
+    if (editor.action === "Edit") packet[editor.kind.list] = editor.accounts;
     send(packet);
   }
 
@@ -390,11 +399,17 @@ var CardhallAdmin = (function () {
     var target = null, best = 0;
     $("#ad_editor_body tr").each(function () {
       var label = $(this).children("td").first().text().toLowerCase().replace(/ \(.*\)$/, "");
-      var names = [label, String($(this).attr("data-key")).toLowerCase(), label.split(" ")[0]];
-      for (var n = 0; n < names.length; n++) {
-        if (names[n].length > 2 && lower.indexOf(names[n]) === 0 && names[n].length > best) {
+      // The whole label or key first, then the whole label after the message's first word ("Table
+      // name ..."), then the label's first word alone.
+      var key = String($(this).attr("data-key")).toLowerCase();
+      var firstWord = lower.split(" ")[0] + " ";
+      var tries = [[label, 0, 100], [key, 0, 100], [label, firstWord.length, 50], [label.split(" ")[0], 0, 0]];
+      for (var n = 0; n < tries.length; n++) {
+        var name = tries[n][0], score = name.length + tries[n][2];
+        var at = lower.indexOf(name, tries[n][1]);
+        if (name.length > 2 && at === tries[n][1] && score > best) {
           target = $(this);
-          best = names[n].length;
+          best = score;
         }
       }
     });
@@ -516,6 +531,16 @@ var CardhallAdmin = (function () {
     AccountsUpdate: function (p) { grids.accounts.apply(p); },
     AccountsEditRequest: function (p) { openEditor(p); },
     AccountsEditOk: function () { closeEditor(); },
+    RingGamesInit: function (p) {
+      grids.ring.keyColumn = Math.max(0, $.inArray("Name", p.Fields || []));
+      grids.ring.init(p);
+    },
+    RingGamesGrid: function () { send({ Command: "RingGamesInit" }); },
+    RingGamesUpdate: function (p) { grids.ring.apply(p); },
+    RingGamesEditRequest: function (p) { openEditor(p, "ring"); },
+    RingGamesEditOk: function () { closeEditor(); },
+    RingGamesPlaying: function (p) { ringSeats(p); },
+    RingGamesWaiting: function (p) { ringWaiting(p); },
     AccountsPermission: function (p) { foundAccounts(p.Accounts, "permission " + p.Permission); },
     AccountsTicket: function (p) { foundAccounts(p.Accounts, "ticket " + p.Ticket); },
     AccountsTransactions: function (p) {
@@ -586,6 +611,21 @@ var CardhallAdmin = (function () {
     }
   };
 
+  // The watched table's seats and waiting list (RingGamesView).
+  function ringSeats(p) {
+    $("#ring_view_title").text(p.Table || "");
+    var list = $("#ring_seats").empty();
+    var players = p.Players || [];
+    $.each(players, function (i, name) {
+      list.append($("<option>").val(name).text(name + "  " + ((p.Chips || [])[i] || "")));
+    });
+    $("#ring_view").show();
+  }
+  function ringWaiting(p) {
+    var list = $("#ring_waiting").empty();
+    $.each(p.Players || [], function (i, name) { list.append($("<option>").val(name).text(name)); });
+  }
+
   function foundAccounts(names, what) {
     var grid = grids.accounts;
     grid.selected = {};
@@ -602,6 +642,15 @@ var CardhallAdmin = (function () {
     if (keys.length) return true;
     message(["Select " + what + " first"]);
     return false;
+  }
+
+  function ringAction(action) {
+    var names = selected("ring");
+    if (needOne(names, "cash tables")) send({ Command: "RingGamesAction", Action: action, Tables: names });
+  }
+  function ringRemove(command, list) {
+    var player = $(list).val();
+    if (player) send({ Command: command, Table: $("#ring_view_title").text(), Player: player });
   }
 
   var actions = {
@@ -681,6 +730,45 @@ var CardhallAdmin = (function () {
       });
     },
     acctReset: function () { send({ Command: "AccountsGrid", Fields: [] }); },
+    ringAdd: function () { send({ Command: "RingGamesEditRequest", Action: "Add" }); },
+    ringEdit: function () {
+      var names = selected("ring");
+      if (needOne(names, "cash tables")) send({ Command: "RingGamesEditRequest", Action: "Edit", Tables: names });
+    },
+    ringClone: function () {
+      var names = selected("ring");
+      if (needOne(names, "a cash table")) send({ Command: "RingGamesEditRequest", Action: "Clone", Table: names[0] });
+    },
+    ringDelete: function () {
+      var names = selected("ring");
+      if (needOne(names, "cash tables")) ask("Delete " + names.length + " cash tables", [{ id: "c", label: "Type DELETE to confirm" }], function (v) {
+        if (v.c === "DELETE") send({ Command: "RingGamesDelete", Tables: names });
+      });
+    },
+    ringOnline: function () { ringAction("Online"); },
+    ringOffline: function () { ringAction("OfflineNow"); },
+    ringOfflineAfter: function () { ringAction("OfflineAfter"); },
+    ringPause: function () { ringAction("PauseNow"); },
+    ringPauseAfter: function () { ringAction("PauseAfter"); },
+    ringResume: function () { ringAction("Resume"); },
+    ringStart: function () { ringAction("Start"); },
+    ringMessage: function () {
+      var names = selected("ring");
+      if (needOne(names, "cash tables")) ask("Message to tables", [{ id: "m", label: "Message" }], function (v) {
+        send({ Command: "RingGamesMessage", Tables: names, Message: v.m });
+      });
+    },
+    ringView: function () {
+      var names = selected("ring");
+      if (needOne(names, "a cash table")) send({ Command: "RingGamesView", Action: "Open", Table: names[0] });
+    },
+    ringViewClose: function () {
+      send({ Command: "RingGamesView", Action: "Close" });
+      $("#ring_view").hide();
+    },
+    ringUnseat: function () { ringRemove("RingGamesUnseat", "#ring_seats"); },
+    ringUnregister: function () { ringRemove("RingGamesUnregister", "#ring_waiting"); },
+    ringReset: function () { send({ Command: "RingGamesGrid", Fields: [] }); },
     blAdd: function () {
       send({ Command: "BlacklistAction", Action: "Add", Date: nowText(), Player: $("#bl_player").val(), IP: $("#bl_ip").val(),
         PC: $("#bl_pc").val(), Match: $("#bl_match").val(), Note: $("#bl_note").val() });
@@ -786,10 +874,12 @@ var CardhallAdmin = (function () {
     grids.connections = new DataGrid("connections", "ad_count_connections");
     grids.consoles = new DataGrid("consoles", "ad_count_consoles");
     grids.accounts = new DataGrid("accounts", "ad_count_accounts");
+    grids.ring = new DataGrid("ring", "ad_count_ring");
     grids.blacklist = new DataGrid("blacklist", "ad_count_blacklist");
     grids.log = new DataGrid("log", null);
     grids.language = new DataGrid("language", null);
     grids.accounts.onOpen = function (key) { send({ Command: "AccountsEditRequest", Action: "Edit", Accounts: [key] }); };
+    grids.ring.onOpen = function (key) { send({ Command: "RingGamesEditRequest", Action: "Edit", Tables: [key] }); };
     grids.language.onCell = editLanguageCell;
     var filterTimer = null;
     $(".ad-filter").on("input", function () {

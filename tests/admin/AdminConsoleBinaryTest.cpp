@@ -96,6 +96,46 @@ class AdminConsoleBinary : public ::testing::Test {
     }
     return false;
   }
+  // The first answer to a command that is no live-view update, log line or ping: the reply's
+  // command, or for a message its lines joined by "|" (empty when none came).
+  std::string Ask(const std::string& client, const std::string& session, const std::string& command,
+                  const std::string& fields, TPacket* reply = nullptr) {
+    ws.Send(client, Cmd(command, session, fields));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      PyWsAnswer a = ws.Recv(client, "", 10);
+      for (const std::string& m : a.Messages) {
+        TPacket p = ParseJsonObject(m);
+        const std::string cmd = p.Value("Command");
+        if (cmd.size() > 6 && cmd.compare(cmd.size() - 6, 6, "Update") == 0) continue;
+        if (cmd == "EventLogAdd" || cmd == "ErrorLogAdd" || cmd == "Ping") continue;
+        if (reply) *reply = p;
+        if (cmd != "AdminMessage") return cmd;
+        std::string lines;
+        for (const std::string& line : ParseJsonArray(p.Value("Message"))) lines += (lines.empty() ? "" : "|") + line;
+        return lines;
+      }
+      if (a.Closed) break;
+    }
+    return "";
+  }
+  // The Status column of a game grid's row ("" when the game is not listed), from a fresh Init.
+  std::string GridStatus(const std::string& session, const std::string& grid, const std::string& game) {
+    TPacket init;
+    if (Ask("c", session, grid + "Init", "", &init) != grid + "Init") return "no grid";
+    const std::vector<std::string> fields = ParseJsonArray(init.Value("Fields"));
+    const int count = std::stoi(init.Value("Count"));
+    for (int row = 1; row <= count; ++row) {
+      const std::vector<std::string> values = ParseJsonArray(init.Value("Values" + std::to_string(row)));
+      std::string name, state;
+      for (size_t i = 0; i < fields.size() && i < values.size(); ++i) {
+        if (fields[i] == "Name") name = values[i];
+        if (fields[i] == "Status") state = values[i];
+      }
+      if (name == game) return state;
+    }
+    return "";
+  }
   TestHttpResponse Get(const std::string& target, const std::string& extra = "") {
     TestNetClient net;
     TestHttpResponse response;
@@ -463,6 +503,151 @@ TEST_F(AdminConsoleBinary, CommandsAnswerExactlyAndAKilledBalanceEditKeepsTheSto
   ASSERT_EQ("ok", edit(R"(,"Action":"Edit","Accounts":["Bruno"],"Keys":["Player","Balance"],"Values":["Bruno","1234.5"])"));
   server.Stop(9);
   EXPECT_EQ(total, ReadStoredTotals(db, true).Total());
+}
+
+TEST_F(AdminConsoleBinary, RingGamesAreCreatedOpenedListedRenamedClosedAndDeletedFromTheConsole) {
+  Start();
+  ASSERT_TRUE(ws.Open("c", adminUrl));
+  std::string id;
+  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  const std::string db = server.DefaultDataFolder() + "RingGames.db";
+  auto rows = [&] { return ReadTextPairs(db, "SELECT GameID, Settings FROM Games"); };
+  auto status = [&](const std::string& table) { return GridStatus(id, "RingGames", table); };
+
+  // The Add form proposes the first free name of the series, offline, with the defaults.
+  TPacket form;
+  ASSERT_EQ("RingGamesEditRequest", Ask("c", id, "RingGamesEditRequest", R"(,"Action":"Add")", &form));
+  std::vector<std::string> keys = ParseJsonArray(form.Value("Key")), vals = ParseJsonArray(form.Value("Val"));
+  ASSERT_EQ(keys.size(), vals.size());
+  EXPECT_EQ("No", form.Value("Online"));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == "GameID") EXPECT_EQ("Ring Game #01", vals[i]);
+    if (keys[i] == "Description") vals[i] = "Console table";
+  }
+  const std::string add = R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) + R"(,"Values":)" + JsonArray(vals, true);
+  ASSERT_EQ("RingGamesEditOk", Ask("c", id, "RingGamesEdit", add));
+  ASSERT_EQ(1u, rows().count("Ring Game #01"));
+  EXPECT_NE(std::string::npos, rows()["Ring Game #01"].find("Console table"));
+  EXPECT_EQ("Ring game already exists: Ring Game #01", Ask("c", id, "RingGamesEdit", add));
+  // A broken value is refused with the validation's own words and nothing is stored.
+  std::vector<std::string> bad = vals;
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == "GameID") bad[i] = " Spaced";
+  EXPECT_EQ("Table name cannot have leading or trailing spaces",
+            Ask("c", id, "RingGamesEdit",
+                R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) + R"(,"Values":)" + JsonArray(bad, true)));
+  EXPECT_EQ(1u, rows().size());
+  ASSERT_EQ("RingGamesEditRequest", Ask("c", id, "RingGamesEditRequest", R"(,"Action":"Add")", &form));
+  EXPECT_NE(std::string::npos, form.Value("Val").find("Ring Game #02"));
+  EXPECT_EQ("Offline", status("Ring Game #01"));
+
+  // Opened: its thread plays, players find it in the lobby, and while it runs it cannot be edited
+  // nor deleted.
+  EXPECT_EQ("Ring game Nobody not found",
+            Ask("c", id, "RingGamesAction", R"(,"Action":"online","Tables":["Ring Game #01","Nobody"])"));
+  // Open: playing, or waiting for players once its thread finds the table empty.
+  auto open = [&] {
+    const std::string s = status("Ring Game #01");
+    return s.rfind("Playing: 0", 0) == 0 || s.rfind("Waiting: 0", 0) == 0;
+  };
+  EXPECT_TRUE(open()) << status("Ring Game #01");
+  ASSERT_TRUE(ws.Open("p", playerUrl));
+  ws.Send("p", R"({"Response":"Session","ID":"","PNum":1,"PC":"PC-1","Version":"7.33","Language":0,"SitePassword":""})");
+  const std::string player = ParseJsonObject(ws.Recv("p", "Session").Find("Session")).Value("ID");
+  ASSERT_FALSE(player.empty());
+  ws.Send("p", R"({"Response":"RingGameLobby","ID":)" + JsonQuote(player) + R"(,"PNum":2})");
+  EXPECT_NE(std::string::npos, ws.Recv("p", "RingGameLobby").Find("RingGameLobby").find("Ring Game #01"));
+  EXPECT_EQ("Ring game is online: Ring Game #01",
+            Ask("c", id, "RingGamesEdit", R"(,"Action":"Edit","Tables":["Ring Game #01"],"Keys":["GameID"],"Values":["Ring Game #01"])"));
+  EXPECT_EQ("Ring games deleted: 0|Ring games not offline: 1",
+            Ask("c", id, "RingGamesDelete", R"(,"Tables":["Ring Game #01"])"));
+  // A command that succeeds answers nothing: the grid read next shows its effect (the console's
+  // commands run in order).
+  ws.Send("c", Cmd("RingGamesAction", id, R"(,"Action":"PauseNow","Tables":["Ring Game #01"])"));
+  EXPECT_EQ("Paused: 0", status("Ring Game #01"));
+  EXPECT_EQ("Ring game is paused: Ring Game #01",
+            Ask("c", id, "RingGamesAction", R"(,"Action":"Online","Tables":["Ring Game #01"])"));
+  EXPECT_EQ("Ring game is already paused: Ring Game #01",
+            Ask("c", id, "RingGamesAction", R"(,"Action":"PauseNow","Tables":["Ring Game #01"])"));
+  ws.Send("c", Cmd("RingGamesAction", id, R"(,"Action":"Resume","Tables":["Ring Game #01"])"));
+  EXPECT_TRUE(open()) << status("Ring Game #01");
+  EXPECT_EQ("Ring game is not paused: Ring Game #01",
+            Ask("c", id, "RingGamesAction", R"(,"Action":"Resume","Tables":["Ring Game #01"])"));
+
+  // Closed, renamed (the old row goes, the new one comes) and deleted.
+  ws.Send("c", Cmd("RingGamesAction", id, R"(,"Action":"OfflineNow","Tables":["Ring Game #01"])"));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (status("Ring Game #01") != "Offline" && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ("Offline", status("Ring Game #01"));
+  ASSERT_EQ("RingGamesEditOk",
+            Ask("c", id, "RingGamesEdit",
+                R"(,"Action":"Edit","Tables":["Ring Game #01"],"Keys":["GameID","Seats"],"Values":["Console Two","6"])"));
+  EXPECT_EQ(0u, rows().count("Ring Game #01"));
+  ASSERT_EQ(1u, rows().count("Console Two"));
+  EXPECT_NE(std::string::npos, rows()["Console Two"].find(R"("Seats":"6")"));
+  EXPECT_NE(std::string::npos, rows()["Console Two"].find("Console table"));
+  EXPECT_EQ("Ring games deleted: 1|Ring games not found: 1",
+            Ask("c", id, "RingGamesDelete", R"(,"Tables":["Console Two","Nobody"])"));
+  EXPECT_TRUE(rows().empty());
+  EXPECT_EQ("", status("Console Two"));
+}
+
+TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateSaysAndDeletedFromTheConsole) {
+  Start();
+  ASSERT_TRUE(ws.Open("c", adminUrl));
+  std::string id;
+  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  const std::string db = server.DefaultDataFolder() + "Tournaments.db";
+  auto rows = [&] { return ReadTextPairs(db, "SELECT GameID, Settings FROM Games"); };
+  auto status = [&] { return GridStatus(id, "Tournaments", "Tournament #01"); };
+  auto action = [&](const std::string& name) {
+    return Ask("c", id, "TournamentsAction", R"(,"Action":)" + JsonQuote(name) + R"(,"Tables":["Tournament #01"])");
+  };
+
+  TPacket form;
+  ASSERT_EQ("TournamentsEditRequest", Ask("c", id, "TournamentsEditRequest", R"(,"Action":"Add")", &form));
+  const std::vector<std::string> keys = ParseJsonArray(form.Value("Key")), vals = ParseJsonArray(form.Value("Val"));
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ("GameID", keys[0]);
+  EXPECT_EQ("Tournament #01", vals[0]);
+  ASSERT_EQ("TournamentsEditOk",
+            Ask("c", id, "TournamentsEdit",
+                R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) + R"(,"Values":)" + JsonArray(vals, true)));
+  ASSERT_EQ(1u, rows().count("Tournament #01"));
+  ASSERT_EQ("TournamentsEditRequest",
+            Ask("c", id, "TournamentsEditRequest", R"(,"Action":"Clone","Table":"Tournament #01")", &form));
+  EXPECT_EQ("Tournament #02", ParseJsonArray(form.Value("Val"))[0]);
+  TPacket pick;
+  ASSERT_EQ("TournamentsPick", Ask("c", id, "TournamentsPick", "", &pick));
+  EXPECT_EQ(std::vector<std::string>{"Tournament #01"}, ParseJsonArray(pick.Value("Tournaments")));
+  EXPECT_EQ("Offline", status());
+  EXPECT_EQ("Tournament #01 is not online", action("Start"));
+
+  // Online: registering; it cannot start nor pause with nobody registered, nor be edited or deleted.
+  ws.Send("c", Cmd("TournamentsAction", id, R"(,"Action":"Online","Tables":["Tournament #01"])"));
+  EXPECT_EQ(0u, status().rfind("Registered: 0", 0)) << status();
+  EXPECT_EQ("Tournament #01 is already running", action("online"));
+  EXPECT_EQ("Tournament #01 cannot be manually started until it has at least 2 registered players", action("Start"));
+  EXPECT_EQ("Tournament #01 cannot be paused during registration", action("PauseNow"));
+  EXPECT_EQ("Tournament #01 is not paused", action("Resume"));
+  EXPECT_EQ("Player cannot meet the buy-in requirement: Nobody|Players registered: 0",
+            Ask("c", id, "TournamentsRegister", R"(,"Tournament":"Tournament #01","Accounts":["Nobody"])"));
+  EXPECT_EQ("Tournament is online: Tournament #01",
+            Ask("c", id, "TournamentsEdit",
+                R"(,"Action":"Edit","Tables":["Tournament #01"],"Keys":["GameID"],"Values":["Tournament #01"])"));
+  EXPECT_EQ("Tournaments deleted: 0|Tournaments not offline: 1",
+            Ask("c", id, "TournamentsDelete", R"(,"Tables":["Tournament #01"])"));
+
+  ws.Send("c", Cmd("TournamentsAction", id, R"(,"Action":"OfflineNow","Tables":["Tournament #01"])"));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (status() != "Offline" && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ("Offline", status());
+  EXPECT_EQ("Tournament #01 is already offline", action("OfflineAfter"));
+  EXPECT_EQ("Tournaments deleted: 1|Tournaments not found: 1",
+            Ask("c", id, "TournamentsDelete", R"(,"Tables":["Tournament #01","Nobody"])"));
+  EXPECT_TRUE(rows().empty());
 }
 
 TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirTypes) {

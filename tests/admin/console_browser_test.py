@@ -308,6 +308,38 @@ class ConsoleBrowser(unittest.TestCase):
         self.assertEqual(errors, [], 'script errors')
 
 
+    def test_operator_creates_and_opens_a_cash_table(self):
+        self.logged_in()
+        self.js("$('.ad-tab[data-view=ring]').click(); $('[data-act=ringAdd]').click();")
+        wait_until(lambda: self.js("return $('#ad_editor').is(':visible') && "
+                                   "$('#ad_editor_body tr[data-key=GameID] input').val() === 'Ring Game #01';"),
+                   'the new table form')
+        # A name the validation refuses shows its words at the field; a good one is stored.
+        self.js("$('#ad_editor_body tr[data-key=GameID] input').val(' Spaced').trigger('input');"
+                "$('#ad_editor_ok').click();")
+        self.shot('console_ring_refusal.png')
+        note = wait_until(lambda: self.js("return $('#ad_editor_body tr[data-key=GameID] .ad-field-error').text() || "
+                                          "$('#ad_editor_note').text();"), 'the refusal')
+        self.assertEqual(note, 'Table name cannot have leading or trailing spaces')
+        self.js("$('#ad_editor_body tr[data-key=GameID] input').val('Evening table').trigger('input');"
+                "$('#ad_editor_body tr[data-key=Description] input').val('Opened from the console').trigger('input');"
+                "$('#ad_editor_ok').click();")
+        wait_until(lambda: self.js("return !$('#ad_editor').is(':visible');"), 'the editor to close')
+        wait_until(lambda: self.js("return $('#grid_ring tbody tr[data-key=\"Evening table\"]').length === 1;"),
+                   'the new row')
+        self.js("$('#grid_ring tbody tr[data-key=\"Evening table\"] td').first().click();"
+                "$('[data-act=ringOnline]').click();")
+        wait_until(lambda: self.js("return $('#grid_ring tbody tr[data-key=\"Evening table\"]').text()"
+                                   ".search(/(Playing|Waiting): 0/) >= 0;"), 'the table to open')
+        self.shot('console_ring.png')
+        lobby = asyncio.run(session_start(self.server, 'PC-R'))
+        self.assertIn('Session', [p.get('Command') for p in lobby])
+        self.js("$('[data-act=ringOffline]').click();")
+        wait_until(lambda: self.js("return $('#grid_ring tbody tr[data-key=\"Evening table\"]').text()"
+                                   ".indexOf('Offline') >= 0;"), 'the table to close')
+        errors = self.js('return window.__errors;')
+        self.assertEqual(errors, [], 'script errors')
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
