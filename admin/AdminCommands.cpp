@@ -70,6 +70,8 @@ TAdminHandler FindAdminCommand(std::string_view Name) {
       {"RingGamesUnseat", &RingGamesUnseat},
       {"RingGamesView", &RingGamesView},
       {"ServerInfo", &ServerInfo},
+      {"ServerStart", &ServerStart},
+      {"ServerStop", &ServerStop},
       {"StatusUpdate", &StatusUpdate},
       {"SystemBrowseDownload", &SystemBrowseDownload},
       {"TournamentsAction", &TournamentsAction},

@@ -281,6 +281,7 @@ var CardhallAdmin = (function () {
     send({ Command: "AdminConnectionsInit" });
     send({ Command: "AccountsInit" });
     send({ Command: "RingGamesInit" });
+    send({ Command: "TournamentsInit" });
     send({ Command: "BlacklistInit" });
     send({ Command: "EMailListsInit" });
     send({ Command: "EventLogInit" });
@@ -321,7 +322,8 @@ var CardhallAdmin = (function () {
   // names its edit command, the member listing the edited rows and the key property.
   var editorKinds = {
     accounts: { command: "AccountsEdit", list: "Accounts", key: "Player", noun: "account", nouns: "accounts" },
-    ring: { command: "RingGamesEdit", list: "Tables", key: "GameID", noun: "cash table", nouns: "cash tables" }
+    ring: { command: "RingGamesEdit", list: "Tables", key: "GameID", noun: "cash table", nouns: "cash tables" },
+    trny: { command: "TournamentsEdit", list: "Tables", key: "GameID", noun: "tournament", nouns: "tournaments" }
   };
   var editor = null;  // {kind, action, accounts, keys, original}
 
@@ -539,6 +541,16 @@ var CardhallAdmin = (function () {
     RingGamesUpdate: function (p) { grids.ring.apply(p); },
     RingGamesEditRequest: function (p) { openEditor(p, "ring"); },
     RingGamesEditOk: function () { closeEditor(); },
+    TournamentsInit: function (p) {
+      grids.trny.keyColumn = Math.max(0, $.inArray("Name", p.Fields || []));
+      grids.trny.init(p);
+    },
+    TournamentsGrid: function () { send({ Command: "TournamentsInit" }); },
+    TournamentsUpdate: function (p) { grids.trny.apply(p); },
+    TournamentsEditRequest: function (p) { openEditor(p, "trny"); },
+    TournamentsEditOk: function () { closeEditor(); },
+    TournamentsPlaying: function (p) { trnyPlayers(p); },
+    TournamentsWaiting: function (p) { trnyWaiting(p); },
     RingGamesPlaying: function (p) { ringSeats(p); },
     RingGamesWaiting: function (p) { ringWaiting(p); },
     AccountsPermission: function (p) { foundAccounts(p.Accounts, "permission " + p.Permission); },
@@ -626,6 +638,20 @@ var CardhallAdmin = (function () {
     $.each(p.Players || [], function (i, name) { list.append($("<option>").val(name).text(name)); });
   }
 
+  // The watched tournament's players and registrations (TournamentsView).
+  function trnyPlayers(p) {
+    $("#trny_view_title").text(p.Table || "");
+    var list = $("#trny_players").empty();
+    $.each(p.Players || [], function (i, name) {
+      list.append($("<option>").val(name).text(name + "  " + ((p.Chips || [])[i] || "") + "  " + ((p.Ranks || [])[i] || "")));
+    });
+    $("#trny_view").show();
+  }
+  function trnyWaiting(p) {
+    var list = $("#trny_waiting").empty();
+    $.each(p.Players || [], function (i, name) { list.append($("<option>").val(name).text(name)); });
+  }
+
   function foundAccounts(names, what) {
     var grid = grids.accounts;
     grid.selected = {};
@@ -647,6 +673,10 @@ var CardhallAdmin = (function () {
   function ringAction(action) {
     var names = selected("ring");
     if (needOne(names, "cash tables")) send({ Command: "RingGamesAction", Action: action, Tables: names });
+  }
+  function trnyAction(action) {
+    var names = selected("trny");
+    if (needOne(names, "tournaments")) send({ Command: "TournamentsAction", Action: action, Tables: names });
   }
   function ringRemove(command, list) {
     var player = $(list).val();
@@ -769,6 +799,56 @@ var CardhallAdmin = (function () {
     ringUnseat: function () { ringRemove("RingGamesUnseat", "#ring_seats"); },
     ringUnregister: function () { ringRemove("RingGamesUnregister", "#ring_waiting"); },
     ringReset: function () { send({ Command: "RingGamesGrid", Fields: [] }); },
+    trnyAdd: function () { send({ Command: "TournamentsEditRequest", Action: "Add" }); },
+    trnyEdit: function () {
+      var names = selected("trny");
+      if (needOne(names, "tournaments")) send({ Command: "TournamentsEditRequest", Action: "Edit", Tables: names });
+    },
+    trnyClone: function () {
+      var names = selected("trny");
+      if (needOne(names, "a tournament")) send({ Command: "TournamentsEditRequest", Action: "Clone", Table: names[0] });
+    },
+    trnyDelete: function () {
+      var names = selected("trny");
+      if (needOne(names, "tournaments")) ask("Delete " + names.length + " tournaments", [{ id: "c", label: "Type DELETE to confirm" }], function (v) {
+        if (v.c === "DELETE") send({ Command: "TournamentsDelete", Tables: names });
+      });
+    },
+    trnyOnline: function () { trnyAction("Online"); },
+    trnyOffline: function () { trnyAction("OfflineNow"); },
+    trnyOfflineAfter: function () { trnyAction("OfflineAfter"); },
+    trnyStart: function () { trnyAction("Start"); },
+    trnyPause: function () { trnyAction("PauseNow"); },
+    trnyPauseAfter: function () { trnyAction("PauseAfter"); },
+    trnyResume: function () { trnyAction("Resume"); },
+    trnyMessage: function () {
+      var names = selected("trny");
+      if (needOne(names, "tournaments")) ask("Message to tournaments", [{ id: "m", label: "Message" }], function (v) {
+        send({ Command: "TournamentsMessage", Tables: names, Message: v.m });
+      });
+    },
+    trnyRegister: function () {
+      var names = selected("trny");
+      if (needOne(names, "a tournament")) ask("Register players in " + names[0], [{ id: "a", label: "Players (comma separated)" }], function (v) {
+        var players = $.map(String(v.a).split(","), function (n) { n = $.trim(n); return n ? [n] : []; });
+        send({ Command: "TournamentsRegister", Tournament: names[0], Accounts: players });
+      });
+    },
+    trnyView: function () {
+      var names = selected("trny");
+      if (needOne(names, "a tournament")) send({ Command: "TournamentsView", Action: "Open", Table: names[0] });
+    },
+    trnyViewClose: function () {
+      send({ Command: "TournamentsView", Action: "Close" });
+      $("#trny_view").hide();
+    },
+    trnyUnregister: function () {
+      var players = $("#trny_waiting").val();
+      if (players && players.length)
+        send({ Command: "TournamentsUnregister", Table: $("#trny_view_title").text(), Players: [].concat(players) });
+    },
+    trnyNoShows: function () { send({ Command: "TournamentsRemoveNoShows", Table: $("#trny_view_title").text() }); },
+    trnyReset: function () { send({ Command: "TournamentsGrid", Fields: [] }); },
     blAdd: function () {
       send({ Command: "BlacklistAction", Action: "Add", Date: nowText(), Player: $("#bl_player").val(), IP: $("#bl_ip").val(),
         PC: $("#bl_pc").val(), Match: $("#bl_match").val(), Note: $("#bl_note").val() });
@@ -875,11 +955,13 @@ var CardhallAdmin = (function () {
     grids.consoles = new DataGrid("consoles", "ad_count_consoles");
     grids.accounts = new DataGrid("accounts", "ad_count_accounts");
     grids.ring = new DataGrid("ring", "ad_count_ring");
+    grids.trny = new DataGrid("trny", "ad_count_trny");
     grids.blacklist = new DataGrid("blacklist", "ad_count_blacklist");
     grids.log = new DataGrid("log", null);
     grids.language = new DataGrid("language", null);
     grids.accounts.onOpen = function (key) { send({ Command: "AccountsEditRequest", Action: "Edit", Accounts: [key] }); };
     grids.ring.onOpen = function (key) { send({ Command: "RingGamesEditRequest", Action: "Edit", Tables: [key] }); };
+    grids.trny.onOpen = function (key) { send({ Command: "TournamentsEditRequest", Action: "Edit", Tables: [key] }); };
     grids.language.onCell = editLanguageCell;
     var filterTimer = null;
     $(".ad-filter").on("input", function () {

@@ -650,6 +650,32 @@ TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateS
   EXPECT_TRUE(rows().empty());
 }
 
+TEST_F(AdminConsoleBinary, ServerStopMakesThePlayerPagesAnswer503AndServerStartBringsThemBack) {
+  Start();
+  ASSERT_TRUE(ws.Open("c", adminUrl));
+  std::string id;
+  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  // The room's page while the game server runs, 503 while it is stopped (waits on the condition).
+  auto pageStatus = [&](bool online) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      status = Get("/").Status;
+      if ((status == 503) != online) return status;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return status;
+  };
+  ASSERT_NE(503, pageStatus(true));
+  EXPECT_EQ("Poker server is already online", Ask("c", id, "ServerStart", ""));
+  ws.Send("c", Cmd("ServerStop", id));
+  EXPECT_EQ(503, pageStatus(false));
+  EXPECT_EQ("Poker server is already offline", Ask("c", id, "ServerStop", ""));
+  ws.Send("c", Cmd("ServerStart", id));
+  EXPECT_NE(503, pageStatus(true));
+  EXPECT_EQ("Poker server is already online", Ask("c", id, "ServerStart", ""));
+}
+
 TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirTypes) {
   Start();
   TestHttpResponse page = Get("/Admin");

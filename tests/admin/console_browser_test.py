@@ -340,6 +340,24 @@ class ConsoleBrowser(unittest.TestCase):
         errors = self.js('return window.__errors;')
         self.assertEqual(errors, [], 'script errors')
 
+    def test_operator_creates_and_opens_a_tournament(self):
+        self.logged_in()
+        self.js("$('.ad-tab[data-view=trny]').click(); $('[data-act=trnyAdd]').click();")
+        wait_until(lambda: self.js("return $('#ad_editor').is(':visible') && "
+                                   "$('#ad_editor_body tr[data-key=GameID] input').val() === 'Tournament #01';"),
+                   'the new tournament form')
+        self.js("$('#ad_editor_ok').click();")
+        wait_until(lambda: self.js("return !$('#ad_editor').is(':visible');"), 'the editor to close')
+        row = "$('#grid_trny tbody tr[data-key=\"Tournament #01\"]')"
+        wait_until(lambda: self.js("return %s.length === 1;" % row), 'the new row')
+        self.js("%s.find('td').first().click(); $('[data-act=trnyOnline]').click();" % row)
+        wait_until(lambda: self.js("return %s.text().indexOf('Registered: 0') >= 0;" % row), 'registration to open')
+        self.shot('console_tournaments.png')
+        self.js("$('[data-act=trnyOffline]').click();")
+        wait_until(lambda: self.js("return %s.text().indexOf('Offline') >= 0;" % row), 'the tournament to close')
+        errors = self.js('return window.__errors;')
+        self.assertEqual(errors, [], 'script errors')
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
