@@ -59,6 +59,7 @@ TAdminHandler FindAdminCommand(std::string_view Name) {
       {"LanguageDelete", &LanguageDelete},
       {"LanguageEdit", &LanguageEdit},
       {"LanguageInit", &LanguageInit},
+      {"LobbyMessage", &LobbyMessage},
       {"RingGamesAction", &RingGamesAction},
       {"RingGamesDelete", &RingGamesDelete},
       {"RingGamesEdit", &RingGamesEdit},
@@ -86,6 +87,7 @@ TAdminHandler FindAdminCommand(std::string_view Name) {
       {"TournamentsRemoveNoShows", &TournamentsRemoveNoShows},
       {"TournamentsUnregister", &TournamentsUnregister},
       {"TournamentsView", &TournamentsView},
+      {"VacuumDatabases", &VacuumDatabases},
   };
   auto it = table.find(std::string(Name));
   return it == table.end() ? nullptr : it->second;

@@ -1,10 +1,23 @@
 #include "admin/ServerCommands.h"
 
 #include <exception>
+#include <functional>
+#include <utility>
 
 #include "admin/Broadcasts.h"
 #include "admin/TAdminSession.h"
+#include "accounts/BlacklistStore.h"
+#include "accounts/EmailListsStore.h"
+#include "accounts/TAccountsManager.h"
+#include "accounts/TAdminData.h"
+#include "accounts/TPlayerData.h"
 #include "base/TGUIUpdate.h"
+#include "base/TextHelpers.h"
+#include "sessions/LobbyPackets.h"
+#include "settings/TLanguageDB.h"
+#include "settings/TSystemDB.h"
+#include "tables/RingGamesDB.h"
+#include "tournaments/TournamentsDB.h"
 #include "settings/TGlobalVar.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
@@ -79,4 +92,59 @@ void ServerStop(TAdminSession& Session, const TPacket&) {
   if (!GlobalVar || !GlobalVar->Running()) text = "Poker server is already offline";
   else if (g_serverControl.Stop) text = RunHeld([] { return g_serverControl.Stop(false); });
   ServerReply(Session, text);
+}
+
+void LobbyMessage(TAdminSession& Session, const TPacket& Packet) {
+  if (!Session.AdminWrite("sysMessageButton")) {
+    Session.AdminMessage("You do not have write access to the Message feature");
+    return;
+  }
+  const std::string message = Packet.Value("Message");
+  if (Trim(message).empty()) {
+    Session.AdminMessage("Error: No message specified");
+    return;
+  }
+  if (!GlobalVar || !GlobalVar->Running()) {
+    Session.AdminMessage("Error: Game server is not running");
+    return;
+  }
+  // The day's lobby log keeps the administrator's lines only when both settings ask for it.
+  if (SysVars::LogAdminChat->bValue()) SaveLobbyChat("", "*Admin*", message);
+  BroadcastLobbyChatPacket("*Admin*", message, SysVars::ChatColorAdmin->sValue(), "");
+  Session.AdminMessage("Message broadcast to lobby chat");
+}
+
+void VacuumDatabases(TAdminSession& Session, const TPacket& Packet) {
+  if (!Session.AdminWrite("VacuumDB")) {
+    Session.AdminMessage("You do not have write access to the Vacuum Databases feature");
+    return;
+  }
+  const std::vector<std::string> names = ParseJsonArray(Packet.Value("Databases"));
+  if (names.empty()) {
+    Session.AdminMessage("No databases specified");
+    return;
+  }
+  // Each store compacts its own file: "" or the error text.
+  static const std::pair<const char*, std::function<std::string()>> stores[] = {
+      {"Accounts.db", [] { return AccountsManager ? AccountsManager->Vacuum() : std::string("Accounts.db is not open"); }},
+      {"AdminData.db", [] { return AdminData ? AdminData->Vacuum() : std::string("AdminData.db is not open"); }},
+      {"Blacklist.db", [] { return VacuumBlacklist(); }},
+      {"EMailLists.db", [] { return VacuumEmailLists(); }},
+      {"Language.db", [] { return LanguageDB ? LanguageDB->Vacuum() : std::string("Language.db is not open"); }},
+      {"PlayerData.db", [] { return PlayerData ? PlayerData->Vacuum() : std::string("PlayerData.db is not open"); }},
+      {"RingGames.db", [] { return VacuumRingGamesDB(); }},
+      {"System.db", [] { return SystemDB ? SystemDB->Vacuum() : std::string("System.db is not open"); }},
+      {"Tournaments.db", [] { return VacuumTournamentsDB(); }},
+  };
+  std::string lines;
+  for (const std::string& name : names) {
+    std::string line = "Unknown database: " + name;
+    for (const auto& [file, vacuum] : stores) {
+      if (name != file) continue;
+      const std::string error = vacuum();
+      line = error.empty() ? name + " successfully vacuumed" : error;
+    }
+    lines += (lines.empty() ? "" : "\r\n") + line;
+  }
+  Session.AdminMessage(lines);
 }

@@ -650,7 +650,7 @@ TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateS
   EXPECT_TRUE(rows().empty());
 }
 
-TEST_F(AdminConsoleBinary, ServerStopMakesThePlayerPagesAnswer503AndServerStartBringsThemBack) {
+TEST_F(AdminConsoleBinary, ServerStopMakesThePlayerPagesAnswer503AndServerStartBringsThemBackLobbyMessagesAndVacuum) {
   Start();
   ASSERT_TRUE(ws.Open("c", adminUrl));
   std::string id;
@@ -668,9 +668,15 @@ TEST_F(AdminConsoleBinary, ServerStopMakesThePlayerPagesAnswer503AndServerStartB
   };
   ASSERT_NE(503, pageStatus(true));
   EXPECT_EQ("Poker server is already online", Ask("c", id, "ServerStart", ""));
+  EXPECT_EQ("Error: No message specified", Ask("c", id, "LobbyMessage", R"(,"Message":"  ")"));
+  EXPECT_EQ("Message broadcast to lobby chat", Ask("c", id, "LobbyMessage", R"(,"Message":"Doors close at ten")"));
+  EXPECT_EQ("RingGames.db successfully vacuumed|Unknown database: ringgames.db|Accounts.db successfully vacuumed",
+            Ask("c", id, "VacuumDatabases", R"(,"Databases":["RingGames.db","ringgames.db","Accounts.db"])"));
+  EXPECT_EQ("No databases specified", Ask("c", id, "VacuumDatabases", R"(,"Databases":[])"));
   ws.Send("c", Cmd("ServerStop", id));
   EXPECT_EQ(503, pageStatus(false));
   EXPECT_EQ("Poker server is already offline", Ask("c", id, "ServerStop", ""));
+  EXPECT_EQ("Error: Game server is not running", Ask("c", id, "LobbyMessage", R"(,"Message":"hi")"));
   ws.Send("c", Cmd("ServerStart", id));
   EXPECT_NE(503, pageStatus(true));
   EXPECT_EQ("Poker server is already online", Ask("c", id, "ServerStart", ""));
