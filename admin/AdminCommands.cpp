@@ -16,6 +16,7 @@
 #include "admin/RingGameGrid.h"
 #include "admin/ServerCommands.h"
 #include "admin/SystemDownload.h"
+#include "admin/SystemSettingsCommands.h"
 #include "admin/TournamentCommands.h"
 #include "admin/TournamentGrid.h"
 #include "base/UnicodeText.h"
@@ -75,6 +76,8 @@ TAdminHandler FindAdminCommand(std::string_view Name) {
       {"ServerStop", &ServerStop},
       {"StatusUpdate", &StatusUpdate},
       {"SystemBrowseDownload", &SystemBrowseDownload},
+      {"SystemEditRequest", &SystemEditRequest},
+      {"SystemInit", &SystemInit},
       {"TournamentsAction", &TournamentsAction},
       {"TournamentsDelete", &TournamentsDelete},
       {"TournamentsEdit", &TournamentsEdit},

@@ -650,7 +650,7 @@ TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateS
   EXPECT_TRUE(rows().empty());
 }
 
-TEST_F(AdminConsoleBinary, ServerStopMakesThePlayerPagesAnswer503AndServerStartBringsThemBackLobbyMessagesAndVacuum) {
+TEST_F(AdminConsoleBinary, ServerStopAnswers503UntilServerStartAndTheLobbyMessageVacuumAndSettingsEditorAnswer) {
   Start();
   ASSERT_TRUE(ws.Open("c", adminUrl));
   std::string id;
@@ -673,6 +673,23 @@ TEST_F(AdminConsoleBinary, ServerStopMakesThePlayerPagesAnswer503AndServerStartB
   EXPECT_EQ("RingGames.db successfully vacuumed|Unknown database: ringgames.db|Accounts.db successfully vacuumed",
             Ask("c", id, "VacuumDatabases", R"(,"Databases":["RingGames.db","ringgames.db","Accounts.db"])"));
   EXPECT_EQ("No databases specified", Ask("c", id, "VacuumDatabases", R"(,"Databases":[])"));
+  // The settings editor's reading side: the list with its headers, one setting's editor, and the
+  // refusals of an unknown setting and of one that cannot change while the games run.
+  TPacket init;
+  ASSERT_EQ("SystemInit", Ask("c", id, "SystemInit", "", &init));
+  const std::vector<std::string> keys = ParseJsonArray(init.Value("Key"));
+  EXPECT_EQ(std::to_string(keys.size()), init.Value("Count"));
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ("", keys[0]) << "a section header first";
+  EXPECT_EQ(keys.size(), ParseJsonArray(init.Value("Value")).size());
+  TPacket edit;
+  ASSERT_EQ("SystemEdit", Ask("c", id, "SystemEditRequest", R"(,"Key":"sitename")", &edit));
+  EXPECT_EQ("SiteName", edit.Value("Key"));
+  EXPECT_EQ("Test room", edit.Value("Value"));
+  EXPECT_EQ("Text", edit.Value("Type"));
+  ASSERT_EQ("SystemEdit", Ask("c", id, "SystemEditRequest", R"(,"Key":"PSPreFlopButton1")", &edit));
+  EXPECT_EQ(11u, ParseJsonArray(edit.Value("Pick")).size());
+  EXPECT_EQ("System setting not found", Ask("c", id, "SystemEditRequest", R"(,"Key":"NoSuchSetting")"));
   ws.Send("c", Cmd("ServerStop", id));
   EXPECT_EQ(503, pageStatus(false));
   EXPECT_EQ("Poker server is already offline", Ask("c", id, "ServerStop", ""));
