@@ -1,11 +1,20 @@
 #include "admin/SystemSettingsCommands.h"
 
+#include <cstdlib>
 #include <vector>
 
+#include "admin/Broadcasts.h"
 #include "admin/TAdminSession.h"
+#include "base/NetHelpers.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
+#include "crashreport/ThreadNames.h"
+#include "log/TCallbackManager.h"
+#include "net/InternetURL.h"
+#include "net/TWebListeners.h"
+#include "platform/HttpServer.h"
 #include "settings/SysVarEditRules.h"
+#include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
 #include "settings/TSysVarList.h"
@@ -44,6 +53,47 @@ std::vector<std::string> PickChoices(const std::string& key) {
     return {"Min", "2\xC2\xBD" "bb", "3bb", "3\xC2\xBD" "bb", "4bb", "4\xC2\xBD" "bb",
             "5bb", "5\xC2\xBD" "bb", "6bb", "Pot", "Max"};
   return {};
+}
+
+// A header's empty key would find the first section header: no setting is edited through it.
+const TSysVar* FindSetting(const std::string& key) {
+  if (!SysVarList || Trim(key).empty()) return nullptr;
+  return SysVarList->Find(key);
+}
+
+// The 16 colours of the client's theme, in the order of the "Color" array both ways.
+const std::vector<TSysVar*>& ThemeSettings() {
+  using namespace SysVars;
+  static const std::vector<TSysVar*> list = {
+      ClientColorBackground, ClientColorBackgroundText, ClientColorWindow, ClientColorWindowText,
+      ClientColorList,       ClientColorListText,       ClientColorListDisabled, ChatColorAdmin,
+      ChatColorSystem,       ChatColorDealer,           ChatColorPlayer,   ChatColorObserver,
+      ClientColorButton,     ClientColorButtonBorder,   ClientColorButtonText, ClientColorButtonDisabled};
+  return list;
+}
+
+// What a stored change sets going besides its broadcast.
+void AfterSystemEdit(const TSysVar* setting) {
+  using namespace SysVars;
+  if (setting == AppendPort || setting == InternetURL || setting == SitePassword) BuildInternetURL();
+  SysVarListingNotify(setting);
+  if (setting == SiteNews) StampSiteNewsDate();
+  if (setting == KeepAlive) {
+    const bool keepAlive = KeepAlive->bValue();
+    if (WebListeners.HTTPServer) WebListeners.HTTPServer->KeepAlive = keepAlive;
+    if (WebListeners.HTTPSServer) WebListeners.HTTPSServer->KeepAlive = keepAlive;
+  }
+  if (setting == CallbackEnable && CallbackEnable->bValue() && GlobalVar && GlobalVar->Running() && CallbackManager) {
+    CallbackManager->SetReset(true);
+    CallbackManager->PauseEvent.SetEvent();
+  }
+  if (setting == TrafficInterval && GlobalVar) {
+    GlobalVar->ResetBytesIn();
+    GlobalVar->ResetBytesOut();
+  }
+  if (setting == Language1 || setting == Language2 || setting == Language3 || setting == Language4 ||
+      setting == Language5)
+    BroadcastLanguageStatusPacket();
 }
 
 }  // namespace
@@ -86,7 +136,7 @@ void SystemInit(TAdminSession& Session, const TPacket&) {
 }
 
 void SystemEditRequest(TAdminSession& Session, const TPacket& Packet) {
-  const TSysVar* setting = SysVarList ? SysVarList->Find(Packet.Value("Key")) : nullptr;
+  const TSysVar* setting = FindSetting(Packet.Value("Key"));
   const std::string refusal = SystemEditCheck(Session, setting, false);
   if (!refusal.empty()) {
     Session.AdminMessage(refusal);
@@ -106,5 +156,78 @@ void SystemEditRequest(TAdminSession& Session, const TPacket& Packet) {
                                                     "MaxWhitelist"})));
     answer.AddText("CommaSep", YesNoText(KeyIn(key, {"APIWhitelist", "DupeIPWhitelist", "MaxWhitelist"})));
   }
+  Session.SendPacket(answer);
+}
+
+void SystemEdit(TAdminSession& Session, const TPacket& Packet) {
+  TSysVar* setting = const_cast<TSysVar*>(FindSetting(Packet.Value("Key")));
+  const std::string refusal = SystemEditCheck(Session, setting, true);
+  if (!refusal.empty()) {
+    Session.AdminMessage(refusal);
+    return;
+  }
+  std::string value = Packet.Value("Value");
+  // A failed address lookup is refused rather than stored in place of the address.
+  std::string error = PrepareSysVarValue(setting, value, true);
+  if (error.empty() && GlobalVar && GlobalVar->Running()) error = ValidateSysVar(setting, value);
+  if (!error.empty()) {
+    Session.AdminMessage(error);
+    return;
+  }
+  setting->SetsValue(value);
+  AfterSystemEdit(setting);
+  BroadcastSystemUpdatePacket(setting);
+}
+
+void SystemColorTheme(TAdminSession& Session, const TPacket& Packet) {
+  const std::string action = Packet.Value("Action");
+  const std::vector<TSysVar*>& theme = ThemeSettings();
+  if (action == "Get") {
+    std::vector<std::string> labels, colors;
+    for (const TSysVar* setting : theme) {
+      labels.push_back(setting->Desc());
+      colors.push_back(setting->sValue());
+    }
+    TPacket answer;
+    answer.AddText("Command", "SystemColorTheme");
+    answer.AddInt("Count", static_cast<int64_t>(theme.size()));
+    answer.Add("Setting", JsonArray(labels, true));
+    answer.Add("Color", JsonArray(colors, true));
+    Session.SendPacket(answer);
+  } else if (action == "Set") {
+    // A short array changes the colours it holds and leaves the rest as they are.
+    const std::vector<std::string> colors = ParseJsonArray(Packet.Value("Color"));
+    for (size_t i = 0; i < theme.size() && i < colors.size(); ++i) {
+      if (theme[i]->sValue() == colors[i]) continue;
+      theme[i]->SetsValue(colors[i]);
+      BroadcastSystemUpdatePacket(theme[i]);
+    }
+  }
+}
+
+void SystemThreads(TAdminSession& Session, const TPacket&) {
+  if (!Session.AdminRead("sysThreads")) {
+    Session.AdminMessage("You do not have access to show threads");
+    return;
+  }
+  std::vector<std::string> ids, names;
+  for (const std::string& line : SplitText(ProcessThreadIDs(), "\r\n")) {
+    const std::string id = Trim(line);
+    if (id.empty()) continue;
+    std::string name = DescribeThread(static_cast<TThreadID>(std::strtoul(id.c_str(), nullptr, 10)));
+    if (name.rfind("thread $", 0) == 0) {
+      name = "kernel thread";
+    } else {
+      const size_t suffix = name.rfind(" ($");
+      if (suffix != std::string::npos) name.erase(suffix);
+    }
+    ids.push_back(id);
+    names.push_back(name);
+  }
+  TPacket answer;
+  answer.AddText("Command", "SystemThreads");
+  answer.AddInt("Count", static_cast<int64_t>(ids.size()));
+  answer.Add("ID", JsonArray(ids, true));
+  answer.Add("Name", JsonArray(names, true));
   Session.SendPacket(answer);
 }

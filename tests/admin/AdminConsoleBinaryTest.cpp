@@ -3,6 +3,7 @@
 // where a source address or a malformed frame is needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -690,10 +691,50 @@ TEST_F(AdminConsoleBinary, ServerStopAnswers503UntilServerStartAndTheLobbyMessag
   ASSERT_EQ("SystemEdit", Ask("c", id, "SystemEditRequest", R"(,"Key":"PSPreFlopButton1")", &edit));
   EXPECT_EQ(11u, ParseJsonArray(edit.Value("Pick")).size());
   EXPECT_EQ("System setting not found", Ask("c", id, "SystemEditRequest", R"(,"Key":"NoSuchSetting")"));
+  EXPECT_EQ("System setting not found", Ask("c", id, "SystemEdit", R"(,"Key":"","Value":"x")"));
+  // The writing side: refusals, the check of a value while the games run, the 500-character cut,
+  // and the broadcast that is the only answer.
+  EXPECT_EQ("This property can only be changed in the service manager",
+            Ask("c", id, "SystemEdit", R"(,"Key":"HTTPPort","Value":"81")"));
+  EXPECT_EQ("This property cannot be changed while game server is online",
+            Ask("c", id, "SystemEdit", R"(,"Key":"SecondaryCurrency","Value":"Yes")"));
+  EXPECT_EQ("Value for Player chop seconds must be from 10 to 60",
+            Ask("c", id, "SystemEdit", R"(,"Key":"ChopSeconds","Value":"61")"));
+  ws.Send("c", Cmd("SystemEdit", id, R"(,"Key":"SiteDescription","Value":)" + JsonQuote(std::string(600, 'd'))));
+  EXPECT_TRUE(WaitFor("c", "SystemUpdate", [](const TPacket& p) {
+    return p.Value("Key") == "SiteDescription" && p.Value("Value") == "Chars: 500";
+  }));
+  ASSERT_EQ("SystemEdit", Ask("c", id, "SystemEditRequest", R"(,"Key":"SiteDescription")", &edit));
+  EXPECT_EQ(std::string(500, 'd'), edit.Value("Value"));
+  // The colour theme: a Set of the values read back changes nothing; one changed colour is stored
+  // and broadcast.
+  TPacket theme;
+  ASSERT_EQ("SystemColorTheme", Ask("c", id, "SystemColorTheme", R"(,"Action":"Get")", &theme));
+  std::vector<std::string> colors = ParseJsonArray(theme.Value("Color"));
+  ASSERT_EQ(16u, colors.size());
+  EXPECT_EQ("16", theme.Value("Count"));
+  colors[7] = "#123456";
+  ws.Send("c", Cmd("SystemColorTheme", id, R"(,"Action":"Set","Color":)" + JsonArray(colors, true)));
+  EXPECT_TRUE(WaitFor("c", "SystemUpdate", [](const TPacket& p) {
+    return p.Value("Key") == "ChatColorAdmin" && p.Value("Value") == "#123456";
+  }));
+  ASSERT_EQ("SystemColorTheme", Ask("c", id, "SystemColorTheme", R"(,"Action":"Get")", &theme));
+  EXPECT_EQ(colors, ParseJsonArray(theme.Value("Color")));
+  // The thread list names the server's own threads in full.
+  TPacket threads;
+  ASSERT_EQ("SystemThreads", Ask("c", id, "SystemThreads", "", &threads));
+  const std::vector<std::string> names = ParseJsonArray(threads.Value("Name"));
+  EXPECT_EQ(std::to_string(names.size()), threads.Value("Count"));
+  EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "DX_GUI"));
   ws.Send("c", Cmd("ServerStop", id));
   EXPECT_EQ(503, pageStatus(false));
   EXPECT_EQ("Poker server is already offline", Ask("c", id, "ServerStop", ""));
   EXPECT_EQ("Error: Game server is not running", Ask("c", id, "LobbyMessage", R"(,"Message":"hi")"));
+  // Stopped, a setting is stored unchecked (the start checks every setting).
+  ws.Send("c", Cmd("SystemEdit", id, R"(,"Key":"SecondaryCurrency","Value":"Yes")"));
+  EXPECT_TRUE(WaitFor("c", "SystemUpdate", [](const TPacket& p) {
+    return p.Value("Key") == "SecondaryCurrency" && p.Value("Value") == "Yes";
+  }));
   ws.Send("c", Cmd("ServerStart", id));
   EXPECT_NE(503, pageStatus(true));
   EXPECT_EQ("Poker server is already online", Ask("c", id, "ServerStart", ""));
