@@ -95,6 +95,7 @@ var CardhallAdmin = (function () {
     this.dirty = true;
     this.onOpen = null;
     this.onCell = null;
+    this.rowClass = null;  // row -> class name, or ""
     var grid = this;
     this.table.on("click", "th", function () {
       var c = Number($(this).attr("data-col"));
@@ -209,6 +210,7 @@ var CardhallAdmin = (function () {
     for (var r = from; r < to; r++) {
       var row = this.view[r];
       var tr = $("<tr>").attr("data-key", row.key);
+      if (this.rowClass) tr.addClass(this.rowClass(row));
       for (var i = 0; i < this.columns.length; i++) {
         if (this.shown[i] === "No") continue;
         var cell = $("<td>").text(row.cells[i] === undefined ? "" : String(row.cells[i])).attr("data-col", i);
@@ -287,6 +289,7 @@ var CardhallAdmin = (function () {
     send({ Command: "EventLogInit" });
     send({ Command: "ErrorLogInit" });
     send({ Command: "LanguageInit" });
+    send({ Command: "SystemInit" });
     house("UpdateBalances");
   }
 
@@ -301,12 +304,20 @@ var CardhallAdmin = (function () {
       if (f.options) {
         input = $("<select>");
         $.each(f.options, function (j, o) { input.append($("<option>").val(o).text(o)); });
+      } else if (f.type === "textarea") {
+        input = $("<textarea>");
       } else {
-        input = $("<input type='text'>");
+        input = $("<input>").attr("type", f.type || "text");
       }
       input.attr("id", "ask_" + f.id).val(f.value || "");
-      body.append(input);
+      if (f.type === "color") {
+        var label = body.children("label").last();
+        body.append($("<div class='ad-ask-row'>").append(label, input));
+      } else {
+        body.append(input);
+      }
     });
+    $("#ad_ask").toggleClass("ad-tall", fields.length > 4);
     $("#ad_ask_title").text(title);
     $("#ad_ask").show();
     $("#ad_ask_ok").off("click").on("click", function () {
@@ -468,6 +479,37 @@ var CardhallAdmin = (function () {
   }
 
   var languageKeys = [];
+  var systemInfo = {};  // key -> {help, rights, sm}
+
+  // One setting's editor, by its edit type; a list setting is edited one entry to a line.
+  function editSetting(p) {
+    var field = { id: "v", label: p.Desc, value: p.Value };
+    var commaSep = p.CommaSep === "Yes";
+    if (p.Type === "Bool") field.options = ["Yes", "No"];
+    else if (p.Type === "Pick") field.options = p.Pick || [];
+    else if (p.Type === "Memo") {
+      field.type = "textarea";
+      if (commaSep) field.value = String(p.Value).split(/\s*,\s*/).join("\n");
+    } else if (p.Type === "Hash") {
+      field.type = "password";
+      field.value = "";
+      field.label = p.Desc + " (new password)";
+    } else if (p.Type === "Color" && /^#[0-9a-fA-F]{6}$/.test(p.Value)) field.type = "color";
+    ask(p.Desc, [field], function (v) {
+      var value = v.v;
+      if (p.Type === "Memo" && commaSep)
+        value = $.grep(value.split(/\r?\n/), function (l) { return $.trim(l) !== ""; }).join(", ");
+      else if (p.Type === "Memo") value = value.split(/\r?\n/).join("\r\n");
+      else if (p.Type === "Hash") {
+        if (value === "") return;  // left blank: the password stays
+        value = core.storedHash(value, core.randomHex(4, randomByte));
+      }
+      send({ Command: "SystemEdit", Key: p.Key, Value: value });
+    });
+    var options = $("#ask_v");
+    if (field.options && $.inArray(p.Value, field.options) < 0) options.prepend($("<option>").val(p.Value).text(p.Value));
+    options.val(field.type === "password" ? "" : field.value);
+  }
 
   // ------------------------------------------------------------------ packets
 
@@ -515,7 +557,7 @@ var CardhallAdmin = (function () {
       $.each(["Logins", "FilledSeats", "RunningRing", "RunningTrny", "Memory", "Threads", "CPU", "UpTime"], function (i, k) {
         $("#st_" + k).text(p[k] === "" || p[k] === undefined ? "-" : String(p[k]));
       });
-      $("#st_Running").text(p.Running === "Yes" ? "Online" : "Offline");
+      $("#st_Running, #sys_running").text(p.Running === "Yes" ? "Online" : "Offline");
     },
     ConnectionsInit: function (p) { grids.connections.init(p); },
     ConnectionsUpdate: function (p) { grids.connections.apply(p); },
@@ -610,6 +652,43 @@ var CardhallAdmin = (function () {
       $("#lang_dest").html(options).val("1");
       grid.render();
     },
+    SystemInit: function (p) {
+      var grid = grids.system;
+      grid.setColumns(["Setting", "Value", "Key", "Changes"], [], ["Yes", "Yes", "Yes", "Yes"], []);
+      grid.clear();
+      systemInfo = {};
+      $.each(p.Key || [], function (i, key) {
+        if (key === "") {
+          grid.put("#" + i, [p.Desc[i], "", "", ""]);
+          return;
+        }
+        systemInfo[key] = { help: p.Help[i], rights: p.Rights[i] === "Yes", sm: p.SMEdit[i] === "Yes" };
+        var changes = p.SMEdit[i] !== "Yes" ? "Service manager" : p.LiveEdit[i] === "Yes" ? "Any time" : "Server stopped";
+        grid.put(key, [p.Desc[i], p.Rights[i] === "Yes" ? p.Value[i] : "(no access)", key, changes]);
+      });
+      grid.render();
+    },
+    SystemUpdate: function (p) {
+      var row = grids.system.index[p.Key];
+      if (!row) return;
+      var cells = row.cells.slice();
+      cells[1] = p.Value;
+      grids.system.put(p.Key, cells);
+      grids.system.schedule();
+    },
+    SystemEdit: function (p) { editSetting(p); },
+    SystemColorTheme: function (p) {
+      var fields = $.map(p.Setting || [], function (label, i) {
+        var value = String((p.Color || [])[i] || "");
+        return [{ id: "c" + i, label: label, value: value, type: /^#[0-9a-fA-F]{6}$/.test(value) ? "color" : "text" }];
+      });
+      ask("Colour theme", fields, function (v) {
+        send({ Command: "SystemColorTheme", Action: "Set", Color: $.map(fields, function (f) { return [v[f.id]]; }) });
+      });
+    },
+    SystemThreads: function (p) {
+      message($.map(p.ID || [], function (id, i) { return [id + "  " + p.Name[i]]; }), (p.Count || 0) + " threads");
+    },
     LanguageUpdate: function (p) {
       var grid = grids.language;
       $.each(p.Keys || [], function (i, key) {
@@ -684,6 +763,22 @@ var CardhallAdmin = (function () {
   }
 
   var actions = {
+    sysStart: function () { send({ Command: "ServerStart" }); },
+    sysStop: function () { send({ Command: "ServerStop" }); },
+    sysLobby: function () {
+      ask("Lobby message", [{ id: "m", label: "Message to every player in the lobby" }], function (v) {
+        send({ Command: "LobbyMessage", Message: v.m });
+      });
+    },
+    sysVacuum: function () {
+      var names = ["Accounts.db", "AdminData.db", "Blacklist.db", "EMailLists.db", "Language.db", "PlayerData.db",
+        "RingGames.db", "System.db", "Tournaments.db"];
+      ask("Vacuum databases", [{ id: "d", label: "Database", options: ["All"].concat(names) }], function (v) {
+        send({ Command: "VacuumDatabases", Databases: v.d === "All" ? names : [v.d] });
+      });
+    },
+    sysTheme: function () { send({ Command: "SystemColorTheme", Action: "Get" }); },
+    sysThreads: function () { send({ Command: "SystemThreads" }); },
     connMessage: function () {
       var ids = selected("connections");
       if (needOne(ids, "connections")) ask("Message to players", [{ id: "m", label: "Message" }], function (v) {
@@ -959,6 +1054,13 @@ var CardhallAdmin = (function () {
     grids.blacklist = new DataGrid("blacklist", "ad_count_blacklist");
     grids.log = new DataGrid("log", null);
     grids.language = new DataGrid("language", null);
+    grids.system = new DataGrid("system", null);
+    grids.system.rowClass = function (row) {
+      if (row.key.charAt(0) === "#") return "ad-section";
+      var info = systemInfo[row.key];
+      return info && (!info.rights || !info.sm) ? "ad-locked" : "";
+    };
+    grids.system.onOpen = function (key) { if (key.charAt(0) !== "#") send({ Command: "SystemEditRequest", Key: key }); };
     grids.accounts.onOpen = function (key) { send({ Command: "AccountsEditRequest", Action: "Edit", Accounts: [key] }); };
     grids.ring.onOpen = function (key) { send({ Command: "RingGamesEditRequest", Action: "Edit", Tables: [key] }); };
     grids.trny.onOpen = function (key) { send({ Command: "TournamentsEditRequest", Action: "Edit", Tables: [key] }); };

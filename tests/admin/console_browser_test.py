@@ -18,6 +18,8 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.error
+import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 import cardhall_room  # noqa: E402  (the server binary in a room of its own)
@@ -33,6 +35,15 @@ window.__errors = [];
 window.addEventListener('error', function (e) { window.__errors.push('error: ' + e.message); });
 window.addEventListener('unhandledrejection', function (e) { window.__errors.push('rejection: ' + e.reason); });
 """
+
+
+def page_status(server):
+    """The HTTP status of the room's page."""
+    try:
+        with urllib.request.urlopen(server.url(''), timeout=WAIT) as r:
+            return r.status
+    except urllib.error.HTTPError as e:
+        return e.code
 
 
 def wait_until(test, what, timeout=WAIT):
@@ -357,6 +368,36 @@ class ConsoleBrowser(unittest.TestCase):
         wait_until(lambda: self.js("return %s.text().indexOf('Offline') >= 0;" % row), 'the tournament to close')
         errors = self.js('return window.__errors;')
         self.assertEqual(errors, [], 'script errors')
+
+    def test_system_settings_theme_and_server_stop_start(self):
+        self.logged_in()
+        # The settings, grouped under their section rows; one edited through its editor.
+        self.js("$('.ad-tab[data-view=system]').click(); $('#sys_filter').val('').trigger('input');")
+        row = "$('#grid_system tbody tr[data-key=SiteName]')"
+        wait_until(lambda: self.js("return %s.length === 1 && $('#grid_system tbody tr.ad-section').length > 5;" % row),
+                   'the settings grid')
+        self.js("%s.find('td').first().trigger('dblclick');" % row)
+        wait_until(lambda: self.js("return $('#ad_ask').is(':visible') && $('#ask_v').length === 1;"), 'the editor')
+        self.js("$('#ask_v').val('Evening room'); $('#ad_ask_ok').click();")
+        wait_until(lambda: self.js("return %s.find('td[data-col=1]').text() === 'Evening room';" % row),
+                   'the stored setting')
+        self.shot('console_system.png')
+        self.js("$('[data-act=sysTheme]').click();")
+        wait_until(lambda: self.js("return $('#ad_ask').is(':visible') && $('#ad_ask_body input').length === 16;"),
+                   'the colour theme')
+        self.shot('console_theme.png')
+        self.js("$('#ad_ask_cancel').click();")
+        # The game server stopped from the console: the room's page answers 503 until it starts again.
+        self.js("$('[data-act=sysStop]').click();")
+        wait_until(lambda: self.js("return $('#sys_running').text() === 'Offline';"), 'the server to stop')
+        self.assertEqual(page_status(self.server), 503)
+        self.shot('console_stopped.png')
+        self.js("$('[data-act=sysStart]').click();")
+        wait_until(lambda: self.js("return $('#sys_running').text() === 'Online';"), 'the server to start')
+        wait_until(lambda: page_status(self.server) == 200, 'the room page')
+        errors = self.js('return window.__errors;')
+        self.assertEqual(errors, [], 'script errors')
+
 
 def main():
     global ARGS
