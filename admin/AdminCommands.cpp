@@ -76,6 +76,8 @@ TAdminHandler FindAdminCommand(std::string_view Name) {
       {"ServerStop", &ServerStop},
       {"StatusUpdate", &StatusUpdate},
       {"SystemBrowseDownload", &SystemBrowseDownload},
+      {"SystemBrowseStart", &SystemBrowseStart},
+      {"SystemEditBrowse", &SystemEditBrowse},
       {"SystemColorTheme", &SystemColorTheme},
       {"SystemEdit", &SystemEdit},
       {"SystemEditRequest", &SystemEditRequest},

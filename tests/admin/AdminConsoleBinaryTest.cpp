@@ -798,7 +798,7 @@ TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirType
   TPacket prepared = ParseJsonObject(ws.Recv("a", "SystemBrowseDownload").Find("SystemBrowseDownload"));
   const std::string href = prepared.Value("HRef");
   ASSERT_EQ(0u, href.rfind("AdminDownload?Key=", 0));
-  for (int i = 0; i < 2; ++i) {  // good for repeated fetches
+  {
     TestHttpResponse file = Get("/" + href);
     EXPECT_EQ(200, file.Status);
     EXPECT_EQ("application/octet-stream", file.Header("Content-Type").substr(0, 24));
@@ -809,11 +809,15 @@ TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirType
     EXPECT_EQ("Alice", ReadTextPairs(copy, "SELECT Player, Player FROM Players")["Alice"]);
   }
   EXPECT_TRUE(WaitForLogLine(Log("EventLog"), "Administrator downloaded " + folder + "Accounts.db"));
-  // The key dies with its session.
+  EXPECT_EQ(404, Get("/" + href).Status) << "a key serves one fetch";
+  // A pending key dies with its session.
+  ws.Send("a", Cmd("SystemBrowseDownload", session, R"(,"Path":)" + JsonQuote(folder) + R"(,"Name":"Accounts.db")"));
+  const std::string pending = ParseJsonObject(ws.Recv("a", "SystemBrowseDownload").Find("SystemBrowseDownload")).Value("HRef");
+  ASSERT_EQ(0u, pending.rfind("AdminDownload?Key=", 0));
   ws.Close("a");
   bool gone = false;
   for (int i = 0; i < 100 && !gone; ++i) {
-    gone = Get("/" + href).Status == 404;
+    gone = Get("/" + pending).Status == 404;
     if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(gone);
