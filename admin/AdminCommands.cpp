@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "admin/AccountCommands.h"
+#include "admin/AccountFiles.h"
 #include "admin/AccountGrid.h"
 #include "admin/AdminLogin.h"
 #include "admin/ConnectionCommands.h"
@@ -15,6 +16,7 @@
 #include "admin/RingGameCommands.h"
 #include "admin/RingGameGrid.h"
 #include "admin/ServerCommands.h"
+#include "admin/StructureFiles.h"
 #include "admin/SystemDownload.h"
 #include "admin/SystemSettingsCommands.h"
 #include "admin/TournamentCommands.h"
@@ -34,7 +36,10 @@ TAdminHandler FindAdminCommand(std::string_view Name) {
       {"AccountsDelete", &AccountsDelete},
       {"AccountsEdit", &AccountsEdit},
       {"AccountsEditRequest", &AccountsEditRequest},
+      {"AccountsExport", &AccountsExport},
+      {"AccountsExportEmails", &AccountsExportEmails},
       {"AccountsGrid", &AccountsGrid},
+      {"AccountsImport", &AccountsImport},
       {"AccountsInit", &AccountsInit},
       {"AccountsLogBalance", &AccountsLogBalance},
       {"AccountsPermission", &AccountsPermission},
@@ -44,6 +49,8 @@ TAdminHandler FindAdminCommand(std::string_view Name) {
       {"AdminConnectionsMessage", &AdminConnectionsMessage},
       {"AdminConnectionsTerminate", &AdminConnectionsTerminate},
       {"BlacklistAction", &BlacklistAction},
+      {"BlindsExport", &BlindsExport},
+      {"BlindsImport", &BlindsImport},
       {"BlacklistInit", &BlacklistInit},
       {"ConnectionsDebug", &ConnectionsDebug},
       {"ConnectionsInit", &ConnectionsInit},
@@ -59,13 +66,19 @@ TAdminHandler FindAdminCommand(std::string_view Name) {
       {"LanguageCopy", &LanguageCopy},
       {"LanguageDelete", &LanguageDelete},
       {"LanguageEdit", &LanguageEdit},
+      {"LanguageExport", &LanguageExport},
+      {"LanguageImport", &LanguageImport},
       {"LanguageInit", &LanguageInit},
       {"LobbyMessage", &LobbyMessage},
+      {"PayoutExport", &PayoutExport},
+      {"PayoutImport", &PayoutImport},
       {"RingGamesAction", &RingGamesAction},
       {"RingGamesDelete", &RingGamesDelete},
       {"RingGamesEdit", &RingGamesEdit},
       {"RingGamesEditRequest", &RingGamesEditRequest},
+      {"RingGamesExport", &RingGamesExport},
       {"RingGamesGrid", &RingGamesGrid},
+      {"RingGamesImport", &RingGamesImport},
       {"RingGamesInit", &RingGamesInit},
       {"RingGamesMessage", &RingGamesMessage},
       {"RingGamesUnregister", &RingGamesUnregister},
@@ -87,7 +100,9 @@ TAdminHandler FindAdminCommand(std::string_view Name) {
       {"TournamentsDelete", &TournamentsDelete},
       {"TournamentsEdit", &TournamentsEdit},
       {"TournamentsEditRequest", &TournamentsEditRequest},
+      {"TournamentsExport", &TournamentsExport},
       {"TournamentsGrid", &TournamentsGrid},
+      {"TournamentsImport", &TournamentsImport},
       {"TournamentsInit", &TournamentsInit},
       {"TournamentsMessage", &TournamentsMessage},
       {"TournamentsPick", &TournamentsPick},

@@ -11,17 +11,23 @@
 //   static std::mutex& Lock(session); static std::atomic<bool>& Ok(session);
 //   static bool CanRead(session, creator), CanWrite(session, creator);
 //   Plural ("Ring games"), Denied ("Non-creator access denied: "); static void SetView(session, id),
-//   static void SendView(session, game) (the watched game's players and waiting list).
+//   static void SendView(session, game) (the watched game's players and waiting list);
+//   FileType ("RingGameSettings"), InvalidFile ("Invalid ring game import file"), Imported
+//   ("Ring Games imported: ") for the export and import files.
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "admin/ConsoleFiles.h"
 #include "admin/PropertyGrid.h"
 #include "admin/TAdminSession.h"
 #include "base/DXObjectList.h"
 #include "base/LogSink.h"
 #include "base/TGUIUpdate.h"
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
 #include "sessions/TPlayerSession.h"
 #include "settings/TGlobalVar.h"
 
@@ -245,7 +251,130 @@ struct GameGrid {
     if (!notes.empty()) Session.AdminMessage(notes);
   }
 
+  // The named games the administrator may read, one JSON line each, saved in one write.
+  static void Export(TAdminSession& Session, const TPacket& Packet) {
+    if (!Session.AdminWrite(std::string(K::Rights) + "ExportButton")) {
+      Session.AdminMessage("You do not have write access to the Export feature");
+      return;
+    }
+    const std::string file = Packet.Value("File");
+    if (!FileFolderAllowed(Session, file)) return;
+    const std::string refusal = CheckOverwrite(file, Packet.Value("Overwrite"));
+    if (!refusal.empty()) {
+      Session.AdminMessage(refusal);
+      return;
+    }
+    std::string lines;
+    std::vector<std::string> records;
+    for (const std::string& id : ParseJsonArray(Packet.Value("Tables"))) {
+      DXHold<Game> game = Open(id);
+      if (!game) {
+        lines += std::string(K::Noun) + " not found: " + id + "\r\n";
+        continue;
+      }
+      Settings table;
+      table.LoadFrom(*game);
+      if (!K::CanRead(Session, table.Creator.Value)) continue;
+      records.push_back(table.SettingsJson());
+    }
+    if (SaveConsoleFile(file, JsonLinesText(K::FileType, records), true))
+      lines += std::string(K::Plural) + " exported: " + std::to_string(records.size());
+    else
+      lines += "Error saving " + file;
+    Session.AdminMessage(lines);
+  }
+
+  // The whole file is checked before anything is made: one bad line (not an object, a refused
+  // value, a name taken in the list or earlier in the file) names its line and nothing is imported.
+  static void Import(TAdminSession& Session, const TPacket& Packet) {
+    if (!Session.AdminWrite(std::string(K::Rights) + "ImportButton")) {
+      Session.AdminMessage("You do not have write access to the Import feature");
+      return;
+    }
+    if (!K::List()) return;
+    const std::string file = Packet.Value("File");
+    if (!FileFolderAllowed(Session, file)) return;
+    std::vector<std::string> lines;
+    if (!LoadConsoleFile(file, lines)) {
+      Session.AdminMessage("Error loading " + file);
+      return;
+    }
+    if (JsonLinesFileType(lines) != K::FileType) {
+      Session.AdminMessage(K::InvalidFile);
+      return;
+    }
+    const std::string admin = Session.UserName();
+    std::vector<std::unique_ptr<Settings>> tables;
+    std::vector<std::string> errors, ids;
+    for (size_t i = 1; i < lines.size(); ++i) {
+      if (Trim(lines[i]).empty()) continue;
+      if (!IsJsonObject(lines[i])) {
+        errors.push_back(BadLine(i, "not a JSON object"));
+        continue;
+      }
+      const TPacket record = ParseJsonObject(lines[i]);
+      auto table = std::make_unique<Settings>();
+      table->ResetDefaults();
+      for (const auto& [name, prop] : table->PropertyList)
+        if (record.HasName(name)) prop->Value = record.Value(name);
+      table->Creator.Value = admin;
+      const std::string id = table->GameID.Value;
+      std::string error;
+      try {
+        error = table->Validate(false);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      bool repeated = false;
+      for (const std::string& earlier : ids) repeated = repeated || SameText(earlier, id);
+      if (error.empty() && (repeated || K::List()->IsObject(id))) error = std::string(K::Noun) + " already exists";
+      if (!error.empty()) {
+        errors.push_back(BadLine(i, "\"" + id + "\": " + error));
+        continue;
+      }
+      ids.push_back(id);
+      tables.push_back(std::move(table));
+    }
+    if (!errors.empty()) {
+      errors.push_back("Nothing was imported");
+      Session.AdminMessage(JoinLines(errors));
+      return;
+    }
+    size_t imported = 0;
+    Notice("Pause", "*");
+    for (const auto& table : tables) {
+      const std::string id = table->GameID.Value;
+      Game* created = K::Create(id, admin);
+      std::string error;
+      try {
+        table->SaveTo(*created);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      if (error.empty() && !K::List()->AddKeyObject(id, created)) error = std::string(K::Noun) + " already exists";
+      if (!error.empty()) {
+        delete created;
+        errors.push_back("Error importing \"" + id + "\": " + error);
+        continue;
+      }
+      table->SaveToDB();
+      Notice("Add", id);
+      if (DXHold<Game> game = Open(id)) game->UpdatePackets();
+      ++imported;
+    }
+    Notice("Resume", "*");
+    if (imported > 0) RefreshDirectory();
+    errors.push_back(K::Imported + std::to_string(imported));
+    Session.AdminMessage(JoinLines(errors));
+  }
+
  private:
+  static std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
+    return text;
+  }
+
   // Strict validation; an integer that is not a number is reported rather than thrown.
   static std::string Check(Settings& table) {
     try {

@@ -29,6 +29,9 @@ struct RingGridKind {
   static std::atomic<bool>& Ok(TAdminSession& s) { return s.RingGamesOk; }
   static bool CanRead(TAdminSession& s, const std::string& creator) { return s.CanReadRing(creator); }
   static bool CanWrite(TAdminSession& s, const std::string& creator) { return s.CanWriteRing(creator); }
+  static constexpr const char* FileType = "RingGameSettings";
+  static constexpr const char* InvalidFile = "Invalid ring game import file";
+  static constexpr const char* Imported = "Ring Games imported: ";
   static constexpr const char* Plural = "Ring games";
   static constexpr const char* Denied = "Non-creator access denied: ";
   static void SetView(TAdminSession& s, const std::string& id) { s.SetRingView(id); }
@@ -57,3 +60,5 @@ void RingGamesEdit(TAdminSession& Session, const TPacket& Packet) { RingGrid::Ed
 void RingGamesEditOk(TAdminSession& Session) { RingGrid::EditOk(Session); }
 void RingGamesDelete(TAdminSession& Session, const TPacket& Packet) { RingGrid::Delete(Session, Packet); }
 void RingGamesView(TAdminSession& Session, const TPacket& Packet) { RingGrid::View(Session, Packet); }
+void RingGamesExport(TAdminSession& Session, const TPacket& Packet) { RingGrid::Export(Session, Packet); }
+void RingGamesImport(TAdminSession& Session, const TPacket& Packet) { RingGrid::Import(Session, Packet); }

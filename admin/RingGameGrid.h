@@ -17,3 +17,6 @@ void RingGamesEditOk(TAdminSession& Session);
 // Deleting offline games, and watching one game's players and waiting list.
 void RingGamesDelete(TAdminSession& Session, const TPacket& Packet);
 void RingGamesView(TAdminSession& Session, const TPacket& Packet);
+// The export file of the named games and its import (checked whole before anything is made).
+void RingGamesExport(TAdminSession& Session, const TPacket& Packet);
+void RingGamesImport(TAdminSession& Session, const TPacket& Packet);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "admin/ConsoleFiles.h"
 #include "admin/TAdminSession.h"
 #include "base/Clock.h"
 #include "base/DateText.h"
@@ -16,27 +17,6 @@
 #include "settings/TGlobalVar.h"
 
 namespace {
-
-// The path with links and "." / ".." resolved, "" when it does not exist; folders end in "/".
-std::string ResolvedPath(const std::string& path) {
-  if (path.empty()) return "";
-  char buffer[PATH_MAX];
-  if (!::realpath(path.c_str(), buffer)) return "";
-  std::string resolved(buffer);
-  struct stat st {};
-  if (::stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && resolved.back() != '/') resolved += '/';
-  return resolved;
-}
-
-std::string DataFolderResolved() { return GlobalVar ? ResolvedPath(GlobalVar->DataFolder()) : std::string(); }
-
-// The resolved path is the data folder or lies below it.
-bool InsideDataFolder(const std::string& resolved) {
-  const std::string data = DataFolderResolved();
-  if (data.empty() || resolved.empty()) return false;
-  if (resolved.compare(0, data.size(), data) == 0) return true;
-  return resolved + "/" == data;
-}
 
 bool IsFolder(const std::string& path) {
   struct stat st {};

@@ -29,6 +29,9 @@ struct TrnyGridKind {
   static std::atomic<bool>& Ok(TAdminSession& s) { return s.TournamentsOk; }
   static bool CanRead(TAdminSession& s, const std::string& creator) { return s.CanReadTrny(creator); }
   static bool CanWrite(TAdminSession& s, const std::string& creator) { return s.CanWriteTrny(creator); }
+  static constexpr const char* FileType = "TournamentSettings";
+  static constexpr const char* InvalidFile = "Invalid Tournament import file";
+  static constexpr const char* Imported = "Tournaments imported: ";
   static constexpr const char* Plural = "Tournaments";
   static constexpr const char* Denied = "Non-Creator access denied: ";
   static void SetView(TAdminSession& s, const std::string& id) { s.SetTrnyView(id); }
@@ -52,3 +55,5 @@ void TournamentsEdit(TAdminSession& Session, const TPacket& Packet) { TrnyGrid::
 void TournamentsEditOk(TAdminSession& Session) { TrnyGrid::EditOk(Session); }
 void TournamentsDelete(TAdminSession& Session, const TPacket& Packet) { TrnyGrid::Delete(Session, Packet); }
 void TournamentsView(TAdminSession& Session, const TPacket& Packet) { TrnyGrid::View(Session, Packet); }
+void TournamentsExport(TAdminSession& Session, const TPacket& Packet) { TrnyGrid::Export(Session, Packet); }
+void TournamentsImport(TAdminSession& Session, const TPacket& Packet) { TrnyGrid::Import(Session, Packet); }

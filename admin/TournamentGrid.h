@@ -17,3 +17,6 @@ void TournamentsEditOk(TAdminSession& Session);
 // Deleting offline games, and watching one game's players and waiting list.
 void TournamentsDelete(TAdminSession& Session, const TPacket& Packet);
 void TournamentsView(TAdminSession& Session, const TPacket& Packet);
+// The export file of the named games and its import (checked whole before anything is made).
+void TournamentsExport(TAdminSession& Session, const TPacket& Packet);
+void TournamentsImport(TAdminSession& Session, const TPacket& Packet);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "accounts/TAccountData.h"
 #include "base/Json.h"
 #include "base/PasswordHash.h"
 #include "base/TSHAObject.h"
@@ -76,8 +77,16 @@ class AdminConsoleBinary : public ::testing::Test {
     ws.Send(client, Cmd("AdminLogin", id,
                         R"(,"UserName":"Administrator","Hash":)" + JsonQuote(Sha256Text(password + salt)) +
                             R"(,"NextHash":)" + JsonQuote(nextHash)));
-    PyWsAnswer a = ws.Recv(client, "", 20);
-    return ParseJsonObject(a.Messages.empty() ? std::string() : a.Messages[0]);
+    // The login's answer; a status broadcast may come first.
+    for (int tries = 0; tries < 5; ++tries) {
+      PyWsAnswer a = ws.Recv(client, "", 20);
+      for (const std::string& m : a.Messages) {
+        TPacket p = ParseJsonObject(m);
+        if (p.Value("Command") != "StatusUpdate") return p;
+      }
+      if (a.Closed) break;
+    }
+    return TPacket();
   }
   static std::string MessageText(const TPacket& p) {
     std::vector<std::string> lines = ParseJsonArray(p.Value("Message"));
@@ -738,6 +747,118 @@ TEST_F(AdminConsoleBinary, ServerStopAnswers503UntilServerStartAndTheLobbyMessag
   ws.Send("c", Cmd("ServerStart", id));
   EXPECT_NE(503, pageStatus(true));
   EXPECT_EQ("Poker server is already online", Ask("c", id, "ServerStart", ""));
+}
+
+TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABadLineChangesNothing) {
+  // An account is imported as a new one is made: it needs its e-mail address and an avatar; its
+  // creator becomes the importing administrator.
+  PresetAccounts(server.DefaultDataFolder(), {{"Carol", "carol pw", [](TAccountData& a) {
+                                                 a.SetEmail("carol@example.test");
+                                                 a.SetAvatar(3);
+                                                 // As an account made by the room reads.
+                                                 a.SetCreator("Administrator");
+                                                 a.SetGender("Unspecified");
+                                                 a.SetLastReset("0000-00-00 00:00");
+                                                 a.SetLastReset2("0000-00-00 00:00");
+                                               }}});
+  Start();
+  ASSERT_TRUE(ws.Open("c", adminUrl));
+  std::string id;
+  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  const std::string data = server.DefaultDataFolder();
+  auto file = [&](const std::string& name) { return JsonQuote(data + name); };
+  auto readFile = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  auto writeFile = [](const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
+  auto waitRows = [](auto read, size_t count) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read().size() != count && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return read().size() == count;
+  };
+  // A tournament with a description of its own, made through the editor.
+  TPacket form;
+  ASSERT_EQ("TournamentsEditRequest", Ask("c", id, "TournamentsEditRequest", R"(,"Action":"Add")", &form));
+  std::vector<std::string> keys = ParseJsonArray(form.Value("Key")), vals = ParseJsonArray(form.Value("Val"));
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == "Description") vals[i] = "Exported \"quoted\" and\r\nbroken";
+  ASSERT_EQ("TournamentsEditOk", Ask("c", id, "TournamentsEdit", R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) +
+                                                                    R"(,"Values":)" + JsonArray(vals, true)));
+
+  // Tournaments the same way; a name the list already holds is a bad line.
+  const std::string trnyDb = data + "Tournaments.db";
+  auto tournaments = [&] { return ReadRows(trnyDb, "SELECT * FROM Games ORDER BY GameID"); };
+  const auto trnyBefore = tournaments();
+  ASSERT_EQ(1u, trnyBefore.size());
+  EXPECT_EQ("Tournaments exported: 1",
+            Ask("c", id, "TournamentsExport", R"(,"File":)" + file("trny.txt") + R"(,"Tables":["Tournament #01"])"));
+  EXPECT_EQ("Error importing line 2: \"Tournament #01\": Tournament already exists|Nothing was imported",
+            Ask("c", id, "TournamentsImport", R"(,"File":)" + file("trny.txt")));
+  EXPECT_EQ("Tournaments deleted: 1", Ask("c", id, "TournamentsDelete", R"(,"Tables":["Tournament #01"])"));
+  EXPECT_TRUE(waitRows(tournaments, 0));
+  writeFile(data + "trny-bad.txt", readFile(data + "trny.txt") + "{\"GameID\":\"Second\",\r\n");
+  EXPECT_EQ("Error importing line 3: not a JSON object|Nothing was imported",
+            Ask("c", id, "TournamentsImport", R"(,"File":)" + file("trny-bad.txt")));
+  EXPECT_TRUE(tournaments().empty());
+  EXPECT_EQ("Tournaments imported: 1", Ask("c", id, "TournamentsImport", R"(,"File":)" + file("trny.txt")));
+  EXPECT_EQ(trnyBefore, tournaments());
+
+  // Language texts: column 1 exported, cleared, imported back.
+  const std::string langDb = data + "Language.db";
+  auto texts = [&] { return ReadRows(langDb, "SELECT * FROM Language ORDER BY Property"); };
+  ws.Send("c", Cmd("LanguageEdit", id, R"(,"Key":"DialogMessage","Value":"<Note> & \"more\"","Language":"1")"));
+  EXPECT_TRUE(WaitFor("c", "LanguageUpdate", [](const TPacket&) { return true; }));
+  const auto textsBefore = texts();
+  EXPECT_EQ("Language 1 settings saved to " + data + "lang1.xml",
+            Ask("c", id, "LanguageExport", R"(,"File":)" + file("lang1.xml") + R"(,"Language":"1")"));
+  EXPECT_NE(std::string::npos, readFile(data + "lang1.xml").find("  <DialogMessage>&lt;Note&gt; &amp; &quot;more&quot;</DialogMessage>\r\n"));
+  EXPECT_EQ("Items deleted: 1", Ask("c", id, "LanguageDelete", R"(,"Language":"1","Keys":["DialogMessage"])"));
+  EXPECT_NE(textsBefore, texts());
+  EXPECT_EQ("Language 1 settings imported",
+            Ask("c", id, "LanguageImport", R"(,"File":)" + file("lang1.xml") + R"(,"Language":"1")"));
+  EXPECT_EQ(textsBefore, texts());
+
+  // A blind schedule goes out one level a line and comes back joined.
+  EXPECT_EQ("Blinds saved to " + data + "blinds.txt",
+            Ask("c", id, "BlindsExport", R"(,"File":)" + file("blinds.txt") + R"(,"Blinds":"10/20/0, 20/40/5")"));
+  EXPECT_EQ("10/20/0\r\n20/40/5\r\n", readFile(data + "blinds.txt"));
+  TPacket blinds;
+  ASSERT_EQ("BlindsImport", Ask("c", id, "BlindsImport", R"(,"File":)" + file("blinds.txt"), &blinds));
+  EXPECT_EQ("10/20/0, 20/40/5", blinds.Value("Blinds"));
+  EXPECT_EQ("Blinds loaded from " + data + "blinds.txt",
+            MessageText(ParseJsonObject(ws.Recv("c", "AdminMessage").Find("AdminMessage"))));
+  // Accounts: export, delete, a file with one bad line changes nothing, the good file restores.
+  const std::string accountsDb = data + "Accounts.db";
+  auto players = [&] { return ReadRows(accountsDb, "SELECT * FROM Players ORDER BY Player"); };
+  const auto accountsBefore = players();
+  ASSERT_EQ(2u, accountsBefore.size());
+  const TMoney totalBefore = ReadStoredTotals(accountsDb, true).Total();
+  EXPECT_EQ("Player account not found: Nobody|Accounts exported: 1",
+            Ask("c", id, "AccountsExport", R"(,"File":)" + file("accounts.txt") + R"(,"Accounts":["Carol","Nobody"])"));
+  const std::string exported = readFile(data + "accounts.txt");
+  EXPECT_EQ(0u, exported.rfind("\xEF\xBB\xBF{\"FileType\":\"AccountSettings\",\"Version\":\"7.33\"}\r\n{\"Player\":\"Carol\"", 0));
+  EXPECT_EQ("You did not give permission to overwrite existing file",
+            Ask("c", id, "AccountsExport", R"(,"File":)" + file("accounts.txt") + R"(,"Overwrite":"yes","Accounts":[])"));
+  EXPECT_EQ("Cannot overwrite database (.db) files",
+            Ask("c", id, "AccountsExport", R"(,"File":)" + file("Accounts.db") + R"(,"Overwrite":"Yes","Accounts":[])"));
+  EXPECT_EQ("Account deleted: 1", Ask("c", id, "AccountsDelete", R"(,"Accounts":["Carol"])"));
+  EXPECT_TRUE(waitRows(players, 1));
+  writeFile(data + "bad.txt", exported + "{\"Player\":\"Bob\",\"PasswordHash\":\"not a hash\"}\r\n");
+  EXPECT_EQ("Error importing line 3: \"Bob\": Invalid password hash|Nothing was imported",
+            Ask("c", id, "AccountsImport", R"(,"File":)" + file("bad.txt")));
+  EXPECT_EQ("Invalid account settings import file",
+            Ask("c", id, "AccountsImport", R"(,"File":)" + file("Accounts.db")));
+  EXPECT_EQ("Accounts imported: 1", Ask("c", id, "AccountsImport", R"(,"File":)" + file("accounts.txt")));
+  // New rows reach the file on the writer's round; the stop writes everything.
+  server.Stop();
+  const auto accountsAfter = players();
+  ASSERT_EQ(accountsBefore.size(), accountsAfter.size());
+  for (size_t row = 0; row < accountsBefore.size(); ++row)
+    for (size_t col = 0; col < accountsBefore[row].size() && col < accountsAfter[row].size(); ++col)
+      EXPECT_EQ(accountsBefore[row][col], accountsAfter[row][col]) << "row " << row << " column " << col;
+  EXPECT_EQ(totalBefore, ReadStoredTotals(accountsDb, true).Total());
 }
 
 TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirTypes) {
