@@ -481,6 +481,58 @@ var CardhallAdmin = (function () {
   var languageKeys = [];
   var systemInfo = {};  // key -> {help, rights, sm}
 
+  // The server's file picker: folders are opened with a double click, a file row fills the name;
+  // OK hands the full path (and the overwrite choice of a save) to done.
+  var picker = null;  // {path, type, save, done}
+
+  function pickFile(title, save, done) {
+    picker = { path: "", type: "File", save: save, done: done };
+    $("#ad_browse_title").text(title);
+    $("#ad_browse_name").val("");
+    $("#ad_browse_over").prop("checked", false);
+    $("#ad_browse_over_label").toggle(save);
+    $("#ad_browse_rows tbody").empty();
+    $("#ad_browse").show();
+    send({ Command: "SystemBrowseStart", Title: title, Type: "File", Path: "" });
+  }
+
+  function showBrowse(p) {
+    if (!picker) return;
+    picker.path = p.Path;
+    $("#ad_browse_path").text(p.Path === "" ? "(roots)" : p.Path);
+    var body = $("<tbody>");
+    $.each(p.Name || [], function (i, name) {
+      var size = p.Size[i];
+      var tr = $("<tr>").attr("data-name", name).attr("data-kind", size.charAt(0) === "<" ? size : "file");
+      tr.append($("<td>").text(size.charAt(0) === "<" ? name + "  " + size : name),
+        $("<td class='ad-num'>").text(size.charAt(0) === "<" ? "" : size), $("<td>").text(p.Date[i]));
+      if (name === p.Select) tr.addClass("ad-selected");
+      body.append(tr);
+    });
+    $("#ad_browse_rows tbody").replaceWith(body);
+  }
+
+  function browseOpen(row) {
+    var name = row.attr("data-name");
+    if (row.attr("data-kind") === "file") {
+      $("#ad_browse_name").val(name);
+      $("#ad_browse_rows tbody tr").removeClass("ad-selected");
+      row.addClass("ad-selected");
+      return;
+    }
+    send({ Command: "SystemEditBrowse", Title: $("#ad_browse_title").text(), Type: picker.type, Path: picker.path, Name: name });
+  }
+
+  function browseOk() {
+    var name = $.trim($("#ad_browse_name").val());
+    if (!picker || name === "" || picker.path === "") return;
+    var done = picker.done, over = $("#ad_browse_over").prop("checked") ? "Yes" : "No";
+    var file = picker.path + name;
+    picker = null;
+    $("#ad_browse").hide();
+    done(file, over);
+  }
+
   // One setting's editor, by its edit type; a list setting is edited one entry to a line.
   function editSetting(p) {
     var field = { id: "v", label: p.Desc, value: p.Value };
@@ -677,6 +729,7 @@ var CardhallAdmin = (function () {
       grids.system.schedule();
     },
     SystemEdit: function (p) { editSetting(p); },
+    SystemBrowse: function (p) { showBrowse(p); },
     SystemColorTheme: function (p) {
       var fields = $.map(p.Setting || [], function (label, i) {
         var value = String((p.Color || [])[i] || "");
@@ -775,6 +828,35 @@ var CardhallAdmin = (function () {
         "RingGames.db", "System.db", "Tournaments.db"];
       ask("Vacuum databases", [{ id: "d", label: "Database", options: ["All"].concat(names) }], function (v) {
         send({ Command: "VacuumDatabases", Databases: v.d === "All" ? names : [v.d] });
+      });
+    },
+    acctExport: function () {
+      var names = selected("accounts");
+      if (needOne(names, "accounts")) pickFile("Export accounts", true, function (file, over) {
+        send({ Command: "AccountsExport", File: file, Overwrite: over, Accounts: names });
+      });
+    },
+    acctImport: function () {
+      pickFile("Import accounts", false, function (file) { send({ Command: "AccountsImport", File: file }); });
+    },
+    ringExport: function () { exportGames("ring", "RingGamesExport", "cash tables"); },
+    ringImport: function () {
+      pickFile("Import cash tables", false, function (file) { send({ Command: "RingGamesImport", File: file }); });
+    },
+    trnyExport: function () { exportGames("trny", "TournamentsExport", "tournaments"); },
+    trnyImport: function () {
+      pickFile("Import tournaments", false, function (file) { send({ Command: "TournamentsImport", File: file }); });
+    },
+    langExport: function () {
+      var n = $("#lang_dest").val();
+      pickFile("Export language column", true, function (file, over) {
+        send({ Command: "LanguageExport", File: file, Overwrite: over, Language: n });
+      });
+    },
+    langImport: function () {
+      var n = $("#lang_dest").val();
+      pickFile("Import into language column " + n, false, function (file) {
+        send({ Command: "LanguageImport", File: file, Language: n });
       });
     },
     sysTheme: function () { send({ Command: "SystemColorTheme", Action: "Get" }); },
@@ -984,6 +1066,13 @@ var CardhallAdmin = (function () {
     send({ Command: "EMailListsAction", Action: action, Name: name || "", List: $.map(list, $.trim) });
   }
 
+  function exportGames(grid, command, what) {
+    var names = selected(grid);
+    if (needOne(names, what)) pickFile("Export " + what, true, function (file, over) {
+      send({ Command: command, File: file, Overwrite: over, Tables: names });
+    });
+  }
+
   function languageColumns(command, keys) {
     keys = $.grep(keys, function (k) { return k.charAt(0) !== "#"; });
     if (!needOne(keys, "texts")) return;
@@ -1081,6 +1170,10 @@ var CardhallAdmin = (function () {
     $("#ad_editor_ok").on("click", submitEditor);
     $("#ad_editor_cancel").on("click", closeEditor);
     $("#ad_ask_cancel").on("click", function () { $("#ad_ask").hide(); });
+    $("#ad_browse_rows").on("dblclick", "tbody tr", function () { browseOpen($(this)); });
+    $("#ad_browse_rows").on("click", "tbody tr[data-kind=file]", function () { browseOpen($(this)); });
+    $("#ad_browse_ok").on("click", browseOk);
+    $("#ad_browse_cancel").on("click", function () { picker = null; $("#ad_browse").hide(); });
     showLoggedIn(false);
     $("#ad_login_form").on("submit", function (e) {
       e.preventDefault();

@@ -366,6 +366,26 @@ class ConsoleBrowser(unittest.TestCase):
         self.shot('console_tournaments.png')
         self.js("$('[data-act=trnyOffline]').click();")
         wait_until(lambda: self.js("return %s.text().indexOf('Offline') >= 0;" % row), 'the tournament to close')
+        # Exported through the server's file picker, which opens on the data folder; importing the
+        # same file back is refused whole, naming the line.
+        self.js("$('#ad_dialog').hide(); $('[data-act=trnyExport]').click();")
+        wait_until(lambda: self.js("return $('#ad_browse').is(':visible') && "
+                                   "$('#ad_browse_rows tbody tr[data-name=\"Tournaments.db\"]').length === 1;"),
+                   'the file picker')
+        self.js("$('#ad_browse_name').val('tournaments.txt');")
+        self.shot('console_picker.png')
+        self.js("$('#ad_browse_ok').click();")
+        wait_until(lambda: self.js("return $('#ad_dialog').is(':visible') && "
+                                   "$('#ad_dialog_text').text() === 'Tournaments exported: 1';"), 'the export')
+        self.js("$('#ad_dialog').hide(); $('[data-act=trnyImport]').click();")
+        wait_until(lambda: self.js("return $('#ad_browse_rows tbody tr[data-name=\"tournaments.txt\"]').length === 1;"),
+                   'the exported file in the picker')
+        self.js("$('#ad_browse_rows tbody tr[data-name=\"tournaments.txt\"]').click(); $('#ad_browse_ok').click();")
+        wait_until(lambda: self.js("return $('#ad_dialog_text').text().indexOf('Nothing was imported') >= 0;"),
+                   'the refused import')
+        self.assertIn('Error importing line 2: "Tournament #01": Tournament already exists',
+                      self.js("return $('#ad_dialog_text').text();"))
+        self.js("$('#ad_dialog').hide();")
         errors = self.js('return window.__errors;')
         self.assertEqual(errors, [], 'script errors')
 
