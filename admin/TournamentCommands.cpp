@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "accounts/TAccountData.h"
+#include "admin/ConsoleFiles.h"
 #include "admin/TAdminSession.h"
 #include "base/DXObjectList.h"
 #include "base/DateText.h"
@@ -205,6 +207,109 @@ DXHold<TTournament> WritableTrny(TAdminSession& Session, const std::string& name
 }
 
 
+// The waiting lists of the named tournaments that have any, one JSON line each.
+void TournamentsSaveRegs(TAdminSession& Session, const TPacket& Packet) {
+  const std::string file = Packet.Value("File");
+  if (!FileFolderAllowed(Session, file)) return;
+  const std::string refusal = CheckOverwrite(file, Packet.Value("Overwrite"));
+  if (!refusal.empty()) {
+    Session.AdminMessage(refusal);
+    return;
+  }
+  std::string lines;
+  std::vector<std::string> records;
+  for (const std::string& name : ParseJsonArray(Packet.Value("Tables"))) {
+    DXHold<TTournament> trny = TrnyOpen(name);
+    if (!trny) {
+      AddTrnyLine(lines, name + " not found");
+      continue;
+    }
+    if (!Session.CanReadTrny(trny->Creator())) continue;
+    const std::vector<std::string> waiting = trny->Waiting();
+    if (waiting.empty()) continue;
+    records.push_back(R"({"GameID":)" + JsonQuote(trny->GameID()) + R"(,"Registrations":)" + JsonArray(waiting, true) +
+                      "}");
+  }
+  if (SaveConsoleFile(file, JsonLinesText("TournamentRegistrations", records), true))
+    AddTrnyLine(lines, "Tournaments with registrations saved: " + std::to_string(records.size()));
+  else
+    AddTrnyLine(lines, "Error saving " + file);
+  Session.AdminMessage(lines);
+}
+
+// Every line is checked first (a malformed line, a tournament that cannot take registrations now,
+// an unknown player): one bad line and nothing is queued. Players already registered or unable to
+// pay are reported and passed over.
+void TournamentsLoadRegs(TAdminSession& Session, const TPacket& Packet) {
+  const std::string file = Packet.Value("File");
+  if (!FileFolderAllowed(Session, file)) return;
+  std::vector<std::string> lines;
+  if (!LoadConsoleFile(file, lines)) {
+    Session.AdminMessage("Error loading " + file);
+    return;
+  }
+  if (JsonLinesFileType(lines) != "TournamentRegistrations") {
+    Session.AdminMessage("Invalid tournament registration file");
+    return;
+  }
+  struct Regs {
+    std::string GameID;
+    std::vector<std::string> Players;
+  };
+  std::vector<Regs> all;
+  std::string bad;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (Trim(lines[i]).empty()) continue;
+    if (!IsJsonObject(lines[i])) {
+      AddTrnyLine(bad, BadLine(i, "not a JSON object"));
+      continue;
+    }
+    const TPacket record = ParseJsonObject(lines[i]);
+    Regs regs{record.Value("GameID"), ParseJsonArray(record.Value("Registrations"))};
+    std::string error;
+    DXHold<TTournament> trny = TrnyOpen(regs.GameID);
+    if (!trny) error = "Tournament not found";
+    else if (trny->GameStatus() == tsClosed || trny->GameStatus() == tsClosing) error = "Tournament is offline";
+    else if (trny->PreRegPeriod()) error = "Registration period not open";
+    else if (!Session.CanWriteTrny(trny->Creator())) error = "Non-creator write access denied";
+    for (const std::string& player : regs.Players)
+      if (error.empty() && (!AccountList || !AccountList->IsObject(player)))
+        error = "Player account not found: " + player;
+    if (!error.empty()) AddTrnyLine(bad, BadLine(i, "\"" + regs.GameID + "\": " + error));
+    all.push_back(std::move(regs));
+  }
+  if (!bad.empty()) {
+    AddTrnyLine(bad, "Nothing was imported");
+    Session.AdminMessage(bad);
+    return;
+  }
+  std::string lines2;
+  int affected = 0, total = 0;
+  for (const Regs& regs : all) {
+    DXHold<TTournament> trny = TrnyOpen(regs.GameID);
+    if (!trny) continue;
+    const bool negative = BalanceNegativeFor(trny->PrimaryCurrency());
+    std::string problems;
+    int queued = 0;
+    for (const std::string& player : regs.Players) {
+      if (trny->WaitPosition(player) > 0) {
+        AddTrnyLine(problems, "Player already registered: " + player);
+      } else if (!trny->CanBuyIn(player, negative)) {
+        AddTrnyLine(problems, "Player cannot meet the buy-in requirement: " + player);
+      } else {
+        trny->QueueAdd("Command=Register|Player=" + player);
+        ++queued;
+      }
+    }
+    if (!problems.empty()) AddTrnyLine(lines2, problems + ": " + regs.GameID);
+    if (queued > 0) ++affected;
+    total += queued;
+  }
+  AddTrnyLine(lines2, "Tournaments affected: " + std::to_string(affected));
+  AddTrnyLine(lines2, "Total registrations: " + std::to_string(total));
+  Session.AdminMessage(lines2);
+}
+
 }  // namespace
 
 void TournamentsAction(TAdminSession& Session, const TPacket& Packet) {
@@ -214,6 +319,15 @@ void TournamentsAction(TAdminSession& Session, const TPacket& Packet) {
   }
   const std::string action = Packet.Value("Action");
   const std::vector<std::string> names = ParseJsonArray(Packet.Value("Tables"));
+  if (SameText(action, "SaveRegs") || SameText(action, "LoadRegs")) {
+    if (!GameServerUp()) {
+      Session.AdminMessage("Game server is offline");
+      return;
+    }
+    if (SameText(action, "SaveRegs")) TournamentsSaveRegs(Session, Packet);
+    else TournamentsLoadRegs(Session, Packet);
+    return;
+  }
   const bool known = SameText(action, "Online") || SameText(action, "OfflineNow") ||
                      SameText(action, "OfflineAfter") || SameText(action, "Start") || SameText(action, "PauseNow") ||
                      SameText(action, "PauseAfter") || SameText(action, "Resume");

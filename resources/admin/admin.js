@@ -847,6 +847,17 @@ var CardhallAdmin = (function () {
     trnyImport: function () {
       pickFile("Import tournaments", false, function (file) { send({ Command: "TournamentsImport", File: file }); });
     },
+    trnySaveRegs: function () {
+      var names = selected("trny");
+      if (needOne(names, "tournaments")) pickFile("Save registrations", true, function (file, over) {
+        send({ Command: "TournamentsAction", Action: "SaveRegs", File: file, Overwrite: over, Tables: names });
+      });
+    },
+    trnyLoadRegs: function () {
+      pickFile("Load registrations", false, function (file) {
+        send({ Command: "TournamentsAction", Action: "LoadRegs", File: file });
+      });
+    },
     langExport: function () {
       var n = $("#lang_dest").val();
       pickFile("Export language column", true, function (file, over) {

@@ -643,6 +643,24 @@ TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateS
   EXPECT_EQ("Tournament #01 is not paused", action("Resume"));
   EXPECT_EQ("Player cannot meet the buy-in requirement: Nobody|Players registered: 0",
             Ask("c", id, "TournamentsRegister", R"(,"Tournament":"Tournament #01","Accounts":["Nobody"])"));
+  // The registrations file: a line naming a tournament that is not there stops the whole file.
+  const std::string regs = server.DefaultDataFolder() + "regs.txt";
+  std::ofstream(regs, std::ios::binary) << "{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.33\"}\r\n"
+                                           "{\"GameID\":\"Tournament #01\",\"Registrations\":[\"Alice\"]}\r\n"
+                                           "{\"GameID\":\"Nowhere\",\"Registrations\":[]}\r\n";
+  EXPECT_EQ("Error importing line 3: \"Nowhere\": Tournament not found|Nothing was imported",
+            Ask("c", id, "TournamentsAction", R"(,"Action":"LoadRegs","File":)" + JsonQuote(regs)));
+  EXPECT_EQ(0u, status().rfind("Registered: 0", 0)) << status();
+  std::ofstream(regs, std::ios::binary) << "{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.33\"}\r\n"
+                                           "{\"GameID\":\"Tournament #01\",\"Registrations\":[\"Alice\"]}\r\n";
+  const std::string loaded = Ask("c", id, "TournamentsAction", R"(,"Action":"LoadRegs","File":)" + JsonQuote(regs));
+  EXPECT_TRUE(loaded == "Tournaments affected: 1|Total registrations: 1" ||
+              loaded == "Player cannot meet the buy-in requirement: Alice: Tournament #01|Tournaments affected: 0|"
+                        "Total registrations: 0")
+      << loaded;
+  const std::string saved = Ask("c", id, "TournamentsAction", R"(,"Action":"SaveRegs","Overwrite":"Yes","File":)" +
+                                                                  JsonQuote(regs) + R"(,"Tables":["Nobody","Tournament #01"])");
+  EXPECT_EQ(0u, saved.rfind("Nobody not found|Tournaments with registrations saved: ", 0)) << saved;
   EXPECT_EQ("Tournament is online: Tournament #01",
             Ask("c", id, "TournamentsEdit",
                 R"(,"Action":"Edit","Tables":["Tournament #01"],"Keys":["GameID"],"Values":["Tournament #01"])"));
