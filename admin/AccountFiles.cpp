@@ -1,7 +1,6 @@
 #include "admin/AccountFiles.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -154,19 +153,11 @@ void AccountsImport(TAdminSession& Session, const TPacket& Packet) {
   if (AccountUpdates) AccountUpdates->QueueAdd("Pause", "*");
   for (const auto& table : tables) {
     const std::string player = table->Player.Value;
-    auto* created = new TAccountData(player);
-    created->OpenObj();
-    {
-      std::lock_guard lock(LookAlikeNames::AddLock());
-      if (!LookAlikeNames::Holder(player).empty() || !AccountList->AddKeyObject(player, created)) {
-        DXObject::Release(created);
-        delete created;
-        errors.push_back("Error importing \"" + player + "\": Account already exists");
-        continue;
-      }
+    DXHold<TAccountData> account = LookAlikeNames::AddAccount(player);
+    if (!account) {
+      errors.push_back("Error importing \"" + player + "\": Account already exists");
+      continue;
     }
-    DXHold<TAccountData> account(created);
-    if (PlayerData) PlayerData->DeleteTransactions(player);
     // A balance comes from the house's Master account in the same move (SaveTo).
     table->SaveTo(*account, true, "Import", "");
     account->SaveAccount();
