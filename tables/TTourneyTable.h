@@ -105,6 +105,13 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   void RemoveBustedPlayers();
   // The Resign command: the seated player of exactly that name leaves after the hand.
   void ProcessResign(const std::string& Player);
+  // The Rebuy and AddOn commands: the request of the seated player of exactly that name, applied
+  // once he holds no cards.
+  void ProcessRebuy(const std::string& Player);
+  void ProcessAddOn(const std::string& Player);
+  // Applies the requests of the players who hold no cards (each refusal told to him alone).
+  void ApplyRebuys();
+  void ApplyAddOns();
   // The next hand fetches the level's stakes again (a new shootout round starts at level 1).
   void ForceNewLevel() { levelStale_.store(true); }
   // Hands played to their end at this table in the run (any thread).
@@ -144,7 +151,8 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   void ReportCloseError(const std::string& message) override;
   bool Closing() override;
   void OfferSeats() override;
-  void ApplyAddedChips() override {}
+  // The rebuys asked for, and the add-ons while the tournament is on a break.
+  void ApplyAddedChips() override;
   // The cash table's own commands mean nothing here (seats and chips are the tournament's).
   void ProcessSeatRequest(const std::string&, const std::string&, int) override {}
   void ProcessRegister(const std::string&, const std::string&, int) override {}
@@ -179,6 +187,12 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   void WinTournament(int seat);
   // Announces one finish (place, prize, ticket) and what a finisher is sent.
   void AnnounceFinish(TTourneyPlayer& P);
+  // One rebuy or add-on for the seat's player: charged, booked, counted, chips added; false when
+  // refused (told to him).
+  bool BuyChips(int seat, bool addOn);
+  bool HoldsCards(int seat);
+  // The player's language slot, taken from his session (or the default) when not yet known.
+  int PlayerLang(TTourneyPlayer& P);
   // Pays a bounty to the player's account against the house; false when there is no account.
   bool PayBountyMoney(const std::string& Player, TMoney Amount);
 

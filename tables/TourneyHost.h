@@ -82,4 +82,16 @@ class TourneyHost {
   virtual bool CanReenter(const std::string& Name) = 0;
   // Bounty money that nobody is entitled to stays with the house: recorded in the run.
   virtual void BountyKept(TMoney Amount) = 0;
+
+  // --- Rebuys and add-ons (bought at the table, between the player's hands)
+  virtual int MaxRebuys() = 0;
+  virtual int RebuyThreshold() = 0;
+  virtual int StartingChips() = 0;
+  virtual int AddOnChips() = 0;
+  // Counts one rebuy (add-on) into the prize pool while its period is open; false when it has
+  // closed (the buyer is then refunded).
+  virtual bool AddRebuy() = 0;
+  virtual bool AddAddOn() = 0;
+  // Rewrites the running crash list (what each player still in would get back).
+  virtual void SaveCrashRunList() = 0;
 };

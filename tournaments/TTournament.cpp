@@ -183,6 +183,11 @@ std::string TTournament::CrashRegFile() {
   return FCrashRegFile;
 }
 
+std::string TTournament::CrashRunFile() {
+  TReadGuard g(Lock);
+  return FCrashRunFile;
+}
+
 // --- Life
 
 void TTournament::StartGame(const std::string& Source) {

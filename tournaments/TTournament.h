@@ -45,7 +45,7 @@ class TAccountData;
 // X(type, name, getter-override, setter-override). The properties with a setter of their own
 // (GameStatus, MixedList, PayoutTickets) and the three without one are declared by hand.
 #define CARDHALL_TRNY_PROPS(X)                                          \
-  X(int, AddOnChips, , )                                                \
+  X(int, AddOnChips, override, )                                                \
   X(int, AddOnCount, , )                                                \
   X(int, BankClock, override, )                                                 \
   X(int, BankReset, , )                                                 \
@@ -59,7 +59,7 @@ class TAccountData;
   X(int, LateRegMinutes, , )                                            \
   X(int, Level, override, )                                                     \
   X(int, MaxEntrants, , )                                               \
-  X(int, MaxRebuys, , )                                                 \
+  X(int, MaxRebuys, override, )                                                 \
   X(int, MaxReentries, , )                                              \
   X(int, MaxRuns, , )                                                   \
   X(int, MinPlayers, override, )                                        \
@@ -71,7 +71,7 @@ class TAccountData;
   X(int, PlayerChopMax, , )                                             \
   X(int, RebuyCount, , )                                                \
   X(int, RebuyLevels, override, )                                       \
-  X(int, RebuyThreshold, , )                                            \
+  X(int, RebuyThreshold, override, )                                            \
   X(int, RecurMinutes, override, )                                      \
   X(int, RegMinutes, override, )                                        \
   X(int, ResetSeconds, , )                                              \
@@ -81,7 +81,7 @@ class TAccountData;
   X(int, StartMin, , )                                                  \
   X(int, StartMinutes, override, override)                              \
   X(int, StartTimeHold, override, )                                     \
-  X(int, StartingChips, , )                                             \
+  X(int, StartingChips, override, )                                             \
   X(int, TourneyNumber, override, )                                             \
   X(int, TurnClock, override, )                                                 \
   X(int, TurnWarning, override, )                                               \
@@ -252,6 +252,8 @@ class TTournament : public TournamentBase, public TourneyHost {
   void ComputePrizes(bool TakeLock);
   bool StopByChop() override;
   void BountyKept(TMoney Amount) override;
+  bool AddRebuy() override;
+  bool AddAddOn() override;
   TMoney PrizePool();
   int PrizePlaces();
   // The prize of a place (1 = first); 0 past the paid places.
@@ -328,6 +330,12 @@ class TTournament : public TournamentBase, public TourneyHost {
   // The registration crash list, name=amount lines, and its file.
   std::vector<std::pair<std::string, std::string>> CrashRegList();
   void SaveCrashRegList();
+  // The running crash list: each player still in, name=share+fees(|ticket), the share being the
+  // prizes of the places left and the bounties on the players still in, split equally in MinPrize
+  // units. Written whole and renamed into place; deleted when nobody is left.
+  void SaveCrashRunList() override;
+  std::vector<std::string> CrashRunLines();
+  std::string CrashRunFile();
 
   // --- Prepared packets
   // Rebuilds the lobby row, the PlayerInfo and the Waiting packets (after a load or an edit).
@@ -402,6 +410,8 @@ class TTournament : public TournamentBase, public TourneyHost {
   std::string CrashRowName() const;
   // Writes the file of the list (or deletes it when empty): written whole, flushed and renamed.
   void WriteCrashRegFile(const std::vector<CrashLine>& list);
+  // A crash file of the list (or its deletion when empty): written whole, flushed and renamed.
+  static void WriteCrashFile(const std::string& path, const std::vector<CrashLine>& list);
   // Refund of one waiting entry inside the caller's batch; the amount text ("0", the price, "+"
   // ticket). Adds to the house totals the caller debits.
   std::string RefundEntry(TAccountData* account, const Terms& t, bool paid, bool ticket, TMoney& buyIns,
@@ -475,6 +485,9 @@ class TTournament : public TournamentBase, public TourneyHost {
   std::vector<std::string> FTicketPlayers;
   std::vector<CrashLine> FCrashRegList;
   std::mutex regLock_;
+  // Serialises the TRun file's rewrites (tables save it from their own threads): each computes the
+  // list and writes it under it, so the last write holds the latest list.
+  std::mutex runFileLock_;
 
   std::deque<std::string> GameQueue;
   std::atomic<uint64_t> commandsDone_{0};

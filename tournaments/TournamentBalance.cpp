@@ -263,6 +263,7 @@ void TTournament::ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlaye
     }
   }
   if (!refunds.empty()) {
+    SaveCrashRunList();
     SetLobbyPacket();
     SetPlayerPacket();
     SendTournamentTableInfoPacket(id);

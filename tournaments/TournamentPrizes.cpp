@@ -15,6 +15,8 @@
 #include "sessions/PlayerPackets.h"
 #include "sessions/TablePackets.h"
 #include "settings/LangVars.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
 #include "tournaments/PrizeTable.h"
 #include "tournaments/TTournament.h"
 
@@ -97,6 +99,63 @@ TMoney TTournament::BountiesKept() {
 void TTournament::BountyKept(TMoney Amount) {
   TWriteGuard g(Lock);
   FBountyKept += Amount;
+}
+
+bool TTournament::AddRebuy() {
+  {
+    TWriteGuard g(Lock);
+    if (!FRebuyPeriod) return false;
+    ++FRebuyCount;
+    ComputePrizes(false);
+  }
+  SetLobbyPacket();
+  SendTournamentTableInfoPacket(GameID());
+  return true;
+}
+
+bool TTournament::AddAddOn() {
+  {
+    TWriteGuard g(Lock);
+    if (!FAddOnPeriod) return false;
+    ++FAddOnCount;
+    ComputePrizes(false);
+  }
+  SetLobbyPacket();
+  SendTournamentTableInfoPacket(GameID());
+  return true;
+}
+
+std::vector<std::string> TTournament::CrashRunLines() {
+  TReadGuard g(Lock);
+  std::vector<std::string> lines;
+  const size_t n = FPlayerList.size();
+  if (n == 0) return lines;
+  TMoney total;
+  for (size_t place = 1; place <= n; ++place)
+    if (static_cast<int>(place) <= FPrizePlaces && place <= FPrizes.size()) total += FPrizes[place - 1];
+  for (const auto& p : FPlayerList) total += p->OwnBounty;
+  // The same equal share as an early settlement pays (whole MinPrize units, the residue kept).
+  const int64_t units = FMinPrize.IsZero() ? 0 : DivRoundHalfEven(total.Raw(), FMinPrize.Raw());
+  const TMoney share = TMoney::FromRaw(units / static_cast<int64_t>(n) * FMinPrize.Raw());
+  for (const auto& p : FPlayerList) {
+    TMoney fee = FRebuyFee * static_cast<int64_t>(p->RebuyCount + p->AddOnCount);
+    if (PaidLocked(p->Player())) fee += FEntryFee;
+    std::string line = p->Player() + "=" + MoneyText(share) + "+" + MoneyText(fee);
+    if (HasTicketEntryLocked(p->Player()) && !Trim(FTicket).empty()) line += "|" + Trim(FTicket);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+void TTournament::SaveCrashRunList() {
+  if (!SysVars::CrashRecovery->bValue()) return;
+  std::lock_guard<std::mutex> file(runFileLock_);
+  std::vector<CrashLine> list;
+  for (const std::string& line : CrashRunLines()) {
+    const size_t eq = line.find('=');
+    list.push_back({line.substr(0, eq), line.substr(eq + 1)});
+  }
+  WriteCrashFile(CrashRunFile(), list);
 }
 
 bool TTournament::StopByChopLocked(int remaining) const {
@@ -183,6 +242,7 @@ void TTournament::UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) {
     SortActiveTablesLocked();
   }
   for (const Payment& pay : payments) PayPrize(pay.player, pay.ticket, pay.amount);
+  SaveCrashRunList();
   const std::string id = GameID();
   for (const std::string& name : gone) RemoveTablesSitting(name, id, "T");
   SetLobbyPacket();

@@ -19,6 +19,7 @@
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
 #include "log/TCallbackManager.h"
+#include "platform/Folders.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/TablePackets.h"
 #include "settings/LangVar.h"
@@ -482,6 +483,7 @@ bool TTournament::ProcessLateRegister(const std::string& Player, bool FromClient
     ComputePrizes(false);
   }
   reg.unlock();
+  SaveCrashRunList();
   if (full) {
     const bool pre = PreRegistration();
     SetPreRegPeriod(pre);
@@ -695,10 +697,18 @@ void TTournament::QueueCrashRow(const std::vector<CrashLine>& list) {
 
 void TTournament::WriteCrashRegFile(const std::vector<CrashLine>& list) {
   if (!SysVars::CrashRecovery->bValue()) return;
-  const std::string path = CrashRegFile();
+  WriteCrashFile(CrashRegFile(), list);
+}
+
+void TTournament::WriteCrashFile(const std::string& path, const std::vector<CrashLine>& list) {
   if (path.empty()) return;
   if (list.empty()) {
     ::unlink(path.c_str());
+    return;
+  }
+  // The folder is made at the service's start; a data folder set up without it gets it here.
+  if (const std::string made = platform::MakeFolders(path.substr(0, path.rfind('/') + 1), 0700); !made.empty()) {
+    LogError("Error (" + made + ") saving crash list: " + path);
     return;
   }
   std::string text = "\xEF\xBB\xBF";

@@ -358,7 +358,6 @@ void TTournament::CheckStart() {
       AddTablesSitting(e.Name, id, "T");
     }
   }
-  SaveCrashRegList();
   // Random seating: the entrants shuffled, then dealt to the tables in turn, each to a seat drawn
   // among those still empty there.
   for (size_t k = entrants.size(); k >= 2; --k) std::swap(entrants[k - 1], entrants[static_cast<size_t>(RandomInt(static_cast<int>(k)))]);
@@ -396,6 +395,9 @@ void TTournament::CheckStart() {
   }
   // The prize table stands before the start is announced.
   ComputePrizes(true);
+  // What the players who start would get back is written before their registration lines go.
+  SaveCrashRunList();
+  SaveCrashRegList();
   // A stop during the seating wins: the run then settles the players it seated.
   ChangeGameStatus({tsRegistering}, tsStarting);
   SetLobbyPacket();
@@ -478,8 +480,13 @@ void TTournament::SettleRemaining() {
                      true);
     }
   }
-  TWriteGuard g(Lock);
-  for (auto& p : remaining) FFinishedList.push_back(std::move(p));
+  {
+    TWriteGuard g(Lock);
+    for (auto& p : remaining) FFinishedList.push_back(std::move(p));
+  }
+  // Everybody is settled: nothing is owed any more, whether crash recovery is on or not.
+  std::lock_guard<std::mutex> file(runFileLock_);
+  WriteCrashFile(CrashRunFile(), {});
 }
 
 void TTournament::WriteResults(const std::string& Start, const std::string& Stop) {

@@ -1,0 +1,181 @@
+// Rebuys and add-ons at the tournament table: the requests wait in flags on the player until he
+// holds no cards; each purchase is charged from his account and booked to the house in one account
+// transaction, then counted by the tournament (whose prize pool grows with it). A purchase whose
+// period closed meanwhile is given back, the house's side with it, in one transaction again.
+#include <string>
+
+#include "accounts/AccountsBatch.h"
+#include "accounts/TAccountData.h"
+#include "accounts/THouseAccounts.h"
+#include "base/TextHelpers.h"
+#include "sessions/PlayerPackets.h"
+#include "sessions/TablePackets.h"
+#include "settings/CurrencyText.h"
+#include "settings/LangVar.h"
+#include "settings/LangVars.h"
+#include "settings/LanguageSlots.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
+#include "tables/TTourneyTable.h"
+
+namespace {
+
+// The rebuy's and the add-on's own words; everything else about them is the same.
+struct PurchaseKind {
+  const char* charge;   // source of the charge: GameID + this
+  const char* refund;   // source of the refund: this + GameID
+  const char* booking;  // source of the house's bookings: name + this + GameID
+  TLangVar* const* ended;
+  TLangVar* const* announce;
+  TPlayerAction action;
+};
+
+const PurchaseKind kRebuyKind{" rebuy", "Rebuy refund at ", " rebuy ", &LangVars::ChipsRebuyEnded,
+                              &LangVars::DealerRebuys, paRebuy};
+const PurchaseKind kAddOnKind{" add-on", "Add-on refund at ", " add-on ", &LangVars::ChipsAddOnEnded,
+                              &LangVars::DealerAddOn, paAddOn};
+
+}  // namespace
+
+void TTourneyTable::ProcessRebuy(const std::string& Player) {
+  const int seats = Seats();
+  for (int i = 1; i <= seats; ++i)
+    if (player_[i] && player_[i]->Player() == Player) {
+      player_[i]->Rebuy = true;
+      return;
+    }
+}
+
+void TTourneyTable::ProcessAddOn(const std::string& Player) {
+  const int seats = Seats();
+  for (int i = 1; i <= seats; ++i)
+    if (player_[i] && player_[i]->Player() == Player) {
+      player_[i]->AddOn = true;
+      return;
+    }
+}
+
+bool TTourneyTable::HoldsCards(int seat) {
+  TReadGuard g(Lock);
+  return Seat[seat].Cards[0] != 0;
+}
+
+int TTourneyTable::PlayerLang(TTourneyPlayer& P) {
+  if (P.Lang < 0) P.Lang = GetPlayerLanguage(P.Player());
+  if (P.Lang < 0) P.Lang = DefaultLanguage();
+  return ClampLang(P.Lang);
+}
+
+void TTourneyTable::ApplyAddedChips() {
+  ApplyRebuys();
+  if (Tourney.GameStatus() == tsBreak) ApplyAddOns();
+}
+
+void TTourneyTable::ApplyRebuys() {
+  const int seats = Seats();
+  for (int i = 1; i <= seats; ++i) {
+    TTourneyPlayer* p = player_[i];
+    if (!p || !p->Rebuy || HoldsCards(i)) continue;
+    TTourneyPlayer& P = *p;
+    const int lang = PlayerLang(P);
+    P.Rebuy = false;
+    const int maxRebuys = Tourney.MaxRebuys();
+    if (maxRebuys >= 0 && P.RebuyCount >= maxRebuys) {
+      SendPlayerMessage(P.Player(), LangVars::ChipsRebuyMax->Fill(lang, {IntText(maxRebuys)}), "", "");
+      continue;
+    }
+    const int threshold = Tourney.RebuyThreshold();
+    if (P.Chips > threshold) {
+      SendPlayerMessage(P.Player(), LangVars::ChipsRebuyStack->Fill(lang, {IntText(threshold)}), "", "");
+      continue;
+    }
+    BuyChips(i, false);
+  }
+}
+
+void TTourneyTable::ApplyAddOns() {
+  if (Tourney.AddOnChips() == 0) return;
+  const int seats = Seats();
+  for (int i = 1; i <= seats; ++i) {
+    TTourneyPlayer* p = player_[i];
+    if (!p || !p->AddOn || HoldsCards(i)) continue;
+    TTourneyPlayer& P = *p;
+    const int lang = PlayerLang(P);
+    P.AddOn = false;
+    if (P.AddOnCount > 0) {
+      SendPlayerMessage(P.Player(), LangVars::ChipsAddOnMax->Value(lang), "", "");
+      continue;
+    }
+    BuyChips(i, true);
+  }
+}
+
+bool TTourneyTable::BuyChips(int seat, bool addOn) {
+  TTourneyPlayer& P = *player_[seat];
+  const PurchaseKind& kind = addOn ? kAddOnKind : kRebuyKind;
+  const int lang = PlayerLang(P);
+  DXHold<TAccountData> account = OpenAccountHold(P.Player());
+  if (!account) return false;
+  const std::string id = Tourney.GameID();
+  const bool primary = Tourney.PrimaryCurrency();
+  const TMoney cost = Tourney.RebuyCost(), fee = Tourney.RebuyFee(), price = cost + fee;
+  const bool negative = primary ? SysVars::BalanceNegative->bValue() : SysVars::BalanceNegative2->bValue();
+  const std::string booking = P.Player() + kind.booking + id;
+  // The house's side of one purchase (negative: given back).
+  auto book = [&](int64_t sign) {
+    if (cost > TMoney()) HouseAccounts->IncBalance(THouseAccount::Tourney, primary, cost * sign, booking);
+    if (fee > TMoney()) {
+      if (primary) account->IncFees(fee * sign);
+      else account->IncFees2(fee * sign);
+      HouseAccounts->IncBalance(THouseAccount::Fee, primary, fee * sign, booking);
+    }
+  };
+  bool paid = false;
+  TMoney balance;
+  {
+    // The charge and the house's bookings: one transaction, so a kill leaves both or neither.
+    AccountsBatch batch;
+    const TMoney taken =
+        price.IsZero() ? price : account->DecBalanceFor(primary, price, id + kind.charge, negative ? negAllow : negSkip);
+    if (taken == price) {
+      book(1);
+      paid = true;
+    } else if (taken > TMoney()) {
+      account->IncBalanceFor(primary, taken, id + kind.charge);
+    }
+    if (paid) account->SaveAccount();
+    balance = primary ? account->Balance() : account->Balance2();
+  }
+  if (!paid) {
+    SendPlayerMessage(P.Player(), LangVars::ChipsRebuyBalance->Fill(lang, {CurrencyText(primary, balance)}), "", "");
+    return false;
+  }
+  if (!(addOn ? Tourney.AddAddOn() : Tourney.AddRebuy())) {
+    {
+      AccountsBatch batch;
+      if (price > TMoney()) account->IncBalanceFor(primary, price, kind.refund + id);
+      book(-1);
+      account->SaveAccount();
+    }
+    SendPlayerMessage(P.Player(), (*kind.ended)->Value(lang), "", "");
+    return false;
+  }
+  account.reset();
+  const int chips = addOn ? Tourney.AddOnChips() : Tourney.StartingChips();
+  P.Chips += chips;
+  P.Added += chips;
+  if (addOn) ++P.AddOnCount;
+  else ++P.RebuyCount;
+  P.PaidChips += price;
+  {
+    // The seat shows the new stack until the next hand mirrors the player again.
+    TWriteGuard g(Lock);
+    Seat[seat].Chips = TMoney::FromUnits(P.Chips);
+  }
+  SendActionChipsPacket(tableId_, "T", "", kind.action, P.SitoutStart != 0 ? paSit : paNone, 2000, seat,
+                        TMoney::FromUnits(P.Chips));
+  DealerLine(*kind.announce, {P.Player()});
+  SetTablePacket();
+  Tourney.SaveCrashRunList();
+  return true;
+}

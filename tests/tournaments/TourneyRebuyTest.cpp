@@ -1,0 +1,207 @@
+// Rebuys and add-ons at a running tournament's table: the thresholds, the rebuy limit, a charge
+// that fails, purchases after their period closed (refunded), the add-on once; every purchase paid
+// by the player and booked to the house together, the total of all balances unchanged throughout.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "accounts/THouseAccounts.h"
+#include "tournaments/ScriptTournament.h"
+
+namespace {
+
+class TourneyRebuys : public ScriptedRun {
+ protected:
+  TourneyRebuys() { balance = 1000; }
+
+  // Runs steps(table, tournament) once, on the first hand of table 1, and waits for it. Two
+  // entrants p1 and p2 at one table, with sessions that collect their messages.
+  ScriptTournament* Play(const std::function<void(ScriptTable&, ScriptTournament&)>& steps,
+                         std::vector<std::pair<std::string, std::string>> more = {}) {
+    std::vector<std::pair<std::string, std::string>> settings = {
+        {"RebuyCost", "10"}, {"RebuyFee", "1"},       {"StartingChips", "1500"},
+        {"Threshold", "1500"}, {"MaxRebuys", "2"}, {"RebuyLevels", "5"}, {"AddOnChips", "2000"}};
+    for (auto& kv : more) settings.push_back(kv);
+    s1 = w.AddSession("p1");
+    s2 = w.AddSession("p2");
+    std::atomic<ScriptTournament*> owner{nullptr};
+    std::atomic<bool> done{false};
+    ScriptTournament* t = Start(
+        2, 2,
+        [&](ScriptTable& table, int hand) {
+          if (hand != 1) return;
+          TourneyWorld::WaitFor([&] { return owner.load() != nullptr; });
+          steps(table, *owner.load());
+          done = true;
+        },
+        settings);
+    owner = t;
+    TourneyWorld::WaitFor([&] { return done.load(); });
+    return t;
+  }
+  static TTourneyPlayer* Named(ScriptTable& table, const std::string& name) {
+    for (int s = 1; s <= table.Seats(); ++s)
+      if (TTourneyPlayer* p = table.SeatPlayer(s); p && p->Player() == name) return p;
+    return nullptr;
+  }
+  static TMoney House(THouseAccount h) { return HouseAccounts->Balance(h, true); }
+  // The messages p1 was sent after his registration's.
+  std::vector<std::string> Told(TPlayerSession* s) {
+    std::vector<std::string> all = TourneyWorld::Messages(s), after;
+    for (const std::string& m : all)
+      if (m.find("rebuy") != std::string::npos || m.find("add-on") != std::string::npos ||
+          m.find("balance") != std::string::npos || m.find("Rebuy") != std::string::npos ||
+          m.find("Add-on") != std::string::npos)
+        after.push_back(m);
+    return after;
+  }
+
+  TPlayerSession* s1 = nullptr;
+  TPlayerSession* s2 = nullptr;
+};
+
+TEST_F(TourneyRebuys, TheRebuyExampleThresholdInclusiveLimitAndTheTotalsKept) {
+  struct Step {
+    int chips, count;
+    TMoney pool;
+  };
+  std::vector<Step> seen;
+  TMoney tourney0, fee0;
+  std::string run;
+  ScriptTournament* t = Play([&](ScriptTable& table, ScriptTournament& tt) {
+    TTourneyPlayer* p = Named(table, "p1");
+    tourney0 = House(THouseAccount::Tourney);
+    fee0 = House(THouseAccount::Fee);
+    auto rebuy = [&](int chips) {
+      if (chips >= 0) p->Chips = chips;
+      table.ProcessRebuy("p1");
+      table.ApplyRebuys();
+      seen.push_back({p->Chips, p->RebuyCount, tt.PrizePool()});
+      EXPECT_EQ(TourneyWorld::Total(), total) << "after the request at " << chips;
+    };
+    rebuy(800);   // 11.00 taken, 2300 chips
+    rebuy(-1);    // 2300 > 1500: refused
+    p->Chips = 1501;
+    rebuy(-1);    // one chip over: refused
+    rebuy(1500);  // exactly at the threshold: bought
+    rebuy(0);     // the limit of 2 reached
+    EXPECT_EQ(p->PaidChips, TMoney::FromUnits(11 + 11 + 11));
+    EXPECT_EQ(p->Added, 3000);
+    run = ReadFileBytes(tt.CrashRunFile());
+  });
+  // What each would get back: the pool (20 of entries, 20 of rebuys) shared, each his own fees.
+  EXPECT_EQ(run, "\xEF\xBB\xBFp1=20+3\r\np2=20+1\r\n");
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].chips, 2300);
+  EXPECT_EQ(seen[0].count, 1);
+  EXPECT_EQ(seen[1].chips, 2300);
+  EXPECT_EQ(seen[2].chips, 1501);
+  EXPECT_EQ(seen[3].chips, 3000);
+  EXPECT_EQ(seen[3].count, 2);
+  EXPECT_EQ(seen[4].chips, 0);
+  EXPECT_EQ(seen[4].count, 2);
+  EXPECT_EQ(seen[0].pool - seen[1].pool, TMoney()) << "a refused request grows nothing";
+  EXPECT_EQ(seen[3].pool - seen[0].pool, TMoney::FromUnits(10)) << "each rebuy adds RebuyCost to the pool";
+  EXPECT_EQ(t->RebuyCount(), 2);
+  EXPECT_EQ(TourneyWorld::Balance("p1"), TMoney::FromUnits(1000 - 11 - 22));
+  EXPECT_EQ(TourneyWorld::Fees("p1"), TMoney::FromUnits(1 + 2));
+  EXPECT_EQ(House(THouseAccount::Tourney) - tourney0, TMoney::FromUnits(20));
+  EXPECT_EQ(House(THouseAccount::Fee) - fee0, TMoney::FromUnits(2));
+  EXPECT_EQ(Told(s1), (std::vector<std::string>{
+                          "You may only request a rebuy when your chip stack is at or below the threshold amount (1500)",
+                          "You may only request a rebuy when your chip stack is at or below the threshold amount (1500)",
+                          "You have already reached the maximum number of rebuys allowed: 2"}));
+}
+
+TEST_F(TourneyRebuys, TheRebuyLimitMinusOneZeroOneAndTwo) {
+  for (const auto& [limit, bought] : std::vector<std::pair<int, int>>{{-1, 3}, {0, 0}, {1, 1}, {2, 2}}) {
+    SCOPED_TRACE("MaxRebuys " + std::to_string(limit));
+    int count = -1;
+    ScriptTournament* t = Play(
+        [&](ScriptTable& table, ScriptTournament&) {
+          TTourneyPlayer* p = Named(table, "p2");
+          for (int i = 0; i < 3; ++i) {
+            p->Chips = 0;
+            table.ProcessRebuy("p2");
+            table.ApplyRebuys();
+          }
+          count = p->RebuyCount;
+        },
+        {{"MaxRebuys", std::to_string(limit)}});
+    EXPECT_EQ(count, bought);
+    EXPECT_EQ(TourneyWorld::Balance("p2"), TMoney::FromUnits(1000 - 11 - 11 * bought));
+    EXPECT_EQ(TourneyWorld::Total(), total);
+    t->StopGame("test");
+    EXPECT_TRUE(t->WaitClosed(60000));
+    TournamentList->Clear(false);
+    PlayerSessions->Clear(true);
+    AccountList->Clear(true);
+  }
+}
+
+TEST_F(TourneyRebuys, ASecondChargeThatFailsLeavesOneRebuyAndTheBalanceMessage) {
+  balance = 22;  // the entry and one rebuy
+  int chips = 0, count = 0;
+  Play([&](ScriptTable& table, ScriptTournament&) {
+    TTourneyPlayer* p = Named(table, "p1");
+    p->Chips = 0;
+    for (int i = 0; i < 2; ++i) {
+      table.ProcessRebuy("p1");
+      table.ApplyRebuys();
+    }
+    chips = p->Chips;
+    count = p->RebuyCount;
+  });
+  EXPECT_EQ(chips, 1500);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(TourneyWorld::Balance("p1"), TMoney());
+  EXPECT_EQ(TourneyWorld::Total(), total);
+  EXPECT_EQ(Told(s1), (std::vector<std::string>{"Your current balance is 0. You do not have enough chips to meet "
+                                                "the rebuy/add-on requirement."}));
+}
+
+TEST_F(TourneyRebuys, PurchasesAfterTheirPeriodAreRefundedAndTheAddOnIsBoughtOnce) {
+  TMoney tourney0, fee0;
+  int chips1 = 0, chips2 = 0, addOns = -1;
+  ScriptTournament* t = Play([&](ScriptTable& table, ScriptTournament& tt) {
+    tourney0 = House(THouseAccount::Tourney);
+    fee0 = House(THouseAccount::Fee);
+    TTourneyPlayer* p1 = Named(table, "p1");
+    TTourneyPlayer* p2 = Named(table, "p2");
+    // The rebuy period ends (a first prize paid, or its levels over): the request is refunded.
+    tt.SetRebuyPeriod(false);
+    p2->Chips = 0;
+    table.ProcessRebuy("p2");
+    table.ApplyRebuys();
+    EXPECT_EQ(TourneyWorld::Total(), total);
+    // The add-on: once, in its period.
+    tt.SetAddOnPeriod(true);
+    table.ProcessAddOn("p1");
+    table.ApplyAddOns();
+    table.ProcessAddOn("p1");
+    table.ApplyAddOns();
+    tt.SetAddOnPeriod(false);
+    table.ProcessAddOn("p2");
+    table.ApplyAddOns();
+    chips1 = p1->Chips;
+    chips2 = p2->Chips;
+    addOns = tt.AddOnCount();
+    EXPECT_EQ(TourneyWorld::Total(), total);
+  });
+  EXPECT_EQ(chips1, 1500 + 2000);
+  EXPECT_EQ(chips2, 0);
+  EXPECT_EQ(addOns, 1);
+  EXPECT_EQ(t->RebuyCount(), 0);
+  EXPECT_EQ(TourneyWorld::Balance("p1"), TMoney::FromUnits(1000 - 11 - 11));
+  EXPECT_EQ(TourneyWorld::Balance("p2"), TMoney::FromUnits(1000 - 11)) << "both refunds in full";
+  EXPECT_EQ(TourneyWorld::Fees("p2"), TMoney::FromUnits(1));
+  EXPECT_EQ(House(THouseAccount::Tourney) - tourney0, TMoney::FromUnits(10)) << "the add-on alone";
+  EXPECT_EQ(House(THouseAccount::Fee) - fee0, TMoney::FromUnits(1));
+  EXPECT_EQ(Told(s1), (std::vector<std::string>{"You have already purchased your one allowed add-on"}));
+  EXPECT_EQ(Told(s2), (std::vector<std::string>{"Rebuy period has ended.", "Add-on period has ended."}));
+}
+
+}  // namespace
