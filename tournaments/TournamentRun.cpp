@@ -28,6 +28,7 @@
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
+#include "tournaments/TRCache.h"
 #include "tournaments/TTournament.h"
 #include "tournaments/TourneyClock.h"
 #include "tournaments/TourneySeating.h"
@@ -493,9 +494,11 @@ void TTournament::WriteResults(const std::string& Start, const std::string& Stop
   if (!SysVars::TourneySave->bValue()) return;
   std::vector<std::string> lines;
   std::string id;
+  int number = 0;
   {
     TReadGuard g(Lock);
     id = FGameID;
+    number = FTourneyNumber;
     lines.push_back("Tournament=" + FGameID);
     lines.push_back("Number=" + IntText(FTourneyNumber));
     lines.push_back(std::string("Currency=") + (FPrimaryCurrency ? "Primary" : "Secondary"));
@@ -541,4 +544,8 @@ void TTournament::WriteResults(const std::string& Start, const std::string& Stop
   FILE* f = std::fopen(path.c_str(), "ab");
   if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) LogError("Tournament " + id + ": cannot write " + path);
   if (f) std::fclose(f);
+  // The cache gets the block whether the file could be written or not.
+  std::string block;
+  for (const std::string& line : lines) block += line + "\r\n";
+  AddTourneyResult(IntText(number), block);
 }
