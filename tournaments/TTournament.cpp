@@ -230,8 +230,8 @@ void TTournament::StartGame(const std::string& Source) {
   // The recovery trusts a stored list over its file: the first row is stored before this
   // tournament can write a file, so that no file of it is ever taken for one without a row.
   if (SysVars::CrashRecovery->bValue() && AccountsManager && AccountsManager->DBReady() &&
-      (!AccountsManager->HasStoredHouseRow(CrashRowName()) ||
-       AccountsManager->StoredHouseValue(CrashRowName()) == kCrashStakesHandedOver)) {
+      (!AccountsManager->HasStoredHouseRow(CrashRowName(CrashRegFile())) ||
+       AccountsManager->StoredHouseValue(CrashRowName(CrashRegFile())) == kCrashStakesHandedOver)) {
     std::vector<CrashLine> list;
     {
       std::lock_guard<std::mutex> r(regLock_);

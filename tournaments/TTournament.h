@@ -407,7 +407,12 @@ class TTournament : public TournamentBase, public TourneyHost {
   std::vector<CrashLine> CrashListWith(const std::string& player, const std::string& value) const;
   // Queues the stored crash list (inside the caller's batch).
   void QueueCrashRow(const std::vector<CrashLine>& list);
-  std::string CrashRowName() const;
+  // The same for the list of a crash file (the TReg or the TRun file): its row, "CrashStakes:" +
+  // the file's name.
+  static void QueueStakesRow(const std::string& path, const std::vector<CrashLine>& list);
+  static std::string CrashRowName(const std::string& path);
+  // Under Lock (read): the running crash list.
+  std::vector<CrashLine> CrashRunListLocked();
   // Writes the file of the list (or deletes it when empty): written whole, flushed and renamed.
   void WriteCrashRegFile(const std::vector<CrashLine>& list);
   // A crash file of the list (or its deletion when empty): written whole, flushed and renamed.

@@ -125,11 +125,10 @@ bool TTournament::AddAddOn() {
   return true;
 }
 
-std::vector<std::string> TTournament::CrashRunLines() {
-  TReadGuard g(Lock);
-  std::vector<std::string> lines;
+std::vector<TTournament::CrashLine> TTournament::CrashRunListLocked() {
+  std::vector<CrashLine> list;
   const size_t n = FPlayerList.size();
-  if (n == 0) return lines;
+  if (n == 0) return list;
   TMoney total;
   for (size_t place = 1; place <= n; ++place)
     if (static_cast<int>(place) <= FPrizePlaces && place <= FPrizes.size()) total += FPrizes[place - 1];
@@ -140,10 +139,17 @@ std::vector<std::string> TTournament::CrashRunLines() {
   for (const auto& p : FPlayerList) {
     TMoney fee = FRebuyFee * static_cast<int64_t>(p->RebuyCount + p->AddOnCount);
     if (PaidLocked(p->Player())) fee += FEntryFee;
-    std::string line = p->Player() + "=" + MoneyText(share) + "+" + MoneyText(fee);
-    if (HasTicketEntryLocked(p->Player()) && !Trim(FTicket).empty()) line += "|" + Trim(FTicket);
-    lines.push_back(std::move(line));
+    std::string value = MoneyText(share) + "+" + MoneyText(fee);
+    if (HasTicketEntryLocked(p->Player()) && !Trim(FTicket).empty()) value += "|" + Trim(FTicket);
+    list.push_back({p->Player(), std::move(value)});
   }
+  return list;
+}
+
+std::vector<std::string> TTournament::CrashRunLines() {
+  TReadGuard g(Lock);
+  std::vector<std::string> lines;
+  for (const CrashLine& line : CrashRunListLocked()) lines.push_back(line.Player + "=" + line.Value);
   return lines;
 }
 
@@ -151,11 +157,15 @@ void TTournament::SaveCrashRunList() {
   if (!SysVars::CrashRecovery->bValue()) return;
   std::lock_guard<std::mutex> file(runFileLock_);
   std::vector<CrashLine> list;
-  for (const std::string& line : CrashRunLines()) {
-    const size_t eq = line.find('=');
-    list.push_back({line.substr(0, eq), line.substr(eq + 1)});
+  std::string path;
+  {
+    TReadGuard g(Lock);
+    list = CrashRunListLocked();
+    path = FCrashRunFile;
   }
-  WriteCrashFile(CrashRunFile(), list);
+  // The stored row is what the start's recovery trusts; the file is its copy.
+  QueueStakesRow(path, list);
+  WriteCrashFile(path, list);
 }
 
 bool TTournament::StopByChopLocked(int remaining) const {

@@ -680,15 +680,16 @@ std::vector<TTournament::CrashLine> TTournament::CrashListWith(const std::string
   return list;
 }
 
-std::string TTournament::CrashRowName() const {
-  const std::string& path = FCrashRegFile;
+std::string TTournament::CrashRowName(const std::string& path) {
   const size_t slash = path.rfind('/');
   return path.empty() ? std::string() : kCrashStakesRowPrefix + path.substr(slash + 1);
 }
 
-void TTournament::QueueCrashRow(const std::vector<CrashLine>& list) {
+void TTournament::QueueCrashRow(const std::vector<CrashLine>& list) { QueueStakesRow(FCrashRegFile, list); }
+
+void TTournament::QueueStakesRow(const std::string& path, const std::vector<CrashLine>& list) {
   if (!SysVars::CrashRecovery->bValue() || !AccountsManager || !AccountsManager->DBReady()) return;
-  const std::string row = CrashRowName();
+  const std::string row = CrashRowName(path);
   if (row.empty()) return;
   std::string text;
   for (const CrashLine& line : list) text += line.Player + "=" + line.Value + "\r\n";

@@ -396,9 +396,30 @@ void TTournament::CheckStart() {
   }
   // The prize table stands before the start is announced.
   ComputePrizes(true);
-  // What the players who start would get back is written before their registration lines go.
-  SaveCrashRunList();
-  SaveCrashRegList();
+  {
+    // The entrants' stakes move from the registration list to the running list in one stored
+    // transaction, so that a kill refunds each of them once, from one list or the other; the
+    // running file is written before the registration file loses them.
+    std::lock_guard<std::mutex> r(regLock_);
+    std::lock_guard<std::mutex> file(runFileLock_);
+    std::vector<CrashLine> run, reg;
+    std::string runPath;
+    {
+      TReadGuard g(Lock);
+      run = CrashRunListLocked();
+      reg = FCrashRegList;
+      runPath = FCrashRunFile;
+    }
+    if (SysVars::CrashRecovery->bValue()) {
+      {
+        AccountsBatch batch;
+        QueueCrashRow(reg);
+        QueueStakesRow(runPath, run);
+      }
+      WriteCrashFile(runPath, run);
+    }
+    WriteCrashRegFile(reg);
+  }
   // A stop during the seating wins: the run then settles the players it seated.
   ChangeGameStatus({tsRegistering}, tsStarting);
   SetLobbyPacket();
@@ -441,8 +462,12 @@ void TTournament::SettleRemaining() {
   std::vector<DXHold<TAccountData>> accounts;
   for (const auto& p : remaining) accounts.push_back(OpenAccountHold(p->Player()));
   TMoney shares, fees;
+  const std::string runPath = CrashRunFile();
+  std::lock_guard<std::mutex> file(runFileLock_);
   {
+    // The settlement and the emptied running list: one transaction.
     AccountsBatch batch;
+    QueueStakesRow(runPath, {});
     for (size_t i = 0; i < remaining.size(); ++i) {
       TTourneyPlayer& p = *remaining[i];
       // Only an entry that paid its fee gets it back.
@@ -486,8 +511,7 @@ void TTournament::SettleRemaining() {
     for (auto& p : remaining) FFinishedList.push_back(std::move(p));
   }
   // Everybody is settled: nothing is owed any more, whether crash recovery is on or not.
-  std::lock_guard<std::mutex> file(runFileLock_);
-  WriteCrashFile(CrashRunFile(), {});
+  WriteCrashFile(runPath, {});
 }
 
 void TTournament::WriteResults(const std::string& Start, const std::string& Stop) {
