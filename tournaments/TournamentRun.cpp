@@ -460,7 +460,12 @@ void TTournament::SettleRemaining() {
   const int64_t units = unit.IsZero() ? 0 : DivRoundHalfEven(total.Raw(), unit.Raw());
   const TMoney share = TMoney::FromRaw(units / static_cast<int64_t>(remaining.size()) * unit.Raw());
   std::vector<DXHold<TAccountData>> accounts;
-  for (const auto& p : remaining) accounts.push_back(OpenAccountHold(p->Player()));
+  std::vector<bool> paidEntry;
+  for (const auto& p : remaining) {
+    accounts.push_back(OpenAccountHold(p->Player()));
+    // A ticket entry that later bought rebuys paid money, but never the entry fee.
+    paidEntry.push_back(PlayerPaid(p->Player()) && !p->PaidChips.IsZero());
+  }
   TMoney shares, fees;
   const std::string runPath = CrashRunFile();
   std::lock_guard<std::mutex> file(runFileLock_);
@@ -471,7 +476,7 @@ void TTournament::SettleRemaining() {
     for (size_t i = 0; i < remaining.size(); ++i) {
       TTourneyPlayer& p = *remaining[i];
       // Only an entry that paid its fee gets it back.
-      const TMoney ownFee = p.PaidChips.IsZero() ? TMoney() : fee;
+      const TMoney ownFee = paidEntry[i] ? fee : TMoney();
       p.Place = 1;
       p.Winnings = ownFee + share;
       TAccountData* account = accounts[i].get();

@@ -3,6 +3,7 @@
 // by the player and booked to the house together, the total of all balances unchanged throughout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -202,6 +203,60 @@ TEST_F(TourneyRebuys, PurchasesAfterTheirPeriodAreRefundedAndTheAddOnIsBoughtOnc
   EXPECT_EQ(House(THouseAccount::Fee) - fee0, TMoney::FromUnits(1));
   EXPECT_EQ(Told(s1), (std::vector<std::string>{"You have already purchased your one allowed add-on"}));
   EXPECT_EQ(Told(s2), (std::vector<std::string>{"Rebuy period has ended.", "Add-on period has ended."}));
+}
+
+}  // namespace
+
+namespace {
+
+// The abort: three players left of five, prizes 50, 30 and 20, no bounties, MinPrize 1: each gets
+// 33 (one unit stays with the house) and his entry fee back only when he paid one (p5 entered with
+// a funded ticket). The running crash file says the same while they play and is gone after.
+class TourneyAbort : public ::testing::Test {
+ protected:
+  TourneyAbort() { SetClockSpeed(1000); }
+  ~TourneyAbort() override { SetClockSpeed(1); }
+  CapturedLog log;
+  TourneyWorld w;
+};
+
+TEST_F(TourneyAbort, ThreeLeftGetThirtyThreeEachAndTheirFeesOnlyWhenPaid) {
+  for (int i = 1; i <= 5; ++i) w.AddAccount("p" + std::to_string(i), 100, i == 5 ? "Gold" : "");
+  const TMoney total = TourneyWorld::Total();
+  auto* t = w.Online<ScriptTournament>("Cup", {{"BuyIn", "20"},
+                                               {"Seats", "5"},
+                                               {"MaxEntrants", "5"},
+                                               {"StartFull", "Yes"},
+                                               {"Payout", "5-7, 50.00, 30.00, 20.00"},
+                                               {"Ticket", "Gold"},
+                                               {"TicketFunded", "Yes"},
+                                               {"PayoutFractions", "No"}});
+  std::atomic<bool> done{false};
+  std::string during;
+  t->Script = [&](ScriptTable& table, int hand) {
+    if (hand != 1) return;
+    for (int s = 1; s <= table.Seats(); ++s)
+      if (TTourneyPlayer* p = table.SeatPlayer(s); p && (p->Player() == "p1" || p->Player() == "p2")) p->Chips = 0;
+    table.Busts({});
+    during = ReadFileBytes(t->CrashRunFile());
+    done = true;
+  };
+  std::vector<std::string> records;
+  for (int i = 1; i <= 5; ++i) records.push_back("Command=Register|Player=p" + std::to_string(i) + "|Notify=No");
+  TourneyWorld::Run(t, records);
+  TourneyWorld::WaitFor([&] { return done.load(); });
+  std::vector<std::string> lines = SplitText(during.substr(3), "\r\n");
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"", "p3=33+1", "p4=33+1", "p5=33+0|Gold"}));
+  t->StopGame("test");
+  ASSERT_TRUE(t->WaitClosed(60000));
+  EXPECT_EQ(TourneyWorld::Balance("p3"), TMoney::FromUnits(100 - 21 + 34));
+  EXPECT_EQ(TourneyWorld::Balance("p4"), TMoney::FromUnits(100 - 21 + 34));
+  EXPECT_EQ(TourneyWorld::Balance("p5"), TMoney::FromUnits(100 + 33));
+  EXPECT_EQ(TourneyWorld::Balance("p1"), TMoney::FromUnits(100 - 21));
+  EXPECT_EQ(TourneyWorld::Fees("p5"), TMoney());
+  EXPECT_EQ(TourneyWorld::Total(), total);
+  EXPECT_EQ(ReadFileBytes(t->CrashRunFile()), "") << "the settlement removes the file";
 }
 
 }  // namespace
