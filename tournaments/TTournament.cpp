@@ -227,6 +227,7 @@ void TTournament::StartGame(const std::string& Source) {
     std::lock_guard<std::mutex> r(regLock_);
     RefundLeftovers();
   }
+  RefundRunLeftovers();
   // The recovery trusts a stored list over its file: the first row is stored before this
   // tournament can write a file, so that no file of it is ever taken for one without a row.
   if (SysVars::CrashRecovery->bValue() && AccountsManager && AccountsManager->DBReady() &&

@@ -424,6 +424,10 @@ class TTournament : public TournamentBase, public TourneyHost {
   // Under regLock_: refunds the crash lines a failed online period left (its players no longer
   // wait), as the start's crash recovery would, before a new period writes the list again.
   void RefundLeftovers();
+  // The same for the running list a failed run left (its stored row, else its file).
+  void RefundRunLeftovers();
+  // Refunds the lines (amount+fee|ticket) and empties the list's stored row, in one transaction.
+  void RefundCrashLines(const std::vector<CrashLine>& lines, const std::string& path, const char* kind);
   // After UnregisterAll: the packets, and one callback naming everybody unregistered.
   void AnnounceUnregistered(const std::vector<std::string>& names, const std::vector<std::string>& amounts);
   // Under regLock_: removes every waiting entry, refunds it; the names and amounts.

@@ -20,6 +20,7 @@
 #include "base/UnicodeText.h"
 #include "log/TCallbackManager.h"
 #include "platform/Folders.h"
+#include "platform/ReadFile.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/TablePackets.h"
 #include "settings/LangVar.h"
@@ -747,12 +748,48 @@ void TTournament::SaveCrashRegList() {
 
 void TTournament::RefundLeftovers() {
   if (FCrashRegList.empty()) return;
+  RefundCrashLines(FCrashRegList, FCrashRegFile, "TReg");
+  {
+    TWriteGuard g(Lock);
+    FCrashRegList.clear();
+    FTicketPlayers.clear();
+  }
+  WriteCrashRegFile({});
+}
+
+void TTournament::RefundRunLeftovers() {
+  // A run that failed without settling left its players' stakes in the running list: they are
+  // given back before a new run's list could replace it.
+  const std::string path = CrashRunFile();
+  if (path.empty() || !SysVars::CrashRecovery->bValue()) return;
+  std::string text;
+  const std::string row = CrashRowName(path);
+  if (AccountsManager && AccountsManager->DBReady() && AccountsManager->HasStoredHouseRow(row)) {
+    text = AccountsManager->StoredHouseValue(row);
+    if (text == kCrashStakesHandedOver) text.clear(), platform::ReadWholeFile(path, text, 1 << 20);
+  } else {
+    platform::ReadWholeFile(path, text, 1 << 20);
+  }
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  std::vector<CrashLine> lines;
+  for (const std::string& line : SplitText(text, "\n")) {
+    const std::string trimmed = Trim(line);
+    const size_t eq = trimmed.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    lines.push_back({trimmed.substr(0, eq), trimmed.substr(eq + 1)});
+  }
+  std::lock_guard<std::mutex> file(runFileLock_);
+  if (!lines.empty()) RefundCrashLines(lines, path, "TRun");
+  WriteCrashFile(path, {});
+}
+
+void TTournament::RefundCrashLines(const std::vector<CrashLine>& lines, const std::string& path, const char* kind) {
   const Terms t = ReadTerms();
   const std::string source = "Crash recovery from " + t.GameID;
-  std::vector<CrashLine> lines = FCrashRegList;
   std::vector<DXHold<TAccountData>> accounts;
   for (const CrashLine& line : lines) accounts.push_back(OpenAccountHold(line.Player));
   {
+    // The refunds and the emptied list: one transaction.
     AccountsBatch batch;
     TMoney buyIns, fees;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -775,16 +812,10 @@ void TTournament::RefundLeftovers() {
       fees += fee;
       if (!ticket.empty()) account->AddTicket(ticket, "Crash Recovery");
       account->SaveAccount();
-      LogEvent("Account", lines[i].Player + " crash recovery from " + t.GameID + " (TReg)");
+      LogEvent("Account", lines[i].Player + " crash recovery from " + t.GameID + " (" + kind + ")");
     }
     if (buyIns > TMoney()) HouseAccounts->IncBalance(THouseAccount::Tourney, t.Primary, -buyIns, source);
     if (fees > TMoney()) HouseAccounts->IncBalance(THouseAccount::Fee, t.Primary, -fees, source);
-    QueueCrashRow({});
+    QueueStakesRow(path, {});
   }
-  {
-    TWriteGuard g(Lock);
-    FCrashRegList.clear();
-    FTicketPlayers.clear();
-  }
-  WriteCrashRegFile({});
 }

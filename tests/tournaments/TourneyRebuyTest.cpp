@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "accounts/THouseAccounts.h"
+#include "platform/Folders.h"
 #include "tournaments/ScriptTournament.h"
 
 namespace {
@@ -257,6 +258,30 @@ TEST_F(TourneyAbort, ThreeLeftGetThirtyThreeEachAndTheirFeesOnlyWhenPaid) {
   EXPECT_EQ(TourneyWorld::Fees("p5"), TMoney());
   EXPECT_EQ(TourneyWorld::Total(), total);
   EXPECT_EQ(ReadFileBytes(t->CrashRunFile()), "") << "the settlement removes the file";
+}
+
+}  // namespace
+
+namespace {
+
+// Going online again after a run that failed without settling: the stakes its running list holds
+// are given back first (once), never overwritten by the new run's list.
+TEST(TourneyLeftovers, ARunningListLeftByAFailedRunIsRefundedWhenTheTournamentGoesOnline) {
+  CapturedLog log;
+  TourneyWorld w;
+  w.AddAccount("p1", 100);
+  w.AddAccount("p2", 100);
+  const TMoney total = TourneyWorld::Total();
+  const TMoney tourney = HouseAccounts->TourneyBalance(), fee = HouseAccounts->FeeBalance();
+  platform::MakeFolders(w.Folder() + "CrashProtect/", 0700);
+  WriteFileBytes(w.Folder() + "CrashProtect/TRun-P-Cup.dat", std::string("\xEF\xBB\xBF") + "p1=33+1\r\np2=33+0\r\n");
+  TTournament* t = w.Online("Cup");
+  EXPECT_EQ(TourneyWorld::Balance("p1"), TMoney::FromUnits(134));
+  EXPECT_EQ(TourneyWorld::Balance("p2"), TMoney::FromUnits(133));
+  EXPECT_EQ(tourney - HouseAccounts->TourneyBalance(), TMoney::FromUnits(66));
+  EXPECT_EQ(fee - HouseAccounts->FeeBalance(), TMoney::FromUnits(1));
+  EXPECT_EQ(TourneyWorld::Total(), total);
+  EXPECT_EQ(ReadFileBytes(t->CrashRunFile()), "") << "refunded once: the list is gone";
 }
 
 }  // namespace
