@@ -65,6 +65,11 @@ void TTourneyTable::ProcessButtonClick(const std::string& Player, const std::str
   TTourneyPlayer& p = *player_[seat];
   // Any click shows that the player is there.
   p.NoShow = false;
+  if (rebuyOffer_ == seat) {
+    // The answer to the rebuy offer.
+    p.Button = Button;
+    return;
+  }
   if (Button != "Ready") {
     TRingGame::ProcessButtonClick(Player, Button, Amount);
     return;

@@ -85,6 +85,7 @@ class TourneyHost {
 
   // --- Rebuys and add-ons (bought at the table, between the player's hands)
   virtual int MaxRebuys() = 0;
+  virtual bool RebuyPeriod() = 0;
   virtual int RebuyThreshold() = 0;
   virtual int StartingChips() = 0;
   virtual int AddOnChips() = 0;

@@ -2,11 +2,15 @@
 // holds no cards; each purchase is charged from his account and booked to the house in one account
 // transaction, then counted by the tournament (whose prize pool grows with it). A purchase whose
 // period closed meanwhile is given back, the house's side with it, in one transaction again.
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "accounts/AccountsBatch.h"
 #include "accounts/TAccountData.h"
 #include "accounts/THouseAccounts.h"
+#include "base/Clock.h"
 #include "base/TextHelpers.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/TablePackets.h"
@@ -61,8 +65,13 @@ bool TTourneyTable::HoldsCards(int seat) {
 }
 
 int TTourneyTable::PlayerLang(TTourneyPlayer& P) {
-  if (P.Lang < 0) P.Lang = GetPlayerLanguage(P.Player());
-  if (P.Lang < 0) P.Lang = DefaultLanguage();
+  if (P.Lang < 0) {
+    int lang = GetPlayerLanguage(P.Player());
+    if (lang < 0) lang = DefaultLanguage();
+    // Under the lock: the add-on offer reads the seated players' slots from another thread.
+    TWriteGuard g(Lock);
+    P.Lang = lang;
+  }
   return ClampLang(P.Lang);
 }
 
@@ -76,21 +85,25 @@ void TTourneyTable::ApplyRebuys() {
   for (int i = 1; i <= seats; ++i) {
     TTourneyPlayer* p = player_[i];
     if (!p || !p->Rebuy || HoldsCards(i)) continue;
-    TTourneyPlayer& P = *p;
-    const int lang = PlayerLang(P);
-    P.Rebuy = false;
-    const int maxRebuys = Tourney.MaxRebuys();
-    if (maxRebuys >= 0 && P.RebuyCount >= maxRebuys) {
-      SendPlayerMessage(P.Player(), LangVars::ChipsRebuyMax->Fill(lang, {IntText(maxRebuys)}), "", "");
-      continue;
-    }
-    const int threshold = Tourney.RebuyThreshold();
-    if (P.Chips > threshold) {
-      SendPlayerMessage(P.Player(), LangVars::ChipsRebuyStack->Fill(lang, {IntText(threshold)}), "", "");
-      continue;
-    }
-    BuyChips(i, false);
+    RebuySeat(i);
   }
+}
+
+bool TTourneyTable::RebuySeat(int seat) {
+  TTourneyPlayer& P = *player_[seat];
+  const int lang = PlayerLang(P);
+  P.Rebuy = false;
+  const int maxRebuys = Tourney.MaxRebuys();
+  if (maxRebuys >= 0 && P.RebuyCount >= maxRebuys) {
+    SendPlayerMessage(P.Player(), LangVars::ChipsRebuyMax->Fill(lang, {IntText(maxRebuys)}), "", "");
+    return false;
+  }
+  const int threshold = Tourney.RebuyThreshold();
+  if (P.Chips > threshold) {
+    SendPlayerMessage(P.Player(), LangVars::ChipsRebuyStack->Fill(lang, {IntText(threshold)}), "", "");
+    return false;
+  }
+  return BuyChips(seat, false);
 }
 
 void TTourneyTable::ApplyAddOns() {
@@ -178,4 +191,88 @@ bool TTourneyTable::BuyChips(int seat, bool addOn) {
   SetTablePacket();
   Tourney.SaveCrashRunList();
   return true;
+}
+
+void TTourneyTable::OfferRebuys() {
+  ApplyRebuys();
+  const int seats = Seats();
+  for (int i = 1; i <= seats; ++i) {
+    TTourneyPlayer* p = player_[i];
+    if (!p || p->Chips > 0 || p->SitoutStart != 0 || p->Resigned) continue;
+    TTourneyPlayer& P = *p;
+    AskRebuy(i, P);
+    const std::string answer = P.Button;
+    P.Button.clear();
+    if (answer.find("Rebuy") == std::string::npos) continue;
+    // His last hand is over: the seat keeps its cards only for the hand's summary, so the purchase
+    // is made at once rather than waiting for the seat to be cleared.
+    P.Cards = THoleCards{};
+    if (RebuySeat(i) && answer == "Double Rebuy") RebuySeat(i);
+  }
+}
+
+void TTourneyTable::AskRebuy(int seat, TTourneyPlayer& P) {
+  const std::string name = P.Player();
+  {
+    TWriteGuard g(Lock);
+    Turn = seat;
+  }
+  SetTablePacket();
+  SendPlayerTableMessagePacket(name, tableId_, "T", "");
+  SendClearPacket(name, tableId_, "T");
+  P.Button.clear();
+  SendHotSeatPacket(tableId_, "T", seat);
+  const bool twice = Tourney.RebuyThreshold() >= Tourney.StartingChips() && Tourney.MaxRebuys() != 1;
+  SendButtonsPacket(name, tableId_, "T", "Leave", "Rebuy", twice ? "Double Rebuy" : "", "", false, TMoney(), TMoney(),
+                    TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), TMoney(), 0);
+  const int seconds = Tourney.TurnClock();
+  TLangSlots texts;
+  LoadLanguageSlots(texts, LangVars::DealerSecondsRebuy, {name, IntText(seconds)});
+  DealerChat(texts);
+  // The player's click arrives as a ButtonClick command, executed by the queue below.
+  rebuyOffer_ = seat;
+  uint64_t end = ClockMs() + static_cast<uint64_t>(std::max(seconds, 0)) * 1000;
+  while (ClockMs() < end && !stop_.load()) {
+    const TTrnyStatus status = Tourney.GameStatus();
+    if (status <= tsClosing) break;
+    if (status == tsPaused) {
+      // The offer's seconds do not run while the tournament is paused.
+      const uint64_t paused = ClockMs();
+      SendLevelTimer(true);
+      while (Tourney.GameStatus() == tsPaused && !Closing()) HoldWait();
+      SendLevelTimer(false);
+      end += ClockMs() - paused;
+      continue;
+    }
+    OfferSeats();
+    ProcessQueue();
+    if (!P.Button.empty()) break;
+    HoldWait();
+  }
+  rebuyOffer_ = 0;
+  SendClearPacket(name, tableId_, "T");
+  {
+    TWriteGuard g(Lock);
+    Turn = 0;
+  }
+  SetTablePacket();
+  SendHotSeatPacket(tableId_, "T", 0);
+}
+
+void TTourneyTable::SendAddOnMessages() {
+  const int chips = Tourney.AddOnChips();
+  std::vector<std::pair<std::string, int>> seated;
+  {
+    TReadGuard g(Lock);
+    const int seats = Seats();
+    for (int i = 1; i <= seats; ++i)
+      if (TTourneyPlayer* p = player_[i]) seated.emplace_back(p->Player(), p->Lang);
+  }
+  // Called from the tournament's thread: the player's language slot is the table thread's to set,
+  // so an unknown one is looked up for this message alone.
+  for (auto& [name, lang] : seated) {
+    if (lang < 0) lang = GetPlayerLanguage(name);
+    if (lang < 0) lang = DefaultLanguage();
+    SendMessageAddonPacket(name, LangVars::MessageAddOn->Fill(ClampLang(lang), {IntText(chips)}), tableId_, "T");
+  }
 }

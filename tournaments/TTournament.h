@@ -282,6 +282,8 @@ class TTournament : public TournamentBase, public TourneyHost {
   void LevelClock();
   void RunBreak(bool RebuyEnds);
   void RunAddOnBreak();
+  // The add-on period opens: every active table tells its players.
+  void OfferAddOns();
 
   // --- The run
   // Decides a start and seats the entrants (a registration pass).

@@ -61,6 +61,23 @@ class TourneyRebuys : public ScriptedRun {
     return after;
   }
 
+  // Every packet queued on the session (of that command, when one is named), the queue emptied.
+  static std::vector<TPacket> Packets(TPlayerSession* s, const std::string& command = "") {
+    std::vector<TPacket> out;
+    for (std::string json = s->QueueNext(); !json.empty(); json = s->QueueNext()) {
+      TPacket p = ParseJsonObject(json);
+      if (command.empty() || p.Value("Command") == command) out.push_back(p);
+    }
+    return out;
+  }
+  void Finish(ScriptTournament* t) {
+    t->StopGame("test");
+    EXPECT_TRUE(t->WaitClosed(60000));
+    TournamentList->Clear(false);
+    PlayerSessions->Clear(true);
+    AccountList->Clear(true);
+  }
+
   TPlayerSession* s1 = nullptr;
   TPlayerSession* s2 = nullptr;
 };
@@ -163,6 +180,98 @@ TEST_F(TourneyRebuys, ASecondChargeThatFailsLeavesOneRebuyAndTheBalanceMessage) 
   EXPECT_EQ(TourneyWorld::Total(), total);
   EXPECT_EQ(Told(s1), (std::vector<std::string>{"Your current balance is 0. You do not have enough chips to meet "
                                                 "the rebuy/add-on requirement."}));
+}
+
+// The offer to a busted player: what he answers (or not) decides his chips; "Double Rebuy" is
+// offered only when two rebuys fit the limit and the threshold, and is two charges.
+TEST_F(TourneyRebuys, TheOfferAfterABustBuysWhatThePlayerAnswers) {
+  struct Case {
+    std::string answer;  // "" = no click before the turn clock runs out
+    int maxRebuys, threshold;
+    int64_t balance;
+    bool viaBust;  // offered by the bust sequence rather than called alone
+    int chips, rebuys;
+    bool twiceOffered;
+    std::vector<std::string> told;
+    bool away = false;  // sitting out: not asked
+  };
+  const std::string shortBalance =
+      "Your current balance is 0. You do not have enough chips to meet the rebuy/add-on requirement.";
+  const std::vector<Case> cases = {
+      {"Double Rebuy", 2, 1500, 1000, false, 3000, 2, true, {}},
+      {"Rebuy", 2, 1500, 1000, false, 1500, 1, true, {}},
+      {"Leave", 2, 1500, 1000, false, 0, 0, true, {}},
+      {"", 2, 1500, 1000, false, 0, 0, true, {}},
+      {"Double Rebuy", 2, 1500, 22, false, 1500, 1, true, {shortBalance}},
+      {"Rebuy", 1, 1500, 1000, false, 1500, 1, false, {}},
+      {"Rebuy", -1, 1000, 1000, false, 1500, 1, false, {}},
+      {"Double Rebuy", 2, 1500, 1000, true, 3000, 2, true, {}},
+      {"Leave", 2, 1500, 1000, true, 0, 0, true, {}},
+      {"Rebuy", 2, 1500, 1000, true, 0, 0, true, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("answer '" + c.answer + "' MaxRebuys " + std::to_string(c.maxRebuys) + " threshold " +
+                 std::to_string(c.threshold) + (c.viaBust ? " by the bust sequence" : ""));
+    balance = c.balance;
+    int chips = -1, rebuys = -1;
+    bool seated = false;
+    std::vector<TPacket> buttons;
+    std::vector<std::string> told;
+    ScriptTournament* t = Play(
+        [&](ScriptTable& table, ScriptTournament&) {
+          TTourneyPlayer* p = Named(table, "p1");
+          p->Chips = 0;
+          // Nobody's client has the table open here: each sits out until he shows he is there.
+          if (!c.away) p->SitoutStart = 0;
+          Packets(s1);
+          if (!c.answer.empty()) table.QueueAdd("Command=ButtonClick|Player=p1|Button=" + c.answer + "|Amount=0");
+          if (c.viaBust) table.Busts({});
+          else table.OfferRebuys();
+          chips = p->Chips;
+          rebuys = p->RebuyCount;
+          seated = Named(table, "p1") != nullptr;
+          for (const TPacket& k : Packets(s1)) {
+            if (k.Value("Command") == "Buttons") buttons.push_back(k);
+            if (k.Value("Command") == "Message") told.push_back(k.Value("Text"));
+          }
+        },
+        {{"MaxRebuys", std::to_string(c.maxRebuys)}, {"Threshold", std::to_string(c.threshold)}});
+    EXPECT_EQ(chips, c.chips);
+    EXPECT_EQ(rebuys, c.rebuys);
+    EXPECT_EQ(TourneyWorld::Balance("p1"), TMoney::FromUnits(c.balance - 11 - 11 * c.rebuys));
+    EXPECT_EQ(t->RebuyCount(), c.rebuys);
+    EXPECT_EQ(TourneyWorld::Total(), total);
+    if (c.viaBust) EXPECT_EQ(seated, c.chips > 0) << "who does not rebuy busts";
+    ASSERT_EQ(buttons.size(), c.away ? 0u : 1u);
+    if (c.away) {
+      Finish(t);
+      continue;
+    }
+    EXPECT_EQ(buttons[0].Value("Button1"), "Leave");
+    EXPECT_EQ(buttons[0].Value("Button2"), "Rebuy");
+    EXPECT_EQ(buttons[0].Value("Button3"), c.twiceOffered ? "Double Rebuy" : "");
+    EXPECT_EQ(told, c.told);
+    Finish(t);
+  }
+}
+
+// The add-on offer reaches every seated player in his own language, with the add-on's chips.
+TEST_F(TourneyRebuys, TheAddOnOfferReachesEverySeatedPlayer) {
+  std::vector<TPacket> got1, got2;
+  ScriptTournament* t = Play([&](ScriptTable& table, ScriptTournament&) {
+    Packets(s1);
+    Packets(s2);
+    table.SendAddOnMessages();
+    got1 = Packets(s1, "MessageAddon");
+    got2 = Packets(s2, "MessageAddon");
+  });
+  for (const auto* got : {&got1, &got2}) {
+    ASSERT_EQ(got->size(), 1u);
+    EXPECT_EQ((*got)[0].Value("Text"),
+              "2000 chip add-on now available. Click OK now or click the Chips icon on the table header.");
+    EXPECT_EQ((*got)[0].Value("Table"), t->GameID() + " - Table 1");
+    EXPECT_EQ((*got)[0].Value("Type"), "T");
+  }
 }
 
 TEST_F(TourneyRebuys, PurchasesAfterTheirPeriodAreRefundedAndTheAddOnIsBoughtOnce) {
