@@ -3,6 +3,8 @@
 // transaction, then counted by the tournament (whose prize pool grows with it). A purchase whose
 // period closed meanwhile is given back, the house's side with it, in one transaction again.
 #include <algorithm>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -145,6 +147,12 @@ bool TTourneyTable::BuyChips(int seat, bool addOn) {
   };
   bool paid = false;
   TMoney balance;
+  // The running crash list is held until it counts the purchase. The charge is stored with a list
+  // that gives the price back, the refund with the list as it was, and the purchase's rewrite comes
+  // after the tournament counted it: a kill at any moment gives the price back once or keeps it in
+  // the pool, never both and never neither.
+  std::unique_lock<std::mutex> held = Tourney.HoldCrashRunList();
+  const std::function<void(bool)> stake = Tourney.StakePurchase(P.Player(), cost, fee);
   {
     // The charge and the house's bookings: one transaction, so a kill leaves both or neither.
     AccountsBatch batch;
@@ -156,10 +164,14 @@ bool TTourneyTable::BuyChips(int seat, bool addOn) {
     } else if (taken > TMoney()) {
       account->IncBalanceFor(primary, taken, id + kind.charge);
     }
-    if (paid) account->SaveAccount();
+    if (paid) {
+      account->SaveAccount();
+      stake(true);
+    }
     balance = primary ? account->Balance() : account->Balance2();
   }
   if (!paid) {
+    held.unlock();
     SendPlayerMessage(P.Player(), LangVars::ChipsRebuyBalance->Fill(lang, {CurrencyText(primary, balance)}), "", "");
     return false;
   }
@@ -169,7 +181,9 @@ bool TTourneyTable::BuyChips(int seat, bool addOn) {
       if (price > TMoney()) account->IncBalanceFor(primary, price, kind.refund + id);
       book(-1);
       account->SaveAccount();
+      stake(false);
     }
+    held.unlock();
     SendPlayerMessage(P.Player(), (*kind.ended)->Value(lang), "", "");
     return false;
   }
@@ -187,9 +201,10 @@ bool TTourneyTable::BuyChips(int seat, bool addOn) {
   }
   SendActionChipsPacket(tableId_, "T", "", kind.action, P.SitoutStart != 0 ? paSit : paNone, 2000, seat,
                         TMoney::FromUnits(P.Chips));
+  Tourney.SaveCrashRunListHeld();
+  held.unlock();
   DealerLine(*kind.announce, {P.Player()});
   SetTablePacket();
-  Tourney.SaveCrashRunList();
   return true;
 }
 

@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -336,6 +337,9 @@ class TTournament : public TournamentBase, public TourneyHost {
   // prizes of the places left and the bounties on the players still in, split equally in MinPrize
   // units. Written whole and renamed into place; deleted when nobody is left.
   void SaveCrashRunList() override;
+  std::unique_lock<std::mutex> HoldCrashRunList() override;
+  std::function<void(bool)> StakePurchase(const std::string& Player, TMoney Cost, TMoney Fee) override;
+  void SaveCrashRunListHeld() override;
   std::vector<std::string> CrashRunLines();
   std::string CrashRunFile();
 
@@ -414,7 +418,8 @@ class TTournament : public TournamentBase, public TourneyHost {
   static void QueueStakesRow(const std::string& path, const std::vector<CrashLine>& list);
   static std::string CrashRowName(const std::string& path);
   // Under Lock (read): the running crash list.
-  std::vector<CrashLine> CrashRunListLocked();
+  // A buyer named: his line carries Cost and Fee more (a purchase charged but not yet counted).
+  std::vector<CrashLine> CrashRunListLocked(const std::string& buyer = "", TMoney cost = {}, TMoney fee = {});
   // Writes the file of the list (or deletes it when empty): written whole, flushed and renamed.
   void WriteCrashRegFile(const std::vector<CrashLine>& list);
   // A crash file of the list (or its deletion when empty): written whole, flushed and renamed.
@@ -479,7 +484,14 @@ class TTournament : public TournamentBase, public TourneyHost {
   bool StopByChopLocked(int remaining) const;
   // After Lock: pays a place (money against the house's tourney balance, and the prize ticket),
   // and closes the periods a first payout ends.
-  void PayPrize(const std::string& Player, const std::string& Ticket, TMoney Amount);
+  // A prize and its ticket paid to the account against the house (inside the caller's batch).
+  static void PayPrize(TAccountData& Account, const std::string& Ticket, TMoney Amount, const std::string& ID,
+                       bool Primary);
+  // The first prize ends the rebuy, add-on and late-registration periods.
+  void PrizesBegin();
+  // The end of late registration (by its time or by the first prize): the lobby, the final table's
+  // image, the chat line and the waiting list.
+  void LateRegistrationEnded(const TLangVar* text, bool history);
   // Under Lock (read side enough): whether balancing would break or move anything at the table.
   bool BalanceDueLocked(TTourneyTable& Table);
   // The player list is sorted by stacks when its order is next read (a hand's chip update only

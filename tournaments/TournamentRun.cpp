@@ -201,19 +201,7 @@ void TTournament::RunTournament() {
       }
       if (LateRegPeriod() && TourneyClock::Since(TrnyStart()) >= static_cast<uint32_t>(LateRegMinutes()) * 60000u) {
         SetLateRegPeriod(false);
-        const bool pre = PreRegistration();
-        SetPreRegPeriod(pre);
-        if (pre) SetLobbyPacket();
-        if (FinalAfterLate()) {
-          SetFinalAfterLate(false);
-          const std::vector<TTourneyTable*> active = ActiveTables();
-          if (GraphicID() != GraphicFinalID() && !active.empty()) {
-            active.front()->SetGraphicID(GraphicFinalID());
-            SendTableImagePacket(active.front()->GetTableID(), "T", GraphicFinalID());
-          }
-        }
-        SystemChat(LangVars::DealerLateRegEnded);
-        SetWaitPacket();
+        LateRegistrationEnded(LangVars::DealerLateRegEnded, false);
         SetLobbyPacket();
         if (SysVars::CallbackOn(SysVars::CallbackTourneyTimer)) TimerCallback("LateRegEnds", LateEntrants());
       }
