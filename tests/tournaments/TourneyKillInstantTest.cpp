@@ -137,7 +137,9 @@ void TourneyKillInstants::Rebuy(bool open) {
       EXPECT_EQ(seen[when].players, players) << when;
       EXPECT_EQ(seen[when].total, seen["before"].total) << when;
     }
-    if (!open) EXPECT_FALSE(seen.count("counted"));
+    if (!open) {
+      EXPECT_FALSE(seen.count("counted"));
+    }
   }
 }
 

@@ -241,7 +241,9 @@ TEST_F(TourneyRebuys, TheOfferAfterABustBuysWhatThePlayerAnswers) {
     EXPECT_EQ(TourneyWorld::Balance("p1"), TMoney::FromUnits(c.balance - 11 - 11 * c.rebuys));
     EXPECT_EQ(t->RebuyCount(), c.rebuys);
     EXPECT_EQ(TourneyWorld::Total(), total);
-    if (c.viaBust) EXPECT_EQ(seated, c.chips > 0) << "who does not rebuy busts";
+    if (c.viaBust) {
+      EXPECT_EQ(seated, c.chips > 0) << "who does not rebuy busts";
+    }
     ASSERT_EQ(buttons.size(), c.away ? 0u : 1u);
     if (c.away) {
       Finish(t);
