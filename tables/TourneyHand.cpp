@@ -19,6 +19,7 @@
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 #include "tables/TTourneyTable.h"
+#include "tables/TableCommands.h"
 
 namespace {
 const std::string kHandKind = "T";
@@ -27,9 +28,23 @@ const std::string kHandKind = "T";
 // --- Commands of the tournament table
 
 bool TTourneyTable::ProcessKindCommand(const ParsedCommand& Command) {
-  if (FindTourneyTableCommand(Command.ViewAt(0, "Command")) != TourneyTableCommand::Resign) return false;
-  ProcessResign(std::string(Command.ViewAt(1, "Player")));
-  return true;
+  const std::string player(Command.ViewAt(1, "Player"));
+  switch (FindTourneyTableCommand(Command.ViewAt(0, "Command"))) {
+    case TourneyTableCommand::Resign:
+      ProcessResign(player);
+      return true;
+    case TourneyTableCommand::ICMChop:
+      ProcessICMChop(player, std::string(Command.ViewAt(2, "Checked")));
+      return true;
+    case TourneyTableCommand::ICMChopSelect:
+      ProcessICMChopSelect(player, std::string(Command.ViewAt(2, "Select")));
+      return true;
+    case TourneyTableCommand::EndBreak:
+      ProcessEndBreak(player, std::string(Command.ViewAt(2, "Checked")));
+      return true;
+    default:
+      return false;
+  }
 }
 
 void TTourneyTable::ProcessResign(const std::string& Player) {
@@ -192,7 +207,7 @@ void TTourneyTable::PlayTourneyHand() {
     HistoryLine(LangVars::HHHand, {HandNumber, when});
     HistoryLine([this, game, buyIn](int lang) { return LangVars::HHGame->Fill(lang, {GameTypeText(game, lang), buyIn, GetHHStakes(lang)}); });
     HistoryLine(LangVars::HHSite, {site});
-    HistoryLine(LangVars::HHTable, {id});
+    HistoryLine([this](int lang) { return LangVars::HHTable->Fill(lang, {GetTableHHID(lang)}); });
   }
   // 21. The seats.
   for (int i = 1; i <= seats; ++i) {
@@ -298,6 +313,10 @@ void TTourneyTable::PlayTourneyHand() {
   for (int i = 1; i <= seats; ++i)
     if (player_[i]) ClearSummary(i);
   Tourney.UpdateChips(list);
+  // The statistics, once the tournament has the hand's chips.
+  for (int i = 1; i <= seats; ++i)
+    if (player_[i]) SendPlayerStats(i);
+  SendObserverStats();
   // 40.
   SetTablePacket();
   SendTablePacket(id, kHandKind, false);
