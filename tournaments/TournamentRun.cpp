@@ -81,6 +81,7 @@ void TTournament::RunTournament() {
   SetPlayerPacket();
   SetWaitPacket();
   SetLobbyPacket();
+  SetInfoPacket(true);
   SendTournamentTableInfoPacket(id);
   while (GameStatus() == tsRegistering) {
     while (!QueueEmpty()) ProcessQueue();
@@ -129,6 +130,7 @@ void TTournament::RunTournament() {
     }
     SetWaitPacket();
   }
+  SetInfoPacket(true);
   SendTournamentTableInfoPacket(id);
   SetLobbyPacket();
   SetLevel(1);
