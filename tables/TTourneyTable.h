@@ -201,6 +201,8 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   void SystemChat(const TLangSlots& texts, bool chips = false);
   // The same as a history line too (each slot's list, slot 0 into the hand history).
   void SystemLine(const TLangSlots& texts, bool chips);
+  // The seated player of exactly that name (letter case counts), or null.
+  TTourneyPlayer* SeatedNamed(const std::string& Player);
   // Before a hand: the chop boxes, and the offer when every player ticked his; true when the
   // players accepted it and finished.
   bool ChopStep();

@@ -20,30 +20,28 @@ const std::string kChopKind = "T";
 bool CheckedYes(const std::string& text) { return CompareText(text, "yes") == 0; }
 }  // namespace
 
-void TTourneyTable::ProcessICMChop(const std::string& Player, const std::string& Checked) {
+TTourneyPlayer* TTourneyTable::SeatedNamed(const std::string& Player) {
   for (int i = 1; i <= Seats(); ++i)
-    if (player_[i] && player_[i]->Player() == Player) {
-      player_[i]->ICMChop = CheckedYes(Checked);
-      ICMChopUpdate();
-      return;
-    }
+    if (player_[i] && player_[i]->Player() == Player) return player_[i];
+  return nullptr;
+}
+
+void TTourneyTable::ProcessICMChop(const std::string& Player, const std::string& Checked) {
+  if (TTourneyPlayer* p = SeatedNamed(Player)) {
+    p->ICMChop = CheckedYes(Checked);
+    ICMChopUpdate();
+  }
 }
 
 void TTourneyTable::ProcessICMChopSelect(const std::string& Player, const std::string& Select) {
-  for (int i = 1; i <= Seats(); ++i)
-    if (player_[i] && player_[i]->Player() == Player) {
-      player_[i]->ICMResponse = Select;
-      return;
-    }
+  if (TTourneyPlayer* p = SeatedNamed(Player)) p->ICMResponse = Select;
 }
 
 void TTourneyTable::ProcessEndBreak(const std::string& Player, const std::string& Checked) {
-  for (int i = 1; i <= Seats(); ++i)
-    if (player_[i] && player_[i]->Player() == Player) {
-      player_[i]->EndBreak = CheckedYes(Checked);
-      CheckEndBreakVotes();
-      return;
-    }
+  if (TTourneyPlayer* p = SeatedNamed(Player)) {
+    p->EndBreak = CheckedYes(Checked);
+    CheckEndBreakVotes();
+  }
 }
 
 void TTourneyTable::ICMChopUpdate() {
