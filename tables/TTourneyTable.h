@@ -130,8 +130,9 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   void ProcessEndBreak(const std::string& Player, const std::string& Checked);
   // Sends the chop boxes (cleared while no chop may be offered) and rebuilds the table packet.
   void ICMChopUpdate();
-  // Every seated player ticked the box (true for an empty table).
+  // Every seated player ticked the box (true for an empty table); somebody did.
   bool AllWantICMChop();
+  bool AnyICMChop();
   // One offer: the shares sent, play paused, at most ChopSeconds for the answers.
   void RunICMChop();
   void HideICMChop(const std::vector<TTourneyPlayer*>& List);
@@ -233,6 +234,8 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   // What the table state shows of the seats' players beyond the engine's seats: the chop box and
   // the bounty on his head (under Lock; refreshed by MirrorSeatExtras on the table's thread).
   std::array<bool, 11> seatChop_{};
+  // The chop boxes were last sent shown (table thread).
+  bool chopShown_ = false;
   std::array<TMoney, 11> seatBounty_{};
   void MirrorSeatExtras();
   // Seats whose player left during the hand's end (their engine seat cleared after the summary).

@@ -46,6 +46,10 @@ void TTourneyTable::ProcessEndBreak(const std::string& Player, const std::string
 
 void TTourneyTable::ICMChopUpdate() {
   const bool ok = Tourney.ICMChopOK();
+  // Boxes hidden and nobody ticked since: the viewers have that already (a table far from a chop
+  // sends nothing before its hands).
+  if (!ok && !chopShown_ && !AnyICMChop()) return;
+  chopShown_ = ok;
   const int seats = Seats();
   std::vector<std::string> boxes;
   int seated = 0, ticked = 0;
@@ -61,6 +65,12 @@ void TTourneyTable::ICMChopUpdate() {
   SendICMChopPacket(tableId_, kChopKind, JsonArray(boxes, true), captions);
   MirrorSeatExtras();
   SetTablePacket();
+}
+
+bool TTourneyTable::AnyICMChop() {
+  for (int i = 1; i <= Seats(); ++i)
+    if (player_[i] && player_[i]->ICMChop) return true;
+  return false;
 }
 
 bool TTourneyTable::AllWantICMChop() {
