@@ -82,6 +82,7 @@ void TTournament::RunTournament() {
   SetPlayerPacket();
   SetWaitPacket();
   SetLobbyPacket();
+  SetInfoPacket(true);
   SendTournamentTableInfoPacket(id);
   while (GameStatus() == tsRegistering) {
     while (!QueueEmpty()) ProcessQueue();
@@ -130,6 +131,7 @@ void TTournament::RunTournament() {
     }
     SetWaitPacket();
   }
+  SetInfoPacket(true);
   SendTournamentTableInfoPacket(id);
   SetLobbyPacket();
   SetLevel(1);
