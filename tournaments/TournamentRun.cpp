@@ -29,6 +29,7 @@
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
 #include "tournaments/TTournament.h"
+#include "tournaments/TourneyResults.h"
 #include "tournaments/TourneyClock.h"
 #include "tournaments/TourneySeating.h"
 
@@ -483,9 +484,9 @@ void TTournament::SettleRemaining() {
 }
 
 void TTournament::WriteResults(const std::string& Start, const std::string& Stop) {
-  if (!SysVars::TourneySave->bValue()) return;
   std::vector<std::string> lines;
   std::string id;
+  int number = 0;
   {
     TReadGuard g(Lock);
     id = FGameID;
@@ -521,8 +522,13 @@ void TTournament::WriteResults(const std::string& Start, const std::string& Stop
       lines.push_back(line);
     }
     lines.push_back("Stop=" + Stop);
-    lines.push_back("");
+    number = FTourneyNumber;
   }
+  std::string block;
+  for (const std::string& line : lines) block += line + "\r\n";
+  AddTourneyResult(number, block);
+  if (!SysVars::TourneySave->bValue()) return;
+  lines.push_back("");
   const std::string folder = GlobalVar->DataFolder() + "TourneyResults/";
   const std::string made = platform::MakeFolders(folder, 0700);
   if (!made.empty()) LogError("Tournament " + id + ": " + made);
