@@ -1,4 +1,5 @@
 // The cash-table commands of the API.
+#include "accounts/TAccountData.h"
 #include "api/APIGames.h"
 #include "api/APIHandlers.h"
 #include "api/APIReply.h"
@@ -92,8 +93,14 @@ API_HANDLER_DEF(RingGamesEject) {
                         : game->PlayerToSeat(player) > 0 ? "UnseatPlayer"
                                                          : nullptr;
   if (!command) return APIErrorReply(req.Json, "Player not found", reply);
+  // The table's thread finds the seat by the account's exact name.
+  std::string exact = player;
+  {
+    DXHold<TAccountData> account(AccountList ? AccountList->GetKeyObject(player) : nullptr);
+    if (account) exact = account->Player();
+  }
   CommandRecord record(command);
-  record.Text("Player", player);
+  record.Text("Player", exact);
   if (!record.Ok()) return APIErrorReply(req.Json, "Player not found", reply);
   game->QueueAdd(record);
   LogAPICommand(req);

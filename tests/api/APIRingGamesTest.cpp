@@ -113,7 +113,7 @@ TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
   api.SetEnv("CARDHALL_GAME_SPEED", "20");
   ASSERT_TRUE(api.Start()) << api.Server().Stderr();
   const StoredTotals before = ReadStoredTotals(api.Accounts(), true);
-  ASSERT_EQ(api.Api("RingGamesAdd", "Name=Open&Seats=6&BuyInMin=20&BuyInMax=200&BuyInDef=30&PrimaryCurrency=No"), kOk);
+  ASSERT_EQ(api.Api("RingGamesAdd", "Name=Open&Seats=6&BuyInMin=20&BuyInMax=200&BuyInDef=30&PrimaryCurrency=No&TurnClock=10&TurnWarning=5&TimeBank=0&DisconBank=0"), kOk);
   RunSteps(api, {
       {"RingGamesOnline", "Name=Open", Err("Secondary currency setting not enabled"),
        JErr("Secondary currency setting not enabled")},
