@@ -39,7 +39,12 @@ struct TrnyKind {
   static bool Closed(TTournament& game) { return game.GameStatus() == tsClosed; }
   static TTournament* Create(const std::string& id) { return new TTournament(id, "*API*"); }
   static bool DeleteRow(const std::string& id) { return DeleteTournamentRow(id, "*API*"); }
-  static std::vector<std::string> WaitNames(TTournament& game) { return game.Waiting(); }
+  // The waiting list's lines are name=vote|language.
+  static std::vector<std::string> WaitNames(TTournament& game) {
+    std::vector<std::string> names;
+    for (const std::string& line : game.Waiting()) names.push_back(line.substr(0, line.find('=')));
+    return names;
+  }
 };
 
 using Trnys = APIGames<TrnyKind>;
