@@ -175,9 +175,9 @@ TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlo
   EXPECT_NE(MoneyText(after.House), MoneyText(before.House)) << "the entry fees stay with the house";
 }
 
-// Entrants of a tournament taken offline get their buy-ins and fees back before it can be deleted;
-// a playing one marked to go offline after its game is unmarked by a second call.
-TEST(APITournaments, GoingOfflineRefundsTheEntrantsAndTheMarkToStopToggles) {
+// A playing tournament paused and resumed, marked to go offline after its game and unmarked by a
+// second call, opened in a player's client and stopped at once with its players settled.
+TEST(APITournaments, APlayingTournamentPausesOpensAndStopsWithItsMoneyWhole) {
   ApiServer api;
   api.SetEnv("CARDHALL_GAME_SPEED", "20");
   ASSERT_TRUE(api.Start()) << api.Server().Stderr();
@@ -206,6 +206,15 @@ TEST(APITournaments, GoingOfflineRefundsTheEntrantsAndTheMarkToStopToggles) {
   EXPECT_EQ(status().rfind("Playing: 2 of 2", 0), 0u) << status();
   RunSteps(api, {{"TournamentsPause", "Name=Cup&Now=no", kOk, kJOk}});
   EXPECT_EQ(api.Api("TournamentsOpen", "Name=Cup"), Err("No player specified"));
+  // The table view opens in the player's client; a table number out of range takes the nearest.
+  auto alice = api.LogIn("alice", "pw-a");
+  ASSERT_TRUE(alice);
+  for (const char* table : {"0", "99"}) {
+    ASSERT_EQ(api.Api("TournamentsOpen", std::string("Name=cup&Player=alice&Table=") + table), kOk);
+    const TPacket open = alice->UntilCommand("OpenTable");
+    EXPECT_EQ(open.Value("Table"), "Cup - Table 1");
+    EXPECT_EQ(open.Value("Type"), "T");
+  }
   EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup&Now=YES"), kOk);
   ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsList", "Fields=Status"), "Status1") == "Offline"; }));
   EXPECT_EQ(api.Api("TournamentsDelete", "Name=Cup"), kOk);
