@@ -125,7 +125,7 @@ TEST(APISystem, SettingsAreReadAndChangedThroughTheirRules) {
 }
 
 TEST(APISystem, LobbyMessagesStatsAndTheRestart) {
-  ApiServer api({{"LobbyChatSave", "Yes"}, {"LogAdminChat", "Yes"}});
+  ApiServer api(ApiSettings{{"LobbyChatSave", "Yes"}, {"LogAdminChat", "Yes"}});
   TempDir marks;
   const std::string script = marks.path() + "/reboot";
   const std::string marker = marks.path() + "/asked";

@@ -60,7 +60,7 @@ const std::string kCup =
     "&BreakTime=0&ResetSeconds=10";
 
 TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlone) {
-  ApiServer api({{"TourneySave", "Yes"}});
+  ApiServer api(ApiSettings{{"TourneySave", "Yes"}});
   api.SetEnv("CARDHALL_GAME_SPEED", "200");
   ASSERT_TRUE(api.Start()) << api.Server().Stderr();
   const StoredTotals before = ReadStoredTotals(api.Accounts(), true);
