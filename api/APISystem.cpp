@@ -4,6 +4,7 @@
 
 #include "accounts/TAccountData.h"
 #include "accounts/THouseAccounts.h"
+#include "admin/SystemSettingsCommands.h"
 #include "api/APIHandlers.h"
 #include "api/APIReply.h"
 #include "base/Clock.h"
@@ -78,26 +79,6 @@ void HouseBalances(const APIRequest& req, bool primary, std::string& reply) {
 }
 
 // What a setting's change sets going beyond its stored value.
-void SettingFollowUp(TSysVar* setting) {
-  if (setting == SysVars::AppendPort || setting == SysVars::InternetURL || setting == SysVars::SitePassword)
-    BuildInternetURL();
-  SysVarListingNotify(setting);
-  if (setting == SysVars::SiteNews) StampSiteNewsDate();
-  if (setting == SysVars::KeepAlive) {
-    const bool keepAlive = setting->bValue();
-    if (WebListeners.HTTPServer) WebListeners.HTTPServer->KeepAlive = keepAlive;
-    if (WebListeners.HTTPSServer) WebListeners.HTTPSServer->KeepAlive = keepAlive;
-  }
-  if (setting == SysVars::CallbackEnable && setting->bValue() && CallbackManager) {
-    CallbackManager->SetReset(true);
-    CallbackManager->PauseEvent.SetEvent();
-  }
-  if (setting == SysVars::TrafficInterval && GlobalVar) {
-    GlobalVar->ResetBytesIn();
-    GlobalVar->ResetBytesOut();
-  }
-}
-
 // The free bytes of the file system that holds the data folder; 0 when it cannot be read.
 uint64_t DataFolderFreeBytes() {
   struct statvfs fs {};
@@ -150,7 +131,7 @@ API_HANDLER_DEF(SystemSet) {
   if (!error.empty()) return APIErrorReply(req.Json, error, reply);
   error = setting->SetsValue(value);
   if (!error.empty()) return APIErrorReply(req.Json, error, reply);
-  SettingFollowUp(setting);
+  SystemSettingChanged(setting);
   LogAPICommand(req);
   APIOkReply(req.Json, nullptr, reply);
 }
