@@ -61,6 +61,8 @@ class TTourneyPlayer {
   bool Muck = false;
   bool NoShow = false;
   TMoney OwnBounty;
+  // His bounty has gone to its winner (or the house) at his bust: no list of the run counts it again.
+  bool BountySettled = false;
   TMoney PaidChips;
   bool PaidTicket = false;
   int Place = 0;

@@ -25,6 +25,8 @@
 #include "tables/TTourneyPlayer.h"
 #include "tables/TourneyHost.h"
 
+class TAccountData;
+
 class TTourneyTable : public TRingGame, public TourneyTableBase {
  public:
   TTourneyTable(TourneyHost& ATourney, int ATableNum);
@@ -241,7 +243,8 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   // The offer to one busted player: his answer ("" when none came) in his Button.
   void AskRebuy(int seat, TTourneyPlayer& P);
   // Pays a bounty to the player's account against the house; false when there is no account.
-  bool PayBountyMoney(const std::string& Player, TMoney Amount);
+  // Inside the caller's batch: the account is opened before it.
+  bool PayBountyMoney(TAccountData& account, TMoney Amount);
 
   const int tableNum_;
   const std::string tableId_;

@@ -2,6 +2,8 @@
 // out), the finishes the tournament places and pays, the bounties, the win of the last player and
 // the automatic chop. Runs on the table's thread between hands, holding no lock of the table while
 // it calls into the tournament.
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,8 +68,10 @@ void TTourneyTable::BustSequence(const std::array<std::string, 10>& eliminator) 
     LeaveSeat(i);
   }
   if (!list.empty()) {
-    AnnounceFinishes(list);
+    // The bounties are paid while their finishers still count in the running list, and leave it
+    // with the payment: a kill between never leaves a bounty with the house, or gives it twice.
     PayBounties(list);
+    AnnounceFinishes(list);
     if (SysVars::CallbackOn(SysVars::CallbackTourneyKnockout))
       for (TTourneyPlayer* p : list)
         CallbackManager->QueueAdd(CallbackRecord("TourneyKnockout", {{"Name", Tourney.GameID()},
@@ -152,15 +156,13 @@ void TTourneyTable::AnnounceFinish(TTourneyPlayer& P) {
     SendPlayerMessage(name, LangVars::MessageCanReenter->Fill(P.Lang, {XmlEscape(Tourney.GameID())}), tableId_, kBustKind);
 }
 
-bool TTourneyTable::PayBountyMoney(const std::string& Player, TMoney Amount) {
-  DXHold<TAccountData> account = OpenAccountHold(Player);
-  if (!account) return false;
+bool TTourneyTable::PayBountyMoney(TAccountData& account, TMoney Amount) {
   const bool primary = Tourney.PrimaryCurrency();
   const std::string id = Tourney.GameID();
   AccountsBatch batch;
-  if (!account->IncBalanceFor(primary, Amount, id + " bounty")) return false;
-  HouseAccounts->IncBalance(THouseAccount::Tourney, primary, -Amount, Player + " bounty from " + id);
-  account->SaveAccount();
+  if (!account.IncBalanceFor(primary, Amount, id + " bounty")) return false;
+  HouseAccounts->IncBalance(THouseAccount::Tourney, primary, -Amount, account.Player() + " bounty from " + id);
+  account.SaveAccount();
   return true;
 }
 
@@ -181,6 +183,7 @@ void TTourneyTable::PayBounties(const std::vector<TTourneyPlayer*>& List) {
     Tourney.BountyKept(amount);
   };
   for (TTourneyPlayer* p : List) {
+    p->BountySettled = true;
     if (p->KO == p->Player()) {
       p->Bounties += p->OwnBounty;
       ++p->KOCount;
@@ -216,14 +219,33 @@ void TTourneyTable::PayBounties(const std::vector<TTourneyPlayer*>& List) {
   const bool primary = Tourney.PrimaryCurrency();
   const bool chips = ChipsWording(primary);
   const TLangVar* text = chips ? LangVars::DealerWinsBountyChips : LangVars::DealerWinsBountyCurrency;
-  for (const Payment& pay : payments) {
+  // The payments and the running list without the bounties they settle are stored as one: a kill
+  // then gives each bounty once, paid or shared by the abort, never both.
+  std::vector<DXHold<TAccountData>> accounts;
+  for (const Payment& pay : payments)
+    accounts.push_back(pay.amount > TMoney() ? OpenAccountHold(pay.to) : DXHold<TAccountData>());
+  std::vector<bool> paid(payments.size(), true);
+  {
+    std::unique_lock<std::mutex> held = Tourney.HoldCrashRunList();
+    const std::function<void(bool)> stake = Tourney.StakePurchase("", TMoney(), TMoney());
+    {
+      AccountsBatch batch;
+      for (size_t i = 0; i < payments.size(); ++i)
+        if (payments[i].amount > TMoney()) paid[i] = accounts[i] && PayBountyMoney(*accounts[i], payments[i].amount);
+      stake(true);
+    }
+    accounts.clear();
+    Tourney.SaveCrashRunListHeld();
+  }
+  for (size_t i = 0; i < payments.size(); ++i) {
+    const Payment& pay = payments[i];
     TLangSlots texts;
     const std::string amount = CurrencyText(primary, pay.amount);
     for (int lang = 0; lang < kLanguageSlotCount; ++lang)
       texts[static_cast<size_t>(lang)] =
           text->Fill(lang, {pay.to, amount, pay.own ? LangVars::DealerOwn->Fill(lang, {}) : pay.from});
     SystemLine(texts, true);
-    if (pay.amount > TMoney() && !PayBountyMoney(pay.to, pay.amount)) {
+    if (!paid[i]) {
       LogEvent("Table", Tourney.GameID() + ": no account of " + pay.to + " for the bounty of " +
                             MoneyText(pay.amount) + "; the house keeps it");
       Tourney.BountyKept(pay.amount);

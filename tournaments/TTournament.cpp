@@ -228,18 +228,30 @@ void TTournament::StartGame(const std::string& Source) {
     RefundLeftovers();
   }
   RefundRunLeftovers();
-  // The recovery trusts a stored list over its file: the first row is stored before this
-  // tournament can write a file, so that no file of it is ever taken for one without a row.
-  if (SysVars::CrashRecovery->bValue() && AccountsManager && AccountsManager->DBReady() &&
-      (!AccountsManager->HasStoredHouseRow(CrashRowName(CrashRegFile())) ||
-       AccountsManager->StoredHouseValue(CrashRowName(CrashRegFile())) == kCrashStakesHandedOver)) {
-    std::vector<CrashLine> list;
-    {
-      std::lock_guard<std::mutex> r(regLock_);
-      list = FCrashRegList;
+  // The recovery trusts a stored list over its file: the first rows are stored before this
+  // tournament can write a file, so that no file of it is ever taken for one without a row. The
+  // running list's too: a run's file is written as soon as its row is queued, and a kill before the
+  // row is stored would otherwise leave that file refunded beside the registrations still stored.
+  if (SysVars::CrashRecovery->bValue() && AccountsManager && AccountsManager->DBReady()) {
+    auto unstored = [](const std::string& row) {
+      return !AccountsManager->HasStoredHouseRow(row) || AccountsManager->StoredHouseValue(row) == kCrashStakesHandedOver;
+    };
+    bool queued = false;
+    if (unstored(CrashRowName(CrashRegFile()))) {
+      std::vector<CrashLine> list;
+      {
+        std::lock_guard<std::mutex> r(regLock_);
+        list = FCrashRegList;
+      }
+      QueueCrashRow(list);
+      queued = true;
     }
-    QueueCrashRow(list);
-    if (!AccountsManager->WaitWritten(30000)) LogError("Tournament " + id + ": its crash list row is not yet stored");
+    if (unstored(CrashRowName(CrashRunFile()))) {
+      QueueStakesRow(CrashRunFile(), {});
+      queued = true;
+    }
+    if (queued && !AccountsManager->WaitWritten(30000))
+      LogError("Tournament " + id + ": its crash list rows are not yet stored");
   }
   SetGameStatus(tsRegistering);
   // Known before the thread's first run, for the lobby and the handlers.

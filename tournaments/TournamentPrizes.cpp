@@ -137,7 +137,8 @@ std::vector<TTournament::CrashLine> TTournament::CrashRunListLocked(const std::s
   TMoney total;
   for (size_t place = 1; place <= n; ++place)
     if (static_cast<int>(place) <= FPrizePlaces && place <= FPrizes.size()) total += FPrizes[place - 1];
-  for (const auto& p : FPlayerList) total += p->OwnBounty;
+  for (const auto& p : FPlayerList)
+    if (!p->BountySettled) total += p->OwnBounty;
   // The same equal share as an early settlement pays (whole MinPrize units, the residue kept).
   const int64_t units = FMinPrize.IsZero() ? 0 : DivRoundHalfEven(total.Raw(), FMinPrize.Raw());
   const TMoney share = TMoney::FromRaw(units / static_cast<int64_t>(n) * FMinPrize.Raw());

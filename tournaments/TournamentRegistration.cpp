@@ -395,12 +395,29 @@ bool TTournament::ProcessLateRegister(const std::string& Player, bool FromClient
   std::string amount;
   bool holds = false, paid = false;
   const TLangVar* refusal = nullptr;
+  // The running list is held from the charge until it counts him: the charge is stored with the list
+  // as it is plus his whole entry, so that a kill before the rewrite gives it back once.
+  std::unique_lock<std::mutex> file(runFileLock_);
+  std::vector<CrashLine> run;
+  std::string runPath;
+  {
+    TReadGuard g(Lock);
+    run = CrashRunListLocked();
+    runPath = FCrashRunFile;
+  }
   {
     AccountsBatch batch;
     refusal = TakeEntry(*account, t, IgnoreTicket, Negative, amount, holds, paid);
+    if (!refusal && SysVars::CrashRecovery->bValue()) {
+      std::string value = paid ? MoneyText(t.BuyIn) + "+" + MoneyText(t.EntryFee) : "0+0";
+      if (holds) value += "|" + t.Ticket;
+      run.push_back({name, value});
+      QueueStakesRow(runPath, run);
+    }
     if (holds || paid) account->SaveAccount();
   }
   if (refusal) {
+    file.unlock();
     reg.unlock();
     if (Notify) Message(name, refusal, Lang, {});
     return false;
@@ -484,7 +501,8 @@ bool TTournament::ProcessLateRegister(const std::string& Player, bool FromClient
     ComputePrizes(false);
   }
   reg.unlock();
-  SaveCrashRunList();
+  SaveCrashRunListHeld();
+  file.unlock();
   if (full) {
     const bool pre = PreRegistration();
     SetPreRegPeriod(pre);

@@ -281,6 +281,7 @@ void TTournament::PreparePlayer(TTourneyPlayer& p, TAccountData& account, int ch
   p.Chips = chips;
   p.LastChips = p.Chips;
   p.OwnBounty = Bounty();
+  p.BountySettled = false;
   p.Added = 0;
   p.Gender = SysVars::ClientGender->bValue() ? account.Gender() : std::string();
   p.Location = account.Location();
@@ -446,7 +447,8 @@ void TTournament::SettleRemaining() {
   // in) shared equally in whole MinPrize units; a residue below one unit stays with the house.
   TMoney total;
   for (int place = 1; place <= static_cast<int>(remaining.size()); ++place) total += Prize(place);
-  for (const auto& p : remaining) total += p->OwnBounty;
+  for (const auto& p : remaining)
+    if (!p->BountySettled) total += p->OwnBounty;
   const int64_t units = unit.IsZero() ? 0 : DivRoundHalfEven(total.Raw(), unit.Raw());
   const TMoney share = TMoney::FromRaw(units / static_cast<int64_t>(remaining.size()) * unit.Raw());
   std::vector<DXHold<TAccountData>> accounts;

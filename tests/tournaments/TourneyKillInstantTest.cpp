@@ -1,10 +1,13 @@
 // What a kill would leave at the moments of a run where money and the stored running list change
 // apart: right after a rebuy is charged, right after the tournament counts it (before the list is
-// rewritten), after a refused purchase's refund, and after finishes that pay prizes. At each moment
+// rewritten), after a refused purchase's refund, after finishes that pay prizes, after a bounty is
+// paid (before its finisher leaves the list), and right after a late entry is charged. At each moment
 // Accounts.db, as the start's recovery would settle it from its stored lists, gives every player
 // exactly what the run (or its abort at that moment) owes him, and the total is unchanged.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "accounts/Accounts.h"
 #include "accounts/StoredMoney.h"
+#include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
 #include "support/StoredTotals.h"
 #include "tournaments/ScriptTournament.h"
@@ -30,6 +34,10 @@ class WatchedTournament : public ScriptTournament {
   void SaveCrashRunListHeld() override {
     if (At) At("counted");
     ScriptTournament::SaveCrashRunListHeld();
+  }
+  void UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) override {
+    if (At) At("unseat");
+    ScriptTournament::UnseatPlayers(Finished);
   }
 };
 
@@ -174,6 +182,90 @@ TEST_F(TourneyKillInstants, APrizePaidIsNeverGivenBackAgain) {
   EXPECT_EQ(seen["fourth"].players, Units({{"p1", 1003}, {"p2", 1003}, {"p3", 1003}, {"p4", 989}}));
   EXPECT_EQ(seen["third"].players, Units({{"p1", 1006}, {"p2", 1006}, {"p3", 997}, {"p4", 989}}));
   for (const char* when : {"fourth", "third"}) EXPECT_EQ(seen[when].total, seen["start"].total) << when;
+}
+
+// Both lists' rows are stored when the tournament opens, before any run can write its file: a kill
+// between a run's first file and its first stored row leaves a file whose row holds nothing (the
+// start deletes it) rather than one refunded beside the registrations still stored.
+TEST_F(TourneyKillInstants, BothListsRowsAreStoredBeforeAnyRunWritesItsFile) {
+  w.Online<ScriptTournament>("Cup", {});
+  ASSERT_TRUE(AccountsManager->WaitWritten(30000));
+  auto house = ReadTextPairs(w.Folder() + "Accounts.db", "SELECT Name, Value FROM House");
+  for (const char* row : {"CrashStakes:TRun-P-Cup.dat", "CrashStakes:TReg-P-Cup.dat"}) {
+    EXPECT_EQ(house.count(row), 1u) << row;
+    EXPECT_EQ(house[row], "") << row;
+  }
+}
+
+// A bounty paid to the eliminator leaves the list with the payment: until the finisher is off the
+// list, an abort shares what the house still holds, never the paid bounty a second time.
+TEST_F(TourneyKillInstants, APaidBountyIsNeverGivenBackBeforeItsFinisherLeavesTheList) {
+  std::map<std::string, AfterKill> seen;
+  std::atomic<bool> done{false};
+  std::atomic<WatchedTournament*> owner{nullptr};
+  WatchedTournament* t = Start<WatchedTournament>(
+      2, 2,
+      [&](ScriptTable& table, int hand) {
+        if (hand != 1) return;
+        TourneyWorld::WaitFor([&] { return owner.load() != nullptr; });
+        WatchedTournament& tt = *owner.load();
+        seen["start"] = RecoverNow();
+        Named(table, "p2")->Chips = 0;
+        std::array<std::string, 10> eliminator{};
+        eliminator[1] = "p1";
+        // The first unseating is p2's (the winner's follows).
+        tt.At = [&](const std::string& when) {
+          if (!seen.count(when)) seen[when] = RecoverNow();
+        };
+        table.Busts(eliminator);
+        tt.At = nullptr;
+        done = true;
+      },
+      {{"BuyIn", "20"}, {"EntryFee", "1"}, {"Bounty", "5"}, {"PayoutFractions", "No"}});
+  owner = t;
+  TourneyWorld::WaitFor([&] { return done.load(); });
+  // Each paid 21: 30 in prizes, 10 in bounties. p1 is paid p2's 5; the house holds 35 of the run,
+  // which an abort shares, 17 each (one unit kept), with each one's fee.
+  EXPECT_EQ(seen["start"].players, Units({{"p1", 1000}, {"p2", 1000}}));
+  ASSERT_TRUE(seen.count("unseat"));
+  EXPECT_EQ(seen["unseat"].players, Units({{"p1", 979 + 5 + 17 + 1}, {"p2", 979 + 17 + 1}}));
+  EXPECT_EQ(seen["unseat"].total, seen["start"].total);
+}
+
+// A late entry's charge is stored with a list that gives it back whole, until the running list
+// counts him: a kill in between neither keeps his money nor gives it twice.
+TEST_F(TourneyKillInstants, ALateEntryIsGivenBackOnceUntilTheRunningListCountsIt) {
+  std::map<std::string, AfterKill> seen;
+  std::atomic<bool> done{false};
+  std::atomic<WatchedTournament*> owner{nullptr};
+  // The late entrant's account is stored before the run, as every entrant's is.
+  w.AddAccount("p3", balance);
+  DXHold<TAccountData>(AccountList->GetKeyObject("p3"))->SaveAccount();
+  WatchedTournament* t = Start<WatchedTournament>(
+      2, 2,
+      [&](ScriptTable&, int hand) {
+        if (hand != 1) return;
+        TourneyWorld::WaitFor([&] { return owner.load() != nullptr; });
+        WatchedTournament& tt = *owner.load();
+        seen["start"] = RecoverNow();
+        tt.At = [&](const std::string& when) {
+          if (!seen.count(when)) seen[when] = RecoverNow();
+        };
+        EXPECT_TRUE(tt.ProcessLateRegister("p3", true, false, false, false, 0));
+        tt.At = nullptr;
+        seen["after"] = RecoverNow();
+        done = true;
+      },
+      {{"BuyIn", "20"}, {"EntryFee", "1"}, {"LateRegMinutes", "30"}, {"PayoutFractions", "No"}});
+  owner = t;
+  TourneyWorld::WaitFor([&] { return done.load(); });
+  // Before he counts, p3 gets his 21 back; after, the pool of 60 is shared, 20 each and each his fee.
+  const auto whole = Units({{"p1", 1000}, {"p2", 1000}, {"p3", 1000}});
+  for (const char* when : {"counted", "after"}) {
+    ASSERT_TRUE(seen.count(when)) << when;
+    EXPECT_EQ(seen[when].players, whole) << when;
+    EXPECT_EQ(seen[when].total, seen["start"].total) << when;
+  }
 }
 
 }  // namespace
