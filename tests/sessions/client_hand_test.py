@@ -342,7 +342,7 @@ class ClientHand(unittest.TestCase):
                     # The winner of an uncontested pot shows his cards, if the offer (four game seconds) is
                     # still there: a later hand offers it again.
                     try:
-                        self.press(page, 'Show')
+                        self.press(page, 'Show', wait=False)
                         self.shown = True
                     except (NoSuchElementException, ElementNotInteractableException):
                         pass
@@ -365,8 +365,12 @@ class ClientHand(unittest.TestCase):
         self.pending = None
         return True
 
-    def press(self, page, name):
-        self.click(page, '%s .ch-action-button[data-name="%s"]' % (self.window(), name))
+    def press(self, page, name, wait=True):
+        css = '%s .ch-action-button[data-name="%s"]' % (self.window(), name)
+        if wait:
+            # The turn is read from the packets; a loaded machine can draw its buttons a moment later.
+            page.wait('return !!document.querySelector(%s);' % json.dumps(css), 'the %s button' % name)
+        self.click(page, css)
 
     def sent_buttons(self, page):
         return page.js("return window.__sent.filter(function (p) { return p.Response === 'Button'; });")
