@@ -21,12 +21,6 @@
 
 namespace {
 
-std::string JoinAccountLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
-  return text;
-}
-
 // The named accounts the administrator may read, each handed to take; the not-found lines.
 template <class Take>
 std::vector<std::string> EachReadableAccount(TAdminSession& Session, const TPacket& Packet, Take&& take) {
@@ -77,7 +71,7 @@ void AccountsExport(TAdminSession& Session, const TPacket& Packet) {
     lines.push_back("Accounts exported: " + std::to_string(records.size()));
   else
     lines.push_back("Error saving " + file);
-  Session.AdminMessage(JoinAccountLines(lines));
+  Session.AdminMessage(JoinConsoleLines(lines));
 }
 
 void AccountsExportEmails(TAdminSession& Session, const TPacket& Packet) {
@@ -95,7 +89,7 @@ void AccountsExportEmails(TAdminSession& Session, const TPacket& Packet) {
     lines.push_back("Emails exported: " + std::to_string(count));
   else
     lines.push_back("Error saving " + file);
-  Session.AdminMessage(JoinAccountLines(lines));
+  Session.AdminMessage(JoinConsoleLines(lines));
 }
 
 void AccountsImport(TAdminSession& Session, const TPacket& Packet) {
@@ -104,28 +98,11 @@ void AccountsImport(TAdminSession& Session, const TPacket& Packet) {
     return;
   }
   if (!AccountList) return;
-  const std::string file = Packet.Value("File");
-  if (!FileFolderAllowed(Session, file)) return;
-  std::vector<std::string> lines;
-  if (!LoadConsoleFile(file, lines)) {
-    Session.AdminMessage("Error loading " + file);
-    return;
-  }
-  if (JsonLinesFileType(lines) != "AccountSettings") {
-    Session.AdminMessage("Invalid account settings import file");
-    return;
-  }
   const std::string admin = Session.UserName();
-  // Every line is checked before any account is made: one bad line and nothing is imported.
   std::vector<std::unique_ptr<TAcctSettings>> tables;
-  std::vector<std::string> errors, names;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    if (Trim(lines[i]).empty()) continue;
-    if (!IsJsonObject(lines[i])) {
-      errors.push_back(BadLine(i, "not a JSON object"));
-      continue;
-    }
-    const TPacket record = ParseJsonObject(lines[i]);
+  std::vector<std::string> names;
+  // Every line is checked before any account is made: one bad line and nothing is imported.
+  auto take = [&](const TPacket& record) -> std::string {
     auto table = std::make_unique<TAcctSettings>();
     table->ResetDefaults();
     for (const TAcctListEntry& e : table->DBList)
@@ -137,18 +114,14 @@ void AccountsImport(TAdminSession& Session, const TPacket& Packet) {
     for (const std::string& earlier : names) repeated = repeated || SameText(earlier, player);
     if (error.empty() && (repeated || AccountList->IsObject(player) || !LookAlikeNames::Holder(player).empty()))
       error = "Account already exists";
-    if (!error.empty()) {
-      errors.push_back(BadLine(i, "\"" + player + "\": " + error));
-      continue;
-    }
+    if (!error.empty()) return "\"" + player + "\": " + error;
     names.push_back(player);
     tables.push_back(std::move(table));
-  }
-  if (!errors.empty()) {
-    errors.push_back("Nothing was imported");
-    Session.AdminMessage(JoinAccountLines(errors));
+    return "";
+  };
+  if (!ReadImportFile(Session, Packet.Value("File"), "AccountSettings", "Invalid account settings import file", take))
     return;
-  }
+  std::vector<std::string> errors;
   size_t imported = 0;
   if (AccountUpdates) AccountUpdates->QueueAdd("Pause", "*");
   for (const auto& table : tables) {
@@ -168,5 +141,5 @@ void AccountsImport(TAdminSession& Session, const TPacket& Packet) {
   }
   if (AccountUpdates) AccountUpdates->QueueAdd("Resume", "*");
   errors.push_back("Accounts imported: " + std::to_string(imported));
-  Session.AdminMessage(JoinAccountLines(errors));
+  Session.AdminMessage(JoinConsoleLines(errors));
 }

@@ -2,8 +2,11 @@
 // The files the console exports and imports on the server machine: the overwrite rule, whole-file
 // saves, and the JSON-lines form (a header object with FileType and Version, then one object per
 // line; UTF-8 with a byte-order mark, lines ended by CR LF).
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "base/Json.h"
 
 class TAdminSession;
 
@@ -34,13 +37,13 @@ bool SaveConsoleFile(const std::string& File, const std::string& Text, bool bom)
 std::string JsonLinesText(const std::string& FileType, const std::vector<std::string>& Records,
                           const std::string& HeaderExtra = "");
 
-// The file's lines (byte-order mark dropped, empty lines kept so line numbers hold); false when it
-// cannot be read.
-bool LoadConsoleFile(const std::string& File, std::vector<std::string>& Lines);
+// The console's message of several lines: CR LF between them.
+std::string JoinConsoleLines(const std::vector<std::string>& Lines);
 
-// The FileType of a JSON-lines file's header line; "" when it is none.
-std::string JsonLinesFileType(const std::vector<std::string>& Lines);
-
-// The import's refusal of a bad line: "Error importing line " + number + ": " + reason, where
-// number counts the file's lines from 1 (the header is line 1).
-std::string BadLine(size_t Index, const std::string& Reason);
+// Reads a JSON-lines import file whole before anything is made: the file's folder (FileFolderAllowed),
+// "Error loading " + File, the header's FileType (else the refusal Invalid), then every record line
+// in file order. Blank lines are passed over; one that is no JSON object is a bad line, and Check
+// gives the reason any other is refused ("" takes it). Bad lines name their line; when there are
+// any they are sent with "Nothing was imported". True when the file was read and every line taken.
+bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::string& FileType,
+                    const std::string& Invalid, const std::function<std::string(const TPacket& Record)>& Check);

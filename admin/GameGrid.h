@@ -292,27 +292,10 @@ struct GameGrid {
       return;
     }
     if (!K::List()) return;
-    const std::string file = Packet.Value("File");
-    if (!FileFolderAllowed(Session, file)) return;
-    std::vector<std::string> lines;
-    if (!LoadConsoleFile(file, lines)) {
-      Session.AdminMessage("Error loading " + file);
-      return;
-    }
-    if (JsonLinesFileType(lines) != K::FileType) {
-      Session.AdminMessage(K::InvalidFile);
-      return;
-    }
     const std::string admin = Session.UserName();
     std::vector<std::unique_ptr<Settings>> tables;
-    std::vector<std::string> errors, ids;
-    for (size_t i = 1; i < lines.size(); ++i) {
-      if (Trim(lines[i]).empty()) continue;
-      if (!IsJsonObject(lines[i])) {
-        errors.push_back(BadLine(i, "not a JSON object"));
-        continue;
-      }
-      const TPacket record = ParseJsonObject(lines[i]);
+    std::vector<std::string> ids;
+    auto take = [&](const TPacket& record) -> std::string {
       auto table = std::make_unique<Settings>();
       table->ResetDefaults();
       for (const auto& [name, prop] : table->PropertyList)
@@ -328,18 +311,13 @@ struct GameGrid {
       bool repeated = false;
       for (const std::string& earlier : ids) repeated = repeated || SameText(earlier, id);
       if (error.empty() && (repeated || K::List()->IsObject(id))) error = std::string(K::Noun) + " already exists";
-      if (!error.empty()) {
-        errors.push_back(BadLine(i, "\"" + id + "\": " + error));
-        continue;
-      }
+      if (!error.empty()) return "\"" + id + "\": " + error;
       ids.push_back(id);
       tables.push_back(std::move(table));
-    }
-    if (!errors.empty()) {
-      errors.push_back("Nothing was imported");
-      Session.AdminMessage(JoinLines(errors));
-      return;
-    }
+      return "";
+    };
+    if (!ReadImportFile(Session, Packet.Value("File"), K::FileType, K::InvalidFile, take)) return;
+    std::vector<std::string> errors;
     size_t imported = 0;
     Notice("Pause", "*");
     for (const auto& table : tables) {
@@ -365,16 +343,10 @@ struct GameGrid {
     Notice("Resume", "*");
     if (imported > 0) RefreshDirectory();
     errors.push_back(K::Imported + std::to_string(imported));
-    Session.AdminMessage(JoinLines(errors));
+    Session.AdminMessage(JoinConsoleLines(errors));
   }
 
  private:
-  static std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
-    return text;
-  }
-
   // Strict validation; an integer that is not a number is reported rather than thrown.
   static std::string Check(Settings& table) {
     try {

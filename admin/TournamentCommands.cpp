@@ -241,30 +241,12 @@ void TournamentsSaveRegs(TAdminSession& Session, const TPacket& Packet) {
 // an unknown player): one bad line and nothing is queued. Players already registered or unable to
 // pay are reported and passed over.
 void TournamentsLoadRegs(TAdminSession& Session, const TPacket& Packet) {
-  const std::string file = Packet.Value("File");
-  if (!FileFolderAllowed(Session, file)) return;
-  std::vector<std::string> lines;
-  if (!LoadConsoleFile(file, lines)) {
-    Session.AdminMessage("Error loading " + file);
-    return;
-  }
-  if (JsonLinesFileType(lines) != "TournamentRegistrations") {
-    Session.AdminMessage("Invalid tournament registration file");
-    return;
-  }
   struct Regs {
     std::string GameID;
     std::vector<std::string> Players;
   };
   std::vector<Regs> all;
-  std::string bad;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    if (Trim(lines[i]).empty()) continue;
-    if (!IsJsonObject(lines[i])) {
-      AddTrnyLine(bad, BadLine(i, "not a JSON object"));
-      continue;
-    }
-    const TPacket record = ParseJsonObject(lines[i]);
+  auto take = [&](const TPacket& record) -> std::string {
     Regs regs{record.Value("GameID"), ParseJsonArray(record.Value("Registrations"))};
     std::string error;
     DXHold<TTournament> trny = TrnyOpen(regs.GameID);
@@ -275,14 +257,13 @@ void TournamentsLoadRegs(TAdminSession& Session, const TPacket& Packet) {
     for (const std::string& player : regs.Players)
       if (error.empty() && (!AccountList || !AccountList->IsObject(player)))
         error = "Player account not found: " + player;
-    if (!error.empty()) AddTrnyLine(bad, BadLine(i, "\"" + regs.GameID + "\": " + error));
+    const std::string game = regs.GameID;
     all.push_back(std::move(regs));
-  }
-  if (!bad.empty()) {
-    AddTrnyLine(bad, "Nothing was imported");
-    Session.AdminMessage(bad);
+    return error.empty() ? "" : "\"" + game + "\": " + error;
+  };
+  if (!ReadImportFile(Session, Packet.Value("File"), "TournamentRegistrations", "Invalid tournament registration file",
+                      take))
     return;
-  }
   std::string lines2;
   int affected = 0, total = 0;
   for (const Regs& regs : all) {
