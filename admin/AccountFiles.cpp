@@ -39,26 +39,10 @@ std::vector<std::string> EachReadableAccount(TAdminSession& Session, const TPack
   return lines;
 }
 
-// The export's rights and overwrite checks: the file name, or "" after a refusal was sent.
-std::string ExportFile(TAdminSession& Session, const TPacket& Packet) {
-  if (!Session.AdminWrite("acctExportButton")) {
-    Session.AdminMessage("You do not have write access to the Export feature");
-    return "";
-  }
-  const std::string file = Packet.Value("File");
-  if (!FileFolderAllowed(Session, file)) return "";
-  const std::string refusal = CheckOverwrite(file, Packet.Value("Overwrite"));
-  if (!refusal.empty()) {
-    Session.AdminMessage(refusal);
-    return "";
-  }
-  return file;
-}
-
 }  // namespace
 
 void AccountsExport(TAdminSession& Session, const TPacket& Packet) {
-  const std::string file = ExportFile(Session, Packet);
+  const std::string file = ExportFileAllowed(Session, Packet, "acctExportButton");
   if (file.empty()) return;
   std::vector<std::string> records;
   std::vector<std::string> lines = EachReadableAccount(Session, Packet, [&](TAcctSettings& table) {
@@ -67,15 +51,12 @@ void AccountsExport(TAdminSession& Session, const TPacket& Packet) {
       record += (record.size() > 1 ? ",\"" : "\"") + e.Name + "\":" + JsonQuote(e.Prop->Value);
     records.push_back(record + "}");
   });
-  if (SaveConsoleFile(file, JsonLinesText("AccountSettings", records), true))
-    lines.push_back("Accounts exported: " + std::to_string(records.size()));
-  else
-    lines.push_back("Error saving " + file);
+  lines.push_back(SaveExportLine(file, JsonLinesText("AccountSettings", records), "Accounts exported: ", records.size()));
   Session.AdminMessage(JoinConsoleLines(lines));
 }
 
 void AccountsExportEmails(TAdminSession& Session, const TPacket& Packet) {
-  const std::string file = ExportFile(Session, Packet);
+  const std::string file = ExportFileAllowed(Session, Packet, "acctExportButton");
   if (file.empty()) return;
   const bool names = Packet.Value("Names") == "Yes";
   std::string text;
@@ -85,10 +66,7 @@ void AccountsExportEmails(TAdminSession& Session, const TPacket& Packet) {
     text += (names && !email.empty() ? table.Player.Value + " <" + email + ">" : email) + "\r\n";
     ++count;
   });
-  if (SaveConsoleFile(file, text, true))
-    lines.push_back("Emails exported: " + std::to_string(count));
-  else
-    lines.push_back("Error saving " + file);
+  lines.push_back(SaveExportLine(file, text, "Emails exported: ", count));
   Session.AdminMessage(JoinConsoleLines(lines));
 }
 

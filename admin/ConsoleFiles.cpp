@@ -97,6 +97,21 @@ std::string CheckOverwrite(const std::string& File, const std::string& Overwrite
   return "";
 }
 
+std::string ExportFileAllowed(TAdminSession& Session, const TPacket& Packet, const std::string& Right) {
+  if (!Right.empty() && !Session.AdminWrite(Right)) {
+    Session.AdminMessage("You do not have write access to the Export feature");
+    return "";
+  }
+  const std::string file = Packet.Value("File");
+  if (!FileFolderAllowed(Session, file)) return "";
+  const std::string refusal = CheckOverwrite(file, Packet.Value("Overwrite"));
+  if (!refusal.empty()) {
+    Session.AdminMessage(refusal);
+    return "";
+  }
+  return file;
+}
+
 bool SaveConsoleFile(const std::string& File, const std::string& Text, bool bom) {
   if (File.empty() || File.back() == '/') return false;
   const std::string temp = File + ".tmp" + RandomHex(4);
@@ -132,6 +147,16 @@ std::string JoinConsoleLines(const std::vector<std::string>& Lines) {
   std::string text;
   for (const std::string& line : Lines) text += (text.empty() ? "" : "\r\n") + line;
   return text;
+}
+
+std::string SaveExportLine(const std::string& File, const std::string& Text, const std::string& Saved, size_t Count) {
+  return SaveConsoleFile(File, Text, true) ? Saved + std::to_string(Count) : "Error saving " + File;
+}
+
+void SendSavedExport(TAdminSession& Session, const std::string& File, const std::string& FileType,
+                     const std::string& Saved, std::vector<std::string> Lines, const std::vector<std::string>& Records) {
+  Lines.push_back(SaveExportLine(File, JsonLinesText(FileType, Records), Saved, Records.size()));
+  Session.AdminMessage(JoinConsoleLines(Lines));
 }
 
 bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::string& FileType,

@@ -253,35 +253,15 @@ struct GameGrid {
 
   // The named games the administrator may read, one JSON line each, saved in one write.
   static void Export(TAdminSession& Session, const TPacket& Packet) {
-    if (!Session.AdminWrite(std::string(K::Rights) + "ExportButton")) {
-      Session.AdminMessage("You do not have write access to the Export feature");
-      return;
-    }
-    const std::string file = Packet.Value("File");
-    if (!FileFolderAllowed(Session, file)) return;
-    const std::string refusal = CheckOverwrite(file, Packet.Value("Overwrite"));
-    if (!refusal.empty()) {
-      Session.AdminMessage(refusal);
-      return;
-    }
-    std::string lines;
-    std::vector<std::string> records;
-    for (const std::string& id : ParseJsonArray(Packet.Value("Tables"))) {
-      DXHold<Game> game = Open(id);
-      if (!game) {
-        lines += std::string(K::Noun) + " not found: " + id + "\r\n";
-        continue;
-      }
-      Settings table;
-      table.LoadFrom(*game);
-      if (!K::CanRead(Session, table.Creator.Value)) continue;
-      records.push_back(table.SettingsJson());
-    }
-    if (SaveConsoleFile(file, JsonLinesText(K::FileType, records), true))
-      lines += std::string(K::Plural) + " exported: " + std::to_string(records.size());
-    else
-      lines += "Error saving " + file;
-    Session.AdminMessage(lines);
+    ExportNamedGames<Game>(
+        Session, Packet, std::string(K::Rights) + "ExportButton", K::List(), K::FileType,
+        std::string(K::Plural) + " exported: ",
+        [](const std::string& id) { return std::string(K::Noun) + " not found: " + id; },
+        [&](Game& game) {
+          Settings table;
+          table.LoadFrom(game);
+          return K::CanRead(Session, table.Creator.Value) ? table.SettingsJson() : std::string();
+        });
   }
 
   // The whole file is checked before anything is made: one bad line (not an object, a refused

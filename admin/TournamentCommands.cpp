@@ -209,32 +209,15 @@ DXHold<TTournament> WritableTrny(TAdminSession& Session, const std::string& name
 
 // The waiting lists of the named tournaments that have any, one JSON line each.
 void TournamentsSaveRegs(TAdminSession& Session, const TPacket& Packet) {
-  const std::string file = Packet.Value("File");
-  if (!FileFolderAllowed(Session, file)) return;
-  const std::string refusal = CheckOverwrite(file, Packet.Value("Overwrite"));
-  if (!refusal.empty()) {
-    Session.AdminMessage(refusal);
-    return;
-  }
-  std::string lines;
-  std::vector<std::string> records;
-  for (const std::string& name : ParseJsonArray(Packet.Value("Tables"))) {
-    DXHold<TTournament> trny = TrnyOpen(name);
-    if (!trny) {
-      AddTrnyLine(lines, name + " not found");
-      continue;
-    }
-    if (!Session.CanReadTrny(trny->Creator())) continue;
-    const std::vector<std::string> waiting = trny->Waiting();
-    if (waiting.empty()) continue;
-    records.push_back(R"({"GameID":)" + JsonQuote(trny->GameID()) + R"(,"Registrations":)" + JsonArray(waiting, true) +
-                      "}");
-  }
-  if (SaveConsoleFile(file, JsonLinesText("TournamentRegistrations", records), true))
-    AddTrnyLine(lines, "Tournaments with registrations saved: " + std::to_string(records.size()));
-  else
-    AddTrnyLine(lines, "Error saving " + file);
-  Session.AdminMessage(lines);
+  ExportNamedGames<TTournament>(
+      Session, Packet, "", TournamentList, "TournamentRegistrations", "Tournaments with registrations saved: ",
+      [](const std::string& name) { return name + " not found"; },
+      [&](TTournament& trny) {
+        if (!Session.CanReadTrny(trny.Creator())) return std::string();
+        const std::vector<std::string> waiting = trny.Waiting();
+        if (waiting.empty()) return std::string();
+        return R"({"GameID":)" + JsonQuote(trny.GameID()) + R"(,"Registrations":)" + JsonArray(waiting, true) + "}";
+      });
 }
 
 // Every line is checked first (a malformed line, a tournament that cannot take registrations now,
