@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "admin/ConsoleFiles.h"
+#include "admin/GameStore.h"
 #include "admin/PropertyGrid.h"
 #include "admin/TAdminSession.h"
 #include "base/DXObjectList.h"
@@ -35,16 +36,13 @@
 std::string NextSeriesName(DXObjectList& List, const std::string& Prefix);
 
 template <class K>
-struct GameGrid {
+struct GameGrid : GameStore<K> {
+  using Store = GameStore<K>;
   using Settings = typename K::Settings;
   using Game = typename K::Game;
+  using Store::Notice;
+  using Store::Open;
 
-  static DXHold<Game> Open(const std::string& name) {
-    return DXHold<Game>(K::List() ? K::List()->GetKeyObject(name) : nullptr);
-  }
-  static void Notice(const char* command, const std::string& key) {
-    if (K::Updates()) K::Updates()->QueueAdd(command, key);
-  }
   static void EditOk(TAdminSession& Session) { SendEditOk(Session, (std::string(K::Command) + "EditOk").c_str()); }
 
   // Deletes the named offline games the administrator may change; one summary message.
@@ -69,9 +67,7 @@ struct GameGrid {
         }
         id = game->GameID();
       }
-      if (!K::List()->RemoveKey(id)) continue;
-      K::DeleteRow(id, admin);
-      Notice("Del", id);
+      if (!Store::Remove(id, admin)) continue;
       ++deleted;
     }
     Notice("Resume", "*");
@@ -301,23 +297,12 @@ struct GameGrid {
     size_t imported = 0;
     Notice("Pause", "*");
     for (const auto& table : tables) {
-      const std::string id = table->GameID.Value;
-      Game* created = K::Create(id, admin);
       std::string error;
-      try {
-        table->SaveTo(*created);
-      } catch (const std::exception& e) {
-        error = e.what();
-      }
-      if (error.empty() && !K::List()->AddKeyObject(id, created)) error = std::string(K::Noun) + " already exists";
-      if (!error.empty()) {
-        delete created;
-        errors.push_back("Error importing \"" + id + "\": " + error);
+      if (!Store::Add(*table, admin, error)) {
+        if (error.empty()) error = std::string(K::Noun) + " already exists";
+        errors.push_back("Error importing \"" + table->GameID.Value + "\": " + error);
         continue;
       }
-      table->SaveToDB();
-      Notice("Add", id);
-      if (DXHold<Game> game = Open(id)) game->UpdatePackets();
       ++imported;
     }
     Notice("Resume", "*");
@@ -359,24 +344,11 @@ struct GameGrid {
       Session.AdminMessage(error);
       return;
     }
-    const std::string id = table.GameID.Value;
-    Game* created = K::Create(id, admin);
-    try {
-      table.SaveTo(*created);
-    } catch (const std::exception& e) {
-      delete created;
-      Session.AdminMessage(e.what());
+    std::string refusal;
+    if (!Store::Add(table, admin, refusal, [&] { EditOk(Session); })) {
+      Session.AdminMessage(refusal.empty() ? std::string(K::Noun) + " already exists: " + table.GameID.Value : refusal);
       return;
     }
-    if (!K::List()->AddKeyObject(id, created)) {
-      delete created;
-      Session.AdminMessage(std::string(K::Noun) + " already exists: " + id);
-      return;
-    }
-    table.SaveToDB();
-    EditOk(Session);
-    Notice("Add", id);
-    if (DXHold<Game> game = Open(id)) game->UpdatePackets();
     RefreshDirectory();
   }
 
@@ -393,22 +365,15 @@ struct GameGrid {
     table.LoadFrom(*game);
     Apply(Session, table, edits, single);
     if (single) table.GameID.Value = newName;
-    const std::string error = Check(table);
-    if (!error.empty()) return single ? error : name + ": " + error;
-    if (single) EditOk(Session);
-    table.SaveTo(*game);
-    table.SaveToDB();
-    game->UpdatePackets();
-    if (single && newName != name) {
-      K::List()->ResortObject(game.get(), newName);
-      K::DeleteRow(name, admin);
-      Notice("Del", name);
-      Notice("Add", newName);
-      LogEvent("Table", newName + " created from " + name + " (" + admin + ")");
-    } else {
-      Notice("Ref", name);
-      LogEvent("Table", name + " edited (" + admin + ")");
+    std::string error = Check(table);
+    if (error.empty()) {
+      // Several games keep their names: only one game's edit may rename it.
+      const std::string oldName = single ? name : table.GameID.Value;
+      auto stored = [&] {
+        if (single) EditOk(Session);
+      };
+      if (Store::Replace(*game, table, oldName, admin, error, stored)) return "";
     }
-    return "";
+    return single ? error : name + ": " + error;
   }
 };

@@ -30,8 +30,8 @@ struct RingKind {
   static constexpr const char* CountKey = "RingGames";
   static constexpr const char* DeleteMissing = "Ring game not found";
   static bool Closed(TRingGame& game) { return game.GameStatus() == rsClosed; }
-  static TRingGame* Create(const std::string& id) { return new TRingGame(id, "*API*"); }
-  static bool DeleteRow(const std::string& id) { return DeleteRingGameRow(id, "*API*"); }
+  static TRingGame* Create(const std::string& id, const std::string& admin) { return new TRingGame(id, admin); }
+  static bool DeleteRow(const std::string& id, const std::string& admin) { return DeleteRingGameRow(id, admin); }
   static std::vector<std::string> WaitNames(TRingGame& game) {
     std::vector<std::string> names;
     for (const std::string& line : SplitText(game.GetWaiting(), "\r\n"))

@@ -37,8 +37,8 @@ struct TrnyKind {
   static constexpr const char* CountKey = "Tournaments";
   static constexpr const char* DeleteMissing = "Tournament game not found";
   static bool Closed(TTournament& game) { return game.GameStatus() == tsClosed; }
-  static TTournament* Create(const std::string& id) { return new TTournament(id, "*API*"); }
-  static bool DeleteRow(const std::string& id) { return DeleteTournamentRow(id, "*API*"); }
+  static TTournament* Create(const std::string& id, const std::string& admin) { return new TTournament(id, admin); }
+  static bool DeleteRow(const std::string& id, const std::string& admin) { return DeleteTournamentRow(id, admin); }
   // The waiting list's lines are name=vote|language.
   static std::vector<std::string> WaitNames(TTournament& game) {
     std::vector<std::string> names;
