@@ -1,13 +1,12 @@
 #pragma once
 // The cash-table and tournament grids and their property editors, one pattern over two kinds of
 // game (the property-grid pattern of admin/PropertyGrid.h with a game list behind it). A kind
-// gives its types, list, notices, stored row and words through a traits struct:
+// is the game's store kind (RingStoreKind, TrnyStoreKind: types, list, notices, stored row, Noun,
+// Closed) with its words and the session's parts added:
 //
-//   using Settings, Game; static DXObjectList* List(); static TGUIUpdate* Updates();
 //   Fields ("RingFields"), Rights ("ring"), Command ("RingGames"), NewName ("Ring Game #"),
-//   Noun ("Ring game"), Lower ("ring game"), Several ("tables"), Series (member name "Tables");
-//   static bool Closed(Game&); static Game* Create(id, admin) (closed, not listed);
-//   static bool DeleteRow(id, admin); static TGridLayout& Columns(session);
+//   Lower ("ring game"), Several ("tables"), Series (member name "Tables");
+//   static TGridLayout& Columns(session);
 //   static std::mutex& Lock(session); static std::atomic<bool>& Ok(session);
 //   static bool CanRead(session, creator), CanWrite(session, creator);
 //   Plural ("Ring games"), Denied ("Non-creator access denied: "); static void SetView(session, id),

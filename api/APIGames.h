@@ -1,12 +1,9 @@
 #pragma once
 // The commands that cash tables and tournaments share in the API (add, delete, edit, get, list,
-// waiting), one pattern over the two kinds of game. A kind gives its types and words through a
-// traits struct:
+// waiting), one pattern over the two kinds of game. A kind is the game's store kind
+// (RingStoreKind, TrnyStoreKind) with the API's words added:
 //
-//   using Settings, Game; static DXObjectList* List(); static TGUIUpdate* Updates();
-//   Noun ("Ring game"), CountKey ("RingGames"), DeleteMissing (the delete's not-found text);
-//   static bool Closed(Game&); static Game* Create(id, admin) (closed, not listed);
-//   static bool DeleteRow(id, admin);
+//   CountKey ("RingGames"), DeleteMissing (the delete's not-found text);
 //   static std::vector<std::string> WaitNames(Game&) (the waiting list, in its order).
 //
 // Settings go only through the kind's property table (LoadFrom, the values sent, Validate strict),
