@@ -142,6 +142,8 @@ window.__sent = [];
 """
 
 PREMADE = (('ann_t', 'ann-password', '1000'), ('ben_t', 'ben-password', '250'))
+# --part K/2: the tests of one player's page, or those of two players and after (client_page_test.part_of).
+PART_STARTS = ('test_6_',)
 
 
 add_players = client_page_test.cardhall_room.add_players
