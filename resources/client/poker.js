@@ -2780,7 +2780,7 @@ var cardhall = (function () {
     if (!card) return;
     var id = selectedTourney();
     var row = tournaments.rows[id];
-    card.style.display = row ? "block" : "none";
+    card.style.display = row ? "flex" : "none";
     if (!row || trny.id !== id) return;
     $("#trny_card_name").text(id);
     $("#trny_card_status").text(tourneyStatus(row));
