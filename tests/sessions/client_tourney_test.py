@@ -267,7 +267,7 @@ class ClientTourney(unittest.TestCase):
         offer and the results are looked at as they come."""
         seen = {'level': False, 'break': False, 'chop': False}
         tables = {page.player: set() for page in self.pages}
-        declined = False
+        answered = {page.player: 0 for page in self.pages}
         deadline = time.time() + RUN_WAIT
         done = set()
         while len(done) < len(self.pages):
@@ -300,15 +300,10 @@ class ClientTourney(unittest.TestCase):
                 if page.js("return !!document.querySelector('%s [data-button=accept]');" % offer):
                     if not seen['chop']:
                         seen['chop'] = True
-                        self.wait_all_offered()
                         self.shots(page, 'chop')
-                    if not declined:
-                        declined = True
-                        for other in self.pages:
-                            other.wait("return !!document.querySelector('%s [data-button=decline]');" % offer, 'the offer')
-                            other.click(offer + ' [data-button=decline]')
-                        continue
-                    page.click(offer + ' [data-button=accept]')
+                    # As the bots do: the first offer declined, the next accepted.
+                    answered[page.player] += 1
+                    page.click(offer + (' [data-button=decline]' if answered[page.player] == 1 else ' [data-button=accept]'))
                     continue
                 buttons = t['buttons'] or {}
                 names = [buttons.get('Button%d' % i, '') for i in range(1, 5)]
@@ -349,10 +344,6 @@ class ClientTourney(unittest.TestCase):
         players, house = ROOM.stored_money(self.data)
         self.assertEqual(house.get('TourneyAccount', 0), 0, 'the prize pool is paid out whole')
         self.assertEqual(ROOM.integrity(self.data), 'ok')
-
-    def wait_all_offered(self):
-        for page in self.pages:
-            page.wait("return !!document.querySelector('%s [data-button=accept]');" % page.dialog('chop'), 'the offer at every page')
 
 
 def main():
