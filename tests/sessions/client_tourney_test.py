@@ -327,7 +327,7 @@ class ClientTourney(unittest.TestCase):
             self.assertEqual(page.js("return window.__loaded;"), 'once', 'the page was never reloaded')
         sys.stderr.write('places: %s; bots: %s\n' % (places, [(b.player, b.place, b.prize) for b in self.bots.bots]))
         self.assertEqual(len(set(places.values())), 3, 'each finishes in a place of his own')
-        self.shots(self.pages[0], 'result')
+        self.shots(min(self.pages, key=lambda p: places[p.player]), 'result')  # the best placed, with his prize
         self.assertTrue(seen['level'] and seen['break'] and seen['chop'], seen)
         # The moves: every table a player sat at was shown in his page; a player moved was followed.
         moved = [p for p, names in tables.items() if len(names) > 1]
