@@ -104,7 +104,19 @@ std::string JsonLinesText(const std::string& FileType, const std::vector<std::st
   return text;
 }
 
+bool IsDatabaseFile(const std::string& File) {
+  for (const std::string& path : {File, ResolvedPath(File)}) {
+    const std::string name = LowerCase(path.substr(path.find_last_of('/') + 1));
+    for (const char* end : {".db", ".db-wal", ".db-shm", ".db-journal"}) {
+      const std::string tail(end);
+      if (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0) return true;
+    }
+  }
+  return false;
+}
+
 bool LoadConsoleFile(const std::string& File, std::vector<std::string>& Lines) {
+  if (IsDatabaseFile(File)) return false;
   TStringList2 list;
   try {
     list.LoadFromFile(File);

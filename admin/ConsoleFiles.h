@@ -34,8 +34,14 @@ bool SaveConsoleFile(const std::string& File, const std::string& Text, bool bom)
 std::string JsonLinesText(const std::string& FileType, const std::vector<std::string>& Records,
                           const std::string& HeaderExtra = "");
 
+// A database file or one of its companions (".db", ".db-wal", ".db-shm", ".db-journal", any case),
+// by its own name or where its link leads. The server's stores hold locks on theirs that closing any
+// other descriptor of the same file in this process would drop (the writers then store nothing), so
+// an import never opens one.
+bool IsDatabaseFile(const std::string& File);
+
 // The file's lines (byte-order mark dropped, empty lines kept so line numbers hold); false when it
-// cannot be read.
+// cannot be read or is a database file.
 bool LoadConsoleFile(const std::string& File, std::vector<std::string>& Lines);
 
 // The FileType of a JSON-lines file's header line; "" when it is none.

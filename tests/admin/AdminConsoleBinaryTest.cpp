@@ -867,7 +867,8 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABad
   EXPECT_EQ("Error importing line 3: \"Bob\": Invalid password hash|Nothing was imported",
             Ask("c", id, "AccountsImport", R"(,"File":)" + file("bad.txt")));
   EXPECT_EQ("Invalid account settings import file",
-            Ask("c", id, "AccountsImport", R"(,"File":)" + file("Accounts.db")));
+            Ask("c", id, "AccountsImport", R"(,"File":)" + file("trny.txt")));
+  EXPECT_EQ("Error loading " + data + "Accounts.db", Ask("c", id, "AccountsImport", R"(,"File":)" + file("Accounts.db")));
   EXPECT_EQ("Accounts imported: 1", Ask("c", id, "AccountsImport", R"(,"File":)" + file("accounts.txt")));
   // New rows reach the file on the writer's round; the stop writes everything.
   server.Stop();
@@ -877,6 +878,96 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABad
     for (size_t col = 0; col < accountsBefore[row].size() && col < accountsAfter[row].size(); ++col)
       EXPECT_EQ(accountsBefore[row][col], accountsAfter[row][col]) << "row " << row << " column " << col;
   EXPECT_EQ(totalBefore, ReadStoredTotals(accountsDb, true).Total());
+}
+
+TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothingAndEmailsAreListed) {
+  PresetAccounts(server.DefaultDataFolder(), {{"Carol", "carol pw", [](TAccountData& a) { a.SetEmail("carol@example.test"); }}});
+  Start();
+  ASSERT_TRUE(ws.Open("c", adminUrl));
+  std::string id;
+  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  const std::string data = server.DefaultDataFolder();
+  auto file = [&](const std::string& name) { return JsonQuote(data + name); };
+  auto readFile = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  auto writeFile = [](const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
+  auto notes = [&] { return ReadRows(data + "PlayerData.db", "SELECT * FROM Notes ORDER BY Author, Subject"); };
+  // The subjects of the stored notes, once the writer has stored what the test waits for.
+  auto subjects = [&] {
+    std::string list;
+    for (const auto& row : notes()) list += row[1] + ";";
+    return list;
+  };
+  auto waitSubjects = [&](const std::string& wanted) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (subjects() != wanted && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return subjects() == wanted;
+  };
+  auto importNotes = [&](const std::string& name, const std::string& replace) {
+    return Ask("c", id, "AccountsImportNotes", R"(,"File":)" + file(name) + R"(,"Replace":)" + JsonQuote(replace));
+  };
+  const std::string header = "{\"FileType\":\"AccountNotes\",\"Version\":\"7.33\"}\r\n";
+
+  // A file without "Encrypted" holds plain notes: they are scrambled on the way in, under the
+  // account's exact name.
+  writeFile(data + "plain.txt", header +
+                                    "{\"Player\":\"alice\",\"Count\":2,\"Label\":[\"Fish\",\"Shark\"],\"Subject\":[\"Carol\",\"Bob\"],"
+                                    "\"Color\":[\"1\",\"2\"],\"Chat\":[\"Yes\",\"No\"],\"Note\":[\"Calls too much\",\"Bluffs\"]}\r\n");
+  EXPECT_EQ("Accounts affected: 1", importNotes("plain.txt", "No"));
+  ASSERT_TRUE(waitSubjects("*labels*;Bob;Carol;")) << subjects();
+  for (const auto& row : notes()) {
+    EXPECT_EQ("Alice", row[0]);
+    EXPECT_EQ(std::string::npos, row[4].find("Calls too much")) << "stored scrambled";
+  }
+
+  EXPECT_EQ("Player account not found: Nobody|Accounts exported: 1",
+            Ask("c", id, "AccountsExportNotes", R"(,"File":)" + file("notes.txt") + R"(,"Accounts":["Alice","Nobody"])"));
+  const std::string exported = readFile(data + "notes.txt");
+  EXPECT_EQ(0u, exported.rfind("\xEF\xBB\xBF{\"FileType\":\"AccountNotes\",\"Version\":\"7.33\",\"Encrypted\":\"Yes\"}\r\n"
+                               "{\"Player\":\"Alice\",\"Count\":2,\"Label\":[\"Fish\",\"Shark\",",
+                               0))
+      << exported;
+  EXPECT_EQ("You did not give permission to overwrite existing file",
+            Ask("c", id, "AccountsExportNotes", R"(,"File":)" + file("notes.txt") + R"(,"Accounts":["Alice"])"));
+  const auto before = notes();
+
+  // One bad line and nothing of the file is applied.
+  writeFile(data + "bad.txt", exported + "{\"Player\":\"Nobody\",\"Count\":0}\r\n" +
+                                  "{\"Player\":\"Carol\",\"Count\":1,\"Subject\":[\"x\"],\"Color\":[],\"Chat\":[\"Yes\"],\"Note\":[\"y\"]}\r\n");
+  EXPECT_EQ("Error importing line 3: notes for \"Nobody\": Account not found|"
+            "Error importing line 4: notes for \"Carol\": Array count mismatch|Nothing was imported",
+            importNotes("bad.txt", "Yes"));
+  writeFile(data + "other.txt", "{\"FileType\":\"AccountSettings\",\"Version\":\"7.33\"}\r\n");
+  EXPECT_EQ("Invalid player notes import file", importNotes("other.txt", "No"));
+  // A live database is never opened as an import (its store's locks would be lost with it).
+  EXPECT_EQ("Error loading " + data + "PlayerData.db", importNotes("PlayerData.db", "No"));
+  EXPECT_EQ("Error loading " + data + "Accounts.db", Ask("c", id, "BlindsImport", R"(,"File":)" + file("Accounts.db")));
+  EXPECT_EQ("Error loading " + data + "none.txt", importNotes("none.txt", "No"));
+  EXPECT_EQ(before, notes());
+
+  // A note added since and the labels gone; the export read back with Replace=Yes leaves the
+  // labels and notes as they were.
+  writeFile(data + "more.txt", header + "{\"Player\":\"Alice\",\"Count\":1,\"Label\":[],\"Subject\":[\"Dave\"],"
+                                        "\"Color\":[\"3\"],\"Chat\":[\"No\"],\"Note\":[\"Tight\"]}\r\n");
+  EXPECT_EQ("Accounts affected: 1", importNotes("more.txt", "No"));
+  ASSERT_TRUE(waitSubjects("Bob;Carol;Dave;")) << "the labels row goes, Dave's note comes: " << subjects();
+  EXPECT_EQ("Accounts affected: 1", importNotes("notes.txt", "Yes"));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (notes() != before && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(before, notes());
+
+  // E-mail addresses, one a line; an account without one gives an empty line.
+  EXPECT_EQ("Player account not found: Nobody|Emails exported: 2",
+            Ask("c", id, "AccountsExportEmails",
+                R"(,"File":)" + file("emails.txt") + R"(,"Names":"Yes","Accounts":["Alice","Carol","Nobody"])"));
+  EXPECT_EQ("\xEF\xBB\xBF\r\nCarol <carol@example.test>\r\n", readFile(data + "emails.txt"));
+  EXPECT_EQ("Emails exported: 1", Ask("c", id, "AccountsExportEmails",
+                                      R"(,"File":)" + file("emails.txt") + R"(,"Overwrite":"Yes","Accounts":["Carol"])"));
+  EXPECT_EQ("\xEF\xBB\xBF" "carol@example.test\r\n", readFile(data + "emails.txt"));
 }
 
 TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirTypes) {
