@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -676,6 +677,70 @@ TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateS
   EXPECT_EQ("Tournaments deleted: 1|Tournaments not found: 1",
             Ask("c", id, "TournamentsDelete", R"(,"Tables":["Tournament #01","Nobody"])"));
   EXPECT_TRUE(rows().empty());
+}
+
+// A tournament made in the console's editor, put online, filled and started from the console plays
+// to its winner: two entrants who never act are forced all in by blinds that outgrow their stacks
+// on the fast game clock. The results file names both places and no money is lost.
+TEST_F(AdminConsoleBinary, ATournamentMadeInTheEditorPlaysToItsWinner) {
+  PresetAccounts(server.DefaultDataFolder(),
+                 {{"Carol", "carol pw", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(50)); }},
+                  {"Dave", "dave pw", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(40)); }}});
+  server.SetEnv("CARDHALL_GAME_SPEED", "200");
+  Start({{"TourneySave", "Yes"}});
+  ASSERT_TRUE(ws.Open("c", adminUrl));
+  std::string id;
+  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  const std::string data = server.DefaultDataFolder();
+  const TMoney totalBefore = ReadStoredTotals(data + "Accounts.db", true).Total();
+
+  TPacket form;
+  ASSERT_EQ("TournamentsEditRequest", Ask("c", id, "TournamentsEditRequest", R"(,"Action":"Add")", &form));
+  std::vector<std::string> keys = ParseJsonArray(form.Value("Key")), vals = ParseJsonArray(form.Value("Val"));
+  const std::vector<std::pair<std::string, std::string>> changes = {
+      {"BuyIn", "10"},     {"EntryFee", "1"},     {"StartingChips", "100"}, {"LevelDuration", "1"},
+      {"Seats", "2"},      {"MaxEntrants", "10"}, {"TurnClock", "10"},      {"TurnWarning", "5"},
+      {"BankClock", "0"},  {"DisconBank", "0"},   {"BreakTime", "0"},       {"ResetSeconds", "10"}};
+  for (const auto& [key, value] : changes) {
+    const auto at = std::find(keys.begin(), keys.end(), key);
+    ASSERT_NE(keys.end(), at) << key;
+    vals[static_cast<size_t>(at - keys.begin())] = value;
+  }
+  ASSERT_EQ("TournamentsEditOk", Ask("c", id, "TournamentsEdit",
+                                     R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) + R"(,"Values":)" + JsonArray(vals, true)));
+  auto status = [&] { return GridStatus(id, "Tournaments", "Tournament #01"); };
+  ws.Send("c", Cmd("TournamentsAction", id, R"(,"Action":"Online","Tables":["Tournament #01"])"));
+  EXPECT_EQ(0u, status().rfind("Registered: 0", 0)) << status();
+  EXPECT_EQ("Players registered: 2", Ask("c", id, "TournamentsRegister",
+                                          R"(,"Tournament":"Tournament #01","Accounts":["Carol","Dave"])"));
+  const auto until = [&](auto test) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!test() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return test();
+  };
+  ASSERT_TRUE(until([&] { return status().rfind("Registered: 2", 0) == 0; })) << status();
+  ws.Send("c", Cmd("TournamentsAction", id, R"(,"Action":"Start","Tables":["Tournament #01"])"));
+
+  // The results block of the finished game, from the day's results file.
+  std::string results;
+  ASSERT_TRUE(until([&] {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(data + "TourneyResults", ec)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      results.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (results.find("Stop=") != std::string::npos) return true;
+    }
+    return false;
+  })) << status();
+  EXPECT_NE(std::string::npos, results.find("Tournament=Tournament #01")) << results;
+  const bool carolWon = results.find("Place1=Carol") != std::string::npos;
+  EXPECT_NE(std::string::npos, results.find(carolWon ? "Place2=Dave" : "Place2=Carol")) << results;
+  EXPECT_NE(std::string::npos, results.find(carolWon ? "Place1=Carol" : "Place1=Dave")) << results;
+
+  ws.Send("c", Cmd("TournamentsAction", id, R"(,"Action":"OfflineNow","Tables":["Tournament #01"])"));
+  ASSERT_TRUE(until([&] { return status() == "Offline"; })) << status();
+  server.Stop();
+  EXPECT_EQ(totalBefore, ReadStoredTotals(data + "Accounts.db", true).Total());
 }
 
 TEST_F(AdminConsoleBinary, ServerStopAnswers503UntilServerStartAndTheLobbyMessageVacuumAndSettingsEditorAnswer) {
