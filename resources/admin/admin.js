@@ -376,7 +376,7 @@ var CardhallAdmin = (function () {
       table.append(row);
     });
     body.append(table);
-    $("#ad_editor_note").text("");
+    $("#ad_editor_note").text("").removeClass("ad-note-ok");
     var who = editor.accounts.length === 1 ? editor.accounts[0] : editor.accounts.length + " " + kind.nouns;
     $("#ad_editor_title").text(p.Action === "Edit" ? "Edit " + who + (p.Online === "Yes" ? " (online: read only)" : "") :
       (p.Action === "Clone" ? "Clone " : "New ") + kind.noun);
@@ -409,14 +409,16 @@ var CardhallAdmin = (function () {
 
   function structureLoaded(key, value) {
     if (!editor) return;
-    $("#ad_editor_body tr[data-key='" + key + "']").addClass("ad-changed").find("input, select").val(String(value));
+    var row = $("#ad_editor_body tr[data-key='" + key + "']").addClass("ad-changed");
+    row.find("input, select").val(String(value));
+    if (row.length) row[0].scrollIntoView({ block: "nearest" });
   }
 
   // The schedule files' own answers while the editor is open are notes, not a field's refusal.
   function structureFileNote(lines) {
     var text = lines.join(" ");
     if (!/^(Blinds|Payouts) (loaded from|saved to) /.test(text)) return false;
-    $("#ad_editor_note").text(text);
+    $("#ad_editor_note").text(text).addClass("ad-note-ok");
     return true;
   }
 
@@ -476,7 +478,7 @@ var CardhallAdmin = (function () {
       target.find("input, select").trigger("focus");
       target[0].scrollIntoView({ block: "nearest" });
     } else {
-      $("#ad_editor_note").text(text);
+      $("#ad_editor_note").text(text).removeClass("ad-note-ok");
     }
   }
 
