@@ -267,7 +267,8 @@ class ConsoleBrowser(unittest.TestCase):
         # The accounts grid: 100,000 accounts and Alice, one page drawn; a filter finds one player.
         self.js("$('.ad-tab[data-view=accounts]').click();")
         started = time.time()
-        wait_until(lambda: self.js("return $('#ad_count_accounts').text() === '100001';"), 'the accounts grid', 300)
+        # Alice, the two bots and the crowd.
+        wait_until(lambda: self.js("return $('#ad_count_accounts').text() === '100003';"), 'the accounts grid', 300)
         print('accounts grid filled in %.1f s' % (time.time() - started))
         self.assertEqual(self.js("return $('#grid_accounts tbody tr').length;"), 100)
         started = time.time()
@@ -368,7 +369,9 @@ class ConsoleBrowser(unittest.TestCase):
             bots = subprocess.Popen([sys.executable, RINGBOTS, '--server', self.server.url(''), '--table',
                                      'Evening table', '--bots', '2', '--free', '0', '--leave-every', '0',
                                      '--seconds', '300'], stdout=out, stderr=subprocess.STDOUT)
-        said = lambda: open(log, errors='replace').read()
+        def said():
+            with open(log, errors='replace') as f:
+                return f.read()
         try:
             self.js("$('[data-act=ringView]').click();")
             seats = "return $('#ring_view').is(':visible') ? $('#ring_seats option').map(function () " \
