@@ -3,9 +3,11 @@
 #include <unicode/uspoof.h>
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "accounts/TAccountData.h"
+#include "accounts/TPlayerData.h"
 #include "base/UnicodeText.h"
 
 namespace {
@@ -78,7 +80,21 @@ std::string LookAlikeNames::Holder(std::string_view Name) {
   return "";
 }
 
-std::mutex& LookAlikeNames::AddLock() {
-  static std::mutex lock;
-  return lock;
+DXHold<TAccountData> LookAlikeNames::AddAccount(const std::string& Player, std::string* Holder) {
+  static std::mutex addLock;
+  auto* created = new TAccountData(Player);
+  created->OpenObj();
+  {
+    std::lock_guard lock(addLock);
+    std::string holder = LookAlikeNames::Holder(Player);
+    if (!holder.empty() || !AccountList->AddKeyObject(Player, created)) {
+      DXObject::Release(created);
+      delete created;
+      if (Holder) *Holder = std::move(holder);
+      return {};
+    }
+  }
+  DXHold<TAccountData> account(created);
+  if (PlayerData) PlayerData->DeleteTransactions(Player);
+  return account;
 }

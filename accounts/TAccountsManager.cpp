@@ -507,6 +507,10 @@ void TAccountsManager::QueueAdd(AccountsRecord record) {
 
 void TAccountsManager::QueueNow(AccountsRecord record) { Append(&record, 1); }
 
+void TAccountsManager::QueueCounter(AccountsRecord record, const std::atomic<int64_t>& counter) {
+  Append(&record, 1, nullptr, 0, &counter);
+}
+
 void TAccountsManager::QueueGroup(std::vector<AccountsRecord> group) { Append(group.data(), group.size()); }
 
 void TAccountsManager::QueueGroupFrom(std::vector<AccountsRecord>& group) { Append(group.data(), group.size()); }
@@ -546,12 +550,13 @@ std::vector<const AccountsRecord*> TAccountsManager::WithTransactions(
 }
 
 void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataRecord* transactions,
-                              size_t transactionCount) {
+                              size_t transactionCount, const std::atomic<int64_t>* counter) {
   if (count == 0 && transactionCount == 0) return;
   for (size_t i = 0; i < count; ++i) records[i].EndsGroup = i + 1 == count;
   std::vector<std::string> missing;  // players of BalancesOnly records whose row was not queued
   try {
     std::unique_lock lk(queueLock_);
+    if (counter) records[0].Values[1] = IntText(counter->load());
     if (state_ == State::Loaded) {
       // All of the group or nothing (the room is made first), growing as push_back would.
       if (queue_.capacity() < queue_.size() + count)

@@ -84,6 +84,10 @@ class TAccountsManager {
   // Straight to the queue even inside a batch: the hand and tournament counters, which move no money
   // and must reach the queue in the order of their changes.
   void QueueNow(AccountsRecord record);
+  // The same for a counter's row (row, value) whose value is the counter's as the queue takes it:
+  // threads that change the counter without a lock of their own and queue its row afterwards queue
+  // rising values, so the last row stored holds the last value.
+  void QueueCounter(AccountsRecord record, const std::atomic<int64_t>& counter);
   // A group, written in one transaction. Never throws.
   void QueueGroup(std::vector<AccountsRecord> group);
   // The same, moving the records out of group; its records are left to the caller to clear (moved
@@ -186,8 +190,9 @@ class TAccountsManager {
   Pass WritePass();
   // Appends count records to the queue (or, after the service stop, to the recovery file), the
   // last one ending their group, with the group's transactions. Never throws.
+  // With counter, the first record's value is the counter's, read under the queue's lock (QueueCounter).
   void Append(AccountsRecord* records, size_t count, PlayerDataRecord* transactions = nullptr,
-              size_t transactionCount = 0);
+              size_t transactionCount = 0, const std::atomic<int64_t>* counter = nullptr);
   // The records as the recovery file must keep them: each transaction inside the group it was
   // queued with (before the record its mark names), made records of their own in `storage`.
   static std::vector<const AccountsRecord*> WithTransactions(

@@ -94,9 +94,8 @@ void THouseAccounts::LoadAccounts(TSQLite3Database& db, std::vector<std::string>
                          "\" is no count; loaded as 0");
     }
   }
-  TWriteGuard guard(Lock);
   for (int a = 0; a < kAccounts; ++a)
-    for (int c = 0; c < 2; ++c) balances_[a][c] = balances[a][c];
+    for (int c = 0; c < 2; ++c) balances_[a][c].store(balances[a][c].Raw());
   std::lock_guard<std::mutex> counters_(counterLock_);
   handNumber_ = counters[0];
   handSkipPending_ = counters[0] > 0;
@@ -113,9 +112,9 @@ void THouseAccounts::LoadAccounts(TSQLite3Database& db, std::vector<std::string>
 }
 
 void THouseAccounts::Reset() {
-  TWriteGuard guard(Lock);
-  for (auto& pair : balances_) pair[0] = pair[1] = TMoney();
-  player_[0] = player_[1] = TMoney();
+  for (auto& pair : balances_) pair[0].store(0), pair[1].store(0);
+  player_[0].store(0);
+  player_[1].store(0);
   std::lock_guard<std::mutex> counters(counterLock_);
   handNumber_ = tourneyNumber_ = 0;
   handSkipPending_ = false;
@@ -125,81 +124,74 @@ void THouseAccounts::Reset() {
   loadRowPending_ = false;
 }
 
-TMoney THouseAccounts::Balance(THouseAccount account, bool primary) {
-  TReadGuard guard(Lock);
-  return Field(account, primary);
+namespace {
+
+// Adds to a tally saturating, as TMoney's += does, in one atomic step.
+void AddSaturating(std::atomic<int64_t>& tally, TMoney amount) {
+  int64_t old = tally.load(std::memory_order_relaxed);
+  TMoney sum;
+  do sum = TMoney::FromRaw(old) + amount;
+  while (!tally.compare_exchange_weak(old, sum.Raw(), std::memory_order_relaxed));
 }
 
-TMoney THouseAccounts::PlayerBalance() {
-  TReadGuard guard(Lock);
-  return player_[0];
-}
+}  // namespace
 
-TMoney THouseAccounts::PlayerBalance2() {
-  TReadGuard guard(Lock);
-  return player_[1];
-}
+TMoney THouseAccounts::Balance(THouseAccount account, bool primary) { return Load(account, primary); }
 
-void THouseAccounts::SetPlayerBalance(TMoney v) {
-  TWriteGuard guard(Lock);
-  player_[0] = v;
-}
+TMoney THouseAccounts::PlayerBalance() { return TMoney::FromRaw(player_[0].load(std::memory_order_relaxed)); }
 
-void THouseAccounts::SetPlayerBalance2(TMoney v) {
-  TWriteGuard guard(Lock);
-  player_[1] = v;
-}
+TMoney THouseAccounts::PlayerBalance2() { return TMoney::FromRaw(player_[1].load(std::memory_order_relaxed)); }
+
+void THouseAccounts::SetPlayerBalance(TMoney v) { player_[0].store(v.Raw()); }
+
+void THouseAccounts::SetPlayerBalance2(TMoney v) { player_[1].store(v.Raw()); }
 
 void THouseAccounts::GetAll(TMoney& master, TMoney& ring, TMoney& rake, TMoney& tourney, TMoney& fee, TMoney& player) {
-  TReadGuard guard(Lock);
-  master = Field(THouseAccount::Master, true);
-  ring = Field(THouseAccount::Ring, true);
-  rake = Field(THouseAccount::Rake, true);
-  tourney = Field(THouseAccount::Tourney, true);
-  fee = Field(THouseAccount::Fee, true);
-  player = player_[0];
+  master = Load(THouseAccount::Master, true);
+  ring = Load(THouseAccount::Ring, true);
+  rake = Load(THouseAccount::Rake, true);
+  tourney = Load(THouseAccount::Tourney, true);
+  fee = Load(THouseAccount::Fee, true);
+  player = PlayerBalance();
 }
 
 void THouseAccounts::GetAll2(TMoney& master2, TMoney& ring2, TMoney& rake2, TMoney& tourney2, TMoney& fee2,
                              TMoney& player2) {
-  TReadGuard guard(Lock);
-  master2 = Field(THouseAccount::Master, false);
-  ring2 = Field(THouseAccount::Ring, false);
-  rake2 = Field(THouseAccount::Rake, false);
-  tourney2 = Field(THouseAccount::Tourney, false);
-  fee2 = Field(THouseAccount::Fee, false);
-  player2 = player_[1];
+  master2 = Load(THouseAccount::Master, false);
+  ring2 = Load(THouseAccount::Ring, false);
+  rake2 = Load(THouseAccount::Rake, false);
+  tourney2 = Load(THouseAccount::Tourney, false);
+  fee2 = Load(THouseAccount::Fee, false);
+  player2 = PlayerBalance2();
 }
 
 bool THouseAccounts::CanAdd(THouseAccount account, bool primary, TMoney amount) {
-  TReadGuard guard(Lock);
   TMoney ignored;
-  return CheckedAdd(Field(account, primary), amount, ignored);
+  return CheckedAdd(Load(account, primary), amount, ignored);
 }
 
-TMoney THouseAccounts::IncBalance(THouseAccount account, bool primary, TMoney amount, const std::string& source) {
+bool THouseAccounts::Add(THouseAccount account, bool primary, TMoney amount, const std::string& source,
+                         bool logRefusal, TMoney& balance) {
   const Names& names = NamesOf(account, primary);
-  AccountsBatch batch;
-  TMoney balance;
-  char balanceBuf[kMoneyTextMax];
-  std::string_view balanceText;
-  {
-    TWriteGuard guard(Lock);
-    TMoney& field = Field(account, primary);
-    if (!CheckedAdd(field, amount, balance)) {
-      balance = field;
-      LogError(std::string("House ") + names.Row + " change of " + MoneyText(amount) +
-               " refused: the balance would leave the money range (" + source + ")");
-      return balance;
+  std::atomic<int64_t>& field = Field(account, primary);
+  int64_t old = field.load(std::memory_order_relaxed);
+  do {
+    if (!CheckedAdd(TMoney::FromRaw(old), amount, balance)) {
+      balance = TMoney::FromRaw(old);
+      if (logRefusal)
+        LogError(std::string("House ") + names.Row + " change of " + MoneyText(amount) +
+                 " refused: the balance would leave the money range (" + source + ")");
+      return false;
     }
-    field = balance;
-    balanceText = std::string_view(balanceBuf, static_cast<size_t>(WriteMoneyText(balanceBuf, balance) - balanceBuf));
-    AccountsManager->QueueAdd(HouseAddRecord(names.Row, amount));
-  }
+  } while (!field.compare_exchange_weak(old, balance.Raw(), std::memory_order_relaxed));
+  // Queued after the change, in the batch: the delta adds up whatever order the tables queue in.
+  AccountsManager->QueueAdd(HouseAddRecord(names.Row, amount));
   // Written in the thread's own buffer, which keeps its room, at its size in one go: a table books
   // a rebuy and a rake here every hand.
   static const std::string kHouse = "House";
-  char amountBuf[kMoneyTextMax];
+  char balanceBuf[kMoneyTextMax], amountBuf[kMoneyTextMax];
+  const std::string_view balanceText(balanceBuf,
+                                     static_cast<size_t>(WriteMoneyText(balanceBuf, balance) - balanceBuf));
   const std::string_view amountText(amountBuf, static_cast<size_t>(WriteMoneyText(amountBuf, amount) - amountBuf));
   const std::string_view add = names.Add;
   const bool plus = amount >= TMoney();
@@ -220,37 +212,43 @@ TMoney THouseAccounts::IncBalance(THouseAccount account, bool primary, TMoney am
   put(source);
   put(")");
   LogEvent(kHouse, event);
+  return true;
+}
+
+TMoney THouseAccounts::IncBalance(THouseAccount account, bool primary, TMoney amount, const std::string& source) {
+  AccountsBatch batch;
+  TMoney balance;
+  Add(account, primary, amount, source, true, balance);
   return balance;
+}
+
+bool THouseAccounts::TryIncBalance(THouseAccount account, bool primary, TMoney amount, const std::string& source) {
+  AccountsBatch batch;
+  TMoney balance;
+  return Add(account, primary, amount, source, false, balance);
 }
 
 TMoney THouseAccounts::SetBalance(THouseAccount account, bool primary, TMoney amount, const std::string& source) {
   const Names& names = NamesOf(account, primary);
   AccountsBatch batch;
   TMoney diff;
-  {
-    TWriteGuard guard(Lock);
-    TMoney& field = Field(account, primary);
-    if (!CheckedSub(amount, field, diff)) {
+  std::atomic<int64_t>& field = Field(account, primary);
+  int64_t old = field.load(std::memory_order_relaxed);
+  do {
+    if (!CheckedSub(amount, TMoney::FromRaw(old), diff)) {
       LogError(std::string("House ") + names.Row + " set to " + MoneyText(amount) +
                " refused: the change would leave the money range (" + source + ")");
       return TMoney();
     }
-    field = amount;
-    AccountsManager->QueueAdd(HouseAddRecord(names.Row, diff));
-  }
+  } while (!field.compare_exchange_weak(old, amount.Raw(), std::memory_order_relaxed));
+  AccountsManager->QueueAdd(HouseAddRecord(names.Row, diff));
   LogEvent("House", names.Set + MoneyText(amount) + " net " + Signed(diff) + " (" + source + ")");
   return diff;
 }
 
-void THouseAccounts::IncPlayerBalance(TMoney amount) {
-  TWriteGuard guard(Lock);
-  player_[0] += amount;
-}
+void THouseAccounts::IncPlayerBalance(TMoney amount) { AddSaturating(player_[0], amount); }
 
-void THouseAccounts::IncPlayerBalance2(TMoney amount) {
-  TWriteGuard guard(Lock);
-  player_[1] += amount;
-}
+void THouseAccounts::IncPlayerBalance2(TMoney amount) { AddSaturating(player_[1], amount); }
 
 void THouseAccounts::DropWrittenCheckpoints() {
   while (!checkpoints_.empty() && AccountsManager->MarkWritten(checkpoints_.front().mark)) {
@@ -272,14 +270,18 @@ int64_t THouseAccounts::NextCounter(int64_t& counter, const char* row) {
 }
 
 int64_t THouseAccounts::NextHandNumber() {
-  {
+  if (handSkipPending_.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> guard(counterLock_);
-    if (handSkipPending_) {
-      handSkipPending_ = false;
-      handNumber_ = SkippedHandNumber(handNumber_);
+    if (handSkipPending_.load(std::memory_order_relaxed)) {
+      handNumber_.store(SkippedHandNumber(handNumber_.load()));
+      handSkipPending_.store(false, std::memory_order_release);
     }
   }
-  const int64_t number = NextCounter(handNumber_, "LastHandNumber");
+  int64_t number = handNumber_.load(std::memory_order_relaxed), next;
+  do next = number < std::numeric_limits<int64_t>::max() ? number + 1 : number;
+  while (!handNumber_.compare_exchange_weak(number, next));
+  number = next;
+  AccountsManager->QueueCounter(HouseRecord("LastHandNumber", std::string()), handNumber_);
   paced_.store(number, std::memory_order_relaxed);
   if (number % kHandNumberWake == 0) {
     if (AccountsManager->DBReady()) {
@@ -328,10 +330,7 @@ void THouseAccounts::WaitForStoredHandNumber() {
 
 int64_t THouseAccounts::NextTourneyNumber() { return NextCounter(tourneyNumber_, "LastTournamentNumber"); }
 
-int64_t THouseAccounts::HandNumber() {
-  std::lock_guard<std::mutex> guard(counterLock_);
-  return handNumber_;
-}
+int64_t THouseAccounts::HandNumber() { return handNumber_.load(); }
 
 int64_t THouseAccounts::TourneyNumber() {
   std::lock_guard<std::mutex> guard(counterLock_);

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "base/Money.h"
-#include "base/TMREWLock.h"
 
 // The House rows that keep each cash table's crash list ("CrashStakes:" + the name of its crash file,
 // the lines of the file as the value, "" when nobody has chips there). A table stores its row in the
@@ -96,6 +95,9 @@ class THouseAccounts {
   TMoney SetBalance(THouseAccount account, bool primary, TMoney amount, const std::string& source);
   // Whether adding amount stays within the money range (the money moves check before they move).
   bool CanAdd(THouseAccount account, bool primary, TMoney amount);
+  // IncBalance that refuses quietly: false, and nothing changed, when the balance would leave the
+  // money range (the caller undoes its side of the move). One check and add, no read before it.
+  bool TryIncBalance(THouseAccount account, bool primary, TMoney amount, const std::string& source);
   // The House row of a balance ("MasterAccount" ... "EntryFeeAccount2").
   static const char* RowName(THouseAccount account, bool primary);
 
@@ -119,9 +121,15 @@ class THouseAccounts {
 
  private:
   static constexpr int kAccounts = 5;
-  TMoney& Field(THouseAccount account, bool primary) {
+  std::atomic<int64_t>& Field(THouseAccount account, bool primary) {
     return balances_[static_cast<int>(account)][primary ? 0 : 1];
   }
+  TMoney Load(THouseAccount account, bool primary) {
+    return TMoney::FromRaw(Field(account, primary).load(std::memory_order_relaxed));
+  }
+  // The checked add of IncBalance and TryIncBalance: false (balance = the unchanged one) when refused.
+  bool Add(THouseAccount account, bool primary, TMoney amount, const std::string& source, bool logRefusal,
+           TMoney& balance);
   int64_t NextCounter(int64_t& counter, const char* row);
   void WaitForStoredHandNumber();
   // Under counterLock_: the checkpoints written raise the floor.
@@ -143,15 +151,23 @@ class THouseAccounts {
     uint64_t mark;
   };
 
-  TMREWLock Lock;
-  TMoney balances_[kAccounts][2];
-  TMoney player_[2];
+  // The balances are single words changed by one atomic check-and-add each: every table books its
+  // rebuys and rake here, side by side, under the shared money lock. The house rows change by
+  // deltas (HouseAdd), which add up in whatever order the tables queue them, and the accounts
+  // writer takes the queue only while no batch is open, so a stored delta is always one that the
+  // balance took. A sum of several balances read outside an exclusive money hold may catch a move
+  // half done (as it always could between a player's debit and the house's credit).
+  std::atomic<int64_t> balances_[kAccounts][2] = {};
+  std::atomic<int64_t> player_[2] = {};
   // The counters have a lock of their own: every table takes a hand number at every hand, and the
   // money moves, which hold the money lock, must not wait behind them for the balances.
+  // The hand number itself takes no lock: every table draws one a hand (QueueCounter keeps its stored
+  // row the last number). The lock guards the rest: the skip, the checkpoints, the tournaments.
   std::mutex counterLock_;
-  int64_t handNumber_ = 0;
+  std::atomic<int64_t> handNumber_{0};
   // Set by a load that found hands already dealt: the first number drawn afterwards jumps ahead.
-  bool handSkipPending_ = false;
+  // Cleared under counterLock_ once the counter has jumped.
+  std::atomic<bool> handSkipPending_{false};
   // The pacing: the last number dealt (or the number the next one follows; tables storing at once
   // may leave it a few numbers low, which the room past kHandNumberPace covers), a number the
   // stored counter holds at least, the checkpoints not yet known written (under counterLock_), and the row

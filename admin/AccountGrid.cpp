@@ -76,19 +76,11 @@ void AddAccount(TAdminSession& Session, const TPacket& edits) {
     return;
   }
   const std::string player = table.Player.Value;
-  auto* created = new TAccountData(player);
-  created->OpenObj();
-  {
-    std::lock_guard lock(LookAlikeNames::AddLock());
-    if (!LookAlikeNames::Holder(player).empty() || !AccountList->AddKeyObject(player, created)) {
-      DXObject::Release(created);
-      delete created;
-      Session.AdminMessage("Player " + player + " already exists");
-      return;
-    }
+  DXHold<TAccountData> account = LookAlikeNames::AddAccount(player);
+  if (!account) {
+    Session.AdminMessage("Player " + player + " already exists");
+    return;
   }
-  DXHold<TAccountData> account(created);
-  if (PlayerData) PlayerData->DeleteTransactions(player);
   AccountsEditOk(Session);
   // A starting balance comes from the house's Master account in the same move (SaveTo).
   table.SaveTo(*account, true, "Admin: " + admin, "");
@@ -148,7 +140,7 @@ void AccountsGrid(TAdminSession& Session, const TPacket& Packet) {
 }
 
 void AccountsInit(TAdminSession& Session, const TPacket&) {
-  std::lock_guard<std::mutex> view(Session.AcctCS);
+  TAdminSession::ViewBuild build(Session, Session.AcctCS);
   if (Session.AcctColumns.Columns.empty()) AccountsConfig(Session, StoredGridFields(Session.UserName(), kAcctFields));
   TPacket answer;
   answer.AddText("Command", "AccountsInit");
@@ -170,8 +162,7 @@ void AccountsInit(TAdminSession& Session, const TPacket&) {
     }
   }
   answer.AddInt("Count", count);
-  Session.SendPacket(answer);
-  Session.AccountsOk = true;
+  build.End(Session.AccountsOk, answer);
 }
 
 void AccountsEditRequest(TAdminSession& Session, const TPacket& Packet) {

@@ -40,7 +40,7 @@ std::string AdminConnectionRowJson(TAdminSession& Receiver, const std::vector<st
 }
 
 void ConnectionsInit(TAdminSession& Session, const TPacket&) {
-  std::lock_guard<std::mutex> view(Session.ConnCS);
+  TAdminSession::ViewBuild build(Session, Session.ConnCS);
   TConnSettings columns;
   std::vector<std::string> headers, numbers;
   for (const auto& [name, prop] : columns.GridList) {
@@ -62,8 +62,7 @@ void ConnectionsInit(TAdminSession& Session, const TPacket&) {
     }
   }
   answer.AddInt("Count", count);
-  Session.SendPacket(answer);
-  Session.ConnectionsOk = true;
+  build.End(Session.ConnectionsOk, answer);
 }
 
 void AdminConnectionsInit(TAdminSession& Session, const TPacket&) {

@@ -244,8 +244,50 @@ void TAdminSession::LoadRights(const std::string& Profile) {
 void TAdminSession::Gate(std::mutex& view, std::atomic<bool>& open, const char* right1, const char* right2,
                          const std::string& Json) {
   std::lock_guard<std::mutex> g(view);
-  if (!open.load()) return;
   if (right1 && !AdminRead(right1)) return;
   if (right2 && !AdminRead(right2)) return;
+  {
+    std::lock_guard<std::mutex> h(heldLock_);
+    if (auto it = held_.find(&view); it != held_.end()) {
+      if (it->second.size() < kQueueMax) {
+        it->second.push_back(Json);
+      } else {
+        TWriteGuard q(Lock);
+        ++dropped_;
+      }
+      return;
+    }
+  }
+  if (!open.load()) return;
   QueueAdd(Json);
+}
+
+TAdminSession::ViewBuild::ViewBuild(TAdminSession& Session, std::mutex& View) : session_(Session), view_(View) {
+  std::lock_guard<std::mutex> g(view_);
+  std::lock_guard<std::mutex> h(session_.heldLock_);
+  session_.held_[&view_].clear();
+}
+
+TAdminSession::ViewBuild::~ViewBuild() {
+  if (ended_) return;
+  std::lock_guard<std::mutex> g(view_);
+  std::lock_guard<std::mutex> h(session_.heldLock_);
+  session_.held_.erase(&view_);
+}
+
+void TAdminSession::ViewBuild::End(std::atomic<bool>& Open, const TPacket& Reply) {
+  std::lock_guard<std::mutex> g(view_);
+  session_.SendPacket(Reply);
+  std::vector<std::string> waiting;
+  {
+    std::lock_guard<std::mutex> h(session_.heldLock_);
+    auto it = session_.held_.find(&view_);
+    if (it != session_.held_.end()) {
+      waiting = std::move(it->second);
+      session_.held_.erase(it);
+    }
+  }
+  for (const std::string& json : waiting) session_.QueueAdd(json);
+  Open = true;
+  ended_ = true;
 }

@@ -39,6 +39,27 @@ class TAdminSession : public DXObject {
   // One lock per live view: a view's full reply and its updates never interleave.
   std::mutex AcctCS, AdminConnCS, BlacklistCS, ConnCS, EmailCS, ErrorCS, EventCS, RingCS, TrnyCS;
 
+  // A view whose full reply takes long to build (every account, every connection) builds it
+  // without the view's lock, so that the one live-view thread of every console is not held up for
+  // as long: BeginViewBuild marks the view, its updates meanwhile wait beside it, and
+  // EndViewBuild queues the full reply, then the waiting updates (which the reply may or may not
+  // hold already; each is a whole row or a removal, so applying it again is harmless), and opens
+  // the view. At most kQueueMax updates wait; more are dropped and counted as the queue's are.
+  class ViewBuild {
+   public:
+    ViewBuild(TAdminSession& Session, std::mutex& View);
+    // A build that did not end (its walk threw) stops holding the view's updates.
+    ~ViewBuild();
+    ViewBuild(const ViewBuild&) = delete;
+    ViewBuild& operator=(const ViewBuild&) = delete;
+    void End(std::atomic<bool>& Open, const TPacket& Reply);
+
+   private:
+    TAdminSession& session_;
+    std::mutex& view_;
+    bool ended_ = false;
+  };
+
   // Properties: getters hold Lock for reading, setters for writing.
   platform::NetConnection* Connection();
   void SetConnection(platform::NetConnection* v);
@@ -145,6 +166,10 @@ class TAdminSession : public DXObject {
   std::string FUserName;
   // The rights of this session: key (any case) to "Read" or "ReadWrite".
   std::map<std::string, std::string, TextLess> FRights;
+  // The views being built, each with the updates that came meanwhile (under heldLock_, taken
+  // inside the view's own lock).
+  std::mutex heldLock_;
+  std::map<const std::mutex*, std::vector<std::string>> held_;
 };
 
 // Every console session, keyed by its ID.

@@ -120,18 +120,8 @@ API_HANDLER_DEF(AccountsAdd) {
   const std::string error = s.Validate1(true, testEmail);
   if (!error.empty()) return APIErrorReply(req.Json, error, reply);
   const std::string player = s.Player.Value;
-  auto* created = new TAccountData(player);
-  created->OpenObj();
-  {
-    std::lock_guard lock(LookAlikeNames::AddLock());
-    if (!LookAlikeNames::Holder(player).empty() || !AccountList->AddKeyObject(player, created)) {
-      DXObject::Release(created);
-      delete created;
-      return APIErrorReply(req.Json, "Account already exists", reply);
-    }
-  }
-  DXHold<TAccountData> account(created);
-  if (PlayerData) PlayerData->DeleteTransactions(player);
+  DXHold<TAccountData> account = LookAlikeNames::AddAccount(player);
+  if (!account) return APIErrorReply(req.Json, "Account already exists", reply);
   LogEvent("Account", "New account created for " + player + " (*API*)");
   s.SaveTo(*account, true, "API", SysVars::DBTransAPILog->bValue() ? Trim(req.Value("Log")) : std::string());
   account->SaveAccount();

@@ -127,21 +127,13 @@ void HandleNewAccount(TPlayerSession& PS, const TPacket& Packet) {
   }
   // 8. The list refuses a name it holds in any letter case; a name that reads like an existing
   // player's is refused as taken by that player, so that nobody can pose as another.
-  auto* created = new TAccountData(player);
-  created->OpenObj();
-  {
-    std::lock_guard lock(LookAlikeNames::AddLock());
-    std::string holder = LookAlikeNames::Holder(player);
-    if (!holder.empty() || !AccountList->AddKeyObject(player, created)) {
-      DXObject::Release(created);
-      delete created;
-      PS.SendLoginError(LangVars::AccountDupeName->FillMarkup(lang, {holder.empty() ? player : holder}), false);
-      return;
-    }
+  // 9. (with the addition: transactions an earlier account of the name left are deleted)
+  std::string holder;
+  DXHold<TAccountData> account = LookAlikeNames::AddAccount(player, &holder);
+  if (!account) {
+    PS.SendLoginError(LangVars::AccountDupeName->FillMarkup(lang, {holder.empty() ? player : holder}), false);
+    return;
   }
-  DXHold<TAccountData> account(created);
-  // 9.
-  if (PlayerData) PlayerData->DeleteTransactions(player);
   LogEvent("Account", "New account created for " + player);
   // 10.
   {

@@ -718,13 +718,12 @@ void TRingGame::ApplyAddChips() {
       // A debit that takes nothing adds nothing.
       if (d.taken > TMoney()) {
         source.assign(player).append(" rebuy ").append(id);
-        if (!HouseAccounts->CanAdd(THouseAccount::Ring, primary, d.taken)) {
+        if (!HouseAccounts->TryIncBalance(THouseAccount::Ring, primary, d.taken, source)) {
           // The Ring balance would leave the money range: the chips go back, in the same move.
           d.account->IncBalanceFor(primary, d.taken, id);
           d.taken = TMoney();
           continue;
         }
-        HouseAccounts->IncBalance(THouseAccount::Ring, primary, d.taken, source);
         // The list is kept only while crash recovery is on (as UpdateCrashList keeps it).
         if (SysVars::CrashRecovery->bValue()) {
           SetCrashLine(CrashList, s.Player, CloseStake(s) + d.taken + VacatedStake(s.Player));

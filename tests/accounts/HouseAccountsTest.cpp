@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -120,6 +121,38 @@ TEST_F(AccountsStore, TheLastStoredValueIsTheLastValueUnderConcurrentChanges) {
   Rows house = StoredPairs(DbPath(), "SELECT Name, Value FROM House");
   EXPECT_EQ(house["RingAccount"], StoredMoneyText(HouseAccounts->RingBalance()));
   EXPECT_EQ(house["LastHandNumber"], "2400");
+}
+
+TEST_F(AccountsStore, ABalanceNeverLeavesTheMoneyRangeAndARefusedChangeStoresNothing) {
+  const TMoney top = TMoney::FromRaw(INT64_MAX), one = TMoney::FromRaw(1);
+  HouseAccounts->SetRingBalance(top - TMoney::FromRaw(100), "S");
+  // Tables credit the Ring balance at once, each with one check and add: exactly the room is taken.
+  std::atomic<int> taken{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&taken] {
+      for (int i = 0; i < 40; ++i)
+        if (HouseAccounts->TryIncBalance(THouseAccount::Ring, true, TMoney::FromRaw(1), "T")) ++taken;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(taken.load(), 100);
+  EXPECT_EQ(HouseAccounts->RingBalance(), top);
+  EXPECT_TRUE(log_.Errors().empty()) << "a quiet refusal logs no error";
+  const size_t events = log_.Events().size();
+  // The logged refusals: IncBalance and SetBalance leave the balance as it is.
+  EXPECT_EQ(HouseAccounts->IncRingBalance(one, "S"), top);
+  EXPECT_EQ(HouseAccounts->SetRingBalance(TMoney::FromRaw(INT64_MIN), "S"), TMoney());
+  EXPECT_EQ(HouseAccounts->RingBalance(), top);
+  EXPECT_EQ(log_.Errors().size(), 2u);
+  EXPECT_EQ(log_.Events().size(), events) << "a refused change is no event";
+  EXPECT_TRUE(HouseAccounts->TryIncBalance(THouseAccount::Ring, true, -one, "S"));
+  // The player tally saturates, as money does, rather than wrapping.
+  HouseAccounts->SetPlayerBalance(top - one);
+  HouseAccounts->IncPlayerBalance(TMoney::FromRaw(5));
+  EXPECT_EQ(HouseAccounts->PlayerBalance(), top);
+  HouseAccounts->SetPlayerBalance(TMoney());
+  WaitWritten();
+  EXPECT_EQ(StoredPairs(DbPath(), "SELECT Name, Value FROM House")["RingAccount"], StoredMoneyText(top - one));
 }
 
 TEST_F(AccountsStore, HouseValuesLoadBackExactlyAndGarbageLoadsAsZeroWithAWarning) {

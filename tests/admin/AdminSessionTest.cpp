@@ -2,7 +2,9 @@
 // live views, in the test process.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "admin/AdminCommands.h"
@@ -84,6 +86,35 @@ TEST(AdminSession, GatesDropUntilTheViewOpensAndHonourTheirRights) {
   s.ErrorLogAdd("x2");
   s.EMailListsUpdate("m");
   EXPECT_EQ((std::vector<std::string>{"x2", "m"}), Drain(s));
+}
+
+// A view's full reply is built without its lock: an update meanwhile neither waits for the build
+// (the live-view thread serves every console) nor overtakes the reply, which the page applies by
+// clearing the grid first; a build that throws stops holding.
+TEST(AdminSession, UpdatesDuringAViewBuildFollowItsReply) {
+  TAdminSession s(nullptr, "A-00000001", "127.0.0.1", "");
+  s.SetUserName("Administrator");
+  TPacket reply;
+  reply.AddText("Command", "ConnectionsInit");
+  for (bool reopen : {false, true}) {
+    SCOPED_TRACE(reopen ? "a second Init while open" : "the first Init");
+    TAdminSession::ViewBuild build(s, s.ConnCS);
+    std::thread gui([&] { s.ConnectionsUpdate("c1"); });  // would wait on the view's lock before
+    gui.join();
+    s.AccountsUpdate("a");  // another view, closed: dropped as ever
+    EXPECT_TRUE(Drain(s).empty());
+    build.End(s.ConnectionsOk, reply);
+    s.ConnectionsUpdate("c2");
+    EXPECT_EQ((std::vector<std::string>{reply.Json(), "c1", "c2"}), Drain(s));
+  }
+  try {
+    TAdminSession::ViewBuild build(s, s.AcctCS);
+    throw std::runtime_error("walk failed");
+  } catch (const std::runtime_error&) {
+  }
+  s.AccountsOk = true;
+  s.AccountsUpdate("a2");
+  EXPECT_EQ((std::vector<std::string>{"a2"}), Drain(s));
 }
 
 TEST(AdminSession, CommandTableKnowsItsCommandsInAnyCaseAndNoOperations) {

@@ -35,21 +35,24 @@ window.addEventListener('unhandledrejection', function (e) { window.__errors.pus
 """
 
 
-def wait_until(test, what, timeout=WAIT):
+def wait_until(test, what, timeout=WAIT, on_timeout=None):
     deadline = time.time() + timeout
     while time.time() < deadline:
         value = test()
         if value:
             return value
         time.sleep(0.1)
-    raise AssertionError('timed out waiting for ' + what)
+    raise AssertionError('timed out waiting for ' + what + ('; ' + on_timeout() if on_timeout else ''))
 
 
-async def player_logs_in(server, name, password, done):
-    """A player client of our own: session, login; stays connected until `done` is set."""
+async def player_logs_in(server, name, password, done, stages=None):
+    """A player client of our own: session, login; stays connected until `done` is set. The steps
+    it got through go to `stages`, for the report of a test that waits on it in vain."""
     import websockets
+    stages = [] if stages is None else stages
     # No keep-alive pings of the library: the server takes a ping frame for a bad frame, as it should.
     async with websockets.connect(server.ws_url(), open_timeout=WAIT, origin=server.origin(), ping_interval=None) as ws:
+        stages.append('connected')
         pnum = 1
 
         async def packet(command):
@@ -61,14 +64,17 @@ async def player_logs_in(server, name, password, done):
         await ws.send(json.dumps({'Response': 'Session', 'ID': '', 'PNum': pnum, 'PC': 'BROWSERPC',
                                   'Version': '7.33', 'Language': 0, 'SitePassword': ''}))
         sid = (await packet('Session'))['ID']
+        stages.append('session')
         pnum += 1
         await ws.send(json.dumps({'Response': 'LoginRequest', 'ID': sid, 'PNum': pnum, 'Player': name}))
         salt = (await packet('LoginSalt'))['Salt']
+        stages.append('salt')
         pnum += 1
         await ws.send(json.dumps({'Response': 'Login', 'ID': sid, 'PNum': pnum, 'Player': name,
                                   'Hash': cardhall_room.login_hash(password, salt),
                                   'NextHash': cardhall_room.stored_hash(password, '0F0E0D0C'), 'ValCode': ''}))
         login = await packet('Login')
+        stages.append('login %s' % login.get('Status'))
         assert login.get('Status') == 'Ok', login
         # Stays as a page would: reads what comes (an unread socket fills and stalls the server's
         # writes) and answers a probe that asks for an answer.
@@ -188,10 +194,11 @@ class ConsoleBrowser(unittest.TestCase):
         import threading
         done = threading.Event()
         result = {}
+        stages = []
 
         def run_player():
             try:
-                result['sid'] = asyncio.run(player_logs_in(self.server, 'Alice', 'alice pw', done))
+                result['sid'] = asyncio.run(player_logs_in(self.server, 'Alice', 'alice pw', done, stages))
             except Exception as e:  # noqa: BLE001 - reported below
                 result['error'] = repr(e)
                 done.set()
@@ -203,7 +210,10 @@ class ConsoleBrowser(unittest.TestCase):
                 var cells = $('#grid_connections tbody tr td:nth-child(3)').map(function () { return $(this).text(); }).get();
                 var at = cells.indexOf('Alice');
                 return at >= 0 ? $('#grid_connections tbody tr').eq(at).children().map(function () {
-                  return $(this).text(); }).get() : null;"""), 'the player in the connections grid')
+                  return $(this).text(); }).get() : null;"""), 'the player in the connections grid',
+                on_timeout=lambda: 'player: %r %r; console %s; rows: %r; server said:\n%s' % (
+                    stages, result, self.js("return $('#ad_conn').attr('data-state');"), self.js("return $('#grid_connections tbody tr').map(function () { return $(this).text(); }).get();"),
+                    ''.join(self.server.output[-40:])))
             self.assertNotIn('error', result)
             self.assertEqual(row[1], 'Ok')
             self.assertEqual(row[4], 'BROWSERPC')

@@ -16,37 +16,14 @@
 #include "support/AccountsFile.h"
 #include "support/DbFiles.h"
 #include "support/LogFiles.h"
+#include "support/PlayerClient.h"
 #include "support/ServerProcess.h"
 #include "support/SystemSettingsFile.h"
 #include "support/TempMachineRoot.h"
 #include "support/TestNetClient.h"
 #include "support/TestWsClient.h"
 
-// A player's WebSocket client of the real server.
-struct ApiPlayer {
-  TestWsClient ws;
-  std::string id;
-  int pnum = 1;
-  void Send(const std::string& response, const std::string& fields) {
-    ws.SendText("{\"Response\":\"" + response + "\",\"ID\":\"" + id + "\",\"PNum\":" + std::to_string(++pnum) +
-                (fields.empty() ? "" : "," + fields) + "}");
-  }
-  // The first packet for which wanted holds; empty after 60 s or a closed connection.
-  template <class Wanted>
-  TPacket Until(Wanted wanted) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < end) {
-      const std::string text = ws.ReadText(60000);
-      if (text.empty()) break;
-      TPacket p = ParseJsonObject(text);
-      if (wanted(p)) return p;
-    }
-    return {};
-  }
-  TPacket UntilCommand(const std::string& command) {
-    return Until([&](const TPacket& p) { return p.Value("Command") == command; });
-  }
-};
+using ApiPlayer = PlayerClient;
 
 using ApiSettings = std::vector<std::pair<std::string, std::string>>;
 
@@ -91,20 +68,7 @@ class ApiServer {
 
   // A player logged in over the player WebSocket.
   std::unique_ptr<ApiPlayer> LogIn(const std::string& player, const std::string& password) {
-    auto c = std::make_unique<ApiPlayer>();
-    TestHttpResponse r;
-    if (!c->ws.Open(server_->Port("WSPort"), false, "/", "127.0.0.1", std::string("http://127.0.0.1")) ||
-        !c->ws.ReadUpgrade(&r))
-      return nullptr;
-    c->ws.SendText(R"({"Response":"Session","ID":"","PNum":1,"PC":"0000ABCD","Version":"7.33","Language":0,"SitePassword":""})");
-    c->id = c->UntilCommand("Session").Value("ID");
-    if (player.empty()) return c;
-    c->Send("LoginRequest", "\"Player\":" + JsonQuote(player));
-    const std::string salt = c->UntilCommand("LoginSalt").Value("Salt");
-    c->Send("Login", "\"Player\":" + JsonQuote(player) + ",\"Hash\":" + JsonQuote(Sha256Text(password + salt)) +
-                         ",\"NextHash\":" + JsonQuote(NewPasswordHash(password)) + ",\"ValCode\":\"\"");
-    if (c->UntilCommand("Login").Value("Status") != "Ok") return nullptr;
-    return c;
+    return PlayerClient::LogIn(server_->Port("WSPort"), player, password);
   }
 
   // A new process (on new ports) in the same machine root; false when it did not come online.

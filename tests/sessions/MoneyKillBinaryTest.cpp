@@ -20,6 +20,7 @@
 #include "support/AccountsFile.h"
 #include "support/DbFiles.h"
 #include "support/LogFiles.h"
+#include "support/PlayerClient.h"
 #include "support/ServerProcess.h"
 #include "support/SystemSettingsFile.h"
 #include "support/TempMachineRoot.h"
@@ -27,9 +28,6 @@
 #include "support/TestWsClient.h"
 
 namespace {
-
-const std::string kSession =
-    R"({"Response":"Session","ID":"","PNum":1,"PC":"00000000","Version":"7.33","Language":0,"SitePassword":""})";
 
 TMoney Money(const std::string& text) {
   std::string plain;
@@ -73,43 +71,11 @@ class MoneyKillBinary : public ::testing::Test {
     if (server && server->pid() > 0) server->Stop(SIGKILL);
   }
 
-  struct Client {
-    TestWsClient ws;
-    std::string id;
-    int pnum = 1;
-    void Send(const std::string& response, const std::string& fields) {
-      ws.SendText("{\"Response\":\"" + response + "\",\"ID\":\"" + id + "\",\"PNum\":" + std::to_string(++pnum) +
-                  (fields.empty() ? "" : "," + fields) + "}");
-    }
-    // The first packet for which `wanted` holds; empty after 60 s or a closed connection.
-    template <class Wanted>
-    TPacket Until(Wanted wanted) {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (std::chrono::steady_clock::now() < end) {
-        const std::string text = ws.ReadText(60000);
-        if (text.empty()) break;
-        TPacket p = ParseJsonObject(text);
-        if (wanted(p)) return p;
-      }
-      return {};
-    }
-    TPacket UntilCommand(const std::string& command) {
-      return Until([&](const TPacket& p) { return p.Value("Command") == command; });
-    }
-  };
+  using Client = PlayerClient;
 
   std::unique_ptr<Client> LogIn(const std::string& player, const std::string& password) {
-    auto c = std::make_unique<Client>();
-    TestHttpResponse r;
-    EXPECT_TRUE(c->ws.Open(server->Port("WSPort"), false, "/", "127.0.0.1", std::string("http://127.0.0.1")));
-    EXPECT_TRUE(c->ws.ReadUpgrade(&r));
-    c->ws.SendText(kSession);
-    c->id = c->UntilCommand("Session").Value("ID");
-    c->Send("LoginRequest", "\"Player\":" + JsonQuote(player));
-    const std::string salt = c->UntilCommand("LoginSalt").Value("Salt");
-    c->Send("Login", "\"Player\":" + JsonQuote(player) + ",\"Hash\":" + JsonQuote(Sha256Text(password + salt)) +
-                         ",\"NextHash\":" + JsonQuote(NewPasswordHash(password)) + ",\"ValCode\":\"\"");
-    EXPECT_EQ(c->UntilCommand("Login").Value("Status"), "Ok") << player;
+    auto c = PlayerClient::LogIn(server->Port("WSPort"), player, password, "00000000");
+    EXPECT_TRUE(c) << player << " could not log in";
     return c;
   }
 
