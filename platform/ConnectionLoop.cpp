@@ -276,8 +276,10 @@ void ConnectionLoop::Schedule(LoopEntry* e) {
   {
     std::lock_guard<std::mutex> lock(poolLock_);
     tasks_.push_back(e);
-    if (!WakeOneLocked() && workers_ < std::max(MaxWorkers, kMinWorkers)) {
+    // A worker on its way takes it; else the one idle last, else a new one.
+    if (tasks_.size() > coming_ && !WakeOneLocked() && workers_ < std::max(MaxWorkers, kMinWorkers)) {
       ++workers_;
+      ++coming_;
       start = true;
     }
   }
@@ -293,10 +295,14 @@ void ConnectionLoop::ScheduleMany(const std::vector<LoopEntry*>& entries, size_t
     const bool behind = perWorker > 1 && !tasks_.empty();
     tasks_.insert(tasks_.end(), entries.begin(), entries.end());
     size_t wakes = (entries.size() + perWorker - 1) / perWorker + (behind ? 1 : 0);
-    while (wakes > 0 && WakeOneLocked()) --wakes;
     const size_t cap = std::max(MaxWorkers, kMinWorkers);
-    start = workers_ < cap ? std::min(wakes, cap - workers_) : 0;
-    workers_ += start;
+    for (; wakes > 0 && tasks_.size() > coming_; --wakes) {
+      if (WakeOneLocked()) continue;
+      if (workers_ >= cap) break;
+      ++workers_;
+      ++coming_;
+      ++start;
+    }
   }
   if (start) StartWorkers(start);
 }
@@ -306,6 +312,7 @@ bool ConnectionLoop::WakeOneLocked() {
   IdleWorker* w = idle_.back();
   idle_.pop_back();
   w->woken = true;
+  ++coming_;
   // Under the lock: once it is unlocked the worker may wake, run and end, and its record with it.
   w->wake.notify_one();
   return true;
@@ -332,6 +339,7 @@ void ConnectionLoop::StartWorkers(size_t count) {
     // The workers there are take the tasks in turn.
     std::lock_guard<std::mutex> lock(poolLock_);
     workers_ -= failed;
+    coming_ -= failed;
     if (workers_ == 0 && leaving_ == 0) poolDone_.notify_all();
   }
 }
@@ -342,6 +350,7 @@ void ConnectionLoop::WorkerMain() {
   // Idle time counts from the last step run, not from the last wake without work.
   auto idleSince = NetClock::now();
   std::unique_lock<std::mutex> lock(poolLock_);
+  --coming_;  // started for a task: it looks now
   for (;;) {
     if (tasks_.empty()) {
       if (poolQuit_) break;
@@ -349,7 +358,10 @@ void ConnectionLoop::WorkerMain() {
       idle_.push_back(&self);
       const bool woken = self.wake.wait_until(lock, idleSince + std::chrono::milliseconds(WorkerIdleMs),
                                               [&] { return self.woken || poolQuit_; });
-      if (!self.woken) idle_.erase(std::find(idle_.begin(), idle_.end(), &self));
+      if (self.woken)
+        --coming_;
+      else
+        idle_.erase(std::find(idle_.begin(), idle_.end(), &self));
       if (!woken && tasks_.empty() && workers_ > kMinWorkers) break;
       if (!woken) idleSince = NetClock::now();  // one of the few kept: another idle spell
       continue;

@@ -159,6 +159,7 @@ class ConnectionLoop {
   std::deque<LoopEntry*> tasks_;
   size_t workers_ = 0;
   std::vector<IdleWorker*> idle_;  // the last one went idle last
+  size_t coming_ = 0;              // workers woken or started that have not looked at the tasks yet
   size_t leaving_ = 0;  // workers counted out that still end
   bool poolQuit_ = false;
 };
