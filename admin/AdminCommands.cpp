@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "admin/AccountCommands.h"
+#include "admin/AccountFiles.h"
 #include "admin/AccountGrid.h"
 #include "admin/AdminLogin.h"
 #include "admin/ConnectionCommands.h"
@@ -12,8 +13,14 @@
 #include "admin/LanguageCommands.h"
 #include "admin/ListCommands.h"
 #include "admin/LogViews.h"
+#include "admin/RingGameCommands.h"
+#include "admin/RingGameGrid.h"
 #include "admin/ServerCommands.h"
+#include "admin/StructureFiles.h"
 #include "admin/SystemDownload.h"
+#include "admin/SystemSettingsCommands.h"
+#include "admin/TournamentCommands.h"
+#include "admin/TournamentGrid.h"
 #include "base/UnicodeText.h"
 
 TAdminHandler FindAdminCommand(std::string_view Name) {
@@ -29,7 +36,10 @@ TAdminHandler FindAdminCommand(std::string_view Name) {
       {"AccountsDelete", &AccountsDelete},
       {"AccountsEdit", &AccountsEdit},
       {"AccountsEditRequest", &AccountsEditRequest},
+      {"AccountsExport", &AccountsExport},
+      {"AccountsExportEmails", &AccountsExportEmails},
       {"AccountsGrid", &AccountsGrid},
+      {"AccountsImport", &AccountsImport},
       {"AccountsInit", &AccountsInit},
       {"AccountsLogBalance", &AccountsLogBalance},
       {"AccountsPermission", &AccountsPermission},
@@ -39,6 +49,8 @@ TAdminHandler FindAdminCommand(std::string_view Name) {
       {"AdminConnectionsMessage", &AdminConnectionsMessage},
       {"AdminConnectionsTerminate", &AdminConnectionsTerminate},
       {"BlacklistAction", &BlacklistAction},
+      {"BlindsExport", &BlindsExport},
+      {"BlindsImport", &BlindsImport},
       {"BlacklistInit", &BlacklistInit},
       {"ConnectionsDebug", &ConnectionsDebug},
       {"ConnectionsInit", &ConnectionsInit},
@@ -54,10 +66,51 @@ TAdminHandler FindAdminCommand(std::string_view Name) {
       {"LanguageCopy", &LanguageCopy},
       {"LanguageDelete", &LanguageDelete},
       {"LanguageEdit", &LanguageEdit},
+      {"LanguageExport", &LanguageExport},
+      {"LanguageImport", &LanguageImport},
       {"LanguageInit", &LanguageInit},
+      {"LobbyMessage", &LobbyMessage},
+      {"PayoutExport", &PayoutExport},
+      {"PayoutImport", &PayoutImport},
+      {"RingGamesAction", &RingGamesAction},
+      {"RingGamesDelete", &RingGamesDelete},
+      {"RingGamesEdit", &RingGamesEdit},
+      {"RingGamesEditRequest", &RingGamesEditRequest},
+      {"RingGamesExport", &RingGamesExport},
+      {"RingGamesGrid", &RingGamesGrid},
+      {"RingGamesImport", &RingGamesImport},
+      {"RingGamesInit", &RingGamesInit},
+      {"RingGamesMessage", &RingGamesMessage},
+      {"RingGamesUnregister", &RingGamesUnregister},
+      {"RingGamesUnseat", &RingGamesUnseat},
+      {"RingGamesView", &RingGamesView},
       {"ServerInfo", &ServerInfo},
+      {"ServerStart", &ServerStart},
+      {"ServerStop", &ServerStop},
       {"StatusUpdate", &StatusUpdate},
       {"SystemBrowseDownload", &SystemBrowseDownload},
+      {"SystemBrowseStart", &SystemBrowseStart},
+      {"SystemEditBrowse", &SystemEditBrowse},
+      {"SystemColorTheme", &SystemColorTheme},
+      {"SystemEdit", &SystemEdit},
+      {"SystemEditRequest", &SystemEditRequest},
+      {"SystemThreads", &SystemThreads},
+      {"SystemInit", &SystemInit},
+      {"TournamentsAction", &TournamentsAction},
+      {"TournamentsDelete", &TournamentsDelete},
+      {"TournamentsEdit", &TournamentsEdit},
+      {"TournamentsEditRequest", &TournamentsEditRequest},
+      {"TournamentsExport", &TournamentsExport},
+      {"TournamentsGrid", &TournamentsGrid},
+      {"TournamentsImport", &TournamentsImport},
+      {"TournamentsInit", &TournamentsInit},
+      {"TournamentsMessage", &TournamentsMessage},
+      {"TournamentsPick", &TournamentsPick},
+      {"TournamentsRegister", &TournamentsRegister},
+      {"TournamentsRemoveNoShows", &TournamentsRemoveNoShows},
+      {"TournamentsUnregister", &TournamentsUnregister},
+      {"TournamentsView", &TournamentsView},
+      {"VacuumDatabases", &VacuumDatabases},
   };
   auto it = table.find(std::string(Name));
   return it == table.end() ? nullptr : it->second;

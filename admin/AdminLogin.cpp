@@ -5,6 +5,8 @@
 
 #include "accounts/TAdminRights.h"
 #include "admin/AccountGrid.h"
+#include "admin/RingGameGrid.h"
+#include "admin/TournamentGrid.h"
 #include "admin/PropertyGrid.h"
 #include "admin/TAdminSession.h"
 #include "base/LogSink.h"
@@ -135,6 +137,8 @@ void AdminLogin(TAdminSession& Session, const TPacket& Packet) {
   Session.SetUserName(TAdminSession::kAdministrator);
   Session.SetLoggedIn(Now());
   AccountsConfig(Session, StoredGridFields(TAdminSession::kAdministrator, "AcctFields"));
+  RingGamesConfig(Session, StoredGridFields(TAdminSession::kAdministrator, "RingFields"));
+  TournamentsConfig(Session, StoredGridFields(TAdminSession::kAdministrator, "TrnyFields"));
   TPacket answer;
   answer.AddText("Command", "AdminLogin");
   answer.AddText("UserName", TAdminSession::kAdministrator);

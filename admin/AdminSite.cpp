@@ -228,11 +228,8 @@ bool FindAdminDownload(const std::string& Key, std::string& Admin, std::string& 
   for (const std::string& id : AdminSessions->GetKeys()) {
     DXHold<TAdminSession> session(AdminSessions->GetKeyObject(id));
     if (!session) continue;
-    const std::string download = session->Download();
-    const size_t eq = download.find('=');
-    if (eq == std::string::npos || download.compare(0, eq, Key) != 0 || eq != Key.size()) continue;
+    if (!session->TakeDownload(Key, Path)) continue;
     Admin = session->UserName();
-    Path = download.substr(eq + 1);
     return true;
   }
   return false;

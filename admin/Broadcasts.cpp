@@ -17,6 +17,8 @@
 #include "games/RingGameList.h"
 #include "games/TournamentList.h"
 #include "sessions/TPlayerSession.h"
+#include "settings/LanguageSlots.h"
+#include "settings/SysVarEditRules.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
@@ -231,6 +233,30 @@ void BroadcastLanguageUpdatePacket(const std::vector<std::string>& Keys, const s
   ForEachConsole(false, [&](TAdminSession& s) {
     if (s.AdminRead(right)) s.QueueAdd(json);
   });
+}
+
+void BroadcastSystemUpdatePacket(const TSysVar* Setting) {
+  if (!Setting || !AdminSessions || AdminSessions->Count() == 0) return;
+  TPacket packet;
+  packet.AddText("Command", "SystemUpdate");
+  packet.AddText("Key", Setting->Key());
+  packet.AddText("Value", SysVarDisplayValue(Setting));
+  const std::string json = packet.Json();
+  const std::string right = "sys" + Setting->Key();
+  ForEachConsole(false, [&](TAdminSession& s) {
+    if (s.AdminRead(right)) s.QueueAdd(json);
+  });
+}
+
+void BroadcastLanguageStatusPacket() {
+  if (!AdminSessions || AdminSessions->Count() == 0) return;
+  std::vector<std::string> enable;
+  for (int n = 0; n < 6; ++n) enable.push_back(LanguageEnabled(n) ? "Yes" : "No");
+  TPacket packet;
+  packet.AddText("Command", "LanguageStatus");
+  packet.Add("Enable", JsonArray(enable, true));
+  const std::string json = packet.Json();
+  ForEachConsole(false, [&](TAdminSession& s) { s.QueueAdd(json); });
 }
 
 TPacket BuildStatusUpdatePacket() {

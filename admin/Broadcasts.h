@@ -11,6 +11,8 @@
 
 #include "base/Json.h"
 
+class TSysVar;
+
 // A new event-log / error-log line to every logged-in console whose log view is open. Called by the
 // log after its lock is released.
 void BroadcastEventLogAddPacket(const std::string& line);
@@ -30,6 +32,11 @@ void BroadcastEMailListsUpdatePacket(const std::string& Name, const std::string&
 // Texts of one language column changed: to every logged-in console that may read the column.
 void BroadcastLanguageUpdatePacket(const std::vector<std::string>& Keys, const std::vector<std::string>& Values,
                                    int Language);
+
+// A stored setting's shown value, to every logged-in console that may read it ("sys" + key).
+void BroadcastSystemUpdatePacket(const TSysVar* Setting);
+// Which of the six language columns are in use, to every logged-in console.
+void BroadcastLanguageStatusPacket();
 
 // {"Command":"StatusUpdate",...} from the global state.
 TPacket BuildStatusUpdatePacket();

@@ -1,11 +1,15 @@
 #include "admin/LanguageCommands.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "admin/Broadcasts.h"
+#include "admin/ConsoleFiles.h"
 #include "admin/TAdminSession.h"
 #include "base/TextHelpers.h"
+#include "base/XmlFile.h"
+#include "base/XmlText.h"
 #include "settings/LangVar.h"
 #include "settings/LangVarList.h"
 #include "settings/LanguageSlots.h"
@@ -133,4 +137,81 @@ void LanguageDelete(TAdminSession& Session, const TPacket& Packet) {
   SetColumn(NamedTexts(keys), n, [](const TLangVar&) { return std::string(); });
   const size_t asked = keys.size() == 1 && keys[0] == "*" ? static_cast<size_t>(LangVarList.Count()) : keys.size();
   Session.AdminMessage("Items deleted: " + std::to_string(asked));
+}
+
+void LanguageExport(TAdminSession& Session, const TPacket& Packet) {
+  if (!Session.AdminWrite("langExportButton")) {
+    Session.AdminMessage("You do not have write access to Export function");
+    return;
+  }
+  const int n = TextToInt(Packet.Value("Language"), 0);
+  if (n < 0 || n > 5) return;
+  const std::string name = n == 0 ? std::string("Default") : "Language " + std::to_string(n);
+  if (n > 0 && !Session.AdminRead(LangRight(n))) {
+    Session.AdminMessage("You do not have access rights to Language " + std::to_string(n) + " column");
+    return;
+  }
+  const std::string file = Packet.Value("File");
+  if (!FileFolderAllowed(Session, file)) return;
+  const std::string refusal = CheckOverwrite(file, Packet.Value("Overwrite"));
+  if (!refusal.empty()) {
+    Session.AdminMessage(refusal);
+    return;
+  }
+  std::string xml = "<?xml version=\"1.0\"?>\r\n<Drovix_Language_Settings>\r\n  <Version>7.33</Version>\r\n";
+  for (TLangVar* v : LangVarList) {
+    if (v->Key().empty()) continue;
+    xml += "  <" + v->Key() + ">" + XmlEscape(v->Value(n, true)) + "</" + v->Key() + ">\r\n";
+  }
+  xml += "</Drovix_Language_Settings>\r\n";
+  if (SaveConsoleFile(file, xml, true))
+    Session.AdminMessage(name + " settings saved to " + file);
+  else
+    Session.AdminMessage("Error saving " + name + " settings to file: " + file);
+}
+
+void LanguageImport(TAdminSession& Session, const TPacket& Packet) {
+  const int n = TextToInt(Packet.Value("Language"), 0);
+  if (n < 1 || n > 5) return;
+  if (!Session.AdminWrite("langImportButton") || !Session.AdminWrite(LangRight(n))) {
+    Session.AdminMessage(Session.AdminWrite("langImportButton")
+                             ? "You do not have write access to Language " + std::to_string(n) + " column"
+                             : std::string("You do not have write access to Import function"));
+    return;
+  }
+  if (ServerRunning() && LanguageEnabled(n)) {
+    Session.AdminMessage("Cannot import into active language column while server is online");
+    return;
+  }
+  const std::string file = Packet.Value("File");
+  if (!FileFolderAllowed(Session, file)) return;
+  std::vector<std::string> lines;
+  if (!ReadXmlFile(file, lines)) {
+    Session.AdminMessage("Error loading: " + file);
+    return;
+  }
+  // Lines "<root><Key>=text": the version and the texts of the root element only.
+  const std::string root = "<Drovix_Language_Settings>";
+  std::string version;
+  std::unordered_map<std::string, std::string> texts;
+  for (const std::string& line : lines) {
+    if (line.compare(0, root.size(), root) != 0 || line.size() <= root.size() || line[root.size()] != '<') continue;
+    const size_t close = line.find('>', root.size());
+    if (close == std::string::npos || close + 1 >= line.size() || line[close + 1] != '=') continue;
+    const std::string key = line.substr(root.size() + 1, close - root.size() - 1);
+    const std::string text = line.substr(close + 2);
+    if (key == "Version") version = text;
+    else texts.emplace(key, text);
+  }
+  if (version.empty()) {
+    Session.AdminMessage("Selected file is not a valid Drovix language settings file");
+    return;
+  }
+  std::vector<TLangVar*> changed;
+  for (TLangVar* v : LangVarList)
+    if (!v->Key().empty() && texts.count(v->Key())) changed.push_back(v);
+  SetColumn(changed, n, [&texts](const TLangVar& v) { return texts[v.Key()]; });
+  std::string message = "Language " + std::to_string(n) + " settings imported";
+  if (version != "7.33") message += "\r\nWarning: version " + version + " file was imported";
+  Session.AdminMessage(message);
 }

@@ -2,6 +2,7 @@
 
 #include "accounts/TAdminRights.h"
 #include "admin/AdminCommands.h"
+#include "base/Clock.h"
 #include "base/LogSink.h"
 #include "base/TGUIUpdate.h"
 #include "base/TextHelpers.h"
@@ -36,6 +37,16 @@ std::string TAdminSession::Download() {
 void TAdminSession::SetDownload(const std::string& v) {
   TWriteGuard g(Lock);
   FDownload = v;
+  FDownloadMs = ClockMs();
+}
+bool TAdminSession::TakeDownload(const std::string& Key, std::string& File) {
+  TWriteGuard g(Lock);
+  const size_t eq = FDownload.find('=');
+  if (Key.empty() || eq != Key.size() || FDownload.compare(0, eq, Key) != 0) return false;
+  const bool fresh = ClockMs() - FDownloadMs <= kDownloadLifeMs;
+  if (fresh) File = FDownload.substr(eq + 1);
+  FDownload.clear();
+  return fresh;
 }
 std::string TAdminSession::IP() { return FIP; }
 TDateTime TAdminSession::LastAction() {

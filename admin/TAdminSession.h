@@ -66,6 +66,10 @@ class TAdminSession : public DXObject {
   TDateTime Created();
   std::string Download();
   void SetDownload(const std::string& v);
+  // The pending download's file when Key is its key and it is younger than kDownloadLifeMs; it is
+  // taken, so a key serves one fetch.
+  bool TakeDownload(const std::string& Key, std::string& File);
+  static constexpr uint64_t kDownloadLifeMs = 10 * 60 * 1000;
   const std::string& ID() const { return FID; }  // fixed at creation
   std::string IP();
   TDateTime LastAction();
@@ -155,6 +159,7 @@ class TAdminSession : public DXObject {
   const TDateTime FCreated;
   platform::NetConnection* FConnection;
   std::string FDownload;
+  uint64_t FDownloadMs = 0;
   TDateTime FLastAction;
   TDateTime FLoggedIn = 0;
   std::atomic<uint32_t> FPing;

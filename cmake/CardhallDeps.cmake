@@ -21,7 +21,8 @@ target_link_libraries(cardhall_deps INTERFACE
 # Libraries that only one layer uses: cardhall_deps_NAME is linked by the layer NAME alone (and so
 # reaches the layers above it, never those below).
 add_library(cardhall_deps_crashreport INTERFACE)
-target_link_libraries(cardhall_deps_crashreport INTERFACE PkgConfig::LIBDW ${CMAKE_DL_LIBS})
+# libresolv: the mail exchanger lookup of direct delivery (glibc's DNS message parser).
+target_link_libraries(cardhall_deps_crashreport INTERFACE PkgConfig::LIBDW ${CMAKE_DL_LIBS} resolv)
 add_library(cardhall_deps_platform INTERFACE)
 target_link_libraries(cardhall_deps_platform INTERFACE PkgConfig::X11)
 add_library(cardhall_deps_accounts INTERFACE)

@@ -182,16 +182,6 @@ bool WriteBugReportToFile(const std::string& fileName, const std::string& bugRep
   return ok;
 }
 
-bool DeliverBugReport(const std::string& bugReport, TIZESettings& settings, bool hidden) {
-  (void)hidden;
-  if (bugReport.empty()) return false;
-  // This program switches every upload and mail channel off; what a configuration that switches
-  // them on needs comes with those channels.
-  for (const char* channel : {"UploadViaHttp", "FogBugz", "BugZilla", "Mantis", "MailAsSmtpServer", "MailAsSmtpClient"})
-    if (settings.GetPropBool(channel)) return false;
-  return false;
-}
-
 std::string ReportHeaderValue(const std::string& report, const std::string& field) {
   const size_t at = report.find("\r\n" + field);
   if (at == std::string::npos) return std::string();

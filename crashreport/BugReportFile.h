@@ -19,8 +19,9 @@ bool WriteBugReportToFile(const std::string& fileName, const std::string& bugRep
 // Where reports go when the program's folder cannot be written (set by the service at start).
 void SetBugReportFallbackFolder(const std::string& folder);
 
-// The delivery driver: every channel this program has (mail and upload are switched off and come
-// with their own code); true when a channel took the report.
+// The delivery driver: the upload channel (one of FogBugz, Bugzilla, Mantis or the form post),
+// then mail by direct delivery or through the SMTP server, then the desktop's mail program;
+// true when a channel took the report. This program switches every channel off.
 bool DeliverBugReport(const std::string& bugReport, TIZESettings& settings, bool hidden);
 
 // The trimmed value of a header line ("" when absent; the first line is never found).

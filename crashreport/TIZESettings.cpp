@@ -418,6 +418,16 @@ int32_t TIZESettings::GetPropInt(const std::string& name) const {
   return seed ? PropertyOfSeed(*seed).vInt : 0;
 }
 
+std::string TIZESettings::GetPropText(const std::string& name) const {
+  if (table_) {
+    std::lock_guard<std::recursive_mutex> lock(table_->lock);
+    if (const TZEProperty* p = FindEntry(table_->props, name)) return p->vStr;
+  }
+  if (const TIZESettings* fallback = FallbackSettings()) return fallback->GetPropText(name);
+  const TZESettingSeed* seed = FindDefault(name);
+  return seed ? std::string(seed->value) : std::string();
+}
+
 std::string TIZESettings::GetPropStr(const std::string& name) const {
   std::string text;
   bool found = false;

@@ -67,6 +67,9 @@ class TIZESettings : public std::enable_shared_from_this<TIZESettings> {
   int32_t GetPropDw(const std::string& name) const { return GetPropInt(name); }
   // Texts come back with their message variables expanded, except "FrozenMsg".
   std::string GetPropStr(const std::string& name) const;
+  // The text as stored, its message variables left for the caller (the delivery expands them
+  // with the report's own values).
+  std::string GetPropText(const std::string& name) const;
   bool SetPropBool(const std::string& name, bool value);
   bool SetPropInt(const std::string& name, int32_t value);
   bool SetPropDw(const std::string& name, int32_t value) { return SetPropInt(name, value); }

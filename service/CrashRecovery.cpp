@@ -332,7 +332,6 @@ bool RecoverStakeRows(const std::string& folder, std::unordered_set<std::string>
                          ? UnixToLocalDateTime(static_cast<double>(st.st_mtim.tv_sec))
                          : Now();
       Refusal refusal = SplitName(file);
-      if (!refusal && file.Kind == "TRun") refusal = "a stored list is only kept for cash tables and registrations";
       if (!refusal) refusal = ParseCrashText(value, file);
       if (refusal) {
         for (const std::string& line : file.BadLines) LogError(line);

@@ -17,6 +17,7 @@
 #include "accounts/THouseAccounts.h"
 #include "admin/AdminConnection.h"
 #include "admin/Broadcasts.h"
+#include "admin/ServerCommands.h"
 #include "admin/TConnSettings.h"
 #include "api/ProcessAPI.h"
 #include "base/Random.h"
@@ -62,6 +63,8 @@ void InstallHooks() {
   ProcessAPIHook = &ProcessAPI;
   WSServerEvents::Player = {&PlayerConnect, &PlayerExecute, &PlayerDisconnect};
   WSServerEvents::Admin = {&AdminConnect, &AdminExecute, &AdminDisconnect};
+  // The console starts and stops the game server.
+  SetServerControl({.Start = &StartServer, .Stop = &StopServer});
   // Every shuffled deck takes its hand number from the house counters, after waiting while the
   // numbers ran too far ahead of the stored counter.
   SetHandNumberSource([] { return HouseAccounts->NextHandNumber(); }, [] { HouseAccounts->PaceHandNumbers(); });

@@ -105,6 +105,18 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   void RemoveBustedPlayers();
   // The Resign command: the seated player of exactly that name leaves after the hand.
   void ProcessResign(const std::string& Player);
+  // The Rebuy and AddOn commands: the request of the seated player of exactly that name, applied
+  // once he holds no cards.
+  void ProcessRebuy(const std::string& Player);
+  void ProcessAddOn(const std::string& Player);
+  // Applies the requests of the players who hold no cards (each refusal told to him alone).
+  void ApplyRebuys();
+  void ApplyAddOns();
+  // After a hand in the rebuy period: each busted player still in is asked, for TurnClock seconds,
+  // to leave, rebuy or rebuy twice; the requests already made are applied first.
+  void OfferRebuys();
+  // Tells every seated player that the add-on can be bought now (any thread).
+  void SendAddOnMessages();
   // The next hand fetches the level's stakes again (a new shootout round starts at level 1).
   void ForceNewLevel() { levelStale_.store(true); }
   // Hands played to their end at this table in the run (any thread).
@@ -144,7 +156,8 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   void ReportCloseError(const std::string& message) override;
   bool Closing() override;
   void OfferSeats() override;
-  void ApplyAddedChips() override {}
+  // The rebuys asked for, and the add-ons while the tournament is on a break.
+  void ApplyAddedChips() override;
   // The cash table's own commands mean nothing here (seats and chips are the tournament's).
   void ProcessSeatRequest(const std::string&, const std::string&, int) override {}
   void ProcessRegister(const std::string&, const std::string&, int) override {}
@@ -179,6 +192,16 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   void WinTournament(int seat);
   // Announces one finish (place, prize, ticket) and what a finisher is sent.
   void AnnounceFinish(TTourneyPlayer& P);
+  // One rebuy or add-on for the seat's player: charged, booked, counted, chips added; false when
+  // refused (told to him).
+  bool BuyChips(int seat, bool addOn);
+  // The seat's requested rebuy: the limit and the threshold checked, then bought; false when refused.
+  bool RebuySeat(int seat);
+  bool HoldsCards(int seat);
+  // The player's language slot, taken from his session (or the default) when not yet known.
+  int PlayerLang(TTourneyPlayer& P);
+  // The offer to one busted player: his answer ("" when none came) in his Button.
+  void AskRebuy(int seat, TTourneyPlayer& P);
   // Pays a bounty to the player's account against the house; false when there is no account.
   bool PayBountyMoney(const std::string& Player, TMoney Amount);
 
@@ -193,6 +216,8 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   bool noSeatLogged_ = false;
   std::atomic<bool> levelStale_{false};
   std::atomic<int> handCount_{0};
+  // The seat whose player is being offered a rebuy (0: none); his click is his answer.
+  int rebuyOffer_ = 0;
   // Seats whose player left during the hand's end (their engine seat cleared after the summary).
   std::array<bool, 11> leftSeat_{};
 };

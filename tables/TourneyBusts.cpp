@@ -46,7 +46,8 @@ void TTourneyTable::ClearLeftSeats() {
 void TTourneyTable::BustSequence(const std::array<std::string, 10>& eliminator) {
   const int seats = Seats();
   std::vector<TTourneyPlayer*> list;
-  // (Rebuy offers come with the rebuys.)
+  // A busted player who rebuys has chips again and does not bust.
+  if (Tourney.RebuyPeriod() && Tourney.MaxRebuys() != 0) OfferRebuys();
   for (int i = 1; i <= seats; ++i) {
     TTourneyPlayer* p = player_[i];
     if (!p || (p->Chips > 0 && !p->Resigned)) continue;

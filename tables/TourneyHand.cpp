@@ -27,9 +27,20 @@ const std::string kHandKind = "T";
 // --- Commands of the tournament table
 
 bool TTourneyTable::ProcessKindCommand(const ParsedCommand& Command) {
-  if (FindTourneyTableCommand(Command.ViewAt(0, "Command")) != TourneyTableCommand::Resign) return false;
-  ProcessResign(std::string(Command.ViewAt(1, "Player")));
-  return true;
+  const std::string player(Command.ViewAt(1, "Player"));
+  switch (FindTourneyTableCommand(Command.ViewAt(0, "Command"))) {
+    case TourneyTableCommand::Resign:
+      ProcessResign(player);
+      return true;
+    case TourneyTableCommand::Rebuy:
+      ProcessRebuy(player);
+      return true;
+    case TourneyTableCommand::AddOn:
+      ProcessAddOn(player);
+      return true;
+    default:
+      return false;
+  }
 }
 
 void TTourneyTable::ProcessResign(const std::string& Player) {
@@ -54,6 +65,11 @@ void TTourneyTable::ProcessButtonClick(const std::string& Player, const std::str
   TTourneyPlayer& p = *player_[seat];
   // Any click shows that the player is there.
   p.NoShow = false;
+  if (rebuyOffer_ == seat) {
+    // The answer to the rebuy offer.
+    p.Button = Button;
+    return;
+  }
   if (Button != "Ready") {
     TRingGame::ProcessButtonClick(Player, Button, Amount);
     return;

@@ -2,7 +2,9 @@
 // What a tournament table asks of the tournament that owns it (`TTournament` implements it, a floor
 // above the tables). Every member takes the tournament's own lock for its work; a table calls them
 // holding no lock of its own (lock order: tournament, then table, then player).
+#include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -82,4 +84,26 @@ class TourneyHost {
   virtual bool CanReenter(const std::string& Name) = 0;
   // Bounty money that nobody is entitled to stays with the house: recorded in the run.
   virtual void BountyKept(TMoney Amount) = 0;
+
+  // --- Rebuys and add-ons (bought at the table, between the player's hands)
+  virtual int MaxRebuys() = 0;
+  virtual bool RebuyPeriod() = 0;
+  virtual int RebuyThreshold() = 0;
+  virtual int StartingChips() = 0;
+  virtual int AddOnChips() = 0;
+  // Counts one rebuy (add-on) into the prize pool while its period is open; false when it has
+  // closed (the buyer is then refunded).
+  virtual bool AddRebuy() = 0;
+  virtual bool AddAddOn() = 0;
+  // Rewrites the running crash list (what each player still in would get back).
+  virtual void SaveCrashRunList() = 0;
+  // A purchase holds the running list from its charge to its rewrite, so that no other change is
+  // stored in between. StakePurchase, under the hold and before the charge's batch, prepares the
+  // stored list that goes with the charge (charged: the buyer's line carries the price on top, so
+  // that a kill before the purchase counts gives it back once) or with its refund (the list as it
+  // is); the function it returns only queues it, inside that batch. SaveCrashRunListHeld is
+  // SaveCrashRunList under the hold.
+  virtual std::unique_lock<std::mutex> HoldCrashRunList() = 0;
+  virtual std::function<void(bool charged)> StakePurchase(const std::string& Player, TMoney Cost, TMoney Fee) = 0;
+  virtual void SaveCrashRunListHeld() = 0;
 };

@@ -183,6 +183,11 @@ std::string TTournament::CrashRegFile() {
   return FCrashRegFile;
 }
 
+std::string TTournament::CrashRunFile() {
+  TReadGuard g(Lock);
+  return FCrashRunFile;
+}
+
 // --- Life
 
 void TTournament::StartGame(const std::string& Source) {
@@ -222,11 +227,12 @@ void TTournament::StartGame(const std::string& Source) {
     std::lock_guard<std::mutex> r(regLock_);
     RefundLeftovers();
   }
+  RefundRunLeftovers();
   // The recovery trusts a stored list over its file: the first row is stored before this
   // tournament can write a file, so that no file of it is ever taken for one without a row.
   if (SysVars::CrashRecovery->bValue() && AccountsManager && AccountsManager->DBReady() &&
-      (!AccountsManager->HasStoredHouseRow(CrashRowName()) ||
-       AccountsManager->StoredHouseValue(CrashRowName()) == kCrashStakesHandedOver)) {
+      (!AccountsManager->HasStoredHouseRow(CrashRowName(CrashRegFile())) ||
+       AccountsManager->StoredHouseValue(CrashRowName(CrashRegFile())) == kCrashStakesHandedOver)) {
     std::vector<CrashLine> list;
     {
       std::lock_guard<std::mutex> r(regLock_);

@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -45,7 +46,7 @@ class TAccountData;
 // X(type, name, getter-override, setter-override). The properties with a setter of their own
 // (GameStatus, MixedList, PayoutTickets) and the three without one are declared by hand.
 #define CARDHALL_TRNY_PROPS(X)                                          \
-  X(int, AddOnChips, , )                                                \
+  X(int, AddOnChips, override, )                                                \
   X(int, AddOnCount, , )                                                \
   X(int, BankClock, override, )                                                 \
   X(int, BankReset, , )                                                 \
@@ -59,7 +60,7 @@ class TAccountData;
   X(int, LateRegMinutes, , )                                            \
   X(int, Level, override, )                                                     \
   X(int, MaxEntrants, , )                                               \
-  X(int, MaxRebuys, , )                                                 \
+  X(int, MaxRebuys, override, )                                                 \
   X(int, MaxReentries, , )                                              \
   X(int, MaxRuns, , )                                                   \
   X(int, MinPlayers, override, )                                        \
@@ -71,7 +72,7 @@ class TAccountData;
   X(int, PlayerChopMax, , )                                             \
   X(int, RebuyCount, , )                                                \
   X(int, RebuyLevels, override, )                                       \
-  X(int, RebuyThreshold, , )                                            \
+  X(int, RebuyThreshold, override, )                                            \
   X(int, RecurMinutes, override, )                                      \
   X(int, RegMinutes, override, )                                        \
   X(int, ResetSeconds, , )                                              \
@@ -81,7 +82,7 @@ class TAccountData;
   X(int, StartMin, , )                                                  \
   X(int, StartMinutes, override, override)                              \
   X(int, StartTimeHold, override, )                                     \
-  X(int, StartingChips, , )                                             \
+  X(int, StartingChips, override, )                                             \
   X(int, TourneyNumber, override, )                                             \
   X(int, TurnClock, override, )                                                 \
   X(int, TurnWarning, override, )                                               \
@@ -252,6 +253,8 @@ class TTournament : public TournamentBase, public TourneyHost {
   void ComputePrizes(bool TakeLock);
   bool StopByChop() override;
   void BountyKept(TMoney Amount) override;
+  bool AddRebuy() override;
+  bool AddAddOn() override;
   TMoney PrizePool();
   int PrizePlaces();
   // The prize of a place (1 = first); 0 past the paid places.
@@ -280,6 +283,8 @@ class TTournament : public TournamentBase, public TourneyHost {
   void LevelClock();
   void RunBreak(bool RebuyEnds);
   void RunAddOnBreak();
+  // The add-on period opens: every active table tells its players.
+  void OfferAddOns();
 
   // --- The run
   // Decides a start and seats the entrants (a registration pass).
@@ -328,6 +333,15 @@ class TTournament : public TournamentBase, public TourneyHost {
   // The registration crash list, name=amount lines, and its file.
   std::vector<std::pair<std::string, std::string>> CrashRegList();
   void SaveCrashRegList();
+  // The running crash list: each player still in, name=share+fees(|ticket), the share being the
+  // prizes of the places left and the bounties on the players still in, split equally in MinPrize
+  // units. Written whole and renamed into place; deleted when nobody is left.
+  void SaveCrashRunList() override;
+  std::unique_lock<std::mutex> HoldCrashRunList() override;
+  std::function<void(bool)> StakePurchase(const std::string& Player, TMoney Cost, TMoney Fee) override;
+  void SaveCrashRunListHeld() override;
+  std::vector<std::string> CrashRunLines();
+  std::string CrashRunFile();
 
   // --- Prepared packets
   // Rebuilds the lobby row, the PlayerInfo and the Waiting packets (after a load or an edit).
@@ -399,9 +413,17 @@ class TTournament : public TournamentBase, public TourneyHost {
   std::vector<CrashLine> CrashListWith(const std::string& player, const std::string& value) const;
   // Queues the stored crash list (inside the caller's batch).
   void QueueCrashRow(const std::vector<CrashLine>& list);
-  std::string CrashRowName() const;
+  // The same for the list of a crash file (the TReg or the TRun file): its row, "CrashStakes:" +
+  // the file's name.
+  static void QueueStakesRow(const std::string& path, const std::vector<CrashLine>& list);
+  static std::string CrashRowName(const std::string& path);
+  // Under Lock (read): the running crash list.
+  // A buyer named: his line carries Cost and Fee more (a purchase charged but not yet counted).
+  std::vector<CrashLine> CrashRunListLocked(const std::string& buyer = "", TMoney cost = {}, TMoney fee = {});
   // Writes the file of the list (or deletes it when empty): written whole, flushed and renamed.
   void WriteCrashRegFile(const std::vector<CrashLine>& list);
+  // A crash file of the list (or its deletion when empty): written whole, flushed and renamed.
+  static void WriteCrashFile(const std::string& path, const std::vector<CrashLine>& list);
   // Refund of one waiting entry inside the caller's batch; the amount text ("0", the price, "+"
   // ticket). Adds to the house totals the caller debits.
   std::string RefundEntry(TAccountData* account, const Terms& t, bool paid, bool ticket, TMoney& buyIns,
@@ -409,6 +431,10 @@ class TTournament : public TournamentBase, public TourneyHost {
   // Under regLock_: refunds the crash lines a failed online period left (its players no longer
   // wait), as the start's crash recovery would, before a new period writes the list again.
   void RefundLeftovers();
+  // The same for the running list a failed run left (its stored row, else its file).
+  void RefundRunLeftovers();
+  // Refunds the lines (amount+fee|ticket) and empties the list's stored row, in one transaction.
+  void RefundCrashLines(const std::vector<CrashLine>& lines, const std::string& path, const char* kind);
   // After UnregisterAll: the packets, and one callback naming everybody unregistered.
   void AnnounceUnregistered(const std::vector<std::string>& names, const std::vector<std::string>& amounts);
   // Under regLock_: removes every waiting entry, refunds it; the names and amounts.
@@ -458,7 +484,14 @@ class TTournament : public TournamentBase, public TourneyHost {
   bool StopByChopLocked(int remaining) const;
   // After Lock: pays a place (money against the house's tourney balance, and the prize ticket),
   // and closes the periods a first payout ends.
-  void PayPrize(const std::string& Player, const std::string& Ticket, TMoney Amount);
+  // A prize and its ticket paid to the account against the house (inside the caller's batch).
+  static void PayPrize(TAccountData& Account, const std::string& Ticket, TMoney Amount, const std::string& ID,
+                       bool Primary);
+  // The first prize ends the rebuy, add-on and late-registration periods.
+  void PrizesBegin();
+  // The end of late registration (by its time or by the first prize): the lobby, the final table's
+  // image, the chat line and the waiting list.
+  void LateRegistrationEnded(const TLangVar* text, bool history);
   // Under Lock (read side enough): whether balancing would break or move anything at the table.
   bool BalanceDueLocked(TTourneyTable& Table);
   // The player list is sorted by stacks when its order is next read (a hand's chip update only
@@ -475,6 +508,9 @@ class TTournament : public TournamentBase, public TourneyHost {
   std::vector<std::string> FTicketPlayers;
   std::vector<CrashLine> FCrashRegList;
   std::mutex regLock_;
+  // Serialises the TRun file's rewrites (tables save it from their own threads): each computes the
+  // list and writes it under it, so the last write holds the latest list.
+  std::mutex runFileLock_;
 
   std::deque<std::string> GameQueue;
   std::atomic<uint64_t> commandsDone_{0};

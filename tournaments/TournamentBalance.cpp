@@ -4,6 +4,9 @@
 // another table only through that table's seating queue (except the reseat of a new shootout
 // round, which seats the empty tables directly while the tournament is paused).
 #include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "accounts/AccountsBatch.h"
 #include "accounts/TAccountData.h"
@@ -209,6 +212,11 @@ void TTournament::ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlaye
   std::vector<Refund> refunds;
   TMoney buyIn, fee;
   bool primary = true;
+  std::vector<CrashLine> list;
+  std::string path;
+  // Held from the removal to the stored list: the refunds are stored in the transaction that takes
+  // the no-shows off the list, so that a kill gives each entry back once.
+  std::unique_lock<std::mutex> file(runFileLock_);
   {
     TWriteGuard g(Lock);
     HeldTime held;
@@ -240,24 +248,38 @@ void TTournament::ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlaye
     else
       FActiveTables.erase(std::remove(FActiveTables.begin(), FActiveTables.end(), &Table), FActiveTables.end());
     if (!refunds.empty()) ComputePrizes(false);
+    list = CrashRunListLocked();
+    path = FCrashRunFile;
   }
   const std::string id = GameID();
-  for (const Refund& r : refunds) {
-    RemoveTablesSitting(r.player, id, "T");
-    if (r.paid) {
-      DXHold<TAccountData> account = OpenAccountHold(r.player);
-      if (account) {
-        AccountsBatch batch;
+  const bool recovery = SysVars::CrashRecovery->bValue();
+  if (!refunds.empty()) {
+    std::vector<DXHold<TAccountData>> accounts;
+    for (const Refund& r : refunds) accounts.push_back(r.paid ? OpenAccountHold(r.player) : DXHold<TAccountData>());
+    {
+      AccountsBatch batch;
+      for (size_t i = 0; i < refunds.size(); ++i) {
+        TAccountData* account = accounts[i].get();
+        if (!account) continue;
+        const std::string& name = refunds[i].player;
         if (account->IncBalanceFor(primary, buyIn + fee, id + " removed")) {
           if (primary)
             account->IncFees(-fee);
           else
             account->IncFees2(-fee);
-          HouseAccounts->IncBalance(THouseAccount::Tourney, primary, -buyIn, r.player + " removed from " + id);
-          HouseAccounts->IncBalance(THouseAccount::Fee, primary, -fee, r.player + " removed from " + id);
+          HouseAccounts->IncBalance(THouseAccount::Tourney, primary, -buyIn, name + " removed from " + id);
+          HouseAccounts->IncBalance(THouseAccount::Fee, primary, -fee, name + " removed from " + id);
         }
         account->SaveAccount();
       }
+      if (recovery) QueueStakesRow(path, list);
+    }
+    if (recovery) WriteCrashFile(path, list);
+  }
+  file.unlock();
+  for (const Refund& r : refunds) {
+    RemoveTablesSitting(r.player, id, "T");
+    if (r.paid) {
       TWriteGuard g(Lock);
       r.entry->PaidChips -= buyIn + fee;
     }

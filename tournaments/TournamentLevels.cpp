@@ -2,6 +2,7 @@
 // break and the add-on synchronisation at the end of the rebuy period.
 #include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include "base/DateText.h"
 #include "base/TGUIUpdate.h"
@@ -200,6 +201,7 @@ void TTournament::RunBreak(bool RebuyEnds) {
     if (SysVars::CallbackOn(SysVars::CallbackTourneyTimer)) TimerCallback("RebuyEnds", RebuyCount());
     if (AddOnChips() > 0) {
       SetAddOnPeriod(true);
+      OfferAddOns();
       SystemChat(LangVars::DealerAddOnBegin);
     }
   }
@@ -218,6 +220,15 @@ void TTournament::RunBreak(bool RebuyEnds) {
   if (TournamentUpdates) TournamentUpdates->QueueAdd("Ref", GameID());
 }
 
+void TTournament::OfferAddOns() {
+  std::vector<TTourneyTable*> tables;
+  {
+    TReadGuard g(Lock);
+    tables = FActiveTables;
+  }
+  for (TTourneyTable* t : tables) t->SendAddOnMessages();
+}
+
 void TTournament::RunAddOnBreak() {
   SystemChat(LangVars::DealerRebuyEnding);
   const bool many = TablesRemaining() > 1;
@@ -232,6 +243,7 @@ void TTournament::RunAddOnBreak() {
     SetAddOnPeriod(true);
     ChangeGameStatus({tsSync}, tsBreak);
     SetEndBreakEarly(false);
+    OfferAddOns();
     SystemChat(LangVars::DealerAddOnBeginMin);
     const uint32_t start = TourneyClock::Tick();
     while (TourneyClock::Since(start) < 60000u && GameStatus() == tsBreak && !EndBreakEarly()) RunWait(100);

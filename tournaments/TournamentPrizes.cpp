@@ -4,7 +4,11 @@
 // of the currency; places are decided under the tournament's lock, and the money moves after it
 // (an account batch is never opened while the lock is held).
 #include <algorithm>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "accounts/AccountsBatch.h"
 #include "accounts/TAccountData.h"
@@ -15,6 +19,8 @@
 #include "sessions/PlayerPackets.h"
 #include "sessions/TablePackets.h"
 #include "settings/LangVars.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
 #include "tournaments/PrizeTable.h"
 #include "tournaments/TTournament.h"
 
@@ -99,6 +105,101 @@ void TTournament::BountyKept(TMoney Amount) {
   FBountyKept += Amount;
 }
 
+bool TTournament::AddRebuy() {
+  {
+    TWriteGuard g(Lock);
+    if (!FRebuyPeriod) return false;
+    ++FRebuyCount;
+    ComputePrizes(false);
+  }
+  SetLobbyPacket();
+  SendTournamentTableInfoPacket(GameID());
+  return true;
+}
+
+bool TTournament::AddAddOn() {
+  {
+    TWriteGuard g(Lock);
+    if (!FAddOnPeriod) return false;
+    ++FAddOnCount;
+    ComputePrizes(false);
+  }
+  SetLobbyPacket();
+  SendTournamentTableInfoPacket(GameID());
+  return true;
+}
+
+std::vector<TTournament::CrashLine> TTournament::CrashRunListLocked(const std::string& buyer, TMoney cost,
+                                                                     TMoney fee) {
+  std::vector<CrashLine> list;
+  const size_t n = FPlayerList.size();
+  if (n == 0) return list;
+  TMoney total;
+  for (size_t place = 1; place <= n; ++place)
+    if (static_cast<int>(place) <= FPrizePlaces && place <= FPrizes.size()) total += FPrizes[place - 1];
+  for (const auto& p : FPlayerList) total += p->OwnBounty;
+  // The same equal share as an early settlement pays (whole MinPrize units, the residue kept).
+  const int64_t units = FMinPrize.IsZero() ? 0 : DivRoundHalfEven(total.Raw(), FMinPrize.Raw());
+  const TMoney share = TMoney::FromRaw(units / static_cast<int64_t>(n) * FMinPrize.Raw());
+  for (const auto& p : FPlayerList) {
+    TMoney fees = FRebuyFee * static_cast<int64_t>(p->RebuyCount + p->AddOnCount);
+    if (PaidLocked(p->Player())) fees += FEntryFee;
+    TMoney amount = share;
+    if (!buyer.empty() && p->Player() == buyer) {
+      amount += cost;
+      fees += fee;
+    }
+    std::string value = MoneyText(amount) + "+" + MoneyText(fees);
+    if (HasTicketEntryLocked(p->Player()) && !Trim(FTicket).empty()) value += "|" + Trim(FTicket);
+    list.push_back({p->Player(), std::move(value)});
+  }
+  return list;
+}
+
+std::vector<std::string> TTournament::CrashRunLines() {
+  TReadGuard g(Lock);
+  std::vector<std::string> lines;
+  for (const CrashLine& line : CrashRunListLocked()) lines.push_back(line.Player + "=" + line.Value);
+  return lines;
+}
+
+void TTournament::SaveCrashRunList() {
+  if (!SysVars::CrashRecovery->bValue()) return;
+  std::lock_guard<std::mutex> file(runFileLock_);
+  SaveCrashRunListHeld();
+}
+
+std::unique_lock<std::mutex> TTournament::HoldCrashRunList() { return std::unique_lock<std::mutex>(runFileLock_); }
+
+std::function<void(bool)> TTournament::StakePurchase(const std::string& Player, TMoney Cost, TMoney Fee) {
+  if (!SysVars::CrashRecovery->bValue()) return [](bool) {};
+  std::vector<CrashLine> as, with;
+  std::string path;
+  {
+    TReadGuard g(Lock);
+    as = CrashRunListLocked();
+    with = CrashRunListLocked(Player, Cost, Fee);
+    path = FCrashRunFile;
+  }
+  return [path, as = std::move(as), with = std::move(with)](bool charged) {
+    QueueStakesRow(path, charged ? with : as);
+  };
+}
+
+void TTournament::SaveCrashRunListHeld() {
+  if (!SysVars::CrashRecovery->bValue()) return;
+  std::vector<CrashLine> list;
+  std::string path;
+  {
+    TReadGuard g(Lock);
+    list = CrashRunListLocked();
+    path = FCrashRunFile;
+  }
+  // The stored row is what the start's recovery trusts; the file is its copy.
+  QueueStakesRow(path, list);
+  WriteCrashFile(path, list);
+}
+
 bool TTournament::StopByChopLocked(int remaining) const {
   return FAutoChop != "No" && FChopCount > 0 && FChopCount >= remaining;
 }
@@ -159,6 +260,12 @@ void TTournament::UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) {
   };
   std::vector<Payment> payments;
   std::vector<std::string> gone;
+  std::vector<CrashLine> list;
+  std::string path;
+  // Held from the places to the stored list: no other change of the list is stored in between, and
+  // the prizes are paid in the transaction that takes their players off it, so that a kill refunds
+  // a finisher's stake once or pays his prize once, never both.
+  std::unique_lock<std::mutex> file(runFileLock_);
   {
     TWriteGuard g(Lock);
     HeldTime held;
@@ -181,16 +288,35 @@ void TTournament::UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) {
       gone.push_back(p->Player());
     }
     SortActiveTablesLocked();
+    list = CrashRunListLocked();
+    path = FCrashRunFile;
   }
-  for (const Payment& pay : payments) PayPrize(pay.player, pay.ticket, pay.amount);
+  if (!payments.empty()) PrizesBegin();
   const std::string id = GameID();
+  const bool primary = PrimaryCurrency();
+  const bool recovery = SysVars::CrashRecovery->bValue();
+  std::vector<DXHold<TAccountData>> accounts;
+  for (const Payment& pay : payments) {
+    accounts.push_back(OpenAccountHold(pay.player));
+    // The place stands; the money stays with the house.
+    if (!accounts.back())
+      LogEvent("Table", id + ": no account of " + pay.player + " for the prize of " + MoneyText(pay.amount));
+  }
+  {
+    AccountsBatch batch;
+    for (size_t i = 0; i < payments.size(); ++i)
+      if (accounts[i]) PayPrize(*accounts[i], payments[i].ticket, payments[i].amount, id, primary);
+    if (recovery) QueueStakesRow(path, list);
+  }
+  accounts.clear();
+  if (recovery) WriteCrashFile(path, list);
+  file.unlock();
   for (const std::string& name : gone) RemoveTablesSitting(name, id, "T");
   SetLobbyPacket();
   SetPlayerPacket();
 }
 
-void TTournament::PayPrize(const std::string& Player, const std::string& Ticket, TMoney Amount) {
-  if (Amount.IsZero() && Ticket.empty()) return;
+void TTournament::PrizesBegin() {
   bool rebuyEnds = false, lateEnds = false;
   {
     TWriteGuard g(Lock);
@@ -202,36 +328,34 @@ void TTournament::PayPrize(const std::string& Player, const std::string& Ticket,
     FLateRegPeriod = false;
   }
   if (rebuyEnds) SystemChat(LangVars::DealerRebuyTerminated, {}, true);
-  if (lateEnds) {
-    const bool pre = PreRegistration();
-    SetPreRegPeriod(pre);
-    if (pre) SetLobbyPacket();
-    if (FinalAfterLate()) {
-      SetFinalAfterLate(false);
-      const std::vector<TTourneyTable*> active = ActiveTables();
-      if (GraphicID() != GraphicFinalID() && !active.empty()) {
-        active.front()->SetGraphicID(GraphicFinalID());
-        SendTableImagePacket(active.front()->GetTableID(), "T", GraphicFinalID());
-      }
+  if (lateEnds) LateRegistrationEnded(LangVars::DealerLateRegMoney, true);
+}
+
+void TTournament::LateRegistrationEnded(const TLangVar* text, bool history) {
+  const bool pre = PreRegistration();
+  SetPreRegPeriod(pre);
+  if (pre) SetLobbyPacket();
+  if (FinalAfterLate()) {
+    SetFinalAfterLate(false);
+    const std::vector<TTourneyTable*> active = ActiveTables();
+    if (GraphicID() != GraphicFinalID() && !active.empty()) {
+      active.front()->SetGraphicID(GraphicFinalID());
+      SendTableImagePacket(active.front()->GetTableID(), "T", GraphicFinalID());
     }
-    SystemChat(LangVars::DealerLateRegMoney, {}, true);
-    SetWaitPacket();
   }
-  const std::string id = GameID();
-  const bool primary = PrimaryCurrency();
-  DXHold<TAccountData> account = OpenAccountHold(Player);
-  if (!account) {
-    // The place stands; the money stays with the house.
-    LogEvent("Table", id + ": no account of " + Player + " for the prize of " + MoneyText(Amount));
-    return;
-  }
-  AccountsBatch batch;
+  SystemChat(text, {}, history);
+  SetWaitPacket();
+}
+
+void TTournament::PayPrize(TAccountData& Account, const std::string& Ticket, TMoney Amount, const std::string& ID,
+                           bool Primary) {
+  const std::string player = Account.Player();
   if (Amount > TMoney()) {
-    if (account->IncBalanceFor(primary, Amount, id + " prize"))
-      HouseAccounts->IncBalance(THouseAccount::Tourney, primary, -Amount, Player + " prize from " + id);
+    if (Account.IncBalanceFor(Primary, Amount, ID + " prize"))
+      HouseAccounts->IncBalance(THouseAccount::Tourney, Primary, -Amount, player + " prize from " + ID);
     else
-      LogError("Tournament " + id + ": " + Player + " could not be paid the prize of " + MoneyText(Amount));
+      LogError("Tournament " + ID + ": " + player + " could not be paid the prize of " + MoneyText(Amount));
   }
-  if (!Ticket.empty()) account->AddTicket(Ticket, id);
-  account->SaveAccount();
+  if (!Ticket.empty()) Account.AddTicket(Ticket, ID);
+  Account.SaveAccount();
 }

@@ -19,6 +19,8 @@
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
 #include "log/TCallbackManager.h"
+#include "platform/Folders.h"
+#include "platform/ReadFile.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/TablePackets.h"
 #include "settings/LangVar.h"
@@ -482,6 +484,7 @@ bool TTournament::ProcessLateRegister(const std::string& Player, bool FromClient
     ComputePrizes(false);
   }
   reg.unlock();
+  SaveCrashRunList();
   if (full) {
     const bool pre = PreRegistration();
     SetPreRegPeriod(pre);
@@ -678,15 +681,16 @@ std::vector<TTournament::CrashLine> TTournament::CrashListWith(const std::string
   return list;
 }
 
-std::string TTournament::CrashRowName() const {
-  const std::string& path = FCrashRegFile;
+std::string TTournament::CrashRowName(const std::string& path) {
   const size_t slash = path.rfind('/');
   return path.empty() ? std::string() : kCrashStakesRowPrefix + path.substr(slash + 1);
 }
 
-void TTournament::QueueCrashRow(const std::vector<CrashLine>& list) {
+void TTournament::QueueCrashRow(const std::vector<CrashLine>& list) { QueueStakesRow(FCrashRegFile, list); }
+
+void TTournament::QueueStakesRow(const std::string& path, const std::vector<CrashLine>& list) {
   if (!SysVars::CrashRecovery->bValue() || !AccountsManager || !AccountsManager->DBReady()) return;
-  const std::string row = CrashRowName();
+  const std::string row = CrashRowName(path);
   if (row.empty()) return;
   std::string text;
   for (const CrashLine& line : list) text += line.Player + "=" + line.Value + "\r\n";
@@ -695,10 +699,18 @@ void TTournament::QueueCrashRow(const std::vector<CrashLine>& list) {
 
 void TTournament::WriteCrashRegFile(const std::vector<CrashLine>& list) {
   if (!SysVars::CrashRecovery->bValue()) return;
-  const std::string path = CrashRegFile();
+  WriteCrashFile(CrashRegFile(), list);
+}
+
+void TTournament::WriteCrashFile(const std::string& path, const std::vector<CrashLine>& list) {
   if (path.empty()) return;
   if (list.empty()) {
     ::unlink(path.c_str());
+    return;
+  }
+  // The folder is made at the service's start; a data folder set up without it gets it here.
+  if (const std::string made = platform::MakeFolders(path.substr(0, path.rfind('/') + 1), 0700); !made.empty()) {
+    LogError("Error (" + made + ") saving crash list: " + path);
     return;
   }
   std::string text = "\xEF\xBB\xBF";
@@ -736,12 +748,48 @@ void TTournament::SaveCrashRegList() {
 
 void TTournament::RefundLeftovers() {
   if (FCrashRegList.empty()) return;
+  RefundCrashLines(FCrashRegList, FCrashRegFile, "TReg");
+  {
+    TWriteGuard g(Lock);
+    FCrashRegList.clear();
+    FTicketPlayers.clear();
+  }
+  WriteCrashRegFile({});
+}
+
+void TTournament::RefundRunLeftovers() {
+  // A run that failed without settling left its players' stakes in the running list: they are
+  // given back before a new run's list could replace it.
+  const std::string path = CrashRunFile();
+  if (path.empty() || !SysVars::CrashRecovery->bValue()) return;
+  std::string text;
+  const std::string row = CrashRowName(path);
+  if (AccountsManager && AccountsManager->DBReady() && AccountsManager->HasStoredHouseRow(row)) {
+    text = AccountsManager->StoredHouseValue(row);
+    if (text == kCrashStakesHandedOver) text.clear(), platform::ReadWholeFile(path, text, 1 << 20);
+  } else {
+    platform::ReadWholeFile(path, text, 1 << 20);
+  }
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  std::vector<CrashLine> lines;
+  for (const std::string& line : SplitText(text, "\n")) {
+    const std::string trimmed = Trim(line);
+    const size_t eq = trimmed.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    lines.push_back({trimmed.substr(0, eq), trimmed.substr(eq + 1)});
+  }
+  std::lock_guard<std::mutex> file(runFileLock_);
+  if (!lines.empty()) RefundCrashLines(lines, path, "TRun");
+  WriteCrashFile(path, {});
+}
+
+void TTournament::RefundCrashLines(const std::vector<CrashLine>& lines, const std::string& path, const char* kind) {
   const Terms t = ReadTerms();
   const std::string source = "Crash recovery from " + t.GameID;
-  std::vector<CrashLine> lines = FCrashRegList;
   std::vector<DXHold<TAccountData>> accounts;
   for (const CrashLine& line : lines) accounts.push_back(OpenAccountHold(line.Player));
   {
+    // The refunds and the emptied list: one transaction.
     AccountsBatch batch;
     TMoney buyIns, fees;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -764,16 +812,10 @@ void TTournament::RefundLeftovers() {
       fees += fee;
       if (!ticket.empty()) account->AddTicket(ticket, "Crash Recovery");
       account->SaveAccount();
-      LogEvent("Account", lines[i].Player + " crash recovery from " + t.GameID + " (TReg)");
+      LogEvent("Account", lines[i].Player + " crash recovery from " + t.GameID + " (" + kind + ")");
     }
     if (buyIns > TMoney()) HouseAccounts->IncBalance(THouseAccount::Tourney, t.Primary, -buyIns, source);
     if (fees > TMoney()) HouseAccounts->IncBalance(THouseAccount::Fee, t.Primary, -fees, source);
-    QueueCrashRow({});
+    QueueStakesRow(path, {});
   }
-  {
-    TWriteGuard g(Lock);
-    FCrashRegList.clear();
-    FTicketPlayers.clear();
-  }
-  WriteCrashRegFile({});
 }

@@ -28,6 +28,7 @@
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
+#include "tournaments/TRCache.h"
 #include "tournaments/TTournament.h"
 #include "tournaments/TourneyClock.h"
 #include "tournaments/TourneySeating.h"
@@ -200,19 +201,7 @@ void TTournament::RunTournament() {
       }
       if (LateRegPeriod() && TourneyClock::Since(TrnyStart()) >= static_cast<uint32_t>(LateRegMinutes()) * 60000u) {
         SetLateRegPeriod(false);
-        const bool pre = PreRegistration();
-        SetPreRegPeriod(pre);
-        if (pre) SetLobbyPacket();
-        if (FinalAfterLate()) {
-          SetFinalAfterLate(false);
-          const std::vector<TTourneyTable*> active = ActiveTables();
-          if (GraphicID() != GraphicFinalID() && !active.empty()) {
-            active.front()->SetGraphicID(GraphicFinalID());
-            SendTableImagePacket(active.front()->GetTableID(), "T", GraphicFinalID());
-          }
-        }
-        SystemChat(LangVars::DealerLateRegEnded);
-        SetWaitPacket();
+        LateRegistrationEnded(LangVars::DealerLateRegEnded, false);
         SetLobbyPacket();
         if (SysVars::CallbackOn(SysVars::CallbackTourneyTimer)) TimerCallback("LateRegEnds", LateEntrants());
       }
@@ -358,7 +347,6 @@ void TTournament::CheckStart() {
       AddTablesSitting(e.Name, id, "T");
     }
   }
-  SaveCrashRegList();
   // Random seating: the entrants shuffled, then dealt to the tables in turn, each to a seat drawn
   // among those still empty there.
   for (size_t k = entrants.size(); k >= 2; --k) std::swap(entrants[k - 1], entrants[static_cast<size_t>(RandomInt(static_cast<int>(k)))]);
@@ -396,6 +384,30 @@ void TTournament::CheckStart() {
   }
   // The prize table stands before the start is announced.
   ComputePrizes(true);
+  {
+    // The entrants' stakes move from the registration list to the running list in one stored
+    // transaction, so that a kill refunds each of them once, from one list or the other; the
+    // running file is written before the registration file loses them.
+    std::lock_guard<std::mutex> r(regLock_);
+    std::lock_guard<std::mutex> file(runFileLock_);
+    std::vector<CrashLine> run, reg;
+    std::string runPath;
+    {
+      TReadGuard g(Lock);
+      run = CrashRunListLocked();
+      reg = FCrashRegList;
+      runPath = FCrashRunFile;
+    }
+    if (SysVars::CrashRecovery->bValue()) {
+      {
+        AccountsBatch batch;
+        QueueCrashRow(reg);
+        QueueStakesRow(runPath, run);
+      }
+      WriteCrashFile(runPath, run);
+    }
+    WriteCrashRegFile(reg);
+  }
   // A stop during the seating wins: the run then settles the players it seated.
   ChangeGameStatus({tsRegistering}, tsStarting);
   SetLobbyPacket();
@@ -436,14 +448,23 @@ void TTournament::SettleRemaining() {
   const int64_t units = unit.IsZero() ? 0 : DivRoundHalfEven(total.Raw(), unit.Raw());
   const TMoney share = TMoney::FromRaw(units / static_cast<int64_t>(remaining.size()) * unit.Raw());
   std::vector<DXHold<TAccountData>> accounts;
-  for (const auto& p : remaining) accounts.push_back(OpenAccountHold(p->Player()));
+  std::vector<bool> paidEntry;
+  for (const auto& p : remaining) {
+    accounts.push_back(OpenAccountHold(p->Player()));
+    // A ticket entry that later bought rebuys paid money, but never the entry fee.
+    paidEntry.push_back(PlayerPaid(p->Player()) && !p->PaidChips.IsZero());
+  }
   TMoney shares, fees;
+  const std::string runPath = CrashRunFile();
+  std::lock_guard<std::mutex> file(runFileLock_);
   {
+    // The settlement and the emptied running list: one transaction.
     AccountsBatch batch;
+    QueueStakesRow(runPath, {});
     for (size_t i = 0; i < remaining.size(); ++i) {
       TTourneyPlayer& p = *remaining[i];
       // Only an entry that paid its fee gets it back.
-      const TMoney ownFee = p.PaidChips.IsZero() ? TMoney() : fee;
+      const TMoney ownFee = paidEntry[i] ? fee : TMoney();
       p.Place = 1;
       p.Winnings = ownFee + share;
       TAccountData* account = accounts[i].get();
@@ -478,17 +499,23 @@ void TTournament::SettleRemaining() {
                      true);
     }
   }
-  TWriteGuard g(Lock);
-  for (auto& p : remaining) FFinishedList.push_back(std::move(p));
+  {
+    TWriteGuard g(Lock);
+    for (auto& p : remaining) FFinishedList.push_back(std::move(p));
+  }
+  // Everybody is settled: nothing is owed any more, whether crash recovery is on or not.
+  WriteCrashFile(runPath, {});
 }
 
 void TTournament::WriteResults(const std::string& Start, const std::string& Stop) {
   if (!SysVars::TourneySave->bValue()) return;
   std::vector<std::string> lines;
   std::string id;
+  int number = 0;
   {
     TReadGuard g(Lock);
     id = FGameID;
+    number = FTourneyNumber;
     lines.push_back("Tournament=" + FGameID);
     lines.push_back("Number=" + IntText(FTourneyNumber));
     lines.push_back(std::string("Currency=") + (FPrimaryCurrency ? "Primary" : "Secondary"));
@@ -534,4 +561,8 @@ void TTournament::WriteResults(const std::string& Start, const std::string& Stop
   FILE* f = std::fopen(path.c_str(), "ab");
   if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) LogError("Tournament " + id + ": cannot write " + path);
   if (f) std::fclose(f);
+  // The cache gets the block whether the file could be written or not.
+  std::string block;
+  for (const std::string& line : lines) block += line + "\r\n";
+  AddTourneyResult(IntText(number), block);
 }

@@ -95,6 +95,7 @@ var CardhallAdmin = (function () {
     this.dirty = true;
     this.onOpen = null;
     this.onCell = null;
+    this.rowClass = null;  // row -> class name, or ""
     var grid = this;
     this.table.on("click", "th", function () {
       var c = Number($(this).attr("data-col"));
@@ -209,6 +210,7 @@ var CardhallAdmin = (function () {
     for (var r = from; r < to; r++) {
       var row = this.view[r];
       var tr = $("<tr>").attr("data-key", row.key);
+      if (this.rowClass) tr.addClass(this.rowClass(row));
       for (var i = 0; i < this.columns.length; i++) {
         if (this.shown[i] === "No") continue;
         var cell = $("<td>").text(row.cells[i] === undefined ? "" : String(row.cells[i])).attr("data-col", i);
@@ -280,11 +282,14 @@ var CardhallAdmin = (function () {
     send({ Command: "ConnectionsInit" });
     send({ Command: "AdminConnectionsInit" });
     send({ Command: "AccountsInit" });
+    send({ Command: "RingGamesInit" });
+    send({ Command: "TournamentsInit" });
     send({ Command: "BlacklistInit" });
     send({ Command: "EMailListsInit" });
     send({ Command: "EventLogInit" });
     send({ Command: "ErrorLogInit" });
     send({ Command: "LanguageInit" });
+    send({ Command: "SystemInit" });
     house("UpdateBalances");
   }
 
@@ -299,12 +304,20 @@ var CardhallAdmin = (function () {
       if (f.options) {
         input = $("<select>");
         $.each(f.options, function (j, o) { input.append($("<option>").val(o).text(o)); });
+      } else if (f.type === "textarea") {
+        input = $("<textarea>");
       } else {
-        input = $("<input type='text'>");
+        input = $("<input>").attr("type", f.type || "text");
       }
       input.attr("id", "ask_" + f.id).val(f.value || "");
-      body.append(input);
+      if (f.type === "color") {
+        var label = body.children("label").last();
+        body.append($("<div class='ad-ask-row'>").append(label, input));
+      } else {
+        body.append(input);
+      }
     });
+    $("#ad_ask").toggleClass("ad-tall", fields.length > 4);
     $("#ad_ask_title").text(title);
     $("#ad_ask").show();
     $("#ad_ask_ok").off("click").on("click", function () {
@@ -316,14 +329,22 @@ var CardhallAdmin = (function () {
     body.find("input, select").first().trigger("focus");
   }
 
-  // The property editor of the accounts grid: one row per property, as the server described it.
-  var editor = null;  // {action, accounts, keys, original}
+  // The property editors of the grids: one row per property, as the server described it. Each kind
+  // names its edit command, the member listing the edited rows and the key property.
+  var editorKinds = {
+    accounts: { command: "AccountsEdit", list: "Accounts", key: "Player", noun: "account", nouns: "accounts" },
+    ring: { command: "RingGamesEdit", list: "Tables", key: "GameID", noun: "cash table", nouns: "cash tables" },
+    trny: { command: "TournamentsEdit", list: "Tables", key: "GameID", noun: "tournament", nouns: "tournaments" }
+  };
+  var editor = null;  // {kind, action, accounts, keys, original}
 
-  function openEditor(p) {
+  function openEditor(p, kindName) {
+    var kind = editorKinds[kindName || "accounts"];
     var body = $("#ad_editor_body").empty();
     var table = $("<table>");
     var keys = p.Key || [];
-    editor = { action: p.Action, accounts: p.Accounts || [], keys: keys, original: p.Val || [], types: p.Type || [] };
+    editor = { kind: kind, action: p.Action, accounts: p[kind.list] || [], keys: keys, original: p.Val || [],
+      types: p.Type || [] };
     $.each(keys, function (i, key) {
       var locked = p.Edit[i] !== "Yes";
       var value = p.Val[i];
@@ -348,8 +369,9 @@ var CardhallAdmin = (function () {
     });
     body.append(table);
     $("#ad_editor_note").text("");
-    var who = editor.accounts.length === 1 ? editor.accounts[0] : editor.accounts.length + " accounts";
-    $("#ad_editor_title").text(p.Action === "Edit" ? "Edit " + who : p.Action === "Clone" ? "Clone account" : "New account");
+    var who = editor.accounts.length === 1 ? editor.accounts[0] : editor.accounts.length + " " + kind.nouns;
+    $("#ad_editor_title").text(p.Action === "Edit" ? "Edit " + who + (p.Online === "Yes" ? " (online: read only)" : "") :
+      (p.Action === "Clone" ? "Clone " : "New ") + kind.noun);
     $("#ad_editor").show();
   }
 
@@ -374,12 +396,12 @@ var CardhallAdmin = (function () {
       var row = $("#ad_editor_body tr").eq(i);
       var input = row.find("input, select");
       // An edit sends the name and the rows the operator changed; a new account every row.
-      if (!all && key !== "Player" && !row.hasClass("ad-changed")) return;
+      if (!all && key !== editor.kind.key && !row.hasClass("ad-changed")) return;
       keys.push(key);
       values.push(editorValue(i, input));
     });
-    var packet = { Command: "AccountsEdit", Action: editor.action, Keys: keys, Values: values };
-    if (editor.action === "Edit") packet.Accounts = editor.accounts;
+    var packet = { Command: editor.kind.command, Action: editor.action, Keys: keys, Values: values };
+    if (editor.action === "Edit") packet[editor.kind.list] = editor.accounts;
     send(packet);
   }
 
@@ -390,11 +412,17 @@ var CardhallAdmin = (function () {
     var target = null, best = 0;
     $("#ad_editor_body tr").each(function () {
       var label = $(this).children("td").first().text().toLowerCase().replace(/ \(.*\)$/, "");
-      var names = [label, String($(this).attr("data-key")).toLowerCase(), label.split(" ")[0]];
-      for (var n = 0; n < names.length; n++) {
-        if (names[n].length > 2 && lower.indexOf(names[n]) === 0 && names[n].length > best) {
+      // The whole label or key first, then the whole label after the message's first word ("Table
+      // name ..."), then the label's first word alone.
+      var key = String($(this).attr("data-key")).toLowerCase();
+      var firstWord = lower.split(" ")[0] + " ";
+      var tries = [[label, 0, 100], [key, 0, 100], [label, firstWord.length, 50], [label.split(" ")[0], 0, 0]];
+      for (var n = 0; n < tries.length; n++) {
+        var name = tries[n][0], score = name.length + tries[n][2];
+        var at = lower.indexOf(name, tries[n][1]);
+        if (name.length > 2 && at === tries[n][1] && score > best) {
           target = $(this);
-          best = names[n].length;
+          best = score;
         }
       }
     });
@@ -451,6 +479,89 @@ var CardhallAdmin = (function () {
   }
 
   var languageKeys = [];
+  var systemInfo = {};  // key -> {help, rights, sm}
+
+  // The server's file picker: folders are opened with a double click, a file row fills the name;
+  // OK hands the full path (and the overwrite choice of a save) to done.
+  var picker = null;  // {path, type, save, done}
+
+  function pickFile(title, save, done) {
+    picker = { path: "", type: "File", save: save, done: done };
+    $("#ad_browse_title").text(title);
+    $("#ad_browse_name").val("");
+    $("#ad_browse_over").prop("checked", false);
+    $("#ad_browse_over_label").toggle(save);
+    $("#ad_browse_rows tbody").empty();
+    $("#ad_browse").show();
+    send({ Command: "SystemBrowseStart", Title: title, Type: "File", Path: "" });
+  }
+
+  function showBrowse(p) {
+    if (!picker) return;
+    picker.path = p.Path;
+    $("#ad_browse_path").text(p.Path === "" ? "(roots)" : p.Path);
+    var body = $("<tbody>");
+    $.each(p.Name || [], function (i, name) {
+      var size = p.Size[i];
+      var tr = $("<tr>").attr("data-name", name).attr("data-kind", size.charAt(0) === "<" ? size : "file");
+      tr.append($("<td>").text(size.charAt(0) === "<" ? name + "  " + size : name),
+        $("<td class='ad-num'>").text(size.charAt(0) === "<" ? "" : size), $("<td>").text(p.Date[i]));
+      if (name === p.Select) tr.addClass("ad-selected");
+      body.append(tr);
+    });
+    $("#ad_browse_rows tbody").replaceWith(body);
+  }
+
+  function browseOpen(row) {
+    var name = row.attr("data-name");
+    if (row.attr("data-kind") === "file") {
+      $("#ad_browse_name").val(name);
+      $("#ad_browse_rows tbody tr").removeClass("ad-selected");
+      row.addClass("ad-selected");
+      return;
+    }
+    send({ Command: "SystemEditBrowse", Title: $("#ad_browse_title").text(), Type: picker.type, Path: picker.path, Name: name });
+  }
+
+  function browseOk() {
+    var name = $.trim($("#ad_browse_name").val());
+    if (!picker || name === "" || picker.path === "") return;
+    var done = picker.done, over = $("#ad_browse_over").prop("checked") ? "Yes" : "No";
+    var file = picker.path + name;
+    picker = null;
+    $("#ad_browse").hide();
+    done(file, over);
+  }
+
+  // One setting's editor, by its edit type; a list setting is edited one entry to a line.
+  function editSetting(p) {
+    var field = { id: "v", label: p.Desc, value: p.Value };
+    var commaSep = p.CommaSep === "Yes";
+    if (p.Type === "Bool") field.options = ["Yes", "No"];
+    else if (p.Type === "Pick") field.options = p.Pick || [];
+    else if (p.Type === "Memo") {
+      field.type = "textarea";
+      if (commaSep) field.value = String(p.Value).split(/\s*,\s*/).join("\n");
+    } else if (p.Type === "Hash") {
+      field.type = "password";
+      field.value = "";
+      field.label = p.Desc + " (new password)";
+    } else if (p.Type === "Color" && /^#[0-9a-fA-F]{6}$/.test(p.Value)) field.type = "color";
+    ask(p.Desc, [field], function (v) {
+      var value = v.v;
+      if (p.Type === "Memo" && commaSep)
+        value = $.grep(value.split(/\r?\n/), function (l) { return $.trim(l) !== ""; }).join(", ");
+      else if (p.Type === "Memo") value = value.split(/\r?\n/).join("\r\n");
+      else if (p.Type === "Hash") {
+        if (value === "") return;  // left blank: the password stays
+        value = core.storedHash(value, core.randomHex(4, randomByte));
+      }
+      send({ Command: "SystemEdit", Key: p.Key, Value: value });
+    });
+    var options = $("#ask_v");
+    if (field.options && $.inArray(p.Value, field.options) < 0) options.prepend($("<option>").val(p.Value).text(p.Value));
+    options.val(field.type === "password" ? "" : field.value);
+  }
 
   // ------------------------------------------------------------------ packets
 
@@ -498,7 +609,7 @@ var CardhallAdmin = (function () {
       $.each(["Logins", "FilledSeats", "RunningRing", "RunningTrny", "Memory", "Threads", "CPU", "UpTime"], function (i, k) {
         $("#st_" + k).text(p[k] === "" || p[k] === undefined ? "-" : String(p[k]));
       });
-      $("#st_Running").text(p.Running === "Yes" ? "Online" : "Offline");
+      $("#st_Running, #sys_running").text(p.Running === "Yes" ? "Online" : "Offline");
     },
     ConnectionsInit: function (p) { grids.connections.init(p); },
     ConnectionsUpdate: function (p) { grids.connections.apply(p); },
@@ -516,6 +627,26 @@ var CardhallAdmin = (function () {
     AccountsUpdate: function (p) { grids.accounts.apply(p); },
     AccountsEditRequest: function (p) { openEditor(p); },
     AccountsEditOk: function () { closeEditor(); },
+    RingGamesInit: function (p) {
+      grids.ring.keyColumn = Math.max(0, $.inArray("Name", p.Fields || []));
+      grids.ring.init(p);
+    },
+    RingGamesGrid: function () { send({ Command: "RingGamesInit" }); },
+    RingGamesUpdate: function (p) { grids.ring.apply(p); },
+    RingGamesEditRequest: function (p) { openEditor(p, "ring"); },
+    RingGamesEditOk: function () { closeEditor(); },
+    TournamentsInit: function (p) {
+      grids.trny.keyColumn = Math.max(0, $.inArray("Name", p.Fields || []));
+      grids.trny.init(p);
+    },
+    TournamentsGrid: function () { send({ Command: "TournamentsInit" }); },
+    TournamentsUpdate: function (p) { grids.trny.apply(p); },
+    TournamentsEditRequest: function (p) { openEditor(p, "trny"); },
+    TournamentsEditOk: function () { closeEditor(); },
+    TournamentsPlaying: function (p) { trnyPlayers(p); },
+    TournamentsWaiting: function (p) { trnyWaiting(p); },
+    RingGamesPlaying: function (p) { ringSeats(p); },
+    RingGamesWaiting: function (p) { ringWaiting(p); },
     AccountsPermission: function (p) { foundAccounts(p.Accounts, "permission " + p.Permission); },
     AccountsTicket: function (p) { foundAccounts(p.Accounts, "ticket " + p.Ticket); },
     AccountsTransactions: function (p) {
@@ -573,6 +704,44 @@ var CardhallAdmin = (function () {
       $("#lang_dest").html(options).val("1");
       grid.render();
     },
+    SystemInit: function (p) {
+      var grid = grids.system;
+      grid.setColumns(["Setting", "Value", "Key", "Changes"], [], ["Yes", "Yes", "Yes", "Yes"], []);
+      grid.clear();
+      systemInfo = {};
+      $.each(p.Key || [], function (i, key) {
+        if (key === "") {
+          grid.put("#" + i, [p.Desc[i], "", "", ""]);
+          return;
+        }
+        systemInfo[key] = { help: p.Help[i], rights: p.Rights[i] === "Yes", sm: p.SMEdit[i] === "Yes" };
+        var changes = p.SMEdit[i] !== "Yes" ? "Service manager" : p.LiveEdit[i] === "Yes" ? "Any time" : "Server stopped";
+        grid.put(key, [p.Desc[i], p.Rights[i] === "Yes" ? p.Value[i] : "(no access)", key, changes]);
+      });
+      grid.render();
+    },
+    SystemUpdate: function (p) {
+      var row = grids.system.index[p.Key];
+      if (!row) return;
+      var cells = row.cells.slice();
+      cells[1] = p.Value;
+      grids.system.put(p.Key, cells);
+      grids.system.schedule();
+    },
+    SystemEdit: function (p) { editSetting(p); },
+    SystemBrowse: function (p) { showBrowse(p); },
+    SystemColorTheme: function (p) {
+      var fields = $.map(p.Setting || [], function (label, i) {
+        var value = String((p.Color || [])[i] || "");
+        return [{ id: "c" + i, label: label, value: value, type: /^#[0-9a-fA-F]{6}$/.test(value) ? "color" : "text" }];
+      });
+      ask("Colour theme", fields, function (v) {
+        send({ Command: "SystemColorTheme", Action: "Set", Color: $.map(fields, function (f) { return [v[f.id]]; }) });
+      });
+    },
+    SystemThreads: function (p) {
+      message($.map(p.ID || [], function (id, i) { return [id + "  " + p.Name[i]]; }), (p.Count || 0) + " threads");
+    },
     LanguageUpdate: function (p) {
       var grid = grids.language;
       $.each(p.Keys || [], function (i, key) {
@@ -585,6 +754,35 @@ var CardhallAdmin = (function () {
       grid.schedule();
     }
   };
+
+  // The watched table's seats and waiting list (RingGamesView).
+  function ringSeats(p) {
+    $("#ring_view_title").text(p.Table || "");
+    var list = $("#ring_seats").empty();
+    var players = p.Players || [];
+    $.each(players, function (i, name) {
+      list.append($("<option>").val(name).text(name + "  " + ((p.Chips || [])[i] || "")));
+    });
+    $("#ring_view").show();
+  }
+  function ringWaiting(p) {
+    var list = $("#ring_waiting").empty();
+    $.each(p.Players || [], function (i, name) { list.append($("<option>").val(name).text(name)); });
+  }
+
+  // The watched tournament's players and registrations (TournamentsView).
+  function trnyPlayers(p) {
+    $("#trny_view_title").text(p.Table || "");
+    var list = $("#trny_players").empty();
+    $.each(p.Players || [], function (i, name) {
+      list.append($("<option>").val(name).text(name + "  " + ((p.Chips || [])[i] || "") + "  " + ((p.Ranks || [])[i] || "")));
+    });
+    $("#trny_view").show();
+  }
+  function trnyWaiting(p) {
+    var list = $("#trny_waiting").empty();
+    $.each(p.Players || [], function (i, name) { list.append($("<option>").val(name).text(name)); });
+  }
 
   function foundAccounts(names, what) {
     var grid = grids.accounts;
@@ -604,7 +802,76 @@ var CardhallAdmin = (function () {
     return false;
   }
 
+  function ringAction(action) {
+    var names = selected("ring");
+    if (needOne(names, "cash tables")) send({ Command: "RingGamesAction", Action: action, Tables: names });
+  }
+  function trnyAction(action) {
+    var names = selected("trny");
+    if (needOne(names, "tournaments")) send({ Command: "TournamentsAction", Action: action, Tables: names });
+  }
+  function ringRemove(command, list) {
+    var player = $(list).val();
+    if (player) send({ Command: command, Table: $("#ring_view_title").text(), Player: player });
+  }
+
   var actions = {
+    sysStart: function () { send({ Command: "ServerStart" }); },
+    sysStop: function () { send({ Command: "ServerStop" }); },
+    sysLobby: function () {
+      ask("Lobby message", [{ id: "m", label: "Message to every player in the lobby" }], function (v) {
+        send({ Command: "LobbyMessage", Message: v.m });
+      });
+    },
+    sysVacuum: function () {
+      var names = ["Accounts.db", "AdminData.db", "Blacklist.db", "EMailLists.db", "Language.db", "PlayerData.db",
+        "RingGames.db", "System.db", "Tournaments.db"];
+      ask("Vacuum databases", [{ id: "d", label: "Database", options: ["All"].concat(names) }], function (v) {
+        send({ Command: "VacuumDatabases", Databases: v.d === "All" ? names : [v.d] });
+      });
+    },
+    acctExport: function () {
+      var names = selected("accounts");
+      if (needOne(names, "accounts")) pickFile("Export accounts", true, function (file, over) {
+        send({ Command: "AccountsExport", File: file, Overwrite: over, Accounts: names });
+      });
+    },
+    acctImport: function () {
+      pickFile("Import accounts", false, function (file) { send({ Command: "AccountsImport", File: file }); });
+    },
+    ringExport: function () { exportGames("ring", "RingGamesExport", "cash tables"); },
+    ringImport: function () {
+      pickFile("Import cash tables", false, function (file) { send({ Command: "RingGamesImport", File: file }); });
+    },
+    trnyExport: function () { exportGames("trny", "TournamentsExport", "tournaments"); },
+    trnyImport: function () {
+      pickFile("Import tournaments", false, function (file) { send({ Command: "TournamentsImport", File: file }); });
+    },
+    trnySaveRegs: function () {
+      var names = selected("trny");
+      if (needOne(names, "tournaments")) pickFile("Save registrations", true, function (file, over) {
+        send({ Command: "TournamentsAction", Action: "SaveRegs", File: file, Overwrite: over, Tables: names });
+      });
+    },
+    trnyLoadRegs: function () {
+      pickFile("Load registrations", false, function (file) {
+        send({ Command: "TournamentsAction", Action: "LoadRegs", File: file });
+      });
+    },
+    langExport: function () {
+      var n = $("#lang_dest").val();
+      pickFile("Export language column", true, function (file, over) {
+        send({ Command: "LanguageExport", File: file, Overwrite: over, Language: n });
+      });
+    },
+    langImport: function () {
+      var n = $("#lang_dest").val();
+      pickFile("Import into language column " + n, false, function (file) {
+        send({ Command: "LanguageImport", File: file, Language: n });
+      });
+    },
+    sysTheme: function () { send({ Command: "SystemColorTheme", Action: "Get" }); },
+    sysThreads: function () { send({ Command: "SystemThreads" }); },
     connMessage: function () {
       var ids = selected("connections");
       if (needOne(ids, "connections")) ask("Message to players", [{ id: "m", label: "Message" }], function (v) {
@@ -681,6 +948,95 @@ var CardhallAdmin = (function () {
       });
     },
     acctReset: function () { send({ Command: "AccountsGrid", Fields: [] }); },
+    ringAdd: function () { send({ Command: "RingGamesEditRequest", Action: "Add" }); },
+    ringEdit: function () {
+      var names = selected("ring");
+      if (needOne(names, "cash tables")) send({ Command: "RingGamesEditRequest", Action: "Edit", Tables: names });
+    },
+    ringClone: function () {
+      var names = selected("ring");
+      if (needOne(names, "a cash table")) send({ Command: "RingGamesEditRequest", Action: "Clone", Table: names[0] });
+    },
+    ringDelete: function () {
+      var names = selected("ring");
+      if (needOne(names, "cash tables")) ask("Delete " + names.length + " cash tables", [{ id: "c", label: "Type DELETE to confirm" }], function (v) {
+        if (v.c === "DELETE") send({ Command: "RingGamesDelete", Tables: names });
+      });
+    },
+    ringOnline: function () { ringAction("Online"); },
+    ringOffline: function () { ringAction("OfflineNow"); },
+    ringOfflineAfter: function () { ringAction("OfflineAfter"); },
+    ringPause: function () { ringAction("PauseNow"); },
+    ringPauseAfter: function () { ringAction("PauseAfter"); },
+    ringResume: function () { ringAction("Resume"); },
+    ringStart: function () { ringAction("Start"); },
+    ringMessage: function () {
+      var names = selected("ring");
+      if (needOne(names, "cash tables")) ask("Message to tables", [{ id: "m", label: "Message" }], function (v) {
+        send({ Command: "RingGamesMessage", Tables: names, Message: v.m });
+      });
+    },
+    ringView: function () {
+      var names = selected("ring");
+      if (needOne(names, "a cash table")) send({ Command: "RingGamesView", Action: "Open", Table: names[0] });
+    },
+    ringViewClose: function () {
+      send({ Command: "RingGamesView", Action: "Close" });
+      $("#ring_view").hide();
+    },
+    ringUnseat: function () { ringRemove("RingGamesUnseat", "#ring_seats"); },
+    ringUnregister: function () { ringRemove("RingGamesUnregister", "#ring_waiting"); },
+    ringReset: function () { send({ Command: "RingGamesGrid", Fields: [] }); },
+    trnyAdd: function () { send({ Command: "TournamentsEditRequest", Action: "Add" }); },
+    trnyEdit: function () {
+      var names = selected("trny");
+      if (needOne(names, "tournaments")) send({ Command: "TournamentsEditRequest", Action: "Edit", Tables: names });
+    },
+    trnyClone: function () {
+      var names = selected("trny");
+      if (needOne(names, "a tournament")) send({ Command: "TournamentsEditRequest", Action: "Clone", Table: names[0] });
+    },
+    trnyDelete: function () {
+      var names = selected("trny");
+      if (needOne(names, "tournaments")) ask("Delete " + names.length + " tournaments", [{ id: "c", label: "Type DELETE to confirm" }], function (v) {
+        if (v.c === "DELETE") send({ Command: "TournamentsDelete", Tables: names });
+      });
+    },
+    trnyOnline: function () { trnyAction("Online"); },
+    trnyOffline: function () { trnyAction("OfflineNow"); },
+    trnyOfflineAfter: function () { trnyAction("OfflineAfter"); },
+    trnyStart: function () { trnyAction("Start"); },
+    trnyPause: function () { trnyAction("PauseNow"); },
+    trnyPauseAfter: function () { trnyAction("PauseAfter"); },
+    trnyResume: function () { trnyAction("Resume"); },
+    trnyMessage: function () {
+      var names = selected("trny");
+      if (needOne(names, "tournaments")) ask("Message to tournaments", [{ id: "m", label: "Message" }], function (v) {
+        send({ Command: "TournamentsMessage", Tables: names, Message: v.m });
+      });
+    },
+    trnyRegister: function () {
+      var names = selected("trny");
+      if (needOne(names, "a tournament")) ask("Register players in " + names[0], [{ id: "a", label: "Players (comma separated)" }], function (v) {
+        var players = $.map(String(v.a).split(","), function (n) { n = $.trim(n); return n ? [n] : []; });
+        send({ Command: "TournamentsRegister", Tournament: names[0], Accounts: players });
+      });
+    },
+    trnyView: function () {
+      var names = selected("trny");
+      if (needOne(names, "a tournament")) send({ Command: "TournamentsView", Action: "Open", Table: names[0] });
+    },
+    trnyViewClose: function () {
+      send({ Command: "TournamentsView", Action: "Close" });
+      $("#trny_view").hide();
+    },
+    trnyUnregister: function () {
+      var players = $("#trny_waiting").val();
+      if (players && players.length)
+        send({ Command: "TournamentsUnregister", Table: $("#trny_view_title").text(), Players: [].concat(players) });
+    },
+    trnyNoShows: function () { send({ Command: "TournamentsRemoveNoShows", Table: $("#trny_view_title").text() }); },
+    trnyReset: function () { send({ Command: "TournamentsGrid", Fields: [] }); },
     blAdd: function () {
       send({ Command: "BlacklistAction", Action: "Add", Date: nowText(), Player: $("#bl_player").val(), IP: $("#bl_ip").val(),
         PC: $("#bl_pc").val(), Match: $("#bl_match").val(), Note: $("#bl_note").val() });
@@ -719,6 +1075,13 @@ var CardhallAdmin = (function () {
   function emailAction(action, name) {
     var list = $.grep($("#em_addresses").val().split(/\r?\n/), function (a) { return $.trim(a) !== ""; });
     send({ Command: "EMailListsAction", Action: action, Name: name || "", List: $.map(list, $.trim) });
+  }
+
+  function exportGames(grid, command, what) {
+    var names = selected(grid);
+    if (needOne(names, what)) pickFile("Export " + what, true, function (file, over) {
+      send({ Command: command, File: file, Overwrite: over, Tables: names });
+    });
   }
 
   function languageColumns(command, keys) {
@@ -786,10 +1149,21 @@ var CardhallAdmin = (function () {
     grids.connections = new DataGrid("connections", "ad_count_connections");
     grids.consoles = new DataGrid("consoles", "ad_count_consoles");
     grids.accounts = new DataGrid("accounts", "ad_count_accounts");
+    grids.ring = new DataGrid("ring", "ad_count_ring");
+    grids.trny = new DataGrid("trny", "ad_count_trny");
     grids.blacklist = new DataGrid("blacklist", "ad_count_blacklist");
     grids.log = new DataGrid("log", null);
     grids.language = new DataGrid("language", null);
+    grids.system = new DataGrid("system", null);
+    grids.system.rowClass = function (row) {
+      if (row.key.charAt(0) === "#") return "ad-section";
+      var info = systemInfo[row.key];
+      return info && (!info.rights || !info.sm) ? "ad-locked" : "";
+    };
+    grids.system.onOpen = function (key) { if (key.charAt(0) !== "#") send({ Command: "SystemEditRequest", Key: key }); };
     grids.accounts.onOpen = function (key) { send({ Command: "AccountsEditRequest", Action: "Edit", Accounts: [key] }); };
+    grids.ring.onOpen = function (key) { send({ Command: "RingGamesEditRequest", Action: "Edit", Tables: [key] }); };
+    grids.trny.onOpen = function (key) { send({ Command: "TournamentsEditRequest", Action: "Edit", Tables: [key] }); };
     grids.language.onCell = editLanguageCell;
     var filterTimer = null;
     $(".ad-filter").on("input", function () {
@@ -807,6 +1181,10 @@ var CardhallAdmin = (function () {
     $("#ad_editor_ok").on("click", submitEditor);
     $("#ad_editor_cancel").on("click", closeEditor);
     $("#ad_ask_cancel").on("click", function () { $("#ad_ask").hide(); });
+    $("#ad_browse_rows").on("dblclick", "tbody tr", function () { browseOpen($(this)); });
+    $("#ad_browse_rows").on("click", "tbody tr[data-kind=file]", function () { browseOpen($(this)); });
+    $("#ad_browse_ok").on("click", browseOk);
+    $("#ad_browse_cancel").on("click", function () { picker = null; $("#ad_browse").hide(); });
     showLoggedIn(false);
     $("#ad_login_form").on("submit", function (e) {
       e.preventDefault();

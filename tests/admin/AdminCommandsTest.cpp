@@ -3,6 +3,9 @@
 // house.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "admin/HouseCommand.h"
 #include "admin/LanguageCommands.h"
 #include "admin/ListCommands.h"
+#include "admin/SystemDownload.h"
 #include "admin/LogViews.h"
 #include "admin/TAdminSession.h"
 #include "base/Json.h"
@@ -366,3 +370,89 @@ TEST_F(Commands, MailingToAListStopsAtTheFirstFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// The folder browser's rows as "name size" texts, and its Path, from the last SystemBrowse sent.
+struct Listing {
+  std::string Path, Select;
+  std::vector<std::string> Rows;
+};
+Listing LastListing(TAdminSession* s) {
+  Listing out;
+  for (std::string t = s->QueueNext(); !t.empty(); t = s->QueueNext()) {
+    TPacket p = ParseJsonObject(t);
+    if (p.Value("Command") != "SystemBrowse") continue;
+    out = Listing{p.Value("Path"), p.Value("Select"), {}};
+    const std::vector<std::string> names = ParseJsonArray(p.Value("Name")), sizes = ParseJsonArray(p.Value("Size"));
+    for (size_t i = 0; i < names.size() && i < sizes.size(); ++i) out.Rows.push_back(names[i] + " " + sizes[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Commands, FolderBrowsingAndDownloadsStayInTheDataFolderThroughLinksAndAKeyServesOnce) {
+  TempDir dir;
+  const std::string data = dir.Path("data/");
+  struct Restore {
+    std::string Folder = GlobalVar->DataFolder();
+    ~Restore() { GlobalVar->SetDataFolder(Folder); }
+  } restore;
+  ASSERT_EQ(0, ::system(("mkdir -p '" + data + "Logs' '" + dir.Path("outside") + "'").c_str()));
+  WriteFileBytes(data + "Accounts.db", "x");
+  WriteFileBytes(dir.Path("outside/secret.txt"), "secret");
+  ASSERT_EQ(0, ::symlink(dir.Path("outside").c_str(), (data + "Away").c_str()));
+  ASSERT_EQ(0, ::symlink(dir.Path("outside/secret.txt").c_str(), (data + "secret.txt").c_str()));
+  GlobalVar->SetDataFolder(data);
+  TAdminSession* local = AddSession("A-00000033", "Dora", R"({"sysDataFolder":"ReadOnly","sysDownload":"ReadOnly"})");
+
+  // At the data folder itself: no way up; one level down: the root and parent rows.
+  SystemBrowseStart(*local, Cmd(R"("Title":"Pick","Type":"File","Path":"/")"));
+  Listing top = LastListing(local);
+  EXPECT_EQ(data, top.Path);
+  EXPECT_EQ((std::vector<std::string>{"Away <folder>", "Logs <folder>", "Accounts.db 1", "secret.txt 6"}), top.Rows);
+  SystemEditBrowse(*local, Cmd(R"("Type":"Folder","Path":)" + JsonQuote(data) + R"(,"Name":"Logs")"));
+  Listing logs = LastListing(local);
+  EXPECT_EQ(data + "Logs/", logs.Path);
+  EXPECT_EQ(".." , logs.Select);
+  EXPECT_EQ((std::vector<std::string>{"/ <root>", ".. <parent>"}), logs.Rows);
+  // Up, to the root, into a link that leads out, or with a climbing name: back at the data folder.
+  for (const char* name : {"..", "/", "Away"}) {
+    SystemEditBrowse(*local, Cmd(R"("Type":"File","Path":)" + JsonQuote(data) + R"(,"Name":")" + name + "\""));
+    EXPECT_EQ(data, LastListing(local).Path) << name;
+  }
+  SystemEditBrowse(*local, Cmd(R"("Type":"File","Path":)" + JsonQuote(data + "Logs/") + R"(,"Name":"..")"));
+  Listing up = LastListing(local);
+  EXPECT_EQ(data, up.Path);
+  EXPECT_EQ("Logs", up.Select);
+  // The administrator with every folder goes through the link and up past the data folder.
+  SystemEditBrowse(*admin, Cmd(R"("Type":"File","Path":)" + JsonQuote(data) + R"(,"Name":"Away")"));
+  EXPECT_EQ(dir.Path("outside/"), LastListing(admin).Path);
+  SystemEditBrowse(*admin, Cmd(R"("Type":"File","Path":"/","Name":"..")"));
+  Listing roots = LastListing(admin);
+  EXPECT_EQ("", roots.Path);
+  EXPECT_EQ((std::vector<std::string>{"/ <drive>"}), roots.Rows);
+
+  // Downloads: a file in the data folder, never one a link leads out to (silently), nor a path
+  // that climbs; the key is good for one fetch.
+  auto download = [&](TAdminSession* s, const std::string& path, const std::string& name) {
+    SystemBrowseDownload(*s, Cmd(R"("Path":)" + JsonQuote(path) + R"(,"Name":)" + JsonQuote(name)));
+    std::string href;
+    for (const TPacket& p : Received(s))
+      if (p.Value("Command") == "SystemBrowseDownload") href = p.Value("HRef");
+    return href;
+  };
+  EXPECT_EQ("", download(local, data, "secret.txt"));
+  EXPECT_EQ("", download(local, data + "Away/", "secret.txt"));
+  EXPECT_EQ("", download(local, data + "Logs/../", "Accounts.db"));
+  EXPECT_NE("", download(admin, data, "secret.txt"));
+  const std::string href = download(local, data, "Accounts.db");
+  ASSERT_EQ(0u, href.rfind("AdminDownload?Key=", 0));
+  const std::string key = href.substr(18);
+  std::string file;
+  EXPECT_FALSE(local->TakeDownload("X" + key.substr(1), file));
+  EXPECT_TRUE(local->TakeDownload(key, file));
+  EXPECT_EQ(data + "Accounts.db", file);
+  EXPECT_FALSE(local->TakeDownload(key, file)) << "a key serves one fetch";
+}

@@ -3,12 +3,14 @@
 // where a source address or a malformed frame is needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "accounts/TAccountData.h"
 #include "base/Json.h"
 #include "base/PasswordHash.h"
 #include "base/TSHAObject.h"
@@ -75,8 +77,16 @@ class AdminConsoleBinary : public ::testing::Test {
     ws.Send(client, Cmd("AdminLogin", id,
                         R"(,"UserName":"Administrator","Hash":)" + JsonQuote(Sha256Text(password + salt)) +
                             R"(,"NextHash":)" + JsonQuote(nextHash)));
-    PyWsAnswer a = ws.Recv(client, "", 20);
-    return ParseJsonObject(a.Messages.empty() ? std::string() : a.Messages[0]);
+    // The login's answer; a status broadcast may come first.
+    for (int tries = 0; tries < 5; ++tries) {
+      PyWsAnswer a = ws.Recv(client, "", 20);
+      for (const std::string& m : a.Messages) {
+        TPacket p = ParseJsonObject(m);
+        if (p.Value("Command") != "StatusUpdate") return p;
+      }
+      if (a.Closed) break;
+    }
+    return TPacket();
   }
   static std::string MessageText(const TPacket& p) {
     std::vector<std::string> lines = ParseJsonArray(p.Value("Message"));
@@ -95,6 +105,46 @@ class AdminConsoleBinary : public ::testing::Test {
       if (a.Closed) return false;
     }
     return false;
+  }
+  // The first answer to a command that is no live-view update, log line or ping: the reply's
+  // command, or for a message its lines joined by "|" (empty when none came).
+  std::string Ask(const std::string& client, const std::string& session, const std::string& command,
+                  const std::string& fields, TPacket* reply = nullptr) {
+    ws.Send(client, Cmd(command, session, fields));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      PyWsAnswer a = ws.Recv(client, "", 10);
+      for (const std::string& m : a.Messages) {
+        TPacket p = ParseJsonObject(m);
+        const std::string cmd = p.Value("Command");
+        if (cmd.size() > 6 && cmd.compare(cmd.size() - 6, 6, "Update") == 0) continue;
+        if (cmd == "EventLogAdd" || cmd == "ErrorLogAdd" || cmd == "Ping") continue;
+        if (reply) *reply = p;
+        if (cmd != "AdminMessage") return cmd;
+        std::string lines;
+        for (const std::string& line : ParseJsonArray(p.Value("Message"))) lines += (lines.empty() ? "" : "|") + line;
+        return lines;
+      }
+      if (a.Closed) break;
+    }
+    return "";
+  }
+  // The Status column of a game grid's row ("" when the game is not listed), from a fresh Init.
+  std::string GridStatus(const std::string& session, const std::string& grid, const std::string& game) {
+    TPacket init;
+    if (Ask("c", session, grid + "Init", "", &init) != grid + "Init") return "no grid";
+    const std::vector<std::string> fields = ParseJsonArray(init.Value("Fields"));
+    const int count = std::stoi(init.Value("Count"));
+    for (int row = 1; row <= count; ++row) {
+      const std::vector<std::string> values = ParseJsonArray(init.Value("Values" + std::to_string(row)));
+      std::string name, state;
+      for (size_t i = 0; i < fields.size() && i < values.size(); ++i) {
+        if (fields[i] == "Name") name = values[i];
+        if (fields[i] == "Status") state = values[i];
+      }
+      if (name == game) return state;
+    }
+    return "";
   }
   TestHttpResponse Get(const std::string& target, const std::string& extra = "") {
     TestNetClient net;
@@ -465,6 +515,370 @@ TEST_F(AdminConsoleBinary, CommandsAnswerExactlyAndAKilledBalanceEditKeepsTheSto
   EXPECT_EQ(total, ReadStoredTotals(db, true).Total());
 }
 
+TEST_F(AdminConsoleBinary, RingGamesAreCreatedOpenedListedRenamedClosedAndDeletedFromTheConsole) {
+  Start();
+  ASSERT_TRUE(ws.Open("c", adminUrl));
+  std::string id;
+  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  const std::string db = server.DefaultDataFolder() + "RingGames.db";
+  auto rows = [&] { return ReadTextPairs(db, "SELECT GameID, Settings FROM Games"); };
+  auto status = [&](const std::string& table) { return GridStatus(id, "RingGames", table); };
+
+  // The Add form proposes the first free name of the series, offline, with the defaults.
+  TPacket form;
+  ASSERT_EQ("RingGamesEditRequest", Ask("c", id, "RingGamesEditRequest", R"(,"Action":"Add")", &form));
+  std::vector<std::string> keys = ParseJsonArray(form.Value("Key")), vals = ParseJsonArray(form.Value("Val"));
+  ASSERT_EQ(keys.size(), vals.size());
+  EXPECT_EQ("No", form.Value("Online"));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == "GameID") EXPECT_EQ("Ring Game #01", vals[i]);
+    if (keys[i] == "Description") vals[i] = "Console table";
+  }
+  const std::string add = R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) + R"(,"Values":)" + JsonArray(vals, true);
+  ASSERT_EQ("RingGamesEditOk", Ask("c", id, "RingGamesEdit", add));
+  ASSERT_EQ(1u, rows().count("Ring Game #01"));
+  EXPECT_NE(std::string::npos, rows()["Ring Game #01"].find("Console table"));
+  EXPECT_EQ("Ring game already exists: Ring Game #01", Ask("c", id, "RingGamesEdit", add));
+  // A broken value is refused with the validation's own words and nothing is stored.
+  std::vector<std::string> bad = vals;
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == "GameID") bad[i] = " Spaced";
+  EXPECT_EQ("Table name cannot have leading or trailing spaces",
+            Ask("c", id, "RingGamesEdit",
+                R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) + R"(,"Values":)" + JsonArray(bad, true)));
+  EXPECT_EQ(1u, rows().size());
+  ASSERT_EQ("RingGamesEditRequest", Ask("c", id, "RingGamesEditRequest", R"(,"Action":"Add")", &form));
+  EXPECT_NE(std::string::npos, form.Value("Val").find("Ring Game #02"));
+  EXPECT_EQ("Offline", status("Ring Game #01"));
+
+  // Opened: its thread plays, players find it in the lobby, and while it runs it cannot be edited
+  // nor deleted.
+  EXPECT_EQ("Ring game Nobody not found",
+            Ask("c", id, "RingGamesAction", R"(,"Action":"online","Tables":["Ring Game #01","Nobody"])"));
+  // Open: playing, or waiting for players once its thread finds the table empty.
+  auto open = [&] {
+    const std::string s = status("Ring Game #01");
+    return s.rfind("Playing: 0", 0) == 0 || s.rfind("Waiting: 0", 0) == 0;
+  };
+  EXPECT_TRUE(open()) << status("Ring Game #01");
+  ASSERT_TRUE(ws.Open("p", playerUrl));
+  ws.Send("p", R"({"Response":"Session","ID":"","PNum":1,"PC":"PC-1","Version":"7.33","Language":0,"SitePassword":""})");
+  const std::string player = ParseJsonObject(ws.Recv("p", "Session").Find("Session")).Value("ID");
+  ASSERT_FALSE(player.empty());
+  ws.Send("p", R"({"Response":"RingGameLobby","ID":)" + JsonQuote(player) + R"(,"PNum":2})");
+  EXPECT_NE(std::string::npos, ws.Recv("p", "RingGameLobby").Find("RingGameLobby").find("Ring Game #01"));
+  EXPECT_EQ("Ring game is online: Ring Game #01",
+            Ask("c", id, "RingGamesEdit", R"(,"Action":"Edit","Tables":["Ring Game #01"],"Keys":["GameID"],"Values":["Ring Game #01"])"));
+  EXPECT_EQ("Ring games deleted: 0|Ring games not offline: 1",
+            Ask("c", id, "RingGamesDelete", R"(,"Tables":["Ring Game #01"])"));
+  // A command that succeeds answers nothing: the grid read next shows its effect (the console's
+  // commands run in order).
+  ws.Send("c", Cmd("RingGamesAction", id, R"(,"Action":"PauseNow","Tables":["Ring Game #01"])"));
+  EXPECT_EQ("Paused: 0", status("Ring Game #01"));
+  EXPECT_EQ("Ring game is paused: Ring Game #01",
+            Ask("c", id, "RingGamesAction", R"(,"Action":"Online","Tables":["Ring Game #01"])"));
+  EXPECT_EQ("Ring game is already paused: Ring Game #01",
+            Ask("c", id, "RingGamesAction", R"(,"Action":"PauseNow","Tables":["Ring Game #01"])"));
+  ws.Send("c", Cmd("RingGamesAction", id, R"(,"Action":"Resume","Tables":["Ring Game #01"])"));
+  EXPECT_TRUE(open()) << status("Ring Game #01");
+  EXPECT_EQ("Ring game is not paused: Ring Game #01",
+            Ask("c", id, "RingGamesAction", R"(,"Action":"Resume","Tables":["Ring Game #01"])"));
+
+  // Closed, renamed (the old row goes, the new one comes) and deleted.
+  ws.Send("c", Cmd("RingGamesAction", id, R"(,"Action":"OfflineNow","Tables":["Ring Game #01"])"));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (status("Ring Game #01") != "Offline" && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ("Offline", status("Ring Game #01"));
+  ASSERT_EQ("RingGamesEditOk",
+            Ask("c", id, "RingGamesEdit",
+                R"(,"Action":"Edit","Tables":["Ring Game #01"],"Keys":["GameID","Seats"],"Values":["Console Two","6"])"));
+  EXPECT_EQ(0u, rows().count("Ring Game #01"));
+  ASSERT_EQ(1u, rows().count("Console Two"));
+  EXPECT_NE(std::string::npos, rows()["Console Two"].find(R"("Seats":"6")"));
+  EXPECT_NE(std::string::npos, rows()["Console Two"].find("Console table"));
+  EXPECT_EQ("Ring games deleted: 1|Ring games not found: 1",
+            Ask("c", id, "RingGamesDelete", R"(,"Tables":["Console Two","Nobody"])"));
+  EXPECT_TRUE(rows().empty());
+  EXPECT_EQ("", status("Console Two"));
+}
+
+TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateSaysAndDeletedFromTheConsole) {
+  Start();
+  ASSERT_TRUE(ws.Open("c", adminUrl));
+  std::string id;
+  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  const std::string db = server.DefaultDataFolder() + "Tournaments.db";
+  auto rows = [&] { return ReadTextPairs(db, "SELECT GameID, Settings FROM Games"); };
+  auto status = [&] { return GridStatus(id, "Tournaments", "Tournament #01"); };
+  auto action = [&](const std::string& name) {
+    return Ask("c", id, "TournamentsAction", R"(,"Action":)" + JsonQuote(name) + R"(,"Tables":["Tournament #01"])");
+  };
+
+  TPacket form;
+  ASSERT_EQ("TournamentsEditRequest", Ask("c", id, "TournamentsEditRequest", R"(,"Action":"Add")", &form));
+  const std::vector<std::string> keys = ParseJsonArray(form.Value("Key")), vals = ParseJsonArray(form.Value("Val"));
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ("GameID", keys[0]);
+  EXPECT_EQ("Tournament #01", vals[0]);
+  ASSERT_EQ("TournamentsEditOk",
+            Ask("c", id, "TournamentsEdit",
+                R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) + R"(,"Values":)" + JsonArray(vals, true)));
+  ASSERT_EQ(1u, rows().count("Tournament #01"));
+  ASSERT_EQ("TournamentsEditRequest",
+            Ask("c", id, "TournamentsEditRequest", R"(,"Action":"Clone","Table":"Tournament #01")", &form));
+  EXPECT_EQ("Tournament #02", ParseJsonArray(form.Value("Val"))[0]);
+  TPacket pick;
+  ASSERT_EQ("TournamentsPick", Ask("c", id, "TournamentsPick", "", &pick));
+  EXPECT_EQ(std::vector<std::string>{"Tournament #01"}, ParseJsonArray(pick.Value("Tournaments")));
+  EXPECT_EQ("Offline", status());
+  EXPECT_EQ("Tournament #01 is not online", action("Start"));
+
+  // Online: registering; it cannot start nor pause with nobody registered, nor be edited or deleted.
+  ws.Send("c", Cmd("TournamentsAction", id, R"(,"Action":"Online","Tables":["Tournament #01"])"));
+  EXPECT_EQ(0u, status().rfind("Registered: 0", 0)) << status();
+  EXPECT_EQ("Tournament #01 is already running", action("online"));
+  EXPECT_EQ("Tournament #01 cannot be manually started until it has at least 2 registered players", action("Start"));
+  EXPECT_EQ("Tournament #01 cannot be paused during registration", action("PauseNow"));
+  EXPECT_EQ("Tournament #01 is not paused", action("Resume"));
+  EXPECT_EQ("Player cannot meet the buy-in requirement: Nobody|Players registered: 0",
+            Ask("c", id, "TournamentsRegister", R"(,"Tournament":"Tournament #01","Accounts":["Nobody"])"));
+  // The registrations file: a line naming a tournament that is not there stops the whole file.
+  const std::string regs = server.DefaultDataFolder() + "regs.txt";
+  std::ofstream(regs, std::ios::binary) << "{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.33\"}\r\n"
+                                           "{\"GameID\":\"Tournament #01\",\"Registrations\":[\"Alice\"]}\r\n"
+                                           "{\"GameID\":\"Nowhere\",\"Registrations\":[]}\r\n";
+  EXPECT_EQ("Error importing line 3: \"Nowhere\": Tournament not found|Nothing was imported",
+            Ask("c", id, "TournamentsAction", R"(,"Action":"LoadRegs","File":)" + JsonQuote(regs)));
+  EXPECT_EQ(0u, status().rfind("Registered: 0", 0)) << status();
+  std::ofstream(regs, std::ios::binary) << "{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.33\"}\r\n"
+                                           "{\"GameID\":\"Tournament #01\",\"Registrations\":[\"Alice\"]}\r\n";
+  const std::string loaded = Ask("c", id, "TournamentsAction", R"(,"Action":"LoadRegs","File":)" + JsonQuote(regs));
+  EXPECT_TRUE(loaded == "Tournaments affected: 1|Total registrations: 1" ||
+              loaded == "Player cannot meet the buy-in requirement: Alice: Tournament #01|Tournaments affected: 0|"
+                        "Total registrations: 0")
+      << loaded;
+  const std::string saved = Ask("c", id, "TournamentsAction", R"(,"Action":"SaveRegs","Overwrite":"Yes","File":)" +
+                                                                  JsonQuote(regs) + R"(,"Tables":["Nobody","Tournament #01"])");
+  EXPECT_EQ(0u, saved.rfind("Nobody not found|Tournaments with registrations saved: ", 0)) << saved;
+  EXPECT_EQ("Tournament is online: Tournament #01",
+            Ask("c", id, "TournamentsEdit",
+                R"(,"Action":"Edit","Tables":["Tournament #01"],"Keys":["GameID"],"Values":["Tournament #01"])"));
+  EXPECT_EQ("Tournaments deleted: 0|Tournaments not offline: 1",
+            Ask("c", id, "TournamentsDelete", R"(,"Tables":["Tournament #01"])"));
+
+  ws.Send("c", Cmd("TournamentsAction", id, R"(,"Action":"OfflineNow","Tables":["Tournament #01"])"));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (status() != "Offline" && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ("Offline", status());
+  EXPECT_EQ("Tournament #01 is already offline", action("OfflineAfter"));
+  EXPECT_EQ("Tournaments deleted: 1|Tournaments not found: 1",
+            Ask("c", id, "TournamentsDelete", R"(,"Tables":["Tournament #01","Nobody"])"));
+  EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(AdminConsoleBinary, ServerStopAnswers503UntilServerStartAndTheLobbyMessageVacuumAndSettingsEditorAnswer) {
+  Start();
+  ASSERT_TRUE(ws.Open("c", adminUrl));
+  std::string id;
+  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  // The room's page while the game server runs, 503 while it is stopped (waits on the condition).
+  auto pageStatus = [&](bool online) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      status = Get("/").Status;
+      if ((status == 503) != online) return status;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return status;
+  };
+  ASSERT_NE(503, pageStatus(true));
+  EXPECT_EQ("Poker server is already online", Ask("c", id, "ServerStart", ""));
+  EXPECT_EQ("Error: No message specified", Ask("c", id, "LobbyMessage", R"(,"Message":"  ")"));
+  EXPECT_EQ("Message broadcast to lobby chat", Ask("c", id, "LobbyMessage", R"(,"Message":"Doors close at ten")"));
+  EXPECT_EQ("RingGames.db successfully vacuumed|Unknown database: ringgames.db|Accounts.db successfully vacuumed",
+            Ask("c", id, "VacuumDatabases", R"(,"Databases":["RingGames.db","ringgames.db","Accounts.db"])"));
+  EXPECT_EQ("No databases specified", Ask("c", id, "VacuumDatabases", R"(,"Databases":[])"));
+  // The settings editor's reading side: the list with its headers, one setting's editor, and the
+  // refusals of an unknown setting and of one that cannot change while the games run.
+  TPacket init;
+  ASSERT_EQ("SystemInit", Ask("c", id, "SystemInit", "", &init));
+  const std::vector<std::string> keys = ParseJsonArray(init.Value("Key"));
+  EXPECT_EQ(std::to_string(keys.size()), init.Value("Count"));
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ("", keys[0]) << "a section header first";
+  EXPECT_EQ(keys.size(), ParseJsonArray(init.Value("Value")).size());
+  TPacket edit;
+  ASSERT_EQ("SystemEdit", Ask("c", id, "SystemEditRequest", R"(,"Key":"sitename")", &edit));
+  EXPECT_EQ("SiteName", edit.Value("Key"));
+  EXPECT_EQ("Test room", edit.Value("Value"));
+  EXPECT_EQ("Text", edit.Value("Type"));
+  ASSERT_EQ("SystemEdit", Ask("c", id, "SystemEditRequest", R"(,"Key":"PSPreFlopButton1")", &edit));
+  EXPECT_EQ(11u, ParseJsonArray(edit.Value("Pick")).size());
+  EXPECT_EQ("System setting not found", Ask("c", id, "SystemEditRequest", R"(,"Key":"NoSuchSetting")"));
+  EXPECT_EQ("System setting not found", Ask("c", id, "SystemEdit", R"(,"Key":"","Value":"x")"));
+  // The writing side: refusals, the check of a value while the games run, the 500-character cut,
+  // and the broadcast that is the only answer.
+  EXPECT_EQ("This property can only be changed in the service manager",
+            Ask("c", id, "SystemEdit", R"(,"Key":"HTTPPort","Value":"81")"));
+  EXPECT_EQ("This property cannot be changed while game server is online",
+            Ask("c", id, "SystemEdit", R"(,"Key":"SecondaryCurrency","Value":"Yes")"));
+  EXPECT_EQ("Value for Player chop seconds must be from 10 to 60",
+            Ask("c", id, "SystemEdit", R"(,"Key":"ChopSeconds","Value":"61")"));
+  ws.Send("c", Cmd("SystemEdit", id, R"(,"Key":"SiteDescription","Value":)" + JsonQuote(std::string(600, 'd'))));
+  EXPECT_TRUE(WaitFor("c", "SystemUpdate", [](const TPacket& p) {
+    return p.Value("Key") == "SiteDescription" && p.Value("Value") == "Chars: 500";
+  }));
+  ASSERT_EQ("SystemEdit", Ask("c", id, "SystemEditRequest", R"(,"Key":"SiteDescription")", &edit));
+  EXPECT_EQ(std::string(500, 'd'), edit.Value("Value"));
+  // The colour theme: a Set of the values read back changes nothing; one changed colour is stored
+  // and broadcast.
+  TPacket theme;
+  ASSERT_EQ("SystemColorTheme", Ask("c", id, "SystemColorTheme", R"(,"Action":"Get")", &theme));
+  std::vector<std::string> colors = ParseJsonArray(theme.Value("Color"));
+  ASSERT_EQ(16u, colors.size());
+  EXPECT_EQ("16", theme.Value("Count"));
+  colors[7] = "#123456";
+  ws.Send("c", Cmd("SystemColorTheme", id, R"(,"Action":"Set","Color":)" + JsonArray(colors, true)));
+  EXPECT_TRUE(WaitFor("c", "SystemUpdate", [](const TPacket& p) {
+    return p.Value("Key") == "ChatColorAdmin" && p.Value("Value") == "#123456";
+  }));
+  ASSERT_EQ("SystemColorTheme", Ask("c", id, "SystemColorTheme", R"(,"Action":"Get")", &theme));
+  EXPECT_EQ(colors, ParseJsonArray(theme.Value("Color")));
+  // The thread list names the server's own threads in full.
+  TPacket threads;
+  ASSERT_EQ("SystemThreads", Ask("c", id, "SystemThreads", "", &threads));
+  const std::vector<std::string> names = ParseJsonArray(threads.Value("Name"));
+  EXPECT_EQ(std::to_string(names.size()), threads.Value("Count"));
+  EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "DX_GUI"));
+  ws.Send("c", Cmd("ServerStop", id));
+  EXPECT_EQ(503, pageStatus(false));
+  EXPECT_EQ("Poker server is already offline", Ask("c", id, "ServerStop", ""));
+  EXPECT_EQ("Error: Game server is not running", Ask("c", id, "LobbyMessage", R"(,"Message":"hi")"));
+  // Stopped, a setting is stored unchecked (the start checks every setting).
+  ws.Send("c", Cmd("SystemEdit", id, R"(,"Key":"SecondaryCurrency","Value":"Yes")"));
+  EXPECT_TRUE(WaitFor("c", "SystemUpdate", [](const TPacket& p) {
+    return p.Value("Key") == "SecondaryCurrency" && p.Value("Value") == "Yes";
+  }));
+  ws.Send("c", Cmd("ServerStart", id));
+  EXPECT_NE(503, pageStatus(true));
+  EXPECT_EQ("Poker server is already online", Ask("c", id, "ServerStart", ""));
+}
+
+TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABadLineChangesNothing) {
+  // An account is imported as a new one is made: it needs its e-mail address and an avatar; its
+  // creator becomes the importing administrator.
+  PresetAccounts(server.DefaultDataFolder(), {{"Carol", "carol pw", [](TAccountData& a) {
+                                                 a.SetEmail("carol@example.test");
+                                                 a.SetAvatar(3);
+                                                 // As an account made by the room reads.
+                                                 a.SetCreator("Administrator");
+                                                 a.SetGender("Unspecified");
+                                                 a.SetLastReset("0000-00-00 00:00");
+                                                 a.SetLastReset2("0000-00-00 00:00");
+                                               }}});
+  Start();
+  ASSERT_TRUE(ws.Open("c", adminUrl));
+  std::string id;
+  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  const std::string data = server.DefaultDataFolder();
+  auto file = [&](const std::string& name) { return JsonQuote(data + name); };
+  auto readFile = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  auto writeFile = [](const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
+  auto waitRows = [](auto read, size_t count) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read().size() != count && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return read().size() == count;
+  };
+  // A tournament with a description of its own, made through the editor.
+  TPacket form;
+  ASSERT_EQ("TournamentsEditRequest", Ask("c", id, "TournamentsEditRequest", R"(,"Action":"Add")", &form));
+  std::vector<std::string> keys = ParseJsonArray(form.Value("Key")), vals = ParseJsonArray(form.Value("Val"));
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == "Description") vals[i] = "Exported \"quoted\" and\r\nbroken";
+  ASSERT_EQ("TournamentsEditOk", Ask("c", id, "TournamentsEdit", R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) +
+                                                                    R"(,"Values":)" + JsonArray(vals, true)));
+
+  // Tournaments the same way; a name the list already holds is a bad line.
+  const std::string trnyDb = data + "Tournaments.db";
+  auto tournaments = [&] { return ReadRows(trnyDb, "SELECT * FROM Games ORDER BY GameID"); };
+  const auto trnyBefore = tournaments();
+  ASSERT_EQ(1u, trnyBefore.size());
+  EXPECT_EQ("Tournaments exported: 1",
+            Ask("c", id, "TournamentsExport", R"(,"File":)" + file("trny.txt") + R"(,"Tables":["Tournament #01"])"));
+  EXPECT_EQ("Error importing line 2: \"Tournament #01\": Tournament already exists|Nothing was imported",
+            Ask("c", id, "TournamentsImport", R"(,"File":)" + file("trny.txt")));
+  EXPECT_EQ("Tournaments deleted: 1", Ask("c", id, "TournamentsDelete", R"(,"Tables":["Tournament #01"])"));
+  EXPECT_TRUE(waitRows(tournaments, 0));
+  writeFile(data + "trny-bad.txt", readFile(data + "trny.txt") + "{\"GameID\":\"Second\",\r\n");
+  EXPECT_EQ("Error importing line 3: not a JSON object|Nothing was imported",
+            Ask("c", id, "TournamentsImport", R"(,"File":)" + file("trny-bad.txt")));
+  EXPECT_TRUE(tournaments().empty());
+  EXPECT_EQ("Tournaments imported: 1", Ask("c", id, "TournamentsImport", R"(,"File":)" + file("trny.txt")));
+  EXPECT_EQ(trnyBefore, tournaments());
+
+  // Language texts: column 1 exported, cleared, imported back.
+  const std::string langDb = data + "Language.db";
+  auto texts = [&] { return ReadRows(langDb, "SELECT * FROM Language ORDER BY Property"); };
+  ws.Send("c", Cmd("LanguageEdit", id, R"(,"Key":"DialogMessage","Value":"<Note> & \"more\"","Language":"1")"));
+  EXPECT_TRUE(WaitFor("c", "LanguageUpdate", [](const TPacket&) { return true; }));
+  const auto textsBefore = texts();
+  EXPECT_EQ("Language 1 settings saved to " + data + "lang1.xml",
+            Ask("c", id, "LanguageExport", R"(,"File":)" + file("lang1.xml") + R"(,"Language":"1")"));
+  EXPECT_NE(std::string::npos, readFile(data + "lang1.xml").find("  <DialogMessage>&lt;Note&gt; &amp; &quot;more&quot;</DialogMessage>\r\n"));
+  EXPECT_EQ("Items deleted: 1", Ask("c", id, "LanguageDelete", R"(,"Language":"1","Keys":["DialogMessage"])"));
+  EXPECT_NE(textsBefore, texts());
+  EXPECT_EQ("Language 1 settings imported",
+            Ask("c", id, "LanguageImport", R"(,"File":)" + file("lang1.xml") + R"(,"Language":"1")"));
+  EXPECT_EQ(textsBefore, texts());
+
+  // A blind schedule goes out one level a line and comes back joined.
+  EXPECT_EQ("Blinds saved to " + data + "blinds.txt",
+            Ask("c", id, "BlindsExport", R"(,"File":)" + file("blinds.txt") + R"(,"Blinds":"10/20/0, 20/40/5")"));
+  EXPECT_EQ("10/20/0\r\n20/40/5\r\n", readFile(data + "blinds.txt"));
+  TPacket blinds;
+  ASSERT_EQ("BlindsImport", Ask("c", id, "BlindsImport", R"(,"File":)" + file("blinds.txt"), &blinds));
+  EXPECT_EQ("10/20/0, 20/40/5", blinds.Value("Blinds"));
+  EXPECT_EQ("Blinds loaded from " + data + "blinds.txt",
+            MessageText(ParseJsonObject(ws.Recv("c", "AdminMessage").Find("AdminMessage"))));
+  // Accounts: export, delete, a file with one bad line changes nothing, the good file restores.
+  const std::string accountsDb = data + "Accounts.db";
+  auto players = [&] { return ReadRows(accountsDb, "SELECT * FROM Players ORDER BY Player"); };
+  const auto accountsBefore = players();
+  ASSERT_EQ(2u, accountsBefore.size());
+  const TMoney totalBefore = ReadStoredTotals(accountsDb, true).Total();
+  EXPECT_EQ("Player account not found: Nobody|Accounts exported: 1",
+            Ask("c", id, "AccountsExport", R"(,"File":)" + file("accounts.txt") + R"(,"Accounts":["Carol","Nobody"])"));
+  const std::string exported = readFile(data + "accounts.txt");
+  EXPECT_EQ(0u, exported.rfind("\xEF\xBB\xBF{\"FileType\":\"AccountSettings\",\"Version\":\"7.33\"}\r\n{\"Player\":\"Carol\"", 0));
+  EXPECT_EQ("You did not give permission to overwrite existing file",
+            Ask("c", id, "AccountsExport", R"(,"File":)" + file("accounts.txt") + R"(,"Overwrite":"yes","Accounts":[])"));
+  EXPECT_EQ("Cannot overwrite database (.db) files",
+            Ask("c", id, "AccountsExport", R"(,"File":)" + file("Accounts.db") + R"(,"Overwrite":"Yes","Accounts":[])"));
+  EXPECT_EQ("Account deleted: 1", Ask("c", id, "AccountsDelete", R"(,"Accounts":["Carol"])"));
+  EXPECT_TRUE(waitRows(players, 1));
+  writeFile(data + "bad.txt", exported + "{\"Player\":\"Bob\",\"PasswordHash\":\"not a hash\"}\r\n");
+  EXPECT_EQ("Error importing line 3: \"Bob\": Invalid password hash|Nothing was imported",
+            Ask("c", id, "AccountsImport", R"(,"File":)" + file("bad.txt")));
+  EXPECT_EQ("Invalid account settings import file",
+            Ask("c", id, "AccountsImport", R"(,"File":)" + file("Accounts.db")));
+  EXPECT_EQ("Accounts imported: 1", Ask("c", id, "AccountsImport", R"(,"File":)" + file("accounts.txt")));
+  // New rows reach the file on the writer's round; the stop writes everything.
+  server.Stop();
+  const auto accountsAfter = players();
+  ASSERT_EQ(accountsBefore.size(), accountsAfter.size());
+  for (size_t row = 0; row < accountsBefore.size(); ++row)
+    for (size_t col = 0; col < accountsBefore[row].size() && col < accountsAfter[row].size(); ++col)
+      EXPECT_EQ(accountsBefore[row][col], accountsAfter[row][col]) << "row " << row << " column " << col;
+  EXPECT_EQ(totalBefore, ReadStoredTotals(accountsDb, true).Total());
+}
+
 TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirTypes) {
   Start();
   TestHttpResponse page = Get("/Admin");
@@ -523,7 +937,7 @@ TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirType
   TPacket prepared = ParseJsonObject(ws.Recv("a", "SystemBrowseDownload").Find("SystemBrowseDownload"));
   const std::string href = prepared.Value("HRef");
   ASSERT_EQ(0u, href.rfind("AdminDownload?Key=", 0));
-  for (int i = 0; i < 2; ++i) {  // good for repeated fetches
+  {
     TestHttpResponse file = Get("/" + href);
     EXPECT_EQ(200, file.Status);
     EXPECT_EQ("application/octet-stream", file.Header("Content-Type").substr(0, 24));
@@ -534,11 +948,15 @@ TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirType
     EXPECT_EQ("Alice", ReadTextPairs(copy, "SELECT Player, Player FROM Players")["Alice"]);
   }
   EXPECT_TRUE(WaitForLogLine(Log("EventLog"), "Administrator downloaded " + folder + "Accounts.db"));
-  // The key dies with its session.
+  EXPECT_EQ(404, Get("/" + href).Status) << "a key serves one fetch";
+  // A pending key dies with its session.
+  ws.Send("a", Cmd("SystemBrowseDownload", session, R"(,"Path":)" + JsonQuote(folder) + R"(,"Name":"Accounts.db")"));
+  const std::string pending = ParseJsonObject(ws.Recv("a", "SystemBrowseDownload").Find("SystemBrowseDownload")).Value("HRef");
+  ASSERT_EQ(0u, pending.rfind("AdminDownload?Key=", 0));
   ws.Close("a");
   bool gone = false;
   for (int i = 0; i < 100 && !gone; ++i) {
-    gone = Get("/" + href).Status == 404;
+    gone = Get("/" + pending).Status == 404;
     if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(gone);

@@ -18,6 +18,8 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.error
+import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 import cardhall_room  # noqa: E402  (the server binary in a room of its own)
@@ -33,6 +35,15 @@ window.__errors = [];
 window.addEventListener('error', function (e) { window.__errors.push('error: ' + e.message); });
 window.addEventListener('unhandledrejection', function (e) { window.__errors.push('rejection: ' + e.reason); });
 """
+
+
+def page_status(server):
+    """The HTTP status of the room's page."""
+    try:
+        with urllib.request.urlopen(server.url(''), timeout=WAIT) as r:
+            return r.status
+    except urllib.error.HTTPError as e:
+        return e.code
 
 
 def wait_until(test, what, timeout=WAIT, on_timeout=None):
@@ -314,6 +325,106 @@ class ConsoleBrowser(unittest.TestCase):
         language = [p for p in started if p.get('Command') == 'Language']
         self.assertEqual(len(language), 1)
         self.assertIn('A note from the room', json.dumps(language[0]))
+        errors = self.js('return window.__errors;')
+        self.assertEqual(errors, [], 'script errors')
+
+
+    def test_operator_creates_and_opens_a_cash_table(self):
+        self.logged_in()
+        self.js("$('.ad-tab[data-view=ring]').click(); $('[data-act=ringAdd]').click();")
+        wait_until(lambda: self.js("return $('#ad_editor').is(':visible') && "
+                                   "$('#ad_editor_body tr[data-key=GameID] input').val() === 'Ring Game #01';"),
+                   'the new table form')
+        # A name the validation refuses shows its words at the field; a good one is stored.
+        self.js("$('#ad_editor_body tr[data-key=GameID] input').val(' Spaced').trigger('input');"
+                "$('#ad_editor_ok').click();")
+        self.shot('console_ring_refusal.png')
+        note = wait_until(lambda: self.js("return $('#ad_editor_body tr[data-key=GameID] .ad-field-error').text() || "
+                                          "$('#ad_editor_note').text();"), 'the refusal')
+        self.assertEqual(note, 'Table name cannot have leading or trailing spaces')
+        self.js("$('#ad_editor_body tr[data-key=GameID] input').val('Evening table').trigger('input');"
+                "$('#ad_editor_body tr[data-key=Description] input').val('Opened from the console').trigger('input');"
+                "$('#ad_editor_ok').click();")
+        wait_until(lambda: self.js("return !$('#ad_editor').is(':visible');"), 'the editor to close')
+        wait_until(lambda: self.js("return $('#grid_ring tbody tr[data-key=\"Evening table\"]').length === 1;"),
+                   'the new row')
+        self.js("$('#grid_ring tbody tr[data-key=\"Evening table\"] td').first().click();"
+                "$('[data-act=ringOnline]').click();")
+        wait_until(lambda: self.js("return $('#grid_ring tbody tr[data-key=\"Evening table\"]').text()"
+                                   ".search(/(Playing|Waiting): 0/) >= 0;"), 'the table to open')
+        self.shot('console_ring.png')
+        lobby = asyncio.run(session_start(self.server, 'PC-R'))
+        self.assertIn('Session', [p.get('Command') for p in lobby])
+        self.js("$('[data-act=ringOffline]').click();")
+        wait_until(lambda: self.js("return $('#grid_ring tbody tr[data-key=\"Evening table\"]').text()"
+                                   ".indexOf('Offline') >= 0;"), 'the table to close')
+        errors = self.js('return window.__errors;')
+        self.assertEqual(errors, [], 'script errors')
+
+    def test_operator_creates_and_opens_a_tournament(self):
+        self.logged_in()
+        self.js("$('.ad-tab[data-view=trny]').click(); $('[data-act=trnyAdd]').click();")
+        wait_until(lambda: self.js("return $('#ad_editor').is(':visible') && "
+                                   "$('#ad_editor_body tr[data-key=GameID] input').val() === 'Tournament #01';"),
+                   'the new tournament form')
+        self.js("$('#ad_editor_ok').click();")
+        wait_until(lambda: self.js("return !$('#ad_editor').is(':visible');"), 'the editor to close')
+        row = "$('#grid_trny tbody tr[data-key=\"Tournament #01\"]')"
+        wait_until(lambda: self.js("return %s.length === 1;" % row), 'the new row')
+        self.js("%s.find('td').first().click(); $('[data-act=trnyOnline]').click();" % row)
+        wait_until(lambda: self.js("return %s.text().indexOf('Registered: 0') >= 0;" % row), 'registration to open')
+        self.shot('console_tournaments.png')
+        self.js("$('[data-act=trnyOffline]').click();")
+        wait_until(lambda: self.js("return %s.text().indexOf('Offline') >= 0;" % row), 'the tournament to close')
+        # Exported through the server's file picker, which opens on the data folder; importing the
+        # same file back is refused whole, naming the line.
+        self.js("$('#ad_dialog').hide(); $('[data-act=trnyExport]').click();")
+        wait_until(lambda: self.js("return $('#ad_browse').is(':visible') && "
+                                   "$('#ad_browse_rows tbody tr[data-name=\"Tournaments.db\"]').length === 1;"),
+                   'the file picker')
+        self.js("$('#ad_browse_name').val('tournaments.txt');")
+        self.shot('console_picker.png')
+        self.js("$('#ad_browse_ok').click();")
+        wait_until(lambda: self.js("return $('#ad_dialog').is(':visible') && "
+                                   "$('#ad_dialog_text').text() === 'Tournaments exported: 1';"), 'the export')
+        self.js("$('#ad_dialog').hide(); $('[data-act=trnyImport]').click();")
+        wait_until(lambda: self.js("return $('#ad_browse_rows tbody tr[data-name=\"tournaments.txt\"]').length === 1;"),
+                   'the exported file in the picker')
+        self.js("$('#ad_browse_rows tbody tr[data-name=\"tournaments.txt\"]').click(); $('#ad_browse_ok').click();")
+        wait_until(lambda: self.js("return $('#ad_dialog_text').text().indexOf('Nothing was imported') >= 0;"),
+                   'the refused import')
+        self.assertIn('Error importing line 2: "Tournament #01": Tournament already exists',
+                      self.js("return $('#ad_dialog_text').text();"))
+        self.js("$('#ad_dialog').hide();")
+        errors = self.js('return window.__errors;')
+        self.assertEqual(errors, [], 'script errors')
+
+    def test_system_settings_theme_and_server_stop_start(self):
+        self.logged_in()
+        # The settings, grouped under their section rows; one edited through its editor.
+        self.js("$('.ad-tab[data-view=system]').click(); $('#sys_filter').val('').trigger('input');")
+        row = "$('#grid_system tbody tr[data-key=SiteName]')"
+        wait_until(lambda: self.js("return %s.length === 1 && $('#grid_system tbody tr.ad-section').length > 5;" % row),
+                   'the settings grid')
+        self.js("%s.find('td').first().trigger('dblclick');" % row)
+        wait_until(lambda: self.js("return $('#ad_ask').is(':visible') && $('#ask_v').length === 1;"), 'the editor')
+        self.js("$('#ask_v').val('Evening room'); $('#ad_ask_ok').click();")
+        wait_until(lambda: self.js("return %s.find('td[data-col=1]').text() === 'Evening room';" % row),
+                   'the stored setting')
+        self.shot('console_system.png')
+        self.js("$('[data-act=sysTheme]').click();")
+        wait_until(lambda: self.js("return $('#ad_ask').is(':visible') && $('#ad_ask_body input').length === 16;"),
+                   'the colour theme')
+        self.shot('console_theme.png')
+        self.js("$('#ad_ask_cancel').click();")
+        # The game server stopped from the console: the room's page answers 503 until it starts again.
+        self.js("$('[data-act=sysStop]').click();")
+        wait_until(lambda: self.js("return $('#sys_running').text() === 'Offline';"), 'the server to stop')
+        self.assertEqual(page_status(self.server), 503)
+        self.shot('console_stopped.png')
+        self.js("$('[data-act=sysStart]').click();")
+        wait_until(lambda: self.js("return $('#sys_running').text() === 'Online';"), 'the server to start')
+        wait_until(lambda: page_status(self.server) == 200, 'the room page')
         errors = self.js('return window.__errors;')
         self.assertEqual(errors, [], 'script errors')
 

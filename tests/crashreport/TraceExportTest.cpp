@@ -56,14 +56,14 @@ TEST(TraceExport, AnotherProcessGetsTheReportOfEveryThreadCutToItsLimit) {
   EXPECT_NE(report.find("RunTraced"), std::string::npos) << report;
 
   const std::string cut = RequestProcessTrace(child.Pid, 100, 60000);
-  // The same report made again (its time may differ), cut to 99 bytes.
+  // The same report made again, cut to 99 bytes. The lines before the computer's name hold times,
+  // whose text may be longer or shorter the second time: each report is compared from its own.
   EXPECT_EQ(cut.size(), 99u);
   const size_t stable = report.find("\r\ncomputer name");
-  EXPECT_LT(stable, 99u);
+  const size_t stableCut = cut.find("\r\ncomputer name");
+  ASSERT_LT(stableCut, 99u) << cut;
   EXPECT_EQ(cut.substr(0, 26), report.substr(0, 26));
-  if (stable < 99) {
-    EXPECT_EQ(cut.substr(stable), report.substr(stable, 99 - stable));
-  }
+  EXPECT_EQ(cut.substr(stableCut), report.substr(stable, 99 - stableCut));
   EXPECT_EQ(RequestProcessTrace(child.Pid, 0, 1000), "");  // no clipboard here: nothing to ask for
 
   kill(child.Pid, SIGTERM);

@@ -310,6 +310,29 @@ TEST_F(CrashRecovery, ATablesStoredListIsRefundedAndItsFileOnlyRemoved) {
   EXPECT_TRUE(log_.Errors().empty()) << ::testing::PrintToString(log_.Errors());
 }
 
+// A running tournament's list is stored with the money moves of its start, so the row (not a file
+// a kill may have left ahead of it) says what its players get back: share plus fees, the ticket.
+TEST_F(CrashRecovery, ATournamentsStoredRunningListIsRefundedOnceWithItsFees) {
+  const std::string file = "TRun-P-Cup.dat";
+  const std::string row = std::string(kCrashStakesRowPrefix) + file;
+  AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::HouseUpdate, {row, "alice=33+4\r\nbob=33+0|Gold\r\n"}});
+  ASSERT_TRUE(AccountsManager->WaitWritten(30000));
+  WriteCrash(file, std::string("\xEF\xBB\xBF") + "alice=50+4\r\n");
+  const TMoney alice = Balance("alice"), bob = Balance("bob");
+  const TMoney tourney = HouseAccounts->TourneyBalance(), fee = HouseAccounts->FeeBalance();
+
+  RecoverCrashFiles();
+  RecoverCrashFiles();
+
+  EXPECT_EQ(Balance("alice") - alice, Units(37));
+  EXPECT_EQ(Balance("bob") - bob, Units(33));
+  EXPECT_EQ(tourney - HouseAccounts->TourneyBalance(), Units(66));
+  EXPECT_EQ(fee - HouseAccounts->FeeBalance(), Units(4));
+  EXPECT_EQ(StoredHouse(row), "");
+  EXPECT_TRUE(FolderNames(Crash()).empty()) << ::testing::PrintToString(FolderNames(Crash()));
+  EXPECT_TRUE(log_.Errors().empty()) << ::testing::PrintToString(log_.Errors());
+}
+
 // A stored list that cannot be refunded is kept for the operator and the table starts clean.
 TEST_F(CrashRecovery, AStoredListThatCannotBeRefundedIsKeptAside) {
   const std::string row = std::string(kCrashStakesRowPrefix) + "Ring-P-Main.dat";

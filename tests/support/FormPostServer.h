@@ -1,10 +1,13 @@
 #pragma once
 // An HTTP endpoint on loopback that keeps every request whole (head and body, read by its
 // Content-Length) and answers each with the next of its replies (the last one again when they run
-// out). For the outgoing posts of the server: the directory listing, callbacks.
+// out). For the outgoing posts of the server: the directory listing, callbacks, report uploads;
+// with a certificate it speaks TLS.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/TestCertificate.h"
 
 class FormPostServer {
  public:
@@ -43,7 +48,15 @@ class FormPostServer {
     std::string Line() const { return Head.substr(0, Head.find("\r\n")); }
   };
 
-  explicit FormPostServer(std::vector<std::string> replies) : replies_(std::move(replies)) {
+  explicit FormPostServer(std::vector<std::string> replies, const TestCertificate* tls = nullptr)
+      : replies_(std::move(replies)) {
+    if (tls) {
+      // OpenSSL writes with plain send(): a client that hung up must not end the test program.
+      signal(SIGPIPE, SIG_IGN);
+      ctx_ = SSL_CTX_new(TLS_server_method());
+      SSL_CTX_use_certificate_file(ctx_, tls->CertFile.c_str(), SSL_FILETYPE_PEM);
+      SSL_CTX_use_PrivateKey_file(ctx_, tls->KeyFile.c_str(), SSL_FILETYPE_PEM);
+    }
     fd_ = Listen(INADDR_LOOPBACK, port_);
     thread_ = std::thread([this] { Serve(); });
   }
@@ -67,11 +80,13 @@ class FormPostServer {
     shutdown(fd_, SHUT_RDWR);
     thread_.join();
     close(fd_);
+    if (ctx_) SSL_CTX_free(ctx_);
   }
   FormPostServer(const FormPostServer&) = delete;
   FormPostServer& operator=(const FormPostServer&) = delete;
 
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string Url() const { return std::string(ctx_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_); }
+  int Port() const { return port_; }
   std::vector<Request> Requests() {
     std::lock_guard<std::mutex> g(m_);
     return requests_;
@@ -89,6 +104,16 @@ class FormPostServer {
       if (poll(&p, 1, 100) <= 0) continue;
       int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (c < 0) continue;
+      SSL* ssl = nullptr;
+      if (ctx_) {
+        ssl = SSL_new(ctx_);
+        SSL_set_fd(ssl, c);
+        if (SSL_accept(ssl) != 1) {  // a client that refused the certificate
+          SSL_free(ssl);
+          close(c);
+          continue;
+        }
+      }
       Request r;
       std::string data;
       char buf[4096];
@@ -101,8 +126,8 @@ class FormPostServer {
         }
         if (headEnd != std::string::npos && data.size() >= headEnd + 4 + want) break;
         pollfd q{c, POLLIN, 0};
-        if (poll(&q, 1, 10000) <= 0) break;
-        ssize_t n = recv(c, buf, sizeof buf, 0);
+        if (!(ssl && SSL_pending(ssl) > 0) && poll(&q, 1, 10000) <= 0) break;
+        ssize_t n = ssl ? SSL_read(ssl, buf, sizeof buf) : recv(c, buf, sizeof buf, 0);
         if (n <= 0) break;
         data.append(buf, static_cast<size_t>(n));
       }
@@ -113,13 +138,20 @@ class FormPostServer {
         reply = replies_.empty() ? "" : replies_[std::min(requests_.size(), replies_.size() - 1)];
         requests_.push_back(r);
       }
-      send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+      if (ssl) {
+        if (headEnd != std::string::npos) SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+        SSL_shutdown(ssl);
+        SSL_free(ssl);
+      } else {
+        send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+      }
       close(c);
       cv_.notify_all();
     }
   }
 
   std::vector<std::string> replies_;
+  SSL_CTX* ctx_ = nullptr;
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};

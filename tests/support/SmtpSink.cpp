@@ -176,6 +176,15 @@ void SmtpSink::Serve(int fd) {
       line.Write("250 sink.test\r\n");
     } else if (verb == "STARTTLS" && mode_ == Mode::StartTls && !line.Tls()) {
       if (!line.Write("220 go ahead\r\n") || !line.StartTls(ctx)) break;
+    } else if (verb == "AUTH" && Upper(text) == "AUTH LOGIN") {
+      // The LOGIN dialogue: the user and the password each after their own prompt; Auth keeps
+      // the three lines ("AUTH LOGIN", then both Base64 answers), blank-separated.
+      std::string user, password;
+      if (!line.Write("334 VXNlcm5hbWU6\r\n") || !line.Read(user) || !line.Write("334 UGFzc3dvcmQ6\r\n") ||
+          !line.Read(password))
+        break;
+      current.Auth = text + " " + user + " " + password;
+      line.Write("235 ok\r\n");
     } else if (verb == "AUTH") {
       current.Auth = text;
       line.Write("235 ok\r\n");

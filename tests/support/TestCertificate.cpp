@@ -26,7 +26,8 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(ext);
 }
 
-X509* NewCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool ca, long serial) {
+X509* NewCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool ca, long serial,
+              const char* altNames = "DNS:localhost,IP:127.0.0.1") {
   X509* cert = X509_new();
   X509_set_version(cert, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
@@ -42,7 +43,7 @@ X509* NewCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* iss
     AddExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
   } else {
     AddExtension(cert, signer, NID_basic_constraints, "CA:FALSE");
-    AddExtension(cert, signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+    AddExtension(cert, signer, NID_subject_alt_name, altNames);
   }
   if (!X509_sign(cert, issuerKey ? issuerKey : key, EVP_sha256())) throw std::runtime_error("signing failed");
   return cert;
@@ -82,10 +83,14 @@ TestCertificate TestCertificate::SelfSigned(const std::string& folder, const std
 }
 
 TestCertificate TestCertificate::Chain(const std::string& folder) {
+  return ChainFor(folder, "DNS:localhost,IP:127.0.0.1");
+}
+
+TestCertificate TestCertificate::ChainFor(const std::string& folder, const std::string& altNames) {
   EVP_PKEY* rootKey = NewKey(KeyKind::EC);
   X509* root = NewCert(rootKey, "Cardhall Test Root", nullptr, nullptr, true, 1);
   EVP_PKEY* key = NewKey(KeyKind::EC);
-  X509* leaf = NewCert(key, "localhost", root, rootKey, false, 2);
+  X509* leaf = NewCert(key, "localhost", root, rootKey, false, 2, altNames.c_str());
   TestCertificate out;
   out.KeyFile = folder + "/leaf.key";
   out.CertFile = folder + "/leaf.crt";

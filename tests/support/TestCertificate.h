@@ -14,4 +14,7 @@ struct TestCertificate {
                                     KeyKind kind = KeyKind::EC);
   // A leaf for "localhost" signed by a fresh root ("Cardhall Test Root").
   static TestCertificate Chain(const std::string& folder);
+  // The same chain with other subject names ("DNS:other.test"), for a certificate that does not
+  // match the server it is served from.
+  static TestCertificate ChainFor(const std::string& folder, const std::string& altNames);
 };

@@ -77,6 +77,18 @@ class FakeHost : public TourneyHost {
   TMoney EntryFee() override { return TMoney::FromUnits(1); }
   bool CanReenter(const std::string&) override { return false; }
   void BountyKept(TMoney) override {}
+  int MaxRebuys() override { return 0; }
+  bool RebuyPeriod() override { return false; }
+  int RebuyThreshold() override { return 0; }
+  int StartingChips() override { return 1500; }
+  int AddOnChips() override { return 0; }
+  bool AddRebuy() override { return false; }
+  bool AddAddOn() override { return false; }
+  void SaveCrashRunList() override {}
+  std::unique_lock<std::mutex> HoldCrashRunList() override { return std::unique_lock<std::mutex>(crashList_); }
+  std::function<void(bool)> StakePurchase(const std::string&, TMoney, TMoney) override { return [](bool) {}; }
+  void SaveCrashRunListHeld() override {}
+  std::mutex crashList_;
   void TableFailed(TTourneyTable& table, const std::string& message) override {
     std::lock_guard g(lock);
     Failures.push_back(table.GetTableID() + ": " + message);

@@ -105,18 +105,24 @@ class ScriptedRun : public ::testing::Test {
   ScriptedRun() { SetClockSpeed(1000); }
   ~ScriptedRun() override { SetClockSpeed(1); }
 
-  ScriptTournament* Start(int players, int seats, std::function<void(ScriptTable&, int)> script,
-                          std::vector<std::pair<std::string, std::string>> more = {}) {
+  // T: ScriptTournament or a test's own kind of it.
+  template <class T = ScriptTournament>
+  T* Start(int players, int seats, std::function<void(ScriptTable&, int)> script,
+           std::vector<std::pair<std::string, std::string>> more = {}) {
     std::vector<std::pair<std::string, std::string>> settings = {
         {"Seats", std::to_string(seats)}, {"MaxEntrants", std::to_string(players)}, {"StartFull", "Yes"}};
     for (auto& kv : more) settings.push_back(kv);
     std::vector<std::string> records;
     for (int i = 1; i <= players; ++i) {
       w.AddAccount("p" + std::to_string(i), balance);
+      if (stored) {
+        DXHold<TAccountData> a(AccountList->GetKeyObject("p" + std::to_string(i)));
+        a->SaveAccount();
+      }
       records.push_back("Command=Register|Player=p" + std::to_string(i) + "|Notify=No");
     }
     total = TourneyWorld::Total();
-    ScriptTournament* t = w.Online<ScriptTournament>("Cup", settings);
+    T* t = w.Online<T>("Cup", settings);
     t->Script = std::move(script);
     TourneyWorld::Run(t, records);
     return t;
@@ -136,4 +142,5 @@ class ScriptedRun : public ::testing::Test {
   TourneyWorld w;
   TMoney total;
   int64_t balance = 100;  // each entrant's account at the start
+  bool stored = false;    // the accounts saved to a loaded Accounts.db
 };

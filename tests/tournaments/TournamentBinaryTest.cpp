@@ -232,4 +232,66 @@ TEST_F(TournamentBinary, AKillAfterRegistrationsAndAgainDuringTheRecoveryRefunds
   }
 }
 
+// A rebuy bought at the table of a running tournament, the server killed the moment its charge is
+// stored (before or after the running list counts it) and killed again during the recovery: after
+// the restart the two players hold what the run's abort gives at one of those two moments (the
+// rebuy given back whole, or counted in the pool that both share), the house holds nothing of the
+// run, the total is unchanged and the stored list is empty.
+TEST_F(TournamentBinary, AKillRightAfterARebuyAndDuringTheRecoveryGivesEachStakeBackOnce) {
+  auto funded = [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(100)); };
+  Prepare({{"CrashRecovery", "Yes"}}, {{"p1", "pw", funded}, {"p2", "pw", funded}},
+          {{"BuyIn", "10"},
+           {"EntryFee", "1"},
+           {"Seats", "2"},
+           {"MaxEntrants", "2"},
+           {"StartFull", "Yes"},
+           {"RebuyCost", "10"},
+           {"RebuyFee", "1"},
+           {"RebuyLevels", "5"},
+           {"MaxRebuys", "2"},
+           {"StartingChips", "1500"},
+           {"Threshold", "1500"}});
+  Start();
+  const TMoney total = ReadStoredTotals(Db(), true).Total();
+  Client p1{"p1", "p1", "pw", "00000001"}, p2{"p2", "p2", "pw", "00000002"};
+  for (Client* c : {&p1, &p2}) {
+    Open(*c);
+    ws.Send(c->Name, c->Packet("Register", {{"Table", "Cup"}, {"Type", "T"}, {"Password", ""}}));
+  }
+  // The run has started once the running list is stored; then p1 asks for chips until his rebuy
+  // is charged (a request made while he holds cards waits for the hand's end).
+  const std::string runRow = "CrashStakes:TRun-P-Cup.dat";
+  ASSERT_TRUE(WaitUntil([&] { return !ReadTextPairs(Db(), "SELECT Name, Value FROM House")[runRow].empty(); }, 30))
+      << "the run did not start";
+  ws.Send("p1", p1.Packet("AddChips", {{"Table", "Cup - Table 1"}, {"Type", "T"}}));
+  ASSERT_TRUE(WaitUntil([&] { return StoredBalance("p1") == TMoney::FromUnits(78); }, 120))
+      << "the rebuy was not charged";
+  EXPECT_EQ(server.Stop(SIGKILL), 128 + SIGKILL);
+  const std::string stored = ReadTextPairs(Db(), "SELECT Name, Value FROM House")[runRow];
+
+  std::mt19937 random(11);
+  for (int i = 0; i < 3; ++i) {
+    ServerProcess again(root.path());
+    SetPorts(again);
+    again.Launch({"--foreground"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200 + random() % 1300));
+    again.Stop(SIGKILL);
+  }
+  ServerProcess last(root.path());
+  SetPorts(last);
+  ASSERT_TRUE(last.Start({}, 180000)) << last.Stderr();
+  ASSERT_EQ(last.Stop(), 0);
+  // Given back whole: 100 each; counted: the pool of 30 shared, 15 each, and each his own fees.
+  const std::pair<TMoney, TMoney> got{StoredBalance("p1"), StoredBalance("p2")};
+  const std::pair<TMoney, TMoney> whole{TMoney::FromUnits(100), TMoney::FromUnits(100)};
+  const std::pair<TMoney, TMoney> counted{TMoney::FromUnits(78 + 15 + 2), TMoney::FromUnits(89 + 15 + 1)};
+  EXPECT_TRUE(got == whole || got == counted)
+      << "p1 " << MoneyText(got.first) << ", p2 " << MoneyText(got.second) << " from the stored list " << stored;
+  EXPECT_EQ(StoredHouse("TourneyAccount"), TMoney());
+  EXPECT_EQ(StoredHouse("EntryFeeAccount"), TMoney());
+  EXPECT_EQ(ReadStoredTotals(Db(), true).Total(), total);
+  EXPECT_EQ(ReadTextPairs(Db(), "SELECT Name, Value FROM House")[runRow], "");
+  EXPECT_FALSE(PathExists(server.DefaultDataFolder() + "CrashProtect/TRun-P-Cup.dat"));
+}
+
 }  // namespace

@@ -1,0 +1,125 @@
+#include "admin/ConsoleFiles.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "admin/TAdminSession.h"
+#include "base/Json.h"
+#include "base/Random.h"
+#include "base/TStringList2.h"
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
+#include "settings/TGlobalVar.h"
+
+namespace {
+
+const char* const kBom = "\xEF\xBB\xBF";
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string ResolvedPath(const std::string& path) {
+  if (path.empty()) return "";
+  char buffer[PATH_MAX];
+  if (!::realpath(path.c_str(), buffer)) return "";
+  std::string resolved(buffer);
+  struct stat st {};
+  if (::stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && resolved.back() != '/') resolved += '/';
+  return resolved;
+}
+
+std::string DataFolderResolved() { return GlobalVar ? ResolvedPath(GlobalVar->DataFolder()) : std::string(); }
+
+bool InsideDataFolder(const std::string& resolved) {
+  const std::string data = DataFolderResolved();
+  if (data.empty() || resolved.empty()) return false;
+  return resolved.compare(0, data.size(), data) == 0;
+}
+
+std::string CheckFileFolder(TAdminSession& Session, const std::string& File) {
+  if (Session.AdminRead("sysAllFolders")) return "";
+  const size_t slash = File.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : File.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? File : File.substr(slash + 1);
+  // The file itself may be a link: where it leads counts, when it exists.
+  const std::string target = ResolvedPath(File);
+  if (Session.AdminRead("sysDataFolder") && !name.empty() && name != "." && name != ".." &&
+      InsideDataFolder(ResolvedPath(folder)) && (target.empty() || InsideDataFolder(target)))
+    return "";
+  return "You do not have access rights to the folder of " + File;
+}
+
+bool FileFolderAllowed(TAdminSession& Session, const std::string& File) {
+  const std::string refusal = CheckFileFolder(Session, File);
+  if (!refusal.empty()) Session.AdminMessage(refusal);
+  return refusal.empty();
+}
+
+std::string CheckOverwrite(const std::string& File, const std::string& Overwrite) {
+  if (!FileExists(File)) return "";
+  if (Overwrite != "Yes") return "You did not give permission to overwrite existing file";
+  const size_t dot = File.find_last_of("./");
+  if (dot != std::string::npos && File[dot] == '.' && LowerCase(File.substr(dot)) == ".db")
+    return "Cannot overwrite database (.db) files";
+  return "";
+}
+
+bool SaveConsoleFile(const std::string& File, const std::string& Text, bool bom) {
+  if (File.empty() || File.back() == '/') return false;
+  const std::string temp = File + ".tmp" + RandomHex(4);
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    if (bom) out << kBom;
+    out << Text;
+    out.flush();
+    if (!out) {
+      out.close();
+      ::unlink(temp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), File.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string JsonLinesText(const std::string& FileType, const std::vector<std::string>& Records,
+                          const std::string& HeaderExtra) {
+  std::string text = R"({"FileType":)" + JsonQuote(FileType) + R"(,"Version":"7.33")";
+  if (!HeaderExtra.empty()) text += "," + HeaderExtra;
+  text += "}\r\n";
+  for (const std::string& record : Records) text += record + "\r\n";
+  return text;
+}
+
+bool LoadConsoleFile(const std::string& File, std::vector<std::string>& Lines) {
+  TStringList2 list;
+  try {
+    list.LoadFromFile(File);
+  } catch (const std::exception&) {
+    return false;
+  }
+  Lines.assign(list.begin(), list.end());
+  return true;
+}
+
+std::string JsonLinesFileType(const std::vector<std::string>& Lines) {
+  if (Lines.empty() || !IsJsonObject(Lines[0])) return "";
+  return ParseJsonObject(Lines[0]).Value("FileType");
+}
+
+std::string BadLine(size_t Index, const std::string& Reason) {
+  return "Error importing line " + std::to_string(Index + 1) + ": " + Reason;
+}

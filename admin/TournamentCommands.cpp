@@ -1,0 +1,449 @@
+#include "admin/TournamentCommands.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "accounts/TAccountData.h"
+#include "admin/ConsoleFiles.h"
+#include "admin/TAdminSession.h"
+#include "base/DXObjectList.h"
+#include "base/DateText.h"
+#include "base/TGUIUpdate.h"
+#include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
+#include "games/TournamentList.h"
+#include "sessions/TGameListManager.h"
+#include "sessions/TPlayerSession.h"
+#include "sessions/TablePackets.h"
+#include "settings/LangVars.h"
+#include "settings/LanguageSlots.h"
+#include "settings/SysVars.h"
+#include "settings/SystemSettings.h"
+#include "settings/TGlobalVar.h"
+#include "settings/TLanguageDB.h"
+#include "settings/TSysVar.h"
+#include "tournaments/TTournament.h"
+#include "tournaments/TournamentsDB.h"
+
+namespace {
+
+DXHold<TTournament> TrnyOpen(const std::string& name) {
+  return DXHold<TTournament>(TournamentList ? TournamentList->GetKeyObject(name) : nullptr);
+}
+
+void AddTrnyLine(std::string& lines, const std::string& line) { lines += (lines.empty() ? "" : "\r\n") + line; }
+
+void TrnyUpdate(const char* command, const std::string& key) {
+  if (TournamentUpdates) TournamentUpdates->QueueAdd(command, key);
+}
+
+bool GameServerUp() { return GlobalVar && GlobalVar->Running(); }
+
+void RefreshTrnyLists() {
+  if (GameListManager) GameListManager->SetRefreshTournamentList(true);
+  RefreshDirectory();
+}
+
+using TTrnyStep = std::function<std::string(TTournament& trny, const std::string& name)>;
+
+// Runs step over every named tournament that exists and whose creator the administrator may
+// change; the refusal lines collected.
+std::string EachTrny(TAdminSession& Session, const std::vector<std::string>& names, const TTrnyStep& step) {
+  std::string lines;
+  for (const std::string& name : names) {
+    DXHold<TTournament> trny = TrnyOpen(name);
+    std::string line;
+    if (!trny) line = name + " not found";
+    else if (!Session.CanWriteTrny(trny->Creator())) line = "Non-Creator write access denied for: " + name;
+    else line = step(*trny, name);
+    if (!line.empty()) AddTrnyLine(lines, line);
+  }
+  return lines;
+}
+
+void SendLines(TAdminSession& Session, const std::string& lines) {
+  if (!lines.empty()) Session.AdminMessage(lines);
+}
+
+// The current local time cut to minutes, as StartTime is written.
+std::string NowMinuteText() { return DateTimeText(16, Now()); }
+
+void TournamentsOnline(TAdminSession& Session, const std::vector<std::string>& names) {
+  const std::string admin = Session.UserName();
+  const std::string now = NowMinuteText();
+  const std::string lines = EachTrny(Session, names, [&](TTournament& trny, const std::string& name) -> std::string {
+    if (!trny.PrimaryCurrency() && !SysVars::SecondaryCurrency->bValue())
+      return name + " error: you must set \"Enable secondary currency\" to Yes "
+                    "in the System tab settings to use the secondary currency for this tournament";
+    std::string line;
+    const std::string start = trny.StartTime();
+    if (!start.empty() && start != "0000-00-00 00:00" && start < now)
+      line = "Warning: " + name + " has an expired Start Time setting";
+    switch (trny.GameStatus()) {
+      case tsClosed: trny.StartGame(admin); break;
+      case tsPaused: AddTrnyLine(line, name + " is paused, use Resume command to restart"); break;
+      // Still ending its last run: it cannot be put online until it is closed.
+      case tsClosing:
+      case tsResetting: AddTrnyLine(line, name + " is still closing, try again when it is offline"); break;
+      default: AddTrnyLine(line, name + " is already running"); break;
+    }
+    return line;
+  });
+  RefreshTrnyLists();
+  SendLines(Session, lines);
+}
+
+void TournamentsOffline(TAdminSession& Session, const std::vector<std::string>& names, bool CloseNow) {
+  const std::string admin = Session.UserName();
+  TrnyUpdate("Pause", "*");
+  const std::string lines = EachTrny(Session, names, [&](TTournament& trny, const std::string& name) -> std::string {
+    const TTrnyStatus status = trny.GameStatus();
+    if (status == tsClosed) return name + " is already offline";
+    if (CloseNow || status == tsClosing || status == tsRegistering || status == tsResetting) {
+      trny.StopGame(admin);
+    } else {
+      // A second "after" cancels the first.
+      const bool last = !trny.LastGame();
+      trny.SetLastGame(last);
+      if (last) trny.UnregisterPlayers();
+    }
+    TrnyUpdate("Ref", trny.GameID());
+    return "";
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  TrnyUpdate("Resume", "*");
+  RefreshTrnyLists();
+  SendLines(Session, lines);
+}
+
+void TournamentsStart(TAdminSession& Session, const std::vector<std::string>& names) {
+  const std::string lines = EachTrny(Session, names, [&](TTournament& trny, const std::string& name) -> std::string {
+    if (trny.GameStatus() == tsResetting) {
+      trny.SetStopReset(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    switch (trny.GameStatus()) {
+      case tsClosed: return name + " is not online";
+      case tsClosing: return name + " is closing";
+      case tsRegistering:
+        if (trny.WaitCount() < 2) return name + " cannot be manually started until it has at least 2 registered players";
+        trny.SetStartReason(srAdmin);
+        return "";
+      case tsPaused: return name + " is paused";
+      case tsResetting: return name + " is still resetting";
+      default: return name + " is already running";
+    }
+  });
+  SendLines(Session, lines);
+}
+
+void TournamentsPause(TAdminSession& Session, const std::vector<std::string>& names, bool PauseNow) {
+  TrnyUpdate("Pause", "*");
+  const std::string lines = EachTrny(Session, names, [&](TTournament& trny, const std::string& name) -> std::string {
+    std::string line;
+    switch (trny.GameStatus()) {
+      case tsClosed: line = name + " is not running"; break;
+      case tsClosing: line = name + " is closing"; break;
+      case tsRegistering: line = name + " cannot be paused during registration"; break;
+      case tsStarting:
+      case tsPlaying:
+        if (PauseNow) {
+          trny.SystemChat(LangVars::DealerGamePaused);
+          trny.SetGameStatus(tsPaused);
+          trny.SetPauseAfterHand(false);
+        } else {
+          trny.SetPauseAfterHand(true);
+        }
+        break;
+      case tsPaused: line = name + " is already paused"; break;
+      case tsSync:
+      case tsBreak: line = name + " cannot be paused during rest break"; break;
+      case tsResetting: break;
+    }
+    TrnyUpdate("Ref", trny.GameID());
+    return line;
+  });
+  TrnyUpdate("Resume", "*");
+  RefreshTrnyLists();
+  SendLines(Session, lines);
+}
+
+void TournamentsResume(TAdminSession& Session, const std::vector<std::string>& names) {
+  TrnyUpdate("Pause", "*");
+  const std::string lines = EachTrny(Session, names, [&](TTournament& trny, const std::string& name) -> std::string {
+    std::string line;
+    if (trny.GameStatus() == tsPaused) {
+      trny.SystemChat(LangVars::DealerGameRestarted);
+      trny.SetPauseAfterHand(false);
+      trny.SetGameStatus(tsPlaying);
+    } else {
+      line = name + " is not paused";
+    }
+    TrnyUpdate("Ref", trny.GameID());
+    return line;
+  });
+  TrnyUpdate("Resume", "*");
+  RefreshTrnyLists();
+  SendLines(Session, lines);
+}
+
+// The tournament of a view command that the administrator may change, or an empty hold (after the
+// refusal, when there is one to give).
+DXHold<TTournament> WritableTrny(TAdminSession& Session, const std::string& name) {
+  if (!Session.AdminWrite("trnyViewButton")) {
+    Session.AdminMessage("You do not have write access for the View feature");
+    return {};
+  }
+  DXHold<TTournament> trny = TrnyOpen(name);
+  if (!trny) return {};
+  if (!Session.CanWriteTrny(trny->Creator())) {
+    Session.AdminMessage("Non-Creator write access denied: " + name);
+    return {};
+  }
+  return trny;
+}
+
+
+// The waiting lists of the named tournaments that have any, one JSON line each.
+void TournamentsSaveRegs(TAdminSession& Session, const TPacket& Packet) {
+  const std::string file = Packet.Value("File");
+  if (!FileFolderAllowed(Session, file)) return;
+  const std::string refusal = CheckOverwrite(file, Packet.Value("Overwrite"));
+  if (!refusal.empty()) {
+    Session.AdminMessage(refusal);
+    return;
+  }
+  std::string lines;
+  std::vector<std::string> records;
+  for (const std::string& name : ParseJsonArray(Packet.Value("Tables"))) {
+    DXHold<TTournament> trny = TrnyOpen(name);
+    if (!trny) {
+      AddTrnyLine(lines, name + " not found");
+      continue;
+    }
+    if (!Session.CanReadTrny(trny->Creator())) continue;
+    const std::vector<std::string> waiting = trny->Waiting();
+    if (waiting.empty()) continue;
+    records.push_back(R"({"GameID":)" + JsonQuote(trny->GameID()) + R"(,"Registrations":)" + JsonArray(waiting, true) +
+                      "}");
+  }
+  if (SaveConsoleFile(file, JsonLinesText("TournamentRegistrations", records), true))
+    AddTrnyLine(lines, "Tournaments with registrations saved: " + std::to_string(records.size()));
+  else
+    AddTrnyLine(lines, "Error saving " + file);
+  Session.AdminMessage(lines);
+}
+
+// Every line is checked first (a malformed line, a tournament that cannot take registrations now,
+// an unknown player): one bad line and nothing is queued. Players already registered or unable to
+// pay are reported and passed over.
+void TournamentsLoadRegs(TAdminSession& Session, const TPacket& Packet) {
+  const std::string file = Packet.Value("File");
+  if (!FileFolderAllowed(Session, file)) return;
+  std::vector<std::string> lines;
+  if (!LoadConsoleFile(file, lines)) {
+    Session.AdminMessage("Error loading " + file);
+    return;
+  }
+  if (JsonLinesFileType(lines) != "TournamentRegistrations") {
+    Session.AdminMessage("Invalid tournament registration file");
+    return;
+  }
+  struct Regs {
+    std::string GameID;
+    std::vector<std::string> Players;
+  };
+  std::vector<Regs> all;
+  std::string bad;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (Trim(lines[i]).empty()) continue;
+    if (!IsJsonObject(lines[i])) {
+      AddTrnyLine(bad, BadLine(i, "not a JSON object"));
+      continue;
+    }
+    const TPacket record = ParseJsonObject(lines[i]);
+    Regs regs{record.Value("GameID"), ParseJsonArray(record.Value("Registrations"))};
+    std::string error;
+    DXHold<TTournament> trny = TrnyOpen(regs.GameID);
+    if (!trny) error = "Tournament not found";
+    else if (trny->GameStatus() == tsClosed || trny->GameStatus() == tsClosing) error = "Tournament is offline";
+    else if (trny->PreRegPeriod()) error = "Registration period not open";
+    else if (!Session.CanWriteTrny(trny->Creator())) error = "Non-creator write access denied";
+    for (const std::string& player : regs.Players)
+      if (error.empty() && (!AccountList || !AccountList->IsObject(player)))
+        error = "Player account not found: " + player;
+    if (!error.empty()) AddTrnyLine(bad, BadLine(i, "\"" + regs.GameID + "\": " + error));
+    all.push_back(std::move(regs));
+  }
+  if (!bad.empty()) {
+    AddTrnyLine(bad, "Nothing was imported");
+    Session.AdminMessage(bad);
+    return;
+  }
+  std::string lines2;
+  int affected = 0, total = 0;
+  for (const Regs& regs : all) {
+    DXHold<TTournament> trny = TrnyOpen(regs.GameID);
+    if (!trny) continue;
+    const bool negative = BalanceNegativeFor(trny->PrimaryCurrency());
+    std::string problems;
+    int queued = 0;
+    for (const std::string& player : regs.Players) {
+      if (trny->WaitPosition(player) > 0) {
+        AddTrnyLine(problems, "Player already registered: " + player);
+      } else if (!trny->CanBuyIn(player, negative)) {
+        AddTrnyLine(problems, "Player cannot meet the buy-in requirement: " + player);
+      } else {
+        trny->QueueAdd("Command=Register|Player=" + player);
+        ++queued;
+      }
+    }
+    if (!problems.empty()) AddTrnyLine(lines2, problems + ": " + regs.GameID);
+    if (queued > 0) ++affected;
+    total += queued;
+  }
+  AddTrnyLine(lines2, "Tournaments affected: " + std::to_string(affected));
+  AddTrnyLine(lines2, "Total registrations: " + std::to_string(total));
+  Session.AdminMessage(lines2);
+}
+
+}  // namespace
+
+void TournamentsAction(TAdminSession& Session, const TPacket& Packet) {
+  if (!Session.AdminWrite("trnyActionButton")) {
+    Session.AdminMessage("You do not have write access to the Action feature");
+    return;
+  }
+  const std::string action = Packet.Value("Action");
+  const std::vector<std::string> names = ParseJsonArray(Packet.Value("Tables"));
+  if (SameText(action, "SaveRegs") || SameText(action, "LoadRegs")) {
+    if (!GameServerUp()) {
+      Session.AdminMessage("Game server is offline");
+      return;
+    }
+    if (SameText(action, "SaveRegs")) TournamentsSaveRegs(Session, Packet);
+    else TournamentsLoadRegs(Session, Packet);
+    return;
+  }
+  const bool known = SameText(action, "Online") || SameText(action, "OfflineNow") ||
+                     SameText(action, "OfflineAfter") || SameText(action, "Start") || SameText(action, "PauseNow") ||
+                     SameText(action, "PauseAfter") || SameText(action, "Resume");
+  if (!known) return;
+  if (!GameServerUp()) {
+    Session.AdminMessage("Game server is not running");
+    return;
+  }
+  if (SameText(action, "Online")) TournamentsOnline(Session, names);
+  else if (SameText(action, "OfflineNow")) TournamentsOffline(Session, names, true);
+  else if (SameText(action, "OfflineAfter")) TournamentsOffline(Session, names, false);
+  else if (SameText(action, "Start")) TournamentsStart(Session, names);
+  else if (SameText(action, "PauseNow")) TournamentsPause(Session, names, true);
+  else if (SameText(action, "PauseAfter")) TournamentsPause(Session, names, false);
+  else TournamentsResume(Session, names);
+}
+
+void TournamentsMessage(TAdminSession& Session, const TPacket& Packet) {
+  if (!Session.AdminWrite("trnyMessageButton")) {
+    Session.AdminMessage("You do not have write access to the Message feature");
+    return;
+  }
+  if (!GameServerUp()) {
+    Session.AdminMessage("Poker server is not online");
+    return;
+  }
+  const std::string message = Packet.Value("Message");
+  if (Trim(message).empty()) return;
+  TLangSlots names, texts;
+  LoadLanguageSlots(names, LangVars::ReservedAdmin);
+  FillLanguageSlots(texts, message);
+  const bool history = SysVars::HistoryChat->bValue() && SysVars::LogAdminChat->bValue();
+  std::string lines;
+  for (const std::string& name : ParseJsonArray(Packet.Value("Tables"))) {
+    DXHold<TTournament> trny = TrnyOpen(name);
+    if (!trny) continue;
+    if (!Session.CanWriteTrny(trny->Creator())) {
+      AddTrnyLine(lines, "Non-Creator write access denied for: " + name);
+      continue;
+    }
+    SendTournamentChatPacket(trny->GameID(), SysVars::ChatColorAdmin->sValue(), names, texts, history);
+  }
+  SendLines(Session, lines);
+}
+
+void TournamentsRegister(TAdminSession& Session, const TPacket& Packet) {
+  if (!Session.AdminWrite("acctChipsRegister")) {
+    Session.AdminMessage("You do not have write access for the Chips|Register feature");
+    return;
+  }
+  if (!GameServerUp()) {
+    Session.AdminMessage("Game server is offline");
+    return;
+  }
+  const std::string name = Packet.Value("Tournament");
+  DXHold<TTournament> trny = TrnyOpen(name);
+  if (!trny) {
+    Session.AdminMessage("Tournament not found: " + name);
+    return;
+  }
+  if (!Session.CanWriteTrny(trny->Creator())) {
+    Session.AdminMessage("Non-Creator write access denied: " + name);
+    return;
+  }
+  const TTrnyStatus status = trny->GameStatus();
+  if (status == tsClosed || status == tsClosing) {
+    Session.AdminMessage("Tournament is offline: " + name);
+    return;
+  }
+  if (trny->PreRegPeriod()) {
+    Session.AdminMessage("Tournament registration not open: " + name);
+    return;
+  }
+  const bool negative = BalanceNegativeFor(trny->PrimaryCurrency());
+  std::string lines;
+  int count = 0;
+  for (const std::string& player : ParseJsonArray(Packet.Value("Accounts"))) {
+    if (trny->WaitPosition(player) > 0) {
+      AddTrnyLine(lines, "Player already registered: " + player);
+    } else if (!trny->CanBuyIn(player, negative)) {
+      AddTrnyLine(lines, "Player cannot meet the buy-in requirement: " + player);
+    } else {
+      trny->QueueAdd("Command=Register|Player=" + player);
+      ++count;
+    }
+  }
+  AddTrnyLine(lines, "Players registered: " + std::to_string(count));
+  Session.AdminMessage(lines);
+}
+
+void TournamentsUnregister(TAdminSession& Session, const TPacket& Packet) {
+  DXHold<TTournament> trny = WritableTrny(Session, Packet.Value("Table"));
+  if (!trny) return;
+  for (const std::string& player : ParseJsonArray(Packet.Value("Players")))
+    trny->QueueAdd("Command=Unregister|Player=" + player);
+}
+
+void TournamentsRemoveNoShows(TAdminSession& Session, const TPacket& Packet) {
+  DXHold<TTournament> trny = WritableTrny(Session, Packet.Value("Table"));
+  if (!trny) return;
+  if (trny->MoneyPaid()) {
+    Session.AdminMessage("It is too late to remove no-show players as prize pool distribution has already started.");
+    return;
+  }
+  trny->SetEjectNoShows(true);
+}
+
+void TournamentsPick(TAdminSession& Session, const TPacket&) {
+  std::vector<std::string> ids;
+  if (TournamentList)
+    for (const std::string& key : TournamentList->GetKeys()) {
+      DXHold<TTournament> trny = TrnyOpen(key);
+      if (trny && Session.CanReadTrny(trny->Creator())) ids.push_back(trny->GameID());
+    }
+  TPacket answer;
+  answer.AddText("Command", "TournamentsPick");
+  answer.Add("Tournaments", JsonArray(ids, true));
+  Session.SendPacket(answer);
+}

@@ -1,0 +1,59 @@
+#include "admin/TournamentGrid.h"
+
+#include "admin/Broadcasts.h"
+#include "admin/GameGrid.h"
+#include "games/TournamentList.h"
+#include "tournaments/TTournament.h"
+#include "tournaments/TTrnySettings.h"
+#include "tournaments/TournamentsDB.h"
+
+namespace {
+
+struct TrnyGridKind {
+  using Settings = TTrnySettings;
+  using Game = TTournament;
+  static DXObjectList* List() { return TournamentList; }
+  static TGUIUpdate* Updates() { return TournamentUpdates; }
+  static constexpr const char* Fields = "TrnyFields";
+  static constexpr const char* Rights = "trny";
+  static constexpr const char* Command = "Tournaments";
+  static constexpr const char* NewName = "Tournament #";
+  static constexpr const char* Noun = "Tournament";
+  static constexpr const char* Lower = "tournament";
+  static constexpr const char* Several = "tournament";
+  static bool Closed(Game& game) { return game.GameStatus() == tsClosed; }
+  static Game* Create(const std::string& id, const std::string& admin) { return new TTournament(id, admin); }
+  static bool DeleteRow(const std::string& id, const std::string& admin) { return DeleteTournamentRow(id, admin); }
+  static TGridLayout& Columns(TAdminSession& s) { return s.TrnyColumns; }
+  static std::mutex& Lock(TAdminSession& s) { return s.TrnyCS; }
+  static std::atomic<bool>& Ok(TAdminSession& s) { return s.TournamentsOk; }
+  static bool CanRead(TAdminSession& s, const std::string& creator) { return s.CanReadTrny(creator); }
+  static bool CanWrite(TAdminSession& s, const std::string& creator) { return s.CanWriteTrny(creator); }
+  static constexpr const char* FileType = "TournamentSettings";
+  static constexpr const char* InvalidFile = "Invalid Tournament import file";
+  static constexpr const char* Imported = "Tournaments imported: ";
+  static constexpr const char* Plural = "Tournaments";
+  static constexpr const char* Denied = "Non-Creator access denied: ";
+  static void SetView(TAdminSession& s, const std::string& id) { s.SetTrnyView(id); }
+  static void SendView(TAdminSession& s, Game& game) {
+    const std::string id = game.GameID();
+    std::string waiting;
+    for (const std::string& line : game.Waiting()) waiting += line + "\r\n";
+    s.SendPacket(BuildTournamentsPlayingPacket(id, game.GetPlayerInfo()));
+    s.SendPacket(BuildTournamentsWaitingPacket(id, waiting));
+  }
+};
+using TrnyGrid = GameGrid<TrnyGridKind>;
+
+}  // namespace
+
+void TournamentsConfig(TAdminSession& Session, const std::string& FieldsJson) { TrnyGrid::Config(Session, FieldsJson); }
+void TournamentsGrid(TAdminSession& Session, const TPacket& Packet) { TrnyGrid::Grid(Session, Packet); }
+void TournamentsInit(TAdminSession& Session, const TPacket& Packet) { TrnyGrid::Init(Session, Packet); }
+void TournamentsEditRequest(TAdminSession& Session, const TPacket& Packet) { TrnyGrid::EditRequest(Session, Packet); }
+void TournamentsEdit(TAdminSession& Session, const TPacket& Packet) { TrnyGrid::Edit(Session, Packet); }
+void TournamentsEditOk(TAdminSession& Session) { TrnyGrid::EditOk(Session); }
+void TournamentsDelete(TAdminSession& Session, const TPacket& Packet) { TrnyGrid::Delete(Session, Packet); }
+void TournamentsView(TAdminSession& Session, const TPacket& Packet) { TrnyGrid::View(Session, Packet); }
+void TournamentsExport(TAdminSession& Session, const TPacket& Packet) { TrnyGrid::Export(Session, Packet); }
+void TournamentsImport(TAdminSession& Session, const TPacket& Packet) { TrnyGrid::Import(Session, Packet); }

@@ -1,0 +1,236 @@
+// The exception box and the assistants on Qt's offscreen platform, driven by QTest clicks and
+// keys; screenshots go to the build folder for a look by eye.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "crashreport/TIZEFields.h"
+#include "crashreport/TIZESettings.h"
+#include "reportui/TExceptionBox.h"
+#include "reportui/TNVAssistant.h"
+
+// Memory the desktop libraries under Qt keep for the life of the process: not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    app_ = new QApplication(argc_, argv_);
+  }
+  void TearDown() override {
+    delete app_;
+    app_ = nullptr;
+  }
+
+ private:
+  int argc_ = 1;
+  char name_[16] = "test_reportui";
+  char* argv_[2] = {name_, nullptr};
+  QApplication* app_ = nullptr;
+};
+const auto* qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+void Screenshot(QWidget& widget, const std::string& name) {
+  widget.grab().save(QString::fromStdString(std::string(CARDHALL_BUILD_DIR) + "/" + name), "PNG");
+}
+
+// Runs step once the next modal window is up (the dialog's own loop is running then).
+void OnNextModal(std::function<void(QWidget&)> step) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, step] {
+    if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      step(*w);
+    }
+  });
+  timer->start();
+}
+
+const std::string kReport =
+    "date/time          : 2026-12-15, 01:02:03\r\n"
+    "computer name      : host\r\n"
+    "exception class    : EAccessViolation\r\n"
+    "exception message  : Access violation at address 0x0.\r\n"
+    "\r\n"
+    "main thread ($1f2):\r\n"
+    "00401000 cardhall main.cpp 12 Run\r\n"
+    "00401100 cardhall main.cpp 20 main\r\n"
+    "\r\n"
+    "modules:\r\n"
+    "00400000 cardhall 7.0.0.0\r\n";
+
+ExceptionBoxInput Input() {
+  ExceptionBoxInput in;
+  in.exceptClass = "EAccessViolation";
+  in.exceptMessage = "Access violation at address 0x0. The table thread stopped while dealing a hand.";
+  in.bugReport = kReport;
+  in.programName = "cardhall";
+  return in;
+}
+
+}  // namespace
+
+TEST(ExceptionBox, TheFullBoxShowsTheConfiguredButtonsAndTheReportTabs) {
+  TIZESettings settings(false);
+  for (const char* visible : {"SendBtnVis", "SaveBtnVis", "ContinueBtnVis", "CloseBtnVis"}) settings.SetPropBool(visible, true);
+  for (const char* hidden : {"PrintBtnVis", "ShowBtnVis", "RestartBtnVis"}) settings.SetPropBool(hidden, false);
+  settings.SetPropBool("AutoShowBugRep", true);
+  settings.SetPropStr("ExceptMsg", "%exceptMsg%");
+  settings.SetPropStr("TitleBar", "Cardhall");
+  settings.SetPropStr("SendBtnTxt", "send bug report");
+  settings.SetPropStr("CloseBtnTxt", "close application");
+  settings.SetPropInt("FocusedBtn", bCloseApplication);
+  TExceptionBox box(settings, Input(), false, false);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  EXPECT_EQ(box.windowTitle(), "Cardhall");
+  EXPECT_TRUE(box.findChild<QLabel*>("message")->text().contains("0x0.\r\nThe table"));
+  for (TZEButton shown : {bSendBugReport, bSaveBugReport, bContinueApplication, bCloseApplication})
+    EXPECT_NE(box.Button(shown), nullptr) << shown;
+  for (TZEButton hidden : {bPrintBugReport, bShowBugReport, bRestartApplication})
+    EXPECT_EQ(box.Button(hidden), nullptr) << hidden;
+  EXPECT_EQ(box.Button(bSendBugReport)->text(), "send bug report");
+  EXPECT_TRUE(box.Button(bCloseApplication)->isDefault());
+  QTabWidget* tabs = box.Tabs();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 3);
+  EXPECT_EQ(tabs->tabText(0), "general");
+  EXPECT_EQ(tabs->tabText(1), "main thread ($1f2)");
+  EXPECT_EQ(tabs->tabText(2), "modules");
+  auto* header = qobject_cast<QTreeWidget*>(tabs->widget(0));
+  ASSERT_NE(header, nullptr);
+  ASSERT_EQ(header->topLevelItemCount(), 4);
+  EXPECT_EQ(header->topLevelItem(2)->text(0), "exception class");
+  EXPECT_EQ(header->topLevelItem(2)->text(1), "EAccessViolation");
+  Screenshot(box, "reportui_full_box.png");
+  // Send keeps the box open; close ends it.
+  QTest::mouseClick(box.Button(bSendBugReport), Qt::LeftButton);
+  EXPECT_EQ(box.Pressed(), bSendBugReport);
+  EXPECT_TRUE(box.isVisible());
+  QTest::mouseClick(box.Button(bCloseApplication), Qt::LeftButton);
+  EXPECT_EQ(box.Pressed(), bCloseApplication);
+  EXPECT_FALSE(box.isVisible());
+  // A report that grew: the tabs are made again.
+  box.UpdateReport(kReport + "\r\nprocesses:\r\n1 cardhall\r\n");
+  EXPECT_EQ(tabs->count(), 4);
+}
+
+TEST(ExceptionBox, DetailsInTheSimpleBoxBringTheFullBoxBackWithTheReport) {
+  TIZESettings settings(false);
+  settings.SetPropStr("OkBtnTxt", "&OK");
+  settings.SetPropStr("DetailsBtnTxt", "&Details");
+  settings.SetPropBool("CloseBtnVis", true);
+  settings.SetPropBool("AutoContinue", true);
+  std::vector<std::string> seen;
+  OnNextModal([&](QWidget& w) {
+    auto& simple = static_cast<TExceptionBox&>(w);
+    seen.push_back(simple.windowTitle().toStdString());
+    EXPECT_EQ(simple.Tabs(), nullptr);
+    EXPECT_EQ(simple.Button(bContinueApplication)->text(), "&OK");
+    Screenshot(simple, "reportui_simple_box.png");
+    OnNextModal([&](QWidget& again) {
+      auto& full = static_cast<TExceptionBox&>(again);
+      seen.push_back("full");
+      EXPECT_NE(full.Tabs(), nullptr);
+      EXPECT_EQ(full.Button(bShowBugReport), nullptr);  // the report is shown already
+      QTest::mouseClick(full.Button(bCloseApplication), Qt::LeftButton);
+    });
+    QTest::mouseClick(simple.Button(bShowBugReport), Qt::LeftButton);
+  });
+  EXPECT_EQ(ShowExceptionBox(settings, Input(), 2), bCloseApplication);
+  EXPECT_EQ(seen, (std::vector<std::string>{"cardhall", "full"}));
+  EXPECT_TRUE(settings.GetPropBool("AutoShowBugRep"));
+  EXPECT_FALSE(settings.GetPropBool("AutoContinue"));
+}
+
+TEST(ExceptionBox, TextsAndTabs) {
+  EXPECT_EQ(BreakSentences("Short. Text."), "Short. Text.");
+  EXPECT_EQ(BreakSentences("The first sentence is here. The second one follows."),
+            "The first sentence is here.\r\nThe second one follows.");
+  const auto tabs = ReportTabs("allocation number: 12\r\nsize: 4\r\n\r\ncall stack:\r\nx\r\n");
+  ASSERT_EQ(tabs.size(), 1u);  // no "general" tab for a leak report
+  EXPECT_EQ(tabs[0].first, "call stack");
+}
+
+TEST(Assistant, TheSendAssistantCollectsContactAndDetailsIntoTheReport) {
+  TIZESettings settings;  // the program's own assistants
+  auto assistant = TNVAssistant::FromSettings(settings, "SendAssistant");
+  ASSERT_NE(assistant, nullptr);
+  EXPECT_EQ(assistant->Title(), "Send Assistant");
+  EXPECT_EQ(assistant->FormNames(), (std::vector<std::string>{"ContactForm", "DetailsForm", "ScrShotForm"}));
+  std::vector<std::string> shown;
+  const TNVModalResult result = assistant->RunModal(nullptr, [&](TNVForm& form) {
+    shown.push_back(form.Name());
+    QTimer::singleShot(0, &form, [&form] {
+      if (form.Name() == "ContactForm") {
+        // The email is required: Continue waits for it; Skip is switched off on this form.
+        EXPECT_FALSE(form.ContinueButton()->isEnabled());
+        EXPECT_FALSE(form.SkipButton()->isEnabled());
+        QTest::keyClicks(form.Item("NameEdit"), "Ann Lee");
+        QTest::keyClicks(form.Item("EmailEdit"), "ann@example.test");
+        EXPECT_TRUE(form.ContinueButton()->isEnabled());
+        Screenshot(form, "reportui_contact_form.png");
+        QTest::mouseClick(form.ContinueButton(), Qt::LeftButton);
+      } else if (form.Name() == "DetailsForm") {
+        QTest::keyClicks(form.Item("DetailsMemo"), "dealing the river");
+        Screenshot(form, "reportui_details_form.png");
+        QTest::mouseClick(form.ContinueButton(), Qt::LeftButton);
+      } else {
+        EXPECT_TRUE(qobject_cast<QCheckBox*>(form.Item("AttachCheck"))->isChecked());
+        EXPECT_EQ(form.Item("ScrShotImg")->width(), 32 + 6 + 2);
+        Screenshot(form, "reportui_screenshot_form.png");
+        QTest::mouseClick(form.ContinueButton(), Qt::LeftButton);
+      }
+    });
+  });
+  EXPECT_EQ(result, nvmOk);
+  EXPECT_EQ(shown, (std::vector<std::string>{"ContactForm", "DetailsForm", "ScrShotForm"}));
+  TIZEFields header, sections;
+  header.AcceptData();
+  sections.AcceptData();
+  assistant->AddAssistantResults(header, sections);
+  EXPECT_EQ(header.GetContent("contact name"), "Ann Lee");
+  EXPECT_EQ(header.GetContent("contact email"), "ann@example.test");
+  EXPECT_EQ(sections.GetContent("error details"), "dealing the river");
+  EXPECT_EQ(header.GetContent("error details"), "");
+}
+
+TEST(Assistant, SkipPassesAFormWithoutItsValuesAndCancelEndsTheAssistant) {
+  TNVAssistant assistant("SaveAssistant|Save Assistant|ContactForm|DetailsForm|NoSuchForm");
+  EXPECT_EQ(assistant.FormNames().size(), 2u);
+  assistant.SetCache({{"EmailEdit", "kept@example.test"}});
+  EXPECT_EQ(assistant.RunModal(nullptr, [](TNVForm& form) {
+    QTimer::singleShot(0, &form, [&form] {
+      if (form.Name() == "ContactForm") {
+        EXPECT_TRUE(form.ContinueButton()->isEnabled());  // the remembered email fills the field
+        QTest::mouseClick(form.ContinueButton(), Qt::LeftButton);
+      } else {
+        QTest::mouseClick(form.SkipButton(), Qt::LeftButton);
+      }
+    });
+  }), nvmOk);
+  ASSERT_EQ(assistant.Results().size(), 2u);
+  EXPECT_EQ(assistant.Results()[1].value, "kept@example.test");
+  EXPECT_EQ(assistant.RunModal(nullptr, [](TNVForm& form) {
+    QTimer::singleShot(0, &form, [&form] { QTest::mouseClick(form.CancelButton(), Qt::LeftButton); });
+  }), nvmCancel);
+  EXPECT_TRUE(assistant.Results().empty());
+}
