@@ -73,7 +73,19 @@ const std::vector<TSysVar*>& ThemeSettings() {
 }
 
 // What a stored change sets going besides its broadcast.
-void AfterSystemEdit(const TSysVar* setting) {
+}  // namespace
+
+std::string SystemEditCheck(TAdminSession& Session, const TSysVar* Setting, bool Modify) {
+  if (!Setting) return "System setting not found";
+  if (!SysVarSMEdit(Setting)) return "This property can only be changed in the service manager";
+  if (GlobalVar && GlobalVar->Running() && !SysVarLiveEdit(Setting))
+    return "This property cannot be changed while game server is online";
+  if (!Session.AdminRead("sys" + Setting->Key())) return "You do not have read or write access to this property";
+  if (Modify && !Session.AdminWrite("sys" + Setting->Key())) return "You do not have write access to this property";
+  return "";
+}
+
+void SystemSettingChanged(const TSysVar* setting) {
   using namespace SysVars;
   if (setting == AppendPort || setting == InternetURL || setting == SitePassword) BuildInternetURL();
   SysVarListingNotify(setting);
@@ -94,18 +106,7 @@ void AfterSystemEdit(const TSysVar* setting) {
   if (setting == Language1 || setting == Language2 || setting == Language3 || setting == Language4 ||
       setting == Language5)
     BroadcastLanguageStatusPacket();
-}
-
-}  // namespace
-
-std::string SystemEditCheck(TAdminSession& Session, const TSysVar* Setting, bool Modify) {
-  if (!Setting) return "System setting not found";
-  if (!SysVarSMEdit(Setting)) return "This property can only be changed in the service manager";
-  if (GlobalVar && GlobalVar->Running() && !SysVarLiveEdit(Setting))
-    return "This property cannot be changed while game server is online";
-  if (!Session.AdminRead("sys" + Setting->Key())) return "You do not have read or write access to this property";
-  if (Modify && !Session.AdminWrite("sys" + Setting->Key())) return "You do not have write access to this property";
-  return "";
+  BroadcastSystemUpdatePacket(setting);
 }
 
 void SystemInit(TAdminSession& Session, const TPacket&) {
@@ -175,8 +176,7 @@ void SystemEdit(TAdminSession& Session, const TPacket& Packet) {
     return;
   }
   setting->SetsValue(value);
-  AfterSystemEdit(setting);
-  BroadcastSystemUpdatePacket(setting);
+  SystemSettingChanged(setting);
 }
 
 void SystemColorTheme(TAdminSession& Session, const TPacket& Packet) {

@@ -11,6 +11,10 @@ class TSysVar;
 
 // The refusal for reading (Modify false) or changing (Modify true) the setting; "" when allowed.
 std::string SystemEditCheck(TAdminSession& Session, const TSysVar* Setting, bool Modify);
+// What follows a setting's change, from the console or the API: the public address rebuilt, the
+// directory listing told, the news dated, the listeners' keep-alive, the callbacks restarted, the
+// traffic counters reset, the languages' status sent, and every console's settings view updated.
+void SystemSettingChanged(const TSysVar* Setting);
 void SystemInit(TAdminSession& Session, const TPacket& Packet);
 void SystemEditRequest(TAdminSession& Session, const TPacket& Packet);
 // Stores one setting (checked while the game server runs) and broadcasts it to the consoles.

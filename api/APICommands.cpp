@@ -12,6 +12,16 @@ constexpr const char* kAccounts = "Accounts";
 constexpr const char* kBlacklist = "Blacklist";
 constexpr const char* kConnections = "Connections";
 constexpr const char* kLogs = "Logs";
+constexpr const char* kRingGames = "Ring games";
+constexpr const char* kSystem = "System";
+constexpr const char* kTournaments = "Tournaments";
+
+constexpr const char* kTrnyNotFound = "Tournament not found";
+constexpr const char* kHouseAccount =
+    "Invalid Account parameter; Invalid Action parameter; Invalid Amount parameter";
+
+constexpr const char* kRingNotFound = "Ring game not found";
+constexpr const char* kRingStateReply = "none (the table's live view is refreshed either way)";
 
 constexpr const char* kLogPage = "Date (YYYY-MM-DD; none lists the dates), Start, Count";
 constexpr const char* kLogReply =
@@ -91,6 +101,123 @@ const std::vector<APICommand> kCommandTable = {
      "Could not load hand history list"},
     {"LogsLobbyChat", &APILogsLobbyChat, kLogs, kLogPage, kLogReply,
      "Lobby chat log file not found; Could not load lobby chat log file; Could not load lobby chat log list"},
+    {"RingGamesAdd", &APIRingGamesAdd, kRingGames,
+     "any API field of a table (Name, Creator, Description, Auto, Game, MixedList, MixedHands, PW, Private, "
+     "PermVisible, PermPlay, PermObserve, PermPlayerChat, PermObserverChat, SuspendChatAllIn, Seats, StartMin, "
+     "StartCode, PrimaryCurrency, SmallestChip, BuyInMin, BuyInMax, BuyInDef, CapLimit, RakePercent, RakeCap, "
+     "TurnClock, TurnWarning, TimeBank, BankSync, BankReset, DisconBank, SmallBlind, BigBlind, AllowStraddle, "
+     "SmallBet, BigBet, Ante, AnteAll, BringIn, DupeIPs, RatholeMinutes, RunItTwice, SitoutMinutes, SitoutRelaxed, "
+     "TableGraphic, TableColorOn, TableColorOff, Note); the rest take their defaults; a new table is offline",
+     "none", "the validation message; Ring game already exists"},
+    {"RingGamesDelete", &APIRingGamesDelete, kRingGames, "Name", "none",
+     "Ring game not found; Ring game is online; Could not delete ring game"},
+    {"RingGamesEdit", &APIRingGamesEdit, kRingGames, "Name; NewName (a new ID); any API field of a table", "none",
+     "Ring game not found; Ring game is online; Ring game already exists; the validation message"},
+    {"RingGamesEject", &APIRingGamesEject, kRingGames, "Name, Player (off the waiting list, else out of his seat)",
+     "none (queued for the table)", "Missing Player parameter; Ring game not found; Player not found"},
+    {"RingGamesGet", &APIRingGamesGet, kRingGames, "Name", "every API field of the table, Status and PW included",
+     kRingNotFound},
+    {"RingGamesList", &APIRingGamesList, kRingGames, "Fields (API field names, comma-separated)",
+     "list reply, count key RingGames", "none"},
+    {"RingGamesMessage", &APIRingGamesMessage, kRingGames, "Message, Name (* for every table)", "none",
+     "Message parameter missing; Ring game not found"},
+    {"RingGamesOffline", &APIRingGamesOffline, kRingGames, "Name, Now (yes: at once; else after the hand)",
+     kRingStateReply,
+     "Ring game not found; Ring game is already offline; Ring game is already closing.; Ring game is already "
+     "closing after current hand"},
+    {"RingGamesOnline", &APIRingGamesOnline, kRingGames, "Name", kRingStateReply,
+     "Ring game not found; Secondary currency setting not enabled; Ring game is closing; Ring game is paused; "
+     "Ring game is already running"},
+    {"RingGamesOpen", &APIRingGamesOpen, kRingGames, "Player, Name (opens the table in the player's client)", "none",
+     "No player specified; Player <name> not logged in; Ring game not found"},
+    {"RingGamesPause", &APIRingGamesPause, kRingGames,
+     "Name, Now (no: after the hand; else at once; a waiting table always after the hand)", kRingStateReply,
+     "Ring game not found; Ring game is not running; Ring game is closing; Ring game is already paused"},
+    {"RingGamesPlaying", &APIRingGamesPlaying, kRingGames, "Name",
+     "Player1, Seat1, Chips1, Net1, Away1 (minutes away) per seated player, then Count (JSON: Count and arrays)",
+     kRingNotFound},
+    {"RingGamesResume", &APIRingGamesResume, kRingGames, "Name", kRingStateReply,
+     "Ring game not found; Ring game is not paused"},
+    {"RingGamesStart", &APIRingGamesStart, kRingGames, "Name (a table waiting for players plays on)",
+     kRingStateReply, "Ring game not found; Ring game is not in wait mode"},
+    {"RingGamesWaiting", &APIRingGamesWaiting, kRingGames, "Name", "Count, Wait1..WaitN (JSON: Wait array)",
+     kRingNotFound},
+    {"SystemAccount", &APISystemAccount, kSystem,
+     "Account (Master, Ring, Rake, Tourney or EntryFee), Action (Get, Set, Inc or Dec), Amount (not for Get)",
+     "Balance, Change", kHouseAccount},
+    {"SystemAccount2", &APISystemAccount2, kSystem,
+     "Account (Master2, Ring2, Rake2, Tourney2 or EntryFee2), Action (Get, Set, Inc or Dec), Amount (not for Get)",
+     "Balance, Change", kHouseAccount},
+    {"SystemBalance", &APISystemBalance, kSystem, "none", "Master, Ring, Rake, Tourney, EntryFee, House, Players",
+     "none"},
+    {"SystemBalance2", &APISystemBalance2, kSystem, "none",
+     "Master2, Ring2, Rake2, Tourney2, EntryFee2, House2, Players2", "none"},
+    {"SystemGet", &APISystemGet, kSystem, "Property (a setting's key, or * for all)",
+     "Value, or Key=value for every setting (hash settings as their salted hash)", "Invalid System Property"},
+    {"SystemLobbyMessage", &APISystemLobbyMessage, kSystem, "Message, Player (the sender; none: *Admin*)", "none",
+     "Missing Message Property; Account not found for <player>"},
+    {"SystemReboot", &APISystemReboot, kSystem, "none (asks the system to restart the computer)",
+     "none; Ok only once the restart was requested", "why the restart could not be requested"},
+    {"SystemSet", &APISystemSet, kSystem, "Property, Value (a password setting takes the password itself)", "none",
+     "Invalid System Property; Value parameter missing; Property is read-only from API; Property is read-only; "
+     "the validation message"},
+    {"SystemStats", &APISystemStats, kSystem, "none",
+     "Logins, FilledSeats, RunningRing, RunningTrny, Memory, Threads, CPU, UpSeconds, UpTime, LocalTime, UTCTime, "
+     "DiskFree, Version",
+     "none"},
+    {"TournamentsAdd", &APITournamentsAdd, kTournaments,
+     "any API field of a tournament (Name, Creator, Description, Auto, Game, ..., TableColorOff, Note; the "
+     "TournamentsGet list); the rest take their defaults; a new tournament is offline",
+     "none", "the validation message; Tournament already exists"},
+    {"TournamentsDelete", &APITournamentsDelete, kTournaments, "Name", "none",
+     "Tournament game not found; Tournament is online; Could not delete tournament"},
+    {"TournamentsEdit", &APITournamentsEdit, kTournaments, "Name; NewName (a new ID); any API field of a tournament",
+     "none", "Tournament not found; Tournament is online; Tournament already exists; the validation message"},
+    {"TournamentsGet", &APITournamentsGet, kTournaments, "Name",
+     "every API field of the tournament, Status and PW included", kTrnyNotFound},
+    {"TournamentsList", &APITournamentsList, kTournaments, "Fields (API field names, comma-separated)",
+     "list reply, count key Tournaments", "none"},
+    {"TournamentsMessage", &APITournamentsMessage, kTournaments, "Message, Name (* for every tournament)", "none",
+     "Message parameter missing; Tournament not found"},
+    {"TournamentsOffline", &APITournamentsOffline, kTournaments,
+     "Name, Now (yes: at once; else a running tournament ends after its game, and a second call takes that back)",
+     "none", "Tournament not found; Tournament is already offline"},
+    {"TournamentsOnline", &APITournamentsOnline, kTournaments, "Name", "none",
+     "Tournament not found; Secondary currency setting not enabled; Tournament is paused; Tournament is already "
+     "running"},
+    {"TournamentsOpen", &APITournamentsOpen, kTournaments, "Player, Name, Table (number, default 1)", "none",
+     "No player specified; Player <name> not logged in; Tournament not found; Tournament has no tables"},
+    {"TournamentsPause", &APITournamentsPause, kTournaments, "Name, Now (no: after the hand; else at once)", "none",
+     "Tournament not found; Tournament is not running; Tournament is closing; Tournament cannot be paused during "
+     "registration; Tournament is already paused; Tournament cannot be paused during rest break."},
+    {"TournamentsPlaying", &APITournamentsPlaying, kTournaments, "Name",
+     "Number, Time, Count, then Player, Table, Seat, Chips, Rebuys, AddOns, Rank, NoShow, Away per player "
+     "(JSON: arrays)",
+     kTrnyNotFound},
+    {"TournamentsRegister", &APITournamentsRegister, kTournaments,
+     "Name, Player, Negative (allow or skip; else the BalanceNegative setting)", "none (queued for the tournament)",
+     "Tournament not found; Tournament is offline; Registration period not open; Player account not found; Player "
+     "already registered; Player cannot meet the buy-in requirement"},
+    {"TournamentsRemoveNoShows", &APITournamentsRemoveNoShows, kTournaments, "Name", "none",
+     "Tournament not found; No players seated; Already in the money"},
+    {"TournamentsResults", &APITournamentsResults, kTournaments,
+     "Number (a recent tournament); or Date (YYYY-MM-DD) and Name, Start, Count; or neither (the list)",
+     "one result (JSON: Data array of its lines), a file list (Files, Date1, Name1, ...) or one page",
+     "Tourney number not found in cache; Invalid date parameter; Results file not found; Could not load results "
+     "file; Could not load results list"},
+    {"TournamentsResume", &APITournamentsResume, kTournaments, "Name", "none",
+     "Tournament not found; Tournment is not paused"},
+    {"TournamentsStart", &APITournamentsStart, kTournaments, "Name (starts on the tournament's next pass)", "none",
+     "Tournament not found; Tournament is not online; Tournament is closing; Tournament has less than 2 registered "
+     "players; Tournament is already running; Tournament is paused; Tournament is still resetting"},
+    {"TournamentsStats", &APITournamentsStats, kTournaments, "Name",
+     "Number, Time, LevelNumber, LevelSeconds, Entrants, LateRegs, Playing, Removed, Rebuys, AddOns, Smallest, "
+     "Average, Largest, Prizepool, Payouts, Payout1..PayoutN (JSON: Payout array)",
+     kTrnyNotFound},
+    {"TournamentsUnregister", &APITournamentsUnregister, kTournaments, "Name, Player", "none (queued)",
+     "Tournament not found; Player not registered"},
+    {"TournamentsWaiting", &APITournamentsWaiting, kTournaments, "Name", "Count, Wait1..WaitN (JSON: Wait array)",
+     kTrnyNotFound},
 };
 
 const std::map<std::string, const APICommand*, TextLess>& CommandIndex() {

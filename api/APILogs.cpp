@@ -79,6 +79,54 @@ void ReadLog(const APIRequest& req, const LogKind& kind, std::string& reply) {
 
 }  // namespace
 
+void APITextReply(const APIRequest& req, const std::string& text, std::string& reply) {
+  if (req.Json) {
+    TStringList2 lines;
+    lines.SetText(text);
+    reply = "{\"Result\":\"Ok\",\"Data\":" + JsonArray(lines, true) + "}";
+  } else {
+    reply = "Result=Ok\r\n" + text;
+  }
+}
+
+void APIDatedFilesReply(const APIRequest& req, const APIDatedFiles& kind, std::string& reply) {
+  const std::string folder = DataPath(kind.Folder);
+  const std::string words = kind.Words;
+  const std::string date = req.Value("Date"), name = req.Value("Name");
+  if (!date.empty() && !name.empty()) {
+    if (kind.StrictDate) {
+      const bool shaped = date.size() == 10 && date[4] == '-' && date[7] == '-' &&
+                          date.find_first_of("\\/.") == std::string::npos;
+      if (!shaped) return APIErrorReply(req.Json, "Invalid date parameter", reply);
+    }
+    if (!PlainDate(date)) return APIErrorReply(req.Json, words + " file not found", reply);
+    return PageOfFile(req, folder + kind.Prefix + date + " " + FileNameEncode(name) + ".txt", words, false, reply);
+  }
+  std::vector<std::string> names;
+  if (!ListFiles(folder, kind.Prefix, names))
+    return APIErrorReply(req.Json, "Could not load " + LowerCase(words) + " list", reply);
+  const size_t skip = std::string(kind.Prefix).size();
+  std::vector<std::string> dates, games;
+  for (const std::string& file : names) {
+    dates.push_back(file.substr(skip, 10));
+    const size_t blank = file.find(' ');
+    games.push_back(blank == std::string::npos ? std::string() : URLDecode(file.substr(blank + 1, file.size() - blank - 5)));
+  }
+  APIReplyList list;
+  APIAddValue("Files", IntText(static_cast<int64_t>(names.size())), false, list);
+  if (req.Json) {
+    APIAddValue("Date", JsonArray(dates, true), false, list);
+    APIAddValue("Name", JsonArray(games, true), false, list);
+  } else {
+    for (size_t i = 0; i < names.size(); ++i) {
+      APIAddValue("Date" + IntText(static_cast<int64_t>(i + 1)), dates[i], false, list);
+      APIAddValue("Name" + IntText(static_cast<int64_t>(i + 1)), games[i], false, list);
+    }
+  }
+  LogAPICommand(req);
+  APIOkReply(req.Json, &list, reply);
+}
+
 API_HANDLER_DEF(LogsAddEvent) {
   LogAPICommand(req);
   APIOkReply(req.Json, nullptr, reply);
@@ -94,41 +142,8 @@ API_HANDLER_DEF(LogsHandHistory) {
   if (!hand.empty()) {
     const std::string text = GetHandHistory(hand);
     if (text.empty()) return APIErrorReply(req.Json, "Hand not found in cache", reply);
-    if (req.Json) {
-      TStringList2 lines;
-      lines.SetText(text);
-      reply = "{\"Result\":\"Ok\",\"Data\":" + JsonArray(lines, true) + "}";
-    } else {
-      reply = "Result=Ok\r\n" + text;
-    }
-    LogAPICommand(req);
-    return;
+    APITextReply(req, text, reply);
+    return LogAPICommand(req);
   }
-  const std::string folder = DataPath("HandHistory/");
-  const std::string date = req.Value("Date"), name = req.Value("Name");
-  if (!date.empty() && !name.empty()) {
-    if (!PlainDate(date)) return APIErrorReply(req.Json, "Hand history file not found", reply);
-    return PageOfFile(req, folder + "HH" + date + " " + FileNameEncode(name) + ".txt", "Hand history", false, reply);
-  }
-  std::vector<std::string> names;
-  if (!ListFiles(folder, "HH", names)) return APIErrorReply(req.Json, "Could not load hand history list", reply);
-  std::vector<std::string> dates, tables;
-  for (const std::string& file : names) {
-    dates.push_back(file.substr(2, 10));
-    const size_t blank = file.find(' ');
-    tables.push_back(blank == std::string::npos ? std::string() : URLDecode(file.substr(blank + 1, file.size() - blank - 5)));
-  }
-  APIReplyList list;
-  APIAddValue("Files", IntText(static_cast<int64_t>(names.size())), false, list);
-  if (req.Json) {
-    APIAddValue("Date", JsonArray(dates, true), false, list);
-    APIAddValue("Name", JsonArray(tables, true), false, list);
-  } else {
-    for (size_t i = 0; i < names.size(); ++i) {
-      APIAddValue("Date" + IntText(static_cast<int64_t>(i + 1)), dates[i], false, list);
-      APIAddValue("Name" + IntText(static_cast<int64_t>(i + 1)), tables[i], false, list);
-    }
-  }
-  LogAPICommand(req);
-  APIOkReply(req.Json, &list, reply);
+  APIDatedFilesReply(req, {"HandHistory/", "HH", "Hand history", false}, reply);
 }

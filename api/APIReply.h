@@ -46,3 +46,17 @@ bool APIFieldWanted(const std::string& fields, const char* column);
 // and of counts below 1, then the reply "Start", "Count" and the lines (JSON: "Data", an array of
 // the lines, quoted unless linesAreJson).
 void APIPageReply(const APIRequest& req, const std::vector<std::string>& lines, bool linesAreJson, std::string& reply);
+
+// The dated text files of a data folder (hand histories, tournament results), named Prefix + date
+// + " " + the encoded game name + ".txt": with Date and Name one page of that file (APIPageReply),
+// else the list Files, Date1.., Name1.. (JSON: the arrays Date and Name). StrictDate refuses a date
+// that is not "YYYY-MM-DD"-shaped or holds "\\", "/" or "." ("Invalid date parameter").
+struct APIDatedFiles {
+  const char* Folder;  // under the data folder, with its "/"
+  const char* Prefix;
+  const char* Words;   // "Hand history": "... file not found", "Could not load ... file"
+  bool StrictDate;
+};
+void APIDatedFilesReply(const APIRequest& req, const APIDatedFiles& kind, std::string& reply);
+// A stored text whole: "Result=Ok" CR LF and the text (JSON: "Data", an array of its lines).
+void APITextReply(const APIRequest& req, const std::string& text, std::string& reply);

@@ -114,6 +114,9 @@ std::string DecompressBlob(const std::string& blob) {
   uint32_t length = 0, crc = 0;
   std::memcpy(&length, blob.data(), 4);
   std::memcpy(&crc, blob.data() + 8, 4);
+  // Deflate packs at most 1032 bytes into one: a longer length is a damaged or foreign blob, refused
+  // before a buffer of up to 4 GiB is made and filled for it.
+  if (static_cast<uint64_t>(length) > (static_cast<uint64_t>(blob.size()) - 12 + 1) * 1032) return std::string();
   std::string data(length, '\0');
   const int64_t got = InflateBuffer(blob.data() + 12, data.data(), blob.size() - 12, length);
   if (got != static_cast<int64_t>(length) || length == 0) return std::string();

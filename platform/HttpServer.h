@@ -4,6 +4,7 @@
 // writes its response, keeping the connection open between requests when both sides agree.
 // Malformed requests get their 4xx/5xx answer and the connection is closed; a silent or slow
 // client is bounded by whole-wait time-outs, never by a per-byte one.
+#include <atomic>
 #include <functional>
 
 #include "platform/HttpRequest.h"
@@ -33,7 +34,8 @@ class HttpServer {
   // without reading the body. Unset: Limits.MaxBody for every request.
   std::function<uint64_t(const HttpRequest&)> BodyLimit;
   HttpLimits Limits;
-  bool KeepAlive = true;
+  // Changed while the server runs (the KeepAlive setting): read at every request.
+  std::atomic<bool> KeepAlive{true};
   int HeadTimeoutMs = 10000;   // a request's head, from its first byte (or the connection's start)
   int IdleTimeoutMs = 15000;   // a kept-alive connection's wait for its next request
   int BodyTimeoutMs = 60000;   // a request body, whole

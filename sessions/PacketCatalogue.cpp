@@ -162,6 +162,12 @@ std::vector<PacketEntry> MakeCatalogue() {
       {"EndBreak", true, At("EndBreak", {Viewer("Caption", F::Text)}), "The vote to end a break."},
       {"ICMChop", true, At("ICMChop", {M("Seats", F::Array), Viewer("Caption", F::Text)}),
        "The chop offer: per seat from seat 1, Yes or No."},
+      {"ICMChopCalc", true,
+       At("ICMChopCalc", {Fixed("Show", "Yes"), M("Payouts", F::Array), M("Players", F::Array), M("Stacks", F::Array),
+                          M("Chops", F::Array)}),
+       "A chop offered to a player: the prizes shared, and per player from the largest stack his name, chips "
+       "and share (all strings); he answers with ICMChopSelect."},
+      {"ICMChopHide", true, At("ICMChopCalc", {Fixed("Show", "No")}), "The chop offer is closed."},
       {"TableMessage", true, At("TableMessage", {Viewer("Text", F::Text)}),
        "The line under the table for this viewer (how to join, the waiting place); the table's pushes leave "
        "out viewers with no text, a view that opens gets it also empty."},
@@ -255,6 +261,9 @@ std::vector<PacketEntry> MakeCatalogue() {
       {"SitOut", true, At("SitOut", {M("Show", F::YesNo)}), "Show or hide the sit-out boxes."},
       {"PlayerStats", true, At("PlayerStats", {M("Count", F::Number), M("Line", F::Array)}),
        "The player's statistics at the table in the player's language, lines aligned as in TableInfo."},
+      {"ObserverStats", true, At("ObserverStats", {Viewer("Count", F::Number), Viewer("Line", F::Array)}),
+       "A tournament table's statistics for everybody watching it, in the viewer's language, lines aligned as "
+       "in TableInfo."},
       {"TablesSitting", true, {Command("TablesSitting"), M("Tables", F::Array)},
        "Where the player sits: R + game ID, T + tournament ID."},
       {"TablesWaiting", true, {Command("TablesWaiting"), M("Tables", F::Array)},
@@ -645,6 +654,11 @@ std::string PacketBuilder::LinesText() const {
 void PacketBuilder::SetText(TPacket& packet, std::string_view name, std::string_view value) const {
   Member(name, PacketForm::Text);
   packet.SetValue(name, JsonQuote(value));
+}
+
+void PacketBuilder::SetNumber(TPacket& packet, std::string_view name, int64_t value) const {
+  Member(name, PacketForm::Number);
+  packet.SetValue(name, IntText(value));
 }
 
 void PacketBuilder::SetRaw(TPacket& packet, std::string_view name, std::string_view json) const {

@@ -87,6 +87,7 @@ class PacketBuilder {
   // Sets a per-viewer member on a packet this builder made.
   void SetText(TPacket& packet, std::string_view name, std::string_view value) const;
   void SetRaw(TPacket& packet, std::string_view name, std::string_view json) const;
+  void SetNumber(TPacket& packet, std::string_view name, int64_t value) const;
 
  private:
   // The span of a member's JSON text in json_, by the member's index in the entry.

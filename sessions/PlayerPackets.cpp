@@ -306,6 +306,22 @@ bool PlayerPacketsWanted(std::string_view Id) {
   return !kinds || kinds(Id);
 }
 
+void SendICMChopCalcPacket(const std::string& Player, const std::string& Table, const std::string& Type,
+                           const std::string& Payouts, const std::string& Players, const std::string& Stacks,
+                           const std::string& Chops) {
+  SendAtTable(Player, "ICMChopCalc", [&] {
+    return AtTable("ICMChopCalc", Table, Type)
+        .Raw("Payouts", Payouts)
+        .Raw("Players", Players)
+        .Raw("Stacks", Stacks)
+        .Raw("Chops", Chops);
+  });
+}
+
+void SendICMChopHidePacket(const std::string& Player, const std::string& Table, const std::string& Type) {
+  SendAtTable(Player, "ICMChopHide", [&] { return AtTable("ICMChopHide", Table, Type); });
+}
+
 void SendClearPacket(const std::string& Player, const std::string& Table, const std::string& Type) {
   SendAtTable(Player, "Clear", [&] { return AtTable("Clear", Table, Type); });
 }

@@ -40,6 +40,11 @@ std::string GetPlayerSearchText(const std::string& Searcher, const std::string& 
 
 // ---------------------------------------------------------------- one-player packets
 
+// The chop offer (Show Yes; the arrays hold strings, the offer's players in order) and its close.
+void SendICMChopCalcPacket(const std::string& Player, const std::string& Table, const std::string& Type,
+                           const std::string& Payouts, const std::string& Players, const std::string& Stacks,
+                           const std::string& Chops);
+void SendICMChopHidePacket(const std::string& Player, const std::string& Table, const std::string& Type);
 void SendClearPacket(const std::string& Player, const std::string& Table, const std::string& Type);
 // Only when the player's session has the table open.
 void SendPlayerTableMessagePacket(const std::string& Player, const std::string& Table, const std::string& Type,

@@ -541,6 +541,6 @@ void HandleICMChopRequest(TPlayerSession& s, const TPacket& p) {
 }
 
 void HandleICMChopSelect(TPlayerSession& s, const TPacket& p) {
-  QueueAtTourneyTable(s, p, CommandRecord("ICMChopSelect").Text("Player", s.Player()).Int("Select", p.Value("Select")),
+  QueueAtTourneyTable(s, p, CommandRecord("ICMChopSelect").Text("Player", s.Player()).Text("Select", p.Value("Select")),
                       false);
 }

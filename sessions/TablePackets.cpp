@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "base/InfoLines.h"
 #include "base/TextHelpers.h"
 #include "games/RingGameBase.h"
 #include "games/TournamentBase.h"
@@ -357,6 +358,18 @@ void SendICMChopPacket(const std::string& Table, const std::string& Type, const 
   b.Raw("Seats", Seats);
   SendPerLanguage(Table, Type, b,
                   [&](TPacket& p, int lang) { b.SetText(p, "Caption", Caption[static_cast<size_t>(lang)]); });
+}
+
+void SendObserverStatsPacket(const std::string& Table, const std::string& Type,
+                             const std::array<std::vector<std::string>, kLanguageSlotCount>& Lines) {
+  if (!TableHasViewers(Table, Type)) return;
+  PacketBuilder b = AtTable("ObserverStats", Table, Type);
+  std::array<std::string, kLanguageSlotCount> json;
+  for (size_t lang = 0; lang < json.size(); ++lang) json[lang] = InfoLinesJson(Lines[lang]);
+  SendPerLanguage(Table, Type, b, [&](TPacket& p, int lang) {
+    b.SetNumber(p, "Count", static_cast<int64_t>(Lines[static_cast<size_t>(lang)].size()));
+    b.SetRaw(p, "Line", json[static_cast<size_t>(lang)]);
+  });
 }
 
 void SendTableMessagePacket(const std::string& Table, const std::string& Type) {

@@ -10,6 +10,7 @@
 // banners, the table message and the hand number).
 //
 // The builders take no lock of their own and catch nothing: a failure reaches the calling thread.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ void SendTableGamePacket(const std::string& Table, const std::string& Type, cons
 void SendEndBreakPacket(const std::string& Table, const std::string& Type, const TLangSlots& Caption);
 void SendICMChopPacket(const std::string& Table, const std::string& Type, const std::string& Seats,
                        const TLangSlots& Caption);
+// Lines: per language slot the aligned statistics lines; each viewer those of his language.
+void SendObserverStatsPacket(const std::string& Table, const std::string& Type,
+                             const std::array<std::vector<std::string>, kLanguageSlotCount>& Lines);
 // Each viewer its own text; a viewer whose text is empty gets nothing.
 void SendTableMessagePacket(const std::string& Table, const std::string& Type);
 // Nothing when the table is unknown.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/InfoLines.h"
 #include "base/Json.h"
 #include "base/TGUIUpdate.h"
 #include "base/TextHelpers.h"
@@ -49,31 +50,6 @@ std::string HoursMinutes(TDateTime days) {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// Percentage of part in whole to one decimal, halves to even ("33.3", "0.0").
-std::string PercentText(int64_t part, int64_t whole) {
-  const int64_t tenths = whole == 0 ? 0 : DivRoundHalfEven(part * 1000, whole);
-  return IntText(tenths / 10) + "." + IntText(tenths % 10);
-}
-
-// Aligns label|value lines so every value starts in one column (lines without "|" unchanged).
-std::vector<std::string> AlignInfoLines(const std::vector<std::string>& lines) {
-  size_t width = 0;
-  for (const std::string& l : lines) {
-    const size_t bar = l.find('|');
-    if (bar != std::string::npos && bar + 1 > width) width = bar + 1;
-  }
-  std::vector<std::string> out;
-  out.reserve(lines.size());
-  for (const std::string& l : lines) {
-    const size_t bar = l.find('|');
-    if (bar == std::string::npos) {
-      out.push_back(l);
-      continue;
-    }
-    out.push_back(l.substr(0, bar) + "  " + std::string(width - (bar + 1), ' ') + l.substr(bar + 1));
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -99,11 +75,22 @@ void TRingGame::RefreshTablePacket() {
 
 void TRingGame::BuildTablePacket() {
   tablePacketStale_.store(false);
+  const bool password = TablePassword();
   const std::string game = CurrentGame();
-  const bool stud = game.find("Stud") != std::string::npos || game.find("Razz") != std::string::npos;
   const std::string shortType = ShortType();
-  const bool twiceIcon = SysVars::RunTwiceIcon->bValue();
   TWriteGuard g(Lock);
+  TablePacket_ = TableStateLocked(password, game, shortType);
+  tablePacketVersion_.fetch_add(1);
+}
+
+bool TRingGame::TablePassword() {
+  TReadGuard g(Lock);
+  return !s_.Password.empty();
+}
+
+std::string TRingGame::TableStateLocked(bool password, const std::string& game, const std::string& shortType) {
+  const bool stud = game.find("Stud") != std::string::npos || game.find("Razz") != std::string::npos;
+  const bool twiceIcon = SysVars::RunTwiceIcon->bValue();
   const int seats = s_.Seats;
   const TDateTime now = Now();
   auto strings = [&](auto value) {
@@ -117,7 +104,7 @@ void TRingGame::BuildTablePacket() {
     return Join(v);
   };
   std::string t;
-  t += Line("Password", YesNo(!s_.Password.empty()));
+  t += Line("Password", YesNo(password));
   t += Line("Seats", IntText(seats));
   t += Line("Dealer", IntText(Dealer));
   t += Line("Special", IntText(s_.GameType == "Mixed Choice" ? MixedChooser : 0));
@@ -176,8 +163,7 @@ void TRingGame::BuildTablePacket() {
     t += Line("Board", Join(b1));
     t += Line("Board2", Join(b2));
   }
-  TablePacket_ = t;
-  tablePacketVersion_.fetch_add(1);
+  return t;
 }
 
 // --- Lobby rows

@@ -678,7 +678,7 @@ void TRingGame::HandResults() {
       seat.Net += net;
       seat.Added = TMoney();
     }
-    SendPlayerStats(s);
+    if (StatsAtResults()) SendPlayerStats(s);
   }
 }
 

@@ -398,7 +398,10 @@ class TRingGame : public RingGameBase {
   void MarkAddChipsDue() { addChipsDue_.store(true, std::memory_order_relaxed); }
   void AddRathole(int seat);
   void SitIn(int seat, bool SendClear);
-  void SendPlayerStats(int seat);
+  virtual void SendPlayerStats(int seat);
+  // Whether the hand's results send each seat its statistics (a tournament table sends them once
+  // the tournament has the hand's chips).
+  virtual bool StatsAtResults() { return true; }
   void ClearVacated();
   // Any thread.
   std::string GetPlayerInfo();
@@ -702,6 +705,11 @@ class TRingGame : public RingGameBase {
   int FHHHandle = -1;
 
  protected:
+  // The table-state lines: whether the game has a password (read before Lock: a tournament table
+  // asks its tournament, whose lock comes first), then under Lock the lines themselves, with the
+  // game now played and its short type (read before Lock too).
+  virtual bool TablePassword();
+  virtual std::string TableStateLocked(bool password, const std::string& game, const std::string& shortType);
   // One pass of the hand flow: a hand, or a wait when no hand can start.
   virtual void PlayHand();
   // The thread's steps that differ by kind of table. The thread: named ThreadName(), it runs

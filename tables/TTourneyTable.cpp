@@ -214,6 +214,13 @@ void TTourneyTable::AssignSeat(int SeatNum, TTourneyPlayer* Player) {
   s.Location = Player->Location;
   s.RealName = Player->RealName;
   s.Title = Player->Title;
+  // His statistics go on from the table he comes from.
+  s.Hands = Player->Hands;
+  s.FlopHands = Player->FlopHands;
+  s.Flops = Player->Flops;
+  s.Wins = Player->Wins;
+  seatChop_[static_cast<size_t>(SeatNum)] = Player->ICMChop;
+  seatBounty_[static_cast<size_t>(SeatNum)] = Player->OwnBounty;
   MarkAddChipsDue();
 }
 
@@ -221,6 +228,8 @@ void TTourneyTable::ClearSeat(int SeatNum) {
   TWriteGuard g(Lock);
   player_[SeatNum] = nullptr;
   Seat[SeatNum] = TRingGameSeat();
+  seatChop_[static_cast<size_t>(SeatNum)] = false;
+  seatBounty_[static_cast<size_t>(SeatNum)] = TMoney();
 }
 
 bool TTourneyTable::SeatEmpty(int SeatNum) {
@@ -429,17 +438,14 @@ void TTourneyTable::PlayHand() {
     SetFlag(onBreak_, true);
     SendTableBannersPacket(tableId_, kTourneyKind);
     SendLevelTimer(true);
-    {
-      TReadGuard g(Lock);
-      const int seats = Seats();
-      for (int i = 1; i <= seats; ++i)
-        if (player_[i]) player_[i]->EndBreak = false;
-    }
+    ClearEndBreakVotes();
+    CheckEndBreakVotes();
     while (Tourney.GameStatus() == tsBreak && !stop_.load()) {
       ProcessQueue();
       HoldWait();
     }
     SetFlag(onBreak_, false);
+    CheckEndBreakVotes();
     SendTableBannersPacket(tableId_, kTourneyKind);
     SendLevelTimer(false);
     if (!Delay(10)) return;
@@ -503,6 +509,7 @@ void TTourneyTable::PlayHand() {
     SendLevelTimer(false);
   }
   if (Players(true) < 2) return;
+  if (ChopStep()) return;
   TakeNewLevel();
   PlayDeal();
 }

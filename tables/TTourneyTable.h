@@ -88,7 +88,8 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   std::string GetTablePacket() override { return TRingGame::GetTablePacket(); }
   uint64_t TablePacketVersion() override { return TRingGame::TablePacketVersion(); }
   std::string GetHandNumber() override { return TRingGame::GetHandNumber(); }
-  std::string GetStakesBanner() override { return TRingGame::GetStakesBanner(); }
+  // Empty before the first level; short money texts of the stakes and the ante.
+  std::string GetStakesBanner() override;
   std::string CurrentGame() override { return TRingGame::CurrentGame(); }
   std::string ShortType() override { return TRingGame::ShortType(); }
   std::string ShortLimit() override { return TRingGame::ShortLimit(); }
@@ -122,6 +123,36 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   // Hands played to their end at this table in the run (any thread).
   int HandCount() const { return handCount_.load(); }
 
+  // --- Statistics and stakes texts
+  // The player's statistics box at the end of a hand (and the winner's last); the table's
+  // statistics for everybody watching it.
+  void SendPlayerStats(int Seat) override;
+  bool StatsAtResults() override { return false; }
+  void SendObserverStats();
+  // "Stakes 200/400" (Limit) or "Blinds 100/200", then " Ante 25", in the language slot.
+  std::string GetHHStakes(int Lang);
+  // GameID + " - Table 3" in the language slot (the "Table:" line of the hand history).
+  std::string GetTableHHID(int Lang);
+
+  // --- Chop offers and break votes (the table's thread)
+  // The commands: a tick of the chop box, an answer to the offer, a vote to end the break. A player
+  // not seated here is ignored.
+  void ProcessICMChop(const std::string& Player, const std::string& Checked);
+  void ProcessICMChopSelect(const std::string& Player, const std::string& Select);
+  void ProcessEndBreak(const std::string& Player, const std::string& Checked);
+  // Sends the chop boxes (cleared while no chop may be offered) and rebuilds the table packet.
+  void ICMChopUpdate();
+  // Every seated player ticked the box (true for an empty table); somebody did.
+  bool AllWantICMChop();
+  bool AnyICMChop();
+  // One offer: the shares sent, play paused, at most ChopSeconds for the answers.
+  void RunICMChop();
+  void HideICMChop(const std::vector<TTourneyPlayer*>& List);
+  // The votes counted and the box sent (hidden, the votes cleared, unless on a break at a table
+  // that could hold every player still in).
+  void CheckEndBreakVotes();
+  void ClearEndBreakVotes();
+
   // Clears the hand state and every seat (the players are not touched); the next hand fetches the
   // stakes again and starts the button search at seat 1.
   void ResetTable();
@@ -149,6 +180,8 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   // summary is written (ClearLeftSeats).
   void LeaveSeat(int seat);
   void ClearLeftSeats();
+  bool TablePassword() override;
+  std::string TableStateLocked(bool password, const std::string& game, const std::string& shortType) override;
   std::string ThreadName() override;
   void ThreadStarting() override;
   bool KeepPlaying() override;
@@ -182,6 +215,11 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   void SystemChat(const TLangSlots& texts, bool chips = false);
   // The same as a history line too (each slot's list, slot 0 into the hand history).
   void SystemLine(const TLangSlots& texts, bool chips);
+  // The seated player of exactly that name (letter case counts), or null.
+  TTourneyPlayer* SeatedNamed(const std::string& Player);
+  // Before a hand: the chop boxes, and the offer when every player ticked his; true when the
+  // players accepted it and finished.
+  bool ChopStep();
   // The hand from the seat reset to the summary (the cash table's steps on tournament terms).
   void PlayTourneyHand();
   // Copies the hand's outcome from the engine's seats into the players.
@@ -218,6 +256,13 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   std::atomic<int> handCount_{0};
   // The seat whose player is being offered a rebuy (0: none); his click is his answer.
   int rebuyOffer_ = 0;
+  // What the table state shows of the seats' players beyond the engine's seats: the chop box and
+  // the bounty on his head (under Lock; refreshed by MirrorSeatExtras on the table's thread).
+  std::array<bool, 11> seatChop_{};
+  // The chop boxes were last sent shown (table thread).
+  bool chopShown_ = false;
+  std::array<TMoney, 11> seatBounty_{};
+  void MirrorSeatExtras();
   // Seats whose player left during the hand's end (their engine seat cleared after the summary).
   std::array<bool, 11> leftSeat_{};
 };

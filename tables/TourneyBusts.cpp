@@ -229,4 +229,5 @@ void TTourneyTable::PayBounties(const std::vector<TTourneyPlayer*>& List) {
       Tourney.BountyKept(pay.amount);
     }
   }
+  MirrorSeatExtras();
 }

@@ -19,6 +19,7 @@
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 #include "tables/TTourneyTable.h"
+#include "tables/TableCommands.h"
 
 namespace {
 const std::string kHandKind = "T";
@@ -37,6 +38,15 @@ bool TTourneyTable::ProcessKindCommand(const ParsedCommand& Command) {
       return true;
     case TourneyTableCommand::AddOn:
       ProcessAddOn(player);
+      return true;
+    case TourneyTableCommand::ICMChop:
+      ProcessICMChop(player, std::string(Command.ViewAt(2, "Checked")));
+      return true;
+    case TourneyTableCommand::ICMChopSelect:
+      ProcessICMChopSelect(player, std::string(Command.ViewAt(2, "Select")));
+      return true;
+    case TourneyTableCommand::EndBreak:
+      ProcessEndBreak(player, std::string(Command.ViewAt(2, "Checked")));
       return true;
     default:
       return false;
@@ -208,7 +218,7 @@ void TTourneyTable::PlayTourneyHand() {
     HistoryLine(LangVars::HHHand, {HandNumber, when});
     HistoryLine([this, game, buyIn](int lang) { return LangVars::HHGame->Fill(lang, {GameTypeText(game, lang), buyIn, GetHHStakes(lang)}); });
     HistoryLine(LangVars::HHSite, {site});
-    HistoryLine(LangVars::HHTable, {id});
+    HistoryLine([this](int lang) { return LangVars::HHTable->Fill(lang, {GetTableHHID(lang)}); });
   }
   // 21. The seats.
   for (int i = 1; i <= seats; ++i) {
@@ -314,6 +324,10 @@ void TTourneyTable::PlayTourneyHand() {
   for (int i = 1; i <= seats; ++i)
     if (player_[i]) ClearSummary(i);
   Tourney.UpdateChips(list);
+  // The statistics, once the tournament has the hand's chips.
+  for (int i = 1; i <= seats; ++i)
+    if (player_[i]) SendPlayerStats(i);
+  SendObserverStats();
   // 40.
   SetTablePacket();
   SendTablePacket(id, kHandKind, false);

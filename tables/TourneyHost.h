@@ -14,6 +14,16 @@
 class TTourneyTable;
 class TTourneyPlayer;
 
+// What the statistics boxes of a tournament table show of the whole tournament, in one read.
+struct TourneyStatsValues {
+  int RunningSeconds = 0;    // since the start of play
+  int LevelSecondsLeft = 0;  // in the current level
+  int BreakSeconds = -1;     // until the next break; -1: no break to come
+  int Remaining = 0, Entrants = 0;
+  int Largest = 0, Average = 0, Smallest = 0;  // stacks of the players still in
+  int Rank = 0;                                // the asked player's among them (0: not in)
+};
+
 class TourneyHost {
  public:
   virtual ~TourneyHost() = default;
@@ -106,4 +116,29 @@ class TourneyHost {
   virtual std::unique_lock<std::mutex> HoldCrashRunList() = 0;
   virtual std::function<void(bool charged)> StakePurchase(const std::string& Player, TMoney Cost, TMoney Fee) = 0;
   virtual void SaveCrashRunListHeld() = 0;
+
+  // --- Statistics and the table state
+  virtual TourneyStatsValues StatsValues(const std::string& Player) {
+    (void)Player;
+    return {};
+  }
+  // The tournament's password (the table state says whether there is one).
+  virtual std::string Password() { return {}; }
+
+  // --- Chops and break votes
+  // Whether a player chop may be offered now (the players remaining no more than PlayerChopMax,
+  // a pool above 0, late registration over); stores the answer as ICMChopOK.
+  virtual bool CheckICMChop() { return false; }
+  virtual bool ICMChopOK() { return false; }
+  // Sorts SeatList by chips (most first), sets every ICMShare, clears every ICMResponse and sends
+  // each player the offer; false (nothing offered) when no chop can be made.
+  virtual bool ICMChopCalc(const std::string& TableID, std::vector<TTourneyPlayer*>& SeatList) {
+    (void)TableID;
+    (void)SeatList;
+    return false;
+  }
+  virtual bool ICMChopAccepted() { return false; }
+  virtual void SetICMChopAccepted(bool v) { (void)v; }
+  // All remaining players voted: the break ends now.
+  virtual void SetEndBreakEarly(bool v) { (void)v; }
 };

@@ -93,10 +93,10 @@ class TAccountData;
   X(bool, BreakSync, , )                                                \
   X(bool, CanResign, override, )                                        \
   X(bool, EjectNoShows, override, )                                             \
-  X(bool, EndBreakEarly, , )                                            \
+  X(bool, EndBreakEarly, , override)                                        \
   X(bool, FinalAfterLate, , )                                           \
-  X(bool, ICMChopAccepted, , )                                          \
-  X(bool, ICMChopOK, , )                                                \
+  X(bool, ICMChopAccepted, override, override)                                      \
+  X(bool, ICMChopOK, override, )                                            \
   X(bool, LastGame, , )                                                 \
   X(bool, LateRegPeriod, , )                                            \
   X(bool, MoneyPaid, , )                                                \
@@ -261,6 +261,9 @@ class TTournament : public TournamentBase, public TourneyHost {
   TMoney Prize(int Place);
   std::vector<std::string> TicketPrizes();
   int ChopCount();
+  TourneyStatsValues StatsValues(const std::string& Player) override;
+  bool CheckICMChop() override;
+  bool ICMChopCalc(const std::string& TableID, std::vector<TTourneyPlayer*>& SeatList) override;
   // Bounty money the house kept in this run (no eliminator was entitled to it).
   TMoney BountiesKept();
   // For the benchmark: while on, each hand's time under the write lock (its balancing, finishes,
@@ -346,6 +349,9 @@ class TTournament : public TournamentBase, public TourneyHost {
   // --- Prepared packets
   // Rebuilds the lobby row, the PlayerInfo and the Waiting packets (after a load or an edit).
   void UpdatePackets();
+  // The information window (TableInfo) in every language slot; ALock false when the caller holds
+  // Lock.
+  void SetInfoPacket(bool ALock);
   std::string GetInfoPacket(const std::string& table, int lang) override;
   std::string GetLobbyPacket(int lang) override;
   void SetLobbyPacket() override;

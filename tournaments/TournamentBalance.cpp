@@ -287,6 +287,7 @@ void TTournament::ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlaye
   if (!refunds.empty()) {
     SetLobbyPacket();
     SetPlayerPacket();
+    SetInfoPacket(true);
     SendTournamentTableInfoPacket(id);
   }
   if (EjectNoShows() && CountNoShows() == 0) {

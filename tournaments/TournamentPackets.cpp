@@ -1,15 +1,21 @@
 // The tournament's prepared packets: rebuilt under the write lock by whoever changes what they show,
 // read by any thread under the read lock.
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Clock.h"
 #include "base/DateText.h"
+#include "base/InfoLines.h"
 #include "base/Json.h"
 #include "base/TGUIUpdate.h"
 #include "base/TMREWLock.h"
 #include "base/TextHelpers.h"
+#include "tournaments/TourneyClock.h"
 #include "sessions/PacketCatalogue.h"
 #include "sessions/TGameListManager.h"
+#include "settings/CurrencyText.h"
 #include "settings/GameNames.h"
 #include "settings/LangVar.h"
 #include "settings/LangVars.h"
@@ -31,6 +37,181 @@ void TTournament::UpdatePackets() {
   SetLobbyPacket();
   SetPlayerPacket();
   SetWaitPacket();
+}
+
+namespace {
+
+// Items of a payout text cut at commas and blanks, empty ones dropped.
+std::vector<std::string> PayoutItems(const std::string& text) {
+  std::vector<std::string> items;
+  std::string item;
+  for (char c : text + ",") {
+    if (c == ',' || c == ' ') {
+      if (!item.empty()) items.push_back(item);
+      item.clear();
+    } else {
+      item += c;
+    }
+  }
+  return items;
+}
+
+// The lower bound of a payout range: the integer before its first "-" (0 when there is none).
+int PayoutRangeStart(const std::string& item) {
+  const size_t dash = item.find('-');
+  if (dash == std::string::npos) return 0;
+  return static_cast<int>(TextToInt64(item.substr(0, dash), 0));
+}
+
+std::string PadTo(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+}  // namespace
+
+void TTournament::SetInfoPacket(bool ALock) {
+  std::optional<TWriteGuard> guard;
+  if (ALock) guard.emplace(Lock);
+  using namespace LangVars;
+  for (int lang = 0; lang < kLanguageSlotCount; ++lang) {
+    auto v = [lang](const TLangVar* text) { return text->Value(lang); };
+    auto fill = [lang](const TLangVar* text, std::initializer_list<std::string_view> values) {
+      return text->Fill(lang, values);
+    };
+    auto yesNo = [&](bool b) { return v(b ? GameYes : GameNo); };
+    auto perm = [&](const std::string& p) { return p.empty() ? v(GameYes) : p; };
+    std::vector<std::string> l;
+    l.push_back(v(GameTournamentName) + "|" + FGameID);
+    l.push_back(v(LangVars::GameType) + "|" +
+                v(FShootout ? GameShootout : FMaxRebuys != 0 ? GameRebuy : FMaxReentries != 0 ? GameReentry
+                                                                                                : GameFreezeout));
+    l.push_back(v(GameGame) + ":|" + GameTypeText(FGameType, lang));
+    if (FGameType == "Mixed")
+      for (size_t i = 0; i < FGameList.size(); ++i)
+        l.push_back("  " + IntText(static_cast<int64_t>(i + 1)) + ":|" + GameTypeText(FGameList[i], lang));
+    l.push_back(v(GamePermissions));
+    l.push_back("  " + v(GameVisible) + "|" + perm(FPermVisible));
+    l.push_back("  " + v(GameRegister) + "|" + (!FPassword.empty() ? v(GamePassword) : perm(FPermRegister)));
+    l.push_back("  " + v(GameUnregister) + "|" + (!FPassword.empty() ? v(GamePassword) : perm(FPermUnregister)));
+    l.push_back("  " + v(GameObserve) + "|" + (FPrivateGame ? v(GamePassword) : perm(FPermObserve)));
+    l.push_back("  " + v(GamePlayerChat) + "|" + perm(FPermPlayerChat));
+    l.push_back("  " + v(GameObserverChat) + "|" + perm(FPermObserverChat));
+    l.push_back(v(GameMaxEntrants) + "|" + IntText(FMaxEntrants));
+    l.push_back(v(GameSeatsPerTable) + "|" + IntText(FSeatsPerTable));
+    l.push_back(v(GameBuyIn) + "|" +
+                ApplyCurrencyFormat(MoneyText(FBuyIn) + "+" + MoneyText(FEntryFee), FPrimaryCurrency) +
+                (FMaxRebuys != 0 ? "+" + v(GameR) : FMaxReentries != 0 ? "+" + v(GameRE) : std::string()));
+    l.push_back(v(GameBounty) + "|" + ApplyCurrencyFormat(MoneyText(FBounty), FPrimaryCurrency) +
+                (FBounty > TMoney() && FPKOBounty ? " (" + v(GamePKO) + ")" : std::string()));
+    if (!FTicket.empty()) {
+      l.push_back(v(GameTicket) + "|" + FTicket);
+      l.push_back(v(GameTicketRequired) + "|" + yesNo(FTicketRequired));
+      l.push_back(v(GameTicketFunded) + "|" + yesNo(FTicketFunded));
+    }
+    if (FRebuyLevels > 0) {
+      l.push_back(v(GameRebuyFee) + "|" +
+                  ApplyCurrencyFormat(MoneyText(FRebuyCost) + "+" + MoneyText(FRebuyFee), FPrimaryCurrency));
+      if (FMaxRebuys != 0) l.push_back(v(GameRebuyThreshold) + "|" + IntText(FRebuyThreshold));
+      l.push_back(v(GameRebuysMax) + "|" + (FMaxRebuys < 0 ? v(GameUnlimited) : IntText(FMaxRebuys)));
+      l.push_back(v(GameRebuyLevels) + "|" + IntText(FRebuyLevels));
+      l.push_back(v(GameAddOnChips) + "|" + IntText(FAddOnChips));
+    }
+    if (FMaxReentries > 0) l.push_back(v(GameReentryMax) + "|" + IntText(FMaxReentries));
+    l.push_back(v(GameRegPeriod) + "|" + (FRegMinutes > 0 ? fill(GameMinutes, {IntText(FRegMinutes)}) : v(GameUnlimited)));
+    l.push_back(v(GameLateReg) + "|" + (FLateRegMinutes != 0 ? fill(GameMinutes, {IntText(FLateRegMinutes)}) : v(GameNo)));
+    if (FLatePenalty > 0) l.push_back(v(GameLatePenalty) + "|" + IntText(FLatePenalty));
+    if (FLatePenalty < 0) l.push_back(v(GameLatePenalty) + "|" + fill(GameLatePenaltyMin, {IntText(-FLatePenalty)}));
+    l.push_back(v(GameICMChop) + "|" + IntText(FPlayerChopMax));
+    l.push_back(v(GameStartingChips) + "|" + IntText(FStartingChips));
+    if (!FBonusTicket.empty()) l.push_back(v(GameBonusTicket) + "|" + FBonusTicket);
+    const bool timed = FStartTime != "0000-00-00 00:00";
+    l.push_back(v(GameStartAtTime) + "|" + yesNo(timed) +
+                (timed && FStartTimeHold > 0 ? " (+" + fill(GameMinutes, {IntText(FStartTimeHold)}) + ")"
+                                             : std::string()));
+    if (timed) l.push_back(v(GameMinPlayers) + "|" + IntText(FMinPlayers));
+    l.push_back(v(GameStartWhenFull) + "|" + yesNo(FStartFull));
+    l.push_back(v(GameStartOnDemand) + "|" + (FStartOnDemand ? fill(GameRegs, {IntText(FMinPlayers)}) : v(GameNo)));
+    l.push_back(v(GameStartNowVotes) + "|" + (FStartMin != 0 ? IntText(FStartMin) : v(GameNo)));
+    l.push_back(v(GameStartWithCode) + "|" + yesNo(FStartCode != 0));
+    l.push_back(v(GameNoShowMinutes) + "|" + IntText(FNoShowMinutes));
+    l.push_back(v(GamePrizeBonus) + "|" + CurrencyText(FPrimaryCurrency, FPrizeBonus) +
+                (FMultiplyBonus == "Yes"   ? " (" + v(GamePerEntrant) + ")"
+                 : FMultiplyBonus == "Min" ? " (" + v(GameGuaranteedMin) + ")"
+                                           : std::string()));
+    l.push_back(v(GameTurnClock) + "|" + fill(GameSeconds, {IntText(FTurnClock)}));
+    l.push_back(v(GameTimeBank) + "|" +
+                (FBankReset != 0 ? fill(GameTimeBankValues, {IntText(FBankClock), IntText(FBankReset)})
+                                 : fill(GameSeconds, {IntText(FBankClock)})));
+    l.push_back(v(GameDisProtect) + "|" + fill(GameSeconds, {IntText(FDisconBank)}));
+    l.push_back(v(GameLevelDuration) + "|" + fill(GameMinutes, {IntText(FLevelDuration)}));
+    l.push_back(v(GameBreak) + "|" +
+                (FBreakTime != 0
+                     ? fill(FBreakSync ? GameBreakSync : GameBreakInterval, {IntText(FBreakTime), IntText(FBreakInterval)})
+                     : v(GameNo)));
+    l.push_back(v(GameUnregLogout) + "|" + yesNo(FUnregLogout));
+    l.push_back(std::string());
+    if (FGameStatus >= tsStarting && FGameStatus <= tsResetting) {
+      l.push_back(v(GameEntrants) + "|" + IntText(FEntrants));
+      l.push_back(v(GameEntrantsLate) + "|" + IntText(FLateEntrants));
+      if (FNoShowCount > 0)
+        l.push_back(v(GameRemoved) + "|" + IntText(FNoShowCount) + " (" + fill(GameChips, {IntText(FNoShowChips)}) + ")");
+      l.push_back(v(GameRebuys) + "|" + IntText(FRebuyCount));
+      l.push_back(v(GameAddOns) + "|" + IntText(FAddOnCount));
+      l.push_back(v(GamePrizePool) + "|" + CurrencyText(FPrimaryCurrency, FPrizePool));
+      l.push_back(v(GamePlacesPaid) + "|" + IntText(FPrizePlaces));
+      for (int i = 1; i <= FPrizePlaces && i <= static_cast<int>(FPrizes.size()); ++i)
+        l.push_back(fill(GamePlace, {IntText(i)}) + "|" + CurrencyText(FPrimaryCurrency, FPrizes[static_cast<size_t>(i - 1)]));
+      const std::vector<std::string> tickets = PayoutItems(FPayoutTickets);
+      if (!tickets.empty()) {
+        l.push_back(std::string());
+        l.push_back(v(GameTicketsPaid) + "|" + IntText(static_cast<int64_t>(tickets.size())));
+        for (size_t i = 0; i < tickets.size(); ++i)
+          l.push_back(fill(GamePlace, {IntText(static_cast<int64_t>(i + 1))}) + "|" + tickets[i]);
+      }
+    }
+    std::vector<std::string> rows = AlignInfoLines(l);
+    if (FGameStatus < tsStarting) {
+      const std::string column = v(GameEntrantsColumn);
+      rows.push_back(column + "   " + v(GamePayouts) + " (%)");
+      for (const std::string& range : SplitText(FPayout, "|")) {
+        const std::vector<std::string> items = PayoutItems(range);
+        if (items.empty()) continue;
+        if (PayoutRangeStart(items[0]) > FMaxEntrants) break;
+        std::string row = PadTo(items[0], column.size() + 2);
+        for (size_t i = 1; i < items.size(); ++i) row += " " + items[i];
+        rows.push_back(row);
+      }
+      if (!Trim(FPayoutTickets).empty()) {
+        rows.push_back(std::string());
+        rows.push_back(v(GamePayoutTickets) + " " + FPayoutTickets);
+      }
+    }
+    rows.push_back(std::string());
+    const bool mixed = FGameType == "Mixed";
+    std::string header = PadTo(v(GameLevel) + " ", 10) + v(GameStakes) + " ";
+    if (mixed) header = PadTo(header, 35) + v(GameGame);
+    rows.push_back(header);
+    for (size_t i = 0; i < FSmallBlinds.size(); ++i) {
+      const std::string game =
+          FGameList.empty() ? FGameType : FGameList[i % FGameList.size()];
+      const bool limit = game.rfind("Limit", 0) == 0;
+      const int sb = FSmallBlinds[i], bb = FBigBlinds[i], ante = i < FAntes.size() ? FAntes[i] : 0;
+      std::string row = PadTo(IntText(static_cast<int64_t>(i + 1)), 10) +
+                        (limit ? IntText(bb) + "/" + IntText(2 * static_cast<int64_t>(bb))
+                               : IntText(sb) + "/" + IntText(bb)) +
+                        "/" + IntText(ante) + " ";
+      if (mixed) row = PadTo(row, 35) + GameTypeText(game, lang);
+      rows.push_back(row);
+    }
+    InfoPacket_[static_cast<size_t>(lang)] = PacketBuilder("TableInfo")
+                                                 .Text("Table", "")
+                                                 .Text("Type", "T")
+                                                 .Text("Desc", FDescription)
+                                                 .Number("Count", static_cast<int64_t>(rows.size()))
+                                                 .Raw("Line", InfoLinesJson(rows))
+                                                 .LinesText();
+  }
 }
 
 std::string TTournament::GetInfoPacket(const std::string& table, int lang) {
@@ -166,29 +347,77 @@ void TTournament::SetLobbyPacket() {
 
 void TTournament::SetPlayerPacket() {
   const bool sngTab = SysVars::SitAndGoTab->bValue();
+  const int levelSeconds = TourneyLevelTimer();
+  const uint32_t now = TourneyClock::Tick();
   std::string id;
   {
     TWriteGuard g(Lock);
     id = FGameID;
-    // The players of a run come with the run; until then the list is empty.
+    SortPlayersIfMarkedLocked();
+    std::string elapsed;
+    if (FGameStatus >= tsStarting && FGameStatus <= tsPlaying) {
+      const uint32_t minutes = FTrnyStart == 0 ? 0 : (now - FTrnyStart) / 60000u;
+      elapsed = IntText(minutes / 60) + ":" + (minutes % 60 < 10 ? "0" : "") + IntText(minutes % 60);
+    }
+    std::vector<std::string> names, tnums, chips, ranks;
+    std::string info = "Time=" + elapsed + kEol;
+    int k = 0;
+    auto add = [&](const TTourneyPlayer& p, bool in, int rank) {
+      ++k;
+      names.push_back(Str(p.Player()));
+      const std::string status = p.Removed ? "Removed" : "Finished";
+      tnums.push_back(in ? IntText(p.TableNum) : Str(""));
+      chips.push_back(in ? IntText(p.LastChips) : Str(status));
+      ranks.push_back(IntText(rank));
+      const std::string n = IntText(k);
+      const int away = in && p.SitoutStart != 0
+                           ? static_cast<int>(std::max(0.0, (Now() - p.SitoutStart) * 1440.0 + 1e-7))
+                           : 0;
+      info += "Player" + n + "=" + p.Player() + kEol + "Table" + n + "=" + IntText(in ? p.TableNum : 0) + kEol +
+              "Seat" + n + "=" + IntText(in ? p.SeatNum : 0) + kEol + "Chips" + n + "=" +
+              (in ? IntText(p.LastChips) : status) + kEol + "Rebuys" + n + "=" + IntText(p.RebuyCount) + kEol +
+              "AddOns" + n + "=" + IntText(p.AddOnCount) + kEol + "Rank" + n + "=" + IntText(rank) + kEol +
+              "NoShow" + n + "=" + (p.NoShow ? "Yes" : "No") + kEol + "Away" + n + "=" + IntText(away) + kEol;
+    };
+    for (size_t i = 0; i < FPlayerList.size(); ++i) add(*FPlayerList[i], true, static_cast<int>(i + 1));
+    for (const auto& p : FFinishedList) add(*p, false, p->Place);
+    info += "Count=" + IntText(k) + kEol;
+    auto array = [](const std::vector<std::string>& items) {
+      std::string a = "[";
+      for (size_t i = 0; i < items.size(); ++i) a += (i ? "," : "") + items[i];
+      return a + "]";
+    };
     PlayerPacket_ = PacketBuilder("TournamentPlayerInfo")
                         .Text("Table", FGameID)
                         .Text("Type", "T")
                         .YesNo("SnG", (FStartFull || FStartOnDemand) && sngTab)
-                        .Text("Time", "")
-                        .Number("Count", 0)
-                        .Raw("Player", "[]")
-                        .Raw("TNum", "[]")
-                        .Raw("Chips", "[]")
-                        .Raw("Rank", "[]")
+                        .Text("Time", elapsed)
+                        .Number("Count", k)
+                        .Raw("Player", array(names))
+                        .Raw("TNum", array(tnums))
+                        .Raw("Chips", array(chips))
+                        .Raw("Rank", array(ranks))
                         .LinesText();
-    PlayerInfo_ = std::string("Time=") + kEol + "Count=0" + kEol;
+    PlayerInfo_ = info;
     FStackAverage = FStackLargest = FStackSmallest = 0;
-    StatusInfo_ = std::string("Time=") + kEol + "LevelNumber=" + IntText(FLevel) + kEol + "LevelSeconds=0" + kEol +
-                  "Entrants=" + IntText(FEntrants) + kEol + "LateRegs=" + IntText(FLateEntrants) + kEol +
-                  "Playing=0" + kEol + "Removed=" + IntText(FNoShowCount) + kEol + "Rebuys=" +
-                  IntText(FRebuyCount) + kEol + "AddOns=" + IntText(FAddOnCount) + kEol + "Smallest=0" + kEol +
-                  "Average=0" + kEol + "Largest=0" + kEol + "Prizepool=0" + kEol + "Payouts=0" + kEol;
+    if (!FPlayerList.empty()) {
+      int64_t sum = 0;
+      for (const auto& p : FPlayerList) sum += p->LastChips;
+      FStackSmallest = FPlayerList.back()->LastChips;
+      FStackLargest = FPlayerList.front()->LastChips;
+      FStackAverage = static_cast<int>(sum / static_cast<int64_t>(FPlayerList.size()));
+    }
+    std::string status = "Time=" + elapsed + kEol + "LevelNumber=" + IntText(FLevel) + kEol +
+                         "LevelSeconds=" + IntText(levelSeconds) + kEol + "Entrants=" + IntText(FEntrants) + kEol +
+                         "LateRegs=" + IntText(FLateEntrants) + kEol + "Playing=" +
+                         IntText(static_cast<int64_t>(FPlayerList.size())) + kEol + "Removed=" +
+                         IntText(FNoShowCount) + kEol + "Rebuys=" + IntText(FRebuyCount) + kEol + "AddOns=" +
+                         IntText(FAddOnCount) + kEol + "Smallest=" + IntText(FStackSmallest) + kEol +
+                         "Average=" + IntText(FStackAverage) + kEol + "Largest=" + IntText(FStackLargest) + kEol +
+                         "Prizepool=" + MoneyText(FPrizePool) + kEol + "Payouts=" + IntText(FPrizePlaces) + kEol;
+    for (int i = 1; i <= FPrizePlaces && i <= static_cast<int>(FPrizes.size()); ++i)
+      status += "Payout" + IntText(i) + "=" + MoneyText(FPrizes[static_cast<size_t>(i - 1)]) + kEol;
+    StatusInfo_ = status;
   }
   GameListManager->UpdateTournamentPlayers(id);
 }
@@ -216,4 +445,27 @@ void TTournament::SetWaitPacket() {
                       .LinesText();
   }
   GameListManager->UpdateTournamentWaiters(id);
+}
+
+TourneyStatsValues TTournament::StatsValues(const std::string& Player) {
+  TourneyStatsValues v;
+  v.RunningSeconds = TrnyStart() == 0 ? 0 : TourneyRunTimer();
+  v.LevelSecondsLeft = TourneyLevelTimer();
+  TWriteGuard g(Lock);
+  SortPlayersIfMarkedLocked();
+  v.BreakSeconds = FBreakTime != 0 && FNextBreak >= 0 ? FNextBreak : -1;
+  v.Remaining = static_cast<int>(FPlayerList.size());
+  v.Entrants = FEntrants;
+  int64_t sum = 0;
+  for (size_t i = 0; i < FPlayerList.size(); ++i) {
+    const TTourneyPlayer& p = *FPlayerList[i];
+    sum += p.LastChips;
+    if (!Player.empty() && p.Player() == Player) v.Rank = static_cast<int>(i + 1);
+  }
+  if (!FPlayerList.empty()) {
+    v.Largest = FPlayerList.front()->LastChips;
+    v.Smallest = FPlayerList.back()->LastChips;
+    v.Average = static_cast<int>(sum / static_cast<int64_t>(FPlayerList.size()));
+  }
+  return v;
 }

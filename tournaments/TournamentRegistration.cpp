@@ -495,6 +495,7 @@ bool TTournament::ProcessLateRegister(const std::string& Player, bool FromClient
   SetLobbyPacket();
   SetWaitPacket();
   SetPlayerPacket();
+  SetInfoPacket(true);
   SendTournamentTableInfoPacket(t.GameID);
   if (!tableId.empty()) LogEvent("Table", name + " joins " + tableId);
   else LogError("Tournament " + t.GameID + ": no table for the late entry of " + name);

@@ -82,6 +82,7 @@ void TTournament::RunTournament() {
   SetPlayerPacket();
   SetWaitPacket();
   SetLobbyPacket();
+  SetInfoPacket(true);
   SendTournamentTableInfoPacket(id);
   while (GameStatus() == tsRegistering) {
     while (!QueueEmpty()) ProcessQueue();
@@ -130,6 +131,7 @@ void TTournament::RunTournament() {
     }
     SetWaitPacket();
   }
+  SetInfoPacket(true);
   SendTournamentTableInfoPacket(id);
   SetLobbyPacket();
   SetLevel(1);
@@ -508,7 +510,6 @@ void TTournament::SettleRemaining() {
 }
 
 void TTournament::WriteResults(const std::string& Start, const std::string& Stop) {
-  if (!SysVars::TourneySave->bValue()) return;
   std::vector<std::string> lines;
   std::string id;
   int number = 0;
@@ -548,8 +549,14 @@ void TTournament::WriteResults(const std::string& Start, const std::string& Stop
       lines.push_back(line);
     }
     lines.push_back("Stop=" + Stop);
-    lines.push_back("");
+    number = FTourneyNumber;
   }
+  lines.push_back("");
+  // The cache gets the block whether the file is kept (or could be written) or not.
+  std::string block;
+  for (const std::string& line : lines) block += line + "\r\n";
+  AddTourneyResult(IntText(number), block);
+  if (!SysVars::TourneySave->bValue()) return;
   const std::string folder = GlobalVar->DataFolder() + "TourneyResults/";
   const std::string made = platform::MakeFolders(folder, 0700);
   if (!made.empty()) LogError("Tournament " + id + ": " + made);
@@ -561,8 +568,4 @@ void TTournament::WriteResults(const std::string& Start, const std::string& Stop
   FILE* f = std::fopen(path.c_str(), "ab");
   if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) LogError("Tournament " + id + ": cannot write " + path);
   if (f) std::fclose(f);
-  // The cache gets the block whether the file could be written or not.
-  std::string block;
-  for (const std::string& line : lines) block += line + "\r\n";
-  AddTourneyResult(IntText(number), block);
 }

@@ -12,6 +12,7 @@ var CardhallAdmin = (function () {
   var password = "";
   var nextHash = "";
   var loggedIn = false;
+  var accountsAsked = false;  // the account list was asked for since the last login
   var stopped = false;  // logged out or expelled: no reconnect
   var pendingLogin = null;  // a login asked for while the connection was down
   var grids = {};
@@ -54,6 +55,12 @@ var CardhallAdmin = (function () {
   }
 
   function selectView(view) {
+    // The account list can be large (100,000 rows are 30 MB): it is asked for the first time its
+    // view is opened after a login, so that a login does not wait for it.
+    if (view === "accounts" && loggedIn && !accountsAsked) {
+      accountsAsked = true;
+      send({ Command: "AccountsInit" });
+    }
     $(".ad-tab").removeClass("ad-tab-active");
     $(".ad-tab[data-view='" + view + "']").addClass("ad-tab-active");
     $(".ad-view").removeClass("ad-view-active").hide();
@@ -281,7 +288,6 @@ var CardhallAdmin = (function () {
     send({ Command: "StatusUpdate" });
     send({ Command: "ConnectionsInit" });
     send({ Command: "AdminConnectionsInit" });
-    send({ Command: "AccountsInit" });
     send({ Command: "RingGamesInit" });
     send({ Command: "TournamentsInit" });
     send({ Command: "BlacklistInit" });
@@ -579,6 +585,7 @@ var CardhallAdmin = (function () {
       stopped = false;
       $("#ad_password").val("");
       $("#ad_login_note").text("");
+      accountsAsked = false;
       showLoggedIn(true);
       footer("Logged in as " + userName + " (session " + sessionId + ")");
       openViews();
@@ -586,6 +593,7 @@ var CardhallAdmin = (function () {
     AdminReconnect: function (p) {
       sessionId = p.SessionID;
       userName = p.UserName;
+      accountsAsked = false;
       showLoggedIn(true);
       footer("Reconnected as " + userName + " (session " + sessionId + ")");
       openViews();

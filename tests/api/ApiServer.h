@@ -75,10 +75,13 @@ class ApiServer {
   bool Start() {
     server_ = std::make_unique<ServerProcess>(root_.path());
     for (const auto& [name, value] : registry_) server_->SetRegistryValue(name, value);
+    for (const auto& [name, value] : env_) server_->SetEnv(name, value);
     return server_->Start() && server_->WaitGameServerOnline();
   }
   // A registry value the next Start writes (the manager's start-up settings, LocalIP and the like).
   void SetRegistryValue(const std::string& name, const std::string& value) { registry_.emplace_back(name, value); }
+  // An environment variable of the next Start's process (the game clock's speed and the like).
+  void SetEnv(const std::string& name, const std::string& value) { env_.emplace_back(name, value); }
   bool Kill() { return server_->Stop(SIGKILL) >= 0; }
   int Stop() { return server_->Stop(); }
   ServerProcess& Server() { return *server_; }
@@ -112,4 +115,5 @@ class ApiServer {
   TempMachineRoot root_;
   std::unique_ptr<ServerProcess> server_;
   std::vector<std::pair<std::string, std::string>> registry_;
+  std::vector<std::pair<std::string, std::string>> env_;
 };

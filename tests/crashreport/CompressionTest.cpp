@@ -107,6 +107,16 @@ TEST(CompressedBlob, RefusesWhatDoesNotShrinkAndEveryDamage) {
   EXPECT_EQ(DecompressBlob(good + "x"), "");  // source left over
   EXPECT_EQ(DecompressBlob(good.substr(0, 12)), "");
   EXPECT_EQ(DecompressBlob(""), "");
+  // A length that no deflate stream of the blob's size could reach is refused without a buffer of
+  // that size; the most a stream can pack still comes back.
+  std::string huge = good;
+  const uint32_t most = 0xFFFFFFF0u;
+  std::memcpy(huge.data(), &most, 4);
+  EXPECT_EQ(DecompressBlob(huge), "");
+  const std::string zeros(4 << 20, '\0');
+  const std::string packed = CompressBlob(zeros, true);
+  ASSERT_FALSE(packed.empty());
+  EXPECT_EQ(DecompressBlob(packed), zeros);
 }
 
 class ZipArchive : public ::testing::Test {

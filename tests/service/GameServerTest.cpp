@@ -357,7 +357,9 @@ std::set<std::string> OpenFds() {
   for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code ec;
     std::string target = std::filesystem::read_symlink(e.path(), ec).string();
-    if (target.find("/Logs/") != std::string::npos || target == listing) continue;
+    // A descriptor that closed while the folder was read (a connection's socket a moment after its
+    // thread ended) is not one the process holds.
+    if (ec || target.find("/Logs/") != std::string::npos || target == listing) continue;
     fds.insert(e.path().filename().string() + " -> " + target);
   }
   return fds;

@@ -166,6 +166,20 @@ TEST_F(PacketCatalogueTest, EveryServerPacketMatchesItsGoldenText) {
             .Raw("Line", R"(["Hands dealt:  0"])")
             .Json(),
         R"({"Command":"PlayerStats","Table":"Ring 1","Type":"R","Count":1,"Line":["Hands dealt:  0"]})"}},
+      {"ICMChopCalc",
+       {PacketBuilder("ICMChopCalc")
+            .Text("Table", "Cup - Table 1")
+            .Text("Type", "T")
+            .Raw("Payouts", R"(["50","30","20"])")
+            .Raw("Players", R"(["Ann","Bob","Cy"])")
+            .Raw("Stacks", R"(["5000","3000","2000"])")
+            .Raw("Chops", R"(["38.39","32.75","28.86"])")
+            .Json(),
+        R"({"Command":"ICMChopCalc","Table":"Cup - Table 1","Type":"T","Show":"Yes","Payouts":["50","30","20"],)"
+        R"("Players":["Ann","Bob","Cy"],"Stacks":["5000","3000","2000"],"Chops":["38.39","32.75","28.86"]})"}},
+      {"ICMChopHide",
+       {PacketBuilder("ICMChopHide").Text("Table", "Cup - Table 1").Text("Type", "T").Json(),
+        R"({"Command":"ICMChopCalc","Table":"Cup - Table 1","Type":"T","Show":"No"})"}},
       {"TableSelect",
        {PacketBuilder("TableSelect").Text("Name", "Final").YesNo("Password", true).Raw("Players", "[3,9]").Json(),
         R"({"Command":"TableSelect","Name":"Final","Password":"Yes","Players":[3,9]})"}},

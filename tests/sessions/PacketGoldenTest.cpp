@@ -190,6 +190,15 @@ std::vector<GoldenRow> PacketGolden::Rows() {
       {"EndBreak", [] { SendEndBreakPacket("T1 - Table 1", "T", Slots("End the break?", "Fin de pause ?")); },
        ByLang(R"({"Command":"EndBreak",)" + T + R"(,"Caption":"End the break?"})",
               R"({"Command":"EndBreak",)" + T + R"(,"Caption":"Fin de pause ?"})")},
+      {"ObserverStats",
+       [] {
+         std::array<std::vector<std::string>, kLanguageSlotCount> lines;
+         lines.fill({"Level number:  3", "Next break:    None"});
+         lines[2] = {"Niveau :  3", "Pause :   Aucune"};
+         SendObserverStatsPacket("T1 - Table 1", "T", lines);
+       },
+       ByLang(R"({"Command":"ObserverStats",)" + T + R"(,"Count":2,"Line":["Level number:  3","Next break:    None"]})",
+              R"({"Command":"ObserverStats",)" + T + R"(,"Count":2,"Line":["Niveau :  3","Pause :   Aucune"]})")},
       {"ICMChop", [] { SendICMChopPacket("T1 - Table 1", "T", R"(["Yes","No","Yes"])", Slots("Chop?", "Partager ?")); },
        ByLang(R"({"Command":"ICMChop",)" + T + R"(,"Seats":["Yes","No","Yes"],"Caption":"Chop?"})",
               R"({"Command":"ICMChop",)" + T + R"(,"Seats":["Yes","No","Yes"],"Caption":"Partager ?"})")},
@@ -444,7 +453,7 @@ const std::set<std::string>& ViewerGoldenIds() {
   static const std::set<std::string> ids = {
       "ActionChips", "Bet", "BetCollection", "Cards", "Chat", "Deal", "Dealer", "Flop", "History", "HotSeat",
       "LevelTimer", "PotAward", "PotRake", "PreFlop", "Replay", "Reserve", "River", "RunItTwice", "SpecialSeat",
-      "StraddleLive", "Street", "SuspendChat", "Table", "TableBanners", "TableGame", "EndBreak", "ICMChop",
+      "StraddleLive", "Street", "SuspendChat", "Table", "TableBanners", "TableGame", "EndBreak", "ObserverStats", "ICMChop",
       "TableMessage", "TableHeader", "TableImage", "TimeLeft", "Total", "Turn", "TournamentChat", "RingGameLobby",
       "TournamentLobby", "LobbyChat", "LoginsFull", "LoginsChanges", "Clear", "Permissions", "FoldCards", "Buttons",
       "TableCapBanner", "ECards", "HandHelper", "Invite", "MixedChoice", "NextMove", "MessageAddon", "Rules6Holdem",

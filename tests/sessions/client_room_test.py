@@ -262,7 +262,8 @@ class ClientRoom(unittest.TestCase):
                 return buttons
             if buttons.get('Button3') == 'Add Chips' or self.my_chips() == 0:
                 self.add_chips()
-            if self.table(TABLE)['buttons'].get('Button2') == 'Ready':
+            # The buttons may be gone meanwhile (the chips just added, a hand dealt): nothing to click.
+            if (self.table(TABLE)['buttons'] or {}).get('Button2') == 'Ready':
                 # Clicked by script: a dialog (the replay) may lie over the button.
                 self.page.js("var b = document.querySelector(%s); if (b) b.click();"
                              % js_text(self.window(TABLE) + ' .ch-action-button[data-name=Ready]'))

@@ -14,7 +14,12 @@
 
 #include "base/Clock.h"
 #include "crashreport/ThreadNames.h"
+#include "base/Json.h"
+#include "base/TextHelpers.h"
 #include "log/TCallbackManager.h"
+#include "sessions/TPlayerSession.h"
+#include "settings/LangVars.h"
+#include "settings/LangVar.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 #include "support/CapturedLog.h"
@@ -94,6 +99,20 @@ class FakeHost : public TourneyHost {
     Failures.push_back(table.GetTableID() + ": " + message);
   }
 
+  TourneyStatsValues StatsValues(const std::string& player) override {
+    TourneyStatsValues v = Stats;
+    v.Rank = player.empty() ? 0 : Rank;
+    return v;
+  }
+  std::string Password() override { return Pass; }
+  bool CheckICMChop() override { return ChopOK.load(); }
+  bool ICMChopOK() override { return ChopOK.load(); }
+  void SetEndBreakEarly(bool v) override { BreakEnded.store(v); }
+
+  TourneyStatsValues Stats;
+  int Rank = 0;
+  std::string Pass;
+  std::atomic<bool> ChopOK{false}, BreakEnded{false};
   std::string Id = "Sunday", Game = "No Limit Hold'em";
   std::atomic<TTrnyStatus> Status{tsPlaying};
   std::atomic<bool> Pause{false};
@@ -312,6 +331,195 @@ TEST(TourneyTable, AThreadThatThrowsIsReportedClosedAndHandedBackToTheTournament
   EXPECT_TRUE(table.JoinThread(10000));
   for (TSysVar* v : {SysVars::CallbackEnable, SysVars::CallbackTourneyError, SysVars::CallbackURL}) v->SetDefault();
   CallbackManager->Clear();
+  SetClockSpeed(1);
+}
+
+}  // namespace
+
+namespace {
+
+// A logged-in session watching the table; the test reads its packets.
+class Watcher {
+ public:
+  Watcher(const std::string& player, const std::string& table, int lang = 0) : id_("W-" + player) {
+    auto* s = new TPlayerSession(nullptr, id_, "10.0.0.1", "");
+    s->SetPlayer(player);
+    s->SetLanguage(lang);
+    s->OpenTable(table, "T");
+    EXPECT_TRUE(PlayerSessions->AddKeyObject(id_, s));
+    session_ = s;
+  }
+  ~Watcher() { PlayerSessions->Clear(true); }
+  // The packets of that command queued since the last call, each parsed (the queue emptied).
+  std::vector<TPacket> Take(const std::string& command) {
+    std::vector<TPacket> out;
+    for (std::string json = session_->QueueNext(); !json.empty(); json = session_->QueueNext()) {
+      TPacket p = ParseJsonObject(json);
+      if (p.Value("Command") == command) out.push_back(p);
+    }
+    return out;
+  }
+
+ private:
+  std::string id_;
+  TPlayerSession* session_ = nullptr;
+};
+
+TEST(TourneyTablePackets, TheTableStateHasWholeChipsTheChopBoxesAndTheBounties) {
+  FakeHost host;
+  host.Seats = 4;
+  host.Pass = "secret";
+  host.ChopOK = true;
+  TTourneyTable table(host, 1);
+  Players p;
+  TTourneyPlayer* ann = p.Add("ann", 1500);
+  ann->OwnBounty = TMoney::FromRaw(25000);  // 2.50
+  table.AssignSeat(1, ann);
+  table.AssignSeat(3, p.Add("bob", 2500));
+  table.ProcessICMChop("bob", "YES");
+  table.ProcessICMChop("nobody", "Yes");  // not seated here: nothing
+  const std::string expected =
+      "Password=\"Yes\"\r\nSeats=4\r\nDealer=4\r\nSpecial=0\r\nTurn=0\r\nGame=\"holdem\"\r\n"
+      "Avatar=[0,\"\",0,\"\"]\r\nAvatarCrc=[\"\",\"\",\"\",\"\"]\r\nPlayer=[\"ann\",\"\",\"bob\",\"\"]\r\n"
+      "Title=[\"\",\"\",\"\",\"\"]\r\nLevel=[\"\",\"\",\"\",\"\"]\r\nCustom=[\"\",\"\",\"\",\"\"]\r\n"
+      "RealName=[\"\",\"\",\"\",\"\"]\r\nGender=[\"\",\"\",\"\",\"\"]\r\nLocation=[\"\",\"\",\"\",\"\"]\r\n"
+      "Action=[0,0,0,0]\r\nChips=[1500,\"\",2500,\"\"]\r\nTime=[0,0,0,0]\r\nAway=[\"\",\"\",\"\",\"\"]\r\n"
+      "Bet=[0,\"\",0,\"\"]\r\nChop=[\"No\",\"No\",\"Yes\",\"No\"]\r\nBounty=[2.50,0,0,0]\r\n"
+      "Card1=[0,\"\",0,\"\"]\r\nCard2=[0,\"\",0,\"\"]\r\nCard3=[0,\"\",0,\"\"]\r\nCard4=[0,\"\",0,\"\"]\r\n"
+      "Card5=[0,\"\",0,\"\"]\r\nCard6=[0,\"\",0,\"\"]\r\nCard7=[0,\"\",0,\"\"]\r\n"
+      "Pot=[0,0,0,0,0,0,0,0,0]\r\nTotal=0\r\nBoard=[0,0,0,0,0]\r\nBoard2=[0,0,0,0,0]\r\n";
+  EXPECT_EQ(table.GetTablePacket(), expected);
+  // A closed chop (no longer allowed) clears every box.
+  host.ChopOK = false;
+  table.ICMChopUpdate();
+  EXPECT_NE(table.GetTablePacket().find("Chop=[\"No\",\"No\",\"No\",\"No\"]"), std::string::npos);
+  EXPECT_FALSE(table.SeatPlayer(3)->ICMChop);
+}
+
+TEST(TourneyTablePackets, StakesTextsFollowTheLimitAndTheAnte) {
+  struct Case {
+    std::string game;
+    int sb, bb, ante;
+    std::string hh, banner;
+  };
+  const std::vector<Case> cases = {
+      {"Limit Hold'em", 100, 200, 0, "Stakes 200/400", "200/400"},
+      {"No Limit Hold'em", 100, 200, 25, "Blinds 100/200 Ante 25", "100/200/25"},
+      {"No Limit 6+Hold'em", 0, 0, 500, "Blinds 0/0 Ante 500", "0/0/500"},
+      {"No Limit Hold'em", 0, 0, 0, "Blinds 0/0", ""},  // before the first level
+      {"No Limit Hold'em", 5000, 10000, 0, "Blinds 5000/10000", "5000/10K"},
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.Game = c.game;
+    TTourneyTable table(host, 4);
+    table.NewGameType(c.game);
+    table.SetSmallBlind(TMoney::FromUnits(c.sb));
+    table.SetBigBlind(TMoney::FromUnits(c.bb));
+    table.SetAnte(TMoney::FromUnits(c.ante));
+    EXPECT_EQ(table.GetHHStakes(0), c.hh) << c.game;
+    EXPECT_EQ(table.GetStakesBanner(), c.banner) << c.game;
+  }
+  FakeHost host;
+  TTourneyTable table(host, 4);
+  EXPECT_EQ(table.GetTableHHID(0), "Sunday - Table 4");
+}
+
+TEST(TourneyTablePackets, StatisticsShowTheClockTheStacksAndNoneWithoutABreakInEveryLanguage) {
+  FakeHost host;
+  host.Stats.RunningSeconds = 3909;
+  host.Stats.LevelSecondsLeft = 59;
+  host.Stats.BreakSeconds = -1;
+  host.Stats.Remaining = 7;
+  host.Stats.Entrants = 20;
+  host.Stats.Largest = 9000;
+  host.Stats.Average = 4285;
+  host.Stats.Smallest = 300;
+  host.Rank = 2;
+  TTourneyTable table(host, 2);
+  table.Level = 3;
+  table.NextSB = 50;
+  table.NextBB = 100;
+  table.NextAnte = 10;
+  Players p;
+  TTourneyPlayer* ann = p.Add("ann", 4000);
+  ann->Hands = 10;
+  ann->FlopHands = 10;
+  ann->Flops = 3;
+  ann->Wins = 2;
+  ann->KOCount = 1;
+  ann->Bounties = TMoney::FromUnits(5);
+  ann->Lang = -1;  // looked up from the session
+  table.AssignSeat(5, ann);
+  Watcher seated("ann", table.GetTableID(), 3);
+  table.SendPlayerStats(5);
+  const std::vector<TPacket> mine = seated.Take("PlayerStats");
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(ann->Lang, 3);
+  EXPECT_EQ(mine[0].Value("Type"), "T");
+  EXPECT_EQ(mine[0].Value("Table"), "Sunday - Table 2");
+  const std::vector<std::string> lines = ParseJsonArray(mine[0].Value("Line"));
+  EXPECT_EQ(mine[0].Value("Count"), std::to_string(lines.size()));
+  const std::vector<std::string> expected = {
+      "Running time:       +1:05:09", "Level number:       3",          "Next level:         -0:00:59",
+      "Next blinds:        50 / 100 / 10", "Next break:         None",   "Players remaining:  7/20",
+      "Hands dealt:        10",        "Flops seen:         3 (30.0%)", "Pots won:           2 (20.0%)",
+      "Largest stack:      9000",      "Average stack:      4285",      "Smallest stack:     300",
+      "Your stack:         4000",      "Your rank:          2/7",       "Rebuys:             0",
+      "Add-ons:            0",         "Knockouts:          1",         "Bounties:           5"};
+  EXPECT_EQ(lines, expected);
+
+  // The watchers' box, in each viewer's language; "None" from that language's text.
+  LangVars::GameNone->SetValue(3, "Keine");
+  Watcher other("olga", table.GetTableID(), 3);
+  table.SendObserverStats();
+  const std::vector<TPacket> seen = other.Take("ObserverStats");
+  ASSERT_EQ(seen.size(), 1u);
+  const std::vector<std::string> box = ParseJsonArray(seen[0].Value("Line"));
+  ASSERT_EQ(box.size(), 9u);
+  EXPECT_EQ(box[4], "Next break:         Keine");
+  EXPECT_EQ(box[8], "Smallest stack:     300");
+  LangVars::GameNone->SetValue(3, "");
+  host.Stats.BreakSeconds = 3600 + 65;
+  table.SendObserverStats();
+  EXPECT_EQ(ParseJsonArray(other.Take("ObserverStats").at(0).Value("Line"))[4], "Next break:         -1:01:05");
+}
+
+TEST(TourneyTablePackets, TheLastVoteAtAFinalTableEndsTheBreakAndElsewhereTheBoxStaysHidden) {
+  SetClockSpeed(1000);
+  FakeHost host;
+  host.Remaining = 6;
+  host.Status = tsBreak;
+  ScriptedTable table(host, 1);
+  Players p;
+  for (int s = 1; s <= 6; ++s) table.AssignSeat(s, p.Add("v" + std::to_string(s)));
+  Watcher watcher("w", table.GetTableID());
+  ASSERT_TRUE(table.StartThread());
+  WaitFor([&] { return table.OnBreak(); });
+  for (int s = 1; s <= 5; ++s) table.QueueAdd("Command=EndBreak|Player=v" + std::to_string(s) + "|Checked=Yes");
+  table.QueueAdd("Command=EndBreak|Player=stranger|Checked=Yes");
+  WaitFor([&] { return table.QueueEmpty(); });
+  WaitFor([&] {
+    const auto boxes = watcher.Take("EndBreak");
+    return !boxes.empty() && boxes.back().Value("Caption") == "End break early (5/6)";
+  });
+  EXPECT_FALSE(host.BreakEnded.load()) << "five of six";
+  table.QueueAdd("Command=EndBreak|Player=v6|Checked=yes");
+  WaitFor([&] { return host.BreakEnded.load(); });
+
+  // Twelve remaining, four seated here: every count clears the votes and hides the box.
+  host.BreakEnded = false;
+  host.Remaining = 12;
+  table.QueueAdd("Command=EndBreak|Player=v1|Checked=Yes");
+  WaitFor([&] { return table.QueueEmpty(); });
+  WaitFor([&] {
+    const auto boxes = watcher.Take("EndBreak");
+    return !boxes.empty() && boxes.back().Value("Caption").empty();
+  });
+  EXPECT_FALSE(p.list[0]->EndBreak);
+  EXPECT_FALSE(host.BreakEnded.load());
+  table.StopThread();
+  EXPECT_TRUE(table.JoinThread(10000));
   SetClockSpeed(1);
 }
 

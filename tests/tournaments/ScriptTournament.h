@@ -135,6 +135,7 @@ class ScriptedRun : public ::testing::Test {
   }
   static void Settled(ScriptTournament* t, const std::vector<int>& expected) {
     TourneyWorld::WaitFor([&] { return Counts(t) == expected; });
+    EXPECT_EQ(Counts(t), expected) << "players at each table";
     EXPECT_TRUE(t->Broken.empty()) << t->Broken.front();
   }
 

@@ -248,9 +248,10 @@ TEST_F(TournamentBinary, AKillRightAfterARebuyAndDuringTheRecoveryGivesEachStake
            {"RebuyCost", "10"},
            {"RebuyFee", "1"},
            {"RebuyLevels", "5"},
-           {"MaxRebuys", "2"},
+           {"MaxRebuys", "1"},
            {"StartingChips", "1500"},
-           {"Threshold", "1500"}});
+           // Any stack of the two may rebuy: on a slow machine the blinds move before the ask.
+           {"Threshold", "3000"}});
   Start();
   const TMoney total = ReadStoredTotals(Db(), true).Total();
   Client p1{"p1", "p1", "pw", "00000001"}, p2{"p2", "p2", "pw", "00000002"};
@@ -263,9 +264,13 @@ TEST_F(TournamentBinary, AKillRightAfterARebuyAndDuringTheRecoveryGivesEachStake
   const std::string runRow = "CrashStakes:TRun-P-Cup.dat";
   ASSERT_TRUE(WaitUntil([&] { return !ReadTextPairs(Db(), "SELECT Name, Value FROM House")[runRow].empty(); }, 30))
       << "the run did not start";
-  ws.Send("p1", p1.Packet("AddChips", {{"Table", "Cup - Table 1"}, {"Type", "T"}}));
-  ASSERT_TRUE(WaitUntil([&] { return StoredBalance("p1") == TMoney::FromUnits(78); }, 120))
-      << "the rebuy was not charged";
+  // Asked again while not charged (an ask before his seat is taken is refused); one rebuy at most.
+  bool charged = false;
+  for (int ask = 0; ask < 12 && !charged; ++ask) {
+    ws.Send("p1", p1.Packet("AddChips", {{"Table", "Cup - Table 1"}, {"Type", "T"}}));
+    charged = WaitUntil([&] { return StoredBalance("p1") == TMoney::FromUnits(78); }, 10);
+  }
+  ASSERT_TRUE(charged) << "the rebuy was not charged";
   EXPECT_EQ(server.Stop(SIGKILL), 128 + SIGKILL);
   const std::string stored = ReadTextPairs(Db(), "SELECT Name, Value FROM House")[runRow];
 

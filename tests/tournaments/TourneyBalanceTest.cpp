@@ -39,6 +39,7 @@ std::function<void(ScriptTable&, int)> BustFirstHands(std::vector<int> busts, st
 TEST_F(TourneyBalance, NineAndOneBecomeFiveAndFive) {
   ScriptTournament* t = Start(18, 9, BustFirstHands({0, 8}, {2, 1}));
   Settled(t, {5, 5});
+  TourneyWorld::WaitFor([&] { return t->PlayersRemaining() == 10 && t->TablesRemaining() == 2; });
   EXPECT_EQ(t->PlayersRemaining(), 10);
   EXPECT_EQ(t->TablesRemaining(), 2);
 }
@@ -46,8 +47,18 @@ TEST_F(TourneyBalance, NineAndOneBecomeFiveAndFive) {
 TEST_F(TourneyBalance, SevenSixAndFourBreakTheSmallestTableIntoTheOthers) {
   // Table 3 busts first and holds; tables 2 and 1 follow; then table 3, the smallest, breaks
   // before its own next hand: its four go one at a time to whichever table is then smallest.
+  // On a loaded machine a table's thread may reach its first hand only after table 3 busted, and
+  // balance first (9/9/4 gives two to the four, and the busts then leave 5/6/6): whichever table
+  // is smallest once two tables hold everyone breaks, and the two left hold 8 and 9.
   ScriptTournament* t = Start(27, 9, BustFirstHands({2, 3, 5}, {3, 2, 1}));
-  Settled(t, {8, 9, 0});
+  auto sorted = [&] {
+    std::vector<int> counts = Counts(t);
+    std::sort(counts.begin(), counts.end());
+    return counts;
+  };
+  TourneyWorld::WaitFor([&] { return sorted() == std::vector<int>{0, 8, 9}; });
+  EXPECT_EQ(sorted(), (std::vector<int>{0, 8, 9})) << "players at the tables, fewest first";
+  EXPECT_TRUE(t->Broken.empty()) << t->Broken.front();
   EXPECT_EQ(t->TablesRemaining(), 2);
   EXPECT_EQ(t->PlayersRemaining(), 17);
 }
@@ -77,15 +88,16 @@ TEST_F(TourneyBalance, APlayerWhoFinishesGetsThePlaceCountedFromTheBottom) {
 
 TEST_F(TourneyBalance, AShootoutOfTwentySevenPlaysThreeTablesDownAndReseatsTheWinnersAtOne) {
   // Each round table busts all but one player in its first hand; the winners meet at table 1.
-  std::atomic<int> finals{0};
+  // Shared with the tables' threads, which play on until the fixture stops the tournament.
+  auto finals = std::make_shared<std::atomic<int>>(0);
   ScriptTournament* t = Start(
       27, 9,
-      [&](ScriptTable& table, int hand) {
+      [finals](ScriptTable& table, int hand) {
         if (hand == 1) table.Bust(8);
-        if (table.TableNum() == 1 && table.Players(true) == 3) finals.store(1);
+        if (table.TableNum() == 1 && table.Players(true) == 3) finals->store(1);
       },
       {{"Shootout", "Yes"}, {"StartingChips", "1500"}, {"LevelDuration", "60"}});
-  TourneyWorld::WaitFor([&] { return finals.load() == 1; });
+  TourneyWorld::WaitFor([&] { return finals->load() == 1; });
   EXPECT_EQ(t->PlayersRemaining(), 3);
   EXPECT_EQ(t->TablesRemaining(), 1);
   EXPECT_EQ(t->Level(), 1) << "the new round starts at level 1";

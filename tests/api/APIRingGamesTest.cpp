@@ -1,0 +1,192 @@
+// The cash-table commands of the API against the real server binary: tables made, changed, opened,
+// paused and closed through the API alone, each request in text and in JSON with the exact replies;
+// players seated at a table that is ejected from and closed keep every chip.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/ApiServer.h"
+#include "support/DbFiles.h"
+#include "support/StoredTotals.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct Step {
+  std::string Command, Params;
+  std::string Text;  // the text reply
+  std::string Json;  // the JSON reply of the same request sent again right after
+};
+
+const std::string kOk = "Result=Ok";
+std::string Err(const std::string& m) { return "Result=Error\r\nError=" + m; }
+std::string JErr(const std::string& m) { return "{\"Result\":\"Error\",\"Error\":\"" + m + "\"}"; }
+const std::string kJOk = "{\"Result\":\"Ok\"}";
+
+void RunSteps(ApiServer& api, const std::vector<Step>& steps) {
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.Command + " " + s.Params);
+    EXPECT_EQ(api.Api(s.Command, s.Params), s.Text);
+    EXPECT_EQ(api.Api(s.Command, s.Params, true), s.Json);
+  }
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int seconds = 60) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+std::string Status(ApiServer& api, const std::string& table) {
+  const std::string reply = api.Api("RingGamesList", "Fields=Name,Status");
+  const std::string key = "Name1=" + table + "\r\nStatus1=";
+  const size_t at = reply.find(key);
+  return at == std::string::npos ? reply : reply.substr(at + key.size(), reply.find("\r\n", at + key.size()) - at - key.size());
+}
+
+std::string StoredRows(ApiServer& api) {
+  std::string ids;
+  for (const auto& [id, json] : ReadTextPairs(api.Data() + "RingGames.db", "SELECT GameID, Settings FROM Games"))
+    ids += id + ";";
+  return ids;
+}
+
+TEST(APIRingGames, TablesAreMadeEditedAndDeletedThroughTheCashTableRules) {
+  ApiServer api;
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  RunSteps(api, {
+      {"RingGamesAdd", "Seats=6", Err("No table name specified"), JErr("No table name specified")},
+      {"RingGamesAdd", "Name=Low&Seats=11", Err("Seat count must be from 2 to 10"), JErr("Seat count must be from 2 to 10")},
+      {"RingGamesAdd", "Name=Low&Seats=6&BuyInMin=40&BuyInMax=200&BuyInDef=50&Description=Six%20seats", kOk,
+       JErr("Ring game already exists")},
+      {"RingGamesAdd", "Name=LOW", Err("Ring game already exists"), JErr("Ring game already exists")},
+      {"RingGamesAdd", "Name=High&SmallBlind=5&BigBlind=10&BuyInMin=400&BuyInMax=2000&BuyInDef=500", kOk,
+       JErr("Ring game already exists")},
+      {"RingGamesList", "Fields=Name,Status,Seats,Description",
+       "Result=Ok\r\nRingGames=2\r\nName1=High\r\nStatus1=Offline\r\nDescription1=\r\nSeats1=9\r\nName2=Low\r\n"
+       "Status2=Offline\r\nDescription2=Six seats\r\nSeats2=6\r\n",
+       "{\"Result\":\"Ok\",\"RingGames\":2,\"Name\":[\"High\",\"Low\"],\"Status\":[\"Offline\",\"Offline\"],"
+       "\"Description\":[\"\",\"Six seats\"],\"Seats\":[9,6]}"},
+      {"RingGamesList", "Fields=name, seats", "Result=Ok\r\nRingGames=2\r\nName1=High\r\nName2=Low\r\n",
+       "{\"Result\":\"Ok\",\"RingGames\":2,\"Name\":[\"High\",\"Low\"]}"},
+      {"RingGamesEdit", "Name=nothing&Seats=4", Err("Ring game not found"), JErr("Ring game not found")},
+      {"RingGamesEdit", "Name=low&NewName=high", Err("Ring game already exists"), JErr("Ring game already exists")},
+      {"RingGamesEdit", "Name=low&Seats=1", Err("Seat count must be from 2 to 10"), JErr("Seat count must be from 2 to 10")},
+      {"RingGamesEdit", "Name=low&Seats=4", kOk, kJOk},
+      {"RingGamesEdit", "Name=low&NewName=Small", kOk, JErr("Ring game not found")},
+      {"RingGamesDelete", "Name=nothing", Err("Ring game not found"), JErr("Ring game not found")},
+      {"RingGamesDelete", "Name=high", kOk, JErr("Ring game not found")},
+  });
+  // The rename took the table's row with it; the delete took the other.
+  EXPECT_EQ(StoredRows(api), "Small;");
+  const std::string get = api.Api("RingGamesGet", "Name=small");
+  EXPECT_EQ(get.rfind("Result=Ok\r\nName=Small\r\nStatus=Offline\r\nCreator=\r\nDescription=Six seats\r\n", 0), 0u)
+      << get;
+  EXPECT_NE(get.find("\r\nSeats=4\r\n"), std::string::npos) << get;
+  EXPECT_NE(get.find("\r\nBuyInDef=50\r\n"), std::string::npos) << get;
+  EXPECT_NE(get.find("\r\nNote=\r\n"), std::string::npos) << get;
+  const std::string json = api.Api("RingGamesGet", "Name=small", true);
+  EXPECT_EQ(json.rfind("{\"Result\":\"Ok\",\"Name\":\"Small\",\"Status\":\"Offline\",", 0), 0u) << json;
+  EXPECT_NE(json.find(",\"Seats\":4,"), std::string::npos) << json;
+  EXPECT_EQ(api.Api("RingGamesGet", "Name=High"), Err("Ring game not found"));
+  // A restart reads the tables back as the API left them.
+  ASSERT_EQ(api.Stop(), 0);
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  EXPECT_EQ(api.Api("RingGamesList", "Fields=Name,Seats"), "Result=Ok\r\nRingGames=1\r\nName1=Small\r\nSeats1=4\r\n");
+  const std::string events = ReadFileBytes(api.EventLog());
+  EXPECT_NE(events.find("Small created from Low (*API*)"), std::string::npos);
+  EXPECT_NE(events.find("Low edited (*API*)"), std::string::npos);
+  EXPECT_NE(events.find("High deleted (*API*)"), std::string::npos);
+}
+
+TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
+  std::vector<PresetAccount> accounts = ApiServer::DefaultAccounts();
+  accounts.push_back({"carol", "pw-c", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(70)); }});
+  ApiServer api({{"AllowDupePCs", "Yes"}, {"AllowDupeIPs", "Yes"}}, accounts);
+  api.SetEnv("CARDHALL_GAME_SPEED", "20");
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  const StoredTotals before = ReadStoredTotals(api.Accounts(), true);
+  ASSERT_EQ(api.Api("RingGamesAdd", "Name=Open&Seats=6&BuyInMin=20&BuyInMax=200&BuyInDef=30&PrimaryCurrency=No&TurnClock=10&TurnWarning=5&TimeBank=0&DisconBank=0"), kOk);
+  RunSteps(api, {
+      {"RingGamesOnline", "Name=Open", Err("Secondary currency setting not enabled"),
+       JErr("Secondary currency setting not enabled")},
+      {"RingGamesEdit", "Name=Open&PrimaryCurrency=Yes", kOk, kJOk},
+      {"RingGamesPause", "Name=Open", Err("Ring game is not running"), JErr("Ring game is not running")},
+      {"RingGamesOffline", "Name=Open", Err("Ring game is already offline"), JErr("Ring game is already offline")},
+      {"RingGamesOnline", "Name=Nothing", Err("Ring game not found"), JErr("Ring game not found")},
+      {"RingGamesOnline", "Name=open", kOk, JErr("Ring game is already running")},
+      {"RingGamesEdit", "Name=Open&Seats=4", Err("Ring game is online"), JErr("Ring game is online")},
+      {"RingGamesDelete", "Name=Open", Err("Ring game is online"), JErr("Ring game is online")},
+      {"RingGamesResume", "Name=Open", Err("Ring game is not paused"), JErr("Ring game is not paused")},
+      {"RingGamesMessage", "Name=Open&Message=%20", Err("Message parameter missing"), JErr("Message parameter missing")},
+      {"RingGamesMessage", "Name=Nothing&Message=hi", Err("Ring game not found"), JErr("Ring game not found")},
+      {"RingGamesMessage", "Name=*&Message=hi", kOk, kJOk},
+      {"RingGamesEject", "Name=Open&Player=%20", Err("Missing Player parameter"), JErr("Missing Player parameter")},
+      {"RingGamesEject", "Name=Nothing&Player=alice", Err("Ring game not found"), JErr("Ring game not found")},
+      {"RingGamesEject", "Name=Open&Player=alice", Err("Player not found"), JErr("Player not found")},
+      {"RingGamesOpen", "Name=Open", Err("No player specified"), JErr("No player specified")},
+      {"RingGamesOpen", "Name=Open&Player=bob", Err("Player bob not logged in"), JErr("Player bob not logged in")},
+      {"RingGamesPlaying", "Name=Open", "Result=Ok\r\nCount=0\r\n",
+       "{\"Result\":\"Ok\",\"Count\":0,\"Player\":[],\"Seat\":[],\"Chips\":[],\"Net\":[],\"Away\":[]}"},
+      {"RingGamesWaiting", "Name=Open", "Result=Ok\r\nCount=0\r\n", "{\"Result\":\"Ok\",\"Count\":0,\"Wait\":[]}"},
+      {"RingGamesWaiting", "Name=Nothing", Err("Ring game not found"), JErr("Ring game not found")},
+  });
+
+  // The API opens the table in alice's client; she, bob and carol sit down and play.
+  auto alice = api.LogIn("alice", "pw-a");
+  auto bob = api.LogIn("bob", "pw-b");
+  auto carol = api.LogIn("carol", "pw-c");
+  ASSERT_TRUE(alice);
+  ASSERT_TRUE(bob);
+  ASSERT_TRUE(carol);
+  ASSERT_EQ(api.Api("RingGamesOpen", "Name=open&Player=alice"), kOk);
+  const TPacket open = alice->UntilCommand("OpenTable");
+  EXPECT_EQ(open.Value("Table"), "Open");
+  EXPECT_EQ(open.Value("Type"), "R");
+  int seat = 0;
+  for (auto* p : {alice.get(), bob.get(), carol.get()}) {
+    p->Send("OpenTable", R"("Table":"Open","Type":"R","Password":"")");
+    p->Send("RequestSeat", R"("Table":"Open","Type":"R","Password":"","Seat":")" + std::to_string(++seat) + "\"");
+    ASSERT_EQ(p->UntilCommand("Invite").Value("Table"), "Open");
+    p->Send("RSVP", R"("Table":"Open","Type":"R","AutoRebuy":"No","BuyIn":"30")");
+  }
+  ASSERT_TRUE(WaitUntil([&] { return api.Api("RingGamesPlaying", "Name=Open").find("Count=3\r\n") != std::string::npos; }));
+  const std::string playing = api.Api("RingGamesPlaying", "Name=Open");
+  EXPECT_NE(playing.find("Player1=alice\r\nSeat1=1\r\nChips1="), std::string::npos) << playing;
+  EXPECT_NE(playing.find("Player3=carol\r\nSeat3=3\r\n"), std::string::npos) << playing;
+  const std::string playingJson = api.Api("RingGamesPlaying", "Name=Open", true);
+  EXPECT_EQ(playingJson.rfind("{\"Result\":\"Ok\",\"Count\":3,\"Player\":[\"alice\",\"bob\",\"carol\"],\"Seat\":[1,2,3],", 0),
+            0u)
+      << playingJson;
+  ASSERT_FALSE(alice->UntilCommand("Deal").empty()) << "no hand was dealt";
+
+  RunSteps(api, {
+      {"RingGamesPause", "Name=Open", kOk, JErr("Ring game is already paused")},
+      {"RingGamesStart", "Name=Open", Err("Ring game is not in wait mode"), JErr("Ring game is not in wait mode")},
+      {"RingGamesResume", "Name=Open", kOk, JErr("Ring game is not paused")},
+  });
+  // Bob leaves his seat by the table's thread, his chips back on his account; the others play on.
+  ASSERT_EQ(api.Api("RingGamesEject", "Name=Open&Player=BOB"), kOk);
+  ASSERT_TRUE(WaitUntil([&] { return api.Api("RingGamesPlaying", "Name=Open").find("Count=2\r\n") != std::string::npos; }));
+  ASSERT_FALSE(alice->UntilCommand("Deal").empty()) << "no hand was dealt after the ejection";
+  // Closing after the hand leaves the hand to end (nobody acts: it waits on the turn clock), and
+  // closing now hurries it.
+  RunSteps(api, {{"RingGamesOffline", "Name=Open", kOk, JErr("Ring game is already closing after current hand")}});
+  EXPECT_EQ(api.Api("RingGamesOffline", "Name=Open&Now=YES"), kOk);
+  ASSERT_TRUE(WaitUntil([&] { return Status(api, "Open") == "Offline"; })) << Status(api, "Open");
+  EXPECT_EQ(api.Api("RingGamesPlaying", "Name=Open"), "Result=Ok\r\nCount=0\r\n");
+  EXPECT_EQ(api.Api("RingGamesDelete", "Name=Open"), kOk);
+  ASSERT_EQ(api.Stop(), 0);
+  const StoredTotals after = ReadStoredTotals(api.Accounts(), true);
+  EXPECT_TRUE(after.AllParsed);
+  EXPECT_EQ(MoneyText(after.Total()), MoneyText(before.Total()));
+}
+
+}  // namespace

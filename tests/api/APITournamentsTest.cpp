@@ -1,0 +1,228 @@
+// The tournament commands of the API against the real server binary: a tournament made, put
+// online, filled with registrations, started and played to its winner through the API alone, its
+// results read back; each request in text and in JSON with the exact replies; the money is whole.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/ApiServer.h"
+#include "support/DbFiles.h"
+#include "support/StoredTotals.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct Step {
+  std::string Command, Params;
+  std::string Text;  // the text reply
+  std::string Json;  // the JSON reply of the same request sent again right after
+};
+
+const std::string kOk = "Result=Ok";
+const std::string kJOk = "{\"Result\":\"Ok\"}";
+std::string Err(const std::string& m) { return "Result=Error\r\nError=" + m; }
+std::string JErr(const std::string& m) { return "{\"Result\":\"Error\",\"Error\":\"" + m + "\"}"; }
+
+void RunSteps(ApiServer& api, const std::vector<Step>& steps) {
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.Command + " " + s.Params);
+    EXPECT_EQ(api.Api(s.Command, s.Params), s.Text);
+    EXPECT_EQ(api.Api(s.Command, s.Params, true), s.Json);
+  }
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int seconds = 90) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// The value of one line of a text reply.
+std::string Line(const std::string& reply, const std::string& name) {
+  const std::string key = "\r\n" + name + "=";
+  const size_t at = reply.find(key);
+  if (at == std::string::npos) return "(none)";
+  const size_t from = at + key.size();
+  return reply.substr(from, reply.find("\r\n", from) - from);
+}
+
+// Two entrants who never act: blinds that outgrow the stacks force all-ins, so the tournament
+// ends by itself on the fast clock.
+const std::string kCup =
+    "Name=Cup&BuyIn=10&EntryFee=1&MaxEntrants=10&Chips=100&Level=1&Seats=2&TurnClock=10&TurnWarning=5&TimeBank=0&DisconBank=0"
+    "&BreakTime=0&ResetSeconds=10";
+
+TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlone) {
+  ApiServer api(ApiSettings{{"TourneySave", "Yes"}});
+  api.SetEnv("CARDHALL_GAME_SPEED", "200");
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  const StoredTotals before = ReadStoredTotals(api.Accounts(), true);
+  RunSteps(api, {
+      {"TournamentsAdd", "BuyIn=10", Err("No tournament name specified"), JErr("No tournament name specified")},
+      {"TournamentsAdd", kCup, kOk, JErr("Tournament already exists")},
+      {"TournamentsAdd", "Name=Big&BuyIn=50", kOk, JErr("Tournament already exists")},
+      {"TournamentsAdd", "Name=Spare", kOk, JErr("Tournament already exists")},
+      {"TournamentsList", "Fields=Name,Status,BuyIn",
+       "Result=Ok\r\nTournaments=3\r\nName1=Big\r\nStatus1=Offline\r\nBuyIn1=50\r\nName2=Cup\r\nStatus2=Offline\r\n"
+       "BuyIn2=10\r\nName3=Spare\r\nStatus3=Offline\r\nBuyIn3=1500\r\n",
+       "{\"Result\":\"Ok\",\"Tournaments\":3,\"Name\":[\"Big\",\"Cup\",\"Spare\"],\"Status\":[\"Offline\",\"Offline\","
+       "\"Offline\"],\"BuyIn\":[50,10,1500]}"},
+      {"TournamentsEdit", "Name=spare&NewName=cup", Err("Tournament already exists"), JErr("Tournament already exists")},
+      {"TournamentsEdit", "Name=spare&Seats=1", Err("Seat count must be from 2 to 10"),
+       JErr("Seat count must be from 2 to 10")},
+      {"TournamentsEdit", "Name=spare&NewName=Extra&Description=x", kOk, JErr("Tournament not found")},
+      {"TournamentsGet", "Name=Nothing", Err("Tournament not found"), JErr("Tournament not found")},
+      {"TournamentsDelete", "Name=Nothing", Err("Tournament game not found"), JErr("Tournament game not found")},
+      {"TournamentsDelete", "Name=extra", kOk, JErr("Tournament game not found")},
+      {"TournamentsRegister", "Name=Cup&Player=alice", Err("Tournament is offline"), JErr("Tournament is offline")},
+      {"TournamentsStart", "Name=Cup", Err("Tournament is not online"), JErr("Tournament is not online")},
+      {"TournamentsPause", "Name=Cup", Err("Tournament is not running"), JErr("Tournament is not running")},
+      {"TournamentsOffline", "Name=Cup", Err("Tournament is already offline"), JErr("Tournament is already offline")},
+      {"TournamentsOnline", "Name=Cup", kOk, JErr("Tournament is already running")},
+      {"TournamentsOnline", "Name=Big", kOk, JErr("Tournament is already running")},
+      {"TournamentsEdit", "Name=Cup&BuyIn=5", Err("Tournament is online"), JErr("Tournament is online")},
+      {"TournamentsDelete", "Name=Cup", Err("Tournament is online"), JErr("Tournament is online")},
+      {"TournamentsPause", "Name=Cup", Err("Tournament cannot be paused during registration"),
+       JErr("Tournament cannot be paused during registration")},
+      {"TournamentsResume", "Name=Cup", Err("Tournment is not paused"), JErr("Tournment is not paused")},
+      {"TournamentsStart", "Name=Cup", Err("Tournament has less than 2 registered players"),
+       JErr("Tournament has less than 2 registered players")},
+      {"TournamentsRegister", "Name=Cup&Player=nobody", Err("Player account not found"),
+       JErr("Player account not found")},
+      {"TournamentsRegister", "Name=Big&Player=bob&Negative=skip", Err("Player cannot meet the buy-in requirement"),
+       JErr("Player cannot meet the buy-in requirement")},
+      {"TournamentsUnregister", "Name=Cup&Player=bob", Err("Player not registered"), JErr("Player not registered")},
+      {"TournamentsMessage", "Name=Cup&Message=%20", Err("Message parameter missing"), JErr("Message parameter missing")},
+      {"TournamentsMessage", "Name=*&Message=Good%20luck", kOk, kJOk},
+      {"TournamentsOpen", "Name=Cup&Player=alice", Err("Player alice not logged in"),
+       JErr("Player alice not logged in")},
+      {"TournamentsResults", "Number=999999", Err("Tourney number not found in cache"),
+       JErr("Tourney number not found in cache")},
+      {"TournamentsResults", "Date=2026/01/01&Name=Cup", Err("Invalid date parameter"), JErr("Invalid date parameter")},
+      {"TournamentsResults", "Date=2026-01\\01&Name=Cup", Err("Invalid date parameter"), JErr("Invalid date parameter")},
+      {"TournamentsResults", "Date=2026-01.01&Name=Cup", Err("Invalid date parameter"), JErr("Invalid date parameter")},
+      {"TournamentsResults", "Date=2026-01-01&Name=Cup", Err("Results file not found"), JErr("Results file not found")},
+      {"TournamentsWaiting", "Name=Cup", "Result=Ok\r\nCount=0\r\n", "{\"Result\":\"Ok\",\"Count\":0,\"Wait\":[]}"},
+      {"TournamentsRemoveNoShows", "Name=Cup", Err("No players seated"), JErr("No players seated")},
+  });
+  // Registrations go through the tournament's thread, with the buy-in and fee moved.
+  ASSERT_EQ(api.Api("TournamentsRegister", "Name=cup&Player=ALICE"), kOk);
+  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Cup"), "Count") == "1"; }));
+  RunSteps(api, {
+      {"TournamentsRegister", "Name=Cup&Player=alice", Err("Player already registered"),
+       JErr("Player already registered")},
+      {"TournamentsWaiting", "Name=Cup", "Result=Ok\r\nCount=1\r\nWait1=alice\r\n",
+       "{\"Result\":\"Ok\",\"Count\":1,\"Wait\":[\"alice\"]}"},
+      {"TournamentsStart", "Name=Cup", Err("Tournament has less than 2 registered players"),
+       JErr("Tournament has less than 2 registered players")},
+  });
+  ASSERT_EQ(api.Api("TournamentsRegister", "Name=Cup&Player=bob"), kOk);
+  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Cup"), "Count") == "2"; }));
+  const std::string stats = api.Api("TournamentsStats", "Name=Cup");
+  EXPECT_EQ(stats.rfind("Result=Ok\r\nNumber=", 0), 0u) << stats;
+  EXPECT_NE(stats.find("\r\nLevelNumber="), std::string::npos) << stats;
+  const std::string statsJson = api.Api("TournamentsStats", "Name=Cup", true);
+  EXPECT_NE(statsJson.find(",\"Time\":\""), std::string::npos) << statsJson;
+  EXPECT_NE(statsJson.find(",\"Payout\":["), std::string::npos) << statsJson;
+  const std::string players = api.Api("TournamentsPlaying", "Name=Cup", true);
+  EXPECT_EQ(players.rfind("{\"Result\":\"Ok\",\"Number\":", 0), 0u) << players;
+  EXPECT_NE(players.find(",\"Player\":["), std::string::npos) << players;
+
+  ASSERT_EQ(api.Api("TournamentsStart", "Name=Cup"), kOk);
+  // It plays: paused and resumed on the way, then to its winner; its result comes back by number.
+  std::string number;
+  ASSERT_TRUE(WaitUntil([&] {
+    number = Line(api.Api("TournamentsStats", "Name=Cup"), "Number");
+    return number != "0" && number != "(none)";
+  }));
+  std::string result;
+  ASSERT_TRUE(WaitUntil([&] {
+    result = api.Api("TournamentsResults", "Number=" + number);
+    return result.rfind(kOk, 0) == 0;
+  })) << result;
+  EXPECT_NE(result.find("\r\nTournament=Cup\r\nNumber=" + number + "\r\n"), std::string::npos) << result;
+  EXPECT_NE(result.find("\r\nPlace1="), std::string::npos) << result;
+  EXPECT_NE(result.find("\r\nPlace2="), std::string::npos) << result;
+  const std::string resultJson = api.Api("TournamentsResults", "Number=" + number, true);
+  EXPECT_EQ(resultJson.rfind("{\"Result\":\"Ok\",\"Data\":[\"Tournament=Cup\",\"Number=" + number + "\",", 0), 0u)
+      << resultJson;
+  // The day's results file is listed and read by date and name.
+  const std::string files = api.Api("TournamentsResults");
+  EXPECT_EQ(Line(files, "Files"), "1") << files;
+  EXPECT_EQ(Line(files, "Name1"), "Cup") << files;
+  const std::string page = api.Api("TournamentsResults", "Date=" + Line(files, "Date1") + "&Name=Cup&Start=0&Count=2");
+  EXPECT_EQ(page, "Result=Ok\r\nStart=0\r\nCount=2\r\nTournament=Cup\r\nNumber=" + number + "\r\n") << page;
+
+  // An entrant still waiting when the tournament goes offline gets his buy-in and fee back.
+  ASSERT_EQ(api.Api("TournamentsRegister", "Name=Big&Player=alice"), kOk);
+  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Big"), "Count") == "1"; }));
+  EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup&Now=yes"), kOk);
+  EXPECT_EQ(api.Api("TournamentsOffline", "Name=Big&Now=yes", true), kJOk);
+  EXPECT_EQ(api.Api("TournamentsWaiting", "Name=Big"), "Result=Ok\r\nCount=0\r\n");
+  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsList", "Fields=Name,Status"), "Status2") == "Offline"; }));
+  EXPECT_EQ(api.Api("TournamentsDelete", "Name=Cup"), kOk);
+  ASSERT_EQ(api.Stop(), 0);
+  const StoredTotals after = ReadStoredTotals(api.Accounts(), true);
+  EXPECT_TRUE(after.AllParsed);
+  EXPECT_EQ(MoneyText(after.Total()), MoneyText(before.Total()));
+  EXPECT_NE(MoneyText(after.House), MoneyText(before.House)) << "the entry fees stay with the house";
+}
+
+// A playing tournament paused and resumed, marked to go offline after its game and unmarked by a
+// second call, opened in a player's client and stopped at once with its players settled.
+TEST(APITournaments, APlayingTournamentPausesOpensAndStopsWithItsMoneyWhole) {
+  ApiServer api;
+  api.SetEnv("CARDHALL_GAME_SPEED", "20");
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  const StoredTotals before = ReadStoredTotals(api.Accounts(), true);
+  ASSERT_EQ(api.Api("TournamentsAdd", kCup + "&Level=100&TurnClock=600&TurnWarning=30"), kOk);
+  ASSERT_EQ(api.Api("TournamentsOnline", "Name=Cup"), kOk);
+  ASSERT_EQ(api.Api("TournamentsRegister", "Name=Cup&Player=alice"), kOk);
+  ASSERT_EQ(api.Api("TournamentsRegister", "Name=Cup&Player=bob"), kOk);
+  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Cup"), "Count") == "2"; }));
+  ASSERT_EQ(api.Api("TournamentsStart", "Name=Cup"), kOk);
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string status = Line(api.Api("TournamentsList", "Fields=Name,Status"), "Status1");
+    return status.find("Playing") != std::string::npos;
+  })) << api.Api("TournamentsList", "Fields=Name,Status");
+  RunSteps(api, {
+      {"TournamentsPause", "Name=Cup", kOk, JErr("Tournament is already paused")},
+      {"TournamentsResume", "Name=Cup", kOk, JErr("Tournment is not paused")},
+      {"TournamentsOnline", "Name=Cup", Err("Tournament is already running"), JErr("Tournament is already running")},
+  });
+  // Without Now the game plays on and the tournament goes offline at its end; a second call
+  // takes the mark back.
+  auto status = [&] { return Line(api.Api("TournamentsGet", "Name=Cup"), "Status"); };
+  EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup"), kOk);
+  EXPECT_EQ(status().rfind("*Playing: 2 of 2", 0), 0u) << status();
+  EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup", true), kJOk);
+  EXPECT_EQ(status().rfind("Playing: 2 of 2", 0), 0u) << status();
+  RunSteps(api, {{"TournamentsPause", "Name=Cup&Now=no", kOk, kJOk}});
+  EXPECT_EQ(api.Api("TournamentsOpen", "Name=Cup"), Err("No player specified"));
+  // The table view opens in the player's client; a table number out of range takes the nearest.
+  auto alice = api.LogIn("alice", "pw-a");
+  ASSERT_TRUE(alice);
+  for (const char* table : {"0", "99"}) {
+    ASSERT_EQ(api.Api("TournamentsOpen", std::string("Name=cup&Player=alice&Table=") + table), kOk);
+    const TPacket open = alice->UntilCommand("OpenTable");
+    EXPECT_EQ(open.Value("Table"), "Cup - Table 1");
+    EXPECT_EQ(open.Value("Type"), "T");
+  }
+  EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup&Now=YES"), kOk);
+  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsList", "Fields=Status"), "Status1") == "Offline"; }));
+  EXPECT_EQ(api.Api("TournamentsDelete", "Name=Cup"), kOk);
+  EXPECT_EQ(api.Api("TournamentsList", "Fields=Name"), "Result=Ok\r\nTournaments=0\r\n");
+  ASSERT_EQ(api.Stop(), 0);
+  const StoredTotals after = ReadStoredTotals(api.Accounts(), true);
+  EXPECT_TRUE(after.AllParsed);
+  EXPECT_EQ(MoneyText(after.Total()), MoneyText(before.Total()));
+}
+
+}  // namespace
