@@ -249,6 +249,10 @@ class DeckTourneyTable : public TTourneyTable {
     std::lock_guard g(lock_);
     return positions_;
   }
+  std::map<std::string, int> SeatsAfterFirstHand() {
+    std::lock_guard g(lock_);
+    return seats_;
+  }
   std::atomic<bool> Release{false};
 
  protected:
@@ -256,7 +260,10 @@ class DeckTourneyTable : public TTourneyTable {
     if (++shuffles_ == 2) {
       std::lock_guard g(lock_);
       for (int s = 1; s <= Seats(); ++s)
-        if (TTourneyPlayer* p = SeatPlayer(s)) positions_[p->Player()] = p->LastPosition;
+        if (TTourneyPlayer* p = SeatPlayer(s)) {
+          positions_[p->Player()] = p->LastPosition;
+          seats_[p->Player()] = s;
+        }
     }
     while (shuffles_ == 2 && !Release && !Closing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const int64_t serial = TTourneyTable::ShuffleHand();
@@ -271,7 +278,7 @@ class DeckTourneyTable : public TTourneyTable {
   const std::vector<int>& top_;
   int shuffles_ = 0;
   std::mutex lock_;
-  std::map<std::string, int> positions_;
+  std::map<std::string, int> positions_, seats_;
 };
 
 class DeckTournament : public TTournament {
@@ -356,6 +363,71 @@ TEST(TourneySplitPot, TheBustedPlayersBountyGoesToTheSplitWinnerLatestInPosition
     for (const auto& [name, position] : positions)
       EXPECT_EQ(TourneyWorld::Balance(name), TMoney::FromUnits(1000 - 21 + (name == latest ? 5 : 0)))
           << name << ": half the progressive bounty in cash to the eliminator alone";
+    table->Release = true;
+    t->StopGame("test");
+    EXPECT_TRUE(t->WaitClosed(60000));
+    bots.clear();
+    EXPECT_EQ(TourneyWorld::Total(), before) << "players plus house as before";
+  }
+  RingBot::Uninstall();
+  SetClockSpeed(1);
+}
+
+// Stud has no button: the seat before the bring-in (the lowest card showing) is latest in position
+// order. Three bots all in from 10 chips; the two at the seats beside the bring-in split the pot with
+// the same straight, the bring-in busts. Stud deals each street round from seat 1.
+TEST(TourneySplitPot, InStudTheWinnerAtTheSeatBeforeTheBringInTakesTheBounty) {
+  SetClockSpeed(20);
+  RingBot::Install();
+  for (int loser = 1; loser <= 3; ++loser) {
+    SCOPED_TRACE("the bring-in at seat " + std::to_string(loser));
+    CapturedLog log;
+    TourneyWorld w;
+    const std::string id = "Stud" + std::to_string(loser);
+    std::vector<std::string> names;
+    for (int i = 1; i <= 3; ++i) {
+      names.push_back(id + "p" + std::to_string(i));
+      w.AddAccount(names.back(), 1000);
+    }
+    const TMoney before = TourneyWorld::Total();
+    // Seven cards each, street by street: two down, the up card of third street, ..., one down.
+    const char* straights[] = {"9c Tc Jd Qh Kc 2d 3d", "9d Td Jh Qs Kd 2h 3h"};
+    std::array<std::vector<int>, 3> cards;
+    int next = 0;
+    for (int seat = 1; seat <= 3; ++seat)
+      cards[static_cast<size_t>(seat - 1)] = CardCodes(seat == loser ? "4c 6h 7s 8h Ah 2c 3c" : straights[next++]);
+    auto* t = w.Online<DeckTournament>(
+        id, {{"Seats", "3"}, {"MaxEntrants", "3"}, {"StartFull", "Yes"}, {"StartingChips", "10"}, {"BuyIn", "20"},
+             {"Bounty", "10"}, {"PKOBounty", "Yes"}, {"GameType", "Limit Stud"}, {"Blinds", "10/20/2"},
+             {"TurnClock", "120"}});
+    for (int street = 0; street < 7; ++street)
+      for (int seat = 1; seat <= 3; ++seat) t->Top.push_back(cards[static_cast<size_t>(seat - 1)][static_cast<size_t>(street)]);
+    std::vector<std::unique_ptr<RingBot>> bots;
+    const RingBot::Route route = [t, id](std::string_view table) -> RingGameBase* {
+      std::string tournament;
+      int number = 0;
+      SplitTourneyTableName(table, tournament, number);
+      return tournament == id && number == 1 ? t->Table(1) : nullptr;
+    };
+    for (size_t i = 0; i < names.size(); ++i)
+      bots.push_back(std::make_unique<RingBot>(route, names[i], 77 + i, RingBot::Style::AllIn));
+    std::vector<std::string> records;
+    for (const std::string& p : names) records.push_back("Command=Register|Player=" + p + "|Notify=No");
+    TourneyWorld::Run(t, records);
+    auto* table = dynamic_cast<DeckTourneyTable*>(t->Table(1));
+    ASSERT_NE(table, nullptr);
+    std::map<std::string, int> seats;
+    TourneyWorld::WaitFor([&] { return !(seats = table->SeatsAfterFirstHand()).empty(); });
+    TTournament::Finish busted;
+    for (const auto& f : t->Finishers())
+      if (f.Place == 3) busted = f;
+    ASSERT_EQ(busted.Place, 3) << "the bring-in busted in the first hand";
+    ASSERT_EQ(seats.size(), 2u);
+    std::string before_bring_in;
+    for (const auto& [name, seat] : seats)
+      if (seat == (loser == 1 ? 3 : loser - 1)) before_bring_in = name;
+    EXPECT_EQ(seats.count(busted.Player), 0u);
+    EXPECT_EQ(busted.KO, before_bring_in);
     table->Release = true;
     t->StopGame("test");
     EXPECT_TRUE(t->WaitClosed(60000));
