@@ -21,12 +21,6 @@
 
 namespace {
 
-std::string JoinAccountLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
-  return text;
-}
-
 // The named accounts the administrator may read, each handed to take; the not-found lines.
 template <class Take>
 std::vector<std::string> EachReadableAccount(TAdminSession& Session, const TPacket& Packet, Take&& take) {
@@ -45,26 +39,10 @@ std::vector<std::string> EachReadableAccount(TAdminSession& Session, const TPack
   return lines;
 }
 
-// The export's rights and overwrite checks: the file name, or "" after a refusal was sent.
-std::string ExportFile(TAdminSession& Session, const TPacket& Packet) {
-  if (!Session.AdminWrite("acctExportButton")) {
-    Session.AdminMessage("You do not have write access to the Export feature");
-    return "";
-  }
-  const std::string file = Packet.Value("File");
-  if (!FileFolderAllowed(Session, file)) return "";
-  const std::string refusal = CheckOverwrite(file, Packet.Value("Overwrite"));
-  if (!refusal.empty()) {
-    Session.AdminMessage(refusal);
-    return "";
-  }
-  return file;
-}
-
 }  // namespace
 
 void AccountsExport(TAdminSession& Session, const TPacket& Packet) {
-  const std::string file = ExportFile(Session, Packet);
+  const std::string file = ExportFileAllowed(Session, Packet, "acctExportButton");
   if (file.empty()) return;
   std::vector<std::string> records;
   std::vector<std::string> lines = EachReadableAccount(Session, Packet, [&](TAcctSettings& table) {
@@ -73,15 +51,12 @@ void AccountsExport(TAdminSession& Session, const TPacket& Packet) {
       record += (record.size() > 1 ? ",\"" : "\"") + e.Name + "\":" + JsonQuote(e.Prop->Value);
     records.push_back(record + "}");
   });
-  if (SaveConsoleFile(file, JsonLinesText("AccountSettings", records), true))
-    lines.push_back("Accounts exported: " + std::to_string(records.size()));
-  else
-    lines.push_back("Error saving " + file);
-  Session.AdminMessage(JoinAccountLines(lines));
+  lines.push_back(SaveExportLine(file, JsonLinesText("AccountSettings", records), "Accounts exported: ", records.size()));
+  Session.AdminMessage(JoinConsoleLines(lines));
 }
 
 void AccountsExportEmails(TAdminSession& Session, const TPacket& Packet) {
-  const std::string file = ExportFile(Session, Packet);
+  const std::string file = ExportFileAllowed(Session, Packet, "acctExportButton");
   if (file.empty()) return;
   const bool names = Packet.Value("Names") == "Yes";
   std::string text;
@@ -91,11 +66,8 @@ void AccountsExportEmails(TAdminSession& Session, const TPacket& Packet) {
     text += (names && !email.empty() ? table.Player.Value + " <" + email + ">" : email) + "\r\n";
     ++count;
   });
-  if (SaveConsoleFile(file, text, true))
-    lines.push_back("Emails exported: " + std::to_string(count));
-  else
-    lines.push_back("Error saving " + file);
-  Session.AdminMessage(JoinAccountLines(lines));
+  lines.push_back(SaveExportLine(file, text, "Emails exported: ", count));
+  Session.AdminMessage(JoinConsoleLines(lines));
 }
 
 void AccountsImport(TAdminSession& Session, const TPacket& Packet) {
@@ -104,28 +76,11 @@ void AccountsImport(TAdminSession& Session, const TPacket& Packet) {
     return;
   }
   if (!AccountList) return;
-  const std::string file = Packet.Value("File");
-  if (!FileFolderAllowed(Session, file)) return;
-  std::vector<std::string> lines;
-  if (!LoadConsoleFile(file, lines)) {
-    Session.AdminMessage("Error loading " + file);
-    return;
-  }
-  if (JsonLinesFileType(lines) != "AccountSettings") {
-    Session.AdminMessage("Invalid account settings import file");
-    return;
-  }
   const std::string admin = Session.UserName();
-  // Every line is checked before any account is made: one bad line and nothing is imported.
   std::vector<std::unique_ptr<TAcctSettings>> tables;
-  std::vector<std::string> errors, names;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    if (Trim(lines[i]).empty()) continue;
-    if (!IsJsonObject(lines[i])) {
-      errors.push_back(BadLine(i, "not a JSON object"));
-      continue;
-    }
-    const TPacket record = ParseJsonObject(lines[i]);
+  std::vector<std::string> names;
+  // Every line is checked before any account is made: one bad line and nothing is imported.
+  auto take = [&](const TPacket& record) -> std::string {
     auto table = std::make_unique<TAcctSettings>();
     table->ResetDefaults();
     for (const TAcctListEntry& e : table->DBList)
@@ -137,18 +92,14 @@ void AccountsImport(TAdminSession& Session, const TPacket& Packet) {
     for (const std::string& earlier : names) repeated = repeated || SameText(earlier, player);
     if (error.empty() && (repeated || AccountList->IsObject(player) || !LookAlikeNames::Holder(player).empty()))
       error = "Account already exists";
-    if (!error.empty()) {
-      errors.push_back(BadLine(i, "\"" + player + "\": " + error));
-      continue;
-    }
+    if (!error.empty()) return "\"" + player + "\": " + error;
     names.push_back(player);
     tables.push_back(std::move(table));
-  }
-  if (!errors.empty()) {
-    errors.push_back("Nothing was imported");
-    Session.AdminMessage(JoinAccountLines(errors));
+    return "";
+  };
+  if (!ReadImportFile(Session, Packet.Value("File"), "AccountSettings", "Invalid account settings import file", take))
     return;
-  }
+  std::vector<std::string> errors;
   size_t imported = 0;
   if (AccountUpdates) AccountUpdates->QueueAdd("Pause", "*");
   for (const auto& table : tables) {
@@ -168,5 +119,5 @@ void AccountsImport(TAdminSession& Session, const TPacket& Packet) {
   }
   if (AccountUpdates) AccountUpdates->QueueAdd("Resume", "*");
   errors.push_back("Accounts imported: " + std::to_string(imported));
-  Session.AdminMessage(JoinAccountLines(errors));
+  Session.AdminMessage(JoinConsoleLines(errors));
 }

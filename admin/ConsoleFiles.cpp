@@ -25,6 +25,30 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// The file's lines (byte-order mark dropped, empty lines kept so line numbers hold); false when it
+// cannot be read.
+bool LoadConsoleFile(const std::string& File, std::vector<std::string>& Lines) {
+  TStringList2 list;
+  try {
+    list.LoadFromFile(File);
+  } catch (const std::exception&) {
+    return false;
+  }
+  Lines.assign(list.begin(), list.end());
+  return true;
+}
+
+// The FileType of a JSON-lines file's header line; "" when it is none.
+std::string JsonLinesFileType(const std::vector<std::string>& Lines) {
+  if (Lines.empty() || !IsJsonObject(Lines[0])) return "";
+  return ParseJsonObject(Lines[0]).Value("FileType");
+}
+
+// The refusal of a bad line: number counts the file's lines from 1 (the header is line 1).
+std::string BadLine(size_t Index, const std::string& Reason) {
+  return "Error importing line " + std::to_string(Index + 1) + ": " + Reason;
+}
+
 }  // namespace
 
 std::string ResolvedPath(const std::string& path) {
@@ -73,6 +97,21 @@ std::string CheckOverwrite(const std::string& File, const std::string& Overwrite
   return "";
 }
 
+std::string ExportFileAllowed(TAdminSession& Session, const TPacket& Packet, const std::string& Right) {
+  if (!Right.empty() && !Session.AdminWrite(Right)) {
+    Session.AdminMessage("You do not have write access to the Export feature");
+    return "";
+  }
+  const std::string file = Packet.Value("File");
+  if (!FileFolderAllowed(Session, file)) return "";
+  const std::string refusal = CheckOverwrite(file, Packet.Value("Overwrite"));
+  if (!refusal.empty()) {
+    Session.AdminMessage(refusal);
+    return "";
+  }
+  return file;
+}
+
 bool SaveConsoleFile(const std::string& File, const std::string& Text, bool bom) {
   if (File.empty() || File.back() == '/') return false;
   const std::string temp = File + ".tmp" + RandomHex(4);
@@ -104,22 +143,46 @@ std::string JsonLinesText(const std::string& FileType, const std::vector<std::st
   return text;
 }
 
-bool LoadConsoleFile(const std::string& File, std::vector<std::string>& Lines) {
-  TStringList2 list;
-  try {
-    list.LoadFromFile(File);
-  } catch (const std::exception&) {
+std::string JoinConsoleLines(const std::vector<std::string>& Lines) {
+  std::string text;
+  for (const std::string& line : Lines) text += (text.empty() ? "" : "\r\n") + line;
+  return text;
+}
+
+std::string SaveExportLine(const std::string& File, const std::string& Text, const std::string& Saved, size_t Count) {
+  return SaveConsoleFile(File, Text, true) ? Saved + std::to_string(Count) : "Error saving " + File;
+}
+
+void SendSavedExport(TAdminSession& Session, const std::string& File, const std::string& FileType,
+                     const std::string& Saved, std::vector<std::string> Lines, const std::vector<std::string>& Records) {
+  Lines.push_back(SaveExportLine(File, JsonLinesText(FileType, Records), Saved, Records.size()));
+  Session.AdminMessage(JoinConsoleLines(Lines));
+}
+
+bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::string& FileType,
+                    const std::string& Invalid, const std::function<std::string(const TPacket& Record)>& Check) {
+  if (!FileFolderAllowed(Session, File)) return false;
+  std::vector<std::string> lines;
+  if (!LoadConsoleFile(File, lines)) {
+    Session.AdminMessage("Error loading " + File);
     return false;
   }
-  Lines.assign(list.begin(), list.end());
-  return true;
-}
-
-std::string JsonLinesFileType(const std::vector<std::string>& Lines) {
-  if (Lines.empty() || !IsJsonObject(Lines[0])) return "";
-  return ParseJsonObject(Lines[0]).Value("FileType");
-}
-
-std::string BadLine(size_t Index, const std::string& Reason) {
-  return "Error importing line " + std::to_string(Index + 1) + ": " + Reason;
+  if (JsonLinesFileType(lines) != FileType) {
+    Session.AdminMessage(Invalid);
+    return false;
+  }
+  std::vector<std::string> bad;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (Trim(lines[i]).empty()) continue;
+    if (!IsJsonObject(lines[i])) {
+      bad.push_back(BadLine(i, "not a JSON object"));
+      continue;
+    }
+    const std::string refusal = Check(ParseJsonObject(lines[i]));
+    if (!refusal.empty()) bad.push_back(BadLine(i, refusal));
+  }
+  if (bad.empty()) return true;
+  bad.push_back("Nothing was imported");
+  Session.AdminMessage(JoinConsoleLines(bad));
+  return false;
 }

@@ -2,8 +2,12 @@
 // The files the console exports and imports on the server machine: the overwrite rule, whole-file
 // saves, and the JSON-lines form (a header object with FileType and Version, then one object per
 // line; UTF-8 with a byte-order mark, lines ended by CR LF).
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "base/DXObjectList.h"
+#include "base/Json.h"
 
 class TAdminSession;
 
@@ -24,6 +28,11 @@ bool FileFolderAllowed(TAdminSession& Session, const std::string& File);
 // "Yes" and never a ".db" file. Otherwise the refusal.
 std::string CheckOverwrite(const std::string& File, const std::string& Overwrite);
 
+// The export's file once the administrator may write it there: the write right Right (none when
+// ""), the file's folder (FileFolderAllowed) and the overwrite rule (the packet's "Overwrite");
+// "" after the refusal was sent.
+std::string ExportFileAllowed(TAdminSession& Session, const TPacket& Packet, const std::string& Right);
+
 // Writes the whole text (after a UTF-8 byte-order mark when bom) through a temporary file renamed
 // over File, so a failed save leaves any old file whole. False when it failed.
 bool SaveConsoleFile(const std::string& File, const std::string& Text, bool bom);
@@ -34,13 +43,44 @@ bool SaveConsoleFile(const std::string& File, const std::string& Text, bool bom)
 std::string JsonLinesText(const std::string& FileType, const std::vector<std::string>& Records,
                           const std::string& HeaderExtra = "");
 
-// The file's lines (byte-order mark dropped, empty lines kept so line numbers hold); false when it
-// cannot be read.
-bool LoadConsoleFile(const std::string& File, std::vector<std::string>& Lines);
+// The console's message of several lines: CR LF between them.
+std::string JoinConsoleLines(const std::vector<std::string>& Lines);
 
-// The FileType of a JSON-lines file's header line; "" when it is none.
-std::string JsonLinesFileType(const std::vector<std::string>& Lines);
+// Saves an export's text (after a byte-order mark): the line Saved + Count, or "Error saving " + File.
+std::string SaveExportLine(const std::string& File, const std::string& Text, const std::string& Saved, size_t Count);
 
-// The import's refusal of a bad line: "Error importing line " + number + ": " + reason, where
-// number counts the file's lines from 1 (the header is line 1).
-std::string BadLine(size_t Index, const std::string& Reason);
+// Saves the records as a JSON-lines file of FileType and sends the lines, then the saved one
+// (SaveExportLine), to the console as one message.
+void SendSavedExport(TAdminSession& Session, const std::string& File, const std::string& FileType,
+                     const std::string& Saved, std::vector<std::string> Lines, const std::vector<std::string>& Records);
+
+// Exports the games of List named in the packet's "Tables" to its "File" as a JSON-lines file of
+// FileType (the file checked first by ExportFileAllowed). Record gives a game's line ("" passes the
+// game over), Missing the line of a name not in the list; those lines and the saved one (Saved +
+// the count) go to the console as one message.
+template <class Game, class MissingLine, class RecordLine>
+void ExportNamedGames(TAdminSession& Session, const TPacket& Packet, const std::string& Right, DXObjectList* List,
+                      const std::string& FileType, const std::string& Saved, MissingLine&& Missing,
+                      RecordLine&& Record) {
+  const std::string file = ExportFileAllowed(Session, Packet, Right);
+  if (file.empty()) return;
+  std::vector<std::string> lines, records;
+  for (const std::string& name : ParseJsonArray(Packet.Value("Tables"))) {
+    DXHold<Game> game(List ? List->GetKeyObject(name) : nullptr);
+    if (!game) {
+      lines.push_back(Missing(name));
+      continue;
+    }
+    std::string record = Record(*game);
+    if (!record.empty()) records.push_back(std::move(record));
+  }
+  SendSavedExport(Session, file, FileType, Saved, lines, records);
+}
+
+// Reads a JSON-lines import file whole before anything is made: the file's folder (FileFolderAllowed),
+// "Error loading " + File, the header's FileType (else the refusal Invalid), then every record line
+// in file order. Blank lines are passed over; one that is no JSON object is a bad line, and Check
+// gives the reason any other is refused ("" takes it). Bad lines name their line; when there are
+// any they are sent with "Nothing was imported". True when the file was read and every line taken.
+bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::string& FileType,
+                    const std::string& Invalid, const std::function<std::string(const TPacket& Record)>& Check);

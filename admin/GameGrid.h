@@ -1,13 +1,12 @@
 #pragma once
 // The cash-table and tournament grids and their property editors, one pattern over two kinds of
 // game (the property-grid pattern of admin/PropertyGrid.h with a game list behind it). A kind
-// gives its types, list, notices, stored row and words through a traits struct:
+// is the game's store kind (RingStoreKind, TrnyStoreKind: types, list, notices, stored row, Noun,
+// Closed) with its words and the session's parts added:
 //
-//   using Settings, Game; static DXObjectList* List(); static TGUIUpdate* Updates();
 //   Fields ("RingFields"), Rights ("ring"), Command ("RingGames"), NewName ("Ring Game #"),
-//   Noun ("Ring game"), Lower ("ring game"), Several ("tables"), Series (member name "Tables");
-//   static bool Closed(Game&); static Game* Create(id, admin) (closed, not listed);
-//   static bool DeleteRow(id, admin); static TGridLayout& Columns(session);
+//   Lower ("ring game"), Several ("tables"), Series (member name "Tables");
+//   static TGridLayout& Columns(session);
 //   static std::mutex& Lock(session); static std::atomic<bool>& Ok(session);
 //   static bool CanRead(session, creator), CanWrite(session, creator);
 //   Plural ("Ring games"), Denied ("Non-creator access denied: "); static void SetView(session, id),
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "admin/ConsoleFiles.h"
+#include "admin/GameStore.h"
 #include "admin/PropertyGrid.h"
 #include "admin/TAdminSession.h"
 #include "base/DXObjectList.h"
@@ -35,16 +35,13 @@
 std::string NextSeriesName(DXObjectList& List, const std::string& Prefix);
 
 template <class K>
-struct GameGrid {
+struct GameGrid : GameStore<K> {
+  using Store = GameStore<K>;
   using Settings = typename K::Settings;
   using Game = typename K::Game;
+  using Store::Notice;
+  using Store::Open;
 
-  static DXHold<Game> Open(const std::string& name) {
-    return DXHold<Game>(K::List() ? K::List()->GetKeyObject(name) : nullptr);
-  }
-  static void Notice(const char* command, const std::string& key) {
-    if (K::Updates()) K::Updates()->QueueAdd(command, key);
-  }
   static void EditOk(TAdminSession& Session) { SendEditOk(Session, (std::string(K::Command) + "EditOk").c_str()); }
 
   // Deletes the named offline games the administrator may change; one summary message.
@@ -69,9 +66,7 @@ struct GameGrid {
         }
         id = game->GameID();
       }
-      if (!K::List()->RemoveKey(id)) continue;
-      K::DeleteRow(id, admin);
-      Notice("Del", id);
+      if (!Store::Remove(id, admin)) continue;
       ++deleted;
     }
     Notice("Resume", "*");
@@ -253,35 +248,15 @@ struct GameGrid {
 
   // The named games the administrator may read, one JSON line each, saved in one write.
   static void Export(TAdminSession& Session, const TPacket& Packet) {
-    if (!Session.AdminWrite(std::string(K::Rights) + "ExportButton")) {
-      Session.AdminMessage("You do not have write access to the Export feature");
-      return;
-    }
-    const std::string file = Packet.Value("File");
-    if (!FileFolderAllowed(Session, file)) return;
-    const std::string refusal = CheckOverwrite(file, Packet.Value("Overwrite"));
-    if (!refusal.empty()) {
-      Session.AdminMessage(refusal);
-      return;
-    }
-    std::string lines;
-    std::vector<std::string> records;
-    for (const std::string& id : ParseJsonArray(Packet.Value("Tables"))) {
-      DXHold<Game> game = Open(id);
-      if (!game) {
-        lines += std::string(K::Noun) + " not found: " + id + "\r\n";
-        continue;
-      }
-      Settings table;
-      table.LoadFrom(*game);
-      if (!K::CanRead(Session, table.Creator.Value)) continue;
-      records.push_back(table.SettingsJson());
-    }
-    if (SaveConsoleFile(file, JsonLinesText(K::FileType, records), true))
-      lines += std::string(K::Plural) + " exported: " + std::to_string(records.size());
-    else
-      lines += "Error saving " + file;
-    Session.AdminMessage(lines);
+    ExportNamedGames<Game>(
+        Session, Packet, std::string(K::Rights) + "ExportButton", K::List(), K::FileType,
+        std::string(K::Plural) + " exported: ",
+        [](const std::string& id) { return std::string(K::Noun) + " not found: " + id; },
+        [&](Game& game) {
+          Settings table;
+          table.LoadFrom(game);
+          return K::CanRead(Session, table.Creator.Value) ? table.SettingsJson() : std::string();
+        });
   }
 
   // The whole file is checked before anything is made: one bad line (not an object, a refused
@@ -292,27 +267,10 @@ struct GameGrid {
       return;
     }
     if (!K::List()) return;
-    const std::string file = Packet.Value("File");
-    if (!FileFolderAllowed(Session, file)) return;
-    std::vector<std::string> lines;
-    if (!LoadConsoleFile(file, lines)) {
-      Session.AdminMessage("Error loading " + file);
-      return;
-    }
-    if (JsonLinesFileType(lines) != K::FileType) {
-      Session.AdminMessage(K::InvalidFile);
-      return;
-    }
     const std::string admin = Session.UserName();
     std::vector<std::unique_ptr<Settings>> tables;
-    std::vector<std::string> errors, ids;
-    for (size_t i = 1; i < lines.size(); ++i) {
-      if (Trim(lines[i]).empty()) continue;
-      if (!IsJsonObject(lines[i])) {
-        errors.push_back(BadLine(i, "not a JSON object"));
-        continue;
-      }
-      const TPacket record = ParseJsonObject(lines[i]);
+    std::vector<std::string> ids;
+    auto take = [&](const TPacket& record) -> std::string {
       auto table = std::make_unique<Settings>();
       table->ResetDefaults();
       for (const auto& [name, prop] : table->PropertyList)
@@ -328,53 +286,31 @@ struct GameGrid {
       bool repeated = false;
       for (const std::string& earlier : ids) repeated = repeated || SameText(earlier, id);
       if (error.empty() && (repeated || K::List()->IsObject(id))) error = std::string(K::Noun) + " already exists";
-      if (!error.empty()) {
-        errors.push_back(BadLine(i, "\"" + id + "\": " + error));
-        continue;
-      }
+      if (!error.empty()) return "\"" + id + "\": " + error;
       ids.push_back(id);
       tables.push_back(std::move(table));
-    }
-    if (!errors.empty()) {
-      errors.push_back("Nothing was imported");
-      Session.AdminMessage(JoinLines(errors));
-      return;
-    }
+      return "";
+    };
+    if (!ReadImportFile(Session, Packet.Value("File"), K::FileType, K::InvalidFile, take)) return;
+    std::vector<std::string> errors;
     size_t imported = 0;
     Notice("Pause", "*");
     for (const auto& table : tables) {
-      const std::string id = table->GameID.Value;
-      Game* created = K::Create(id, admin);
       std::string error;
-      try {
-        table->SaveTo(*created);
-      } catch (const std::exception& e) {
-        error = e.what();
-      }
-      if (error.empty() && !K::List()->AddKeyObject(id, created)) error = std::string(K::Noun) + " already exists";
-      if (!error.empty()) {
-        delete created;
-        errors.push_back("Error importing \"" + id + "\": " + error);
+      if (!Store::Add(*table, admin, error)) {
+        if (error.empty()) error = std::string(K::Noun) + " already exists";
+        errors.push_back("Error importing \"" + table->GameID.Value + "\": " + error);
         continue;
       }
-      table->SaveToDB();
-      Notice("Add", id);
-      if (DXHold<Game> game = Open(id)) game->UpdatePackets();
       ++imported;
     }
     Notice("Resume", "*");
     if (imported > 0) RefreshDirectory();
     errors.push_back(K::Imported + std::to_string(imported));
-    Session.AdminMessage(JoinLines(errors));
+    Session.AdminMessage(JoinConsoleLines(errors));
   }
 
  private:
-  static std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : "\r\n") + line;
-    return text;
-  }
-
   // Strict validation; an integer that is not a number is reported rather than thrown.
   static std::string Check(Settings& table) {
     try {
@@ -407,24 +343,11 @@ struct GameGrid {
       Session.AdminMessage(error);
       return;
     }
-    const std::string id = table.GameID.Value;
-    Game* created = K::Create(id, admin);
-    try {
-      table.SaveTo(*created);
-    } catch (const std::exception& e) {
-      delete created;
-      Session.AdminMessage(e.what());
+    std::string refusal;
+    if (!Store::Add(table, admin, refusal, [&] { EditOk(Session); })) {
+      Session.AdminMessage(refusal.empty() ? std::string(K::Noun) + " already exists: " + table.GameID.Value : refusal);
       return;
     }
-    if (!K::List()->AddKeyObject(id, created)) {
-      delete created;
-      Session.AdminMessage(std::string(K::Noun) + " already exists: " + id);
-      return;
-    }
-    table.SaveToDB();
-    EditOk(Session);
-    Notice("Add", id);
-    if (DXHold<Game> game = Open(id)) game->UpdatePackets();
     RefreshDirectory();
   }
 
@@ -441,22 +364,15 @@ struct GameGrid {
     table.LoadFrom(*game);
     Apply(Session, table, edits, single);
     if (single) table.GameID.Value = newName;
-    const std::string error = Check(table);
-    if (!error.empty()) return single ? error : name + ": " + error;
-    if (single) EditOk(Session);
-    table.SaveTo(*game);
-    table.SaveToDB();
-    game->UpdatePackets();
-    if (single && newName != name) {
-      K::List()->ResortObject(game.get(), newName);
-      K::DeleteRow(name, admin);
-      Notice("Del", name);
-      Notice("Add", newName);
-      LogEvent("Table", newName + " created from " + name + " (" + admin + ")");
-    } else {
-      Notice("Ref", name);
-      LogEvent("Table", name + " edited (" + admin + ")");
+    std::string error = Check(table);
+    if (error.empty()) {
+      // Several games keep their names: only one game's edit may rename it.
+      const std::string oldName = single ? name : table.GameID.Value;
+      auto stored = [&] {
+        if (single) EditOk(Session);
+      };
+      if (Store::Replace(*game, table, oldName, admin, error, stored)) return "";
     }
-    return "";
+    return single ? error : name + ": " + error;
   }
 };

@@ -151,13 +151,8 @@ void LanguageExport(TAdminSession& Session, const TPacket& Packet) {
     Session.AdminMessage("You do not have access rights to Language " + std::to_string(n) + " column");
     return;
   }
-  const std::string file = Packet.Value("File");
-  if (!FileFolderAllowed(Session, file)) return;
-  const std::string refusal = CheckOverwrite(file, Packet.Value("Overwrite"));
-  if (!refusal.empty()) {
-    Session.AdminMessage(refusal);
-    return;
-  }
+  const std::string file = ExportFileAllowed(Session, Packet, "");
+  if (file.empty()) return;
   std::string xml = "<?xml version=\"1.0\"?>\r\n<Drovix_Language_Settings>\r\n  <Version>7.33</Version>\r\n";
   for (TLangVar* v : LangVarList) {
     if (v->Key().empty()) continue;

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "admin/GameStore.h"
+#include "admin/RingStoreKind.h"
 #include "admin/TAdminSession.h"
 #include "base/DXObjectList.h"
 #include "base/TGUIUpdate.h"
@@ -26,15 +28,9 @@
 
 namespace {
 
-DXHold<TRingGame> RingOpen(const std::string& name) {
-  return DXHold<TRingGame>(RingGameList ? RingGameList->GetKeyObject(name) : nullptr);
-}
+using RingStore = GameStore<RingStoreKind>;
 
 void AddRingLine(std::string& lines, const std::string& line) { lines += (lines.empty() ? "" : "\r\n") + line; }
-
-void RingUpdate(const char* command, const std::string& key) {
-  if (RingGameUpdates) RingGameUpdates->QueueAdd(command, key);
-}
 
 // The chat line of the system (DealerGamePaused, DealerGameRestarted) to the table's viewers, and
 // its banners rebuilt.
@@ -55,9 +51,9 @@ using TRingStep = std::function<std::string(TRingGame& game, const std::string& 
 std::string EachRing(TAdminSession& Session, const std::vector<std::string>& names, bool pause,
                      const std::function<std::string(const std::string&)>& missing, const TRingStep& step) {
   std::string lines;
-  if (pause) RingUpdate("Pause", "*");
+  if (pause) RingStore::Notice("Pause", "*");
   for (const std::string& name : names) {
-    DXHold<TRingGame> game = RingOpen(name);
+    DXHold<TRingGame> game = RingStore::Open(name);
     std::string line;
     if (!game) line = missing(name);
     else if (!Session.CanWriteRing(game->Creator())) line = "Non-Creator write access denied for: " + name;
@@ -84,10 +80,10 @@ void RingGamesOnline(TAdminSession& Session, const std::vector<std::string>& nam
           default: break;
         }
         game.StartGame(admin);
-        RingUpdate("Ref", game.GameID());
+        RingStore::Notice("Ref", game.GameID());
         return "";
       });
-  RingUpdate("Resume", "*");
+  RingStore::Notice("Resume", "*");
   if (GameListManager) GameListManager->SetRefreshRingGameList(true);
   RefreshDirectory();
   if (!lines.empty()) Session.AdminMessage(lines);
@@ -103,12 +99,12 @@ void RingGamesOffline(TAdminSession& Session, const std::vector<std::string>& na
         if (status == rsCloseHand && !CloseNow) return "Ring game " + name + " is already closing after current hand";
         if (CloseNow) game.StopGameNow(admin);
         else game.StopGameAfterHand(admin);
-        RingUpdate("Ref", game.GameID());
+        RingStore::Notice("Ref", game.GameID());
         return "";
       });
   // The tables' threads get a moment to close before the grid shows them.
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  RingUpdate("Resume", "*");
+  RingStore::Notice("Resume", "*");
   RefreshDirectory();
   if (!lines.empty()) Session.AdminMessage(lines);
 }
@@ -129,10 +125,10 @@ void RingGamesPause(TAdminSession& Session, const std::vector<std::string>& name
         } else {
           game.SetPauseAfter(true);
         }
-        RingUpdate("Ref", game.GameID());
+        RingStore::Notice("Ref", game.GameID());
         return "";
       });
-  RingUpdate("Resume", "*");
+  RingStore::Notice("Resume", "*");
   if (!lines.empty()) Session.AdminMessage(lines);
 }
 
@@ -144,10 +140,10 @@ void RingGamesRunFrom(TAdminSession& Session, const std::vector<std::string>& na
         if (game.GameStatus() != from) return refusal + name;
         game.SetGameStatus(rsRunning);
         RingSystemNotice(game, notice);
-        RingUpdate("Ref", game.GameID());
+        RingStore::Notice("Ref", game.GameID());
         return "";
       });
-  RingUpdate("Resume", "*");
+  RingStore::Notice("Resume", "*");
   if (!lines.empty()) Session.AdminMessage(lines);
 }
 
@@ -191,7 +187,7 @@ void RingGamesMessage(TAdminSession& Session, const TPacket& Packet) {
   FillLanguageSlots(texts, message);
   std::string lines;
   for (const std::string& name : ParseJsonArray(Packet.Value("Tables"))) {
-    DXHold<TRingGame> game = RingOpen(name);
+    DXHold<TRingGame> game = RingStore::Open(name);
     if (!game) continue;
     if (!Session.CanWriteRing(game->Creator())) {
       AddRingLine(lines, "Non-Creator write access denied for: " + name);
@@ -210,7 +206,7 @@ void QueueRingRemoval(TAdminSession& Session, const TPacket& Packet, const char*
     return;
   }
   const std::string name = Packet.Value("Table"), player = Packet.Value("Player");
-  DXHold<TRingGame> game = RingOpen(name);
+  DXHold<TRingGame> game = RingStore::Open(name);
   if (!game) {
     Session.AdminMessage("Error locating ring game: " + name);
     return;

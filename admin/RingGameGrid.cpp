@@ -2,6 +2,7 @@
 
 #include "admin/Broadcasts.h"
 #include "admin/GameGrid.h"
+#include "admin/RingStoreKind.h"
 #include "games/RingGameList.h"
 #include "tables/RingGamesDB.h"
 #include "tables/TRingGame.h"
@@ -9,21 +10,13 @@
 
 namespace {
 
-struct RingGridKind {
-  using Settings = TRingSettings;
-  using Game = TRingGame;
-  static DXObjectList* List() { return RingGameList; }
-  static TGUIUpdate* Updates() { return RingGameUpdates; }
+struct RingGridKind : RingStoreKind {
   static constexpr const char* Fields = "RingFields";
   static constexpr const char* Rights = "ring";
   static constexpr const char* Command = "RingGames";
   static constexpr const char* NewName = "Ring Game #";
-  static constexpr const char* Noun = "Ring game";
   static constexpr const char* Lower = "ring game";
   static constexpr const char* Several = "tables";
-  static bool Closed(Game& game) { return game.GameStatus() == rsClosed; }
-  static Game* Create(const std::string& id, const std::string& admin) { return new TRingGame(id, admin); }
-  static bool DeleteRow(const std::string& id, const std::string& admin) { return DeleteRingGameRow(id, admin); }
   static TGridLayout& Columns(TAdminSession& s) { return s.RingColumns; }
   static std::mutex& Lock(TAdminSession& s) { return s.RingCS; }
   static std::atomic<bool>& Ok(TAdminSession& s) { return s.RingGamesOk; }

@@ -13,13 +13,8 @@ namespace {
 // The console's text with its separator turned into line breaks, saved as it stands.
 void ExportStructure(TAdminSession& Session, const TPacket& Packet, const char* field, const char* separator,
                      const char* what) {
-  const std::string file = Packet.Value("File");
-  if (!FileFolderAllowed(Session, file)) return;
-  const std::string refusal = CheckOverwrite(file, Packet.Value("Overwrite"));
-  if (!refusal.empty()) {
-    Session.AdminMessage(refusal);
-    return;
-  }
+  const std::string file = ExportFileAllowed(Session, Packet, "");
+  if (file.empty()) return;
   const std::string text = ReplaceAll(Packet.Value(field), separator, "\r\n") + "\r\n";
   Session.AdminMessage(SaveConsoleFile(file, text, false) ? std::string(what) + " saved to " + file
                                                           : "Error saving " + file);

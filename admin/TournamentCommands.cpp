@@ -8,7 +8,9 @@
 
 #include "accounts/TAccountData.h"
 #include "admin/ConsoleFiles.h"
+#include "admin/GameStore.h"
 #include "admin/TAdminSession.h"
+#include "admin/TrnyStoreKind.h"
 #include "base/DXObjectList.h"
 #include "base/DateText.h"
 #include "base/TGUIUpdate.h"
@@ -30,15 +32,9 @@
 
 namespace {
 
-DXHold<TTournament> TrnyOpen(const std::string& name) {
-  return DXHold<TTournament>(TournamentList ? TournamentList->GetKeyObject(name) : nullptr);
-}
+using TrnyStore = GameStore<TrnyStoreKind>;
 
 void AddTrnyLine(std::string& lines, const std::string& line) { lines += (lines.empty() ? "" : "\r\n") + line; }
-
-void TrnyUpdate(const char* command, const std::string& key) {
-  if (TournamentUpdates) TournamentUpdates->QueueAdd(command, key);
-}
 
 bool GameServerUp() { return GlobalVar && GlobalVar->Running(); }
 
@@ -54,7 +50,7 @@ using TTrnyStep = std::function<std::string(TTournament& trny, const std::string
 std::string EachTrny(TAdminSession& Session, const std::vector<std::string>& names, const TTrnyStep& step) {
   std::string lines;
   for (const std::string& name : names) {
-    DXHold<TTournament> trny = TrnyOpen(name);
+    DXHold<TTournament> trny = TrnyStore::Open(name);
     std::string line;
     if (!trny) line = name + " not found";
     else if (!Session.CanWriteTrny(trny->Creator())) line = "Non-Creator write access denied for: " + name;
@@ -98,7 +94,7 @@ void TournamentsOnline(TAdminSession& Session, const std::vector<std::string>& n
 
 void TournamentsOffline(TAdminSession& Session, const std::vector<std::string>& names, bool CloseNow) {
   const std::string admin = Session.UserName();
-  TrnyUpdate("Pause", "*");
+  TrnyStore::Notice("Pause", "*");
   const std::string lines = EachTrny(Session, names, [&](TTournament& trny, const std::string& name) -> std::string {
     const TTrnyStatus status = trny.GameStatus();
     if (status == tsClosed) return name + " is already offline";
@@ -110,11 +106,11 @@ void TournamentsOffline(TAdminSession& Session, const std::vector<std::string>& 
       trny.SetLastGame(last);
       if (last) trny.UnregisterPlayers();
     }
-    TrnyUpdate("Ref", trny.GameID());
+    TrnyStore::Notice("Ref", trny.GameID());
     return "";
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  TrnyUpdate("Resume", "*");
+  TrnyStore::Notice("Resume", "*");
   RefreshTrnyLists();
   SendLines(Session, lines);
 }
@@ -141,7 +137,7 @@ void TournamentsStart(TAdminSession& Session, const std::vector<std::string>& na
 }
 
 void TournamentsPause(TAdminSession& Session, const std::vector<std::string>& names, bool PauseNow) {
-  TrnyUpdate("Pause", "*");
+  TrnyStore::Notice("Pause", "*");
   const std::string lines = EachTrny(Session, names, [&](TTournament& trny, const std::string& name) -> std::string {
     std::string line;
     switch (trny.GameStatus()) {
@@ -163,16 +159,16 @@ void TournamentsPause(TAdminSession& Session, const std::vector<std::string>& na
       case tsBreak: line = name + " cannot be paused during rest break"; break;
       case tsResetting: break;
     }
-    TrnyUpdate("Ref", trny.GameID());
+    TrnyStore::Notice("Ref", trny.GameID());
     return line;
   });
-  TrnyUpdate("Resume", "*");
+  TrnyStore::Notice("Resume", "*");
   RefreshTrnyLists();
   SendLines(Session, lines);
 }
 
 void TournamentsResume(TAdminSession& Session, const std::vector<std::string>& names) {
-  TrnyUpdate("Pause", "*");
+  TrnyStore::Notice("Pause", "*");
   const std::string lines = EachTrny(Session, names, [&](TTournament& trny, const std::string& name) -> std::string {
     std::string line;
     if (trny.GameStatus() == tsPaused) {
@@ -182,10 +178,10 @@ void TournamentsResume(TAdminSession& Session, const std::vector<std::string>& n
     } else {
       line = name + " is not paused";
     }
-    TrnyUpdate("Ref", trny.GameID());
+    TrnyStore::Notice("Ref", trny.GameID());
     return line;
   });
-  TrnyUpdate("Resume", "*");
+  TrnyStore::Notice("Resume", "*");
   RefreshTrnyLists();
   SendLines(Session, lines);
 }
@@ -197,7 +193,7 @@ DXHold<TTournament> WritableTrny(TAdminSession& Session, const std::string& name
     Session.AdminMessage("You do not have write access for the View feature");
     return {};
   }
-  DXHold<TTournament> trny = TrnyOpen(name);
+  DXHold<TTournament> trny = TrnyStore::Open(name);
   if (!trny) return {};
   if (!Session.CanWriteTrny(trny->Creator())) {
     Session.AdminMessage("Non-Creator write access denied: " + name);
@@ -209,65 +205,30 @@ DXHold<TTournament> WritableTrny(TAdminSession& Session, const std::string& name
 
 // The waiting lists of the named tournaments that have any, one JSON line each.
 void TournamentsSaveRegs(TAdminSession& Session, const TPacket& Packet) {
-  const std::string file = Packet.Value("File");
-  if (!FileFolderAllowed(Session, file)) return;
-  const std::string refusal = CheckOverwrite(file, Packet.Value("Overwrite"));
-  if (!refusal.empty()) {
-    Session.AdminMessage(refusal);
-    return;
-  }
-  std::string lines;
-  std::vector<std::string> records;
-  for (const std::string& name : ParseJsonArray(Packet.Value("Tables"))) {
-    DXHold<TTournament> trny = TrnyOpen(name);
-    if (!trny) {
-      AddTrnyLine(lines, name + " not found");
-      continue;
-    }
-    if (!Session.CanReadTrny(trny->Creator())) continue;
-    const std::vector<std::string> waiting = trny->Waiting();
-    if (waiting.empty()) continue;
-    records.push_back(R"({"GameID":)" + JsonQuote(trny->GameID()) + R"(,"Registrations":)" + JsonArray(waiting, true) +
-                      "}");
-  }
-  if (SaveConsoleFile(file, JsonLinesText("TournamentRegistrations", records), true))
-    AddTrnyLine(lines, "Tournaments with registrations saved: " + std::to_string(records.size()));
-  else
-    AddTrnyLine(lines, "Error saving " + file);
-  Session.AdminMessage(lines);
+  ExportNamedGames<TTournament>(
+      Session, Packet, "", TournamentList, "TournamentRegistrations", "Tournaments with registrations saved: ",
+      [](const std::string& name) { return name + " not found"; },
+      [&](TTournament& trny) {
+        if (!Session.CanReadTrny(trny.Creator())) return std::string();
+        const std::vector<std::string> waiting = trny.Waiting();
+        if (waiting.empty()) return std::string();
+        return R"({"GameID":)" + JsonQuote(trny.GameID()) + R"(,"Registrations":)" + JsonArray(waiting, true) + "}";
+      });
 }
 
 // Every line is checked first (a malformed line, a tournament that cannot take registrations now,
 // an unknown player): one bad line and nothing is queued. Players already registered or unable to
 // pay are reported and passed over.
 void TournamentsLoadRegs(TAdminSession& Session, const TPacket& Packet) {
-  const std::string file = Packet.Value("File");
-  if (!FileFolderAllowed(Session, file)) return;
-  std::vector<std::string> lines;
-  if (!LoadConsoleFile(file, lines)) {
-    Session.AdminMessage("Error loading " + file);
-    return;
-  }
-  if (JsonLinesFileType(lines) != "TournamentRegistrations") {
-    Session.AdminMessage("Invalid tournament registration file");
-    return;
-  }
   struct Regs {
     std::string GameID;
     std::vector<std::string> Players;
   };
   std::vector<Regs> all;
-  std::string bad;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    if (Trim(lines[i]).empty()) continue;
-    if (!IsJsonObject(lines[i])) {
-      AddTrnyLine(bad, BadLine(i, "not a JSON object"));
-      continue;
-    }
-    const TPacket record = ParseJsonObject(lines[i]);
+  auto take = [&](const TPacket& record) -> std::string {
     Regs regs{record.Value("GameID"), ParseJsonArray(record.Value("Registrations"))};
     std::string error;
-    DXHold<TTournament> trny = TrnyOpen(regs.GameID);
+    DXHold<TTournament> trny = TrnyStore::Open(regs.GameID);
     if (!trny) error = "Tournament not found";
     else if (trny->GameStatus() == tsClosed || trny->GameStatus() == tsClosing) error = "Tournament is offline";
     else if (trny->PreRegPeriod()) error = "Registration period not open";
@@ -275,18 +236,17 @@ void TournamentsLoadRegs(TAdminSession& Session, const TPacket& Packet) {
     for (const std::string& player : regs.Players)
       if (error.empty() && (!AccountList || !AccountList->IsObject(player)))
         error = "Player account not found: " + player;
-    if (!error.empty()) AddTrnyLine(bad, BadLine(i, "\"" + regs.GameID + "\": " + error));
+    const std::string game = regs.GameID;
     all.push_back(std::move(regs));
-  }
-  if (!bad.empty()) {
-    AddTrnyLine(bad, "Nothing was imported");
-    Session.AdminMessage(bad);
+    return error.empty() ? "" : "\"" + game + "\": " + error;
+  };
+  if (!ReadImportFile(Session, Packet.Value("File"), "TournamentRegistrations", "Invalid tournament registration file",
+                      take))
     return;
-  }
   std::string lines2;
   int affected = 0, total = 0;
   for (const Regs& regs : all) {
-    DXHold<TTournament> trny = TrnyOpen(regs.GameID);
+    DXHold<TTournament> trny = TrnyStore::Open(regs.GameID);
     if (!trny) continue;
     const bool negative = BalanceNegativeFor(trny->PrimaryCurrency());
     std::string problems;
@@ -362,7 +322,7 @@ void TournamentsMessage(TAdminSession& Session, const TPacket& Packet) {
   const bool history = SysVars::HistoryChat->bValue() && SysVars::LogAdminChat->bValue();
   std::string lines;
   for (const std::string& name : ParseJsonArray(Packet.Value("Tables"))) {
-    DXHold<TTournament> trny = TrnyOpen(name);
+    DXHold<TTournament> trny = TrnyStore::Open(name);
     if (!trny) continue;
     if (!Session.CanWriteTrny(trny->Creator())) {
       AddTrnyLine(lines, "Non-Creator write access denied for: " + name);
@@ -383,7 +343,7 @@ void TournamentsRegister(TAdminSession& Session, const TPacket& Packet) {
     return;
   }
   const std::string name = Packet.Value("Tournament");
-  DXHold<TTournament> trny = TrnyOpen(name);
+  DXHold<TTournament> trny = TrnyStore::Open(name);
   if (!trny) {
     Session.AdminMessage("Tournament not found: " + name);
     return;
@@ -439,7 +399,7 @@ void TournamentsPick(TAdminSession& Session, const TPacket&) {
   std::vector<std::string> ids;
   if (TournamentList)
     for (const std::string& key : TournamentList->GetKeys()) {
-      DXHold<TTournament> trny = TrnyOpen(key);
+      DXHold<TTournament> trny = TrnyStore::Open(key);
       if (trny && Session.CanReadTrny(trny->Creator())) ids.push_back(trny->GameID());
     }
   TPacket answer;

@@ -2,6 +2,7 @@
 
 #include "admin/Broadcasts.h"
 #include "admin/GameGrid.h"
+#include "admin/TrnyStoreKind.h"
 #include "games/TournamentList.h"
 #include "tournaments/TTournament.h"
 #include "tournaments/TTrnySettings.h"
@@ -9,21 +10,13 @@
 
 namespace {
 
-struct TrnyGridKind {
-  using Settings = TTrnySettings;
-  using Game = TTournament;
-  static DXObjectList* List() { return TournamentList; }
-  static TGUIUpdate* Updates() { return TournamentUpdates; }
+struct TrnyGridKind : TrnyStoreKind {
   static constexpr const char* Fields = "TrnyFields";
   static constexpr const char* Rights = "trny";
   static constexpr const char* Command = "Tournaments";
   static constexpr const char* NewName = "Tournament #";
-  static constexpr const char* Noun = "Tournament";
   static constexpr const char* Lower = "tournament";
   static constexpr const char* Several = "tournament";
-  static bool Closed(Game& game) { return game.GameStatus() == tsClosed; }
-  static Game* Create(const std::string& id, const std::string& admin) { return new TTournament(id, admin); }
-  static bool DeleteRow(const std::string& id, const std::string& admin) { return DeleteTournamentRow(id, admin); }
   static TGridLayout& Columns(TAdminSession& s) { return s.TrnyColumns; }
   static std::mutex& Lock(TAdminSession& s) { return s.TrnyCS; }
   static std::atomic<bool>& Ok(TAdminSession& s) { return s.TournamentsOk; }

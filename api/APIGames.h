@@ -1,57 +1,38 @@
 #pragma once
 // The commands that cash tables and tournaments share in the API (add, delete, edit, get, list,
-// waiting), one pattern over the two kinds of game. A kind gives its types and words through a
-// traits struct:
+// waiting), one pattern over the two kinds of game. A kind is the game's store kind
+// (RingStoreKind, TrnyStoreKind) with the API's words added:
 //
-//   using Settings, Game; static DXObjectList* List(); static TGUIUpdate* Updates();
-//   Noun ("Ring game"), CountKey ("RingGames"), DeleteMissing (the delete's not-found text);
-//   static bool Closed(Game&); static Game* Create(id) (closed, not listed);
-//   static bool DeleteRow(id) (the row's "*API*" deletion);
+//   CountKey ("RingGames"), DeleteMissing (the delete's not-found text);
 //   static std::vector<std::string> WaitNames(Game&) (the waiting list, in its order).
 //
-// Settings go only through the kind's property table (LoadFrom, the values sent, Validate strict,
-// SaveTo, SaveToDB), as the console's grids do.
-#include <exception>
+// Settings go only through the kind's property table (LoadFrom, the values sent, Validate strict),
+// then through the console's GameStore, as the console's grids do; the API acts as "*API*".
 #include <string>
 #include <vector>
 
+#include "admin/GameStore.h"
 #include "api/APIReply.h"
 #include "api/APIRequest.h"
 #include "base/DXObjectList.h"
-#include "base/LogSink.h"
-#include "base/TGUIUpdate.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
 #include "sessions/TPlayerSession.h"
 
 template <class K>
-struct APIGames {
+struct APIGames : GameStore<K> {
+  using Store = GameStore<K>;
   using Settings = typename K::Settings;
   using Game = typename K::Game;
+  using Store::Open;
+  static constexpr const char* kAdmin = "*API*";
 
-  static DXHold<Game> Open(const std::string& name) {
-    return DXHold<Game>(K::List() ? K::List()->GetKeyObject(name) : nullptr);
-  }
-  static void Notice(const char* command, const std::string& key) {
-    if (K::Updates()) K::Updates()->QueueAdd(command, key);
-  }
   static std::string NotFound() { return std::string(K::Noun) + " not found"; }
 
   // Every API-list value the request names is set (the list's own names, any case).
   static void SetSent(const APIRequest& req, Settings& table) {
     for (const auto& [name, prop] : table.APIList)
       if (name != "Status" && req.Has(name)) prop->Value = req.Value(name);
-  }
-
-  // The settings written into the game; false (with the reason) when a value cannot be converted.
-  static bool Copy(Settings& table, Game& game, std::string& error) {
-    try {
-      table.SaveTo(game);
-      return true;
-    } catch (const std::exception& e) {
-      error = e.what();
-      return false;
-    }
   }
 
   static void Add(const APIRequest& req, std::string& reply) {
@@ -62,21 +43,8 @@ struct APIGames {
     if (!error.empty()) return APIErrorReply(req.Json, error, reply);
     const std::string id = table.GameID.Value;
     if (K::List()->IsObject(id)) return APIErrorReply(req.Json, std::string(K::Noun) + " already exists", reply);
-    Game* game = K::Create(id);
-    if (!Copy(table, *game, error)) {
-      delete game;
-      return APIErrorReply(req.Json, error, reply);
-    }
-    if (!K::List()->AddKeyObject(id, game)) {
-      delete game;
-      return APIErrorReply(req.Json, std::string(K::Noun) + " already exists", reply);
-    }
-    table.SaveToDB();
-    Notice("Add", id);
-    {
-      DXHold<Game> listed = Open(id);
-      if (listed) listed->UpdatePackets();
-    }
+    if (!Store::Add(table, kAdmin, error))
+      return APIErrorReply(req.Json, error.empty() ? std::string(K::Noun) + " already exists" : error, reply);
     RefreshDirectory();
     LogAPICommand(req);
     APIOkReply(req.Json, nullptr, reply);
@@ -90,10 +58,7 @@ struct APIGames {
       if (!K::Closed(*game)) return APIErrorReply(req.Json, std::string(K::Noun) + " is online", reply);
       id = game->GameID();
     }
-    if (!K::List()->RemoveKey(id))
-      return APIErrorReply(req.Json, "Could not delete " + LowerCase(K::Noun), reply);
-    Notice("Del", id);
-    K::DeleteRow(id);
+    if (!Store::Remove(id, kAdmin)) return APIErrorReply(req.Json, "Could not delete " + LowerCase(K::Noun), reply);
     RefreshDirectory();
     LogAPICommand(req);
     APIOkReply(req.Json, nullptr, reply);
@@ -116,26 +81,8 @@ struct APIGames {
     table.GameID.Value = rename ? newName : oldID;
     std::string error = table.Validate(true);
     if (!error.empty()) return APIErrorReply(req.Json, error, reply);
-    const std::string id = table.GameID.Value;
-    Settings before;
-    before.LoadFrom(*game);
-    if (!Copy(table, *game, error)) {
-      // A value that passed the rules but cannot be converted: the game keeps what it had.
-      Copy(before, *game, error);
-      return APIErrorReply(req.Json, error, reply);
-    }
-    table.SaveToDB();
-    game->UpdatePackets();
-    if (id != oldID) {
-      K::List()->ResortObject(game.get(), id);
-      K::DeleteRow(oldID);
-      Notice("Del", oldID);
-      Notice("Add", id);
-      LogEvent("Table", id + " created from " + oldID + " (*API*)");
-    } else {
-      Notice("Ref", id);
-      LogEvent("Table", id + " edited (*API*)");
-    }
+    // A value that passed the rules but cannot be converted: the game keeps what it had.
+    if (!Store::Replace(*game, table, oldID, kAdmin, error)) return APIErrorReply(req.Json, error, reply);
     LogAPICommand(req);
     APIOkReply(req.Json, nullptr, reply);
   }

@@ -1,5 +1,6 @@
 // The cash-table commands of the API.
 #include "accounts/TAccountData.h"
+#include "admin/RingStoreKind.h"
 #include "api/APIGames.h"
 #include "api/APIHandlers.h"
 #include "api/APIReply.h"
@@ -21,17 +22,9 @@
 
 namespace {
 
-struct RingKind {
-  using Settings = TRingSettings;
-  using Game = TRingGame;
-  static DXObjectList* List() { return RingGameList; }
-  static TGUIUpdate* Updates() { return RingGameUpdates; }
-  static constexpr const char* Noun = "Ring game";
+struct RingKind : RingStoreKind {
   static constexpr const char* CountKey = "RingGames";
   static constexpr const char* DeleteMissing = "Ring game not found";
-  static bool Closed(TRingGame& game) { return game.GameStatus() == rsClosed; }
-  static TRingGame* Create(const std::string& id) { return new TRingGame(id, "*API*"); }
-  static bool DeleteRow(const std::string& id) { return DeleteRingGameRow(id, "*API*"); }
   static std::vector<std::string> WaitNames(TRingGame& game) {
     std::vector<std::string> names;
     for (const std::string& line : SplitText(game.GetWaiting(), "\r\n"))

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "accounts/TAccountData.h"
+#include "admin/TrnyStoreKind.h"
 #include "api/APIGames.h"
 #include "api/APIHandlers.h"
 #include "api/APIReply.h"
@@ -28,17 +29,9 @@
 
 namespace {
 
-struct TrnyKind {
-  using Settings = TTrnySettings;
-  using Game = TTournament;
-  static DXObjectList* List() { return TournamentList; }
-  static TGUIUpdate* Updates() { return TournamentUpdates; }
-  static constexpr const char* Noun = "Tournament";
+struct TrnyKind : TrnyStoreKind {
   static constexpr const char* CountKey = "Tournaments";
   static constexpr const char* DeleteMissing = "Tournament game not found";
-  static bool Closed(TTournament& game) { return game.GameStatus() == tsClosed; }
-  static TTournament* Create(const std::string& id) { return new TTournament(id, "*API*"); }
-  static bool DeleteRow(const std::string& id) { return DeleteTournamentRow(id, "*API*"); }
   // The waiting list's lines are name=vote|language.
   static std::vector<std::string> WaitNames(TTournament& game) {
     std::vector<std::string> names;

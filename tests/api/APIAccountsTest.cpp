@@ -16,23 +16,7 @@
 
 namespace {
 
-struct Step {
-  std::string Command, Params;
-  std::string Text;  // the text reply
-  std::string Json;  // the JSON reply of the same request sent again right after
-};
-
 const std::string kOk = "Result=Ok\r\n";
-std::string Err(const std::string& m) { return "Result=Error\r\nError=" + m; }
-std::string JErr(const std::string& m) { return "{\"Result\":\"Error\",\"Error\":\"" + m + "\"}"; }
-
-void RunSteps(ApiServer& api, const std::vector<Step>& steps) {
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.Command + " " + s.Params);
-    EXPECT_EQ(api.Api(s.Command, s.Params), s.Text);
-    EXPECT_EQ(api.Api(s.Command, s.Params, true), s.Json);
-  }
-}
 
 TEST(APIAccounts, BalanceCommandsMoveMoneyWithTheHouseAndRefuseBadInput) {
   ApiServer api;

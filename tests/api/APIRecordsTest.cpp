@@ -17,8 +17,6 @@
 namespace {
 
 const std::string kOk = "Result=Ok\r\n";
-std::string Err(const std::string& m) { return "Result=Error\r\nError=" + m; }
-std::string JErr(const std::string& m) { return "{\"Result\":\"Error\",\"Error\":\"" + m + "\"}"; }
 
 // A file of the data folder with a byte-order mark and these lines, each ending CR LF.
 void WriteLines(const std::string& path, const std::vector<std::string>& lines) {

@@ -3,46 +3,22 @@
 // players seated at a table that is ejected from and closed keep every chip.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "api/ApiServer.h"
 #include "support/DbFiles.h"
 #include "support/StoredTotals.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 namespace {
 
-struct Step {
-  std::string Command, Params;
-  std::string Text;  // the text reply
-  std::string Json;  // the JSON reply of the same request sent again right after
-};
+// Long enough for seated players and a closing table on a loaded machine.
+constexpr int kWaitMs = 60000;
 
 const std::string kOk = "Result=Ok";
-std::string Err(const std::string& m) { return "Result=Error\r\nError=" + m; }
-std::string JErr(const std::string& m) { return "{\"Result\":\"Error\",\"Error\":\"" + m + "\"}"; }
 const std::string kJOk = "{\"Result\":\"Ok\"}";
-
-void RunSteps(ApiServer& api, const std::vector<Step>& steps) {
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.Command + " " + s.Params);
-    EXPECT_EQ(api.Api(s.Command, s.Params), s.Text);
-    EXPECT_EQ(api.Api(s.Command, s.Params, true), s.Json);
-  }
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int seconds = 60) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 std::string Status(ApiServer& api, const std::string& table) {
   const std::string reply = api.Api("RingGamesList", "Fields=Name,Status");
@@ -157,7 +133,8 @@ TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
     ASSERT_EQ(p->UntilCommand("Invite").Value("Table"), "Open");
     p->Send("RSVP", R"("Table":"Open","Type":"R","AutoRebuy":"No","BuyIn":"30")");
   }
-  ASSERT_TRUE(WaitUntil([&] { return api.Api("RingGamesPlaying", "Name=Open").find("Count=3\r\n") != std::string::npos; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return api.Api("RingGamesPlaying", "Name=Open").find("Count=3\r\n") != std::string::npos; }, kWaitMs));
   const std::string playing = api.Api("RingGamesPlaying", "Name=Open");
   EXPECT_NE(playing.find("Player1=alice\r\nSeat1=1\r\nChips1="), std::string::npos) << playing;
   EXPECT_NE(playing.find("Player3=carol\r\nSeat3=3\r\n"), std::string::npos) << playing;
@@ -174,13 +151,14 @@ TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
   });
   // Bob leaves his seat by the table's thread, his chips back on his account; the others play on.
   ASSERT_EQ(api.Api("RingGamesEject", "Name=Open&Player=BOB"), kOk);
-  ASSERT_TRUE(WaitUntil([&] { return api.Api("RingGamesPlaying", "Name=Open").find("Count=2\r\n") != std::string::npos; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return api.Api("RingGamesPlaying", "Name=Open").find("Count=2\r\n") != std::string::npos; }, kWaitMs));
   ASSERT_FALSE(alice->UntilCommand("Deal").empty()) << "no hand was dealt after the ejection";
   // Closing after the hand leaves the hand to end (nobody acts: it waits on the turn clock), and
   // closing now hurries it.
   RunSteps(api, {{"RingGamesOffline", "Name=Open", kOk, JErr("Ring game is already closing after current hand")}});
   EXPECT_EQ(api.Api("RingGamesOffline", "Name=Open&Now=YES"), kOk);
-  ASSERT_TRUE(WaitUntil([&] { return Status(api, "Open") == "Offline"; })) << Status(api, "Open");
+  ASSERT_TRUE(WaitUntil([&] { return Status(api, "Open") == "Offline"; }, kWaitMs)) << Status(api, "Open");
   EXPECT_EQ(api.Api("RingGamesPlaying", "Name=Open"), "Result=Ok\r\nCount=0\r\n");
   EXPECT_EQ(api.Api("RingGamesDelete", "Name=Open"), kOk);
   ASSERT_EQ(api.Stop(), 0);

@@ -16,28 +16,12 @@
 
 namespace {
 
-struct Step {
-  std::string Command, Params;
-  std::string Text;  // the text reply
-  std::string Json;  // the JSON reply of the same request sent again right after
-};
-
-std::string Err(const std::string& m) { return "Result=Error\r\nError=" + m; }
-std::string JErr(const std::string& m) { return "{\"Result\":\"Error\",\"Error\":\"" + m + "\"}"; }
 
 // The server runs as this process's user: whether it holds CAP_SYS_BOOT.
 bool MayRestartMachine() {
   const std::string status = ReadFileBytes("/proc/self/status");
   const size_t at = status.find("CapEff:");
   return at != std::string::npos && (std::strtoull(status.c_str() + at + 7, nullptr, 16) >> 22) & 1ULL;
-}
-
-void RunSteps(ApiServer& api, const std::vector<Step>& steps) {
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.Command + " " + s.Params);
-    EXPECT_EQ(api.Api(s.Command, s.Params), s.Text);
-    EXPECT_EQ(api.Api(s.Command, s.Params, true), s.Json);
-  }
 }
 
 TEST(APISystem, HouseAccountsAreReadSetRaisedAndLowered) {

@@ -3,46 +3,22 @@
 // results read back; each request in text and in JSON with the exact replies; the money is whole.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "api/ApiServer.h"
 #include "support/DbFiles.h"
 #include "support/StoredTotals.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 namespace {
 
-struct Step {
-  std::string Command, Params;
-  std::string Text;  // the text reply
-  std::string Json;  // the JSON reply of the same request sent again right after
-};
+// Long enough for a whole tournament on the fast clock on a loaded machine.
+constexpr int kWaitMs = 90000;
 
 const std::string kOk = "Result=Ok";
 const std::string kJOk = "{\"Result\":\"Ok\"}";
-std::string Err(const std::string& m) { return "Result=Error\r\nError=" + m; }
-std::string JErr(const std::string& m) { return "{\"Result\":\"Error\",\"Error\":\"" + m + "\"}"; }
-
-void RunSteps(ApiServer& api, const std::vector<Step>& steps) {
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.Command + " " + s.Params);
-    EXPECT_EQ(api.Api(s.Command, s.Params), s.Text);
-    EXPECT_EQ(api.Api(s.Command, s.Params, true), s.Json);
-  }
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int seconds = 90) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 // The value of one line of a text reply.
 std::string Line(const std::string& reply, const std::string& name) {
@@ -114,7 +90,7 @@ TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlo
   });
   // Registrations go through the tournament's thread, with the buy-in and fee moved.
   ASSERT_EQ(api.Api("TournamentsRegister", "Name=cup&Player=ALICE"), kOk);
-  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Cup"), "Count") == "1"; }));
+  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Cup"), "Count") == "1"; }, kWaitMs));
   RunSteps(api, {
       {"TournamentsRegister", "Name=Cup&Player=alice", Err("Player already registered"),
        JErr("Player already registered")},
@@ -124,7 +100,7 @@ TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlo
        JErr("Tournament has less than 2 registered players")},
   });
   ASSERT_EQ(api.Api("TournamentsRegister", "Name=Cup&Player=bob"), kOk);
-  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Cup"), "Count") == "2"; }));
+  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Cup"), "Count") == "2"; }, kWaitMs));
   const std::string stats = api.Api("TournamentsStats", "Name=Cup");
   EXPECT_EQ(stats.rfind("Result=Ok\r\nNumber=", 0), 0u) << stats;
   EXPECT_NE(stats.find("\r\nLevelNumber="), std::string::npos) << stats;
@@ -141,12 +117,12 @@ TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlo
   ASSERT_TRUE(WaitUntil([&] {
     number = Line(api.Api("TournamentsStats", "Name=Cup"), "Number");
     return number != "0" && number != "(none)";
-  }));
+  }, kWaitMs));
   std::string result;
   ASSERT_TRUE(WaitUntil([&] {
     result = api.Api("TournamentsResults", "Number=" + number);
     return result.rfind(kOk, 0) == 0;
-  })) << result;
+  }, kWaitMs)) << result;
   EXPECT_NE(result.find("\r\nTournament=Cup\r\nNumber=" + number + "\r\n"), std::string::npos) << result;
   EXPECT_NE(result.find("\r\nPlace1="), std::string::npos) << result;
   EXPECT_NE(result.find("\r\nPlace2="), std::string::npos) << result;
@@ -162,11 +138,12 @@ TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlo
 
   // An entrant still waiting when the tournament goes offline gets his buy-in and fee back.
   ASSERT_EQ(api.Api("TournamentsRegister", "Name=Big&Player=alice"), kOk);
-  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Big"), "Count") == "1"; }));
+  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Big"), "Count") == "1"; }, kWaitMs));
   EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup&Now=yes"), kOk);
   EXPECT_EQ(api.Api("TournamentsOffline", "Name=Big&Now=yes", true), kJOk);
   EXPECT_EQ(api.Api("TournamentsWaiting", "Name=Big"), "Result=Ok\r\nCount=0\r\n");
-  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsList", "Fields=Name,Status"), "Status2") == "Offline"; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return Line(api.Api("TournamentsList", "Fields=Name,Status"), "Status2") == "Offline"; }, kWaitMs));
   EXPECT_EQ(api.Api("TournamentsDelete", "Name=Cup"), kOk);
   ASSERT_EQ(api.Stop(), 0);
   const StoredTotals after = ReadStoredTotals(api.Accounts(), true);
@@ -186,12 +163,12 @@ TEST(APITournaments, APlayingTournamentPausesOpensAndStopsWithItsMoneyWhole) {
   ASSERT_EQ(api.Api("TournamentsOnline", "Name=Cup"), kOk);
   ASSERT_EQ(api.Api("TournamentsRegister", "Name=Cup&Player=alice"), kOk);
   ASSERT_EQ(api.Api("TournamentsRegister", "Name=Cup&Player=bob"), kOk);
-  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Cup"), "Count") == "2"; }));
+  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Cup"), "Count") == "2"; }, kWaitMs));
   ASSERT_EQ(api.Api("TournamentsStart", "Name=Cup"), kOk);
   ASSERT_TRUE(WaitUntil([&] {
     const std::string status = Line(api.Api("TournamentsList", "Fields=Name,Status"), "Status1");
     return status.find("Playing") != std::string::npos;
-  })) << api.Api("TournamentsList", "Fields=Name,Status");
+  }, kWaitMs)) << api.Api("TournamentsList", "Fields=Name,Status");
   RunSteps(api, {
       {"TournamentsPause", "Name=Cup", kOk, JErr("Tournament is already paused")},
       {"TournamentsResume", "Name=Cup", kOk, JErr("Tournment is not paused")},
@@ -216,7 +193,8 @@ TEST(APITournaments, APlayingTournamentPausesOpensAndStopsWithItsMoneyWhole) {
     EXPECT_EQ(open.Value("Type"), "T");
   }
   EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup&Now=YES"), kOk);
-  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsList", "Fields=Status"), "Status1") == "Offline"; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return Line(api.Api("TournamentsList", "Fields=Status"), "Status1") == "Offline"; }, kWaitMs));
   EXPECT_EQ(api.Api("TournamentsDelete", "Name=Cup"), kOk);
   EXPECT_EQ(api.Api("TournamentsList", "Fields=Name"), "Result=Ok\r\nTournaments=0\r\n");
   ASSERT_EQ(api.Stop(), 0);

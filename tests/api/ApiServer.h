@@ -1,6 +1,7 @@
 #pragma once
 // The real server binary with the remote API switched on (password "secret"), its settings and
 // accounts preset, and a client that posts requests to "/api" and reads the reply body.
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
@@ -26,6 +27,10 @@
 using ApiPlayer = PlayerClient;
 
 using ApiSettings = std::vector<std::pair<std::string, std::string>>;
+
+// The error replies of a request, in text and in JSON.
+inline std::string Err(const std::string& m) { return "Result=Error\r\nError=" + m; }
+inline std::string JErr(const std::string& m) { return "{\"Result\":\"Error\",\"Error\":\"" + m + "\"}"; }
 
 class ApiServer {
  public:
@@ -117,3 +122,19 @@ class ApiServer {
   std::vector<std::pair<std::string, std::string>> registry_;
   std::vector<std::pair<std::string, std::string>> env_;
 };
+
+// One request of a table run in order by RunSteps.
+struct ApiStep {
+  std::string Command, Params;
+  std::string Text;  // the text reply
+  std::string Json;  // the JSON reply of the same request sent again right after
+};
+
+// Each request sent as text, then again as JSON, each reply compared whole.
+inline void RunSteps(ApiServer& api, const std::vector<ApiStep>& steps) {
+  for (const ApiStep& s : steps) {
+    SCOPED_TRACE(s.Command + " " + s.Params);
+    EXPECT_EQ(api.Api(s.Command, s.Params), s.Text);
+    EXPECT_EQ(api.Api(s.Command, s.Params, true), s.Json);
+  }
+}

@@ -26,7 +26,7 @@ import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
-from selenium.common.exceptions import StaleElementReferenceException
+from selenium.common.exceptions import JavascriptException, StaleElementReferenceException
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -142,6 +142,8 @@ window.__sent = [];
 """
 
 PREMADE = (('ann_t', 'ann-password', '1000'), ('ben_t', 'ben-password', '250'))
+# --part K/2: the tests of one player's page, or those of two players and after (client_page_test.part_of).
+PART_STARTS = ('test_6_',)
 
 
 add_players = client_page_test.cardhall_room.add_players
@@ -174,12 +176,20 @@ class Browser:
 
     def wait(self, script, what, timeout=WAIT):
         deadline = time.time() + timeout
+        error = None
         while True:
-            result = self.js(script)
+            # A condition that reads what is not there yet (a table's state before its first packet)
+            # throws: that is "not yet", and the last such error is told if it never holds.
+            try:
+                result = self.js(script)
+                error = None
+            except JavascriptException as e:
+                result, error = None, e.msg
             if result:
                 return result
             if time.time() > deadline:
-                raise AssertionError('%s: timed out waiting for %s' % (self.name, what))
+                raise AssertionError('%s: timed out waiting for %s%s' % (
+                    self.name, what, ' (the condition threw: %s)' % error if error else ''))
             time.sleep(0.1)
 
     def open(self, url):

@@ -52,6 +52,8 @@ SETTINGS = {'ShowdownSeconds': '15', 'RunTwiceSeconds': '60', 'RunTwiceIcon': 'Y
 # The game clock's speed: the run-it-twice question's 60 seconds at most must leave both pages time to
 # answer after the screenshots on a loaded machine.
 SPEED = 2
+# --part K/2: run it twice, or the chooser and the written texts (client_page_test.part_of).
+PART_STARTS = ('test_2_',)
 
 
 class ClientFeatures(unittest.TestCase):

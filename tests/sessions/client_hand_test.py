@@ -2,7 +2,7 @@
 """Two players play hands through the table window in two headless Chromium pages, with a third
 player (a bot on the player WebSocket), against the real server binary.
 
-  client_hand_test.py --binary build/asan/cardhall --out build/asan
+  client_hand_test.py --binary build/asan/cardhall --out build/asan [--part K/N]
 
 Both pages log in through the page, open the same No Limit Hold'em table from the lobby, take a seat
 and buy in through the dialog; the bot logs in, sits and buys in over the player protocol and answers
@@ -13,7 +13,13 @@ socket drops in the middle of its turn and the page gets the same cards, buttons
 After every hand the stacks on both screens equal the table's own "Table" packet and the house's
 ring account holds exactly the chips at the table; in the end the stored balances plus the house's
 accounts (the rake among them) are what they were. Screenshots of a hand in progress and of a
-showdown at 1280x800 and 960x540 go to --out (table_hand_*.png)."""
+showdown at 1280x800 and 960x540 go to --out (table_hand_*.png).
+
+With --part K/N the test plays only the K-th of N equal runs of the hands, in a room of its own, so
+that the parts run side by side (CTest runs two); the checks of what a run's hands hold (the typed
+raises, the dropped socket, the ticked box, the uncontested pot) go with the part that plays them,
+the screenshots with the first part."""
+import argparse
 import asyncio
 import decimal
 import json
@@ -58,6 +64,13 @@ SETTINGS = {'ShowdownSeconds': '15'}
 # box, 'reconnect' drops a socket in the middle of a turn; otherwise they check and call.
 PLANS = ('slider', 'call', 'typed', 'preaction', 'reconnect', 'call', 'slider', 'preaction', 'call', 'typed',
          'call', 'preaction', 'slider', 'call', 'call', 'slider', 'call', 'preaction', 'call', 'call')
+PART = (1, 1)  # --part K/N: the K-th of N runs of PLANS
+
+
+def part_plans():
+    """The plans of this part's hands."""
+    k, n = PART
+    return PLANS[(k - 1) * len(PLANS) // n:k * len(PLANS) // n]
 
 # Records what the page sends, every Table packet it receives, the hands dealt (Deal) and the clocks
 # (TimeLeft).
@@ -329,7 +342,7 @@ class ClientHand(unittest.TestCase):
                     # The winner of an uncontested pot shows his cards, if the offer (four game seconds) is
                     # still there: a later hand offers it again.
                     try:
-                        self.press(page, 'Show')
+                        self.press(page, 'Show', wait=False)
                         self.shown = True
                     except (NoSuchElementException, ElementNotInteractableException):
                         pass
@@ -352,8 +365,12 @@ class ClientHand(unittest.TestCase):
         self.pending = None
         return True
 
-    def press(self, page, name):
-        self.click(page, '%s .ch-action-button[data-name="%s"]' % (self.window(), name))
+    def press(self, page, name, wait=True):
+        css = '%s .ch-action-button[data-name="%s"]' % (self.window(), name)
+        if wait:
+            # The turn is read from the packets; a loaded machine can draw its buttons a moment later.
+            page.wait('return !!document.querySelector(%s);' % json.dumps(css), 'the %s button' % name)
+        self.click(page, css)
 
     def sent_buttons(self, page):
         return page.js("return window.__sent.filter(function (p) { return p.Response === 'Button'; });")
@@ -423,7 +440,10 @@ class ClientHand(unittest.TestCase):
         self.enter(self.pages[0], PLAYERS[0][0], PLAYERS[0][1], PAGE_SEATS[0])
         self.enter(self.pages[1], PLAYERS[1][0], PLAYERS[1][1], PAGE_SEATS[1])
         # The bot sits down while the pages' first hand may already run.
-        self.bot = type(self).bot = Bot(self.server, SEED)
+        plans = part_plans()
+        first = PART[0] == 1  # the part that takes the screenshots
+        seed = SEED + PART[0] - 1
+        self.bot = type(self).bot = Bot(self.server, seed)
         if not self.bot.seated.wait(WAIT):
             self.bot.check()
             self.fail('the bot did not get its seat: %s' % self.bot.messages)
@@ -432,10 +452,10 @@ class ClientHand(unittest.TestCase):
         self.shown = False
         self.pending = None  # (page, buttons sent, hands dealt) while a ticked pre-action box waits for its turn
         self.answered_ahead = 0
-        shots = {'hand': False, 'showdown': False}
+        shots = {'hand': not first, 'showdown': not first}
         self.typed = []
         started, durations = time.time(), []
-        for number, plan in enumerate(PLANS, 1):
+        for number, plan in enumerate(plans, 1):
             self.bot.passive = plan == 'typed'
             begun = time.time()
             self.folder = None
@@ -446,7 +466,7 @@ class ClientHand(unittest.TestCase):
                     self.act(turn[0], turn[1], plan, number, shots)
                     continue
                 if time.time() > deadline:
-                    raise AssertionError('hand %d (%s) did not end (seed %d)' % (number, plan, SEED))
+                    raise AssertionError('hand %d (%s) of part %d/%d did not end (seed %d)' % (number, plan, *PART, seed))
                 if not shots['showdown'] and self.all_dealt(number) and self.showing_down():
                     self.both_sizes('showdown', self.pages[0])
                     # Kept only when the showdown still showed after the last screenshot.
@@ -455,17 +475,26 @@ class ClientHand(unittest.TestCase):
             self.pending = None
             self.check_hand(number, total_before)
             durations.append(time.time() - begun)
-        print('\n%d hands in %.0f s (the longest %.0f s), seed %d' % (len(PLANS), time.time() - started, max(durations), SEED))
+        print('\n%d hands in %.0f s (the longest %.0f s), part %d/%d, seed %d'
+              % (len(plans), time.time() - started, max(durations), *PART, seed))
         self.bot.passive = False
         self.assertTrue(shots['hand'] and shots['showdown'], 'a hand in progress and a showdown were seen: %s' % shots)
-        self.assertEqual(len(self.typed), PLANS.count('typed'), 'every typed raise went out as typed')
-        self.assertGreater(self.kept, 0, 'a typed amount was kept through the warning\'s buttons')
-        self.assertTrue(self.shown, 'the winner of a folded hand was offered Show and Muck')
-        self.assertEqual(self.dropped, PLANS.index('reconnect') + 1, 'a socket dropped in the middle of a turn')
-        self.assertGreater(self.answered_ahead, 0, 'a ticked box answered a turn')
+        self.assertEqual(len(self.typed), plans.count('typed'), 'every typed raise went out as typed')
+        if 'typed' in plans:
+            # The others fold to a typed raise: its winner is the one offered Show.
+            self.assertGreater(self.kept, 0, 'a typed amount was kept through the warning\'s buttons')
+            # The offer stands four game seconds: on a loaded machine it may be gone before the loop looks
+            # and presses Show; the page's record of its Buttons packets still has it.
+            offered = any(page.js("return window.__turns.some(function (b) { return b.Button1 === 'Muck' && b.Button3 === 'Show'; });")
+                          for page in self.pages)
+            self.assertTrue(self.shown or offered, 'the winner of a folded hand was offered Show and Muck')
+        self.assertEqual(self.dropped, plans.index('reconnect') + 1 if 'reconnect' in plans else 0,
+                         'a socket dropped in the middle of a turn')
+        if 'preaction' in plans:
+            self.assertGreater(self.answered_ahead, 0, 'a ticked box answered a turn')
         # The bot played: dealt into the hands after its first and answering its turns.
-        self.assertGreaterEqual(self.bot.dealt, len(PLANS) - 3, 'the bot was dealt in')
-        self.assertGreater(len(self.bot.answers), len(PLANS), 'the bot answered its turns')
+        self.assertGreaterEqual(self.bot.dealt, len(plans) - 3, 'the bot was dealt in')
+        self.assertGreater(len(self.bot.answers), len(plans), 'the bot answered its turns')
         self.assertTrue(any(b in ('Bet', 'Raise') for b, _ in self.bot.answers), 'the bot raised')
 
         # What the panels say: the dealer's lines in the chat, the history of the hands.
@@ -475,7 +504,8 @@ class ClientHand(unittest.TestCase):
         history = self.pages[0].js("return document.querySelector('%s .ch-log-history').textContent;" % self.window())
         for part in ('** Hole Cards **', 'raises to', 'Hand #', BOT[0]):
             self.assertIn(part, history)
-        self.pages[0].shot('table_hand_history_1280x800.png')
+        if first:
+            self.pages[0].shot('table_hand_history_1280x800.png')
         for page in self.pages:
             for packet in self.sent_buttons(page):
                 self.assertRegex(packet['Amount'], r'^\d+(\.\d+)?$', 'amounts go out as plain numbers')
@@ -638,6 +668,15 @@ def screen_money(value):
 
 
 def main():
+    global PART
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument('--part', default='1/1')
+    known, rest = parser.parse_known_args()
+    k, n = (int(x) for x in known.part.split('/'))
+    if not 1 <= k <= n <= len(PLANS):
+        sys.exit('--part K/N: K from 1 to N')
+    PART = (k, n)
+    sys.argv[1:] = rest
     client_page_test.browser_test_main(sys.modules[__name__], cb, ct)
 
 

@@ -180,13 +180,35 @@ class ClientPage(unittest.TestCase):
         self.assert_lobby_drawn()
 
 
+def part_of(tests, starts, part):
+    """The tests of part K of N (part = (K, N)): the module's tests in their running order, cut
+    before each test whose name begins with one of `starts` (N - 1 of them). Every test is in one
+    part, a test added later too."""
+    k, n = part
+    if n != len(starts) + 1 or not 1 <= k <= n:
+        sys.exit('--part %d/%d: the module has %d parts' % (k, n, len(starts) + 1))
+    cuts = []
+    for start in starts:
+        at = [i for i, t in enumerate(tests) if t._testMethodName.startswith(start)]
+        if not at:
+            sys.exit('no test begins with %s' % start)
+        cuts.append(at[0])
+    bounds = [0] + cuts + [len(tests)]
+    if bounds != sorted(bounds):
+        sys.exit('the parts\' first tests are out of order: %s' % (starts,))
+    return tests[bounds[k - 1]:bounds[k]]
+
+
 def browser_test_main(*modules):
     """The main of every browser test: reads --binary and --out into ARGS of this module and of the
-    given ones, checks that Chromium is there and runs the module's tests."""
+    given ones, checks that Chromium is there and runs the module's tests. With --part K/N only the
+    K-th of the runs that the module's PART_STARTS (the first test of each later part) cut its
+    tests into, so that CTest runs the parts of a long module side by side."""
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument('--binary', required=True)
     parser.add_argument('--out', required=True)
+    parser.add_argument('--part')
     ARGS, rest = parser.parse_known_args()
     for module in modules:
         module.ARGS = ARGS
@@ -194,7 +216,19 @@ def browser_test_main(*modules):
     for tool in ('/usr/bin/chromium', '/usr/bin/chromedriver'):
         if not os.path.exists(tool):
             sys.exit('%s is missing: tools/deps installs chromium and chromium-driver' % tool)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    if not ARGS.part:
+        unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+        return
+    k, n = (int(x) for x in ARGS.part.split('/'))
+    main = modules[0] if modules else sys.modules['__main__']
+
+    def flat(suite):
+        for t in suite:
+            yield from flat(t) if isinstance(t, unittest.TestSuite) else (t,)
+    tests = part_of(list(flat(unittest.defaultTestLoader.loadTestsFromModule(main))),
+                    getattr(main, 'PART_STARTS', ()), (k, n))
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(tests))
+    sys.exit(0 if result.wasSuccessful() else 1)
 
 
 def main():
