@@ -267,10 +267,7 @@ class DeckTourneyTable : public TTourneyTable {
     }
     while (shuffles_ == 2 && !Release && !Closing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const int64_t serial = TTourneyTable::ShuffleHand();
-    std::vector<int> deck = top_;
-    for (int c = 1; c <= 52; ++c)
-      if (std::find(top_.begin(), top_.end(), c) == top_.end()) deck.push_back(c);
-    for (size_t i = 0; i < Deck.size() && i < deck.size(); ++i) Deck[i] = deck[i];
+    PutOnTop(Deck, top_);
     return serial;
   }
 
@@ -290,6 +287,26 @@ class DeckTournament : public TTournament {
  protected:
   std::unique_ptr<TTourneyTable> MakeTable(int n) override { return std::make_unique<DeckTourneyTable>(*this, n, Top); }
 };
+
+// A bot going all in at every turn for each name, registered to the tournament of one table.
+std::vector<std::unique_ptr<RingBot>> AllInBotsRegister(TTournament* t, const std::vector<std::string>& names,
+                                                        uint64_t seed) {
+  const std::string id = t->GameID();
+  const RingBot::Route route = [t, id](std::string_view table) -> RingGameBase* {
+    std::string tournament;
+    int number = 0;
+    SplitTourneyTableName(table, tournament, number);
+    return tournament == id && number == 1 ? t->Table(1) : nullptr;
+  };
+  std::vector<std::unique_ptr<RingBot>> bots;
+  std::vector<std::string> records;
+  for (size_t i = 0; i < names.size(); ++i) {
+    bots.push_back(std::make_unique<RingBot>(route, names[i], seed + i, RingBot::Style::AllIn));
+    records.push_back("Command=Register|Player=" + names[i] + "|Notify=No");
+  }
+  TourneyWorld::Run(t, records);
+  return bots;
+}
 
 // Three bots all in on the first hand from equal stacks: two of them split the pot with the same
 // straight, the third busts. The hole cards go round from the seat after the button, so the first
@@ -330,18 +347,7 @@ TEST(TourneySplitPot, TheBustedPlayersBountyGoesToTheSplitWinnerLatestInPosition
     for (int round = 0; round < 2; ++round)
       for (int d = 0; d < 3; ++d) t->Top.push_back(hole[static_cast<size_t>(d)][static_cast<size_t>(round)]);
     for (int card : CardCodes("As Ks Qd 7h 2c")) t->Top.push_back(card);
-    std::vector<std::unique_ptr<RingBot>> bots;
-    const RingBot::Route route = [t, id](std::string_view table) -> RingGameBase* {
-      std::string tournament;
-      int number = 0;
-      SplitTourneyTableName(table, tournament, number);
-      return tournament == id && number == 1 ? t->Table(1) : nullptr;
-    };
-    for (size_t i = 0; i < names.size(); ++i)
-      bots.push_back(std::make_unique<RingBot>(route, names[i], 45 + i, RingBot::Style::AllIn));
-    std::vector<std::string> records;
-    for (const std::string& p : names) records.push_back("Command=Register|Player=" + p + "|Notify=No");
-    TourneyWorld::Run(t, records);
+    auto bots = AllInBotsRegister(t, names, 45);
     auto* table = dynamic_cast<DeckTourneyTable*>(t->Table(1));
     ASSERT_NE(table, nullptr);
     std::map<std::string, int> positions;
@@ -402,18 +408,7 @@ TEST(TourneySplitPot, InStudTheWinnerAtTheSeatBeforeTheBringInTakesTheBounty) {
              {"TurnClock", "120"}});
     for (int street = 0; street < 7; ++street)
       for (int seat = 1; seat <= 3; ++seat) t->Top.push_back(cards[static_cast<size_t>(seat - 1)][static_cast<size_t>(street)]);
-    std::vector<std::unique_ptr<RingBot>> bots;
-    const RingBot::Route route = [t, id](std::string_view table) -> RingGameBase* {
-      std::string tournament;
-      int number = 0;
-      SplitTourneyTableName(table, tournament, number);
-      return tournament == id && number == 1 ? t->Table(1) : nullptr;
-    };
-    for (size_t i = 0; i < names.size(); ++i)
-      bots.push_back(std::make_unique<RingBot>(route, names[i], 77 + i, RingBot::Style::AllIn));
-    std::vector<std::string> records;
-    for (const std::string& p : names) records.push_back("Command=Register|Player=" + p + "|Notify=No");
-    TourneyWorld::Run(t, records);
+    auto bots = AllInBotsRegister(t, names, 77);
     auto* table = dynamic_cast<DeckTourneyTable*>(t->Table(1));
     ASSERT_NE(table, nullptr);
     std::map<std::string, int> seats;
