@@ -394,8 +394,10 @@ TEST_F(TourneyRun, ABreakBeginsOnlyOnceEveryTableHoldsAndStopGameJoinsEveryTable
   EXPECT_EQ(t->GameStatus(), tsBreak);
   EXPECT_EQ(t->Level(), 1);
   t->Release = true;
-  TourneyWorld::WaitFor([&] { return t->Level() >= 2; });
+  // The next level is taken before play resumes.
+  TourneyWorld::WaitFor([&] { return t->Level() >= 2 && t->Statuses().size() >= 5; });
   const std::vector<TTrnyStatus> s = t->Statuses();
+  ASSERT_GE(s.size(), 5u);
   EXPECT_EQ(std::vector<TTrnyStatus>(s.begin(), s.begin() + 5),
             (std::vector<TTrnyStatus>{tsRegistering, tsStarting, tsPlaying, tsBreak, tsPlaying}));
 
