@@ -453,6 +453,16 @@ void TPlayerData::SaveNote(const std::string& Author, const std::string& Subject
   Queue(PlayerDataRecordKind::SaveNote, {Author, Subject, Color, Chat, Encrypt ? NoteEncrypt(Note) : Note});
 }
 
+void TPlayerData::SaveLabels(const std::string& Author, std::vector<std::string> Labels, bool Encrypt) {
+  if (Labels.empty()) {
+    SaveNote(Author, kLabels, "0", "Yes", "", Encrypt);
+    return;
+  }
+  while (Labels.size() < 10) Labels.emplace_back();
+  Labels.insert(Labels.begin(), std::string());
+  SaveNote(Author, kLabels, "0", "Yes", JsonArray(Labels, true), Encrypt);
+}
+
 void TPlayerData::SaveSettings(const std::string& Player, const std::string& Value) {
   Queue(PlayerDataRecordKind::SaveSettings, {Player, Value});
 }

@@ -103,6 +103,9 @@ class TPlayerData {
   // NoteEncrypt when Encrypt (else Note is taken as already scrambled).
   void SaveNote(const std::string& Author, const std::string& Subject, const std::string& Color,
                 const std::string& Chat, const std::string& Note, bool Encrypt);
+  // The author's label names as the "*labels*" note: padded with empty names to ten, after the
+  // empty first entry the stored list begins with; no names at all removes the note.
+  void SaveLabels(const std::string& Author, std::vector<std::string> Labels, bool Encrypt);
   void SaveSettings(const std::string& Player, const std::string& Value);
 
   // ---- reading (an exception is logged as "PlayerData.X error: " + message; what was read so far

@@ -121,3 +121,80 @@ void AccountsImport(TAdminSession& Session, const TPacket& Packet) {
   errors.push_back("Accounts imported: " + std::to_string(imported));
   Session.AdminMessage(JoinConsoleLines(errors));
 }
+
+void AccountsExportNotes(TAdminSession& Session, const TPacket& Packet) {
+  const std::string file = ExportFileAllowed(Session, Packet, "acctExportButton");
+  if (file.empty()) return;
+  std::vector<std::string> records;
+  std::vector<std::string> lines = EachReadableAccount(Session, Packet, [&](TAcctSettings& table) {
+    const std::string& player = table.Player.Value;
+    std::vector<std::string> subject, color, chat, note, labels;
+    const int count = PlayerData ? PlayerData->GetNotesAPI(player, subject, color, chat, note, labels) : 0;
+    // The stored list begins with an empty entry; the import puts it back.
+    if (!labels.empty()) labels.erase(labels.begin());
+    records.push_back("{\"Player\":" + JsonQuote(player) + ",\"Count\":" + std::to_string(count) +
+                      ",\"Label\":" + JsonArray(labels, true) + ",\"Subject\":" + JsonArray(subject, true) +
+                      ",\"Color\":" + JsonArray(color, true) + ",\"Chat\":" + JsonArray(chat, true) +
+                      ",\"Note\":" + JsonArray(note, true) + "}");
+  });
+  lines.push_back(SaveExportLine(file, JsonLinesText("AccountNotes", records, "\"Encrypted\":\"Yes\""),
+                                 "Accounts exported: ", records.size()));
+  Session.AdminMessage(JoinConsoleLines(lines));
+}
+
+namespace {
+
+struct NotesRecord {
+  std::string player;
+  std::vector<std::string> labels, subject, color, chat, note;
+};
+
+// A notes line checked: "" and the record filled, or the reason it cannot be imported.
+std::string ReadNotesRecord(const TPacket& record, NotesRecord& out) {
+  DXHold<TAccountData> account(AccountList->GetKeyObject(record.Value("Player")));
+  if (!account || account->Deleted()) return "Account not found";
+  out.player = account->Player();
+  out.labels = ParseJsonArray(record.Value("Label"));
+  out.subject = ParseJsonArray(record.Value("Subject"));
+  out.color = ParseJsonArray(record.Value("Color"));
+  out.chat = ParseJsonArray(record.Value("Chat"));
+  out.note = ParseJsonArray(record.Value("Note"));
+  const int count = TextToInt(record.Value("Count"), -1);
+  const size_t n = static_cast<size_t>(count);
+  if (count < 0 || out.subject.size() != n || out.color.size() != n || out.chat.size() != n || out.note.size() != n)
+    return "Array count mismatch";
+  return "";
+}
+
+}  // namespace
+
+void AccountsImportNotes(TAdminSession& Session, const TPacket& Packet) {
+  if (!Session.AdminWrite("acctImportButton")) {
+    Session.AdminMessage("You do not have write access to the Import feature");
+    return;
+  }
+  if (!AccountList || !PlayerData) return;
+  // Every line is checked before a note is stored: one bad line and nothing is imported.
+  std::vector<NotesRecord> records;
+  auto take = [&](const TPacket& record) -> std::string {
+    NotesRecord r;
+    const std::string error = ReadNotesRecord(record, r);
+    if (!error.empty()) return "notes for \"" + record.Value("Player") + "\": " + error;
+    records.push_back(std::move(r));
+    return "";
+  };
+  TPacket header;
+  if (!ReadImportFile(Session, Packet.Value("File"), "AccountNotes", "Invalid player notes import file", take, &header))
+    return;
+  const bool stored = header.Value("Encrypted") == "Yes";
+  const bool replace = Packet.Value("Replace") == "Yes";
+  for (const NotesRecord& r : records) {
+    if (replace) PlayerData->DeleteNotes(r.player, false);
+    // The export writes the label names plain, so they are scrambled as the player's client
+    // stores them whatever the header says.
+    PlayerData->SaveLabels(r.player, r.labels, true);
+    for (size_t i = 0; i < r.subject.size(); ++i)
+      PlayerData->SaveNote(r.player, r.subject[i], r.color[i], r.chat[i], r.note[i], !stored);
+  }
+  Session.AdminMessage("Accounts affected: " + std::to_string(records.size()));
+}

@@ -348,6 +348,23 @@ std::string NumberJson(const std::string& text) {
   return i == text.size() ? text : "0";
 }
 
+bool Watched(const std::string& GameID, bool ring) {
+  bool watched = false;
+  ForEachConsole(false, [&](TAdminSession& s) { watched = watched || (ring ? s.RingView() : s.TrnyView()) == GameID; });
+  return watched;
+}
+
+void SendToWatchers(const std::string& GameID, bool ring, const std::function<TPacket()>& build);
+
+// The game's text is read before any console is opened: the game may hold its own lock while it
+// logs, and a log line reaches the consoles.
+void SendWatchedText(const std::string& GameID, bool ring, const GameWatchText& text,
+                     TPacket (*build)(const std::string&, const std::string&)) {
+  if (!AdminSessions || AdminSessions->Count() == 0 || !Watched(GameID, ring)) return;
+  const std::string lines = text();
+  SendToWatchers(GameID, ring, [&] { return build(GameID, lines); });
+}
+
 void SendToWatchers(const std::string& GameID, bool ring, const std::function<TPacket()>& build) {
   if (!AdminSessions || AdminSessions->Count() == 0) return;
   std::string json;
@@ -420,15 +437,15 @@ TPacket BuildTournamentsWaitingPacket(const std::string& GameID, const std::stri
   return packet;
 }
 
-void SendRingGamesPlayingPacket(const std::string& GameID, const std::string& Seats) {
-  SendToWatchers(GameID, true, [&] { return BuildRingGamesPlayingPacket(GameID, Seats); });
+void SendRingGamesPlayingPacket(const std::string& GameID, const GameWatchText& Seats) {
+  SendWatchedText(GameID, true, Seats, &BuildRingGamesPlayingPacket);
 }
-void SendRingGamesWaitingPacket(const std::string& GameID, const std::string& Waiting) {
-  SendToWatchers(GameID, true, [&] { return BuildRingGamesWaitingPacket(GameID, Waiting); });
+void SendRingGamesWaitingPacket(const std::string& GameID, const GameWatchText& Waiting) {
+  SendWatchedText(GameID, true, Waiting, &BuildRingGamesWaitingPacket);
 }
-void SendTournamentsPlayingPacket(const std::string& GameID, const std::string& Players) {
-  SendToWatchers(GameID, false, [&] { return BuildTournamentsPlayingPacket(GameID, Players); });
+void SendTournamentsPlayingPacket(const std::string& GameID, const GameWatchText& Players) {
+  SendWatchedText(GameID, false, Players, &BuildTournamentsPlayingPacket);
 }
-void SendTournamentsWaitingPacket(const std::string& GameID, const std::string& Waiting) {
-  SendToWatchers(GameID, false, [&] { return BuildTournamentsWaitingPacket(GameID, Waiting); });
+void SendTournamentsWaitingPacket(const std::string& GameID, const GameWatchText& Waiting) {
+  SendWatchedText(GameID, false, Waiting, &BuildTournamentsWaitingPacket);
 }

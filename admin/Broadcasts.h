@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Json.h"
+#include "games/GameWatchers.h"
 
 class TSysVar;
 
@@ -54,7 +55,9 @@ TPacket BuildRingGamesPlayingPacket(const std::string& GameID, const std::string
 TPacket BuildRingGamesWaitingPacket(const std::string& GameID, const std::string& Waiting);
 TPacket BuildTournamentsPlayingPacket(const std::string& GameID, const std::string& Players);
 TPacket BuildTournamentsWaitingPacket(const std::string& GameID, const std::string& Waiting);
-void SendRingGamesPlayingPacket(const std::string& GameID, const std::string& Seats);
-void SendRingGamesWaitingPacket(const std::string& GameID, const std::string& Waiting);
-void SendTournamentsPlayingPacket(const std::string& GameID, const std::string& Players);
-void SendTournamentsWaitingPacket(const std::string& GameID, const std::string& Waiting);
+// The senders the games call (games/GameWatchers.h): the text is read, outside every console
+// lock, only when a console watches the game.
+void SendRingGamesPlayingPacket(const std::string& GameID, const GameWatchText& Seats);
+void SendRingGamesWaitingPacket(const std::string& GameID, const GameWatchText& Waiting);
+void SendTournamentsPlayingPacket(const std::string& GameID, const GameWatchText& Players);
+void SendTournamentsWaitingPacket(const std::string& GameID, const GameWatchText& Waiting);

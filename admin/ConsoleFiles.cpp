@@ -25,19 +25,6 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// The file's lines (byte-order mark dropped, empty lines kept so line numbers hold); false when it
-// cannot be read.
-bool LoadConsoleFile(const std::string& File, std::vector<std::string>& Lines) {
-  TStringList2 list;
-  try {
-    list.LoadFromFile(File);
-  } catch (const std::exception&) {
-    return false;
-  }
-  Lines.assign(list.begin(), list.end());
-  return true;
-}
-
 // The FileType of a JSON-lines file's header line; "" when it is none.
 std::string JsonLinesFileType(const std::vector<std::string>& Lines) {
   if (Lines.empty() || !IsJsonObject(Lines[0])) return "";
@@ -159,8 +146,32 @@ void SendSavedExport(TAdminSession& Session, const std::string& File, const std:
   Session.AdminMessage(JoinConsoleLines(Lines));
 }
 
+bool IsDatabaseFile(const std::string& File) {
+  for (const std::string& path : {File, ResolvedPath(File)}) {
+    const std::string name = LowerCase(path.substr(path.find_last_of('/') + 1));
+    for (const char* end : {".db", ".db-wal", ".db-shm", ".db-journal"}) {
+      const std::string tail(end);
+      if (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0) return true;
+    }
+  }
+  return false;
+}
+
+bool LoadConsoleFile(const std::string& File, std::vector<std::string>& Lines) {
+  if (IsDatabaseFile(File)) return false;
+  TStringList2 list;
+  try {
+    list.LoadFromFile(File);
+  } catch (const std::exception&) {
+    return false;
+  }
+  Lines.assign(list.begin(), list.end());
+  return true;
+}
+
 bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::string& FileType,
-                    const std::string& Invalid, const std::function<std::string(const TPacket& Record)>& Check) {
+                    const std::string& Invalid, const std::function<std::string(const TPacket& Record)>& Check,
+                    TPacket* Header) {
   if (!FileFolderAllowed(Session, File)) return false;
   std::vector<std::string> lines;
   if (!LoadConsoleFile(File, lines)) {
@@ -171,6 +182,7 @@ bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::
     Session.AdminMessage(Invalid);
     return false;
   }
+  if (Header) *Header = ParseJsonObject(lines[0]);
   std::vector<std::string> bad;
   for (size_t i = 1; i < lines.size(); ++i) {
     if (Trim(lines[i]).empty()) continue;

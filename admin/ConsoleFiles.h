@@ -81,6 +81,18 @@ void ExportNamedGames(TAdminSession& Session, const TPacket& Packet, const std::
 // "Error loading " + File, the header's FileType (else the refusal Invalid), then every record line
 // in file order. Blank lines are passed over; one that is no JSON object is a bad line, and Check
 // gives the reason any other is refused ("" takes it). Bad lines name their line; when there are
-// any they are sent with "Nothing was imported". True when the file was read and every line taken.
+// any they are sent with "Nothing was imported". True when the file was read and every line taken;
+// Header (when given) gets the header line's members.
 bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::string& FileType,
-                    const std::string& Invalid, const std::function<std::string(const TPacket& Record)>& Check);
+                    const std::string& Invalid, const std::function<std::string(const TPacket& Record)>& Check,
+                    TPacket* Header = nullptr);
+
+// A database file or one of its companions (".db", ".db-wal", ".db-shm", ".db-journal", any case),
+// by its own name or where its link leads. The server's stores hold locks on theirs that closing any
+// other descriptor of the same file in this process would drop (the writers then store nothing), so
+// an import never opens one.
+bool IsDatabaseFile(const std::string& File);
+
+// The file's lines (byte-order mark dropped, empty lines kept so line numbers hold); false when it
+// cannot be read or is a database file.
+bool LoadConsoleFile(const std::string& File, std::vector<std::string>& Lines);

@@ -181,7 +181,7 @@ void LanguageImport(TAdminSession& Session, const TPacket& Packet) {
   const std::string file = Packet.Value("File");
   if (!FileFolderAllowed(Session, file)) return;
   std::vector<std::string> lines;
-  if (!ReadXmlFile(file, lines)) {
+  if (IsDatabaseFile(file) || !ReadXmlFile(file, lines)) {
     Session.AdminMessage("Error loading: " + file);
     return;
   }

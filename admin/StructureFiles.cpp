@@ -22,13 +22,13 @@ void ExportStructure(TAdminSession& Session, const TPacket& Packet, const char* 
 
 // The file's lines joined by the separator; false (and the message sent) when it cannot be read.
 bool ReadStructure(TAdminSession& Session, const std::string& file, const char* separator, std::string& text) {
-  TStringList2 list;
-  try {
-    list.LoadFromFile(file);
-  } catch (const std::exception&) {
+  std::vector<std::string> lines;
+  if (!LoadConsoleFile(file, lines)) {
     Session.AdminMessage("Error loading " + file);
     return false;
   }
+  TStringList2 list;
+  list.assign(lines.begin(), lines.end());
   text = ReplaceAll(Trim(list.Text()), "\r\n", separator);
   return true;
 }

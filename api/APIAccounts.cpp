@@ -378,7 +378,7 @@ API_HANDLER_DEF(AccountsNotes) {
   if (!SameText(data.Value("Player"), player))
     return APIErrorReply(req.Json, "Player name mismatch in Data parameter", reply);
   const int count = TextToInt(data.Value("Count"), -1);
-  std::vector<std::string> labels = ParseJsonArray(data.Value("Label"));
+  const std::vector<std::string> labels = ParseJsonArray(data.Value("Label"));
   const std::vector<std::string> subject = ParseJsonArray(data.Value("Subject")),
                                  color = ParseJsonArray(data.Value("Color")), chat = ParseJsonArray(data.Value("Chat")),
                                  note = ParseJsonArray(data.Value("Note"));
@@ -388,11 +388,7 @@ API_HANDLER_DEF(AccountsNotes) {
   if (!PlayerData) return APIErrorReply(req.Json, "Player data not available", reply);
   const bool encrypt = encrypted != "yes";
   if (action == "set") PlayerData->DeleteNotes(player, false);
-  if (!labels.empty()) {
-    while (labels.size() < 10) labels.emplace_back();
-    labels.insert(labels.begin(), std::string());
-    PlayerData->SaveNote(player, "*labels*", "0", "Yes", JsonArray(labels, true), encrypt);
-  }
+  if (!labels.empty()) PlayerData->SaveLabels(player, labels, encrypt);
   for (size_t i = 0; i < n; ++i) PlayerData->SaveNote(player, subject[i], color[i], chat[i], note[i], encrypt);
   APIOkReply(req.Json, nullptr, reply);
 }

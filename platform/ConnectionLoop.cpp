@@ -19,7 +19,9 @@ namespace platform {
 
 namespace {
 
-constexpr uint32_t kArmedEvents = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+// Edge-triggered, watched from the connection's attach to its close: a park costs no system call.
+// Input that comes while the connection is in a step is noted as missed, and its park finds it.
+constexpr uint32_t kWatchedEvents = EPOLLIN | EPOLLRDHUP | EPOLLET;
 constexpr int kLoopEventBatch = 256;
 
 // The loop's sleep until `at`, in whole milliseconds rounded up (never a busy turn before it).
@@ -75,10 +77,12 @@ void ConnectionLoop::Stop() {
   {
     std::unique_lock<std::mutex> lock(poolLock_);
     poolQuit_ = true;
-    poolWake_.notify_all();
+    while (WakeOneLocked()) {
+    }
     poolDone_.wait(lock, [this] { return workers_ == 0 && leaving_ == 0; });
   }
   timers_.clear();
+  farTimers_.clear();
   epoll_.Reset();
   wakeFd_.Reset();
   active_ = false;
@@ -88,7 +92,7 @@ void ConnectionLoop::Attach(const std::shared_ptr<NetConnection>& connection) {
   auto entry = std::make_unique<LoopEntry>();
   entry->Connection = connection;
   epoll_event e{};
-  e.events = EPOLLONESHOT;  // watched from its first park on
+  e.events = kWatchedEvents;
   e.data.ptr = entry.get();
   if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, connection->fd_, &e) != 0)
     throw NetError(NetError::Kind::Failed, std::string("Cannot watch a connection: ") + std::strerror(errno));
@@ -114,21 +118,20 @@ bool ConnectionLoop::Park(NetConnection& connection, Deadline deadline) {
     std::lock_guard<std::mutex> lock(connection.fdLock_);
     connection.hasOwner_.store(false);
   }
-  // Armed while this thread still owns the socket; an event that comes before the mark below is
-  // noted as missed by the loop and found here.
-  epoll_event ev{};
-  ev.events = kArmedEvents;
-  ev.data.ptr = e;
-  const bool armed = ::epoll_ctl(epoll_.Get(), EPOLL_CTL_MOD, connection.fd_, &ev) == 0;
-  if (!armed) connection.Shutdown();  // never to be woken by its socket: its next step ends it
+  // Input that came since the step's last read was seen by the loop (its socket is watched all
+  // along), which either resumes the connection after the mark below or leaves it noted as missed.
   e->state.store(LoopEntry::Parked);
-  if (!armed || connection.woken_.load() || connection.shut_.load() || e->missed.exchange(false)) {
+  if (connection.woken_.load() || connection.shut_.load() || e->missed.exchange(false)) {
     int expected = LoopEntry::Parked;
     // Lost to the loop: it runs the next step.
     return e->state.compare_exchange_strong(expected, LoopEntry::Running);
   }
   Post(Note{Note::Park, e, gen, deadline, std::move(hold)}, false);
   return false;
+}
+
+void ConnectionLoop::Unwatch(int fd) {
+  if (epoll_) ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, fd, nullptr);
 }
 
 void ConnectionLoop::Retire(NetConnection& connection) {
@@ -172,16 +175,8 @@ void ConnectionLoop::SignalLoop() {
 
 void ConnectionLoop::DropTimer(LoopEntry* e) {
   if (!e->hasTimer) return;
-  timers_.erase(e->timer);
+  (e->farTimer ? farTimers_ : timers_).erase(e->timer);
   e->hasTimer = false;
-}
-
-void ConnectionLoop::Resume(LoopEntry* e, bool timedOut) {
-  int expected = LoopEntry::Parked;
-  if (!e->state.compare_exchange_strong(expected, LoopEntry::Running)) return;
-  DropTimer(e);
-  e->timedOut = timedOut;
-  Schedule(e);
 }
 
 void ConnectionLoop::Run() {
@@ -189,6 +184,7 @@ void ConnectionLoop::Run() {
   SetThreadName(CurrentThreadId(), LoopThreadName);
   std::vector<epoll_event> events(kLoopEventBatch);
   std::vector<Note> notes;
+  std::vector<LoopEntry*> ready;
   for (;;) {
     int timeoutMs = 0;
     {
@@ -196,9 +192,12 @@ void ConnectionLoop::Run() {
       if (stopping_ && entries_.empty()) break;
       if (notes_.empty()) {
         // Deadlines within the slack of the first are served with it, in one wake.
-        sleepUntil_ = timers_.empty() ? Deadline::max()
-                                      : timers_.begin()->first + std::chrono::milliseconds(kTimerSlackMs);
-        timeoutMs = timers_.empty() ? -1 : MillisecondsUntil(sleepUntil_);
+        Deadline until = Deadline::max();
+        if (!timers_.empty()) until = timers_.begin()->first + std::chrono::milliseconds(kTimerSlackMs);
+        if (!farTimers_.empty())
+          until = std::min(until, farTimers_.begin()->first + std::chrono::milliseconds(FarSlackMs));
+        sleepUntil_ = until;
+        timeoutMs = until == Deadline::max() ? -1 : MillisecondsUntil(until);
       }
     }
     const int n = ::epoll_wait(epoll_.Get(), events.data(), kLoopEventBatch, timeoutMs);
@@ -207,6 +206,7 @@ void ConnectionLoop::Run() {
       sleepUntil_ = Deadline::min();
       notes.swap(notes_);
     }
+    ready.clear();
     for (int i = 0; i < n; ++i) {
       auto* e = static_cast<LoopEntry*>(events[i].data.ptr);
       if (!e) {
@@ -221,15 +221,19 @@ void ConnectionLoop::Run() {
       e->missed.store(false);
       DropTimer(e);
       e->timedOut = false;
-      Schedule(e);
+      ready.push_back(e);
     }
+    // Input is answered at once: a worker for each.
+    ScheduleMany(ready, 1);
+    const Deadline noted = NetClock::now();
     for (Note& note : notes) {
       LoopEntry* e = note.entry;
       switch (note.kind) {
         case Note::Park:
           if (e->gen.load() == note.gen && e->state.load() == LoopEntry::Parked) {
             DropTimer(e);
-            e->timer = timers_.emplace(note.deadline, std::make_pair(e, note.gen));
+            e->farTimer = note.deadline - noted >= std::chrono::milliseconds(FarWaitMs);
+            e->timer = (e->farTimer ? farTimers_ : timers_).emplace(note.deadline, std::make_pair(e, note.gen));
             e->hasTimer = true;
           }
           break;
@@ -247,12 +251,20 @@ void ConnectionLoop::Run() {
     }
     notes.clear();
     const Deadline now = NetClock::now();
-    while (!timers_.empty() && timers_.begin()->first <= now) {
-      auto [e, gen] = timers_.begin()->second;
-      timers_.erase(timers_.begin());
-      e->hasTimer = false;
-      if (e->gen.load() == gen) Resume(e, true);
+    ready.clear();
+    for (Timers* timers : {&timers_, &farTimers_}) {
+      while (!timers->empty() && timers->begin()->first <= now) {
+        auto [e, gen] = timers->begin()->second;
+        timers->erase(timers->begin());
+        e->hasTimer = false;
+        int expected = LoopEntry::Parked;
+        if (e->gen.load() != gen || !e->state.compare_exchange_strong(expected, LoopEntry::Running)) continue;
+        e->timedOut = true;
+        ready.push_back(e);
+      }
     }
+    // Nothing waits on a deadline's step to the millisecond: they go in runs.
+    ScheduleMany(ready, kDeadlineStepsPerWorker);
   }
   SetThreadName(CurrentThreadId(), "");
 }
@@ -264,47 +276,94 @@ void ConnectionLoop::Schedule(LoopEntry* e) {
   {
     std::lock_guard<std::mutex> lock(poolLock_);
     tasks_.push_back(e);
-    if (tasks_.size() > idle_ && workers_ < std::max(MaxWorkers, kMinWorkers)) {
+    // A worker on its way takes it; else the one idle last, else a new one.
+    if (tasks_.size() > coming_ && !WakeOneLocked() && workers_ < std::max(MaxWorkers, kMinWorkers)) {
       ++workers_;
+      ++coming_;
       start = true;
     }
   }
-  if (!start) {
-    poolWake_.notify_one();
-    return;
+  if (start) StartWorkers(1);
+}
+
+void ConnectionLoop::ScheduleMany(const std::vector<LoopEntry*>& entries, size_t perWorker) {
+  if (entries.empty()) return;
+  size_t start = 0;
+  {
+    std::lock_guard<std::mutex> lock(poolLock_);
+    // Steps of an earlier run still waiting: its worker may be held by a slow step.
+    const bool behind = perWorker > 1 && !tasks_.empty();
+    tasks_.insert(tasks_.end(), entries.begin(), entries.end());
+    size_t wakes = (entries.size() + perWorker - 1) / perWorker + (behind ? 1 : 0);
+    const size_t cap = std::max(MaxWorkers, kMinWorkers);
+    for (; wakes > 0 && tasks_.size() > coming_; --wakes) {
+      if (WakeOneLocked()) continue;
+      if (workers_ >= cap) break;
+      ++workers_;
+      ++coming_;
+      ++start;
+    }
   }
+  if (start) StartWorkers(start);
+}
+
+bool ConnectionLoop::WakeOneLocked() {
+  if (idle_.empty()) return false;
+  IdleWorker* w = idle_.back();
+  idle_.pop_back();
+  w->woken = true;
+  ++coming_;
+  // Under the lock: once it is unlocked the worker may wake, run and end, and its record with it.
+  w->wake.notify_one();
+  return true;
+}
+
+void ConnectionLoop::StartWorkers(size_t count) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  pthread_t thread;
-  const int rc = pthread_create(
-      &thread, &attr,
-      [](void* self) -> void* {
-        RunInThreadFrame([](void* loop) { static_cast<ConnectionLoop*>(loop)->WorkerMain(); }, self);
-        return nullptr;
-      },
-      this);
+  size_t failed = 0;
+  for (size_t i = 0; i < count; ++i) {
+    pthread_t thread;
+    const int rc = pthread_create(
+        &thread, &attr,
+        [](void* self) -> void* {
+          RunInThreadFrame([](void* loop) { static_cast<ConnectionLoop*>(loop)->WorkerMain(); }, self);
+          return nullptr;
+        },
+        this);
+    if (rc != 0) ++failed;
+  }
   pthread_attr_destroy(&attr);
-  if (rc != 0) {
-    // The workers there are take the task in turn.
+  if (failed) {
+    // The workers there are take the tasks in turn.
     std::lock_guard<std::mutex> lock(poolLock_);
-    --workers_;
+    workers_ -= failed;
+    coming_ -= failed;
     if (workers_ == 0 && leaving_ == 0) poolDone_.notify_all();
   }
-  poolWake_.notify_one();
 }
 
 void ConnectionLoop::WorkerMain() {
   SetThreadName(CurrentThreadId(), WorkerThreadName);
+  IdleWorker self;
+  // Idle time counts from the last step run, not from the last wake without work.
+  auto idleSince = NetClock::now();
   std::unique_lock<std::mutex> lock(poolLock_);
+  --coming_;  // started for a task: it looks now
   for (;;) {
     if (tasks_.empty()) {
       if (poolQuit_) break;
-      ++idle_;
-      const bool got = poolWake_.wait_for(lock, std::chrono::milliseconds(kWorkerIdleMs),
-                                          [this] { return !tasks_.empty() || poolQuit_; });
-      --idle_;
-      if (!got && workers_ > kMinWorkers) break;
+      self.woken = false;
+      idle_.push_back(&self);
+      const bool woken = self.wake.wait_until(lock, idleSince + std::chrono::milliseconds(WorkerIdleMs),
+                                              [&] { return self.woken || poolQuit_; });
+      if (self.woken)
+        --coming_;
+      else
+        idle_.erase(std::find(idle_.begin(), idle_.end(), &self));
+      if (!woken && tasks_.empty() && workers_ > kMinWorkers) break;
+      if (!woken) idleSince = NetClock::now();  // one of the few kept: another idle spell
       continue;
     }
     LoopEntry* e = tasks_.front();
@@ -322,6 +381,7 @@ void ConnectionLoop::WorkerMain() {
       }
       if (OnStepDone) OnStepDone();
     }
+    idleSince = NetClock::now();
     lock.lock();
   }
   // Counted out here, still under the lock, so no other idle worker ends on the same count; the

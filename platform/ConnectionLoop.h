@@ -39,8 +39,10 @@ struct LoopEntry {
   std::atomic<bool> missed{false};
   std::atomic<uint64_t> gen{0};  // counts the parks: a note about an older one is stale
   bool timedOut = false;         // resumed by its deadline (the loop sets it before the step)
-  // The loop thread's own: its place among the deadlines, while it has one.
+  // The loop thread's own: its place among the deadlines (the near or the far ones), while it
+  // has one.
   bool hasTimer = false;
+  bool farTimer = false;
   std::multimap<Deadline, std::pair<LoopEntry*, uint64_t>>::iterator timer;
 };
 
@@ -52,10 +54,12 @@ class ConnectionLoop {
 
   // Deadlines that fall due within this much of each other are served in one wake.
   static constexpr int kTimerSlackMs = 20;
+  // The steps that deadlines bring in one wake go to the workers in runs of this many, one wake
+  // of a worker each: a worker runs a run back to back instead of a thread switch per step.
+  static constexpr size_t kDeadlineStepsPerWorker = 32;
   // Workers kept however idle; more are started while every worker is busy, up to MaxWorkers,
-  // and end after kWorkerIdleMs without work.
+  // and end after WorkerIdleMs without work.
   static constexpr size_t kMinWorkers = 2;
-  static constexpr int kWorkerIdleMs = 10000;
 
   ConnectionLoop() = default;
   ~ConnectionLoop() { Stop(); }
@@ -63,6 +67,13 @@ class ConnectionLoop {
   ConnectionLoop& operator=(const ConnectionLoop&) = delete;
 
   size_t MaxWorkers = 256;
+  // How long a worker past kMinWorkers stays without a step before it ends.
+  int WorkerIdleMs = 10000;
+  // A wait of FarWaitMs or more (an idle session's keep-alive, an idle time-out) may end up to
+  // FarSlackMs late: ten thousand idle connections then cost the loop a few wakes a second, not
+  // one per keep-alive.
+  int FarWaitMs = 5000;
+  int FarSlackMs = 250;
   // The system names of the loop thread and of the workers (by role).
   std::string LoopThreadName = "Loop";
   std::string WorkerThreadName = "Worker";
@@ -82,6 +93,9 @@ class ConnectionLoop {
   bool Park(NetConnection& connection, Deadline deadline);
   // After the connection's last step, once it is closed (the step's thread).
   void Retire(NetConnection& connection);
+  // The connection's close, just before its socket closes: no event comes for it afterwards,
+  // even while a copy of the socket lives on in another process.
+  void Unwatch(int fd);
 
   // NetConnection::Wake's part: whether the connection is parked, and its resumption.
   static bool IsParked(const LoopEntry* entry) { return entry && entry->state.load() == LoopEntry::Parked; }
@@ -103,9 +117,13 @@ class ConnectionLoop {
 
   void Run();
   void Post(Note note, bool wakeLoop);
-  void Resume(LoopEntry* entry, bool timedOut);
   void DropTimer(LoopEntry* entry);
   void Schedule(LoopEntry* entry);
+  // Hands many steps to the workers at once, waking one worker for each perWorker of them (and
+  // one for each step still waiting from an earlier hand-over, in case a run's worker is stuck in
+  // a slow step).
+  void ScheduleMany(const std::vector<LoopEntry*>& entries, size_t perWorker);
+  void StartWorkers(size_t count);
   void WorkerMain();
   void SignalLoop();
 
@@ -123,14 +141,25 @@ class ConnectionLoop {
   bool stopping_ = false;
 
   // The loop thread's own.
-  std::multimap<Deadline, std::pair<LoopEntry*, uint64_t>> timers_;
+  using Timers = std::multimap<Deadline, std::pair<LoopEntry*, uint64_t>>;
+  Timers timers_;
+  Timers farTimers_;
+
+  // An idle worker's own wake (on its stack, listed in idle_ while it waits).
+  struct IdleWorker {
+    std::condition_variable wake;
+    bool woken = false;
+  };
+  // Under poolLock_: wakes the worker that went idle last (its stack and caches are warm; the
+  // ones idle longest run out their idle time and end). False when none is idle.
+  bool WakeOneLocked();
 
   mutable std::mutex poolLock_;
-  std::condition_variable poolWake_;
   std::condition_variable poolDone_;
   std::deque<LoopEntry*> tasks_;
   size_t workers_ = 0;
-  size_t idle_ = 0;
+  std::vector<IdleWorker*> idle_;  // the last one went idle last
+  size_t coming_ = 0;              // workers woken or started that have not looked at the tasks yet
   size_t leaving_ = 0;  // workers counted out that still end
   bool poolQuit_ = false;
 };

@@ -57,6 +57,11 @@
 
 void InstallHooks() {
   SetLogBroadcast(&BroadcastEventLogAddPacket, &BroadcastErrorLogAddPacket);
+  // The consoles that watch a game see its seats and waiting list change.
+  SetGameWatchSenders({.RingSeats = &SendRingGamesPlayingPacket,
+                       .RingWaiting = &SendRingGamesWaitingPacket,
+                       .TrnySeats = &SendTournamentsPlayingPacket,
+                       .TrnyWaiting = &SendTournamentsWaitingPacket});
   HTTPServerEvents::Router = &RouteRequest;
   HTTPServerEvents::BodyLimitHook = &RequestBodyLimit;
   // The player site's API path reaches the remote API.

@@ -27,6 +27,7 @@
 #include "sessions/ClientFiles.h"
 #include "sessions/ClientPage.h"
 #include "sessions/MediaFiles.h"
+#include "sessions/WebFileCache.h"
 #include "settings/LangVar.h"
 #include "settings/LangVars.h"
 #include "settings/LanguageSlots.h"
@@ -40,6 +41,7 @@ TAvatarFileLookup AvatarFileLookup = nullptr;
 namespace {
 
 constexpr size_t kMaxWebFileBytes = 64 * 1024 * 1024;
+constexpr size_t kMaxWebRootCacheBytes = 256 * 1024 * 1024;
 
 // The addresses of a request: the proxy header's value when the setting names one and it came,
 // the socket's peer otherwise.
@@ -167,16 +169,19 @@ bool AvatarRoute(const platform::HttpRequest& request, platform::HttpResponse& r
   return true;
 }
 
+WebFileCache& WebRootFiles() {
+  static WebFileCache files(kMaxWebFileBytes, kMaxWebRootCacheBytes);
+  return files;
+}
+
 void WebFileRoute(const platform::HttpRequest& request, platform::HttpResponse& response, const std::string& path,
                   const ClientAddress& client, bool& served) {
   served = false;
   const std::string dataFolder = GlobalVar->DataFolder();
-  std::string file;
-  if (!dataFolder.empty() && IsSafeWebPath(path)) file = ResolveWebFile(dataFolder + "WebRoot", path);
-  std::string bytes;
-  if (!file.empty() && platform::ReadWholeFile(file, bytes, kMaxWebFileBytes) == 0) {
-    TMemFile mem(file.substr(file.find_last_of('/') + 1), std::move(bytes), FileDateTime(file), std::string());
-    ServeMemFile(mem, request, response, client.Text());
+  std::shared_ptr<const TMemFile> file;
+  if (!dataFolder.empty() && IsSafeWebPath(path)) file = WebRootFiles().Find(dataFolder + "WebRoot", path);
+  if (file) {
+    ServeMemFile(*file, request, response, client.Text());
     served = true;
     return;
   }

@@ -23,6 +23,8 @@
 #include "sessions/TablePackets.h"
 #include "tables/TRingGame.h"
 
+#include "games/GameWatchers.h"
+
 namespace {
 
 const char* kEol = "\r\n";
@@ -255,6 +257,7 @@ void TRingGame::SetPlayerPacket() {
   }
   // Reads the packet (and so builds it) only when somebody looks at the table in the lobby.
   BroadcastPlayerInfoPacket(id, Kind());
+  if (std::string_view(Kind()) == "R") WatchedRingSeats(id, [this] { return GetPlayerInfo(); });
 }
 
 void TRingGame::BuildPlayerTexts() {
@@ -326,6 +329,7 @@ void TRingGame::SetWaitPacket() {
                       .LinesText();
   }
   BroadcastWaitingPacket(id, Kind());
+  if (std::string_view(Kind()) == "R") WatchedRingWaiting(id, [this] { return GetWaiting(); });
 }
 
 void TRingGame::SetBalancePacket() {

@@ -13,6 +13,7 @@
 #include "base/TMREWLock.h"
 #include "base/TextHelpers.h"
 #include "tournaments/TourneyClock.h"
+#include "games/GameWatchers.h"
 #include "sessions/PacketCatalogue.h"
 #include "sessions/TGameListManager.h"
 #include "settings/CurrencyText.h"
@@ -420,6 +421,7 @@ void TTournament::SetPlayerPacket() {
     StatusInfo_ = status;
   }
   GameListManager->UpdateTournamentPlayers(id);
+  WatchedTrnySeats(id, [this] { return GetPlayerInfo(); });
 }
 
 void TTournament::SetWaitPacket() {
@@ -445,6 +447,11 @@ void TTournament::SetWaitPacket() {
                       .LinesText();
   }
   GameListManager->UpdateTournamentWaiters(id);
+  WatchedTrnyWaiting(id, [this] {
+    std::string text;
+    for (const std::string& line : Waiting()) text += line + "\r\n";
+    return text;
+  });
 }
 
 TourneyStatsValues TTournament::StatsValues(const std::string& Player) {

@@ -369,16 +369,57 @@ var CardhallAdmin = (function () {
       }
       input.attr("data-key", key).prop("disabled", locked).attr("title", p.Help[i] || "");
       input.on("input change", function () { $(this).closest("tr").addClass("ad-changed"); });
+      var cell = $("<td>").append(input);
+      if (kindName === "trny" && structureFiles[key] && !locked) cell.append(structureButtons(key, input));
       var row = $("<tr>").attr("data-key", key).append($("<td>").text(p.Prop[i]),
-        $("<td>").append(input, $("<div class='ad-field-error'>")));
+        cell.append($("<div class='ad-field-error'>")));
       table.append(row);
     });
     body.append(table);
-    $("#ad_editor_note").text("");
+    $("#ad_editor_note").text("").removeClass("ad-note-ok");
     var who = editor.accounts.length === 1 ? editor.accounts[0] : editor.accounts.length + " " + kind.nouns;
     $("#ad_editor_title").text(p.Action === "Edit" ? "Edit " + who + (p.Online === "Yes" ? " (online: read only)" : "") :
       (p.Action === "Clone" ? "Clone " : "New ") + kind.noun);
     $("#ad_editor").show();
+  }
+
+  // A tournament's blind schedule and payout structure go to and come from files on the server;
+  // an import's answer fills the field being edited (nothing is stored until OK).
+  var structureFiles = {
+    Blinds: { noun: "blind schedule", exportCommand: "BlindsExport", importCommand: "BlindsImport" },
+    Payout: { noun: "payout structure", exportCommand: "PayoutExport", importCommand: "PayoutImport" }
+  };
+
+  function structureButtons(key, input) {
+    var f = structureFiles[key];
+    var load = $("<button class='ad-button ad-file-button' type='button'>").text("Import").attr("data-file", f.importCommand);
+    var save = $("<button class='ad-button ad-file-button' type='button'>").text("Export").attr("data-file", f.exportCommand);
+    load.on("click", function () {
+      pickFile("Import " + f.noun, false, function (file) { send({ Command: f.importCommand, File: file }); });
+    });
+    save.on("click", function () {
+      pickFile("Export " + f.noun, true, function (file, over) {
+        var packet = { Command: f.exportCommand, File: file, Overwrite: over };
+        packet[key] = input.val();
+        send(packet);
+      });
+    });
+    return $("<div class='ad-file-buttons'>").append(load, save);
+  }
+
+  function structureLoaded(key, value) {
+    if (!editor) return;
+    var row = $("#ad_editor_body tr[data-key='" + key + "']").addClass("ad-changed");
+    row.find("input, select").val(String(value));
+    if (row.length) row[0].scrollIntoView({ block: "nearest" });
+  }
+
+  // The schedule files' own answers while the editor is open are notes, not a field's refusal.
+  function structureFileNote(lines) {
+    var text = lines.join(" ");
+    if (!/^(Blinds|Payouts) (loaded from|saved to) /.test(text)) return false;
+    $("#ad_editor_note").text(text).addClass("ad-note-ok");
+    return true;
   }
 
   function closeEditor() {
@@ -437,7 +478,7 @@ var CardhallAdmin = (function () {
       target.find("input, select").trigger("focus");
       target[0].scrollIntoView({ block: "nearest" });
     } else {
-      $("#ad_editor_note").text(text);
+      $("#ad_editor_note").text(text).removeClass("ad-note-ok");
     }
   }
 
@@ -601,7 +642,9 @@ var CardhallAdmin = (function () {
     AdminMessage: function (p) {
       var lines = $.isArray(p.Message) ? p.Message : [String(p.Message)];
       if (!loggedIn) $("#ad_login_note").text(lines.join(" "));
-      else if (editor) editorMessage(lines);
+      else if (editor) {
+        if (!structureFileNote(lines)) editorMessage(lines);
+      }
       else message(lines);
       $("#ad_login_button").prop("disabled", false);
     },
@@ -651,6 +694,8 @@ var CardhallAdmin = (function () {
     TournamentsUpdate: function (p) { grids.trny.apply(p); },
     TournamentsEditRequest: function (p) { openEditor(p, "trny"); },
     TournamentsEditOk: function () { closeEditor(); },
+    BlindsImport: function (p) { structureLoaded("Blinds", p.Blinds); },
+    PayoutImport: function (p) { structureLoaded("Payout", p.Payout); },
     TournamentsPlaying: function (p) { trnyPlayers(p); },
     TournamentsWaiting: function (p) { trnyWaiting(p); },
     RingGamesPlaying: function (p) { ringSeats(p); },
@@ -846,6 +891,25 @@ var CardhallAdmin = (function () {
     },
     acctImport: function () {
       pickFile("Import accounts", false, function (file) { send({ Command: "AccountsImport", File: file }); });
+    },
+    acctExportEmails: function () {
+      var names = selected("accounts");
+      if (needOne(names, "accounts")) ask("Export e-mails", [{ id: "n", label: "With player names", options: ["No", "Yes"] }], function (v) {
+        pickFile("Export e-mail addresses", true, function (file, over) {
+          send({ Command: "AccountsExportEmails", File: file, Overwrite: over, Accounts: names, Names: v.n });
+        });
+      });
+    },
+    acctExportNotes: function () {
+      var names = selected("accounts");
+      if (needOne(names, "accounts")) pickFile("Export notes", true, function (file, over) {
+        send({ Command: "AccountsExportNotes", File: file, Overwrite: over, Accounts: names });
+      });
+    },
+    acctImportNotes: function () {
+      ask("Import notes", [{ id: "r", label: "Replace each player's notes", options: ["No", "Yes"] }], function (v) {
+        pickFile("Import notes", false, function (file) { send({ Command: "AccountsImportNotes", File: file, Replace: v.r }); });
+      });
     },
     ringExport: function () { exportGames("ring", "RingGamesExport", "cash tables"); },
     ringImport: function () {

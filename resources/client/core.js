@@ -441,7 +441,7 @@ var CardhallCore = (function () {
         Avatar: parseInt(at("Avatar", i), 10) || 0, Action: parseInt(at("Action", i), 10) || 0,
         Away: str(at("Away", i)), Title: str(at("Title", i)), Level: str(at("Level", i)),
         RealName: str(at("RealName", i)), Location: str(at("Location", i)), Time: parseInt(at("Time", i), 10) || 0,
-        Twice: str(at("Twice", i)) === "Yes", Cards: cards
+        Twice: str(at("Twice", i)) === "Yes", Chop: str(at("Chop", i)) === "Yes", Bounty: num(at("Bounty", i)), Cards: cards
       });
     }
     function numbers(name, n) {
@@ -1015,6 +1015,110 @@ var CardhallCore = (function () {
     return str(type) + str(table);
   }
 
+  // ------------------------------------------------------------------ tournaments
+  // A tournament table's name is its tournament's ID, " - Table " and its number.
+  function tourneyTable(name) {
+    var text = str(name);
+    var m = /^(.*) - Table (\d{1,5})$/.exec(text);
+    return m && m[1] ? { id: m[1], number: parseInt(m[2], 10) } : null;
+  }
+
+  // A tournament's "PlayerInfo": the players still in (most chips first, with their table) and then
+  // the finished ones with their place. Cut to a bound so that a damaged packet stays small.
+  function tourneyPlayers(packet) {
+    function list(name) { return Array.isArray(packet[name]) ? packet[name] : []; }
+    var names = list("Player"), tables = list("TNum"), chips = list("Chips"), ranks = list("Rank");
+    var out = [];
+    for (var i = 0; i < names.length && i < 20000; i++) {
+      var name = str(names[i]);
+      if (!name) continue;
+      var c = chips[i];
+      var finished = c === "Finished" || c === "Removed";
+      out.push({ name: name, table: finished ? 0 : parseInt(tables[i], 10) || 0, chips: finished ? 0 : num(c),
+        rank: parseInt(ranks[i], 10) || 0, finished: finished, removed: c === "Removed" });
+    }
+    return out;
+  }
+
+  // The waiting list of a tournament: the names, and whether each voted to start now (" *").
+  function tourneyWaiting(packet) {
+    return (Array.isArray(packet.Wait) ? packet.Wait.slice(0, 20000) : []).map(function (w) {
+      var text = str(w);
+      var vote = / \*$/.test(text);
+      return { name: vote ? text.slice(0, -2) : text, vote: vote };
+    }).filter(function (w) { return w.name !== ""; });
+  }
+
+  // A statistics line "Label:   value" as its label and value (the lines are aligned with blanks).
+  function statLine(line) {
+    var text = str(line);
+    var at = text.indexOf(":");
+    if (at < 0) return { label: text.trim(), value: "" };
+    return { label: text.slice(0, at + 1).trim(), value: text.slice(at + 1).trim() };
+  }
+
+  // What the table's strip shows from the statistics, by their fixed order: the next break is the
+  // fifth line and the players remaining the sixth; a player's own rank is the fifth from the end
+  // (before rebuys, add-ons, knockouts and bounties). Observers get no rank.
+  function tourneyStats(lines, own) {
+    var rows = (Array.isArray(lines) ? lines : []).map(statLine);
+    var out = { nextBreak: "", remaining: "", rank: "", bounties: "", labels: {} };
+    function take(key, row) {
+      out[key] = row.value;
+      out.labels[key] = row.label.replace(/:$/, "");
+    }
+    if (rows.length >= 6) {
+      take("nextBreak", rows[4]);
+      take("remaining", rows[5]);
+    }
+    if (own && rows.length >= 15) {
+      take("rank", rows[rows.length - 5]);
+      take("bounties", rows[rows.length - 1]);
+    }
+    return out;
+  }
+
+  // Seconds as the level clock shows them: "m:ss", or "h:mm:ss" from an hour on.
+  function clockText(seconds) {
+    var s = Math.max(0, Math.floor(num(seconds)));
+    var h = Math.floor(s / 3600), m = Math.floor(s / 60) % 60, sec = s % 60;
+    var mm = h ? ("0" + m).slice(-2) : String(m);
+    return (h ? h + ":" : "") + mm + ":" + ("0" + sec).slice(-2);
+  }
+
+  // A table's own system line that tells a player's finish: "<name> finishes ... #<place> ...".
+  // The place is the number after the "#"; 0 when the line is not about this player's finish.
+  function finishPlace(text, playerName) {
+    var line = str(text), name = str(playerName);
+    if (!name || line.slice(0, name.length + 1).toLowerCase() !== name.toLowerCase() + " ") return 0;
+    var m = /#(\d{1,6})\b/.exec(line.slice(name.length));
+    return m ? parseInt(m[1], 10) : 0;
+  }
+
+  // An ICM chop offer: the prizes shared and each player's name, stack and share, largest stack first.
+  function chopOffer(packet) {
+    function list(name) { return Array.isArray(packet[name]) ? packet[name].slice(0, 100).map(str) : []; }
+    var players = list("Players"), stacks = list("Stacks"), chops = list("Chops");
+    return {
+      show: str(packet.Show) === "Yes",
+      payouts: list("Payouts"),
+      players: players.map(function (name, i) { return { name: name, stack: stacks[i] || "", chop: chops[i] || "" }; })
+    };
+  }
+
+  // The tournament lobby's filters: a text within the ID or the game, running ones and full ones
+  // hidden on request, the currency. Rows without a filter's field pass it.
+  function tourneyFilter(row, filter) {
+    var f = filter || {};
+    var text = str(f.text).trim().toLowerCase();
+    if (text && (str(row.ID) + " " + str(row.Game)).toLowerCase().indexOf(text) < 0) return false;
+    if (f.hideRunning && str(row.Running) === "Yes") return false;
+    if (f.hideFull && num(row.Max) > 0 && num(row.Reg) >= num(row.Max)) return false;
+    if (f.currency === "primary" && str(row.Primary) === "No") return false;
+    if (f.currency === "secondary" && str(row.Primary) !== "No") return false;
+    return true;
+  }
+
   return {
     sha256: sha256,
     utf8Bytes: utf8Bytes,
@@ -1077,7 +1181,16 @@ var CardhallCore = (function () {
     cardsFromText: cardsFromText,
     runTwiceSeats: runTwiceSeats,
     mixedChoice: mixedChoice,
-    parseReplay: parseReplay
+    parseReplay: parseReplay,
+    tourneyTable: tourneyTable,
+    tourneyPlayers: tourneyPlayers,
+    tourneyWaiting: tourneyWaiting,
+    statLine: statLine,
+    tourneyStats: tourneyStats,
+    clockText: clockText,
+    finishPlace: finishPlace,
+    chopOffer: chopOffer,
+    tourneyFilter: tourneyFilter
   };
 })();
 

@@ -71,7 +71,24 @@ var cardhall = (function () {
     GridEmptyRing: "No cash tables are open at the moment", GridEmptyTournaments: "No tournaments are open at the moment",
     GridEmptySitAndGo: "No sit & go's are open at the moment", CapBanner: "Cap %1%", ChatPanel: "Chat",
     ChipsRange: "Add from %1% to %2% chips (the table's buy-in is %3% to %4%)", ChipsFull: "Your stack is at the table's maximum",
-    KeyHint: "%1% (key %2%)"
+    KeyHint: "%1% (key %2%)",
+    // Tournaments: the server's texts first, then the client's own words (the result message, the
+    // add-on button, the tables list and the lobby's search box).
+    LobbyButtonTrnyRegister: "Register", LobbyButtonTrnyUnregister: "Unregister", LobbyButtonTrnyRegLate: "Late Register",
+    LobbyButtonTrnyInfo: "Tournament Info", LobbyButtonSnGInfo: "Sit & Go Info", LobbyCaptionStartNow: "Start Now",
+    LobbyMenuOptionsStart: "Start Code", StartCodeTitle: "Start Code:", FilterRunning: "Hide running", FilterFull: "Hide full",
+    BuyInTourney: "Tournament buy-in", BuyInTotal: "Total buy-in: %1%", BuyInTicket: "Buy-in ticket: %1%",
+    BuyInHasTicket: "You have ticket: %1%", BuyInUseTicket: "Use ticket: %1%", BuyInPay: "Pay %1% from balance %2%",
+    BuyInSelect: "Select payment", ChopCaption: "Independent Chip Model (ICM) Chop Agreement", ChopPlace: "Place",
+    ChopPayout: "Payout", ChopPlayer: "Player", ChopStack: "Stack", ChopChop: "Chop", ChopAccept: "Accept",
+    ChopDecline: "Decline", TableButtonRebuy: "Rebuy", TableButtonDoubleRebuy: "Double Rebuy", TableButtonLeave: "Leave",
+    TableMenuLeaveTourney: "Resign from tournament", MessageConfirmResign: "Resign from this tournament?",
+    GameLevelTimer: "Level %1% - %2%", LobbyColumnTrnyPlayer: "Player", LobbyColumnTrnyTable: "Table",
+    LobbyColumnTrnyChips: "Chips", LobbyColumnTrnyRank: "Rank", LobbyColumnTrnyWaiting: "Waiting", LobbyCaptionPlayers: "Players",
+    MouseOverBounty: "Bounty", StatusStartsTime: "@ %1%",
+    ChipsRebuy: "Buy another batch of chips and deduct the rebuy fee (%1%) from your account?",
+    TrnyResultTitle: "Tournament result", TrnyFinished: "You finished in place #%1%", TrnyAddOn: "Add-on", TrnyTables: "Tables",
+    FilterSearch: "Search"
   };
   var NOTE_COLORS = ["", "#d64545", "#e8833a", "#e6c229", "#4caf50", "#1f9e89", "#3a7bd5", "#7b52c9", "#d14fa1",
     "#8d6e63", "#607d8b"];
@@ -125,6 +142,11 @@ var cardhall = (function () {
   function money(value, primary) {
     var mask = session ? (primary === false ? session.SecondaryMask : session.PrimaryMask) : "%1%";
     return core.moneyText(value, mask, str(pset.DecimalUSA) !== "No");
+  }
+
+  // Amounts at a table: money at a cash table, whole chips at a tournament's.
+  function tableMoney(t, value) {
+    return t.type === "T" ? core.amountText(value) : money(value, t.primary);
   }
 
   // ------------------------------------------------------------------ files
@@ -496,7 +518,6 @@ var cardhall = (function () {
     }
     if (player) send("Balance", {}); // a transfer or a reset may have changed the balance
   };
-  handlers.MessageAddon = handlers.Message;
 
   handlers.Ping = function (p) {
     if (yes(p.Pong)) send("Pong", {});
@@ -554,11 +575,13 @@ var cardhall = (function () {
   handlers.TablesSitting = function (p) {
     tablesSitting = Array.isArray(p.Tables) ? p.Tables : [];
     if (player) send("Balance", {});
+    renderLobbyActions();
   };
   handlers.TablesWaiting = function (p) {
     tablesWaiting = Array.isArray(p.Tables) ? p.Tables : [];
     Object.keys(tables).forEach(function (k) { renderWaitButton(tables[k]); });
     renderLobbyActions();
+    renderTrnyCard();
   };
 
   handlers.RingGameLobby = function (p) {
@@ -568,6 +591,8 @@ var cardhall = (function () {
   handlers.TournamentLobby = function (p) {
     tournaments.apply(p, perms);
     renderGames();
+    tourneyRowChanged();
+    renderTrnyCard();
   };
   handlers.Permissions = function (p) {
     perms = core.permissionSet(p.Perms);
@@ -813,7 +838,10 @@ var cardhall = (function () {
     }
     control("leave", "TableMenuLeaveSeat", leaveSeat);
     // The chips icon the server's messages speak of.
-    var add = control("addchips", "TableButtonAddChips", showAddChips);
+    var add = control("addchips", "TableButtonAddChips", function (t) {
+      if (t.type === "T") askRebuy(t);
+      else showAddChips(t);
+    });
     var icon = el("span", "ch-chips-icon");
     sprite(icon, "Chips", 6, 0, 20, 1, 16, 16);
     add.insertBefore(icon, add.firstChild);
@@ -880,10 +908,17 @@ var cardhall = (function () {
     win.appendChild(foot);
     document.getElementById("table_windows").appendChild(win);
     stage.appendChild(el("div", "ch-question ch-choice"));
-    return { key: key, name: str(p.Table), type: str(p.Type), open: p, win: win, felt: felt, stage: stage, state: null, info: null,
+    var record = { key: key, name: str(p.Table), type: str(p.Type), open: p, win: win, felt: felt, stage: stage, state: null, info: null,
       stats: null, password: "", primary: str(p.Primary) !== "No", showSitOut: true, game: str(p.Game),
       buttons: null, bounds: null, amount: 0, nextCall: null, pre: null, clock: null, handNo: "", cap: "",
-      straddleOk: yes(p.Straddle), choice: null, replays: [] };
+      straddleOk: yes(p.Straddle), choice: null, replays: [], level: 0, levelLeft: 0, levelAt: 0, paused: false,
+      openBreak: yes(p.OnBreak), middle: "", stakes: "", obsStats: null, chopCaption: "", endBreak: "", addOnOffered: false,
+      showStats: false, byServer: false };
+    if (record.type === "T") {
+      win.classList.add("ch-table-tourney");
+      makeTourneyParts(record);
+    }
+    return record;
   }
 
   handlers.OpenTable = function (p) {
@@ -900,8 +935,15 @@ var cardhall = (function () {
       t = tables[key] = makeTableWindow(p);
       var pending = pendingPasswords[key];
       if (pending !== undefined) t.password = pending;
+      t.byServer = !pendingOpens[key];
+      if (t.type === "T" && t.byServer) tourneySeated(key);
     }
     delete pendingPasswords[key];
+    delete pendingOpens[key];
+    if (t.type === "T") {
+      t.openBreak = yes(p.OnBreak);
+      tourneyTick();
+    }
     var on = core.safeColor(p.OnColor);
     t.win.style.setProperty("--ch-table-text", on || "#f5efe0");
     if (fresh) showTable(key);
@@ -926,6 +968,9 @@ var cardhall = (function () {
     if (!t) return;
     var parts = [str(p.Left), str(p.Middle), str(p.Right)].filter(function (x) { return x.trim() !== ""; });
     t.win.querySelector(".ch-table-banner").textContent = parts.join("  ·  ");
+    t.middle = str(p.Middle).trim();
+    t.stakes = str(p.Right).trim();
+    renderTourney(t);
   };
 
   handlers.TableMessage = function (p) {
@@ -946,12 +991,16 @@ var cardhall = (function () {
       t.info = info;
       return;
     }
-    showInfoLines(str(p.Table), info, null);
+    var at = str(p.Type) === "T" ? core.tourneyTable(p.Table) : null;
+    if (at) showTourneyInfo(at.id, info);
+    else showInfoLines(str(p.Table), info, null);
   };
 
   handlers.PlayerStats = function (p) {
     var t = tableOf(p);
-    if (t) t.stats = Array.isArray(p.Line) ? p.Line.slice(0, 50).map(str) : [];
+    if (!t) return;
+    t.stats = Array.isArray(p.Line) ? p.Line.slice(0, 50).map(str) : [];
+    renderTourney(t);
   };
 
   // The hand's packets that move bets, pots, cards and boards: core.applyHand keeps the state,
@@ -1124,7 +1173,9 @@ var cardhall = (function () {
 
   handlers.Chat = function (p) {
     var t = tableOf(p);
-    if (t) addTableLine(t, "chat", p);
+    if (!t) return;
+    addTableLine(t, "chat", p);
+    tourneyFinish(t, p);
   };
 
   handlers.History = function (p) {
@@ -1495,9 +1546,9 @@ var cardhall = (function () {
         plate.appendChild(el("div", "ch-seat-name", seat.Player));
         var reserved = seat.Action === RESERVED_ACTION;
         if (reserved) node.classList.add("ch-seat-reserved");
-        plate.appendChild(el("div", "ch-seat-chips", money(seat.Chips, t.primary)));
+        plate.appendChild(el("div", "ch-seat-chips", tableMoney(t, seat.Chips)));
         var said = seat.Shown || actionText(seat.Action);
-        if (seat.Won > 0) node.appendChild(el("div", "ch-seat-action ch-seat-won", "+" + money(seat.Won, t.primary)));
+        if (seat.Won > 0) node.appendChild(el("div", "ch-seat-action ch-seat-won", "+" + tableMoney(t, seat.Won)));
         else if (said) node.appendChild(el("div", "ch-seat-action", said));
         if (t.clock && t.clock.seat === seat.Seat) {
           // The turn's clock: a ring round the avatar that empties over the turn, the seconds on it.
@@ -1531,6 +1582,11 @@ var cardhall = (function () {
           twice.title = T("TableCaptionRunTwice");
           plate.appendChild(twice);
         }
+        if (seat.Bounty > 0) {
+          var bounty = el("div", "ch-seat-bounty", money(seat.Bounty, t.primary));
+          bounty.title = T("MouseOverBounty");
+          plate.appendChild(bounty);
+        }
         if (s.Special === seat.Seat) node.classList.add("ch-seat-special");
         if (seat.Away) {
           var away = el("div", "ch-seat-away", seat.Away);
@@ -1553,7 +1609,7 @@ var cardhall = (function () {
       bet.style.top = Math.round(place.y) + "px";
       if (!seat.Empty && seat.Bet > 0) {
         bet.appendChild(chipsNode(seat.Bet, g.seats !== "large"));
-        bet.appendChild(el("span", "ch-bet-amount", money(seat.Bet, t.primary)));
+        bet.appendChild(el("span", "ch-bet-amount", tableMoney(t, seat.Bet)));
       } else {
         bet.style.display = "none";
       }
@@ -1585,7 +1641,7 @@ var cardhall = (function () {
     }
     var total = middle.querySelector(".ch-pot");
     total.style.visibility = s.Total > 0 ? "visible" : "hidden";
-    total.querySelector(".ch-pot-total").textContent = T("TableCaptionTotal") + ": " + money(s.Total, t.primary);
+    total.querySelector(".ch-pot-total").textContent = T("TableCaptionTotal") + ": " + tableMoney(t, s.Total);
     // The collected pots below the board: the main pot and each side pot with its chips.
     var pots = middle.querySelector(".ch-pots");
     pots.textContent = "";
@@ -1594,7 +1650,7 @@ var cardhall = (function () {
       var pot = el("div", "ch-pot-stack");
       pot.setAttribute("data-pot", String(i + 1));
       pot.appendChild(chipsNode(amount, g.seats !== "large"));
-      pot.appendChild(el("span", "ch-bet-amount", money(amount, t.primary)));
+      pot.appendChild(el("span", "ch-bet-amount", tableMoney(t, amount)));
       pots.appendChild(pot);
     });
     // The seat's controls once the seat is bought (a reservation has its buy-in dialog).
@@ -1614,21 +1670,22 @@ var cardhall = (function () {
     renderOpenTables();
     renderActions(t);
     drawClock(t);
+    renderTourney(t);
   }
 
   // ------------------------------------------------------------------ the hand at the table
   var BUTTON_TEXTS = { Fold: "TableButtonFold", Check: "TableButtonCheck", Wait: "TableButtonWait",
     Ready: "TableButtonReady", Start: "TableButtonStart", Muck: "TableButtonMuck", Show: "TableButtonShow",
     Leave: "TableButtonLeave", Sitout: "TableButtonSitout", "Add Chips": "TableButtonAddChips", Once: "TableButtonOnce",
-    Twice: "TableButtonTwice" };
+    Twice: "TableButtonTwice", Rebuy: "TableButtonRebuy", "Double Rebuy": "TableButtonDoubleRebuy" };
 
   function buttonCaption(t, name, amount) {
     var b = t.buttons || {};
     switch (name) {
-      case "Call": return T("TableButtonCall", money(b.Call, t.primary));
-      case "Bring": return T("TableButtonBring", money(b.BringIn, t.primary));
-      case "Bet": return T("TableButtonBet", money(amount, t.primary));
-      case "Raise": return T("TableButtonRaise", money(amount, t.primary));
+      case "Call": return T("TableButtonCall", tableMoney(t, b.Call));
+      case "Bring": return T("TableButtonBring", tableMoney(t, b.BringIn));
+      case "Bet": return T("TableButtonBet", tableMoney(t, amount));
+      case "Raise": return T("TableButtonRaise", tableMoney(t, amount));
     }
     return BUTTON_TEXTS[name] ? T(BUTTON_TEXTS[name]) : name;
   }
@@ -1636,8 +1693,8 @@ var cardhall = (function () {
   // A button's caption with its amount on a line of its own, so that no amount is ever cut.
   function setCaption(button, t, name, amount) {
     var text = buttonCaption(t, name, amount);
-    var shown = { Call: money((t.buttons || {}).Call, t.primary), Bring: money((t.buttons || {}).BringIn, t.primary),
-      Bet: money(amount, t.primary), Raise: money(amount, t.primary) }[name];
+    var shown = { Call: tableMoney(t, (t.buttons || {}).Call), Bring: tableMoney(t, (t.buttons || {}).BringIn),
+      Bet: tableMoney(t, amount), Raise: tableMoney(t, amount) }[name];
     var at = shown ? text.lastIndexOf(shown) : -1;
     button.textContent = "";
     if (at < 0) {
@@ -1656,7 +1713,7 @@ var cardhall = (function () {
   function clickButton(t, name, amount) {
     send("Button", { Table: t.name, Type: t.type, Button: name, Amount: core.amountText(amount) });
     if (name !== "Time") t.buttons = null;
-    if (name === "Leave") leaveSeat(t);
+    if (name === "Leave" && t.type === "R") leaveSeat(t);
     else if (name === "Add Chips") showAddChips(t);
     else if (name === "Sitout") send("SitOut", { Table: t.name, Type: t.type, Box: "SitHand", Checked: "Yes" });
     renderActions(t);
@@ -1744,11 +1801,13 @@ var cardhall = (function () {
   function renderQuestion(t) {
     var b = t.buttons;
     var twice = b && str(b.Button1) === "Once" && str(b.Button3) === "Twice";
+    var rebuy = b && str(b.Button1) === "Leave" && str(b.Button2) === "Rebuy";
+    var kind = twice ? "twice" : rebuy ? "rebuy" : "";
     var ask = t.win.querySelector(".ch-action-area .ch-question");
-    if (ask.getAttribute("data-kind") !== (twice ? "twice" : "")) {
-      ask.setAttribute("data-kind", twice ? "twice" : "");
+    if (ask.getAttribute("data-kind") !== kind) {
+      ask.setAttribute("data-kind", kind);
       ask.textContent = "";
-      if (twice) ask.appendChild(el("div", "ch-question-title", T("TableCaptionRunTwice") + "?"));
+      if (kind) ask.appendChild(el("div", "ch-question-title", (twice ? T("TableCaptionRunTwice") : T("TableButtonRebuy")) + "?"));
     }
     // The game choice lies over the felt: it comes between hands, when the table is quiet.
     var box = t.win.querySelector(".ch-choice");
@@ -1923,7 +1982,7 @@ var cardhall = (function () {
     box.textContent = "";
     if (!show) return;
     var call = t.nextCall;
-    var choices = call > 0 ? [["fold", T("TableCaptionNextFold")], ["call", T("TableCaptionNextCall") + " " + money(call, t.primary)],
+    var choices = call > 0 ? [["fold", T("TableCaptionNextFold")], ["call", T("TableCaptionNextCall") + " " + tableMoney(t, call)],
       ["callany", T("TableCaptionNextCallAny")]] : [["checkfold", T("TableCaptionNextCheckFold")],
       ["check", T("TableCaptionNextCheck")], ["callany", T("TableCaptionNextCallAnyCheck")]];
     choices.forEach(function (c) {
@@ -2183,8 +2242,8 @@ var cardhall = (function () {
           b.type = "button";
           b.setAttribute("data-pick", f[1]);
           b.appendChild(el("span", "ch-buyin-label", T(f[0])));
-          b.appendChild(el("span", "ch-buyin-value", "+" + money(f[2], t.primary)));
-          b.appendChild(el("span", "ch-buyin-label", "= " + money(f[3], t.primary)));
+          b.appendChild(el("span", "ch-buyin-value", "+" + tableMoney(t, f[2])));
+          b.appendChild(el("span", "ch-buyin-label", "= " + tableMoney(t, f[3])));
           b.addEventListener("click", function () {
             d.fields.pick.value = f[1];
             d.fields.amount.value = "";
@@ -2192,23 +2251,23 @@ var cardhall = (function () {
           figures.appendChild(b);
         });
         d.body.appendChild(figures);
-        d.body.appendChild(el("div", "ch-buyin-note", r.most > 0 ? T("ChipsRange", money(r.least, t.primary),
-          money(r.most, t.primary), money(r.tableMin, t.primary), money(r.tableMax, t.primary)) : T("ChipsFull")));
+        d.body.appendChild(el("div", "ch-buyin-note", r.most > 0 ? T("ChipsRange", tableMoney(t, r.least),
+          tableMoney(t, r.most), tableMoney(t, r.tableMin), tableMoney(t, r.tableMax)) : T("ChipsFull")));
       }
       field(d, "pick", T("ChipsTitle"), "select", "Max", [["Min", T("ChipsMin")], ["Max", T("ChipsMax")], ["Other", T("ChipsOther")]]);
       var amount = field(d, "amount", T("ChipsOther"), "text", "", { maxLength: 16 });
       amount.inputMode = "decimal";
       amount.addEventListener("input", function () { d.fields.pick.value = "Other"; });
       field(d, "auto", T("ChipsAuto"), "checkbox", false);
-      if (r.balance !== null) d.body.appendChild(el("div", "ch-buyin-balance", T("BuyInBalance", money(r.balance, t.primary))));
+      if (r.balance !== null) d.body.appendChild(el("div", "ch-buyin-balance", T("BuyInBalance", tableMoney(t, r.balance))));
     }, [{ text: T("DialogOK"), primary: true, id: "ok", action: function (d) {
       var pick = value(d, "pick");
       var amount = pick;
       if (pick === "Other") {
         var checked = core.checkAmount(value(d, "amount"), r.known ? r.least : 0.01, r.known && r.most > 0 ? r.most : 1e12);
         if (!checked.ok) {
-          d.showError(checked.error === "min" ? T("ChipsMin") + ": " + money(r.least, t.primary) :
-            checked.error === "max" ? T("ChipsMax") + ": " + money(r.most, t.primary) : T("ChipsInvalid"));
+          d.showError(checked.error === "min" ? T("ChipsMin") + ": " + tableMoney(t, r.least) :
+            checked.error === "max" ? T("ChipsMax") + ": " + tableMoney(t, r.most) : T("ChipsInvalid"));
           return false;
         }
         amount = core.amountText(core.snapToChip(checked.amount, r.chip));
@@ -2329,6 +2388,10 @@ var cardhall = (function () {
     });
     $("#login_button").text(player ? T("LobbyMenuAccountLogout") : T("LobbyMenuAccountLogin"));
     $("#lobby_chat_input").attr("placeholder", T("LobbyCaptionChat"));
+    $("#client_div [data-placeholder]").each(function () {
+      this.setAttribute("placeholder", T(this.getAttribute("data-placeholder")));
+      this.setAttribute("aria-label", T(this.getAttribute("data-placeholder")));
+    });
     if (!player) renderPlayerCard();
     fullscreenChanged();
     renderGames();
@@ -2468,7 +2531,7 @@ var cardhall = (function () {
     if (tab === "ring") return ring.list();
     var sng = tab === "sitandgo";
     return tournaments.list(function (r) {
-      return params.sitAndGoTab === "Yes" ? yes(r.SnG) === sng : true;
+      return (params.sitAndGoTab === "Yes" ? yes(r.SnG) === sng : true) && core.tourneyFilter(r, trnyFilter);
     });
   }
 
@@ -2520,6 +2583,7 @@ var cardhall = (function () {
       tr.addEventListener("click", function () { chooseRow(tr); });
       tr.addEventListener("dblclick", function () {
         if (tab === "ring") openRingTable(str(r.ID));
+        else send("TableInfo", { Table: str(r.ID), Type: "T" });
       });
       tr.addEventListener("keydown", function (e) {
         var to = null;
@@ -2531,6 +2595,7 @@ var cardhall = (function () {
           e.preventDefault();
           chooseRow(tr);
           if (tab === "ring") openRingTable(str(r.ID));
+          else send("TableInfo", { Table: str(r.ID), Type: "T" });
           return;
         }
         if (!to) return;
@@ -2560,6 +2625,7 @@ var cardhall = (function () {
     selected[tab] = tr.getAttribute("data-id");
     renderLobbyActions();
     if (tab === "ring") selectRing(selected[tab]);
+    else selectTourney(selected[tab]);
   }
 
   // The players of the cash game selected in the lobby ("GameSelected" asks the server for its
@@ -2574,6 +2640,7 @@ var cardhall = (function () {
   }
 
   handlers.PlayerInfo = function (p) {
+    if (str(p.Type) === "T") tourneyPlayerInfo(p);
     if (str(p.Type) !== "R" || str(p.Table) !== selectedPlayers.table) return;
     var names = Array.isArray(p.Player) ? p.Player : [];
     var chips = Array.isArray(p.Chips) ? p.Chips : [];
@@ -2584,6 +2651,7 @@ var cardhall = (function () {
   };
 
   handlers.Waiting = function (p) {
+    if (str(p.Type) === "T") tourneyWaiting(p);
     if (str(p.Type) !== "R" || str(p.Table) !== selectedPlayers.table) return;
     selectedPlayers.waiting = Array.isArray(p.Wait) ? p.Wait.length : 0;
     renderTableCard();
@@ -2610,7 +2678,24 @@ var cardhall = (function () {
 
   function renderLobbyActions() {
     var id = tab === "ring" && ring.rows[selected.ring] ? selected.ring : "";
-    $("#observe_button, #info_button").prop("disabled", !id || state !== "open");
+    var tid = selectedTourney();
+    var trow = tournaments.rows[tid] || {};
+    selectTourney(tid);
+    var online = state === "open";
+    $("#observe_button").prop("disabled", !online || !(id || (tid && (yes(trow.Running) || isPlaying(tid)))));
+    $("#info_button").prop("disabled", !online || !(id || tid));
+    $("#info_button").text(T(tab === "ring" ? "LobbyButtonRingInfo" : tab === "sitandgo" ? "LobbyButtonSnGInfo" : "LobbyButtonTrnyInfo"));
+    var reg = document.getElementById("register_button");
+    if (reg) {
+      var registered = !!tid && isRegistered(tid);
+      var open = !!tid && online && !isPlaying(tid) && (registered || (!yes(trow.PreReg) && (!yes(trow.Running) || trny.lateReg)));
+      reg.style.display = open ? "" : "none";
+      reg.textContent = T(registered ? "LobbyButtonTrnyUnregister" : yes(trow.Running) ? "LobbyButtonTrnyRegLate" : "LobbyButtonTrnyRegister");
+    }
+    var code = document.getElementById("startcode_button");
+    if (code) code.style.display = tid && online && yes(trow.StartCode) && !yes(trow.Running) ? "" : "none";
+    $("#trny_filters").css("display", tab === "ring" ? "none" : "flex");
+    document.querySelector(".ch-games").setAttribute("data-filters", tab === "ring" ? "no" : "yes");
     var open = tables[core.tableKey(id, "R")];
     var wait = document.getElementById("wait_button");
     if (wait) {
@@ -2619,6 +2704,514 @@ var cardhall = (function () {
       wait.textContent = T(isWaiting(id) ? "LobbyButtonRingUnjoin" : "LobbyButtonRingJoin");
     }
     renderTableCard();
+  }
+
+  // ------------------------------------------------------------------ tournaments in the lobby
+  // The tournament selected on its tab: "GameSelected" brings its players ("PlayerInfo") and its
+  // waiting list ("Waiting") and their updates, "TableSelect" the players at each of its tables.
+  var trny = { id: "", players: [], waiting: [], counts: [], time: "", lateReg: false, rowKey: "" };
+  var trnyFilter = { text: "", hideRunning: false, hideFull: false, currency: "" };
+  var pendingOpens = {}; // tables the page asked to open itself (any other "OpenTable" seats the player)
+  var results = []; // the player's finishes seen at tournament tables, for the result message
+
+  function selectedTourney() {
+    return tab !== "ring" && tournaments.rows[selected[tab]] ? selected[tab] : "";
+  }
+
+  function isRegistered(id) {
+    return tablesWaiting.map(str).indexOf("T" + id) >= 0;
+  }
+
+  function isPlaying(id) {
+    return tablesSitting.map(str).indexOf("T" + id) >= 0;
+  }
+
+  function selectTourney(id) {
+    if (trny.id === id) return;
+    trny = { id: id, players: [], waiting: [], counts: [], time: "", lateReg: false, rowKey: "" };
+    if (id) {
+      send("GameSelected", { Table: id, Type: "T", SnG: str((tournaments.rows[id] || {}).SnG) || "No" });
+      send("TableSelect", { Table: id });
+    }
+    renderTrnyCard();
+  }
+
+  // A row that changed how it runs (started, more tables, over) has other tables now: asked again.
+  function tourneyRowChanged() {
+    var row = tournaments.rows[trny.id];
+    if (!row) return;
+    var key = [row.Running, row.Tables, row.Starts].map(str).join("|");
+    if (trny.rowKey && trny.rowKey !== key) send("TableSelect", { Table: trny.id });
+    trny.rowKey = key;
+  }
+
+  function tourneyPlayerInfo(p) {
+    if (str(p.Table) !== trny.id) return;
+    trny.players = core.tourneyPlayers(p);
+    trny.time = str(p.Time);
+    renderTrnyCard();
+  }
+
+  function tourneyWaiting(p) {
+    if (str(p.Table) !== trny.id) return;
+    trny.waiting = core.tourneyWaiting(p);
+    trny.lateReg = yes(p.LateReg);
+    renderTrnyCard();
+    renderLobbyActions();
+  }
+
+  handlers.TableSelect = function (p) {
+    if (str(p.Name) !== trny.id) return;
+    trny.counts = (Array.isArray(p.Players) ? p.Players.slice(0, 2000) : []).map(function (n) { return parseInt(n, 10) || 0; });
+    renderTrnyCard();
+  };
+
+  function tourneyStatus(row) {
+    var starts = str(row.Starts);
+    if (starts === "Time") {
+      var when = core.utcDate(str(row.StartTime) + ":00");
+      return T("StatusStartsTime", when ? when.toLocaleString([], { dateStyle: "short", timeStyle: "short" }) : str(row.StartTime));
+    }
+    return starts;
+  }
+
+  function renderTrnyCard() {
+    var card = document.getElementById("trny_card");
+    if (!card) return;
+    var id = selectedTourney();
+    var row = tournaments.rows[id];
+    card.style.display = row ? "flex" : "none";
+    if (!row || trny.id !== id) return;
+    $("#trny_card_name").text(id);
+    $("#trny_card_status").text(tourneyStatus(row));
+    var mine = player ? trny.waiting.filter(function (w) { return w.name.toLowerCase() === player.toLowerCase(); })[0] : null;
+    var startNow = document.getElementById("trny_startnow");
+    startNow.style.display = mine && !yes(row.Running) && Number(row.StartMin) > 0 ? "" : "none";
+    startNow.querySelector("input").checked = !!(mine && mine.vote);
+    var tablesBox = document.getElementById("trny_card_tables");
+    tablesBox.textContent = "";
+    trny.counts.forEach(function (count, i) {
+      if (!count) return;
+      var b = el("button", "ch-button ch-button-quiet ch-trny-table", T("LobbyColumnTrnyTable") + " " + (i + 1) + " · " + count);
+      b.type = "button";
+      b.setAttribute("data-number", String(i + 1));
+      b.addEventListener("click", function () { openTourneyTable(id, i + 1); });
+      tablesBox.appendChild(b);
+    });
+    var list = document.getElementById("trny_card_players");
+    list.textContent = "";
+    var running = trny.players.length > 0;
+    (running ? trny.players : trny.waiting).slice(0, 300).forEach(function (pl) {
+      var item = el("div", "ch-table-player" + (pl.finished ? " ch-trny-out" : ""));
+      item.setAttribute("data-player", pl.name);
+      if (running) item.appendChild(el("span", "ch-trny-rank", pl.rank ? "#" + pl.rank : ""));
+      item.appendChild(el("span", "ch-player-name", pl.name + (pl.vote ? " *" : "")));
+      if (running) item.appendChild(el("span", "ch-table-player-chips", pl.finished ? "" : core.amountText(pl.chips)));
+      list.appendChild(item);
+    });
+    if (!list.firstChild) list.appendChild(el("div", "ch-table-player ch-table-player-none", "–"));
+  }
+
+  // The lobby's register button: register (after the price is shown), register late, or unregister.
+  function registerClicked() {
+    var id = selectedTourney();
+    if (!id) return;
+    if (!player) {
+      showLogin("", "");
+      return;
+    }
+    if (isRegistered(id)) {
+      var row = tournaments.rows[id] || {};
+      openDialog("unregister", T("LobbyButtonTrnyUnregister"), function (d) {
+        d.body.appendChild(el("div", "ch-markup", id));
+        if (/^Yes/.test(str(row.Password))) field(d, "password", T("PasswordPrompt", id), "password", "", { maxLength: 100 });
+      }, [{ text: T("LobbyButtonTrnyUnregister"), primary: true, id: "ok", action: function (d) {
+        send("Unregister", { Table: id, Type: "T", Password: value(d, "password") });
+      } }, { text: T("DialogCancel") }]);
+      return;
+    }
+    send("RegisterRequest", { Table: id });
+  }
+
+  // What a registration costs, before the player confirms it: the buy-in and fee or a ticket, his
+  // balance in the tournament's currency and, for a tournament behind a password, the password.
+  handlers.RegisterRequest = function (p) {
+    var id = str(p.Table);
+    var primary = str(p.Primary) !== "No";
+    var buyIn = Number(p.BuyIn), balance = Number(p.Balance) || 0;
+    var ticket = str(p.Ticket), hasTicket = yes(p.HasTicket), required = yes(p.TicketRequired);
+    var choose = hasTicket && buyIn >= 0 && !required;
+    openDialog("register", T("BuyInTourney") + ": " + id, function (d) {
+      var figures = el("div", "ch-register-figures");
+      if (buyIn >= 0) figures.appendChild(el("div", "ch-register-price", T("BuyInTotal", money(buyIn, primary))));
+      if (ticket) figures.appendChild(el("div", "ch-register-ticket", T(hasTicket ? "BuyInHasTicket" : "BuyInTicket", ticket)));
+      d.body.appendChild(figures);
+      if (choose) {
+        field(d, "pay", T("BuyInSelect"), "select", "ticket", [["ticket", T("BuyInUseTicket", ticket)],
+          ["pay", T("BuyInPay", money(buyIn, primary), money(balance, primary))]]);
+      }
+      if (yes(p.Password)) field(d, "password", T("PasswordPrompt", id), "password", "", { maxLength: 100 });
+      d.body.appendChild(el("div", "ch-buyin-balance", T("BuyInBalance", money(balance, primary))));
+      if (required && !hasTicket) d.showError(T("BuyInTicket", ticket));
+      else if (buyIn > balance && !(hasTicket && !choose)) d.showError(T("BuyInChips"));
+    }, [{ text: T("LobbyButtonTrnyRegister"), primary: true, id: "ok", action: function (d) {
+      var pay = choose && value(d, "pay") === "pay";
+      send(pay ? "RegisterPay" : "Register", { Table: id, Type: "T", Password: value(d, "password"), IgnoreTicket: pay ? "Yes" : "No" });
+    } }, { text: T("DialogCancel") }]);
+  };
+
+  function showStartCode() {
+    var id = selectedTourney();
+    if (!id) return;
+    openDialog("startcode", T("LobbyMenuOptionsStart") + ": " + id, function (d) {
+      var code = field(d, "code", T("StartCodeTitle"), "text", "", { maxLength: 9 });
+      code.inputMode = "numeric";
+    }, [{ text: T("DialogOK"), primary: true, id: "ok", action: function (d) {
+      send("StartCode", { Table: id, Type: "T", Code: value(d, "code").trim() });
+    } }, { text: T("DialogCancel") }]);
+  }
+
+  function openTourneyTable(id, number) {
+    if (!number) return;
+    var name = id + " - Table " + number;
+    var key = core.tableKey(name, "T");
+    if (tables[key]) {
+      showTable(key);
+      return;
+    }
+    pendingOpens[key] = true;
+    send("OpenTable", { Table: name, Type: "T", Password: "" });
+  }
+
+  // Observe from the lobby: the player's own table, else the first table with players.
+  function observeTourney() {
+    var id = selectedTourney();
+    if (!id) return;
+    var me = player ? trny.players.filter(function (pl) { return pl.name.toLowerCase() === player.toLowerCase() && pl.table; })[0] : null;
+    var first = 0;
+    trny.counts.some(function (count, i) { if (count) first = i + 1; return count > 0; });
+    openTourneyTable(id, me ? me.table : first || 1);
+  }
+
+  // The tournament's window of information: its description (structure, payouts, levels), its
+  // players and its tables.
+  function showTourneyInfo(id, info) {
+    openDialog("trnyinfo", T("LobbyButtonTrnyInfo") + ": " + id, function (d) {
+      if (info.desc) d.body.appendChild(el("div", "ch-info-desc", info.desc));
+      var grid = el("div", "ch-trny-info");
+      grid.appendChild(el("pre", "ch-info-lines", info.lines.join("\n")));
+      var side = el("div", "ch-trny-info-side");
+      if (trny.id === id) {
+        var running = trny.players.length > 0;
+        side.appendChild(el("div", "ch-info-head", T(running ? "LobbyCaptionPlayers" : "LobbyColumnTrnyWaiting") +
+          " (" + (running ? trny.players : trny.waiting).length + ")"));
+        var table = el("table", "ch-table");
+        var head = el("tr");
+        (running ? ["LobbyColumnTrnyRank", "LobbyColumnTrnyPlayer", "LobbyColumnTrnyTable", "LobbyColumnTrnyChips"] :
+          ["LobbyColumnTrnyPlayer"]).forEach(function (k, i) { head.appendChild(el("th", i > 1 ? "ch-num" : "", T(k))); });
+        table.appendChild(head);
+        (running ? trny.players : trny.waiting).slice(0, 500).forEach(function (pl) {
+          var tr = el("tr");
+          if (running) tr.appendChild(el("td", "", pl.rank ? "#" + pl.rank : ""));
+          tr.appendChild(el("td", "", pl.name));
+          if (running) {
+            tr.appendChild(el("td", "ch-num", pl.table ? String(pl.table) : ""));
+            tr.appendChild(el("td", "ch-num", pl.finished ? "" : core.amountText(pl.chips)));
+          }
+          table.appendChild(tr);
+        });
+        var scroll = el("div", "ch-scroll");
+        scroll.appendChild(table);
+        side.appendChild(scroll);
+        var counts = trny.counts.filter(Boolean).length;
+        if (counts) {
+          side.appendChild(el("div", "ch-info-head", T("TrnyTables") + " (" + counts + ")"));
+          var box = el("div", "ch-trny-tables");
+          trny.counts.forEach(function (count, i) {
+            if (!count) return;
+            var b = el("button", "ch-button ch-button-quiet ch-trny-table", T("LobbyColumnTrnyTable") + " " + (i + 1) + " · " + count);
+            b.type = "button";
+            b.addEventListener("click", function () {
+              closeDialog("trnyinfo");
+              openTourneyTable(id, i + 1);
+            });
+            box.appendChild(b);
+          });
+          side.appendChild(box);
+        }
+      }
+      grid.appendChild(side);
+      d.body.appendChild(grid);
+    });
+  }
+
+  // ------------------------------------------------------------------ tournaments at the table
+  // A tournament table's strip: the level and its clock, the next break, the players left and the
+  // player's rank; a break lies over the felt with its end-break vote and the add-on; the chop box
+  // sits with the seat's controls; the rebuy offer comes as the hand's buttons.
+  var trnyTimer = null;
+
+  function tourneyTick() {
+    var any = false;
+    Object.keys(tables).forEach(function (k) {
+      var t = tables[k];
+      if (t.type !== "T") return;
+      any = true;
+      drawLevelClock(t);
+    });
+    clearTimeout(trnyTimer);
+    trnyTimer = any ? setTimeout(tourneyTick, 1000) : null;
+  }
+
+  function levelLeft(t) {
+    if (!t.level) return 0;
+    return t.paused ? t.levelLeft : Math.max(0, t.levelLeft - (Date.now() - t.levelAt) / 1000);
+  }
+
+  function drawLevelClock(t) {
+    var node = t.win.querySelector(".ch-trny-level");
+    if (!node) return;
+    node.textContent = t.level ? T("GameLevelTimer", String(t.level), core.clockText(levelLeft(t))) : "";
+    node.classList.toggle("ch-trny-paused", !!t.paused);
+  }
+
+  function onBreak(t) {
+    return !!t.middle && (t.paused || t.openBreak);
+  }
+
+  function makeTourneyParts(t) {
+    var strip = el("div", "ch-trny-strip");
+    strip.appendChild(el("span", "ch-trny-level", ""));
+    strip.appendChild(el("span", "ch-trny-stakes", ""));
+    strip.appendChild(el("span", "ch-trny-break-at", ""));
+    strip.appendChild(el("span", "ch-trny-remaining", ""));
+    strip.appendChild(el("span", "ch-trny-myrank", ""));
+    var stats = el("button", "ch-trny-stats-switch", T("TableCaptionStatistics"));
+    stats.type = "button";
+    stats.addEventListener("click", function () {
+      t.showStats = !t.showStats;
+      renderTourney(t);
+    });
+    strip.appendChild(stats);
+    t.stage.appendChild(strip);
+    t.stage.appendChild(el("pre", "ch-trny-stats"));
+    var pause = el("div", "ch-trny-break ch-flow");
+    pause.appendChild(el("div", "ch-trny-break-title", ""));
+    pause.appendChild(el("div", "ch-trny-break-level", ""));
+    var vote = el("label", "ch-table-check ch-trny-endbreak");
+    var box = el("input", "ch-check");
+    box.type = "checkbox";
+    box.addEventListener("change", function () { send("EndBreakRequest", { Table: t.name, Checked: box.checked ? "Yes" : "No" }); });
+    vote.appendChild(box);
+    vote.appendChild(el("span", "", ""));
+    pause.appendChild(vote);
+    var addOn = el("button", "ch-button ch-button-primary ch-trny-addon", T("TrnyAddOn"));
+    addOn.type = "button";
+    addOn.addEventListener("click", function () { askAddOn(t); });
+    pause.appendChild(addOn);
+    t.stage.appendChild(pause);
+    // The chop box and the resign control go with the seat's other controls.
+    var controls = t.win.querySelector(".ch-table-controls");
+    var chop = el("label", "ch-table-check ch-trny-chop");
+    var chopBox = el("input", "ch-check");
+    chopBox.type = "checkbox";
+    chopBox.setAttribute("data-action", "chop");
+    chopBox.addEventListener("change", function () { send("ICMChopRequest", { Table: t.name, Checked: chopBox.checked ? "Yes" : "No" }); });
+    chop.appendChild(chopBox);
+    chop.appendChild(el("span", "", ""));
+    controls.appendChild(chop);
+    if (yes(t.open.CanResign)) {
+      var resign = el("button", "ch-button ch-button-quiet", T("TableMenuLeaveTourney"));
+      resign.type = "button";
+      resign.setAttribute("data-action", "resign");
+      resign.addEventListener("click", function () {
+        openDialog("resign", T("TableMenuLeaveTourney"), function (d) {
+          d.body.appendChild(el("div", "ch-markup", T("MessageConfirmResign")));
+        }, [{ text: T("TableMenuLeaveTourney"), primary: true, id: "ok", action: function () {
+          send("ResignTournament", { Table: t.name });
+        } }, { text: T("DialogCancel") }]);
+      });
+      controls.appendChild(resign);
+    }
+  }
+
+  function renderTourney(t) {
+    if (t.type !== "T" || !t.win.querySelector(".ch-trny-strip")) return;
+    var seated = isSeated(t);
+    var st = core.tourneyStats(seated && t.stats && t.stats.length ? t.stats : t.obsStats, !!seated && !!(t.stats && t.stats.length));
+    drawLevelClock(t);
+    var q = function (sel) { return t.win.querySelector(sel); };
+    q(".ch-trny-stakes").textContent = t.stakes || "";
+    q(".ch-trny-break-at").textContent = st.nextBreak ? st.labels.nextBreak + " " + st.nextBreak : "";
+    q(".ch-trny-remaining").textContent = st.remaining ? st.labels.remaining + " " + st.remaining : "";
+    q(".ch-trny-myrank").textContent = st.rank ? st.labels.rank + " " + st.rank : "";
+    var lines = seated && t.stats && t.stats.length ? t.stats : t.obsStats || [];
+    var stats = q(".ch-trny-stats");
+    stats.textContent = lines.join("\n");
+    stats.style.display = t.showStats && lines.length ? "block" : "none";
+    q(".ch-trny-stats-switch").setAttribute("aria-pressed", t.showStats ? "true" : "false");
+    var breaking = onBreak(t);
+    t.win.setAttribute("data-break", breaking ? "yes" : "no");
+    var pause = q(".ch-trny-break");
+    pause.style.display = breaking ? "flex" : "none";
+    q(".ch-trny-break-title").textContent = t.middle || "";
+    q(".ch-trny-break-level").textContent = t.level ? T("GameLevelTimer", String(t.level), core.clockText(levelLeft(t))) : "";
+    var vote = q(".ch-trny-endbreak");
+    vote.style.display = breaking && seated && t.endBreak ? "" : "none";
+    vote.querySelector("span").textContent = t.endBreak || "";
+    if (!breaking) vote.querySelector("input").checked = false;
+    q(".ch-trny-addon").style.display = breaking && seated && t.addOnOffered ? "" : "none";
+    var chop = q(".ch-trny-chop");
+    chop.style.display = seated && t.chopCaption ? "" : "none";
+    chop.querySelector("span").textContent = t.chopCaption || "";
+    chop.querySelector("input").checked = !!(seated && t.state && t.state.Seats[seated - 1].Chop);
+    // At a tournament table chips come only as a rebuy or an add-on, and the seat is left by resigning.
+    q("[data-action=leave]").style.display = "none";
+    q("[data-action=addchips]").style.display = Number(t.open.RebuyFee) > 0 ? "" : "none";
+  }
+
+  // A rebuy asked for at the table (the table checks the threshold, the period and the balance).
+  function askRebuy(t) {
+    openDialog("rebuy", T("TableButtonRebuy"), function (d) {
+      d.body.appendChild(markupNode(T("ChipsRebuy", money(t.open.RebuyFee, t.primary))));
+    }, [{ text: T("TableButtonRebuy"), primary: true, id: "ok", action: function () {
+      send("AddChips", { Table: t.name, Type: "T", Amount: "", AutoRebuy: "No" });
+    } }, { text: T("DialogCancel") }]);
+  }
+
+  function askAddOn(t) {
+    send("AddChips", { Table: t.name, Type: "T", Amount: "", AutoRebuy: "No" });
+    t.addOnOffered = false;
+    renderTourney(t);
+  }
+
+  handlers.LevelTimer = function (p) {
+    var t = tableOf(p);
+    if (!t) return;
+    t.level = parseInt(p.Level, 10) || 0;
+    t.levelLeft = Math.max(0, Number(p.Timer) || 0);
+    t.levelAt = Date.now();
+    t.paused = yes(p.Pause);
+    if (!t.paused) {
+      t.openBreak = false;
+      t.addOnOffered = false;
+    }
+    renderTourney(t);
+    tourneyTick();
+  };
+
+  handlers.ObserverStats = function (p) {
+    var t = tableOf(p);
+    if (!t) return;
+    t.obsStats = Array.isArray(p.Line) ? p.Line.slice(0, 50).map(str) : [];
+    renderTourney(t);
+  };
+
+  handlers.ICMChop = function (p) {
+    var t = tableOf(p);
+    if (!t) return;
+    t.chopCaption = str(p.Caption);
+    if (t.state) core.runTwiceSeats(p.Seats, t.state.Count).forEach(function (on, i) { t.state.Seats[i].Chop = on; });
+    renderTourney(t);
+  };
+
+  handlers.EndBreak = function (p) {
+    var t = tableOf(p);
+    if (!t) return;
+    t.endBreak = str(p.Caption);
+    renderTourney(t);
+  };
+
+  // The chop offer: the shares each player would take now; the answer goes back as ICMChopSelect.
+  handlers.ICMChopCalc = function (p) {
+    var t = tableOf(p);
+    var offer = core.chopOffer(p);
+    if (!offer.show) {
+      closeDialog("chop");
+      return;
+    }
+    var name = str(p.Table);
+    if (t && t.key !== shownTable) showTable(t.key);
+    openDialog("chop", T("ChopCaption"), function (d) {
+      var grid = el("div", "ch-chop");
+      var payouts = el("table", "ch-table");
+      var head = el("tr");
+      head.appendChild(el("th", "", T("ChopPlace")));
+      head.appendChild(el("th", "ch-num", T("ChopPayout")));
+      payouts.appendChild(head);
+      offer.payouts.forEach(function (amount, i) {
+        var tr = el("tr");
+        tr.appendChild(el("td", "", "#" + (i + 1)));
+        tr.appendChild(el("td", "ch-num", amount));
+        payouts.appendChild(tr);
+      });
+      grid.appendChild(payouts);
+      var shares = el("table", "ch-table");
+      head = el("tr");
+      ["ChopPlayer", "ChopStack", "ChopChop"].forEach(function (k, i) { head.appendChild(el("th", i ? "ch-num" : "", T(k))); });
+      shares.appendChild(head);
+      offer.players.forEach(function (pl) {
+        var tr = el("tr", player && pl.name.toLowerCase() === player.toLowerCase() ? "ch-chop-mine" : "");
+        tr.appendChild(el("td", "", pl.name));
+        tr.appendChild(el("td", "ch-num", pl.stack));
+        tr.appendChild(el("td", "ch-num", pl.chop));
+        shares.appendChild(tr);
+      });
+      grid.appendChild(shares);
+      d.body.appendChild(grid);
+    }, [{ text: T("ChopAccept"), primary: true, id: "accept", action: function () {
+      send("ICMChopSelect", { Table: name, Select: "Accept" });
+    } }, { text: T("ChopDecline"), id: "decline", action: function () {
+      send("ICMChopSelect", { Table: name, Select: "Decline" });
+    } }]);
+    playSound("beep");
+  };
+
+  // The add-on offered at the break: OK buys it at once; the strip's button does it later.
+  handlers.MessageAddon = function (p) {
+    var t = tableOf(p);
+    if (!t) {
+      handlers.Message(p);
+      return;
+    }
+    t.addOnOffered = true;
+    renderTourney(t);
+    openDialog("addon", str(p.Title) || T("DialogMessage"), function (d) {
+      d.body.appendChild(markupNode(p.Text));
+    }, [{ text: T("DialogOK"), primary: true, id: "ok", action: function () { askAddOn(t); } }, { text: T("DialogCancel") }]);
+  };
+
+  // The player's own finish, as the table's system line tells it: the place and the prize won.
+  function tourneyFinish(t, p) {
+    if (!player || t.type !== "T") return;
+    var place = core.finishPlace(p.Text, player);
+    if (!place) return;
+    var sender = str(p.Player).toLowerCase();
+    if (sender === player.toLowerCase() || (t.state && t.state.Seats.some(function (s) { return s.Player.toLowerCase() === sender; }))) return;
+    var id = (core.tourneyTable(t.name) || { id: t.name }).id;
+    results.push({ tournament: id, place: place, text: str(p.Text) });
+    if (results.length > 50) results.shift();
+    openDialog("result", T("TrnyResultTitle") + ": " + id, function (d) {
+      d.body.appendChild(el("div", "ch-result-place", "#" + place));
+      d.body.appendChild(el("div", "ch-result-line", T("TrnyFinished", String(place))));
+      d.body.appendChild(markupNode(p.Text));
+    });
+    send("Balance", {});
+  }
+
+  // A table the server opened by itself for a tournament seats the player there: the first table of
+  // the run, or a move. The window of his former table of that tournament goes, so the page follows
+  // him without a reload.
+  function tourneySeated(key) {
+    var t = tables[key];
+    var here = core.tourneyTable(t.name);
+    if (!here) return;
+    Object.keys(tables).forEach(function (k) {
+      var o = tables[k];
+      if (k === key || o.type !== "T" || !o.byServer) return;
+      var there = core.tourneyTable(o.name);
+      if (there && there.id === here.id) closeTable(o);
+    });
   }
 
   // ------------------------------------------------------------------ logged-in players
@@ -3175,7 +3768,27 @@ var cardhall = (function () {
     $("#news_button").on("click", function () { send("News", {}); });
     $("#faq_button").on("click", function () { send("FAQ", {}); });
     $("#search_button").on("click", showSearch);
-    $("#observe_button").on("click", function () { openRingTable(selectedRing()); });
+    $("#observe_button").on("click", function () {
+      if (tab === "ring") openRingTable(selectedRing());
+      else observeTourney();
+    });
+    $("#register_button").on("click", registerClicked);
+    $("#startcode_button").on("click", showStartCode);
+    $("#trny_startnow input").on("change", function () {
+      if (trny.id) send("StartNow", { Table: trny.id, Checked: this.checked ? "Yes" : "No" });
+    });
+    $("#trny_filter_text").on("input", function () {
+      trnyFilter.text = this.value;
+      renderGames();
+    });
+    $("#trny_hide_running").on("change", function () {
+      trnyFilter.hideRunning = this.checked;
+      renderGames();
+    });
+    $("#trny_hide_full").on("change", function () {
+      trnyFilter.hideFull = this.checked;
+      renderGames();
+    });
     $("#wait_button").on("click", function () {
       var id = selectedRing();
       if (id) toggleWaiting(id);
@@ -3184,6 +3797,8 @@ var cardhall = (function () {
     $("#info_button").on("click", function () {
       var id = selectedRing();
       if (id) send("TableInfo", { Table: id, Type: "R" });
+      var tid = selectedTourney();
+      if (tid) send("TableInfo", { Table: tid, Type: "T" });
     });
     $("#player_name").on("click", function () {
       if (!player && state === "open") showLogin("", "");
@@ -3245,11 +3860,16 @@ var cardhall = (function () {
           var t = tables[k];
           out[k] = { name: t.name, seated: isSeated(t), state: t.state, info: t.info, buttons: t.buttons, bounds: t.bounds,
             amount: t.amount, nextCall: t.nextCall, clock: t.clock, game: t.game, choice: t.choice,
-            replays: t.replays.length, straddleOk: t.straddleOk, layout: t.geometry ? t.geometry.kind : "", cap: t.cap };
+            replays: t.replays.length, straddleOk: t.straddleOk, layout: t.geometry ? t.geometry.kind : "", cap: t.cap,
+            type: t.type, level: t.level, paused: t.paused, onBreak: t.type === "T" && onBreak(t), stats: t.stats,
+            obsStats: t.obsStats, chopCaption: t.chopCaption, endBreak: t.endBreak, addOnOffered: t.addOnOffered,
+            byServer: t.byServer };
         });
         return out;
       },
       shownTable: function () { return shownTable; },
+      tourney: function () { return trny; },
+      results: function () { return results.slice(); },
       sounds: function () { return soundLog.slice(); },
       muted: function () { return muted; },
       send: send

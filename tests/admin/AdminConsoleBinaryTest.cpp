@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -678,6 +679,70 @@ TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateS
   EXPECT_TRUE(rows().empty());
 }
 
+// A tournament made in the console's editor, put online, filled and started from the console plays
+// to its winner: two entrants who never act are forced all in by blinds that outgrow their stacks
+// on the fast game clock. The results file names both places and no money is lost.
+TEST_F(AdminConsoleBinary, ATournamentMadeInTheEditorPlaysToItsWinner) {
+  PresetAccounts(server.DefaultDataFolder(),
+                 {{"Carol", "carol pw", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(50)); }},
+                  {"Dave", "dave pw", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(40)); }}});
+  server.SetEnv("CARDHALL_GAME_SPEED", "200");
+  Start({{"TourneySave", "Yes"}});
+  ASSERT_TRUE(ws.Open("c", adminUrl));
+  std::string id;
+  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  const std::string data = server.DefaultDataFolder();
+  const TMoney totalBefore = ReadStoredTotals(data + "Accounts.db", true).Total();
+
+  TPacket form;
+  ASSERT_EQ("TournamentsEditRequest", Ask("c", id, "TournamentsEditRequest", R"(,"Action":"Add")", &form));
+  std::vector<std::string> keys = ParseJsonArray(form.Value("Key")), vals = ParseJsonArray(form.Value("Val"));
+  const std::vector<std::pair<std::string, std::string>> changes = {
+      {"BuyIn", "10"},     {"EntryFee", "1"},     {"StartingChips", "100"}, {"LevelDuration", "1"},
+      {"Seats", "2"},      {"MaxEntrants", "10"}, {"TurnClock", "10"},      {"TurnWarning", "5"},
+      {"BankClock", "0"},  {"DisconBank", "0"},   {"BreakTime", "0"},       {"ResetSeconds", "10"}};
+  for (const auto& [key, value] : changes) {
+    const auto at = std::find(keys.begin(), keys.end(), key);
+    ASSERT_NE(keys.end(), at) << key;
+    vals[static_cast<size_t>(at - keys.begin())] = value;
+  }
+  ASSERT_EQ("TournamentsEditOk", Ask("c", id, "TournamentsEdit",
+                                     R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) + R"(,"Values":)" + JsonArray(vals, true)));
+  auto status = [&] { return GridStatus(id, "Tournaments", "Tournament #01"); };
+  ws.Send("c", Cmd("TournamentsAction", id, R"(,"Action":"Online","Tables":["Tournament #01"])"));
+  EXPECT_EQ(0u, status().rfind("Registered: 0", 0)) << status();
+  EXPECT_EQ("Players registered: 2", Ask("c", id, "TournamentsRegister",
+                                          R"(,"Tournament":"Tournament #01","Accounts":["Carol","Dave"])"));
+  const auto until = [&](auto test) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!test() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return test();
+  };
+  ASSERT_TRUE(until([&] { return status().rfind("Registered: 2", 0) == 0; })) << status();
+  ws.Send("c", Cmd("TournamentsAction", id, R"(,"Action":"Start","Tables":["Tournament #01"])"));
+
+  // The results block of the finished game, from the day's results file.
+  std::string results;
+  ASSERT_TRUE(until([&] {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(data + "TourneyResults", ec)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      results.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (results.find("Stop=") != std::string::npos) return true;
+    }
+    return false;
+  })) << status();
+  EXPECT_NE(std::string::npos, results.find("Tournament=Tournament #01")) << results;
+  const bool carolWon = results.find("Place1=Carol") != std::string::npos;
+  EXPECT_NE(std::string::npos, results.find(carolWon ? "Place2=Dave" : "Place2=Carol")) << results;
+  EXPECT_NE(std::string::npos, results.find(carolWon ? "Place1=Carol" : "Place1=Dave")) << results;
+
+  ws.Send("c", Cmd("TournamentsAction", id, R"(,"Action":"OfflineNow","Tables":["Tournament #01"])"));
+  ASSERT_TRUE(until([&] { return status() == "Offline"; })) << status();
+  server.Stop();
+  EXPECT_EQ(totalBefore, ReadStoredTotals(data + "Accounts.db", true).Total());
+}
+
 TEST_F(AdminConsoleBinary, ServerStopAnswers503UntilServerStartAndTheLobbyMessageVacuumAndSettingsEditorAnswer) {
   Start();
   ASSERT_TRUE(ws.Open("c", adminUrl));
@@ -867,7 +932,8 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABad
   EXPECT_EQ("Error importing line 3: \"Bob\": Invalid password hash|Nothing was imported",
             Ask("c", id, "AccountsImport", R"(,"File":)" + file("bad.txt")));
   EXPECT_EQ("Invalid account settings import file",
-            Ask("c", id, "AccountsImport", R"(,"File":)" + file("Accounts.db")));
+            Ask("c", id, "AccountsImport", R"(,"File":)" + file("trny.txt")));
+  EXPECT_EQ("Error loading " + data + "Accounts.db", Ask("c", id, "AccountsImport", R"(,"File":)" + file("Accounts.db")));
   EXPECT_EQ("Accounts imported: 1", Ask("c", id, "AccountsImport", R"(,"File":)" + file("accounts.txt")));
   // New rows reach the file on the writer's round; the stop writes everything.
   server.Stop();
@@ -877,6 +943,96 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABad
     for (size_t col = 0; col < accountsBefore[row].size() && col < accountsAfter[row].size(); ++col)
       EXPECT_EQ(accountsBefore[row][col], accountsAfter[row][col]) << "row " << row << " column " << col;
   EXPECT_EQ(totalBefore, ReadStoredTotals(accountsDb, true).Total());
+}
+
+TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothingAndEmailsAreListed) {
+  PresetAccounts(server.DefaultDataFolder(), {{"Carol", "carol pw", [](TAccountData& a) { a.SetEmail("carol@example.test"); }}});
+  Start();
+  ASSERT_TRUE(ws.Open("c", adminUrl));
+  std::string id;
+  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  const std::string data = server.DefaultDataFolder();
+  auto file = [&](const std::string& name) { return JsonQuote(data + name); };
+  auto readFile = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  auto writeFile = [](const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
+  auto notes = [&] { return ReadRows(data + "PlayerData.db", "SELECT * FROM Notes ORDER BY Author, Subject"); };
+  // The subjects of the stored notes, once the writer has stored what the test waits for.
+  auto subjects = [&] {
+    std::string list;
+    for (const auto& row : notes()) list += row[1] + ";";
+    return list;
+  };
+  auto waitSubjects = [&](const std::string& wanted) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (subjects() != wanted && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return subjects() == wanted;
+  };
+  auto importNotes = [&](const std::string& name, const std::string& replace) {
+    return Ask("c", id, "AccountsImportNotes", R"(,"File":)" + file(name) + R"(,"Replace":)" + JsonQuote(replace));
+  };
+  const std::string header = "{\"FileType\":\"AccountNotes\",\"Version\":\"7.33\"}\r\n";
+
+  // A file without "Encrypted" holds plain notes: they are scrambled on the way in, under the
+  // account's exact name.
+  writeFile(data + "plain.txt", header +
+                                    "{\"Player\":\"alice\",\"Count\":2,\"Label\":[\"Fish\",\"Shark\"],\"Subject\":[\"Carol\",\"Bob\"],"
+                                    "\"Color\":[\"1\",\"2\"],\"Chat\":[\"Yes\",\"No\"],\"Note\":[\"Calls too much\",\"Bluffs\"]}\r\n");
+  EXPECT_EQ("Accounts affected: 1", importNotes("plain.txt", "No"));
+  ASSERT_TRUE(waitSubjects("*labels*;Bob;Carol;")) << subjects();
+  for (const auto& row : notes()) {
+    EXPECT_EQ("Alice", row[0]);
+    EXPECT_EQ(std::string::npos, row[4].find("Calls too much")) << "stored scrambled";
+  }
+
+  EXPECT_EQ("Player account not found: Nobody|Accounts exported: 1",
+            Ask("c", id, "AccountsExportNotes", R"(,"File":)" + file("notes.txt") + R"(,"Accounts":["Alice","Nobody"])"));
+  const std::string exported = readFile(data + "notes.txt");
+  EXPECT_EQ(0u, exported.rfind("\xEF\xBB\xBF{\"FileType\":\"AccountNotes\",\"Version\":\"7.33\",\"Encrypted\":\"Yes\"}\r\n"
+                               "{\"Player\":\"Alice\",\"Count\":2,\"Label\":[\"Fish\",\"Shark\",",
+                               0))
+      << exported;
+  EXPECT_EQ("You did not give permission to overwrite existing file",
+            Ask("c", id, "AccountsExportNotes", R"(,"File":)" + file("notes.txt") + R"(,"Accounts":["Alice"])"));
+  const auto before = notes();
+
+  // One bad line and nothing of the file is applied.
+  writeFile(data + "bad.txt", exported + "{\"Player\":\"Nobody\",\"Count\":0}\r\n" +
+                                  "{\"Player\":\"Carol\",\"Count\":1,\"Subject\":[\"x\"],\"Color\":[],\"Chat\":[\"Yes\"],\"Note\":[\"y\"]}\r\n");
+  EXPECT_EQ("Error importing line 3: notes for \"Nobody\": Account not found|"
+            "Error importing line 4: notes for \"Carol\": Array count mismatch|Nothing was imported",
+            importNotes("bad.txt", "Yes"));
+  writeFile(data + "other.txt", "{\"FileType\":\"AccountSettings\",\"Version\":\"7.33\"}\r\n");
+  EXPECT_EQ("Invalid player notes import file", importNotes("other.txt", "No"));
+  // A live database is never opened as an import (its store's locks would be lost with it).
+  EXPECT_EQ("Error loading " + data + "PlayerData.db", importNotes("PlayerData.db", "No"));
+  EXPECT_EQ("Error loading " + data + "Accounts.db", Ask("c", id, "BlindsImport", R"(,"File":)" + file("Accounts.db")));
+  EXPECT_EQ("Error loading " + data + "none.txt", importNotes("none.txt", "No"));
+  EXPECT_EQ(before, notes());
+
+  // A note added since and the labels gone; the export read back with Replace=Yes leaves the
+  // labels and notes as they were.
+  writeFile(data + "more.txt", header + "{\"Player\":\"Alice\",\"Count\":1,\"Label\":[],\"Subject\":[\"Dave\"],"
+                                        "\"Color\":[\"3\"],\"Chat\":[\"No\"],\"Note\":[\"Tight\"]}\r\n");
+  EXPECT_EQ("Accounts affected: 1", importNotes("more.txt", "No"));
+  ASSERT_TRUE(waitSubjects("Bob;Carol;Dave;")) << "the labels row goes, Dave's note comes: " << subjects();
+  EXPECT_EQ("Accounts affected: 1", importNotes("notes.txt", "Yes"));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (notes() != before && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(before, notes());
+
+  // E-mail addresses, one a line; an account without one gives an empty line.
+  EXPECT_EQ("Player account not found: Nobody|Emails exported: 2",
+            Ask("c", id, "AccountsExportEmails",
+                R"(,"File":)" + file("emails.txt") + R"(,"Names":"Yes","Accounts":["Alice","Carol","Nobody"])"));
+  EXPECT_EQ("\xEF\xBB\xBF\r\nCarol <carol@example.test>\r\n", readFile(data + "emails.txt"));
+  EXPECT_EQ("Emails exported: 1", Ask("c", id, "AccountsExportEmails",
+                                      R"(,"File":)" + file("emails.txt") + R"(,"Overwrite":"Yes","Accounts":["Carol"])"));
+  EXPECT_EQ("\xEF\xBB\xBF" "carol@example.test\r\n", readFile(data + "emails.txt"));
 }
 
 TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirTypes) {

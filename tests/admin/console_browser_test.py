@@ -8,12 +8,16 @@ websockets) connects and logs in.
 
 Screenshots at 1280x800 go to the --out folder: console_login.png, console_status.png,
 console_connections.png, and of the operator's round over 100,000 accounts console_accounts.png,
-console_editor.png, console_blacklist.png, console_logs.png and console_language.png."""
+console_editor.png, console_blacklist.png, console_logs.png and console_language.png; the cash table
+watched while two bots (tools/ringbots) play at it, console_ring_watch.png, and a tournament's blind
+schedule saved to a file and read back into the editor, console_blinds.png."""
 import argparse
 import asyncio
 import json
 import os
 import shutil
+import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -28,6 +32,7 @@ from selenium.webdriver.chrome.service import Service  # noqa: E402
 
 ARGS = None
 WAIT = 60
+RINGBOTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'ringbots')
 PASSWORD = 'console \u00e9 pass'
 
 ERROR_RECORDER = """
@@ -135,7 +140,9 @@ class ConsoleBrowser(unittest.TestCase):
         cls.server.stop()
         # Alice, and a crowd for the accounts grid: the operator finds one among 100,000.
         crowd = [('P%06d' % i, 'pw', '10') for i in range(1, 100001)]
-        cardhall_room.add_players(cls.server.data, [('Alice', 'alice pw', '100')] + crowd)
+        # Two bots (tools/ringbots logs its players in with its own password) play at a new table.
+        bots = [('bot%02d' % n, 'bot-password', '1000') for n in (1, 2)]
+        cardhall_room.add_players(cls.server.data, [('Alice', 'alice pw', '100')] + bots + crowd)
         reg = os.path.join(cls.root, 'etc/cardhall/registry/HKLM/Software/Quellby/Drovix 7.reg')
         with open(reg, 'a') as f:
             f.write('AdminHash=%s\n' % cardhall_room.stored_hash(PASSWORD, '1A2B3C4D'))
@@ -260,7 +267,8 @@ class ConsoleBrowser(unittest.TestCase):
         # The accounts grid: 100,000 accounts and Alice, one page drawn; a filter finds one player.
         self.js("$('.ad-tab[data-view=accounts]').click();")
         started = time.time()
-        wait_until(lambda: self.js("return $('#ad_count_accounts').text() === '100001';"), 'the accounts grid', 300)
+        # Alice, the two bots and the crowd.
+        wait_until(lambda: self.js("return $('#ad_count_accounts').text() === '100003';"), 'the accounts grid', 300)
         print('accounts grid filled in %.1f s' % (time.time() - started))
         self.assertEqual(self.js("return $('#grid_accounts tbody tr').length;"), 100)
         started = time.time()
@@ -355,6 +363,31 @@ class ConsoleBrowser(unittest.TestCase):
         self.shot('console_ring.png')
         lobby = asyncio.run(session_start(self.server, 'PC-R'))
         self.assertIn('Session', [p.get('Command') for p in lobby])
+        # Two bots sit down and play; the operator watches the seats, whose chips move with the hands.
+        log = os.path.join(self.root, 'ringbots.txt')
+        with open(log, 'wb') as out:
+            bots = subprocess.Popen([sys.executable, RINGBOTS, '--server', self.server.url(''), '--table',
+                                     'Evening table', '--bots', '2', '--free', '0', '--leave-every', '0',
+                                     '--seconds', '300'], stdout=out, stderr=subprocess.STDOUT)
+        def said():
+            with open(log, errors='replace') as f:
+                return f.read()
+        try:
+            self.js("$('[data-act=ringView]').click();")
+            seats = "return $('#ring_view').is(':visible') ? $('#ring_seats option').map(function () " \
+                    "{ return $(this).text(); }).get().join('|') : '';"
+            first = wait_until(lambda: (lambda t: t if t.count('bot0') == 2 else '')(self.js(seats)),
+                               'both bots in the watched seats', on_timeout=lambda: self.js(seats) + '; ' + said())
+            wait_until(lambda: self.js(seats) not in ('', first), 'a hand to move the chips',
+                       on_timeout=lambda: self.js(seats) + '; ' + said())
+            self.shot('console_ring_watch.png')
+        finally:
+            bots.send_signal(signal.SIGTERM)
+            bots.wait(timeout=WAIT)
+        self.assertIn('2 bots at Evening table', said())
+        wait_until(lambda: self.js("return $('#ring_seats option').length === 0;"), 'the bots to leave',
+                   on_timeout=lambda: self.js(seats))
+        self.js("$('[data-act=ringViewClose]').click();")
         self.js("$('[data-act=ringOffline]').click();")
         wait_until(lambda: self.js("return $('#grid_ring tbody tr[data-key=\"Evening table\"]').text()"
                                    ".indexOf('Offline') >= 0;"), 'the table to close')
@@ -367,6 +400,23 @@ class ConsoleBrowser(unittest.TestCase):
         wait_until(lambda: self.js("return $('#ad_editor').is(':visible') && "
                                    "$('#ad_editor_body tr[data-key=GameID] input').val() === 'Tournament #01';"),
                    'the new tournament form')
+        # The blind schedule goes to a file and comes back into the field from it.
+        blinds = "$('#ad_editor_body tr[data-key=Blinds] input')"
+        self.js("%s.val('10/20/0, 20/40/5').trigger('input');"
+                "$('#ad_editor_body tr[data-key=Blinds] [data-file=BlindsExport]').click();" % blinds)
+        wait_until(lambda: self.js("return $('#ad_browse').is(':visible') && $('#ad_browse_rows tbody tr').length > 0;"),
+                   'the file picker over the editor')
+        self.js("$('#ad_browse_name').val('blinds.txt'); $('#ad_browse_ok').click();")
+        wait_until(lambda: self.js("return $('#ad_editor_note').text().indexOf('Blinds saved to') === 0;"),
+                   'the saved schedule')
+        self.js("%s.val('5/10/0');"
+                "$('#ad_editor_body tr[data-key=Blinds] [data-file=BlindsImport]').click();" % blinds)
+        wait_until(lambda: self.js("return $('#ad_browse_rows tbody tr[data-name=\"blinds.txt\"]').length === 1;"),
+                   'the saved file in the picker')
+        self.js("$('#ad_browse_rows tbody tr[data-name=\"blinds.txt\"]').click(); $('#ad_browse_ok').click();")
+        wait_until(lambda: self.js("return %s.val() === '10/20/0, 20/40/5';" % blinds), 'the schedule read back')
+        self.assertEqual(self.js("return $('#ad_editor_body tr[data-key=Blinds]').hasClass('ad-invalid');"), False)
+        self.shot('console_blinds.png')
         self.js("$('#ad_editor_ok').click();")
         wait_until(lambda: self.js("return !$('#ad_editor').is(':visible');"), 'the editor to close')
         row = "$('#grid_trny tbody tr[data-key=\"Tournament #01\"]')"

@@ -167,4 +167,56 @@ TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
   EXPECT_EQ(MoneyText(after.Total()), MoneyText(before.Total()));
 }
 
+// A full table's waiting list, read in its order and left through the API; nobody's money moves
+// for a place on the list.
+TEST(APIRingGames, AFullTablesWaitingListIsReadInOrderAndLeftThroughTheApi) {
+  std::vector<PresetAccount> accounts = ApiServer::DefaultAccounts();
+  accounts.push_back({"carol", "pw-c", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(70)); }});
+  accounts.push_back({"dave", "pw-d", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(60)); }});
+  ApiServer api({{"AllowDupePCs", "Yes"}, {"AllowDupeIPs", "Yes"}}, accounts);
+  api.SetEnv("CARDHALL_GAME_SPEED", "20");
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  const StoredTotals before = ReadStoredTotals(api.Accounts(), true);
+  ASSERT_EQ(api.Api("RingGamesAdd", "Name=Pair&Seats=2&BuyInMin=20&BuyInMax=200&BuyInDef=30&TurnClock=10&TurnWarning=5&TimeBank=0&DisconBank=0"), kOk);
+  ASSERT_EQ(api.Api("RingGamesOnline", "Name=Pair"), kOk);
+  auto alice = api.LogIn("alice", "pw-a");
+  auto bob = api.LogIn("bob", "pw-b");
+  auto carol = api.LogIn("carol", "pw-c");
+  auto dave = api.LogIn("dave", "pw-d");
+  ASSERT_TRUE(alice && bob && carol && dave);
+  int seat = 0;
+  for (auto* p : {alice.get(), bob.get()}) {
+    p->Send("OpenTable", R"("Table":"Pair","Type":"R","Password":"")");
+    p->Send("RequestSeat", R"("Table":"Pair","Type":"R","Password":"","Seat":")" + std::to_string(++seat) + "\"");
+    ASSERT_EQ(p->UntilCommand("Invite").Value("Table"), "Pair");
+    p->Send("RSVP", R"("Table":"Pair","Type":"R","AutoRebuy":"No","BuyIn":"30")");
+  }
+  ASSERT_TRUE(WaitUntil([&] { return api.Api("RingGamesPlaying", "Name=Pair").find("Count=2\r\n") != std::string::npos; }));
+  // Both join the list of the full table, carol first.
+  auto waitCount = [&](const std::string& count) {
+    return WaitUntil([&] { return api.Api("RingGamesWaiting", "Name=Pair").rfind("Result=Ok\r\nCount=" + count + "\r\n", 0) == 0; });
+  };
+  carol->Send("Register", R"("Table":"Pair","Type":"R","Password":"")");
+  ASSERT_TRUE(waitCount("1")) << api.Api("RingGamesWaiting", "Name=Pair");
+  dave->Send("Register", R"("Table":"Pair","Type":"R","Password":"")");
+  ASSERT_TRUE(waitCount("2")) << api.Api("RingGamesWaiting", "Name=Pair");
+  RunSteps(api, {
+      {"RingGamesWaiting", "Name=pair", "Result=Ok\r\nCount=2\r\nWait1=carol\r\nWait2=dave\r\n",
+       "{\"Result\":\"Ok\",\"Count\":2,\"Wait\":[\"carol\",\"dave\"]}"},
+      {"RingGamesEject", "Name=Pair&Player=erin", Err("Player not found"), JErr("Player not found")},
+  });
+  // A waiting player ejected leaves the list only; the seated players play on.
+  ASSERT_EQ(api.Api("RingGamesEject", "Name=Pair&Player=CAROL"), kOk);
+  ASSERT_TRUE(waitCount("1")) << api.Api("RingGamesWaiting", "Name=Pair");
+  EXPECT_EQ(api.Api("RingGamesWaiting", "Name=Pair", true), "{\"Result\":\"Ok\",\"Count\":1,\"Wait\":[\"dave\"]}");
+  EXPECT_NE(api.Api("RingGamesPlaying", "Name=Pair").find("Count=2\r\n"), std::string::npos);
+  EXPECT_NE(api.Api("AccountsGet", "Player=carol").find("\r\nBalance=70\r\n"), std::string::npos);
+  EXPECT_EQ(api.Api("RingGamesOffline", "Name=Pair&Now=Yes"), kOk);
+  ASSERT_TRUE(WaitUntil([&] { return Status(api, "Pair") == "Offline"; })) << Status(api, "Pair");
+  ASSERT_EQ(api.Stop(), 0);
+  const StoredTotals after = ReadStoredTotals(api.Accounts(), true);
+  EXPECT_TRUE(after.AllParsed);
+  EXPECT_EQ(MoneyText(after.Total()), MoneyText(before.Total()));
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "api/ApiServer.h"
 #include "base/UrlCoding.h"
 #include "support/DbFiles.h"
+#include "support/FormPostServer.h"
 #include "support/StoredTotals.h"
 #include "support/TempDir.h"
 
@@ -106,6 +107,44 @@ TEST(APISystem, SettingsAreReadAndChangedThroughTheirRules) {
   ASSERT_EQ(api.Stop(), 0);
   ASSERT_TRUE(api.Start()) << api.Server().Stderr();
   EXPECT_EQ(api.Post("Command=SystemGet&Password=fresh&Property=SiteName").Body, "Result=Ok\r\nValue=New room\r\n");
+}
+
+// What a stored setting sets off: the chat filter is put in its shape, new news is dated so that a
+// player who logged in after the old news sees it, and callbacks switched on reach the receiver
+// from the next event on.
+TEST(APISystem, ChangedSettingsCarryTheirFollowUps) {
+  FormPostServer listener({HttpReply(200, "ok")});
+  std::vector<PresetAccount> accounts = ApiServer::DefaultAccounts();
+  accounts[0].Edit = [](TAccountData& a) {
+    a.LoadBalance(TMoney::FromUnits(100));
+    a.SetLastLogin("2020-01-01 00:00");
+  };
+  ApiServer api({{"SiteNews", "Old news"},
+                 {"SiteNewsDate", "2001-02-03 04:05"},
+                 {"CallbackEnable", "No"},
+                 {"CallbackURL", listener.Url() + "/cb"},
+                 {"CallbackLobbyChat", "Yes"}},
+                accounts);
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  RunSteps(api, {
+      {"SystemSet", "Property=ChatFilter&Value=Zed", "Result=Ok", "{\"Result\":\"Ok\"}"},
+      {"SystemSet", "Property=SiteNews&Value=Doors%20open", "Result=Ok", "{\"Result\":\"Ok\"}"},
+  });
+  EXPECT_EQ(api.Api("SystemGet", "Property=ChatFilter", true), "{\"Result\":\"Ok\",\"Value\":\"zed\\r\\n\"}");
+  auto alice = api.LogIn("alice", "pw-a");
+  ASSERT_TRUE(alice);
+  EXPECT_EQ(alice->UntilCommand("News").Value("Text"), "Doors open");
+
+  // Switched off, a lobby line posts nothing; switched on through the API, the next one is posted.
+  ASSERT_EQ(api.Api("SystemLobbyMessage", "Message=before"), "Result=Ok");
+  ASSERT_EQ(api.Api("SystemSet", "Property=CallbackEnable&Value=Yes"), "Result=Ok");
+  ASSERT_EQ(api.Api("SystemLobbyMessage", "Message=after"), "Result=Ok");
+  ASSERT_TRUE(listener.WaitFor(1, 60000));
+  const std::vector<FormPostServer::Request> posts = listener.Requests();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_NE(posts[0].Body.find("Event=LobbyChat"), std::string::npos) << posts[0].Body;
+  EXPECT_NE(posts[0].Body.find("after"), std::string::npos) << posts[0].Body;
+  EXPECT_EQ(posts[0].Body.find("before"), std::string::npos) << posts[0].Body;
 }
 
 TEST(APISystem, LobbyMessagesStatsAndTheRestart) {

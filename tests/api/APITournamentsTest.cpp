@@ -203,4 +203,49 @@ TEST(APITournaments, APlayingTournamentPausesOpensAndStopsWithItsMoneyWhole) {
   EXPECT_EQ(MoneyText(after.Total()), MoneyText(before.Total()));
 }
 
+// Entrants who never showed up at their table are taken out with their buy-in and fee back; the
+// one who did is left alone and wins what is left of the pool.
+TEST(APITournaments, NoShowsAreRemovedWithTheirStakesBackAndTheOneWhoShowedWins) {
+  std::vector<PresetAccount> accounts = ApiServer::DefaultAccounts();
+  accounts.push_back({"carol", "pw-c", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(70)); }});
+  ApiServer api(ApiSettings{}, accounts);
+  api.SetEnv("CARDHALL_GAME_SPEED", "20");
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  const StoredTotals before = ReadStoredTotals(api.Accounts(), true);
+  ASSERT_EQ(api.Api("TournamentsAdd", "Name=Cup&BuyIn=10&EntryFee=1&MaxEntrants=12&Chips=1000&Level=100&Seats=6"
+                                      "&TurnClock=10&TurnWarning=5&TimeBank=0&DisconBank=0&BreakTime=0&ResetSeconds=10"),
+            kOk);
+  ASSERT_EQ(api.Api("TournamentsOnline", "Name=Cup"), kOk);
+  for (const char* player : {"alice", "bob", "carol"})
+    ASSERT_EQ(api.Api("TournamentsRegister", std::string("Name=Cup&Player=") + player), kOk);
+  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Cup"), "Count") == "3"; }));
+  ASSERT_EQ(api.Api("TournamentsStart", "Name=Cup"), kOk);
+  // Whether a player has shown himself at his table, from the player list.
+  auto noShow = [&](const std::string& player) {
+    const std::string list = api.Api("TournamentsPlaying", "Name=Cup");
+    for (int i = 1; i <= 3; ++i)
+      if (Line(list, "Player" + std::to_string(i)) == player) return Line(list, "NoShow" + std::to_string(i));
+    return std::string("(absent)");
+  };
+  ASSERT_TRUE(WaitUntil([&] { return noShow("alice") == "Yes"; })) << api.Api("TournamentsPlaying", "Name=Cup");
+  auto alice = api.LogIn("alice", "pw-a");
+  ASSERT_TRUE(alice);
+  alice->Send("Button", R"("Table":"Cup - Table 1","Type":"T","Button":"Ready","Amount":"")");
+  ASSERT_TRUE(WaitUntil([&] { return noShow("alice") == "No"; })) << api.Api("TournamentsPlaying", "Name=Cup");
+  EXPECT_EQ(noShow("bob"), "Yes");
+  RunSteps(api, {{"TournamentsRemoveNoShows", "Name=Nothing", Err("Tournament not found"), JErr("Tournament not found")}});
+  ASSERT_EQ(api.Api("TournamentsRemoveNoShows", "Name=cup"), kOk);
+  // Taken out after the hand: bob and carol have their 11 back, alice wins the 10 left in the pool.
+  auto balance = [&](const std::string& player) { return Line(api.Api("AccountsGet", "Player=" + player), "Balance"); };
+  EXPECT_TRUE(WaitUntil([&] { return balance("bob") == "30" && balance("carol") == "70"; }))
+      << balance("bob") << " " << balance("carol");
+  EXPECT_TRUE(WaitUntil([&] { return balance("alice") == "99"; })) << balance("alice");
+  EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup&Now=yes"), kOk);
+  ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsList", "Fields=Status"), "Status1") == "Offline"; }));
+  ASSERT_EQ(api.Stop(), 0);
+  const StoredTotals after = ReadStoredTotals(api.Accounts(), true);
+  EXPECT_TRUE(after.AllParsed);
+  EXPECT_EQ(MoneyText(after.Total()), MoneyText(before.Total()));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -113,5 +114,141 @@ TEST(ConnectionLoopThreads, WakesInputShutdownsAndStop) {
   EXPECT_EQ(connects.load(), disconnects.load());
   EXPECT_TRUE(live.empty());
   EXPECT_EQ(0u, server.Loop.ConnectionCount());
+  for (auto& c : open) EXPECT_TRUE(c->WaitClosed(2000));
+}
+
+// The worker pool against the loop: a capped pool whose extra workers end between bursts and start
+// again, deadlines served in runs (near and far ones), input and wakes, all while each connection's
+// lines come back whole and in order and its steps never overlap.
+TEST(ConnectionLoopThreads, WorkersEndAndStartAgainWhileDeadlinesComeInRuns) {
+  struct Lines : ConnectionData {
+    uint64_t steps = 0;   // the steps' own, unguarded: two steps at once are a race
+    uint64_t wakes = 0;
+    bool farWait = false;
+    std::optional<Deadline> waitEnds;
+  };
+  std::mutex lock;
+  std::vector<NetConnection*> live;
+  std::atomic<int> connects{0}, disconnects{0}, late{0};
+  TcpServer server;
+  server.Loop.MaxWorkers = 3;
+  server.Loop.WorkerIdleMs = 40;
+  server.Loop.FarWaitMs = 15;
+  server.Loop.FarSlackMs = 20;
+  server.Listener.Bindings = {{"127.0.0.1", 0}};
+  server.Listener.IdleThreadMs = 20;
+  server.OnConnect = [&](NetConnection& c) {
+    ++connects;
+    c.Data = std::make_unique<Lines>();
+    std::lock_guard<std::mutex> g(lock);
+    live.push_back(&c);
+  };
+  server.OnExecute = [&](NetConnection& c) {
+    auto& d = static_cast<Lines&>(*c.Data);
+    ++d.steps;
+    // A step at or after the last wait's end with nothing to read came by its deadline.
+    if (d.waitEnds && NetClock::now() >= *d.waitEnds && c.Buffered().empty() && !c.InputReady()) ++late;
+    d.waitEnds.reset();
+    std::string_view have = c.Buffered();
+    if (size_t lf = have.find('\n'); lf != std::string_view::npos) {
+      const std::string line(have.substr(0, lf + 1));
+      c.Consume(lf + 1);
+      c.Write(line, 2000);
+      return;
+    }
+    // Near and far waits by turns: both kinds of deadline fall due while input comes.
+    d.farWait = !d.farWait;
+    d.waitEnds = DeadlineAfter(d.farWait ? 25 : 5);
+    switch (c.WaitInput(*d.waitEnds)) {
+      case WaitResult::Parked:
+        return;
+      case WaitResult::Woken:
+        ++d.wakes;
+        return;
+      case WaitResult::Timeout:  // the next step finds it late
+        return;
+      case WaitResult::Input:
+        if (c.Fill(DeadlineAfter(2000)) != IoResult::Ok) c.Shutdown();
+        return;
+    }
+  };
+  server.OnDisconnect = [&](NetConnection& c) {
+    ++disconnects;
+    std::lock_guard<std::mutex> g(lock);
+    std::erase(live, &c);
+  };
+  server.Start();
+  const uint16_t port = server.Listener.Ports()[0];
+
+  std::atomic<bool> stop{false};
+  std::atomic<size_t> mostWorkers{0};
+  std::thread watcher([&] {
+    std::mt19937 rng(7);
+    while (!stop) {
+      mostWorkers = std::max(mostWorkers.load(), server.Loop.WorkerCount());
+      {
+        std::lock_guard<std::mutex> g(lock);
+        if (!live.empty()) live[rng() % live.size()]->Wake();
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+
+  constexpr int kClientsPerThread = 4;
+  std::atomic<int> outOfOrder{0}, answered{0};
+  auto burst = [&](int round) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        std::vector<std::unique_ptr<TestNetClient>> clients;
+        for (int i = 0; i < kClientsPerThread; ++i) {
+          clients.push_back(std::make_unique<TestNetClient>());
+          if (!clients.back()->Connect(port)) return;
+        }
+        for (int k = 0; k < 6; ++k) {
+          for (int i = 0; i < kClientsPerThread; ++i) {
+            // Two lines in one send: the second waits in the buffer for the step after the first.
+            const std::string a = "r" + std::to_string(round) + "t" + std::to_string(t) + "c" + std::to_string(i) + "k" +
+                                  std::to_string(k);
+            const std::string both = a + "a\n" + a + "b\n";
+            if (!clients[i]->Send(both)) return;
+            const std::string got = clients[i]->ReadFor(10000, both.size());
+            if (got == both)
+              ++answered;
+            else
+              ++outOfOrder;
+          }
+        }
+      });
+    }
+    for (auto& th : threads) th.join();
+  };
+  burst(0);
+  // Quiet long enough for the workers past the kept ones to end, then another burst starts them.
+  for (int i = 0; i < 400 && server.Loop.WorkerCount() > ConnectionLoop::kMinWorkers; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const size_t keptBetween = server.Loop.WorkerCount();
+  burst(1);
+
+  // Some connections parked on their deadlines at the stop.
+  std::vector<std::unique_ptr<TestNetClient>> open;
+  for (int i = 0; i < 8; ++i) {
+    open.push_back(std::make_unique<TestNetClient>());
+    open.back()->Connect(port);
+  }
+  for (int i = 0; i < 400 && connects.load() < 40; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  server.Stop();
+  stop = true;
+  watcher.join();
+
+  EXPECT_EQ(0, outOfOrder.load());
+  EXPECT_EQ(2 * 4 * kClientsPerThread * 6, answered.load());
+  EXPECT_GT(late.load(), 0);
+  EXPECT_LE(keptBetween, ConnectionLoop::kMinWorkers);
+  EXPECT_LE(mostWorkers.load(), 3u);
+  EXPECT_EQ(connects.load(), disconnects.load());
+  EXPECT_TRUE(live.empty());
+  EXPECT_EQ(0u, server.Loop.ConnectionCount());
+  EXPECT_EQ(0u, server.Loop.WorkerCount());
   for (auto& c : open) EXPECT_TRUE(c->WaitClosed(2000));
 }

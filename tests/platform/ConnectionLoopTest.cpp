@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,7 +34,8 @@ struct LineServer {
     std::optional<Deadline> waitEnds;  // the steps' own
   };
 
-  explicit LineServer(int waitMs) {
+  explicit LineServer(int waitMs, const std::function<void(ConnectionLoop&)>& setUp = nullptr) {
+    if (setUp) setUp(server.Loop);
     server.Listener.Bindings = {{"127.0.0.1", 0}};
     server.Listener.IdleThreadMs = 100;
     server.OnConnect = [this](NetConnection& c) {
@@ -183,4 +185,53 @@ TEST(ConnectionLoop, StopEndsParkedAndBusyConnectionsAndLeavesNothing) {
   EXPECT_EQ(0u, s->server.Loop.ConnectionCount());
   EXPECT_EQ(0u, s->server.Loop.WorkerCount());
   for (auto& c : clients) EXPECT_TRUE(c->WaitClosed(2000));
+}
+
+TEST(ConnectionLoop, FarDeadlinesComeInRunsWithinTheirSlack) {
+  // Every wait counts as far here: the deadlines of many connections are served in runs, each
+  // step after its deadline and at most the slack (and a loaded machine's delay) after it.
+  LineServer s(200, [](ConnectionLoop& loop) {
+    loop.FarWaitMs = 100;
+    loop.FarSlackMs = 150;
+  });
+  std::vector<std::unique_ptr<TestNetClient>> clients;
+  for (int i = 0; i < 100; ++i) {
+    clients.push_back(std::make_unique<TestNetClient>());
+    ASSERT_TRUE(clients.back()->Connect(s.Port()));
+  }
+  ASSERT_TRUE(s.WaitLive(clients.size()));
+  const auto start = std::chrono::steady_clock::now();
+  for (auto& c : clients) EXPECT_EQ("late\n", c->ReadFor(10000, 5));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  // Input is answered at once, between the runs.
+  ASSERT_TRUE(clients[7]->Send("x\n"));
+  std::string got = clients[7]->ReadFor(5000, 2);
+  while (got == "la" || got == "te" || got == "\nl" || got == "late\n") got = clients[7]->ReadFor(5000, 2);
+  EXPECT_NE(std::string::npos, got.find("x\n")) << got;
+  EXPECT_EQ(0, s.overlap.load());
+}
+
+TEST(ConnectionLoop, WorkersBeyondTheKeptOnesEndWhileAFewCarryTheSteps) {
+  LineServer s(60000, [](ConnectionLoop& loop) { loop.WorkerIdleMs = 300; });
+  std::vector<std::unique_ptr<TestNetClient>> clients;
+  for (int i = 0; i < 64; ++i) {
+    clients.push_back(std::make_unique<TestNetClient>());
+    ASSERT_TRUE(clients.back()->Connect(s.Port()));
+  }
+  ASSERT_TRUE(s.WaitLive(clients.size()));
+  // A burst, answered by whatever workers it takes.
+  for (auto& c : clients) ASSERT_TRUE(c->Send("burst\n"));
+  for (auto& c : clients) ASSERT_EQ("burst\n", c->ReadFor(5000, 6));
+  // Then steady steps, one every 20 ms: the worker that went idle last takes each, so the others
+  // stay idle and end (were the idle ones taken in turn, none would ever reach its idle time).
+  bool fewLeft = false;
+  for (int i = 0; i < 500 && !fewLeft; ++i) {
+    const std::string line = "s" + std::to_string(i) + "\n";
+    ASSERT_TRUE(clients[i % clients.size()]->Send(line));
+    ASSERT_EQ(line, clients[i % clients.size()]->ReadFor(5000, line.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fewLeft = s.server.Loop.WorkerCount() <= ConnectionLoop::kMinWorkers + 1;
+  }
+  EXPECT_TRUE(fewLeft) << s.server.Loop.WorkerCount() << " workers";
+  EXPECT_EQ(0, s.overlap.load());
 }

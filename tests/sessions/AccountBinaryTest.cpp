@@ -259,7 +259,9 @@ TEST_F(AccountBinary, ImplicitTlsWithATrustedCertificateDelivers) {
 // The periodic clock sixty times faster: a minute of the limits is a second.
 TEST_F(AccountBinary, ADroppedSessionExpiresAfterTheLimitAndASilentOneIsTold) {
   server.SetEnv("CARDHALL_TIMER_SPEED", "60");
-  Start({{"MaxDisconMinutes", "2"}, {"MaxIdleMinutes", "4"}});
+  // The idle limit well after the dropped one's: a sweep that a loaded machine holds back past
+  // both would name the session idle.
+  Start({{"MaxDisconMinutes", "2"}, {"MaxIdleMinutes", "6"}});
   // Dropped: the connection ends without a word after the session's answer.
   Client({}, 0);
   ws.Drop(lastClient_);

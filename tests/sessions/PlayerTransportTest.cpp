@@ -177,7 +177,11 @@ TEST_F(PlayerServer, LimitsCloseWithTheirCodes) {
   EXPECT_EQ(0, PlayerSessions->Count());
 
   SysVars::MaxWSConnectionsIP->SetiValue(1);
+  // The upgrade's answer comes before the connection is counted (and a closed one is counted out
+  // after its close): the second comes once the first alone is counted.
+  ASSERT_TRUE(WaitFor([&] { return ConnectData->TCPCount() == 0; }));
   auto b = Open();
+  ASSERT_TRUE(WaitFor([&] { return ConnectData->TCPCount() == 1; }));
   auto second = std::make_unique<TestWsClient>();
   TestHttpResponse r;
   ASSERT_TRUE(second->Open(port_));

@@ -37,7 +37,7 @@ SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 HOSTILE = '<img src=x onerror="window.__pwned=1">'
 SIZES = ((1280, 800), (960, 540))
 PHONE = (960, 443)  # a phone in landscape at the page's 960-pixel viewport
-WAIT = 30
+WAIT = 90  # each wait ends as soon as its condition holds: a loaded two-core machine under the sanitizer is slow
 
 
 class MailSink(socketserver.ThreadingTCPServer):

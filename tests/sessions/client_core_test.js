@@ -783,3 +783,84 @@ test("a damaged or hostile replay record gives a bounded hand and never throws",
   const mixed = core.parseReplay(cases[6]);
   assert.deepEqual(mixed.Seats.map((s) => [s.Seat, s.Player, s.Stack]), [[3, "7", 0]], "only names that are texts or numbers seat a player");
 });
+
+test("tournament table names give the tournament and the table number; other names give nothing", () => {
+  const cases = [
+    ["Cup - Table 1", { id: "Cup", number: 1 }],
+    ["Sunday - Big - Table 12", { id: "Sunday - Big", number: 12 }],
+    ["Cup - Table", null], ["Cup Table 3", null], [" - Table 3", null], ["", null], [null, null],
+    ["Cup - Table 3x", null]
+  ];
+  for (const [name, want] of cases) assert.deepEqual(core.tourneyTable(name), want, String(name));
+});
+
+test("a tournament's players: those still in with table and chips, then the finished with their place", () => {
+  const rows = core.tourneyPlayers({ Player: ["ann", "bob", "cy", "", "dee"], TNum: [2, 1, "", 1, ""],
+    Chips: [3200, 1500, "Finished", 9, "Removed"], Rank: [1, 2, 3, 4, 5] });
+  assert.deepEqual(rows.map((r) => [r.name, r.table, r.chips, r.rank, r.finished, r.removed]), [
+    ["ann", 2, 3200, 1, false, false], ["bob", 1, 1500, 2, false, false], ["cy", 0, 0, 3, true, false],
+    ["dee", 0, 0, 5, true, true]]);
+  // Damaged or hostile arrays give what can be read, never a throw.
+  assert.deepEqual(core.tourneyPlayers({ Player: "x", Chips: { a: 1 } }), []);
+  assert.equal(core.tourneyPlayers({ Player: [{}, "z"], Chips: [1, {}] })[1].chips, 0);
+  assert.deepEqual(core.tourneyWaiting({ Wait: ["ann *", "bob", "", "c *x"] }),
+    [{ name: "ann", vote: true }, { name: "bob", vote: false }, { name: "c *x", vote: false }]);
+});
+
+test("the table strip reads the next break, the players left, the rank and the bounties from the statistics", () => {
+  const own = ["Running time:      +0:12:05", "Level number:      3", "Next level:        -0:02:10",
+    "Next blinds:       50 / 100", "Next break:        -0:47:50", "Players remaining: 7/9", "Hands dealt:       31",
+    "Flops seen:        10", "Pots won:          4", "Largest stack:     4100", "Average stack:     1928",
+    "Smallest stack:    300", "Your stack:        2500", "Your rank:         3/7", "Rebuys:            0",
+    "Add-ons:           1", "Knockouts:         2", "Bounties:          $20"];
+  const seen = core.tourneyStats(own, true);
+  assert.deepEqual([seen.nextBreak, seen.remaining, seen.rank, seen.bounties], ["-0:47:50", "7/9", "3/7", "$20"]);
+  assert.deepEqual(seen.labels, { nextBreak: "Next break", remaining: "Players remaining", rank: "Your rank", bounties: "Bounties" });
+  // Without "Flops seen:" the rank is still fifth from the end; observers have no rank.
+  const noFlops = own.filter((l) => !l.startsWith("Flops"));
+  assert.equal(core.tourneyStats(noFlops, true).rank, "3/7");
+  const watched = own.slice(0, 6).concat(own.slice(9, 12));
+  const watching = core.tourneyStats(watched, false);
+  assert.deepEqual([watching.nextBreak, watching.remaining, watching.rank], ["-0:47:50", "7/9", ""]);
+  assert.equal(core.tourneyStats(["Next break: None"], true).nextBreak, "");
+  assert.deepEqual(core.statLine("Next break:   None"), { label: "Next break:", value: "None" });
+  assert.deepEqual(core.tourneyStats(null, true), { nextBreak: "", remaining: "", rank: "", bounties: "", labels: {} });
+});
+
+test("the level clock and a player's own finishing line", () => {
+  for (const [s, want] of [[0, "0:00"], [9, "0:09"], [61, "1:01"], [600, "10:00"], [3909, "1:05:09"], [-5, "0:00"], ["x", "0:00"]])
+    assert.equal(core.clockText(s), want, String(s));
+  const cases = [
+    ["ann finishes tournament in place #3", "ann", 3],
+    ["Ann finishes tournament in place #1 and wins 450", "ann", 1],
+    ["annie finishes tournament in place #2", "ann", 0],
+    ["bob finishes tournament in place #2", "ann", 0],
+    ["ann moved to table 2", "ann", 0],
+    ["ann finishes #12 and wins ticket T#4", "ann", 12],
+    ["ann", "ann", 0], ["", "", 0]
+  ];
+  for (const [line, name, place] of cases) assert.equal(core.finishPlace(line, name), place, line);
+});
+
+test("an ICM chop offer pairs each player with his stack and share; the lobby filters", () => {
+  const offer = core.chopOffer({ Show: "Yes", Payouts: ["500", "300"], Players: ["ann", "bob"], Stacks: ["6000"],
+    Chops: ["430.50", "369.50"] });
+  assert.equal(offer.show, true);
+  assert.deepEqual(offer.payouts, ["500", "300"]);
+  assert.deepEqual(offer.players, [{ name: "ann", stack: "6000", chop: "430.50" }, { name: "bob", stack: "", chop: "369.50" }]);
+  assert.equal(core.chopOffer({ Show: "No" }).show, false);
+  const row = { ID: "Sunday Cup", Game: "No Limit Hold'em", Running: "No", Reg: 9, Max: 9, Primary: "Yes" };
+  const cases = [
+    [{}, true], [{ text: "cup" }, true], [{ text: "hold" }, true], [{ text: "omaha" }, false],
+    [{ hideFull: true }, false], [{ hideRunning: true }, true], [{ currency: "secondary" }, false],
+    [{ currency: "primary" }, true]
+  ];
+  for (const [filter, want] of cases) assert.equal(core.tourneyFilter(row, filter), want, JSON.stringify(filter));
+  assert.equal(core.tourneyFilter(Object.assign({}, row, { Running: "Yes" }), { hideRunning: true }), false);
+  assert.equal(core.tourneyFilter(Object.assign({}, row, { Max: 0 }), { hideFull: true }), true);
+});
+
+test("a tournament table's seats carry the bounty on each head and the chop box", () => {
+  const s = core.parseTable({ Seats: 3, Player: ["ann", "", "bob"], Bounty: [5, 0, "2.50"], Chop: ["Yes", "No", "x"] });
+  assert.deepEqual(s.Seats.map((x) => [x.Bounty, x.Chop]), [[5, true], [0, false], [2.5, false]]);
+});

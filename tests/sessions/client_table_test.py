@@ -20,7 +20,7 @@ import client_browser_test as cb  # noqa: E402  (the browser and the accounts of
 import client_page_test  # noqa: E402  (the server fixture)
 
 ARGS = None
-WAIT = 30
+WAIT = 90  # each wait ends as soon as its condition holds
 TABLE = 'Main Street'
 PLAYERS = (('tess_t', 'tess-password', '1000'), ('uli_t', 'uli-password', '500'))
 GAMES = {

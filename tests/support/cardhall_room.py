@@ -86,8 +86,9 @@ class Server:
         if start:
             self.start()
 
-    def start(self, timeout=120):
-        """Starts the binary and waits for its "running" line (the game server is up)."""
+    def start(self, timeout=120, wait=True):
+        """Starts the binary and waits for its "running" line (the game server is up); without wait
+        it returns at once (a start to be killed during its own recovery)."""
         with self.lock:
             self.output = []
         self.ready = threading.Event()
@@ -95,7 +96,7 @@ class Server:
         self.process = subprocess.Popen([self.binary, '--foreground'], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True, errors='replace')
         threading.Thread(target=self._read, args=(self.process,), daemon=True).start()
-        if not self.ready.wait(timeout):
+        if wait and not self.ready.wait(timeout):
             self.stop()
             raise RuntimeError('the server did not start:\n' + ''.join(self.lines()))
 
@@ -196,6 +197,28 @@ def add_games(data, games):
         db.execute('INSERT OR REPLACE INTO Games VALUES (?, ?)', (name, json.dumps(settings)))
     db.commit()
     db.close()
+
+
+def add_tournaments(data, tournaments):
+    """Writes tournaments ({GameID: settings}) into the Tournaments.db of a stopped server; a setting
+    left out keeps its default."""
+    db = sqlite3.connect(os.path.join(data, 'Tournaments.db'))
+    db.executescript("CREATE TABLE IF NOT EXISTS Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+                     "INSERT OR REPLACE INTO Meta VALUES ('Version', '7.00');"
+                     "CREATE TABLE IF NOT EXISTS Games (GameID TEXT PRIMARY KEY, Settings TEXT);")
+    for name, settings in tournaments.items():
+        db.execute('INSERT OR REPLACE INTO Games VALUES (?, ?)', (name, json.dumps(dict(settings, GameID=name))))
+    db.commit()
+    db.close()
+
+
+def stored_house_rows(data, prefix):
+    """The House rows of Accounts.db whose names start with prefix, {name: value}."""
+    db = sqlite3.connect('file:%s?mode=ro' % os.path.join(data, 'Accounts.db'), uri=True, timeout=30)
+    try:
+        return {n: v for n, v in db.execute('SELECT Name, Value FROM House') if n.startswith(prefix)}
+    finally:
+        db.close()
 
 
 def stored_money(data):

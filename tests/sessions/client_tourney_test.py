@@ -1,0 +1,354 @@
+#!/usr/bin/env python3
+"""A sit-and-go in headless Chromium against the real server binary, from the lobby to the prizes:
+
+  client_tourney_test.py --binary build/asan/cardhall --out build/asan
+
+Three players find the sit-and-go on its tab (the search box and the switches filter the grid),
+open its information (structure, payouts, entrants), and register through the price dialog; one
+unregisters and registers again, one votes to start now. Six more entrants fill it and it starts:
+each page opens its table by itself, the strip shows the level, its clock and the players left,
+and each page plays its hands through the buttons (check or call) while the levels rise. The
+windows follow the players from table to table without a reload, a break lays its notice over
+every felt, and when three are left at the final table the chop box comes: all three tick it, the
+offer is declined once and then accepted through its dialog's buttons, and each page shows its
+finishing place and its prize. Money is conserved: the accounts and the house hold what they held
+before. Screenshots of the lobby, a table in a level, a break, the chop offer and the result at
+1280x800 and 960x540 go to --out (tourney_*.png)."""
+import asyncio
+import importlib.machinery
+import importlib.util
+import json
+import os
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import client_browser_test as cb  # noqa: E402  (the browser and the accounts of those tests)
+import client_page_test  # noqa: E402  (the server fixture and the test main)
+
+ARGS = None
+ROOM = client_page_test.cardhall_room
+WAIT = 60
+RUN_WAIT = 240  # the whole run under the sanitizer on a loaded machine; each wait ends when its condition holds
+CUP = 'Turbo Nine'
+PLAYERS = (('ann_s', 'ann-password', '100'), ('bob_s', 'bob-password', '100'), ('cyd_s', 'cyd-password', '100'))
+# The other six entrants are the tournament bots of tools/ringbots (their accounts, their password).
+BOTS = tuple('bot_s%d' % n for n in range(1, 7))
+SIZES = ((1280, 800), (960, 540))
+PAID = 3  # the default payouts pay three places of eight to ten entrants
+# Nine at tables of three: the tables break as the blinds take the absent entrants, so the
+# players are moved; a break after every second level; a chop for the last three.
+TOURNEY = {'GameID': CUP, 'GameType': "No Limit Hold'em", 'Seats': '3', 'MaxEntrants': '9', 'StartFull': 'Yes', 'StartMin': '3',
+           'BuyIn': '10', 'EntryFee': '1', 'StartingChips': '1000', 'TurnClock': '60', 'TurnWarning': '10',
+           'BankClock': '0', 'DisconBank': '0', 'LevelDuration': '1', 'BreakTime': '1', 'BreakInterval': '2',
+           'PlayerChopMax': '3', 'Blinds': '50/100/0, 100/200/0, 200/400/0, 300/600/0, 400/800/0, 600/1200/0, '
+           '800/1600/0, 1000/2000/0, 1500/3000/0, 2000/4000/0, 3000/6000/0, 4000/8000/0'}
+SETTINGS = {'SitAndGoTab': 'Yes', 'ChopSeconds': '60'}
+# Ten game seconds a real one: a level of a minute takes six real seconds; the turn clock's sixty
+# seconds leave each page six real seconds to answer.
+SPEED = 10
+
+RECORD = """
+window.__sent = [];
+(function () {
+  var send = WebSocket.prototype.send;
+  WebSocket.prototype.send = function (d) {
+    try { window.__sent.push(JSON.parse(d)); } catch (e) { /* not ours */ }
+    return send.call(this, d);
+  };
+})();
+"""
+
+
+def load_ringbots():
+    """tools/ringbots as a module (a script without the .py ending)."""
+    loader = importlib.machinery.SourceFileLoader('ringbots', os.path.join(cb.SOURCE, 'tools', 'ringbots'))
+    spec = importlib.util.spec_from_loader('ringbots', loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+RINGBOTS = load_ringbots()
+
+
+class SteadyBot(RINGBOTS.TourneyBot):
+    """A tournament bot that checks when it is free and folds to any bet, so that the pages' players
+    reach the final table; it ticks the chop box and, as the pages do, declines the first offer and
+    accepts the next."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.offers = 0
+
+    def choose(self, buttons):
+        if str(buttons.get('Button1', '')) != 'Fold':
+            return super().choose(buttons)
+        return ('Check', RINGBOTS.D(0)) if buttons.get('Button2') == 'Check' else ('Fold', RINGBOTS.D(0))
+
+    async def on_packet(self, packet):
+        command = packet.get('Command')
+        if self.mine(packet) and command == 'ICMChop' and packet.get('Caption'):
+            await self.send('ICMChopRequest', Table=str(packet.get('Table')), Checked='Yes')
+            return
+        if self.mine(packet) and command == 'ICMChopCalc' and packet.get('Show') == 'Yes':
+            self.offers += 1
+            await self.send('ICMChopSelect', Table=str(packet.get('Table')), Select='Decline' if self.offers == 1 else 'Accept')
+            return
+        await super().on_packet(packet)
+
+
+class Bots:
+    """The six bots on an event loop of their own, until stopped."""
+
+    def __init__(self, server):
+        self.swarm = RINGBOTS.Swarm(server, {}, 0, 0, 48)
+        rng_seed = 4848
+        self.bots = [SteadyBot(server.ws_url(), server.origin(), self.swarm.stats, name, CUP, rng_seed + n, vote=False,
+                               rebuy_rate=0.0, aggression=0.0) for n, name in enumerate(BOTS)]
+        self.swarm.clients.extend(self.bots)
+        self.loop = asyncio.new_event_loop()
+        self.thread = threading.Thread(target=self.loop.run_until_complete, args=(self.run(),), daemon=True)
+        self.done = None
+
+    async def run(self):
+        self.done = asyncio.Event()
+        await self.swarm.start()
+        await self.done.wait()
+        await self.swarm.stop()
+
+    def start(self):
+        self.thread.start()
+
+    def stop(self):
+        while self.done is None and self.thread.is_alive():
+            time.sleep(0.05)
+        if self.done is not None:
+            self.loop.call_soon_threadsafe(self.done.set)
+        self.thread.join(90)
+
+
+class ClientTourney(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        bots = tuple((name, RINGBOTS.PASSWORD, '100') for name in BOTS)
+        cls.root, cls.server = cb.open_room('cardhall-tourney-', SETTINGS, PLAYERS + bots, {CUP: TOURNEY},
+                                            ROOM.add_tournaments, speed=SPEED)
+        cls.bots = None
+        cls.data = cls.server.data
+        cls.pages = []
+        for name, password, _ in PLAYERS:
+            page = cb.Browser('tourney browser ' + name)
+            cls.pages.append(page)
+            page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': RECORD})
+            # Three pages, the sanitizer's server and six bots share two cores in CI: a page may be
+            # busy with a burst of the table's packets for longer than selenium's default 30 s.
+            page.driver.set_script_timeout(120)
+            page.open(cls.server.url())
+            page.size(1280, 800)
+            page.log_in(name, password)
+            page.js("window.__loaded = 'once';")
+            page.player = name
+
+    @classmethod
+    def tearDownClass(cls):
+        closers = [page.quit for page in cls.pages]
+        if cls.bots:
+            closers.insert(0, cls.bots.stop)
+        cb.close_room(cls.server, cls.root, *closers)
+
+    # ------------------------------------------------------------------ helpers
+    def total(self):
+        players, house = ROOM.stored_money(self.data)
+        return sum(players.values()) + sum(house.values())
+
+    def shots(self, page, name):
+        for width, height in SIZES:
+            page.size(width, height)
+            page.shot('tourney_%s_%dx%d.png' % (name, width, height))
+        page.size(1280, 800)
+
+    def shown(self, page):
+        return page.js("var k = cardhall.test.shownTable(); return k ? cardhall.test.tables()[k] : null;")
+
+    def sent(self, page, response):
+        return page.js("return window.__sent.filter(function (p) { return p.Response === '%s'; });" % response)
+
+    def select_cup(self, page):
+        page.click('#client_div .ch-tab[data-tab="sitandgo"]')
+        page.wait("return document.querySelector('#games_body tr[data-id=\"%s\"]');" % CUP, 'the sit-and-go in the grid')
+        page.click('#games_body tr[data-id="%s"]' % CUP)
+        page.wait("return cardhall.test.tourney().id === '%s' && $('#trny_card').is(':visible');" % CUP,
+                  'the sit-and-go selected')
+
+    def register(self, page):
+        page.wait("return $('#register_button').is(':visible');", 'the register button')
+        page.click('#register_button')
+        d = page.dialog('register')
+        page.wait("return document.querySelector('%s [data-button=ok]');" % d, 'the price of the sit-and-go')
+        return d
+
+    def close_messages(self, page):
+        """The server's messages (a registration confirmed, a refund) closed with their OK."""
+        page.js("document.querySelectorAll('#dialog_layer [data-dialog^=message] .ch-dialog-buttons .ch-button')"
+                ".forEach(function (b) { b.click(); });")
+
+    def registered(self, page, on):
+        page.wait("return cardhall.test.tourney().waiting.some(function (w) { return w.name === '%s'; }) === %s;"
+                  % (page.player, 'true' if on else 'false'), 'the waiting list with %s %s' % (page.player, on))
+        if on:
+            page.wait("return !!document.querySelector('#dialog_layer [data-dialog^=message]');", 'the message that says so')
+            self.close_messages(page)
+
+    # ------------------------------------------------------------------ the test
+    def test_a_sit_and_go_from_the_lobby_to_the_prizes(self):
+        total = self.total()
+        ann, bob, cyd = self.pages
+        for page in self.pages:
+            self.select_cup(page)
+
+        # The filters: the search box hides what it does not name; "Hide full" keeps a row with room.
+        ann.type('#trny_filter_text', 'nothing like it')
+        ann.wait("return !document.querySelector('#games_body tr[data-id=\"%s\"]');" % CUP, 'the row filtered out')
+        ann.type('#trny_filter_text', 'turbo')
+        ann.click('#trny_hide_full')
+        ann.wait("return document.querySelector('#games_body tr[data-id=\"%s\"]');" % CUP, 'the row back')
+
+        # The information window: the structure's levels and the payouts, and the entrants.
+        ann.click('#info_button')
+        info = ann.dialog('trnyinfo')
+        ann.wait("return document.querySelector('%s .ch-info-lines');" % info, 'the information window')
+        lines = ann.js("return document.querySelector('%s .ch-info-lines').textContent;" % info)
+        self.assertIn('50/100/0', lines)
+        self.assertIn('5-7', lines, 'the payout table')
+        ann.click(info + ' .ch-dialog-buttons .ch-button')
+
+        # The price, then the registration; the balance pays the buy-in and the fee.
+        for page in self.pages:
+            d = self.register(page)
+            price = page.js("return document.querySelector('%s .ch-register-price').textContent;" % d)
+            self.assertIn('11', price)
+            if page is ann:
+                self.shots(page, 'register')
+            page.click(d + ' [data-button=ok]')
+            self.registered(page, True)
+        self.assertEqual(self.sent(ann, 'Register')[-1], dict(self.sent(ann, 'Register')[-1], Table=CUP, Type='T', IgnoreTicket='No'))
+        # Unregistration gives the place (and the money) back; registering again takes it.
+        bob.wait("return $('#register_button').is(':visible') && $('#register_button').text() === 'Unregister';",
+                 'the unregister button')
+        bob.click('#register_button')
+        bob.click(bob.dialog('unregister') + ' [data-button=ok]')
+        self.registered(bob, False)
+        self.click_ok(bob, self.register(bob))
+        self.registered(bob, True)
+        # A start-now vote shows as the name with a star.
+        cyd.wait("return $('#trny_startnow').is(':visible');", 'the start-now box')
+        cyd.click('#trny_startnow input')
+        cyd.wait("return cardhall.test.tourney().waiting.some(function (w) { return w.name === 'cyd_s' && w.vote; });",
+                 'the start-now vote listed')
+        self.shots(ann, 'lobby')
+        self.assertEqual(self.total(), total, 'registrations move money, they do not make or lose it')
+
+        # Six bots fill the sit-and-go; it starts, and every page opens its table by itself.
+        type(self).bots = Bots(self.server)
+        self.bots.start()
+        for page in self.pages:
+            page.wait("var t = cardhall.test.tables(); return Object.keys(t).some(function (k) {"
+                      " return t[k].type === 'T' && t[k].seated && t[k].byServer; });", 'the table of ' + page.player, RUN_WAIT)
+        self.play(total)
+
+    def click_ok(self, page, dialog):
+        page.click(dialog + ' [data-button=ok]')
+
+    def play(self, total):
+        """Each page answers its turns (check or call) until the chop; the moves, the break, the chop
+        offer and the results are looked at as they come."""
+        seen = {'level': False, 'break': False, 'chop': False}
+        tables = {page.player: set() for page in self.pages}
+        answered = {page.player: 0 for page in self.pages}
+        deadline = time.time() + RUN_WAIT
+        done = set()
+        while len(done) < len(self.pages):
+            if time.time() > deadline:
+                raise AssertionError('the sit-and-go did not end in time: %s' % json.dumps(
+                    {p.player: self.shown(p) for p in self.pages}, default=str)[:3000])
+            for page in self.pages:
+                if page.player in done:
+                    continue
+                self.close_messages(page)
+                if page.js("return !!document.querySelector('#dialog_layer [data-dialog=result]');"):
+                    done.add(page.player)
+                    continue
+                t = self.shown(page)
+                if not t:
+                    continue
+                if t['seated']:
+                    tables[page.player].add(t['name'])
+                if not seen['level'] and t['level'] and t['seated'] and (t['stats'] or []):
+                    seen['level'] = True
+                    self.shots(page, 'level')
+                if not seen['break'] and t['onBreak']:
+                    seen['break'] = True
+                    self.shots(page, 'break')
+                # The chop: every one of the last three ticks the box; the first offer is declined, the next accepted.
+                if t['chopCaption'] and t['seated']:
+                    box = '.ch-table-window[data-table="%s"] [data-action=chop]' % t['name']
+                    page.js("var b = document.querySelector(arguments[0]); if (b && !b.checked && b.offsetParent) b.click();", box)
+                offer = page.dialog('chop')
+                if page.js("return !!document.querySelector('%s [data-button=accept]');" % offer):
+                    if not seen['chop']:
+                        seen['chop'] = True
+                        self.shots(page, 'chop')
+                    # As the bots do: the first offer declined, the next accepted.
+                    answered[page.player] += 1
+                    page.click(offer + (' [data-button=decline]' if answered[page.player] == 1 else ' [data-button=accept]'))
+                    continue
+                buttons = t['buttons'] or {}
+                names = [buttons.get('Button%d' % i, '') for i in range(1, 5)]
+                for choice in ('Ready', 'Check', 'Call', 'Rebuy'):
+                    if choice in names:
+                        # The buttons may go between reading and clicking (the turn timed out, the hand ended).
+                        page.js("var b = document.querySelector(arguments[0]); if (b) b.click();",
+                                '.ch-table-window[data-table="%s"] .ch-action-button[data-name="%s"]' % (t['name'], choice))
+                        break
+            time.sleep(0.1)
+
+        # Each page shows its place and its prize, from the table's own line.
+        places = {}
+        for page in self.pages:
+            results = page.js("return cardhall.test.results();")
+            self.assertTrue(results, page.player)
+            places[page.player] = results[-1]['place']
+            self.assertIn('#%d' % results[-1]['place'], results[-1]['text'])
+            if results[-1]['place'] <= PAID:
+                self.assertIn('wins', results[-1]['text'], 'the places in the money are paid')
+            self.assertEqual(page.js("return window.__loaded;"), 'once', 'the page was never reloaded')
+        sys.stderr.write('places: %s; bots: %s\n' % (places, [(b.player, b.place, b.prize) for b in self.bots.bots]))
+        self.assertEqual(len(set(places.values())), 3, 'each finishes in a place of his own')
+        self.shots(min(self.pages, key=lambda p: places[p.player]), 'result')  # the best placed, with his prize
+        self.assertTrue(seen['level'] and seen['break'] and seen['chop'], seen)
+        # The moves: every table a player sat at was shown in his page; a player moved was followed.
+        moved = [p for p, names in tables.items() if len(names) > 1]
+        sys.stderr.write('tables seen by each player: %s\n' % {p: sorted(n) for p, n in tables.items()})
+        for page in self.pages:
+            open_tables = page.js("var t = cardhall.test.tables(); return Object.keys(t).filter(function (k) {"
+                                  " return t[k].type === 'T' && t[k].byServer; });")
+            self.assertEqual(len(open_tables), 1, 'the page keeps only the table the player sits at last')
+        sys.stderr.write('players moved: %s\n' % moved)
+        deadline = time.time() + WAIT
+        while self.total() != total:
+            self.assertLess(time.time(), deadline, 'money is conserved across the run')
+            time.sleep(0.2)
+        players, house = ROOM.stored_money(self.data)
+        self.assertEqual(house.get('TourneyAccount', 0), 0, 'the prize pool is paid out whole')
+        self.assertEqual(ROOM.integrity(self.data), 'ok')
+
+
+def main():
+    client_page_test.browser_test_main(sys.modules[__name__], cb)
+
+
+if __name__ == '__main__':
+    main()
