@@ -126,6 +126,7 @@ int TRingGame::PlayStreet() {
       auto hasChips = [this](int seat) { return Seat[seat].Chips > TMoney(); };
       BringInPos = IsRazz() ? SeatRules::RazzBringInSeat(cards, hasChips) : SeatRules::StudBringInSeat(cards, hasChips);
       start = BringInPos - 1;
+      BringInChosen();
     } else {
       start = (IsRazz() ? SeatRules::LowestShowingSeat(cards) : SeatRules::BestShowingSeat(cards)) - 1;
       if (Street == 4 && IsStud() && !IsHiLo() && SeatRules::AnyOpenPair(cards)) {

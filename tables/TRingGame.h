@@ -451,6 +451,8 @@ class TRingGame : public RingGameBase {
   // Shuffles the deck of the game and returns the house's next hand number (a test replaces it to
   // deal a known deck).
   virtual int64_t ShuffleHand();
+  // Third street of Stud and Razz has chosen BringInPos (a tournament orders its players from it).
+  virtual void BringInChosen() {}
 
   // History and chat. A history line adds each slot's text to that slot's HHList and the slot-0
   // text to HandHistory; a dealer line is a history line also sent as dealer chat.

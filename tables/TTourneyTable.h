@@ -226,8 +226,10 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   void PlayTourneyHand();
   // Copies the hand's outcome from the engine's seats into the players.
   void SeatsToPlayers();
-  // Each seat's LastPosition, counted back from the button (1 = the button seat).
-  void CountPositions();
+  // Each seated player's LastPosition, counted back round the table from the seat `from` (1 for
+  // the player there): the button in the flop games, the seat two before the bring-in in Stud.
+  void CountPositions(int from);
+  void BringInChosen() override;
   // The one player left in the whole tournament, seated here, wins it.
   void WinTournament(int seat);
   // Announces one finish (place, prize, ticket) and what a finisher is sent.

@@ -100,10 +100,18 @@ void TTourneyTable::ProcessButtonClick(const std::string& Player, const std::str
 
 // --- The hand
 
-void TTourneyTable::CountPositions() {
+void TTourneyTable::BringInChosen() {
+  // Stud has no button: the seat before the bring-in counts as the latest in position order.
+  const int seats = Seats();
+  int from = BringInPos - 2;
+  while (from < 1) from += seats;
+  CountPositions(from);
+}
+
+void TTourneyTable::CountPositions(int from) {
   const int seats = Seats();
   int position = 0;
-  int at = Dealer >= 1 && Dealer <= seats ? Dealer : seats;
+  int at = from >= 1 && from <= seats ? from : seats;
   for (int k = 0; k < seats; ++k) {
     if (TTourneyPlayer* p = player_[at]) p->LastPosition = ++position;
     at = at == 1 ? seats : at - 1;
@@ -239,7 +247,7 @@ void TTourneyTable::PlayTourneyHand() {
       Seat[i].OweStraddle = false;
     }
   }
-  CountPositions();
+  CountPositions(Dealer);
   HV.Players = PlayingSeats();
   if (!Is7Card()) {
     HistoryLine(LangVars::HHHasButton, {Seat[Dealer].Player});

@@ -286,6 +286,9 @@ class TTournament : public TournamentBase, public TourneyHost {
   void LevelClock();
   void RunBreak(bool RebuyEnds);
   void RunAddOnBreak();
+  // The clock's side of a break's end, done once and before the tables may play again: the level
+  // start moves forward by the break (when one was due) and a level that ended takes its successor.
+  void EndBreakClock();
   // The add-on period opens: every active table tells its players.
   void OfferAddOns();
 
@@ -538,6 +541,12 @@ class TTournament : public TournamentBase, public TourneyHost {
   // written by the run under Lock, read by the level timer).
   std::string startText_;
   uint32_t lastBreakEnd_ = 0;
+  // The pass of LevelClock running a break or an add-on break: its tick, whether the break was due
+  // and whether the level ended; pending until EndBreakClock has run.
+  struct BreakPass {
+    uint32_t From = 0;
+    bool Pending = false, BreakDue = false, LevelEnds = false;
+  } breakPass_;
   bool pausing_ = false;
   uint32_t pauseStart_ = 0;
   std::array<std::string, kLanguageSlotCount> LobbyPacket_{}, InfoPacket_{};

@@ -163,17 +163,29 @@ void TTournament::LevelClock() {
                      static_cast<int>((now - lastBreakEnd_) / 1000u));
     }
   }
-  if (breakDue) {
+  breakPass_ = {now, true, breakDue, levelEnds};
+  if (breakDue)
     RunBreak(rebuyEnds);
+  else if (rebuyEnds)
+    RunAddOnBreak();
+  // A break left early (a stop, a pause from outside) has not run it yet.
+  EndBreakClock();
+}
+
+void TTournament::EndBreakClock() {
+  // The tables start their next hand the moment the status says play: the level clock must be
+  // right by then, or the first hand and its level timer would read the level before the break
+  // (or one the break had used up).
+  if (!breakPass_.Pending) return;
+  breakPass_.Pending = false;
+  if (breakPass_.BreakDue) {
     const uint32_t after = TourneyClock::Tick();
     lastBreakEnd_ = after;
     // The break does not use up level time.
     TWriteGuard g(Lock);
-    FLevelStart += after - now;
-  } else if (rebuyEnds) {
-    RunAddOnBreak();
+    FLevelStart += after - breakPass_.From;
   }
-  if (levelEnds) {
+  if (breakPass_.LevelEnds) {
     bool mixed;
     {
       TWriteGuard g(Lock);
@@ -216,6 +228,7 @@ void TTournament::RunBreak(bool RebuyEnds) {
   }
   if (GameStatus() != tsBreak) return;
   SystemChat(LangVars::DealerTourneyResume);
+  EndBreakClock();
   if (!ChangeGameStatus({tsBreak}, tsPlaying)) return;
   if (TournamentUpdates) TournamentUpdates->QueueAdd("Ref", GameID());
 }
@@ -250,5 +263,6 @@ void TTournament::RunAddOnBreak() {
     SetAddOnPeriod(false);
     if (SysVars::CallbackOn(SysVars::CallbackTourneyTimer)) TimerCallback("AddOnEnds", AddOnCount());
   }
+  EndBreakClock();
   ChangeGameStatus({tsSync, tsBreak}, tsPlaying);
 }

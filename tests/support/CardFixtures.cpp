@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -48,3 +49,10 @@ std::array<int, N> Places(std::string_view text) {
 THoleCards Seat(std::string_view text) { return Places<7>(text); }
 
 TBoardCards Board(std::string_view text) { return Places<5>(text); }
+
+void PutOnTop(TCardDeck& deck, const std::vector<int>& top) {
+  std::vector<int> cards = top;
+  for (int c = 1; c <= 52; ++c)
+    if (std::find(top.begin(), top.end(), c) == top.end()) cards.push_back(c);
+  for (size_t i = 0; i < deck.size() && i < cards.size(); ++i) deck[i] = cards[i];
+}

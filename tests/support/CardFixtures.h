@@ -10,3 +10,5 @@ std::vector<int> CardCodes(std::string_view text);
 // Up to seven (five) places, the rest empty.
 THoleCards Seat(std::string_view text);
 TBoardCards Board(std::string_view text);
+// The deck with the given cards on top, the rest following in order (a test's known deal).
+void PutOnTop(TCardDeck& deck, const std::vector<int>& top);

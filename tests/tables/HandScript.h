@@ -26,11 +26,7 @@ class DeckTable : public HandTable {
  protected:
   int64_t ShuffleHand() override {
     const int64_t serial = HandTable::ShuffleHand();
-    if (Top.empty()) return serial;
-    std::vector<int> deck = Top;
-    for (int c = 1; c <= 52; ++c)
-      if (std::find(Top.begin(), Top.end(), c) == Top.end()) deck.push_back(c);
-    for (size_t i = 0; i < Deck.size() && i < deck.size(); ++i) Deck[i] = deck[i];
+    if (!Top.empty()) PutOnTop(Deck, Top);
     return serial;
   }
 };

@@ -46,6 +46,31 @@ struct BotTourneyResult {
   bool Ended = false;
 };
 
+// The run's results, taken when its reset pause ends: on the fast clock the pause is over in a few
+// real milliseconds, and the close that follows the last run empties the lists. A test polling for
+// the pause could miss it on a busy machine and wait out its whole time.
+class BotRunTournament : public TTournament {
+ public:
+  using TTournament::TTournament;
+  ~BotRunTournament() override { Shutdown(); }
+  void SetGameStatus(TTrnyStatus v) override {
+    // Called under the write lock, which the getters may take again.
+    if (v != tsResetting && GameStatus() == tsResetting && PlayersRemaining() == 0 && !Ended.load()) {
+      EndFinishers = Finishers();
+      EndPool = PrizePool();
+      EndPlaces = PrizePlaces();
+      EndBountiesKept = BountiesKept();
+      Ended.store(true);
+    }
+    TTournament::SetGameStatus(v);
+  }
+  std::atomic<bool> Ended{false};
+  // Read once Ended is set.
+  std::vector<TTournament::Finish> EndFinishers;
+  TMoney EndPool, EndBountiesKept;
+  int EndPlaces = 0;
+};
+
 // Plays the tournament in the world; the world's accounts get names "b1" ... "bN".
 inline BotTourneyResult PlayBotTournament(TourneyWorld& w, const BotTourneyTerms& terms,
                                           std::vector<std::pair<std::string, std::string>> more = {}) {
@@ -80,7 +105,7 @@ inline BotTourneyResult PlayBotTournament(TourneyWorld& w, const BotTourneyTerms
   };
   if (!terms.Payout.empty()) settings.push_back({"Payout", terms.Payout});
   for (auto& kv : more) settings.push_back(std::move(kv));
-  TTournament* t = w.Online("Bots", settings);
+  BotRunTournament* t = w.Online<BotRunTournament>("Bots", settings);
   RingBot::Install();
   std::vector<std::unique_ptr<RingBot>> bots;
   // The tables stay the tournament's for its life: each is looked up once, then read without a lock.
@@ -102,10 +127,9 @@ inline BotTourneyResult PlayBotTournament(TourneyWorld& w, const BotTourneyTerms
   TourneyWorld::Run(t, records);
   const auto start = std::chrono::steady_clock::now();
   const auto deadline = start + std::chrono::seconds(terms.Seconds);
-  // The run ends with every place given (the reset pause then holds it).
+  // The run ends with every place given and its reset pause over (the last run then closes).
   while (std::chrono::steady_clock::now() < deadline) {
-    const TTrnyStatus s = t->GameStatus();
-    if (s == tsResetting && t->PlayersRemaining() == 0) {
+    if (t->Ended.load()) {
       r.Ended = true;
       break;
     }
@@ -123,10 +147,12 @@ inline BotTourneyResult PlayBotTournament(TourneyWorld& w, const BotTourneyTerms
     ADD_FAILURE() << "the run did not end: status " << static_cast<int>(t->GameStatus()) << ", "
                   << t->PlayersRemaining() << " players left, level " << t->Level() << ";" << tables;
   }
-  r.Finishers = t->Finishers();
-  r.Pool = t->PrizePool();
-  r.Places = t->PrizePlaces();
-  r.BountiesKept = t->BountiesKept();
+  if (r.Ended) {
+    r.Finishers = t->EndFinishers;
+    r.Pool = t->EndPool;
+    r.Places = t->EndPlaces;
+    r.BountiesKept = t->EndBountiesKept;
+  }
   for (const auto& f : r.Finishers) {
     r.Winnings += f.Winnings;
     r.BountiesPaid += f.Bounties;

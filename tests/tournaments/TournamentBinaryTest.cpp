@@ -1,7 +1,7 @@
 // Tournaments in the real server binary: a player registers, asks the price, votes to start now and
-// unregisters over the player WebSocket and sees the lobby row follow; and a server killed (SIGKILL)
-// with registrations taken, and killed again while its start refunds them, gives every stake and
-// ticket back exactly once.
+// unregisters over the player WebSocket and sees the lobby row follow; six players at a final table
+// vote a break to its end; and a server killed (SIGKILL) with registrations taken, and killed again
+// while its start refunds them, gives every stake and ticket back exactly once.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,9 +16,11 @@
 #include "accounts/TAccountData.h"
 #include "base/Json.h"
 #include "base/PasswordHash.h"
+#include "base/TextHelpers.h"
 #include "base/TSHAObject.h"
 #include "support/AccountsFile.h"
 #include "support/DbFiles.h"
+#include "support/PlayerClient.h"
 #include "support/PyWsClients.h"
 #include "support/ServerProcess.h"
 #include "support/StoredTotals.h"
@@ -169,6 +171,72 @@ TEST_F(TournamentBinary, APlayerRegistersVotesAndUnregistersAndTheLobbyRowFollow
   EXPECT_EQ(NextLobbyReg(alice), "[0]");
   EXPECT_TRUE(WaitUntil([&] { return StoredBalance("alice") == TMoney::FromUnits(100); }));
   EXPECT_EQ(ReadStoredTotals(Db(), true).Total(), total);
+  ASSERT_EQ(server.Stop(), 0);
+  EXPECT_EQ(ReadStoredTotals(Db(), true).Total(), total);
+}
+
+// On the fast game clock (30 game seconds a real second) a level lasts 2 minutes and a break follows
+// each; the break would last an hour. The six players vote: five votes leave it running, the sixth
+// ends it at once, and play resumes with the next level's whole time (the break used none of it).
+TEST_F(TournamentBinary, SixVotesAtTheFinalTableEndTheBreakAndTheLevelKeepsItsTime) {
+  std::vector<PresetAccount> accounts;
+  for (int i = 1; i <= 6; ++i)
+    accounts.push_back({"v" + std::to_string(i), "pw", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(100)); }});
+  Prepare({}, accounts,
+          {{"BuyIn", "10"}, {"EntryFee", "1"}, {"Seats", "6"}, {"MaxEntrants", "6"}, {"StartFull", "Yes"},
+           {"StartingChips", "100000"}, {"Blinds", "10/20/0, 20/40/0, 40/80/0, 80/160/0"}, {"LevelDuration", "2"},
+           {"BreakTime", "60"}, {"BreakInterval", "1"}, {"BreakSync", "No"}, {"TurnClock", "10"},
+           {"TurnWarning", "5"}, {"BankClock", "0"}, {"DisconBank", "0"}});
+  server.SetEnv("CARDHALL_GAME_SPEED", "30");
+  Start();
+  const TMoney total = ReadStoredTotals(Db(), true).Total();
+  std::vector<std::unique_ptr<PlayerClient>> players;
+  for (int i = 1; i <= 6; ++i) {
+    players.push_back(PlayerClient::LogIn(server.Port("WSPort"), "v" + std::to_string(i), "pw", "0000000" + std::to_string(i)));
+    ASSERT_NE(players.back(), nullptr);
+    players.back()->Send("Register", R"("Table":"Cup","Type":"T","Password":"")");
+  }
+  PlayerClient& watcher = *players[0];
+  const std::string table = R"("Table":"Cup - Table 1")";
+  auto vote = [&](int i) { players[static_cast<size_t>(i)]->Send("EndBreakRequest", table + R"(,"Checked":"Yes")"); };
+  // What the first player's table shows: the vote box, the break's minutes, the level clock.
+  std::string caption;
+  int minutesLeft = 0;
+  bool agreed = false;
+  auto read = [&](const TPacket& p) {
+    const std::string command = p.Value("Command");
+    if (command == "EndBreak") caption = p.Value("Caption");
+    if (command == "Chat") {
+      const std::string text = p.Value("Text");
+      const std::string minutes = "Minutes remaining in break: ";
+      if (text.rfind(minutes, 0) == 0) minutesLeft = std::stoi(text.substr(minutes.size()));
+      if (text == "Players agree to end break") agreed = true;
+    }
+  };
+  ASSERT_FALSE(watcher.Until([&](const TPacket& p) {
+    read(p);
+    return caption == "End break early (0/6)";
+  }).empty()) << "no break at the final table";
+  for (int i = 0; i < 5; ++i) vote(i);
+  // Five votes, and a minute of the break gone.
+  ASSERT_FALSE(watcher.Until([&](const TPacket& p) {
+    read(p);
+    return caption == "End break early (5/6)" && minutesLeft > 0 && minutesLeft <= 59;
+  }).empty()) << "caption " << caption << ", minutes left " << minutesLeft;
+  EXPECT_FALSE(agreed) << "five of six";
+  vote(5);
+  ASSERT_FALSE(watcher.Until([&](const TPacket& p) {
+    read(p);
+    return p.Value("Command") == "LevelTimer" && p.Value("Pause") == "No";
+  }).empty()) << "the break did not end";
+  EXPECT_TRUE(agreed);
+  EXPECT_GE(minutesLeft, 30) << "ended by the vote, not by its time";
+  // The first hand after the break: its header, then its level clock.
+  ASSERT_FALSE(watcher.UntilCommand("TableHeader").empty());
+  const TPacket clock = watcher.UntilCommand("LevelTimer");
+  EXPECT_EQ(clock.Value("Level"), "2") << "the first hand after the break plays the next level";
+  EXPECT_GE(TextToInt(clock.Value("Timer"), 0), 100) << "of the level's 120 s: the break took none of it";
+  players.clear();
   ASSERT_EQ(server.Stop(), 0);
   EXPECT_EQ(ReadStoredTotals(Db(), true).Total(), total);
 }

@@ -158,9 +158,23 @@ TEST_F(TourneyRun, AnEntrantWhoseAccountIsGoneIsTakenOffTheListFirstAndTheOthers
   EXPECT_LT(at("Table|bob unregisters from Cup"), at("Table|ann joins Cup - Table 1")) << "the start's first step";
 }
 
+// Notes the level and its clock at the moment play resumes (the tables start their next hand then).
+class ResumeWatch : public TTournament {
+ public:
+  using TTournament::TTournament;
+  void SetGameStatus(TTrnyStatus v) override {
+    if (v == tsPlaying && GameStatus() != tsPlaying) {
+      ResumedLevel = Level();
+      ResumedTimer = TourneyLevelTimer();
+    }
+    TTournament::SetGameStatus(v);
+  }
+  int ResumedLevel = 0, ResumedTimer = 0;
+};
+
 TEST_F(TourneyRun, TheLevelClockAnnouncesTheNextBreakAndABreakKeepsTheLevelsTime) {
-  auto owned = std::make_unique<TTournament>("Clock", "");
-  TTournament* t = owned.get();
+  auto owned = std::make_unique<ResumeWatch>("Clock", "");
+  ResumeWatch* t = owned.get();
   t->SetGameType("No Limit Hold'em");
   t->SetBlinds("10/20/0, 15/30/0, 25/50/0, 50/100/0, 75/150/0, 100/200/0");
   t->LoadBlinds();
@@ -181,6 +195,8 @@ TEST_F(TourneyRun, TheLevelClockAnnouncesTheNextBreakAndABreakKeepsTheLevelsTime
   clock.join();
   EXPECT_EQ(t->GameStatus(), tsPlaying);
   EXPECT_EQ(t->Level(), 5);
+  EXPECT_EQ(t->ResumedLevel, 5) << "the tables resume on the next level, not the one before the break";
+  EXPECT_EQ(t->ResumedTimer, 600);
   t->LevelClock();
   EXPECT_EQ(t->NextBreak(), 2400) << "the first pass after the break";
   EXPECT_EQ(t->Level(), 5);
@@ -378,8 +394,10 @@ TEST_F(TourneyRun, ABreakBeginsOnlyOnceEveryTableHoldsAndStopGameJoinsEveryTable
   EXPECT_EQ(t->GameStatus(), tsBreak);
   EXPECT_EQ(t->Level(), 1);
   t->Release = true;
-  TourneyWorld::WaitFor([&] { return t->Level() >= 2; });
+  // The next level is taken before play resumes.
+  TourneyWorld::WaitFor([&] { return t->Level() >= 2 && t->Statuses().size() >= 5; });
   const std::vector<TTrnyStatus> s = t->Statuses();
+  ASSERT_GE(s.size(), 5u);
   EXPECT_EQ(std::vector<TTrnyStatus>(s.begin(), s.begin() + 5),
             (std::vector<TTrnyStatus>{tsRegistering, tsStarting, tsPlaying, tsBreak, tsPlaying}));
 

@@ -1,15 +1,26 @@
 // Busts, bounties and finishing places at a running tournament: the bust sequence of a hand the
 // test scripts (who busted, from which stacks, and who won the pots), the places the tournament
 // gives, the knockout bounties (progressive ones halved to the unit), a resignation, the win of the
-// last player and the automatic chops.
+// last player and the automatic chops; and the eliminator of a real hand whose pot two players split.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/Clock.h"
+#include "settings/StructureTexts.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
+#include "support/CardFixtures.h"
+#include "support/RingBot.h"
 #include "tournaments/ScriptTournament.h"
 
 namespace {
@@ -220,6 +231,206 @@ TEST_F(TourneyBusts, AFiftyFiftyChopSharesHalfThePrizesByPlaceAndHalfByChips) {
   for (const auto& f : t->Finishers()) paid += f.Winnings;
   EXPECT_EQ(paid, t->PrizePool());
   EXPECT_EQ(TourneyWorld::Total(), total);
+}
+
+// A table whose shuffle puts the test's cards on top of the deck, the rest following in order. At
+// its second shuffle it notes where each player sat in the first hand (LastPosition) and holds
+// until the test has looked.
+class DeckTourneyTable : public TTourneyTable {
+ public:
+  // top: the owner's cards, set before the first hand.
+  DeckTourneyTable(TTournament& owner, int n, const std::vector<int>& top) : TTourneyTable(owner, n), top_(top) {}
+  ~DeckTourneyTable() override {
+    // The thread shuffles through this class: it ends before this part of the object goes.
+    StopThread();
+    JoinThread(60000);
+  }
+  std::map<std::string, int> FirstHandPositions() {
+    std::lock_guard g(lock_);
+    return positions_;
+  }
+  std::map<std::string, int> SeatsAfterFirstHand() {
+    std::lock_guard g(lock_);
+    return seats_;
+  }
+  std::atomic<bool> Release{false};
+
+ protected:
+  int64_t ShuffleHand() override {
+    if (++shuffles_ == 2) {
+      std::lock_guard g(lock_);
+      for (int s = 1; s <= Seats(); ++s)
+        if (TTourneyPlayer* p = SeatPlayer(s)) {
+          positions_[p->Player()] = p->LastPosition;
+          seats_[p->Player()] = s;
+        }
+    }
+    while (shuffles_ == 2 && !Release && !Closing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int64_t serial = TTourneyTable::ShuffleHand();
+    PutOnTop(Deck, top_);
+    return serial;
+  }
+
+ private:
+  const std::vector<int>& top_;
+  int shuffles_ = 0;
+  std::mutex lock_;
+  std::map<std::string, int> positions_, seats_;
+};
+
+class DeckTournament : public TTournament {
+ public:
+  using TTournament::TTournament;
+  ~DeckTournament() override { Shutdown(); }
+  std::vector<int> Top;  // set before the first hand
+
+ protected:
+  std::unique_ptr<TTourneyTable> MakeTable(int n) override { return std::make_unique<DeckTourneyTable>(*this, n, Top); }
+};
+
+// A bot going all in at every turn for each name, registered to the tournament of one table.
+std::vector<std::unique_ptr<RingBot>> AllInBotsRegister(TTournament* t, const std::vector<std::string>& names,
+                                                        uint64_t seed) {
+  const std::string id = t->GameID();
+  const RingBot::Route route = [t, id](std::string_view table) -> RingGameBase* {
+    std::string tournament;
+    int number = 0;
+    SplitTourneyTableName(table, tournament, number);
+    return tournament == id && number == 1 ? t->Table(1) : nullptr;
+  };
+  std::vector<std::unique_ptr<RingBot>> bots;
+  std::vector<std::string> records;
+  for (size_t i = 0; i < names.size(); ++i) {
+    bots.push_back(std::make_unique<RingBot>(route, names[i], seed + i, RingBot::Style::AllIn));
+    records.push_back("Command=Register|Player=" + names[i] + "|Notify=No");
+  }
+  TourneyWorld::Run(t, records);
+  return bots;
+}
+
+// Three bots all in on the first hand from equal stacks: two of them split the pot with the same
+// straight, the third busts. The hole cards go round from the seat after the button, so the first
+// dealt sits latest in position order (LastPosition 3), the button earliest (1).
+TEST(TourneySplitPot, TheBustedPlayersBountyGoesToTheSplitWinnerLatestInPositionOrder) {
+  struct Case {
+    std::array<int, 2> winners;  // by deal order: 0 the seat after the button, 2 the button
+  };
+  const Case cases[] = {{{0, 1}}, {{1, 2}}, {{0, 2}}};
+  // Fast, but slow enough that no bot's turn runs out on a busy machine.
+  SetClockSpeed(20);
+  RingBot::Install();
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const Case& c = cases[n];
+    SCOPED_TRACE("winners dealt " + std::to_string(c.winners[0]) + " and " + std::to_string(c.winners[1]));
+    CapturedLog log;
+    TourneyWorld w;
+    const std::string id = "Split" + std::to_string(n);
+    std::vector<std::string> names;
+    for (int i = 1; i <= 3; ++i) {
+      names.push_back(id + "p" + std::to_string(i));
+      w.AddAccount(names.back(), 1000);
+    }
+    const TMoney before = TourneyWorld::Total();
+    // The straight to the ace for the two winners, ace high for the loser.
+    const char* straights[] = {"Jh Tc", "Jd Th"};
+    std::array<std::vector<int>, 3> hole;
+    int loser = 0, next = 0;
+    for (int d = 0; d < 3; ++d) {
+      const bool wins = d == c.winners[0] || d == c.winners[1];
+      if (!wins) loser = d;
+      hole[static_cast<size_t>(d)] = CardCodes(wins ? straights[next++] : "3c 4d");
+    }
+    auto* t = w.Online<DeckTournament>(
+        id, {{"Seats", "3"}, {"MaxEntrants", "3"}, {"StartFull", "Yes"}, {"StartingChips", "300"},
+             {"BuyIn", "20"}, {"Bounty", "10"}, {"PKOBounty", "Yes"}, {"Blinds", "10/20/0"},
+             {"TurnClock", "120"}});
+    for (int round = 0; round < 2; ++round)
+      for (int d = 0; d < 3; ++d) t->Top.push_back(hole[static_cast<size_t>(d)][static_cast<size_t>(round)]);
+    for (int card : CardCodes("As Ks Qd 7h 2c")) t->Top.push_back(card);
+    auto bots = AllInBotsRegister(t, names, 45);
+    auto* table = dynamic_cast<DeckTourneyTable*>(t->Table(1));
+    ASSERT_NE(table, nullptr);
+    std::map<std::string, int> positions;
+    TourneyWorld::WaitFor([&] { return !(positions = table->FirstHandPositions()).empty(); });
+    TTournament::Finish busted;
+    for (const auto& f : t->Finishers())
+      if (f.Place == 3) busted = f;
+    ASSERT_EQ(busted.Place, 3) << "one player busted in the first hand";
+    ASSERT_EQ(positions.count(busted.Player), 0u);
+    // The two left split the pot; the loser's position is the one they do not hold.
+    int sum = 0;
+    std::string latest;
+    for (const auto& [name, position] : positions) {
+      sum += position;
+      if (latest.empty() || position > positions[latest]) latest = name;
+    }
+    EXPECT_EQ(6 - sum, 3 - loser) << "the loser sat where the deck dealt him the losing cards";
+    EXPECT_EQ(busted.KO, latest) << "of the two pot winners, the one latest in position order";
+    for (const auto& [name, position] : positions)
+      EXPECT_EQ(TourneyWorld::Balance(name), TMoney::FromUnits(1000 - 21 + (name == latest ? 5 : 0)))
+          << name << ": half the progressive bounty in cash to the eliminator alone";
+    table->Release = true;
+    t->StopGame("test");
+    EXPECT_TRUE(t->WaitClosed(60000));
+    bots.clear();
+    EXPECT_EQ(TourneyWorld::Total(), before) << "players plus house as before";
+  }
+  RingBot::Uninstall();
+  SetClockSpeed(1);
+}
+
+// Stud has no button: the seat before the bring-in (the lowest card showing) is latest in position
+// order. Three bots all in from 10 chips; the two at the seats beside the bring-in split the pot with
+// the same straight, the bring-in busts. Stud deals each street round from seat 1.
+TEST(TourneySplitPot, InStudTheWinnerAtTheSeatBeforeTheBringInTakesTheBounty) {
+  SetClockSpeed(20);
+  RingBot::Install();
+  for (int loser = 1; loser <= 3; ++loser) {
+    SCOPED_TRACE("the bring-in at seat " + std::to_string(loser));
+    CapturedLog log;
+    TourneyWorld w;
+    const std::string id = "Stud" + std::to_string(loser);
+    std::vector<std::string> names;
+    for (int i = 1; i <= 3; ++i) {
+      names.push_back(id + "p" + std::to_string(i));
+      w.AddAccount(names.back(), 1000);
+    }
+    const TMoney before = TourneyWorld::Total();
+    // Seven cards each, street by street: two down, the up card of third street, ..., one down.
+    const char* straights[] = {"9c Tc Jd Qh Kc 2d 3d", "9d Td Jh Qs Kd 2h 3h"};
+    std::array<std::vector<int>, 3> cards;
+    int next = 0;
+    for (int seat = 1; seat <= 3; ++seat)
+      cards[static_cast<size_t>(seat - 1)] = CardCodes(seat == loser ? "4c 6h 7s 8h Ah 2c 3c" : straights[next++]);
+    auto* t = w.Online<DeckTournament>(
+        id, {{"Seats", "3"}, {"MaxEntrants", "3"}, {"StartFull", "Yes"}, {"StartingChips", "10"}, {"BuyIn", "20"},
+             {"Bounty", "10"}, {"PKOBounty", "Yes"}, {"GameType", "Limit Stud"}, {"Blinds", "10/20/2"},
+             {"TurnClock", "120"}});
+    for (int street = 0; street < 7; ++street)
+      for (int seat = 1; seat <= 3; ++seat) t->Top.push_back(cards[static_cast<size_t>(seat - 1)][static_cast<size_t>(street)]);
+    auto bots = AllInBotsRegister(t, names, 77);
+    auto* table = dynamic_cast<DeckTourneyTable*>(t->Table(1));
+    ASSERT_NE(table, nullptr);
+    std::map<std::string, int> seats;
+    TourneyWorld::WaitFor([&] { return !(seats = table->SeatsAfterFirstHand()).empty(); });
+    TTournament::Finish busted;
+    for (const auto& f : t->Finishers())
+      if (f.Place == 3) busted = f;
+    ASSERT_EQ(busted.Place, 3) << "the bring-in busted in the first hand";
+    ASSERT_EQ(seats.size(), 2u);
+    std::string before_bring_in;
+    for (const auto& [name, seat] : seats)
+      if (seat == (loser == 1 ? 3 : loser - 1)) before_bring_in = name;
+    EXPECT_EQ(seats.count(busted.Player), 0u);
+    EXPECT_EQ(busted.KO, before_bring_in);
+    table->Release = true;
+    t->StopGame("test");
+    EXPECT_TRUE(t->WaitClosed(60000));
+    bots.clear();
+    EXPECT_EQ(TourneyWorld::Total(), before) << "players plus house as before";
+  }
+  RingBot::Uninstall();
+  SetClockSpeed(1);
 }
 
 }  // namespace
