@@ -5,8 +5,11 @@
 //
 // Every field but the name is read and written without a lock of its own: by the thread of the
 // table where the player sits or is queued, and by the tournament under the tournament's lock.
+// The ones the tournament's packets and lists read from other tables' threads (seat, table, last
+// chips, rebuys, add-ons, no-show, sit-out) are atomic.
 // The name is fixed at creation, so it is read without a lock too.
 #include <array>
+#include <atomic>
 #include <string>
 
 #include "base/Cards.h"
@@ -27,7 +30,7 @@ class TTourneyPlayer {
 
  public:
   bool AddOn = false;
-  int AddOnCount = 0;
+  std::atomic<int> AddOnCount{0};
   TPlayerAction Action = paNone;
   int Added = 0;
   int Amount = 0;
@@ -53,13 +56,13 @@ class TTourneyPlayer {
   int KOCount = 0;
   int Lang = 0;
   TDateTime LastAction = 0;
-  int LastChips = 0;
+  std::atomic<int> LastChips{0};
   int LastPosition = 0;
   std::string Level;
   std::string Location;
   bool Moved = false;
   bool Muck = false;
-  bool NoShow = false;
+  std::atomic<bool> NoShow{false};  // also read by the tournament's packets from other tables' threads
   TMoney OwnBounty;
   // His bounty has gone to its winner (or the house) at his bust: no list of the run counts it again.
   bool BountySettled = false;
@@ -69,7 +72,7 @@ class TTourneyPlayer {
   int Pots = 0;
   std::string RealName;
   bool Rebuy = false;
-  int RebuyCount = 0;
+  std::atomic<int> RebuyCount{0};
   bool Reconnect = false;
   bool Removed = false;
   bool Resigned = false;
@@ -78,10 +81,10 @@ class TTourneyPlayer {
   bool Show = false;
   std::string ShowMask;
   bool SitOutNextHand = false;
-  TDateTime SitoutStart = 0;
-  int SeatNum = 0;
-  int TableLast = 0;
-  int TableNum = 0;
+  std::atomic<TDateTime> SitoutStart{0};  // the same
+  std::atomic<int> SeatNum{0};
+  std::atomic<int> TableLast{0};
+  std::atomic<int> TableNum{0};
   std::string TicketWon;
   int TimeBank = 0;
   std::string Title;

@@ -335,9 +335,9 @@ bool TTourneyTable::SeatQueuedPlayer() {
   return true;
 }
 
-void TTourneyTable::AnnounceMove(TTourneyPlayer* Player) {
+void TTourneyTable::AnnounceMove(TTourneyPlayer* Player, int Table) {
   TLangSlots texts;
-  LoadLanguageSlots(texts, LangVars::DealerMovedTo, {Player->Player(), IntText(Player->TableNum)});
+  LoadLanguageSlots(texts, LangVars::DealerMovedTo, {Player->Player(), IntText(Table)});
   SystemChat(texts);
   SendHistoryPacket(tableId_, kTourneyKind, GetHandNumber(), texts);
   HandHistory(texts[0]);
@@ -471,8 +471,12 @@ void TTourneyTable::PlayHand() {
   } else {
     std::vector<TTourneyPlayer*> list;
     Tourney.BalanceTables(*this, list);
-    for (TTourneyPlayer* p : list)
-      if (p->TableNum != tableNum_) AnnounceMove(p);
+    std::vector<std::pair<TTourneyPlayer*, int>> moved;
+    Tourney.UnderLock([&] {
+      for (TTourneyPlayer* p : list)
+        if (p->TableNum != tableNum_) moved.emplace_back(p, p->TableNum);
+    });
+    for (const auto& [p, table] : moved) AnnounceMove(p, table);
   }
   if (!Delay(10)) return;
   // Sit-out sweep: a player sitting out comes back only by his "Ready" click.

@@ -66,8 +66,9 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   // Seats the oldest queued player at the first free seat from UTGPos on; false when the queue is
   // empty or no seat is free (he then stays queued and the table logs it once).
   bool SeatQueuedPlayer();
-  // On the table the player leaves (his TableNum already names the new one).
-  void AnnounceMove(TTourneyPlayer* Player);
+  // On the table the player leaves, naming the one he goes to (read under the tournament's lock:
+  // another table may move him on at once).
+  void AnnounceMove(TTourneyPlayer* Player, int Table);
   // Direct seat changes: before the run's threads start, or by balancing under the tournament's lock.
   void AssignSeat(int SeatNum, TTourneyPlayer* Player);
   void ClearSeat(int SeatNum);

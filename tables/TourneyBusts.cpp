@@ -176,44 +176,54 @@ void TTourneyTable::PayBounties(const std::vector<TTourneyPlayer*>& List) {
     bool own = false;
   };
   std::vector<Payment> payments;
-  auto keep = [&](const TTourneyPlayer& p, TMoney amount, const std::string& why) {
-    if (amount <= TMoney()) return;
-    LogEvent("Table", Tourney.GameID() + ": the house keeps the bounty of " + MoneyText(amount) + " on " + p.Player() +
-                          " (" + why + ")");
-    Tourney.BountyKept(amount);
+  struct Kept {
+    std::string player, why;
+    TMoney amount;
   };
-  for (TTourneyPlayer* p : List) {
-    p->BountySettled = true;
-    if (p->KO == p->Player()) {
-      p->Bounties += p->OwnBounty;
-      ++p->KOCount;
-      payments.push_back({p->Player(), p->Player(), p->OwnBounty, true});
-      continue;
-    }
-    // The eliminator sits here, or finishes in this same hand (then he cannot carry a bounty on:
-    // he takes it whole).
-    TTourneyPlayer* e = nullptr;
-    bool seated = false;
-    for (int i = 1; i <= seats && !e && !p->KO.empty(); ++i)
-      if (player_[i] && player_[i]->Player() == p->KO) {
-        e = player_[i];
-        seated = true;
+  std::vector<Kept> kept;
+  auto keep = [&](const TTourneyPlayer& p, TMoney amount, const std::string& why) {
+    if (amount > TMoney()) kept.push_back({p.Player(), why, amount});
+  };
+  // The other tables' threads read these fields for the running list under the tournament's lock.
+  Tourney.UnderLock([&] {
+    for (TTourneyPlayer* p : List) {
+      p->BountySettled = true;
+      if (p->KO == p->Player()) {
+        p->Bounties += p->OwnBounty;
+        ++p->KOCount;
+        payments.push_back({p->Player(), p->Player(), p->OwnBounty, true});
+        continue;
       }
-    for (TTourneyPlayer* q : List)
-      if (!e && q != p && !p->KO.empty() && q->Player() == p->KO) e = q;
-    if (!e) {
-      keep(*p, p->OwnBounty, p->KO.empty() ? std::string("no eliminator") : p->KO);
-      continue;
+      // The eliminator sits here, or finishes in this same hand (then he cannot carry a bounty on:
+      // he takes it whole).
+      TTourneyPlayer* e = nullptr;
+      bool seated = false;
+      for (int i = 1; i <= seats && !e && !p->KO.empty(); ++i)
+        if (player_[i] && player_[i]->Player() == p->KO) {
+          e = player_[i];
+          seated = true;
+        }
+      for (TTourneyPlayer* q : List)
+        if (!e && q != p && !p->KO.empty() && q->Player() == p->KO) e = q;
+      if (!e) {
+        keep(*p, p->OwnBounty, p->KO.empty() ? std::string("no eliminator") : p->KO);
+        continue;
+      }
+      TMoney cash = p->OwnBounty;
+      if (pko && seated && unit > TMoney()) {
+        const int64_t units = DivRoundHalfEven(p->OwnBounty.Raw(), unit.Raw());
+        cash = TMoney::FromRaw(units / 2 * unit.Raw());
+      }
+      e->Bounties += cash;
+      e->OwnBounty += p->OwnBounty - cash;
+      ++e->KOCount;
+      payments.push_back({e->Player(), p->Player(), cash, false});
     }
-    TMoney cash = p->OwnBounty;
-    if (pko && seated && unit > TMoney()) {
-      const int64_t units = DivRoundHalfEven(p->OwnBounty.Raw(), unit.Raw());
-      cash = TMoney::FromRaw(units / 2 * unit.Raw());
-    }
-    e->Bounties += cash;
-    e->OwnBounty += p->OwnBounty - cash;
-    ++e->KOCount;
-    payments.push_back({e->Player(), p->Player(), cash, false});
+  });
+  for (const Kept& k : kept) {
+    LogEvent("Table", Tourney.GameID() + ": the house keeps the bounty of " + MoneyText(k.amount) + " on " + k.player +
+                          " (" + k.why + ")");
+    Tourney.BountyKept(k.amount);
   }
   if (bounty.IsZero()) return;
   const bool primary = Tourney.PrimaryCurrency();

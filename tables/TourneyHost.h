@@ -94,6 +94,9 @@ class TourneyHost {
   virtual bool CanReenter(const std::string& Name) = 0;
   // Bounty money that nobody is entitled to stays with the house: recorded in the run.
   virtual void BountyKept(TMoney Amount) = 0;
+  // Runs Change under the tournament's lock: a bust's change of its players' fields that the
+  // tournament's lists (the running crash list) read from other tables' threads.
+  virtual void UnderLock(const std::function<void()>& Change) = 0;
 
   // --- Rebuys and add-ons (bought at the table, between the player's hands)
   virtual int MaxRebuys() = 0;

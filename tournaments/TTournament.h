@@ -253,6 +253,7 @@ class TTournament : public TournamentBase, public TourneyHost {
   void ComputePrizes(bool TakeLock);
   bool StopByChop() override;
   void BountyKept(TMoney Amount) override;
+  void UnderLock(const std::function<void()>& Change) override;
   bool AddRebuy() override;
   bool AddAddOn() override;
   TMoney PrizePool();

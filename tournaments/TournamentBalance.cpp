@@ -24,7 +24,7 @@
 
 void TTournament::MovePlayerLocked(TTourneyTable& From, TTourneyTable& To, TTourneyPlayer* P) {
   if (P->SeatNum >= 1) From.ClearSeat(P->SeatNum);
-  P->TableLast = P->TableNum;
+  P->TableLast = P->TableNum.load();
   P->TableNum = To.TableNum();
   P->SeatNum = 0;
   To.AddNewPlayer(P);
@@ -121,7 +121,7 @@ void TTournament::NextRound(TTourneyTable& TTab, TTourneyPlayer* Winner) {
       FActiveTables.erase(std::remove(FActiveTables.begin(), FActiveTables.end(), &TTab), FActiveTables.end());
       const int seat = TTab.RoundWinner.exchange(0);
       if (seat >= 1) TTab.ClearSeat(seat);
-      if (Winner) Winner->TableLast = Winner->TableNum;
+      if (Winner) Winner->TableLast = Winner->TableNum.load();
       removed = true;
     }
     if (removed && FActiveTables.empty() && !FPlayerList.empty()) {
@@ -178,7 +178,7 @@ void TTournament::NextRound(TTourneyTable& TTab, TTourneyPlayer* Winner) {
   const std::string id = GameID();
   for (TTourneyPlayer* p : seated) {
     if (p->TableLast != 0 && p->TableLast != p->TableNum)
-      if (TTourneyTable* old = Table(p->TableLast)) old->AnnounceMove(p);
+      if (TTourneyTable* old = Table(p->TableLast)) old->AnnounceMove(p, p->TableNum);
     TTourneyTable* table = Table(p->TableNum);
     if (!table) continue;
     LoadTableForPlayer(p->Player(), table->GetTableID(), "T", table->ShortType(), table->ShortLimit(), ShortMix(),

@@ -374,8 +374,8 @@ void TTournament::SetPlayerPacket() {
       const int away = in && p.SitoutStart != 0
                            ? static_cast<int>(std::max(0.0, (Now() - p.SitoutStart) * 1440.0 + 1e-7))
                            : 0;
-      info += "Player" + n + "=" + p.Player() + kEol + "Table" + n + "=" + IntText(in ? p.TableNum : 0) + kEol +
-              "Seat" + n + "=" + IntText(in ? p.SeatNum : 0) + kEol + "Chips" + n + "=" +
+      info += "Player" + n + "=" + p.Player() + kEol + "Table" + n + "=" + IntText(in ? p.TableNum.load() : 0) + kEol +
+              "Seat" + n + "=" + IntText(in ? p.SeatNum.load() : 0) + kEol + "Chips" + n + "=" +
               (in ? IntText(p.LastChips) : status) + kEol + "Rebuys" + n + "=" + IntText(p.RebuyCount) + kEol +
               "AddOns" + n + "=" + IntText(p.AddOnCount) + kEol + "Rank" + n + "=" + IntText(rank) + kEol +
               "NoShow" + n + "=" + (p.NoShow ? "Yes" : "No") + kEol + "Away" + n + "=" + IntText(away) + kEol;

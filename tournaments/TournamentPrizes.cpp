@@ -105,6 +105,11 @@ void TTournament::BountyKept(TMoney Amount) {
   FBountyKept += Amount;
 }
 
+void TTournament::UnderLock(const std::function<void()>& Change) {
+  TWriteGuard g(Lock);
+  Change();
+}
+
 bool TTournament::AddRebuy() {
   {
     TWriteGuard g(Lock);

@@ -52,7 +52,7 @@ int TTournament::PlayersRemaining() {
 int TTournament::CountNoShows() {
   TReadGuard g(Lock);
   return static_cast<int>(
-      std::count_if(FPlayerList.begin(), FPlayerList.end(), [](const auto& p) { return p->NoShow; }));
+      std::count_if(FPlayerList.begin(), FPlayerList.end(), [](const auto& p) { return p->NoShow.load(); }));
 }
 
 int TTournament::IsSeated(const std::string& name, int tableNum) {

@@ -532,7 +532,9 @@ TEST_F(AdminConsoleBinary, RingGamesAreCreatedOpenedListedRenamedClosedAndDelete
   ASSERT_EQ(keys.size(), vals.size());
   EXPECT_EQ("No", form.Value("Online"));
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] == "GameID") EXPECT_EQ("Ring Game #01", vals[i]);
+    if (keys[i] == "GameID") {
+      EXPECT_EQ("Ring Game #01", vals[i]);
+    }
     if (keys[i] == "Description") vals[i] = "Console table";
   }
   const std::string add = R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) + R"(,"Values":)" + JsonArray(vals, true);

@@ -82,6 +82,7 @@ class FakeHost : public TourneyHost {
   TMoney EntryFee() override { return TMoney::FromUnits(1); }
   bool CanReenter(const std::string&) override { return false; }
   void BountyKept(TMoney) override {}
+  void UnderLock(const std::function<void()>& Change) override { Change(); }
   int MaxRebuys() override { return 0; }
   bool RebuyPeriod() override { return false; }
   int RebuyThreshold() override { return 0; }
