@@ -183,7 +183,8 @@ void TTourneyTable::PayBounties(const std::vector<TTourneyPlayer*>& List) {
     Tourney.BountyKept(amount);
   };
   for (TTourneyPlayer* p : List) {
-    p->BountySettled = true;
+    // Settled already (the run was stopped and shared it out): nothing more to pay on him.
+    if (!Tourney.ClaimBounty(*p)) continue;
     if (p->KO == p->Player()) {
       p->Bounties += p->OwnBounty;
       ++p->KOCount;

@@ -94,6 +94,9 @@ class TourneyHost {
   virtual bool CanReenter(const std::string& Name) = 0;
   // Bounty money that nobody is entitled to stays with the house: recorded in the run.
   virtual void BountyKept(TMoney Amount) = 0;
+  // Takes the bounty on a player who is still in the run and whose bounty nobody has had yet
+  // (true: now settled, to be paid by the table); false once the run settled him, as a stop does.
+  virtual bool ClaimBounty(TTourneyPlayer& P) = 0;
 
   // --- Rebuys and add-ons (bought at the table, between the player's hands)
   virtual int MaxRebuys() = 0;

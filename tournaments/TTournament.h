@@ -253,6 +253,7 @@ class TTournament : public TournamentBase, public TourneyHost {
   void ComputePrizes(bool TakeLock);
   bool StopByChop() override;
   void BountyKept(TMoney Amount) override;
+  bool ClaimBounty(TTourneyPlayer& P) override;
   bool AddRebuy() override;
   bool AddAddOn() override;
   TMoney PrizePool();

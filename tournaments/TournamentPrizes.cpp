@@ -105,6 +105,14 @@ void TTournament::BountyKept(TMoney Amount) {
   FBountyKept += Amount;
 }
 
+bool TTournament::ClaimBounty(TTourneyPlayer& P) {
+  TWriteGuard g(Lock);
+  if (P.BountySettled) return false;
+  if (std::none_of(FPlayerList.begin(), FPlayerList.end(), [&P](const auto& q) { return q.get() == &P; })) return false;
+  P.BountySettled = true;
+  return true;
+}
+
 bool TTournament::AddRebuy() {
   {
     TWriteGuard g(Lock);
