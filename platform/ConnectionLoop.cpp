@@ -53,11 +53,14 @@ void ConnectionLoop::Start(StepRunner runner) {
     std::lock_guard<std::mutex> lock(poolLock_);
     poolQuit_ = false;
   }
+  loopThreadId_.store(0);
   try {
     thread_ = FramedThread([this] { Run(); });
   } catch (const std::exception& ex) {
     throw NetError(NetError::Kind::Failed, std::string("Cannot start the connection loop: ") + ex.what());
   }
+  // Started means the loop's thread is known: the owner names it right after (the thread list).
+  loopThreadId_.wait(0);
   active_ = true;
 }
 
@@ -180,7 +183,8 @@ void ConnectionLoop::DropTimer(LoopEntry* e) {
 }
 
 void ConnectionLoop::Run() {
-  loopThreadId_ = CurrentThreadId();
+  loopThreadId_.store(CurrentThreadId());
+  loopThreadId_.notify_all();
   SetThreadName(CurrentThreadId(), LoopThreadName);
   std::vector<epoll_event> events(kLoopEventBatch);
   std::vector<Note> notes;

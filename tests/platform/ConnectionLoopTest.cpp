@@ -170,6 +170,19 @@ TEST(ConnectionLoop, OneConnectionsStepsKeepTheirOrderWhileOthersRun) {
   EXPECT_EQ(0, s.overlap.load());
 }
 
+// The owner names the loop's thread in the thread list right after the start: its id must be known
+// by then, on every start (a restarted loop has a new thread).
+TEST(ConnectionLoop, AStartedLoopsThreadIsKnown) {
+  LineServer s(60000);
+  for (int round = 0; round < 20; ++round) {
+    const uint32_t id = s.server.Loop.LoopThreadId();
+    ASSERT_NE(0u, id) << "round " << round;
+    s.server.Stop();
+    s.server.Start();
+    EXPECT_NE(id, s.server.Loop.LoopThreadId()) << "round " << round;
+  }
+}
+
 TEST(ConnectionLoop, StopEndsParkedAndBusyConnectionsAndLeavesNothing) {
   auto s = std::make_unique<LineServer>(60000);
   std::vector<std::unique_ptr<TestNetClient>> clients;

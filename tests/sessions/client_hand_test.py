@@ -455,7 +455,12 @@ class ClientHand(unittest.TestCase):
         shots = {'hand': not first, 'showdown': not first}
         self.typed = []
         started, durations = time.time(), []
-        for number, plan in enumerate(plans, 1):
+        # The part that takes the screenshots plays on (called hands, ten at most) until it has seen a
+        # showdown of all three: ten dealt hands can end without one.
+        number = 0
+        while number < len(plans) or (not shots['showdown'] and number < len(plans) + 10):
+            number += 1
+            plan = plans[number - 1] if number <= len(plans) else 'call'
             self.bot.passive = plan == 'typed'
             begun = time.time()
             self.folder = None
@@ -476,7 +481,7 @@ class ClientHand(unittest.TestCase):
             self.check_hand(number, total_before)
             durations.append(time.time() - begun)
         print('\n%d hands in %.0f s (the longest %.0f s), part %d/%d, seed %d'
-              % (len(plans), time.time() - started, max(durations), *PART, seed))
+              % (number, time.time() - started, max(durations), *PART, seed))
         self.bot.passive = False
         self.assertTrue(shots['hand'] and shots['showdown'], 'a hand in progress and a showdown were seen: %s' % shots)
         self.assertEqual(len(self.typed), plans.count('typed'), 'every typed raise went out as typed')
