@@ -82,6 +82,7 @@ class FakeHost : public TourneyHost {
   TMoney EntryFee() override { return TMoney::FromUnits(1); }
   bool CanReenter(const std::string&) override { return false; }
   void BountyKept(TMoney) override {}
+  bool ClaimBounty(TTourneyPlayer&) override { return true; }
   int MaxRebuys() override { return 0; }
   bool RebuyPeriod() override { return false; }
   int RebuyThreshold() override { return 0; }
