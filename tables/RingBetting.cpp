@@ -190,9 +190,7 @@ int TRingGame::PlayStreet() {
         added = kFold;
       }
       IsBringIn = false;
-      // Closing(), from the hand's settings copy.
-      const TRingStatus status = HandSettings().GameStatus;
-      if (status == rsClosed || status == rsCloseNow) return holding;
+      if (HandStopped()) return holding;
 
       const std::string* sound = &kNoSound;
       if (added >= TMoney()) {
@@ -431,12 +429,11 @@ TMoney TRingGame::GetPlayerAction() {
       act = IsBringIn ? Act::Bring : Act::Fold;
       break;
     }
-    const TRingStatus status = HandSettings().GameStatus;
-    if (status == rsClosed || status == rsCloseNow) {
+    if (HandStopped()) {
       act = Act::Stop;
       break;
     }
-    if (status == rsPaused) {
+    if (HandSettings().GameStatus == rsPaused) {
       // The pause does not count against the clock.
       SendTimeLeftPacket(id, Kind(), Turn, 0, false);
       const uint32_t pausedAt = ticking ? ClockTick32() : 0;

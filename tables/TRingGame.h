@@ -731,6 +731,13 @@ class TRingGame : public RingGameBase {
   bool JoinTableThread(uint32_t timeoutMs);
   // Whether a wait must give up: the table is closing.
   virtual bool Closing();  // a cash table: status rsClosed or rsCloseNow
+  // The hand in play gives up: the table closes (the hand's settings copy) or is told to stop as
+  // its kind of table is (Closing: a tournament's table stops without a status of its own, and a
+  // wait for a player who no longer answers must not hold its thread past the stop).
+  bool HandStopped() {
+    const TRingStatus status = HandSettings().GameStatus;
+    return status == rsClosed || status == rsCloseNow || Closing();
+  }
   // Waits on the command event for at most ms of game time (the history handed over first).
   void WaitCommand(uint32_t ms);
   // Waits on the command event for at most realMs of real time (a hold that must not spin however

@@ -184,10 +184,13 @@ void TTourneyTable::PayBounties(const std::vector<TTourneyPlayer*>& List) {
   auto keep = [&](const TTourneyPlayer& p, TMoney amount, const std::string& why) {
     if (amount > TMoney()) kept.push_back({p.Player(), why, amount});
   };
+  // A bounty settled already (the run was stopped and shared it out) is not paid again.
+  std::vector<TTourneyPlayer*> claimed;
+  for (TTourneyPlayer* p : List)
+    if (Tourney.ClaimBounty(*p)) claimed.push_back(p);
   // The other tables' threads read these fields for the running list under the tournament's lock.
   Tourney.UnderLock([&] {
-    for (TTourneyPlayer* p : List) {
-      p->BountySettled = true;
+    for (TTourneyPlayer* p : claimed) {
       if (p->KO == p->Player()) {
         p->Bounties += p->OwnBounty;
         ++p->KOCount;

@@ -97,6 +97,9 @@ class TourneyHost {
   // Runs Change under the tournament's lock: a bust's change of its players' fields that the
   // tournament's lists (the running crash list) read from other tables' threads.
   virtual void UnderLock(const std::function<void()>& Change) = 0;
+  // Takes the bounty on a player who is still in the run and whose bounty nobody has had yet
+  // (true: now settled, to be paid by the table); false once the run settled him, as a stop does.
+  virtual bool ClaimBounty(TTourneyPlayer& P) = 0;
 
   // --- Rebuys and add-ons (bought at the table, between the player's hands)
   virtual int MaxRebuys() = 0;

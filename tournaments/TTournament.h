@@ -254,6 +254,7 @@ class TTournament : public TournamentBase, public TourneyHost {
   bool StopByChop() override;
   void BountyKept(TMoney Amount) override;
   void UnderLock(const std::function<void()>& Change) override;
+  bool ClaimBounty(TTourneyPlayer& P) override;
   bool AddRebuy() override;
   bool AddAddOn() override;
   TMoney PrizePool();

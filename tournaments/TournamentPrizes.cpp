@@ -110,6 +110,14 @@ void TTournament::UnderLock(const std::function<void()>& Change) {
   Change();
 }
 
+bool TTournament::ClaimBounty(TTourneyPlayer& P) {
+  TWriteGuard g(Lock);
+  if (P.BountySettled) return false;
+  if (std::none_of(FPlayerList.begin(), FPlayerList.end(), [&P](const auto& q) { return q.get() == &P; })) return false;
+  P.BountySettled = true;
+  return true;
+}
+
 bool TTournament::AddRebuy() {
   {
     TWriteGuard g(Lock);

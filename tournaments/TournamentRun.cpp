@@ -95,8 +95,8 @@ void TTournament::RunTournament() {
   if (GameStatus() != tsStarting) {
     // Taken offline while the entrants were being seated: they get their stakes back.
     if (PlayersRemaining() > 0) {
-      SettleRemaining();
       StopTables();
+      SettleRemaining();
       TWriteGuard g(Lock);
       FTables = 1;
       FActiveTables.clear();
@@ -218,6 +218,9 @@ void TTournament::RunTournament() {
   }
 
   // The end of the run.
+  // The tables end their hands first: a table that went on playing while the players are settled
+  // would bust and pay them again.
+  StopTables();
   std::string suffix;
   if (PlayersRemaining() > 0) {
     SettleRemaining();
@@ -227,7 +230,6 @@ void TTournament::RunTournament() {
   if (SysVars::CallbackOn(SysVars::CallbackTourneyFinish))
     CallbackManager->QueueAdd(CallbackRecord("TourneyFinish", {{"Name", id}, {"Number", IntText(TourneyNumber())}}));
   SetGameListIndex(0);
-  StopTables();
   {
     // The run is over: a registration during the reset pause waits for the next run, never enters
     // this one late.
@@ -437,18 +439,24 @@ void TTournament::SettleRemaining() {
   // A run stopped before its prizes were worked out (while seating) has them worked out now.
   if (!MoneyPaid()) ComputePrizes(true);
   std::vector<std::unique_ptr<TTourneyPlayer>> remaining;
+  TMoney bounties;
   {
+    // The bounties still open are taken with the list, so that a table still in its hand pays
+    // none of them again (its bounty claims fail from here on).
     TWriteGuard g(Lock);
     SortPlayersIfMarkedLocked();
     remaining.swap(FPlayerList);
+    for (const auto& p : remaining)
+      if (!p->BountySettled) {
+        bounties += p->OwnBounty;
+        p->BountySettled = true;
+      }
   }
   if (remaining.empty()) return;
   // What is still to be paid (the prizes of the places left and the bounties on the players still
   // in) shared equally in whole MinPrize units; a residue below one unit stays with the house.
-  TMoney total;
+  TMoney total = bounties;
   for (int place = 1; place <= static_cast<int>(remaining.size()); ++place) total += Prize(place);
-  for (const auto& p : remaining)
-    if (!p->BountySettled) total += p->OwnBounty;
   const int64_t units = unit.IsZero() ? 0 : DivRoundHalfEven(total.Raw(), unit.Raw());
   const TMoney share = TMoney::FromRaw(units / static_cast<int64_t>(remaining.size()) * unit.Raw());
   std::vector<DXHold<TAccountData>> accounts;

@@ -83,6 +83,7 @@ class FakeHost : public TourneyHost {
   bool CanReenter(const std::string&) override { return false; }
   void BountyKept(TMoney) override {}
   void UnderLock(const std::function<void()>& Change) override { Change(); }
+  bool ClaimBounty(TTourneyPlayer&) override { return true; }
   int MaxRebuys() override { return 0; }
   bool RebuyPeriod() override { return false; }
   int RebuyThreshold() override { return 0; }

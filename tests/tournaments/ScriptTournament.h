@@ -45,6 +45,9 @@ class ScriptTable : public TTourneyTable {
     ClearLeftSeats();
     SetTablePacket();
   }
+  // The table has been told to stop (its thread is to end after this hand).
+  bool StopAsked() { return !KeepPlaying(); }
+  ScriptTournament& Owner() { return owner_; }
   std::atomic<int> Hands{0};
 
  protected:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "base/TMREWLock.h"
 #include "support/CapturedLog.h"
 #include "tournaments/TourneyClock.h"
 #include "tournaments/TourneySeating.h"
@@ -592,6 +593,55 @@ TEST_F(TourneyRun, ATournamentThreadThatThrowsIsReportedAndClosedAndTheOthersGoO
   for (const char* p : {"ann", "bob", "cat"}) EXPECT_EQ(TourneyWorld::Balance(p), TMoney::FromUnits(100)) << p;
   EXPECT_EQ(TourneyWorld::Total(), before);
   SysVars::CallbackTourneyError->SetDefault();
+}
+
+// A tournament at real tables whose turn the test can see.
+class TurnWatchTournament : public TTournament {
+ public:
+  using TTournament::TTournament;
+  ~TurnWatchTournament() override { Shutdown(); }
+  class WatchedTable : public TTourneyTable {
+   public:
+    using TTourneyTable::TTourneyTable;
+    int TurnNow() {
+      TReadGuard g(Lock);
+      return Turn;
+    }
+  };
+
+ protected:
+  std::unique_ptr<TTourneyTable> MakeTable(int n) override { return std::make_unique<WatchedTable>(*this, n); }
+};
+
+TEST_F(TourneyRun, AStopWhileAPlayerIsToActEndsTheTablesThreadAtOnce) {
+  // Real time, and nobody here answers: the turn clock of 30 s and the banks would hold the hand
+  // far longer than the stop waits for a table.
+  SetClockSpeed(1);
+  SysVars::TourneyStartSeconds->SetsValue("0");
+  for (const char* p : {"ann", "bob"}) w.AddAccount(p, 100);
+  auto* t = w.Online<TurnWatchTournament>("Cup", {{"Seats", "2"}, {"MaxEntrants", "2"}, {"StartMin", "2"},
+                                                  {"TurnClock", "30"}});
+  total = TourneyWorld::Total();
+  for (const char* p : {"ann", "bob"}) TourneyWorld::Run(t, std::string("Command=Register|Player=") + p + "|Notify=No");
+  for (const char* p : {"ann", "bob"}) TourneyWorld::Run(t, std::string("Command=StartNow|Player=") + p + "|Checked=Yes");
+  TourneyWorld::WaitFor([&] { return t->GameStatus() == tsPlaying && t->Table(1); });
+  auto* table = dynamic_cast<TurnWatchTournament::WatchedTable*>(t->Table(1));
+  ASSERT_NE(table, nullptr);
+  // They sit out from the start until they click "Ready"; then a hand waits for one of them.
+  int looks = 0;
+  TourneyWorld::WaitFor([&] {
+    if (looks++ % 100 == 0)
+      for (const char* p : {"ann", "bob"})
+        table->QueueAdd(std::string("Command=ButtonClick|Player=") + p + "|Button=Ready|Amount=0");
+    return table->TurnNow() != 0;
+  });
+  t->StopGame("test");
+  ASSERT_TRUE(t->WaitClosed(60000));
+  SysVars::TourneyStartSeconds->SetDefault();
+  EXPECT_FALSE(log.HasError("Error closing table"));
+  EXPECT_TRUE(table->HasClosed());
+  for (const char* p : {"ann", "bob"}) EXPECT_EQ(TourneyWorld::Balance(p), TMoney::FromUnits(100)) << p;
+  EXPECT_EQ(TourneyWorld::Total(), total);
 }
 
 }  // namespace

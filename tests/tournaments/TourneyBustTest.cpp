@@ -433,4 +433,65 @@ TEST(TourneySplitPot, InStudTheWinnerAtTheSeatBeforeTheBringInTakesTheBounty) {
   SetClockSpeed(1);
 }
 
+// A run whose tables end their hands within a second of the stop.
+class QuickCloseTournament : public ScriptTournament {
+ public:
+  using ScriptTournament::ScriptTournament;
+
+ protected:
+  uint32_t TableCloseMs() override { return 1000; }
+};
+
+// A bounty tournament of four is stopped (or ended) while its table is in the first hand; the hand then ends
+// with a bust and its bounty. The hand ends when the table is told to stop, or (stuck) only after
+// the run has settled its players. Either way the run never pays out more than it took: the bounty
+// is paid by the table or shared out by the settlement, never both.
+class TourneyStopBusts : public TourneyBusts {
+ protected:
+  template <class T>
+  void StopInTheMiddleOfAHand(bool stuck) {
+    const TMoney house = HouseAccounts->Balance(THouseAccount::Tourney, true);
+    std::atomic<bool> inHand{false}, done{false};
+    T* t = Start<T>(
+        4, 4,
+        [&, stuck](ScriptTable& table, int hand) {
+          if (hand != 1) return;
+          inHand = true;
+          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+          while ((stuck || !table.StopAsked()) && table.Owner().PlayersRemaining() > 0 &&
+                 std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          const auto p = Seated(table);
+          p[0]->Chips = 0, p[0]->LastChips = 300, p[0]->Pots = 1;
+          std::array<std::string, 10> eliminator{};
+          eliminator[1] = p[1]->Player();
+          table.Busts(eliminator);
+          done = true;
+        },
+        {{"Bounty", "2"}, {"ResetSeconds", "999999"}});
+    TourneyWorld::WaitFor([&] { return inHand.load(); });
+    if (stuck) {
+      // The run ends as a table ends it, into a long reset pause: its players stay on record while
+      // the stuck table goes on.
+      ASSERT_TRUE(t->ChangeGameStatus({tsPlaying}, tsResetting));
+    } else {
+      t->StopGame("test");
+      ASSERT_TRUE(t->WaitClosed(60000));
+    }
+    TourneyWorld::WaitFor([&] { return done.load(); });
+    EXPECT_GE(HouseAccounts->Balance(THouseAccount::Tourney, true), house) << "the run paid out more than it took";
+    EXPECT_EQ(TourneyWorld::Total(), total);
+  }
+};
+
+TEST_F(TourneyStopBusts, AStopInTheMiddleOfAHandPaysEachBountyOnceWhenTheTableEndsItsHand) {
+  StopInTheMiddleOfAHand<ScriptTournament>(false);
+  EXPECT_FALSE(log.HasError("Error closing table"));
+}
+
+TEST_F(TourneyStopBusts, AStopInTheMiddleOfAHandPaysEachBountyOnceWhenTheTableIsStuckPastTheSettlement) {
+  StopInTheMiddleOfAHand<QuickCloseTournament>(true);
+  EXPECT_TRUE(log.HasError("Error closing table 1 of Cup"));
+}
+
 }  // namespace

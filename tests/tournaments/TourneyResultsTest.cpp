@@ -81,7 +81,7 @@ std::string TourneyResults::HeadsUp(bool rebuy, std::vector<std::pair<std::strin
     TourneyWorld::WaitFor([&] { return done.load() && t->TourneyNumber() != 0; });
     return std::to_string(t->TourneyNumber());
   }();
-  TourneyWorld::WaitFor([&] { return !GetTourneyResult(number).empty(); });
+  TourneyWorld::WaitFor([&] { return !GetTourneyResult(number).empty() && !Files().empty(); });
   EXPECT_EQ(TourneyWorld::Total(), total);
   const std::vector<std::string> files = Files();
   EXPECT_EQ(files, std::vector<std::string>{"TR" + DateTimeText(10, Now()) + " Cup.txt"});
