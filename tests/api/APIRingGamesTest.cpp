@@ -153,7 +153,8 @@ TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
   ASSERT_EQ(api.Api("RingGamesEject", "Name=Open&Player=BOB"), kOk);
   ASSERT_TRUE(WaitUntil(
       [&] { return api.Api("RingGamesPlaying", "Name=Open").find("Count=2\r\n") != std::string::npos; }, kWaitMs));
-  ASSERT_FALSE(alice->UntilCommand("Deal").empty()) << "no hand was dealt after the ejection";
+  // The hand that was on waits on the turn clocks of players who do not act: allow it several.
+  ASSERT_FALSE(alice->UntilCommand("Deal", 240).empty()) << "no hand was dealt after the ejection";
   // Closing after the hand leaves the hand to end (nobody acts: it waits on the turn clock), and
   // closing now hurries it.
   RunSteps(api, {{"RingGamesOffline", "Name=Open", kOk, JErr("Ring game is already closing after current hand")}});

@@ -302,8 +302,10 @@ class ClientTourney(unittest.TestCase):
                         seen['chop'] = True
                         self.shots(page, 'chop')
                     # As the bots do: the first offer declined, the next accepted.
-                    answered[page.player] += 1
-                    page.click(offer + (' [data-button=decline]' if answered[page.player] == 1 else ' [data-button=accept]'))
+                    # The offer may close between reading and clicking (its time ran out on a slow machine).
+                    button = offer + (' [data-button=decline]' if answered[page.player] == 0 else ' [data-button=accept]')
+                    if page.js("var b = document.querySelector(arguments[0]); if (b) b.click(); return !!b;", button):
+                        answered[page.player] += 1
                     continue
                 buttons = t['buttons'] or {}
                 names = [buttons.get('Button%d' % i, '') for i in range(1, 5)]

@@ -23,8 +23,8 @@ class PlayerClient {
   void Send(const std::string& response, const std::string& fields);
   // The first packet for which wanted holds; empty after 60 s or a closed connection.
   template <class Wanted>
-  TPacket Until(Wanted wanted) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  TPacket Until(Wanted wanted, int seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
       const std::string text = ws.ReadText(60000);
       if (text.empty()) break;
@@ -33,7 +33,7 @@ class PlayerClient {
     }
     return {};
   }
-  TPacket UntilCommand(const std::string& command) {
-    return Until([&](const TPacket& p) { return p.Value("Command") == command; });
+  TPacket UntilCommand(const std::string& command, int seconds = 60) {
+    return Until([&](const TPacket& p) { return p.Value("Command") == command; }, seconds);
   }
 };
