@@ -181,7 +181,10 @@ TEST(APITournaments, APlayingTournamentPausesOpensAndStopsWithItsMoneyWhole) {
   EXPECT_EQ(status().rfind("*Playing: 2 of 2", 0), 0u) << status();
   EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup", true), kJOk);
   EXPECT_EQ(status().rfind("Playing: 2 of 2", 0), 0u) << status();
-  RunSteps(api, {{"TournamentsPause", "Name=Cup&Now=no", kOk, kJOk}});
+  // The pause after the hand may already have begun when the same request comes again.
+  EXPECT_EQ(api.Api("TournamentsPause", "Name=Cup&Now=no"), kOk);
+  const std::string again = api.Api("TournamentsPause", "Name=Cup&Now=no", true);
+  EXPECT_TRUE(again == kJOk || again == JErr("Tournament is already paused")) << again;
   EXPECT_EQ(api.Api("TournamentsOpen", "Name=Cup"), Err("No player specified"));
   // The table view opens in the player's client; a table number out of range takes the nearest.
   auto alice = api.LogIn("alice", "pw-a");
