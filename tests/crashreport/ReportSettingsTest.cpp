@@ -82,7 +82,8 @@ TEST(ReportSettings, PluginsAssistantsAndAdditionalLists) {
 }
 
 TEST(ReportSettings, AStoredPasswordIsDecipheredWithServerAndAccount) {
-  // What the settings writer stores: enciphered with the account's name, then the server's.
+  // What the settings writer stores: enciphered with the account's name, then the server's. No
+  // secret is needed to read it back: both keys are settings stored beside it.
   std::string text = "s3cret";
   EncipherStr(text, "mailer", 0x58D20F6Bu, 0);
   EncipherStr(text, "smtp.example.org", 0x3E91C4A7u, 0);
