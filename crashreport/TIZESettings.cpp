@@ -260,6 +260,17 @@ std::shared_ptr<TIZESettings> TIZESettings::MainModuleSettings() {
   return *settings;
 }
 
+std::shared_ptr<TIZESettings> TIZESettings::SettingsForModule(uintptr_t module) {
+  (void)module;
+  return MainModuleSettings();
+}
+
+std::shared_ptr<TIZESettings> TIZESettings::SettingsForAddress(uintptr_t address) { return SettingsForModule(address); }
+
+std::shared_ptr<TIZESettings> TIZESettings::SettingsForCaller() {
+  return SettingsForAddress(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+}
+
 const TIZESettings* TIZESettings::FallbackSettings() const { return nullptr; }
 
 TZEProperty* TIZESettings::FindOwnProp(const std::string& name, TPropertyType type, bool create) const {

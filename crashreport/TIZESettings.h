@@ -82,6 +82,12 @@ class TIZESettings : public std::enable_shared_from_this<TIZESettings> {
 
   // The process-wide settings: the program's own.
   static std::shared_ptr<TIZESettings> MainModuleSettings();
+  // The settings of a module (0: the program), of the module holding a code address, and of the
+  // caller's module. Only the program carries a settings stream; every other module (the shared
+  // libraries) falls back to the process-wide settings, so all three answer those.
+  static std::shared_ptr<TIZESettings> SettingsForModule(uintptr_t module = 0);
+  static std::shared_ptr<TIZESettings> SettingsForAddress(uintptr_t address);
+  static std::shared_ptr<TIZESettings> SettingsForCaller();
 
   // Switches of the report file and the report's contents.
   bool Enabled() const { return GetPropBool("Enabled"); }
