@@ -1,6 +1,10 @@
 #include "reportui/TExceptionBox.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -10,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "crashreport/ExceptionRouting.h"
 #include "crashreport/ProcessTools.h"
 #include "crashreport/TIZESettings.h"
 #include "crashreport/TextTools.h"
@@ -18,19 +23,14 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// The report's lines (CR LF or LF).
-std::vector<std::string> ReportLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
+// A Windows colour value (red in the low byte) as Qt's colour.
+QColor FromColorRef(uint32_t c) { return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)); }
+
+QFont MonospacedFont() {
+  QFont font("DejaVu Sans Mono");
+  font.setStyleHint(QFont::Monospace);
+  font.setPixelSize(11);
+  return font;
 }
 
 }  // namespace
@@ -45,29 +45,64 @@ std::string BreakSentences(std::string message) {
   return message;
 }
 
-std::vector<std::pair<std::string, std::string>> ReportTabs(const std::string& bugReport) {
-  std::vector<std::pair<std::string, std::string>> tabs;
-  const std::vector<std::string> lines = ReportLines(bugReport);
-  size_t i = 0;
-  std::string header;
-  for (; i < lines.size() && !lines[i].empty(); ++i) header += lines[i] + "\r\n";
-  if (!header.empty() && !StartsWith(header, "allocation number")) tabs.push_back({"general", header});
-  while (i < lines.size()) {
-    for (; i < lines.size() && lines[i].empty(); ++i) {
-    }
-    if (i >= lines.size()) break;
-    std::string title = lines[i++];
-    if (!title.empty() && title.back() == ':') title.pop_back();
-    std::string text;
-    for (; i < lines.size() && !lines[i].empty(); ++i) text += lines[i] + "\r\n";
-    tabs.push_back({title, text});
+
+QWidget* CreateReportContent(const TReportView& view) {
+  if (!view.IsTable()) {
+    auto* edit = new QPlainTextEdit(Q(view.text));
+    edit->setReadOnly(true);
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    if (view.monospaced) edit->setFont(MonospacedFont());
+    return edit;
   }
-  return tabs;
+  auto* list = new QTreeWidget;
+  list->setObjectName("reportList");
+  list->setColumnCount(static_cast<int>(view.columns.size()));
+  QStringList captions;
+  for (const TColumn& c : view.columns) captions << Q(c.caption);
+  list->setHeaderLabels(captions);
+  list->setHeaderHidden(!view.headers);
+  list->setRootIsDecorated(false);
+  list->setUniformRowHeights(true);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  if (view.monospaced) list->setFont(MonospacedFont());
+  const int columns = static_cast<int>(view.columns.size());
+  for (size_t r = 0; r < view.items.size(); ++r) {
+    const TItem& item = view.items[r];
+    auto* row = new QTreeWidgetItem;
+    list->addTopLevelItem(row);
+    const std::vector<std::string> cells = view.Cells(item);
+    if (cells.size() == 1 && cells[0] == ">>" && columns > 0) {
+      // A remark: its whole line across the row, a title in bold.
+      row->setFirstColumnSpanned(true);
+      row->setText(0, Q(item.captions.substr(std::min<size_t>(2, item.captions.size()))).trimmed());
+      QFont font = list->font();
+      font.setBold(item.title);
+      row->setFont(0, font);
+      if (!item.title) row->setForeground(0, QColor(0x60, 0x60, 0x60));
+      row->setFlags(Qt::ItemIsEnabled);
+    } else {
+      for (int c = 0; c < columns && c < static_cast<int>(cells.size()); ++c) {
+        row->setText(c, Q(cells[static_cast<size_t>(c)]));
+        const int format = view.columns[static_cast<size_t>(c)].format;
+        row->setTextAlignment(c, (format == 1 ? Qt::AlignRight : format == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+      }
+      if (item.forceColor == kRowWhite) row->setFlags(Qt::ItemIsEnabled);  // remark rows are never selected
+    }
+    // The stripes: every other column tinted, a row's own colour over them.
+    for (int c = 0; c < columns; ++c) {
+      uint32_t color = kRowWhite;
+      if (item.forceColor) color = item.forceColor;
+      else if (columns > 1 && c % 2 == 0) color = c % 4 == 0 ? kRowBlue : kRowRed;
+      row->setBackground(c, FromColorRef(color));
+    }
+  }
+  for (int c = 0; c < columns; ++c) list->resizeColumnToContents(c);
+  return list;
 }
 
 TExceptionBox::TExceptionBox(TIZESettings& settings, const ExceptionBoxInput& input, bool defaultMsgBox,
                              bool detailsBtn, QWidget* parent)
-    : QDialog(parent), defaultMsgBox_(defaultMsgBox) {
+    : QDialog(parent), settings_(settings), input_(input), defaultMsgBox_(defaultMsgBox) {
   const bool full = !defaultMsgBox;
   const bool showReport = full && settings.GetPropBool("AutoShowBugRep");
   const std::string broken = BreakSentences(input.exceptMessage);
@@ -83,15 +118,24 @@ TExceptionBox::TExceptionBox(TIZESettings& settings, const ExceptionBoxInput& in
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setModal(true);
 
+  // The focused button: the automatic actions before the configured one.
+  int focused = settings.GetPropInt("FocusedBtn");
+  if (AutoActionDue(settings.GetPropInt("AutoClose")) && settings.GetPropBool("CloseBtnVis")) focused = bCloseApplication;
+  else if (AutoActionDue(settings.GetPropInt("AutoRestart")) && settings.GetPropBool("RestartBtnVis")) focused = bRestartApplication;
+  else if (settings.GetPropBool("AutoContinue") && settings.GetPropBool("ContinueBtnVis") && input.canContinue)
+    focused = bContinueApplication;
+  settings.SetPropInt("FocusedBtn", focused);
+  if (!full) focused = bContinueApplication;
+
   auto* icon = new QLabel;
   icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
   icon->setAlignment(Qt::AlignTop);
   auto* message = new QLabel(Q(text));
   message->setObjectName("message");
   message->setWordWrap(true);
+  message->setMinimumWidth(320);
   message->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  // Which buttons: the settings for a full box, "OK" (and "Details") for a simple one.
   struct Spec {
     TZEButton id;
     bool shown;
@@ -108,51 +152,104 @@ TExceptionBox::TExceptionBox(TIZESettings& settings, const ExceptionBoxInput& in
       {bCloseApplication, full && settings.GetPropBool("CloseBtnVis"), "CloseBtnTxt"},
   };
   buttons_.assign(7, nullptr);
-  auto* buttonBox = full ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout;
-  if (!full) buttonBox->addStretch();
   for (const Spec& s : specs) {
     if (!s.shown) continue;
     auto* b = new QPushButton(Q(settings.GetPropStr(s.caption)));
     b->setObjectName(QString("button%1").arg(static_cast<int>(s.id)));
     b->setMinimumHeight(full ? (settings.GetPropBool("UglyBtns") ? 26 : 22) : 23);
-    // Continuing is not offered after an exception that cannot continue.
-    if (s.id == bContinueApplication && full && !input.canContinue) b->setEnabled(false);
+    if (!full) b->setMinimumWidth(79);
     connect(b, &QPushButton::clicked, this, [this, id = s.id] { Press(id); });
     buttons_[static_cast<size_t>(s.id)] = b;
-    buttonBox->addWidget(b);
   }
-  // The focused button: the configured one, unless the automatic actions name another.
-  int focused = settings.GetPropInt("FocusedBtn");
+  // Continuing is not offered when the exception cannot continue and there is another way out.
+  if (QPushButton* c = buttons_[bContinueApplication];
+      c && !input.canContinue && (buttons_[bRestartApplication] || buttons_[bCloseApplication])) {
+    c->setEnabled(false);
+    c->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
+  }
   if (focused >= 0 && focused < 7 && buttons_[static_cast<size_t>(focused)]) {
+    focused_ = static_cast<TZEButton>(focused);
     buttons_[static_cast<size_t>(focused)]->setDefault(true);
     buttons_[static_cast<size_t>(focused)]->setFocus();
   }
-  if (full) buttonBox->addStretch();
 
+  // The arrangement: continue, restart and close stand in a column at the right when another
+  // button stands in the bottom row; otherwise every button stands in one row, right-aligned.
+  const int right = (buttons_[4] ? 1 : 0) + (buttons_[5] ? 1 : 0) + (buttons_[6] ? 1 : 0);
+  const bool anyLeft = buttons_[0] || buttons_[1] || buttons_[2] || buttons_[3];
+  const bool stacked = full && right > 1 && anyLeft;
   auto* top = new QHBoxLayout;
   top->addWidget(icon);
   top->addWidget(message, 1);
   auto* root = new QVBoxLayout(this);
-  if (full) {
-    auto* row = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    left->addLayout(top);
-    if (showReport) {
-      tabs_ = new QTabWidget;
-      tabs_->setObjectName("tabs");
-      left->addWidget(tabs_, 1);
-      UpdateReport(input.bugReport);
-    } else {
-      left->addStretch();
-    }
-    row->addLayout(left, 1);
-    row->addLayout(buttonBox);
-    root->addLayout(row);
-    if (showReport) resize(720, 480);
+  auto* bottom = new QHBoxLayout;
+  bottom->setObjectName("bottomRow");
+  if (stacked) {
+    auto* column = new QVBoxLayout;
+    column->setObjectName("rightColumn");
+    for (int id = 4; id < 7; ++id)
+      if (buttons_[static_cast<size_t>(id)]) column->addWidget(buttons_[static_cast<size_t>(id)]);
+    column->addStretch();
+    top->addLayout(column);
+    for (int id = 0; id < 4; ++id)
+      if (buttons_[static_cast<size_t>(id)]) bottom->addWidget(buttons_[static_cast<size_t>(id)]);
+    bottom->addStretch();
   } else {
-    root->addLayout(top);
-    root->addLayout(buttonBox);
+    bottom->addStretch();
+    for (QPushButton* b : buttons_)
+      if (b) bottom->addWidget(b);
+    if (!full) bottom->addStretch();
   }
+  root->addLayout(top);
+  root->addLayout(bottom);
+  if (showReport) {
+    tabs_ = new QTabWidget;
+    tabs_->setObjectName("tabs");
+    root->addWidget(tabs_, 1);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { CheckCurrentTab(); });
+    UpdateReport(input.bugReport);
+    resize(720, 560);
+  }
+
+  // The countdown presses a button after "AutoDelay" seconds (never while that is 0).
+  if (full) {
+    if (AutoActionDue(settings.GetPropInt("AutoClose")) && buttons_[bCloseApplication]) timerBtn_ = buttons_[bCloseApplication];
+    else if (AutoActionDue(settings.GetPropInt("AutoRestart")) && buttons_[bRestartApplication]) timerBtn_ = buttons_[bRestartApplication];
+    else if (settings.GetPropBool("AutoContinue") && buttons_[bContinueApplication] && input.canContinue)
+      timerBtn_ = buttons_[bContinueApplication];
+  }
+  if (timerBtn_) {
+    countdown_ = new QTimer(this);
+    countdown_->setInterval(10);
+    connect(countdown_, &QTimer::timeout, this, [this] { CountdownTick(); });
+    countdownClock_.start();
+    countdown_->start();
+  }
+}
+
+void TExceptionBox::CountdownTick() {
+  const int64_t delay = settings_.GetPropInt("AutoDelay");
+  if (!timerBtn_ || delay <= 0) return;
+  const int w = std::max(1, timerBtn_->width());
+  const int64_t x = (countdownClock_.elapsed() * w + delay * 500) / (delay * 1000);
+  if (x > w) {
+    QPushButton* b = timerBtn_;
+    StopCountdown();
+    b->click();
+    return;
+  }
+  // The marker: the part of the button the countdown has passed is shaded.
+  const double f = std::min(0.999, static_cast<double>(x) / w);
+  timerBtn_->setStyleSheet(QString("QPushButton { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #d8d8d8, "
+                                   "stop:%1 #d8d8d8, stop:%2 palette(button), stop:1 palette(button)); }")
+                               .arg(f)
+                               .arg(f + 0.001));
+}
+
+void TExceptionBox::StopCountdown() {
+  if (countdown_) countdown_->stop();
+  if (timerBtn_) timerBtn_->setStyleSheet({});
+  timerBtn_ = nullptr;
 }
 
 QPushButton* TExceptionBox::Button(TZEButton which) const {
@@ -160,46 +257,98 @@ QPushButton* TExceptionBox::Button(TZEButton which) const {
 }
 
 void TExceptionBox::Press(TZEButton which) {
-  pressed_ = which;
-  if (which == bShowBugReport) reshow_ = true;
-  // Send, save and print leave the box open (their actions run beside it) in the full box.
-  if (!defaultMsgBox_ && (which == bSendBugReport || which == bSaveBugReport || which == bPrintBugReport)) return;
+  StopCountdown();
+  if (which == bShowBugReport) {
+    reshow_ = true;
+    pressed_ = which;
+    accept();
+    return;
+  }
+  // Send, save and print run beside the box and leave it open.
+  if (which == bSendBugReport || which == bSaveBugReport || which == bPrintBugReport) {
+    pressed_ = which;
+    return;
+  }
+  // Continuing after an exception that cannot continue closes the application.
+  pressed_ = which == bContinueApplication && !input_.canContinue ? bCloseApplication : which;
   accept();
 }
 
+void TExceptionBox::reject() {
+  // The focused button's action (as the settings name it), else the first way out the box offers.
+  TZEButton action = focused_ >= bContinueApplication ? focused_ : bNone;
+  if (action == bNone) {
+    if (buttons_[bContinueApplication] && input_.canContinue) action = bContinueApplication;
+    else if (buttons_[bCloseApplication]) action = bCloseApplication;
+    else if (buttons_[bRestartApplication]) action = bRestartApplication;
+    else action = bCloseApplication;
+  }
+  Press(action);
+}
+
+void TExceptionBox::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  raise();
+  activateWindow();
+  if (QPushButton* b = Button(focused_)) b->setFocus();
+}
+
+std::string TExceptionBox::ClipboardText() const {
+  return settings_.GetPropBool("AutoShowBugRep") && !defaultMsgBox_ ? input_.bugReport : input_.exceptMessage;
+}
+
+void TExceptionBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier)) {
+    QApplication::clipboard()->setText(Q(ClipboardText()));
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void TExceptionBox::UpdateReport(const std::string& bugReport) {
+  input_.bugReport = bugReport;
   if (!tabs_) return;
-  const int current = tabs_->currentIndex();
-  while (tabs_->count() > 0) {
-    QWidget* w = tabs_->widget(0);
-    tabs_->removeTab(0);
-    delete w;
-  }
-  for (const auto& [title, text] : ReportTabs(bugReport)) {
-    if (title == "general") {
-      // The header as a two-column list: field and value.
-      auto* list = new QTreeWidget;
-      list->setColumnCount(2);
-      list->setHeaderLabels({"field", "value"});
-      list->setRootIsDecorated(false);
-      list->setAlternatingRowColors(true);
-      for (const std::string& line : ReportLines(text)) {
-        const size_t colon = line.find(':');
-        if (line.empty() || colon == std::string::npos) continue;
-        list->addTopLevelItem(
-            new QTreeWidgetItem(QStringList{Q(TrimBlanks(line.substr(0, colon))), Q(TrimBlanks(line.substr(colon + 1)))}));
-      }
-      list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-      tabs_->addTab(list, Q(title));
-    } else {
-      auto* edit = new QPlainTextEdit(Q(text));
-      edit->setReadOnly(true);
-      edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-      edit->setFont(QFont("DejaVu Sans Mono", 9));
-      tabs_->addTab(edit, Q(title));
+  ParseReportText(bugReport, header_, sections_);
+  CheckTabs();
+  CheckCurrentTab();
+}
+
+void TExceptionBox::CheckTabs() {
+  const std::vector<std::string> captions = ReportTabCaptions(header_, sections_);
+  const QSignalBlocker block(tabs_);
+  for (int i = tabs_->count() - 1; i >= 0; --i)
+    if (std::find(captions.begin(), captions.end(), tabs_->tabText(i).toStdString()) == captions.end()) {
+      QWidget* page = tabs_->widget(i);
+      tabs_->removeTab(i);
+      if (page == (content_ ? content_->parentWidget() : nullptr)) content_ = nullptr;
+      delete page;
     }
+  for (size_t i = 0; i < captions.size(); ++i)
+    if (static_cast<int>(i) >= tabs_->count() || tabs_->tabText(static_cast<int>(i)).toStdString() != captions[i]) {
+      auto* page = new QWidget;
+      auto* layout = new QVBoxLayout(page);
+      layout->setContentsMargins(3, 3, 3, 3);
+      tabs_->insertTab(static_cast<int>(i), page, Q(captions[i]));
+    }
+}
+
+void TExceptionBox::CheckCurrentTab() {
+  if (!tabs_) return;
+  const int selected = tabs_->currentIndex();
+  const int t = selected < 0 ? -1 : selected + (IsLeakReport(header_) ? 1 : 0);
+  std::string sectionName;
+  const std::string text = ReportTabText(t, header_, sections_, &sectionName);
+  if (t == currentTab_ && text == currentTabContent_ && content_ && content_->parentWidget() == tabs_->currentWidget()) return;
+  delete content_;
+  content_ = nullptr;
+  if (t >= 0) {
+    content_ = CreateReportContent(PrepareReportView(t, sectionName, text));
+    tabs_->currentWidget()->layout()->addWidget(content_);
+    content_->show();
   }
-  if (current >= 0 && current < tabs_->count()) tabs_->setCurrentIndex(current);
+  currentTab_ = t;
+  currentTabContent_ = text;
 }
 
 TZEButton ShowExceptionBox(TIZESettings& settings, ExceptionBoxInput input, int mode) {

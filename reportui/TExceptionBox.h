@@ -1,14 +1,19 @@
 #pragma once
-// The exception box: the message, a column of the configured buttons and, when the report is
-// shown, one tab for the report's header and one per section. A full box offers send, save, print,
-// show, continue, restart and close as the settings say; a simple box says "OK" (and "Details",
-// which closes it so that the full box comes back with the report).
+// The exception box: the message, the configured buttons and, when the report is shown, a tab for
+// the report's header, one for the call stacks and one per further section, each a list view with
+// the columns its text holds. A full box offers send, save, print, show, continue, restart and
+// close as the settings say; a simple box says "OK" (and "Details", which closes it so that the
+// full box comes back with the report).
 #include <QDialog>
+#include <QElapsedTimer>
 #include <string>
 #include <vector>
 
+#include "reportui/ReportListView.h"
+
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class TIZESettings;
 
 enum TZEButton : int {
@@ -36,33 +41,57 @@ class TExceptionBox : public QDialog {
   TExceptionBox(TIZESettings& settings, const ExceptionBoxInput& input, bool defaultMsgBox, bool detailsBtn,
                 QWidget* parent = nullptr);
 
-  // The button that closed the box (bNone for Escape or the window's close button).
+  // The button whose action closed the box (bNone while open).
   TZEButton Pressed() const { return pressed_; }
   // The box closed because the user asked for the report.
   bool Reshow() const { return reshow_; }
   QPushButton* Button(TZEButton which) const;
   QTabWidget* Tabs() const { return tabs_; }
-  // The report changed (another thread completed it): the tabs are made again.
+  // The control that shows the selected tab: a list view, or a read-only text.
+  QWidget* ContentControl() const { return content_; }
+  // The button the countdown presses (null when none runs).
+  QPushButton* TimerButton() const { return timerBtn_; }
+  // The report changed (another thread completed it): the tabs follow it.
   void UpdateReport(const std::string& bugReport);
+  // What Ctrl+C puts on the clipboard: the report once it is shown, else the message.
+  std::string ClipboardText() const;
+
+ protected:
+  void reject() override;  // Escape and the close box
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void Press(TZEButton which);
+  void CheckTabs();
+  void CheckCurrentTab();
+  void StopCountdown();
+  void CountdownTick();
 
+  TIZESettings& settings_;
+  ExceptionBoxInput input_;
   std::vector<QPushButton*> buttons_;
   QTabWidget* tabs_ = nullptr;
+  QWidget* content_ = nullptr;
+  int currentTab_ = -1;
+  std::string currentTabContent_;
+  TReportFields header_, sections_;
   TZEButton pressed_ = bNone;
+  TZEButton focused_ = bNone;
   bool reshow_ = false;
   bool defaultMsgBox_;
+  QPushButton* timerBtn_ = nullptr;
+  QTimer* countdown_ = nullptr;
+  QElapsedTimer countdownClock_;
 };
 
 // The message broken into sentences: from the end down to the 20th character, ". " becomes
 // ".\r\n" (the last ten characters are left alone).
 std::string BreakSentences(std::string message);
 
-// The report's tabs: "general" with the header fields (none when the first field is
-// "allocation number"), then one per section, each as name and text.
-std::vector<std::pair<std::string, std::string>> ReportTabs(const std::string& bugReport);
-
 // Shows the box modally as the mode asks (0 full, 2 simple with "Details", 3 simple) and, when the
 // user asked for details, the full box again with the report. The button that closed it.
 TZEButton ShowExceptionBox(TIZESettings& settings, ExceptionBoxInput input, int mode);
+
+// The list view of one prepared tab (a table), or a read-only text when it is none.
+QWidget* CreateReportContent(const TReportView& view);
