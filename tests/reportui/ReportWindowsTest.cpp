@@ -16,11 +16,13 @@
 #include <QTreeWidget>
 
 #include <csignal>
+#include <sstream>
 #include <cstdlib>
 
 #include "crashreport/TIZEFields.h"
 #include "crashreport/TIZESettings.h"
 #include "reportui/TExceptionBox.h"
+#include "reportui/PresentException.h"
 #include "reportui/TNVAssistant.h"
 #include "support/TempMachineRoot.h"
 
@@ -322,4 +324,81 @@ TEST(Assistant, SkipPassesAFormWithoutItsValuesAndCancelEndsTheAssistant) {
     QTimer::singleShot(0, &form, [&form] { QTest::mouseClick(form.CancelButton(), Qt::LeftButton); });
   }), nvmCancel);
   EXPECT_TRUE(assistant.Results().empty());
+}
+
+PresentRequest Request(TZEShowSetting show, const std::string& assistant = "", std::ostream* out = nullptr) {
+  PresentRequest r;
+  r.input = Input();
+  r.show = show;
+  r.assistant = assistant;
+  r.console = out != nullptr;
+  r.out = out;
+  return r;
+}
+
+TEST(PresentException, TheShowSettingChoosesWhatIsShown) {
+  TempMachineRoot root;
+  TIZESettings settings;  // the program's assistants
+  settings.SetPropStr("ExceptMsg", "Failed: %exceptMsg%");
+  settings.SetPropBool("ShowBtnVis", true);
+  // Without a desktop the message and the report go to the output.
+  std::ostringstream out;
+  EXPECT_EQ(PresentException(settings, Request(ssFullBox, "", &out)), bNone);
+  EXPECT_EQ(out.str(), "Failed: " + Input().exceptMessage + "\n\n" + kReport + "\n");
+  // Nothing: no window at all.
+  EXPECT_EQ(PresentException(settings, Request(ssNothing)), bNone);
+  // The simple box with "Details".
+  OnNextModal([](QWidget& w) {
+    auto& box = static_cast<TExceptionBox&>(w);
+    EXPECT_NE(box.Button(bShowBugReport), nullptr);
+    QTest::mouseClick(box.Button(bContinueApplication), Qt::LeftButton);
+  });
+  EXPECT_EQ(PresentException(settings, Request(ssDetailBox)), bContinueApplication);
+  // An assistant: its values go into the report and the form cache.
+  TIZEFields header, sections;
+  header.AcceptData();
+  sections.AcceptData();
+  std::vector<std::pair<std::string, std::string>> cache;
+  std::function<void(QWidget&)> step = [&](QWidget& w) {
+    auto& form = static_cast<TNVForm&>(w);
+    if (form.Name() == "ContactForm") QTest::keyClicks(form.Item("EmailEdit"), "ann@example.test");
+    else QTest::keyClicks(form.Item("DetailsMemo"), "folding");
+    if (form.Name() == "ContactForm") OnNextModal(step);
+    QTest::mouseClick(form.ContinueButton(), Qt::LeftButton);
+  };
+  OnNextModal(step);
+  PresentRequest request = Request(ssAssistant, "SaveAssistant");
+  request.header = &header;
+  request.sections = &sections;
+  request.formCache = &cache;
+  EXPECT_EQ(PresentException(settings, request), bNone);
+  EXPECT_EQ(header.GetContent("contact email"), "ann@example.test");
+  EXPECT_EQ(sections.GetContent("error details"), "folding");
+  EXPECT_FALSE(cache.empty());
+  // An assistant that does not exist: the full box.
+  OnNextModal([](QWidget& w) {
+    auto& box = static_cast<TExceptionBox&>(w);
+    ASSERT_NE(box.Button(bCloseApplication), nullptr);  // the full box
+    QTest::mouseClick(box.Button(bCloseApplication), Qt::LeftButton);
+  });
+  EXPECT_EQ(PresentException(settings, Request(ssAssistant, "NoSuchAssistant")), bCloseApplication);
+}
+
+TEST(PresentException, TheHtmlPageCarriesTheMessageAndTheReport) {
+  TIZESettings settings(false);
+  settings.SetPropStr("TitleBar", "Cardhall");
+  settings.SetPropStr("ExceptMsg", "Failed:%LF%%exceptMsg% (%exceptClass%)");
+  settings.SetPropBool("ShowBtnVis", true);
+  settings.SetPropBool("ContinueBtnVis", false);
+  std::string page = BugReportHtmlPage(kReport, settings);
+  EXPECT_EQ(page.rfind("<html><head><title>Cardhall</title></head><body>\r\n", 0), 0u);
+  EXPECT_NE(page.find("margin-left:4px;\">Failed:<br>\r\nAccess violation at address 0x0. (EAccessViolation)</p>"),
+            std::string::npos) << page;
+  EXPECT_NE(page.find("&nbsp;continue application&nbsp;</button>"), std::string::npos);
+  EXPECT_NE(page.find("this.style.visibility='hidden';"), std::string::npos);
+  EXPECT_NE(page.find("height:100%;visibility:hidden;\">\r\n" + kReport + "</textarea>"), std::string::npos);
+  settings.SetPropBool("AutoShowBugRep", true);
+  page = BugReportHtmlPage(kReport, settings);
+  EXPECT_EQ(page.find("this.style.visibility"), std::string::npos);
+  EXPECT_NE(page.find("height:100%;\">\r\n"), std::string::npos);
 }
