@@ -259,19 +259,34 @@ QPushButton* TExceptionBox::Button(TZEButton which) const {
 void TExceptionBox::Press(TZEButton which) {
   StopCountdown();
   if (which == bShowBugReport) {
-    reshow_ = true;
-    pressed_ = which;
-    accept();
+    DoDetails();
     return;
   }
   // Send, save and print run beside the box and leave it open.
   if (which == bSendBugReport || which == bSaveBugReport || which == bPrintBugReport) {
     pressed_ = which;
+    if (input_.action) input_.action(which, this);
     return;
   }
   // Continuing after an exception that cannot continue closes the application.
   pressed_ = which == bContinueApplication && !input_.canContinue ? bCloseApplication : which;
   accept();
+}
+
+void TExceptionBox::BugReportChanged(const std::string& bugReport) {
+  QMetaObject::invokeMethod(this, [this, bugReport] { UpdateReport(bugReport); }, Qt::QueuedConnection);
+}
+
+void TExceptionBox::DoDetails() {
+  StopCountdown();
+  reshow_ = true;
+  pressed_ = bShowBugReport;
+  accept();
+}
+
+void TExceptionBox::CloseMainWnd() {
+  StopCountdown();
+  done(QDialog::Rejected);
 }
 
 void TExceptionBox::reject() {

@@ -6,6 +6,7 @@
 // full box comes back with the report).
 #include <QDialog>
 #include <QElapsedTimer>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct ExceptionBoxInput {
   bool canContinue = true;
   std::string bugReport;  // the report as it is now ("" while none)
   std::string programName;  // the simple box's caption
+  // The exception's actions behind send, save and print, with the box as parent (they leave it
+  // open); null: the buttons only close the box's choice.
+  std::function<void(TZEButton, QWidget*)> action;
 };
 
 class TExceptionBox : public QDialog {
@@ -53,6 +57,11 @@ class TExceptionBox : public QDialog {
   QPushButton* TimerButton() const { return timerBtn_; }
   // The report changed (another thread completed it): the tabs follow it.
   void UpdateReport(const std::string& bugReport);
+  // The report grew (called from any thread): the box follows it in its own thread.
+  void BugReportChanged(const std::string& bugReport);
+  // The exception asks for the report (the full box comes back with it), or closes the box.
+  void DoDetails();
+  void CloseMainWnd();
   // What Ctrl+C puts on the clipboard: the report once it is shown, else the message.
   std::string ClipboardText() const;
 

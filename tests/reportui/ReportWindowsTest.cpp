@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <csignal>
+#include <thread>
 #include <sstream>
 #include <cstdlib>
 
@@ -104,7 +105,13 @@ TEST(ExceptionBox, TheFullBoxShowsTheConfiguredButtonsAndTheReportTabs) {
   settings.SetPropStr("CloseBtnTxt", "close application");
   settings.SetPropInt("FocusedBtn", bCloseApplication);
   settings.SetPropBool("AutoContinue", false);  // else continue would take the focus
-  TExceptionBox box(settings, Input(), false, false);
+  std::vector<TZEButton> actions;
+  ExceptionBoxInput input = Input();
+  input.action = [&](TZEButton b, QWidget* parent) {
+    EXPECT_NE(parent, nullptr);
+    actions.push_back(b);
+  };
+  TExceptionBox box(settings, input, false, false);
   box.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
   EXPECT_EQ(box.windowTitle(), "Cardhall");
@@ -145,13 +152,20 @@ TEST(ExceptionBox, TheFullBoxShowsTheConfiguredButtonsAndTheReportTabs) {
   // Send keeps the box open; close ends it.
   QTest::mouseClick(box.Button(bSendBugReport), Qt::LeftButton);
   EXPECT_EQ(box.Pressed(), bSendBugReport);
+  EXPECT_EQ(actions, std::vector<TZEButton>{bSendBugReport});
   EXPECT_TRUE(box.isVisible());
+  // The report completed in another thread: the tabs follow it in the box's own thread.
+  std::thread completer([&] { box.BugReportChanged(kReport + "\r\ncpu registers:\r\nrax = 1\r\nrbx = 2\r\n"); });
+  completer.join();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->count() == 4; }, 30000));
+  EXPECT_EQ(tabs->tabText(3), "cpu regs");
   QTest::mouseClick(box.Button(bCloseApplication), Qt::LeftButton);
   EXPECT_EQ(box.Pressed(), bCloseApplication);
   EXPECT_FALSE(box.isVisible());
   // A report that grew: the tabs are made again.
   box.UpdateReport(kReport + "\r\nprocesses:\r\n1 cardhall\r\n");
   EXPECT_EQ(tabs->count(), 4);
+  EXPECT_EQ(tabs->tabText(3), "processes");
 }
 
 TEST(ExceptionBox, DetailsInTheSimpleBoxBringTheFullBoxBackWithTheReport) {
