@@ -1,6 +1,7 @@
 #include "reportui/TNVForm.h"
 
 #include <QApplication>
+#include <array>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QImage>
@@ -54,6 +55,81 @@ std::shared_ptr<TINVBitmap> BitmapOf(const QImage& image) {
   return bitmap;
 }
 
+// A main button drawn as the assistants draw theirs: a face of fine horizontal lines tinted by the
+// button (continue green, skip blue, any other red), black with a dotted frame while focused.
+class MainButton : public QPushButton {
+ public:
+  MainButton(const QString& text, const std::string& name, QWidget* parent) : QPushButton(text, parent) {
+    // The shade per line as red, green and blue steps, and the focus frame's colour.
+    if (name == "ContinueBtn") {
+      shade_ = {2, 1, 2};
+      frame_ = QColor(0x80, 0xA0, 0x80);
+    } else if (name == "SkipBtn") {
+      shade_ = {2, 2, 1};
+      frame_ = QColor(0x80, 0x80, 0xA0);
+    } else {
+      shade_ = {1, 2, 2};
+      frame_ = QColor(0xA0, 0x80, 0x80);
+    }
+  }
+  bool ownerDraw = true;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (!ownerDraw) {
+      QPushButton::paintEvent(event);
+      return;
+    }
+    QPainter p(this);
+    const QRect r = rect();
+    const QColor face = palette().color(QPalette::Button);
+    QFont font = FormFont(15, false);
+    p.setFont(font);
+    const auto lines = [&](int from, int to, int step, int left, int right, QColor color, bool darkenEveryOtherRow,
+                           int r0, int g0, int b0) {
+      int row = 0;
+      for (int y = from; step > 0 ? y <= to : y >= to; y += step, ++row) {
+        p.setPen(color);
+        p.drawLine(left, y, right, y);
+        if (!darkenEveryOtherRow || row % 2 == 1)
+          color = QColor(std::clamp(color.red() + r0, 0, 255), std::clamp(color.green() + g0, 0, 255),
+                         std::clamp(color.blue() + b0, 0, 255));
+      }
+    };
+    if (!isEnabled()) {
+      p.fillRect(r, face);
+      p.fillRect(r.adjusted(2, 2, -2, -2), Shift(face, 16, true));
+      // White, engraved by a shadow so that it stays readable on a light face.
+      p.setPen(palette().color(QPalette::Dark));
+      p.drawText(r.translated(1, 1), Qt::AlignCenter, text());
+      p.setPen(Qt::white);
+      p.drawText(r, Qt::AlignCenter, text());
+    } else if (hasFocus()) {
+      p.fillRect(r, Qt::black);
+      const int grow[3] = {6 - 3 * shade_[0], 6 - 3 * shade_[1], 6 - 3 * shade_[2]};
+      lines(r.bottom() - 3, r.top() + 2, -1, r.left() + 2, r.right() - 2, Qt::black, false, grow[0], grow[1], grow[2]);
+      p.setPen(QPen(frame_, 1, Qt::DotLine));
+      p.drawRect(r.adjusted(3, 3, -4, -4));
+      p.setPen(palette().color(QPalette::Base));
+      p.drawText(r, Qt::AlignCenter, text());
+    } else {
+      p.fillRect(r, palette().color(QPalette::Dark));
+      p.fillRect(r.adjusted(2, 2, -2, -2), face);
+      lines(r.top() + 3, r.bottom() - 4, 1, r.left() + 3, r.right() - 3, Qt::white, true, -shade_[0], -shade_[1], -shade_[2]);
+      p.setPen(Qt::white);
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          if (dx || dy) p.drawText(r.translated(dx, dy), Qt::AlignCenter, text());
+      p.setPen(palette().color(QPalette::Text));
+      p.drawText(r, Qt::AlignCenter, text());
+    }
+  }
+
+ private:
+  std::array<int, 3> shade_{};
+  QColor frame_;
+};
+
 bool IsHeadCaption(const std::string& caption) {
   return !caption.empty() && (caption.back() == ':' || caption.back() == '?');
 }
@@ -99,11 +175,18 @@ TNVForm::TNVForm(const TNVFormDef& def, const std::string& title, int step, int 
     if (e.caption.empty() && (item.className == "TNVButton" || item.className == "TNVLabel")) e.caption = item.name;
     QWidget* control = nullptr;
     if (item.className == "TNVButton") {
-      auto* b = new QPushButton(Text(e.caption), this);
+      const size_t index = entries_.size();
+      QPushButton* b;
+      if (index < 3) {
+        auto* main = new MainButton(Text(e.caption), e.name, this);
+        main->ownerDraw = !flag("NoOwnerDraw", false);
+        b = main;
+      } else {
+        b = new QPushButton(Text(e.caption), this);
+      }
       b->setVisible(flag("Visible", true));
       e.width = static_cast<int>(ParseInt(false, prop("MinWidth")));
       b->setProperty("noOwnerDraw", flag("NoOwnerDraw", false));
-      const size_t index = entries_.size();
       if (index < 3) {
         main_[index] = b;
         const TNVModalResult results[] = {nvmOk, nvmSkip, nvmCancel};
