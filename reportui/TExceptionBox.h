@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "reportui/ReportListView.h"
+#include "reportui/ReportTabs.h"
 
 class QPushButton;
-class QTabWidget;
 class QTimer;
 class TIZESettings;
 
@@ -50,9 +49,9 @@ class TExceptionBox : public QDialog {
   // The box closed because the user asked for the report.
   bool Reshow() const { return reshow_; }
   QPushButton* Button(TZEButton which) const;
-  QTabWidget* Tabs() const { return tabs_; }
+  ReportTabs* Tabs() const { return tabs_; }
   // The control that shows the selected tab: a list view, or a read-only text.
-  QWidget* ContentControl() const { return content_; }
+  QWidget* ContentControl() const { return tabs_ ? tabs_->ContentControl() : nullptr; }
   // The button the countdown presses (null when none runs).
   QPushButton* TimerButton() const { return timerBtn_; }
   // The report changed (another thread completed it): the tabs follow it.
@@ -72,19 +71,13 @@ class TExceptionBox : public QDialog {
 
  private:
   void Press(TZEButton which);
-  void CheckTabs();
-  void CheckCurrentTab();
   void StopCountdown();
   void CountdownTick();
 
   TIZESettings& settings_;
   ExceptionBoxInput input_;
   std::vector<QPushButton*> buttons_;
-  QTabWidget* tabs_ = nullptr;
-  QWidget* content_ = nullptr;
-  int currentTab_ = -1;
-  std::string currentTabContent_;
-  TReportFields header_, sections_;
+  ReportTabs* tabs_ = nullptr;
   TZEButton pressed_ = bNone;
   TZEButton focused_ = bNone;
   bool reshow_ = false;
@@ -101,6 +94,3 @@ std::string BreakSentences(std::string message);
 // Shows the box modally as the mode asks (0 full, 2 simple with "Details", 3 simple) and, when the
 // user asked for details, the full box again with the report. The button that closed it.
 TZEButton ShowExceptionBox(TIZESettings& settings, ExceptionBoxInput input, int mode);
-
-// The list view of one prepared tab (a table), or a read-only text when it is none.
-QWidget* CreateReportContent(const TReportView& view);

@@ -24,6 +24,7 @@
 #include "crashreport/TIZESettings.h"
 #include "reportui/TExceptionBox.h"
 #include "reportui/PresentException.h"
+#include "reportui/ReportTabs.h"
 #include "reportui/TNVAssistant.h"
 #include "support/TempMachineRoot.h"
 
@@ -415,4 +416,29 @@ TEST(PresentException, TheHtmlPageCarriesTheMessageAndTheReport) {
   page = BugReportHtmlPage(kReport, settings);
   EXPECT_EQ(page.find("this.style.visibility"), std::string::npos);
   EXPECT_NE(page.find("height:100%;\">\r\n"), std::string::npos);
+}
+
+TEST(ReportTabsView, AnotherWindowEmbedsTheTabsAndShowsOneExceptionAfterAnother) {
+  QWidget host;
+  host.resize(640, 480);
+  ReportTabs tabs(&host, QRect(10, 10, 400, 300));
+  EXPECT_EQ(tabs.geometry(), QRect(10, 10, 402, 302));
+  EXPECT_EQ(tabs.count(), 0);
+  tabs.UpdateException(kReport);
+  ASSERT_EQ(tabs.count(), 3);
+  EXPECT_EQ(tabs.currentIndex(), 0);
+  tabs.setCurrentIndex(2);
+  EXPECT_EQ(qobject_cast<QTreeWidget*>(tabs.ContentControl())->columnCount(), 4);  // the modules
+  // The next exception has no modules: the nearest lower tab is shown.
+  tabs.UpdateException("date/time : now\r\n\r\nmain thread ($1):\r\n00401000 x\r\n");
+  ASSERT_EQ(tabs.count(), 2);
+  EXPECT_EQ(tabs.currentIndex(), 1);
+  EXPECT_EQ(tabs.tabText(1), "call stack");
+  // A leak report shows its first tab.
+  tabs.UpdateException("allocation number : 12\r\nsize : 4\r\n\r\nmemory dump:\r\n00401000  41 42\r\n");
+  ASSERT_EQ(tabs.count(), 1);
+  EXPECT_EQ(tabs.tabText(0), "memory dump");
+  auto* dump = qobject_cast<QTreeWidget*>(tabs.ContentControl());
+  ASSERT_NE(dump, nullptr);
+  EXPECT_EQ(dump->topLevelItem(0)->text(1), "41 42");
 }
