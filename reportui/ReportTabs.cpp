@@ -1,6 +1,9 @@
 #include "reportui/ReportTabs.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -130,9 +133,22 @@ void ReportTabs::CheckCurrentTab() {
   if (t >= 0) {
     content_ = CreateReportContent(PrepareReportView(t, sectionName, text));
     currentWidget()->layout()->addWidget(content_);
+    content_->installEventFilter(this);
     content_->show();
   }
   currentTab_ = t;
   currentTabContent_ = text;
 }
 
+
+bool ReportTabs::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && clipboardText_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_C && (key->modifiers() & Qt::ControlModifier)) {
+      if (event->type() == QEvent::KeyPress) QApplication::clipboard()->setText(FromUtf8(clipboardText_()));
+      event->accept();
+      return true;
+    }
+  }
+  return QTabWidget::eventFilter(watched, event);
+}

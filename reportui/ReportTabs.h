@@ -3,6 +3,7 @@
 // per further section, each shown as a list view with the columns its text holds (or as plain
 // text). The exception box shows them below its message; another window may embed them alone.
 #include <QTabWidget>
+#include <functional>
 #include <string>
 
 #include "reportui/ReportListView.h"
@@ -19,6 +20,11 @@ class ReportTabs : public QTabWidget {
   void UpdateException(const std::string& bugReport);
   // The control that shows the selected tab: a list view, or a read-only text.
   QWidget* ContentControl() const { return content_; }
+  // What Ctrl+C in the content puts on the clipboard (the box's text, not a cell's).
+  void SetClipboardText(std::function<std::string()> text) { clipboardText_ = std::move(text); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CheckTabs();
@@ -28,6 +34,7 @@ class ReportTabs : public QTabWidget {
   int currentTab_ = -1;
   std::string currentTabContent_;
   TReportFields header_, sections_;
+  std::function<std::string()> clipboardText_;
 };
 
 // The list view of one prepared tab (a table), or a read-only text when it is none.

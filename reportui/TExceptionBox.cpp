@@ -141,6 +141,7 @@ TExceptionBox::TExceptionBox(TIZESettings& settings, const ExceptionBoxInput& in
   if (showReport) {
     tabs_ = new ReportTabs;
     tabs_->setObjectName("tabs");
+    tabs_->SetClipboardText([this] { return ClipboardText(); });
     root->addWidget(tabs_, 1);
     UpdateReport(input.bugReport);
     resize(720, 560);

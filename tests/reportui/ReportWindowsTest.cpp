@@ -269,6 +269,10 @@ TEST(ExceptionBox, TheCountdownPressesItsButtonAndCtrlCCopiesWhatIsShown) {
   TExceptionBox shown(settings, Input(), false, false);
   ASSERT_NE(shown.TimerButton(), nullptr);
   EXPECT_EQ(shown.ClipboardText(), kReport);
+  // Also from inside the list view, which would copy only its cell.
+  QApplication::clipboard()->clear();
+  QTest::keyClick(shown.ContentControl(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), kReport);
   QTest::mouseClick(shown.Button(bCloseApplication), Qt::LeftButton);
   EXPECT_EQ(shown.TimerButton(), nullptr);
   EXPECT_EQ(shown.Pressed(), bCloseApplication);
