@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <array>
+#include <mutex>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QImage>
@@ -142,9 +143,32 @@ std::shared_ptr<TINVBitmap> LoadBitmapFile(const std::string& fileName) {
   return BitmapOf(image);
 }
 
+namespace {
+
+std::mutex formHandlersLock;
+std::vector<std::pair<std::string, TNVActionHandler>> formHandlers;
+
+std::string RoutineOf(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(dot + 1);
+}
+
+}  // namespace
+
+void RegisterFormHandler(const std::string& name, TNVActionHandler handler) {
+  std::lock_guard<std::mutex> lock(formHandlersLock);
+  std::erase_if(formHandlers, [&](const auto& h) { return TextEqualsCI(h.first, name); });
+  if (handler) formHandlers.emplace_back(name, std::move(handler));
+}
+
 TNVActionHandler FormHandlerNamed(const std::string& name) {
   if (TextEqualsCI(name, "zubExcept.HandleContactForm")) return HandleContactForm;
   if (TextEqualsCI(name, "zubExcept.HandleScreenshotForm")) return HandleScreenshotForm;
+  if (name.empty()) return {};
+  // Only registered routines: a name never becomes an address to call.
+  std::lock_guard<std::mutex> lock(formHandlersLock);
+  for (const auto& [known, handler] : formHandlers)
+    if (TextEqualsCI(known, name) || TextEqualsCI(RoutineOf(known), RoutineOf(name))) return handler;
   return {};
 }
 

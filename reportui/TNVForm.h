@@ -132,5 +132,10 @@ class TNVForm : public QDialog {
 // A BMP or PNG file as a bitmap; null when it cannot be read.
 std::shared_ptr<TINVBitmap> LoadBitmapFile(const std::string& fileName);
 
-// The handler a form stream names ("zubExcept.HandleContactForm", case ignored); empty for others.
+// The handler a form stream names ("zubExcept.HandleContactForm", case ignored): the contact and
+// screenshot forms' own, else one the program registered under that name ("unit.routine", or the
+// routine alone); empty when there is none.
 TNVActionHandler FormHandlerNamed(const std::string& name);
+// Makes a handler known to the forms by name, as the program's symbols would (an empty handler
+// removes it).
+void RegisterFormHandler(const std::string& name, TNVActionHandler handler);

@@ -363,3 +363,27 @@ TEST(AssistantHandlers, TheScreenshotIsEditedInTheImageEditorAndReadBack) {
   EXPECT_TRUE(exception.appendScreenShot);
   EXPECT_EQ(FileDosTime(file), 0u);  // the temporary file went with the form
 }
+
+TEST(AssistantHandlers, AFormNamesItsHandlerAndHearsItsEvents) {
+  EXPECT_TRUE(FormHandlerNamed("ZUBEXCEPT.handlecontactform"));
+  EXPECT_FALSE(FormHandlerNamed("cardhall.NoSuchRoutine"));
+  std::vector<std::string> events;
+  RegisterFormHandler("Cardhall.TableForm", [&](TNVForm&, TNVAction a, const std::string& item) {
+    events.push_back(std::to_string(a) + ":" + item);
+  });
+  EXPECT_TRUE(FormHandlerNamed("TableForm"));  // the routine alone
+  TNVFormDef def = Form("Own", {{"TNVCheckBox", "Check", {{"Caption", "check"}}}});
+  def.properties.push_back({"OnAction", "cardhall.tableform"});
+  def.properties.push_back({"Timer", "20"});
+  TNVForm form(def, "T", 1, 1, nullptr);
+  WhenShown(form, [&] {
+    QTest::mouseClick(form.Item("Check"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::count(events.begin(), events.end(), "3:") > 0; }, 30000));  // the timer
+    QTest::mouseClick(form.SkipButton(), Qt::LeftButton);
+  });
+  EXPECT_EQ(form.RunModal(), nvmSkip);
+  std::erase(events, "3:");
+  EXPECT_EQ(events, (std::vector<std::string>{"0:", "1:", "3:Check", "3:SkipBtn", "2:"}));
+  RegisterFormHandler("Cardhall.TableForm", {});
+  EXPECT_FALSE(FormHandlerNamed("TableForm"));
+}
