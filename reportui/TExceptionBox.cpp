@@ -87,10 +87,17 @@ TExceptionBox::TExceptionBox(TIZESettings& settings, const ExceptionBoxInput& in
       {bRestartApplication, full && settings.GetPropBool("RestartBtnVis"), "RestartBtnTxt"},
       {bCloseApplication, full && settings.GetPropBool("CloseBtnVis"), "CloseBtnTxt"},
   };
+  // Each button's image (the platform's own pictures for send, save, print, show, continue,
+  // restart and close).
+  const QStyle::StandardPixmap images[7] = {QStyle::SP_ArrowForward,  QStyle::SP_DialogSaveButton,
+                                            QStyle::SP_FileIcon,      QStyle::SP_FileDialogDetailedView,
+                                            QStyle::SP_DialogYesButton, QStyle::SP_BrowserReload,
+                                            QStyle::SP_DialogCloseButton};
   buttons_.assign(7, nullptr);
   for (const Spec& s : specs) {
     if (!s.shown) continue;
     auto* b = new QPushButton(Q(settings.GetPropStr(s.caption)));
+    if (full) b->setIcon(style()->standardIcon(images[s.id]));
     b->setObjectName(QString("button%1").arg(static_cast<int>(s.id)));
     b->setMinimumHeight(full ? (settings.GetPropBool("UglyBtns") ? 26 : 22) : 23);
     if (!full) b->setMinimumWidth(79);
@@ -146,6 +153,9 @@ TExceptionBox::TExceptionBox(TIZESettings& settings, const ExceptionBoxInput& in
     UpdateReport(input.bugReport);
     resize(720, 560);
   }
+
+  // Only the box that shows the report can be resized.
+  if (!showReport) root->setSizeConstraint(QLayout::SetFixedSize);
 
   // The countdown presses a button after "AutoDelay" seconds (never while that is 0).
   if (full) {
