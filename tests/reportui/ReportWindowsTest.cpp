@@ -339,9 +339,15 @@ TEST(Assistant, SkipPassesAFormWithoutItsValuesAndCancelEndsTheAssistant) {
   }), nvmOk);
   ASSERT_EQ(assistant.Results().size(), 2u);
   EXPECT_EQ(assistant.Results()[1].value, "kept@example.test");
-  EXPECT_EQ(assistant.RunModal(nullptr, [](TNVForm& form) {
-    QTimer::singleShot(0, &form, [&form] { QTest::mouseClick(form.CancelButton(), Qt::LeftButton); });
+  // Cancelling the second form ends the assistant, and the first form's values go with it.
+  std::vector<std::string> shown;
+  EXPECT_EQ(assistant.RunModal(nullptr, [&](TNVForm& form) {
+    shown.push_back(form.Name());
+    QTimer::singleShot(0, &form, [&form] {
+      QTest::mouseClick(form.Name() == "ContactForm" ? form.ContinueButton() : form.CancelButton(), Qt::LeftButton);
+    });
   }), nvmCancel);
+  EXPECT_EQ(shown, (std::vector<std::string>{"ContactForm", "DetailsForm"}));
   EXPECT_TRUE(assistant.Results().empty());
 }
 
