@@ -185,6 +185,19 @@ PART_STARTS = ('test_6_',)
 add_players = client_page_test.cardhall_room.add_players
 
 
+# Keeps what the page sends, and sends all of it on to the server.
+RECORD = """
+window.__sent = [];
+(function () {
+  var send = WebSocket.prototype.send;
+  WebSocket.prototype.send = function (d) {
+    try { window.__sent.push(JSON.parse(d)); } catch (e) { /* not ours */ }
+    return send.call(this, d);
+  };
+})();
+"""
+
+
 class Browser:
     def __init__(self, name):
         self.name = name
