@@ -1,6 +1,7 @@
 #include "platform/HttpServer.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/NetError.h"
 
