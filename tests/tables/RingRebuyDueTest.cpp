@@ -69,6 +69,7 @@ TEST(RingRebuyDue, EveryWayARebuyBecomesDueLeadsToIt) {
       {"requests and automatic top-ups", RingBot::Style::Random, true},
   };
   int n = 0;
+  int midHands = 0;  // top-ups of all the cases that came during a hand
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MoneyWorld world;
@@ -111,18 +112,22 @@ TEST(RingRebuyDue, EveryWayARebuyBecomesDueLeadsToIt) {
                      "|AutoRebuy=" + (pick() % 3 == 0 ? "Yes" : "No"));
     });
     t->StartGame("test");
-    EXPECT_TRUE(HandTable::WaitUntil([&] { return hands.load() >= 300; }));
+    // Whether a top-up comes in a hand's middle depends on how the passes fall in time: play on
+    // (up to 3,000 hands) until one has.
+    EXPECT_TRUE(HandTable::WaitUntil([&] { return hands.load() >= 3000 || (hands.load() >= 300 && t->midHand.load() > 0); }));
     t->Close();
     EXPECT_EQ(t->missed.load(), 0) << "first left due: " << t->firstMiss;
     // Every pass waits at least once; how many more depends on the timing (players who turned their
     // top-up off bust and sit out, and the table then runs short passes), so no more is asked.
     EXPECT_GE(t->waits.load(), hands.load());
     EXPECT_GT(t->rebuys.load(), 10) << "the players were topped up";
-    EXPECT_GT(t->midHand.load(), 0) << "some top-ups came during a hand (after a fold or a blind)";
+    midHands += t->midHand.load();
     bots.clear();
     RingBot::Uninstall();
     RingGameList->RemoveKey(id);
   }
+  // Players who ask for their chips between hands may leave a run without one (2 of 36 runs of that case).
+  EXPECT_GT(midHands, 0) << "some top-ups came during a hand (after a fold or a blind)";
 }
 
 }  // namespace
