@@ -138,7 +138,11 @@ Result Play(const std::string& id, double seconds, bool toTheEnd) {
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const double so_far = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (t->GameStatus() == tsResetting && t->PlayersRemaining() == 0) {
+    // The reset after the last bust is short on the fast clock: a look that comes after it finds the
+    // tournament taking entries again (or closed) instead.
+    const TTrnyStatus status = t->GameStatus();
+    if ((status == tsResetting && t->PlayersRemaining() == 0) || status == tsRegistering || status == tsClosed ||
+        status == tsClosing) {
       r.ended = true;
       break;
     }
