@@ -497,38 +497,57 @@ TEST_F(TourneyStopBusts, AStopInTheMiddleOfAHandPaysEachBountyOnceWhenTheTableIs
 }
 
 // A table stuck in its hand past the stop (the close gives up waiting for it) still holds its
-// seats' players when it goes on: the close must not free them under it. The hand then reads and
-// writes its players' chips as a hand's end does; under the address checker a freed player shows.
-TEST_F(TourneyStopBusts, AClosedTournamentKeepsThePlayersOfATableStuckInItsHand) {
-  std::atomic<bool> inHand{false}, release{false}, done{false};
-  std::atomic<int64_t> chipsSeen{0};
-  QuickCloseTournament* t = Start<QuickCloseTournament>(4, 4, [&](ScriptTable& table, int hand) {
-    if (hand != 1) return;
-    const auto p = Seated(table);
-    inHand = true;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!release.load() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    int64_t chips = 0;
-    for (TTourneyPlayer* q : p) {
-      chips += q->Chips;
-      q->LastChips = q->Chips;
-      chips += static_cast<int64_t>(q->Player().size());
+// seats' players when it goes on: neither the close nor the deletion of the tournament may free
+// them under it. The hand then reads and writes its players as a hand's end does; under the
+// address checker a freed player shows. A deletion waits for the table's thread.
+class StuckTableClose : public TourneyStopBusts {
+ protected:
+  void CloseWhileStuck(bool deleteIt) {
+    std::atomic<bool> inHand{false}, release{false}, done{false};
+    std::atomic<int64_t> seen{0};
+    QuickCloseTournament* t = Start<QuickCloseTournament>(4, 4, [&](ScriptTable& table, int hand) {
+      if (hand != 1) return;
+      const auto p = Seated(table);
+      inHand = true;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (!release.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      int64_t sum = 0;
+      for (TTourneyPlayer* q : p) {
+        q->LastChips = q->Chips;
+        sum += q->Chips + static_cast<int64_t>(q->Player().size());
+      }
+      for (int s = 1; s <= table.Seats(); ++s)
+        if (TTourneyPlayer* q = table.SeatPlayer(s)) sum += q->Chips;
+      seen = sum;
+      done = true;
+    });
+    TourneyWorld::WaitFor([&] { return inHand.load(); });
+    t->StopGame("test");
+    ASSERT_TRUE(t->WaitClosed(60000));
+    EXPECT_TRUE(log.HasError("Error closing table 1 of Cup")) << "the close gave up on the stuck table";
+    if (deleteIt) {
+      // Once the tournament's thread has let it go, the deletion runs here and waits for the table.
+      TourneyWorld::WaitFor([&] { return t->GetAccessCount() == 0; });
+      std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        release = true;
+      });
+      EXPECT_TRUE(TournamentList->RemoveKey("Cup"));
+      later.join();
+      EXPECT_TRUE(done.load()) << "the deletion waited for the table's thread";
+    } else {
+      release = true;
+      TourneyWorld::WaitFor([&] { return done.load(); });
     }
-    for (int s = 1; s <= table.Seats(); ++s)
-      if (TTourneyPlayer* q = table.SeatPlayer(s)) chips += q->Chips;
-    chipsSeen = chips;
-    done = true;
-  });
-  TourneyWorld::WaitFor([&] { return inHand.load(); });
-  t->StopGame("test");
-  ASSERT_TRUE(t->WaitClosed(60000));
-  EXPECT_TRUE(log.HasError("Error closing table 1 of Cup")) << "the close gave up on the stuck table";
-  release = true;
-  TourneyWorld::WaitFor([&] { return done.load(); });
-  EXPECT_GT(chipsSeen.load(), 0);
-  EXPECT_EQ(TourneyWorld::Total(), total) << "every stake refunded by the stop";
-}
+    EXPECT_GT(seen.load(), 0);
+    EXPECT_EQ(TourneyWorld::Total(), total) << "every stake refunded by the stop";
+  }
+};
+
+TEST_F(StuckTableClose, AClosedTournamentKeepsThePlayersOfATableStuckInItsHand) { CloseWhileStuck(false); }
+
+TEST_F(StuckTableClose, ADeletedTournamentWaitsForATableStuckInItsHandBeforeItsPlayersGo) { CloseWhileStuck(true); }
 
 // What each player was last offered at a table: "Buttons:" with his buttons, or "Clear". The tap
 // runs on the table's thread.
