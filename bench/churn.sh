@@ -13,8 +13,9 @@
 # SERVER_CPUS pins nginx and the servers (a taskset -c list), CLIENT_CPUS pins wrk and the
 # first-answer clients; unset, nothing is pinned.
 #
-# Installs nginx and wrk from Debian when missing (as root, or through sudo). Everything it starts
-# lives in a temporary folder and is stopped at exit.
+# Installs nginx and wrk from Debian when missing (as root, or through sudo); NGINX=0 leaves nginx
+# out (neither installed nor run: the server's figures alone). Everything it starts lives in a
+# temporary folder and is stopped at exit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 binaries=()
@@ -34,7 +35,8 @@ server_pin=(); client_pin=()
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 need=()
-command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || need+=(nginx)
+use_nginx=${NGINX:-1}
+[ "$use_nginx" = 0 ] || command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || need+=(nginx)
 command -v wrk >/dev/null || need+=(wrk)
 if [ ${#need[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
@@ -59,6 +61,7 @@ ulimit -n "$(ulimit -Hn)" 2>/dev/null || ulimit -n 65536 2>/dev/null || true
 # nginx: one worker, no logs, the same kind of short answer the server gives while its game server
 # is offline (ManualStart).
 nginx_port=$(free_port)
+if [ "$use_nginx" != 0 ]; then
 mkdir -p "$work/nginx/logs"
 cat > "$work/nginx/nginx.conf" <<CONF
 worker_processes 1;
@@ -82,6 +85,7 @@ http {
 CONF
 "${server_pin[@]}" "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
 pids+=($!)
+fi
 
 # The servers: each its own machine root and loopback ports, the game server left offline.
 server_ports=()
@@ -109,7 +113,7 @@ wait_port() {  # wait_port PORT NAME
   cat "$work"/server*.err >&2 || true
   exit 1
 }
-wait_port "$nginx_port" nginx
+[ "$use_nginx" = 0 ] || wait_port "$nginx_port" nginx
 for i in "${!binaries[@]}"; do wait_port "${server_ports[$i]}" "$(label "$i")"; done
 
 rate() {  # rate PORT: requests per second of one wrk run
@@ -123,7 +127,7 @@ if [ "$rounds" -gt 0 ]; then
   for i in "${!binaries[@]}"; do echo "$(label "$i"): ${binaries[$i]}"; done
   all_n=(); all_s=()
   for r in $(seq 1 "$rounds"); do
-    n=$(rate "$nginx_port"); n=${n:-0}; all_n+=("$n")
+    n=0; [ "$use_nginx" = 0 ] || n=$(rate "$nginx_port"); n=${n:-0}; all_n+=("$n")
     line=$(printf 'round %d (load %s): nginx %8.0f/s' "$r" "$(cut -d' ' -f1 /proc/loadavg)" "$n")
     for i in "${!binaries[@]}"; do
       s=$(rate "${server_ports[$i]}"); s=${s:-0}; all_s[$i]="${all_s[$i]:-} $s"
@@ -141,8 +145,10 @@ fi
 
 if [ "${FIRST_ANSWER:-1}" != 0 ]; then
   echo "first answer, $clients clients at once:"
-  printf '  nginx:    '; "${client_pin[@]}" python3 bench/first_answer.py "$nginx_port" "$clients" || true
-  sleep 2
+  if [ "$use_nginx" != 0 ]; then
+    printf '  nginx:    '; "${client_pin[@]}" python3 bench/first_answer.py "$nginx_port" "$clients" || true
+    sleep 2
+  fi
   for i in "${!binaries[@]}"; do
     printf '  %s: ' "$(label "$i")"; "${client_pin[@]}" python3 bench/first_answer.py "${server_ports[$i]}" "$clients" || true
     sleep 2

@@ -1,7 +1,12 @@
 #pragma once
 // The Blowfish block cipher (libcrypto's) and the library's string modes: ECB with big-endian
-// halves, counter mode, and the older ECB mode with little-endian words. Texts are processed in place, 8 bytes at a time; a last partial block
-// is left as it is.
+// halves, counter mode, and the older ECB mode with little-endian words. Texts are processed in
+// place, 8 bytes at a time; a last partial block is left as it is.
+//
+// Kept for the formats that use it (stored passwords in the settings, the compact symbol files)
+// and nothing else: their keys are built in or stored beside the data (a server's or an account's
+// name, a payload's length), so whoever has the program or the file reads the text back. It
+// hides nothing from anyone and is no protection of a password or a symbol table.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -2,7 +2,8 @@
 // The library's own compact symbol format: a 34-byte header (a fixed 14-byte text, the payload's
 // length, version 3, the DOS date and time of the export in UTC, the CRC-32 of the stream, flags)
 // and the payload: the stream of segments, publics and lines, compressed into a blob and
-// enciphered with the Blowfish string cipher under a key built from the payload's length. A file
+// enciphered with the Blowfish string cipher under a key built from the payload's length (the
+// format's, not a protection: the key is in the file). A file
 // "MODULE.zub" beside a module is read in place of its ELF and DWARF data.
 #include <string>
 

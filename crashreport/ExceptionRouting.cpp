@@ -68,14 +68,19 @@ std::function<void(const std::string&)>& SavedHook() {
   return *hook;
 }
 
-// The automatic save: the complete report appended to the report file, and where it went told.
-void SaveReport(TIZEException& exception, const std::string& report) {
+// The automatic save, once per exception: the complete report appended to the report file, and
+// where it went told.
+void AutoSaveReport(TIZEException& exception, bool afterSendCheck) {
+  if (!exception.GetAutoSave()) return;
+  if (exception.GetPropBool("AutoSaveIfNotSent") && (!afterSendCheck || exception.GetMailWasSent())) return;
+  if (!exception.FirstAutoSave()) return;
+  const std::string report = exception.GetBugReport(true);
+  if (report.empty()) return;  // the filter said "no report"
   std::string file, where;
   {
     std::lock_guard<std::mutex> lock(g_fileLock);
     file = ReportFile();
   }
-  if (!exception.GetAutoSave()) return;
   const bool saved = WriteBugReportToFile(file, report, exception, true, &where);
   const std::string line = saved ? "An exception was reported in " + where + "\n"
                                  : "An exception could not be written to " + (file.empty() ? BugReportFile() : file) + "\n";
@@ -89,34 +94,61 @@ void SaveReport(TIZEException& exception, const std::string& report) {
   if (hook && saved) hook(where);
 }
 
+// Registered on every exception when a report is saved, sent or copied automatically: acts on the
+// first complete report. The program has no clipboard to copy it to.
+void AutoReportCallback(bool complete, const std::string& bugReport, TIZEException* exception) {
+  if (!complete || !exception->FirstCompleteCallback()) return;
+  if (exception->GetPropBool("AutoSend") && !bugReport.empty()) DeliverBugReport(bugReport, *exception, true);
+  if (!exception->GetPropBool("AutoClip")) exception->UnregisterBugReportCallback(&AutoReportCallback);
+}
+
+bool CompleteHandlerExists() {
+  std::lock_guard<std::mutex> lock(g_handlersLock);
+  for (const auto& [id, h] : Handlers())
+    if (h.phase == TExceptPhase::epCompleteReport) return true;
+  return false;
+}
+
+// What is left once the handlers have run: the complete report when something waits for it, then
+// the automatic save.
+void FinishAutoActions(TIZEException& exception) {
+  if (exception.CriticalBugReportCallbackExists() || (exception.GetCallHandlers() && CompleteHandlerExists()))
+    exception.GetBugReport(true);
+  AutoSaveReport(exception, true);
+}
+
 void HandleExceptionRequest(const ExceptionRequest& r) {
   try {
     ReleaseMemoryInsurance();
     ClearReportTempFolder();  // what the previous report left there
+    TIZEException exception(r);
+    exception.SetPhase(TExceptPhase::epQuickFiltering);
     {
       std::lock_guard<std::mutex> lock(g_timesLock);
       for (int i = 9; i > 0; --i) g_times[i] = g_times[i - 1];
       g_times[0] = UtcSeconds();
     }
-    TIZEException exception(r);
-    const std::string report = exception.GetBugReport(true);
-    std::vector<Handler> handlers;
-    {
-      std::lock_guard<std::mutex> lock(g_handlersLock);
-      for (const auto& [id, h] : Handlers()) handlers.push_back(h);
-    }
     bool handled = false;
-    for (TExceptPhase phase : {TExceptPhase::epQuickFiltering, TExceptPhase::epMainPhase, TExceptPhase::epPostProcessing})
-      for (const Handler& h : handlers) {
-        if (handled || h.phase != phase) continue;
-        try {
-          h.event(report, handled);
-        } catch (...) {
-        }
+    FireRegisteredHandlers(exception, handled);
+    exception.SetPhase(TExceptPhase::epMainPhase);
+    if (!handled) {
+      if (exception.GetCreateScreenShot()) exception.GetScreenShot();
+      // The cheap part of the report now; the stack walks when the complete report is asked for.
+      if (exception.GetCreateBugReport()) {
+        exception.GetBugReportHeader();
+        exception.GetBugReportSections();
       }
-    // The automatic save: every exception's report is appended to the file.
-    SaveReport(exception, report);
-    if (r.ReportOut) *r.ReportOut = report;
+      FireRegisteredHandlers(exception, handled);
+    }
+    exception.SetPhase(TExceptPhase::epPostProcessing);
+    if (!handled) FireRegisteredHandlers(exception, handled);
+    if (!handled) {
+      if (exception.GetAutoSave() || exception.GetPropBool("AutoSend") || exception.GetPropBool("AutoClip"))
+        exception.RegisterBugReportCallback(&AutoReportCallback, true);
+      // Nothing is shown: no exception box runs in the service (every show setting is "nothing").
+      FinishAutoActions(exception);
+    }
+    if (r.ReportOut) *r.ReportOut = exception.GetBugReport(true);
     ReserveMemoryInsurance();
   } catch (...) {
   }
@@ -144,6 +176,25 @@ void ExceptionThreadMain() {
     platform::FutexWake(*r.Done);
   }
   AssignThreadName(platform::CurrentThreadId(), "");
+}
+
+// A C++ class and its public and private bases, names comma-separated, the class first.
+void AddClassAncestry(const std::type_info* type, std::string& out, int depth) {
+  if (!type || depth > 16) return;
+  const std::string name = DemangledTypeName(type->name());
+  if (IsListItem(out, name, ',')) return;
+  out += (out.empty() ? "" : ",") + name;
+  if (const auto* single = dynamic_cast<const abi::__si_class_type_info*>(type)) {
+    AddClassAncestry(single->__base_type, out, depth + 1);
+  } else if (const auto* multiple = dynamic_cast<const abi::__vmi_class_type_info*>(type)) {
+    for (unsigned i = 0; i < multiple->__base_count; ++i) AddClassAncestry(multiple->__base_info[i].__base_type, out, depth + 1);
+  }
+}
+
+std::string ClassAncestry(const std::type_info* type) {
+  std::string out;
+  AddClassAncestry(type, out, 0);
+  return out;
 }
 
 // The reserve: four regions of 4 MB only reserved and four of 512 KB committed, none accessible.
@@ -180,7 +231,7 @@ void RouteCurrentException(TExceptSource source, bool canContinue) {
     r.ExceptType = TExceptType::etNormal;
     r.Source = source;
     r.CanContinue = canContinue;
-    std::string className = "Unknown", message = "Unknown";
+    std::string className = "Unknown", message = "Unknown", ancestry;
     if (std::exception_ptr p = std::current_exception()) {
       try {
         std::rethrow_exception(p);
@@ -190,8 +241,10 @@ void RouteCurrentException(TExceptSource source, bool canContinue) {
       } catch (...) {
         if (const std::type_info* t = abi::__cxa_current_exception_type()) className = DemangledTypeName(t->name());
       }
+      if (const std::type_info* t = abi::__cxa_current_exception_type()) ancestry = ClassAncestry(t);
     }
     std::snprintf(r.ClassName, sizeof r.ClassName, "%s", className.c_str());
+    std::snprintf(r.Ancestry, sizeof r.Ancestry, "%s", ancestry.c_str());
     std::snprintf(r.Message, sizeof r.Message, "%s", message.c_str());
     std::vector<void*> frames = CurrentThrowFrames();
     r.Frames = frames.data();
@@ -253,6 +306,26 @@ std::string BugReportFile() {
 void SetReportSavedHook(std::function<void(const std::string& path)> hook) {
   std::lock_guard<std::mutex> lock(g_savedHookLock);
   SavedHook() = std::move(hook);
+}
+
+void FireRegisteredHandlers(TIZEException& exception, bool& handled) {
+  if (!exception.GetCallHandlers()) return;
+  const TExceptPhase phase = exception.GetPhase();
+  std::vector<TExceptEvent> events;
+  {
+    std::lock_guard<std::mutex> lock(g_handlersLock);
+    for (const auto& [id, h] : Handlers())
+      if (h.phase == phase) events.push_back(h.event);
+  }
+  const bool late = phase > TExceptPhase::epMainPhase;
+  for (const TExceptEvent& event : events) {
+    if (handled && !late) break;
+    try {
+      event(exception, handled);
+    } catch (...) {
+    }
+  }
+  if (late) handled = false;
 }
 
 int RegisterExceptionHandler(TExceptEvent handler, TExceptPhase phase) {

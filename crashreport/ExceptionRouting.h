@@ -41,6 +41,8 @@ struct ExceptionRequest {
   const void* const* Frames;  // a C++ exception's recorded return addresses
   int FrameCount;
   char ClassName[128];
+  // The class and its ancestors, comma-separated, for the settings' class filters.
+  char Ancestry[512];
   char Message[480];
   std::string* ReportOut;  // receives the report text, or null
   bool TraceRequest;  // not an exception: start the trace of every thread (TraceExport.h)
@@ -73,11 +75,18 @@ std::string BugReportFile();
 // Called with the file each saved report went to (the service logs it).
 void SetReportSavedHook(std::function<void(const std::string& path)> hook);
 
+class TIZEException;
+
 // Handlers called by the handling thread for each exception in the phase they were registered
-// for; a handler that sets handled ends the phase's calls.
-using TExceptEvent = std::function<void(const std::string& report, bool& handled)>;
+// for (the exception's GetPhase); a handler that sets handled ends the phase's calls. Handlers of
+// epCompleteReport run once the report is complete. An exception whose filter says "no
+// handlers" calls none.
+using TExceptEvent = std::function<void(TIZEException& exception, bool& handled)>;
 int RegisterExceptionHandler(TExceptEvent handler, TExceptPhase phase = TExceptPhase::epMainPhase);
 void UnregisterExceptionHandler(int id);
+// Runs the handlers of the exception's current phase (when it calls handlers); after the main
+// phase handled goes back to false, so that later phases still run.
+void FireRegisteredHandlers(TIZEException& exception, bool& handled);
 
 // The UTC times (seconds since 1601-01-01) of the last ten exceptions, newest first.
 void RecentExceptionTimes(int64_t out[10]);

@@ -150,12 +150,167 @@ TIZEException::TIZEException(const ExceptionRequest& r)
   if (hasContext_) std::copy(r.Registers, r.Registers + 17, registers_);
   for (int i = 0; r.Frames && i < r.FrameCount; ++i) throwFrames_.push_back(reinterpret_cast<uintptr_t>(r.Frames[i]));
   timeMs_ = static_cast<int64_t>(WallClockMs());
+  canContinue_ = canContinue2_ = r.CanContinue;
+  // A fault's class stands for an access violation or the like: an external exception.
+  std::string ancestry = r.Signal ? exceptClass_ : std::string(r.Ancestry);
+  if (r.Signal) {
+    const size_t paren = exceptClass_.find(" (");
+    if (paren != std::string::npos) ancestry += "," + exceptClass_.substr(0, paren);
+    ancestry += ",EExternal,Exception";
+  } else if (ancestry.empty()) {
+    ancestry = exceptClass_;
+  }
+  ApplyExceptionFilters(ancestry);
 }
 
 TIZEException::TIZEException() : TIZESettings(false), moduleSettings_(TIZESettings::MainModuleSettings()) {
   crashedThreadId_ = CurrentThreadId();
   progressAlert_ = CreateProgressAlert(GetPropStr("PlWaitTitle"));
   timeMs_ = static_cast<int64_t>(WallClockMs());
+  ApplyExceptionFilters(std::string());
+}
+
+void TIZEException::ApplyExceptionFilters(const std::string& ancestry) {
+  auto matches = [this, &ancestry](const char* key) {
+    std::string list = GetPropStr(key);
+    TidyDelimitedList(list, ',');
+    if (list.empty()) return false;
+    size_t start = 0;
+    for (;;) {
+      const size_t end = ancestry.find(',', start);
+      const std::string name = TrimBlanks(ancestry.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      if (!name.empty() && IsListItemCI(list, name, ',')) return true;
+      if (end == std::string::npos) return false;
+      start = end + 1;
+    }
+  };
+  const std::string set = matches("F1Classes") ? "F1" : matches("F2Classes") ? "F2" : "Gn";
+  createBugReport_ = !GetPropBool(set + "NoBugRep");
+  createScreenShot_ = !GetPropBool(set + "NoScrShot") && GetScreenShotDepth() > 0;
+  pauseThreads_ = !GetPropBool(set + "NoSuspend") && GetPropBool("PauseThreads");
+  callHandlers_ = !GetPropBool(set + "NoHandlers");
+  showSetting_ = static_cast<TZEShowSetting>(GetPropDw(set + "ShowCfg"));
+  showAssis_ = GetPropStr(set + "Assis");
+  appendScreenShot_ = createScreenShot_;
+}
+
+void TIZEException::SetPhase(TExceptPhase phase) {
+  if (phase == TExceptPhase::epPostProcessing && complete_.load()) phase = TExceptPhase::epCompleteReport;
+  phase_.store(phase);
+}
+
+void TIZEException::FireHandlers(TExceptPhase phase, bool& handled) {
+  SetPhase(phase);
+  FireRegisteredHandlers(*this, handled);
+}
+
+std::shared_ptr<TINVBitmap> TIZEException::GetScreenShot() {
+  if (!screenShot_ && createScreenShot_) {
+    screenShot_ = TINVBitmap::CaptureScreen(GetPropBool("ScrShotAppOnly"));
+    if (!screenShot_) createScreenShot_ = false;
+  }
+  return screenShot_;
+}
+
+namespace {
+// Guards the callback lists of every exception object.
+std::mutex& HandlerSection() {
+  static auto* section = new std::mutex;
+  return *section;
+}
+}  // namespace
+
+void TIZEException::RegisterBugReportCallback(TBugReportCallback callback, bool critical) {
+  if (!callback) return;
+  {
+    std::lock_guard<std::mutex> lock(HandlerSection());
+    for (Callback& c : callbacks_)
+      if (c.procedure == callback) {
+        c.critical = critical;
+        return;
+      }
+    Callback c;
+    c.procedure = callback;
+    c.critical = critical;
+    callbacks_.push_back(c);
+  }
+  callback(complete_.load(), GetBugReport(false), this);
+}
+
+void TIZEException::RegisterBugReportCallback(TBugReportCallbackOO callback, bool critical) {
+  if (!callback.method) return;
+  {
+    std::lock_guard<std::mutex> lock(HandlerSection());
+    for (Callback& c : callbacksOO_)
+      if (c.method == callback) {
+        c.critical = critical;
+        return;
+      }
+    Callback c;
+    c.method = callback;
+    c.critical = critical;
+    callbacksOO_.push_back(c);
+  }
+  callback.method(callback.object, complete_.load(), GetBugReport(false), this);
+}
+
+void TIZEException::UnregisterBugReportCallback(TBugReportCallback callback) {
+  std::lock_guard<std::mutex> lock(HandlerSection());
+  for (auto it = callbacks_.begin(); it != callbacks_.end(); ++it)
+    if (it->procedure == callback) {
+      callbacks_.erase(it);
+      return;
+    }
+}
+
+void TIZEException::UnregisterBugReportCallback(TBugReportCallbackOO callback) {
+  std::lock_guard<std::mutex> lock(HandlerSection());
+  for (auto it = callbacksOO_.begin(); it != callbacksOO_.end(); ++it)
+    if (it->method == callback) {
+      callbacksOO_.erase(it);
+      return;
+    }
+}
+
+bool TIZEException::CriticalBugReportCallbackExists() {
+  std::lock_guard<std::mutex> lock(HandlerSection());
+  for (const Callback& c : callbacks_)
+    if (c.critical) return true;
+  for (const Callback& c : callbacksOO_)
+    if (c.critical) return true;
+  return false;
+}
+
+void TIZEException::FireChangeEvent() {
+  std::vector<Callback> procedures, methods;
+  {
+    std::lock_guard<std::mutex> lock(HandlerSection());
+    procedures = callbacks_;
+    methods = callbacksOO_;
+  }
+  if (procedures.empty() && methods.empty()) return;
+  const std::string text = GetBugReport(false);
+  const bool complete = complete_.load();
+  for (const Callback& c : procedures) {
+    try {
+      c.procedure(complete, text, this);
+    } catch (...) {
+    }
+  }
+  for (const Callback& c : methods) {
+    try {
+      c.method.method(c.method.object, complete, text, this);
+    } catch (...) {
+    }
+  }
+}
+
+void TIZEException::SetBugReport(const std::string& text) {
+  {
+    std::lock_guard<std::mutex> lock(section_);
+    bugReport_ = text;
+  }
+  FireChangeEvent();
 }
 
 TIZEException::~TIZEException() {
@@ -180,9 +335,18 @@ void TIZEException::EndUpdate() {
 }
 
 void TIZEException::SetModified() {
-  std::lock_guard<std::mutex> lock(section_);
-  bugReport_.clear();
-  ++correctBugReportNo_;
+  // A batch of changes composes the text once, at its end.
+  if (updating_.load() > 0) {
+    dirty_.store(true);
+    return;
+  }
+  dirty_.store(false);
+  {
+    std::lock_guard<std::mutex> lock(section_);
+    bugReport_.clear();
+    ++correctBugReportNo_;
+  }
+  FireChangeEvent();
 }
 
 std::vector<std::pair<std::string, std::string>> TIZEException::HeaderPairs() {
@@ -424,8 +588,14 @@ void TIZEException::CompleteBugReport() {
   header_->Unlock();
   complete_.store(true);
   completing_ = false;
+  dirty_.store(true);  // composed again (and the callbacks told) once, as the bracket closes
   EndUpdate();
-  SetModified();
+  // The handlers of a complete report run once more, now that it is.
+  if (phase_.load() == TExceptPhase::epPostProcessing) {
+    phase_.store(TExceptPhase::epCompleteReport);
+    bool handled = false;
+    FireRegisteredHandlers(*this, handled);
+  }
 }
 
 std::string TIZEException::CpuRegistersText(const uint64_t registers[17]) {

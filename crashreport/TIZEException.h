@@ -13,6 +13,7 @@
 
 #include "crashreport/ExceptionRouting.h"
 #include "crashreport/StackWalker.h"
+#include "crashreport/TINVBitmap.h"
 #include "crashreport/TIProgressAlert.h"
 #include "crashreport/TIZEFields.h"
 #include "crashreport/TIZESettings.h"
@@ -31,6 +32,17 @@ struct TThreadStack {
   TraceStackResult callstack;
 };
 
+class TIZEException;
+
+// Told of every change of a report: whether it is complete, its text so far, the exception.
+using TBugReportCallback = void (*)(bool complete, const std::string& bugReport, TIZEException* exception);
+// The same as a method: called with its object.
+struct TBugReportCallbackOO {
+  void* object = nullptr;
+  void (*method)(void* object, bool complete, const std::string& bugReport, TIZEException* exception) = nullptr;
+  bool operator==(const TBugReportCallbackOO& other) const { return object == other.object && method == other.method; }
+};
+
 class TIZEException : public TIZESettings, public ReportFieldsOwner {
  public:
   // An exception the handling thread took from a request.
@@ -44,8 +56,57 @@ class TIZEException : public TIZESettings, public ReportFieldsOwner {
   std::string GetExceptMessage() const { return exceptMessage_; }
   uint32_t CrashedThreadId() const { return crashedThreadId_; }
   uintptr_t ExceptAddr() const { return exceptAddr_; }
-  // The three call-stack checksums (valid once complete).
-  uint32_t CallstackCrc(int i) const { return callstackCrc_[i]; }
+  // The three call-stack checksums (valid once complete); 0 beyond them.
+  uint32_t CallstackCrc(int i) const { return i >= 0 && i < 3 ? callstackCrc_[i] : 0; }
+  uint32_t GetCallstackCrc(int i) const { return CallstackCrc(i); }
+  // The thread and the walked stack of a traced section; 0 and an empty trace beyond the end.
+  uint32_t GetThreadId(size_t i) const { return i < threadStacks_.size() ? threadStacks_[i].tid : 0; }
+  TraceStackResult GetCallstack(size_t i) const {
+    return i < threadStacks_.size() ? threadStacks_[i].callstack : TraceStackResult();
+  }
+
+  TExceptPhase GetPhase() const { return phase_.load(); }
+  // Post-processing of a report that is already complete goes straight to epCompleteReport.
+  void SetPhase(TExceptPhase phase);
+  // Sets the phase and runs the handlers registered for it.
+  void FireHandlers(TExceptPhase phase, bool& handled);
+  bool GetCanContinue() const { return canContinue_; }
+  // True only while the exception could continue when it was made.
+  void SetCanContinue(bool value) { canContinue_ = value && canContinue2_; }
+
+  // What this exception does, chosen by the settings' class filters: the first of filter 1 and
+  // filter 2 whose comma-separated class list names the class or an ancestor, else the general set.
+  void ApplyExceptionFilters(const std::string& ancestry);
+  bool GetCreateBugReport() const { return createBugReport_; }
+  void SetCreateBugReport(bool value) { createBugReport_ = value; }
+  bool GetCreateScreenShot() const { return createScreenShot_; }
+  void SetCreateScreenShot(bool value) { createScreenShot_ = value; }
+  bool GetCallHandlers() const { return callHandlers_; }
+  void SetCallHandlers(bool value) { callHandlers_ = value; }
+  bool GetAppendScreenShot() const { return appendScreenShot_; }
+  void SetAppendScreenShot(bool value) { appendScreenShot_ = value; }
+  bool GetPauseThreads() const { return pauseThreads_; }
+  TZEShowSetting GetShowSetting() const { return showSetting_; }
+  void SetShowSetting(TZEShowSetting value) { showSetting_ = value; }
+  std::string GetShowAssistant() const { return showAssis_; }
+  void SetShowAssistant(const std::string& value) { showAssis_ = value; }
+  // The screen, taken on the first request when this exception takes one; none on a machine
+  // without a display (the exception then takes none).
+  std::shared_ptr<TINVBitmap> GetScreenShot();
+  void SetScreenShot(std::shared_ptr<TINVBitmap> value) { screenShot_ = std::move(value); }
+
+  // Callbacks told of every change of the report. Registering one again only updates its critical
+  // flag; a new one is called at once with the report as it stands.
+  void RegisterBugReportCallback(TBugReportCallback callback, bool critical);
+  void RegisterBugReportCallback(TBugReportCallbackOO callback, bool critical);
+  void UnregisterBugReportCallback(TBugReportCallback callback);
+  void UnregisterBugReportCallback(TBugReportCallbackOO callback);
+  bool CriticalBugReportCallbackExists();
+  // Replaces the report text and tells the callbacks.
+  void SetBugReport(const std::string& text);
+  // One-shot tests: true for the first call only.
+  bool FirstCompleteCallback() { return ++firstCompleteCallback_ == 0; }
+  bool FirstAutoSave() { return ++firstAutoSave_ == 0; }
 
   std::shared_ptr<TIZEFields> GetBugReportHeader();
   std::shared_ptr<TIZEFields> GetBugReportSections();
@@ -88,6 +149,7 @@ class TIZEException : public TIZESettings, public ReportFieldsOwner {
   void ComposeThreadSection(size_t index);
   void UpdateReportSection(const std::string& title, const std::string& content);
   std::vector<std::pair<std::string, std::string>> HeaderPairs();
+  void FireChangeEvent();
 
   std::shared_ptr<TIZESettings> moduleSettings_;
   TExceptType exceptType_ = TExceptType::etHidden;
@@ -105,7 +167,20 @@ class TIZEException : public TIZESettings, public ReportFieldsOwner {
   std::vector<TThreadStack> threadStacks_;
   uint32_t callstackCrc_[3] = {};
   std::atomic<bool> complete_{false};
+  std::atomic<TExceptPhase> phase_{TExceptPhase::epNotHandledYet};
+  bool canContinue_ = true, canContinue2_ = true;
   bool createBugReport_ = true;
+  bool createScreenShot_ = false, callHandlers_ = true, appendScreenShot_ = false, pauseThreads_ = false;
+  TZEShowSetting showSetting_ = ssNothing;
+  std::string showAssis_;
+  std::shared_ptr<TINVBitmap> screenShot_;
+  struct Callback {
+    TBugReportCallback procedure = nullptr;
+    TBugReportCallbackOO method;
+    bool critical = false;
+  };
+  std::vector<Callback> callbacks_, callbacksOO_;  // guarded by the process-wide handler lock
+  std::atomic<int> firstCompleteCallback_{-1}, firstAutoSave_{-1};
   bool dontCompleteYet_ = false;
   bool completing_ = false;
 

@@ -1,154 +1,17 @@
 #include "crashreport/TIZESettings.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "crashreport/Base64.h"
 #include "crashreport/Blowfish.h"
 #include "crashreport/ProcessTools.h"
+#include "crashreport/SettingsResource.h"
 #include "crashreport/TIZEAttachments.h"
 #include "crashreport/TIZEFields.h"
 #include "crashreport/TextTools.h"
 
 namespace {
-
-// The settings compiled into this program. "SmtpPort" stands twice; the first value holds.
-const std::vector<TZESettingSeed> kProgramSettings = {
-    {"Enabled", 'B', "True"},
-    {"NoSettings", 'B', "False"},
-    {"CheckFreeze", 'B', "False"},
-    {"FreezeTimeout", 'I', "60000"},
-    {"ReportLeaks", 'B', "False"},
-    {"WindowsLogo", 'B', "False"},
-    {"CrashOnBuffer", 'B', "False"},
-    {"CrashOnUnderrun", 'B', "False"},
-    {"Plugins", 'T', ""},
-    {"AutoSave", 'B', "True"},
-    {"AutoSaveIfNotSent", 'B', "False"},
-    {"AutoSend", 'B', "False"},
-    {"AutoSendBox", 'B', "False"},
-    {"AutoClip", 'B', "False"},
-    {"PauseThreads", 'B', "False"},
-    {"PlWaitBox", 'B', "False"},
-    {"AutoContinue", 'B', "True"},
-    {"AutoRestart", 'I', "0"},
-    {"AutoClose", 'I', "0"},
-    {"AutoShowBugRep", 'B', "False"},
-    {"SendInBackgr", 'B', "True"},
-    {"F1Classes", 'T', "EDBEditError"},
-    {"F1NoBugRep", 'B', "False"},
-    {"F1NoScrShot", 'B', "False"},
-    {"F1NoHandlers", 'B', "False"},
-    {"F1NoSuspend", 'B', "True"},
-    {"F1ShowCfg", 'I', "4"},
-    {"F1Assis", 'T', ""},
-    {"F2Classes", 'T', ""},
-    {"F2NoBugRep", 'B', "False"},
-    {"F2NoScrShot", 'B', "False"},
-    {"F2NoHandlers", 'B', "False"},
-    {"F2NoSuspend", 'B', "False"},
-    {"F2ShowCfg", 'I', "0"},
-    {"F2Assis", 'T', ""},
-    {"GnNoBugRep", 'B', "False"},
-    {"GnNoScrShot", 'B', "False"},
-    {"GnNoHandlers", 'B', "False"},
-    {"GnNoSuspend", 'B', "True"},
-    {"GnShowCfg", 'I', "4"},
-    {"GnAssis", 'T', ""},
-    {"SendBtnVis", 'B', "False"},
-    {"SaveBtnVis", 'B', "True"},
-    {"PrintBtnVis", 'B', "False"},
-    {"ShowBtnVis", 'B', "False"},
-    {"ContinueBtnVis", 'B', "True"},
-    {"RestartBtnVis", 'B', "True"},
-    {"CloseBtnVis", 'B', "True"},
-    {"FocusedBtn", 'I', "4"},
-    {"SendAssis", 'T', "SendAssistant"},
-    {"SaveAssis", 'T', "SaveAssistant"},
-    {"PrintAssis", 'T', "PrintAssistant"},
-    {"UglyBtns", 'B', "False"},
-    {"Assistant1", 'T', "SendAssistant|Send Assistant|ContactForm|DetailsForm|ScrShotForm"},
-    {"Assistant2", 'T', "SaveAssistant|Save Assistant|ContactForm|DetailsForm"},
-    {"Assistant3", 'T', "PrintAssistant|Print Assistant|ContactForm|DetailsForm"},
-    {"MailAddr", 'T', ""},
-    {"UploadViaHttp", 'B', "False"},
-    {"HttpServer", 'T', ""},
-    {"HttpSsl", 'B', "False"},
-    {"HttpPort", 'I', "80"},
-    {"HttpAccount", 'T', ""},
-    {"HttpPassword", 'T', ""},
-    {"FogBugz", 'B', "False"},
-    {"BugZilla", 'B', "False"},
-    {"Mantis", 'B', "False"},
-    {"BugTrAccount", 'T', ""},
-    {"BugTrPassword", 'T', ""},
-    {"BugTrProject", 'T', ""},
-    {"BugTrArea", 'T', ""},
-    {"BugTrAssignTo", 'T', ""},
-    {"MailAsSmtpServer", 'B', "False"},
-    {"MailAsSmtpClient", 'B', "False"},
-    {"SmtpServer", 'T', ""},
-    {"SmtpSsl", 'B', "False"},
-    {"SmtpTls", 'B', "False"},
-    {"SmtpPort", 'I', "25"},
-    {"SmtpPort", 'I', "0"},  // a second entry of the same key: the first wins
-    {"SmtpAccount", 'T', ""},
-    {"SmtpPassword", 'T', ""},
-    {"MailViaMapi", 'B', "True"},
-    {"MailViaMailto", 'B', "True"},
-    {"AttachBugRep", 'B', "True"},
-    {"AttachBugRepFile", 'B', "True"},
-    {"DelBugRepFile", 'B', "True"},
-    {"BugRepSendAs", 'T', "bugreport.txt"},
-    {"BugRepZip", 'T', ""},
-    {"ScrShotDepth", 'I', "8"},
-    {"ScrShotAppOnly", 'B', "False"},
-    {"ScrShotSendAs", 'T', "screenshot.png"},
-    {"ScrShotZip", 'T', ""},
-    {"AddAttachs", 'T', ""},
-    {"BugRepFile", 'T', "bugreport.txt"},
-    {"AppendBugReps", 'B', "True"},
-    {"BugRepFileSize", 'I', "100000"},
-    {"NoDupExcepts", 'B', "True"},
-    {"NoDupFreezes", 'B', "True"},
-    {"DupExceptDef", 'I', "1"},
-    {"DupFreezeDef", 'I', "2"},
-    {"ListThreads", 'B', "True"},
-    {"CpuRegs", 'B', "True"},
-    {"StackDump", 'B', "True"},
-    {"ShowDisAsm", 'B', "True"},
-    {"HideUglyItems", 'B', "False"},
-    {"ShowRelAddrs", 'B', "True"},
-    {"ShowRelLines", 'B', "True"},
-    {"FormatDisAsm", 'B', "False"},
-    {"LimitDisAsm", 'I', "5"},
-    {"TitleBar", 'T', "%appname%"},
-    {"ExceptMsg", 'T', "An error occurred in the application."},
-    {"FrozenMsg", 'T', "The application seems to be frozen."},
-    {"SendBtnTxt", 'T', "send bug report"},
-    {"SaveBtnTxt", 'T', "save bug report"},
-    {"PrintBtnTxt", 'T', "print bug report"},
-    {"ShowBtnTxt", 'T', "show bug report"},
-    {"ContinueBtnTxt", 'T', "continue application"},
-    {"RestartBtnTxt", 'T', "restart application"},
-    {"CloseBtnTxt", 'T', "close application"},
-    {"OkBtnTxt", 'T', "&OK"},
-    {"DetailsBtnTxt", 'T', "&Details"},
-    {"PlWaitTitle", 'T', "Information"},
-    {"PlWaitText", 'T', "Please wait a moment..."},
-    {"BugTrTitle", 'T', "%appname%, %exceptMsg%"},
-    {"BugTrDescr", 'T', "error details: \r\n%errorDetails%"},
-    {"MailSubj", 'T', "bug report"},
-    {"MailBody", 'T', "please find the bug report attached"},
-    {"SendBoxTitle", 'T', "Sending bug report..."},
-    {"PrepAttMsg", 'T', "Preparing attachments..."},
-    {"MxLookMsg", 'T', "Searching for mail server..."},
-    {"ConnMsg", 'T', "Connecting to server..."},
-    {"SendMailMsg", 'T', "Sending mail..."},
-    {"FieldMsg", 'T', "Setting fields..."},
-    {"SendAttMsg", 'T', "Sending attachments..."},
-    {"SendFinalMsg", 'T', "Finalizing..."},
-    {"SendFailMsg", 'T', "Sorry, sending the bug report didn't work."},
-};
 
 // The library's own defaults, for every key that has one.
 const std::vector<TZESettingSeed> kBuiltinSettings = {
@@ -318,7 +181,12 @@ std::mutex g_mainSettingsLock;
 
 }  // namespace
 
-const std::vector<TZESettingSeed>& ProgramSettingsResource() { return kProgramSettings; }
+std::deque<TZEProperty> ProgramSettingsResource() {
+  std::deque<TZEProperty> props;
+  size_t capacity = 0;
+  ParseSettingsResource(ProgramSettingsStream(), props, capacity);
+  return props;
+}
 const std::vector<TZESettingSeed>& DefaultSettingsTable() { return kBuiltinSettings; }
 
 std::string DecipherStoredPassword(const std::string& stored, const std::string& account, const std::string& server) {
@@ -328,10 +196,8 @@ std::string DecipherStoredPassword(const std::string& stored, const std::string&
   return bytes;
 }
 
-void FillModuleSettings(TZESettingsModule& table, const std::vector<TZESettingSeed>& seeds) {
-  std::lock_guard<std::recursive_mutex> lock(table.lock);
-  table.props.clear();
-  for (const TZESettingSeed& seed : seeds) table.props.push_back(PropertyOfSeed(seed));
+namespace {
+void DecipherStoredPasswords(TZESettingsModule& table) {
   struct Stored {
     const char *password, *server, *account;
   };
@@ -344,20 +210,38 @@ void FillModuleSettings(TZESettingsModule& table, const std::vector<TZESettingSe
     p->vStr = DecipherStoredPassword(p->vStr, account ? account->vStr : std::string(), server ? server->vStr : std::string());
   }
 }
+}  // namespace
+
+void FillModuleSettings(TZESettingsModule& table, const std::vector<TZESettingSeed>& seeds) {
+  std::lock_guard<std::recursive_mutex> lock(table.lock);
+  table.props.clear();
+  for (const TZESettingSeed& seed : seeds) table.props.push_back(PropertyOfSeed(seed));
+  DecipherStoredPasswords(table);
+}
+
+void FillModuleSettings(TZESettingsModule& table, std::string_view stream) {
+  std::lock_guard<std::recursive_mutex> lock(table.lock);
+  table.props.clear();
+  size_t capacity = 0;
+  std::string error;
+  // There is no window to show it in: the complaint goes to standard error.
+  if (!ParseSettingsResource(stream, table.props, capacity, &error)) std::fprintf(stderr, "zubExcept: %s\n", error.c_str());
+  DecipherStoredPasswords(table);
+}
 
 std::shared_ptr<TZESettingsModule> ReferenceModuleSettings() {
   std::lock_guard<std::mutex> lock(g_programTableLock);
   std::shared_ptr<TZESettingsModule>& table = ProgramTable();
   if (!table) {
     table = std::make_shared<TZESettingsModule>();
-    FillModuleSettings(*table, kProgramSettings);
+    FillModuleSettings(*table, ProgramSettingsStream());
   }
   return table;
 }
 
 void RefreshModuleSettings() {
   std::shared_ptr<TZESettingsModule> table = ReferenceModuleSettings();
-  FillModuleSettings(*table, kProgramSettings);
+  FillModuleSettings(*table, ProgramSettingsStream());
 }
 
 TIZESettings::TIZESettings(bool load) {
@@ -374,6 +258,17 @@ std::shared_ptr<TIZESettings> TIZESettings::MainModuleSettings() {
   std::lock_guard<std::mutex> lock(g_mainSettingsLock);
   static auto* settings = new std::shared_ptr<TIZESettings>(std::make_shared<TIZESettings>(true));
   return *settings;
+}
+
+std::shared_ptr<TIZESettings> TIZESettings::SettingsForModule(uintptr_t module) {
+  (void)module;
+  return MainModuleSettings();
+}
+
+std::shared_ptr<TIZESettings> TIZESettings::SettingsForAddress(uintptr_t address) { return SettingsForModule(address); }
+
+std::shared_ptr<TIZESettings> TIZESettings::SettingsForCaller() {
+  return SettingsForAddress(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
 }
 
 const TIZESettings* TIZESettings::FallbackSettings() const { return nullptr; }

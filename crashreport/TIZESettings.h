@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TIZEFields;
@@ -38,18 +39,22 @@ struct TZESettingSeed {
   const char* value;
 };
 
-// Fills a table from a settings list (a key given twice keeps its first value) and deciphers the
-// three stored passwords.
+// Fills a table from a settings list or a settings stream (SettingsResource.h) and deciphers the
+// three stored passwords. A key given twice keeps its first value.
 void FillModuleSettings(TZESettingsModule& table, const std::vector<TZESettingSeed>& seeds);
-// The program's compiled settings and the built-in defaults, in the order of the settings table.
-const std::vector<TZESettingSeed>& ProgramSettingsResource();
+void FillModuleSettings(TZESettingsModule& table, std::string_view stream);
+// The entries of the settings built into the program (tools/make_settings_resource).
+std::deque<TZEProperty> ProgramSettingsResource();
+// The built-in defaults, in the order of the settings table.
 const std::vector<TZESettingSeed>& DefaultSettingsTable();
 // The program's shared table (filled on first use); RefreshModuleSettings fills it again.
 std::shared_ptr<TZESettingsModule> ReferenceModuleSettings();
 void RefreshModuleSettings();
 
 // A stored password: Base64, then deciphered with the server's name and with the account's
-// name as keys (each pass only when that name is not empty).
+// name as keys (each pass only when that name is not empty). Both keys are settings beside the
+// password, so this is an encoding of the settings' format, not a protection: anyone who can read
+// the settings can read the password.
 std::string DecipherStoredPassword(const std::string& stored, const std::string& account, const std::string& server);
 
 class TIZESettings : public std::enable_shared_from_this<TIZESettings> {
@@ -77,6 +82,12 @@ class TIZESettings : public std::enable_shared_from_this<TIZESettings> {
 
   // The process-wide settings: the program's own.
   static std::shared_ptr<TIZESettings> MainModuleSettings();
+  // The settings of a module (0: the program), of the module holding a code address, and of the
+  // caller's module. Only the program carries a settings stream; every other module (the shared
+  // libraries) falls back to the process-wide settings, so all three answer those.
+  static std::shared_ptr<TIZESettings> SettingsForModule(uintptr_t module = 0);
+  static std::shared_ptr<TIZESettings> SettingsForAddress(uintptr_t address);
+  static std::shared_ptr<TIZESettings> SettingsForCaller();
 
   // Switches of the report file and the report's contents.
   bool Enabled() const { return GetPropBool("Enabled"); }

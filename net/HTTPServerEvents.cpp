@@ -208,3 +208,11 @@ void HTTPServerEvents::OnCommandGet(platform::NetConnection& connection, const p
 }
 
 void HTTPServerEvents::OnDisconnect(platform::NetConnection&) { AssignThreadName(CurrentThreadId(), ""); }
+
+void HTTPServerEvents::OnHandedOff(platform::NetConnection&) { AssignThreadName(CurrentThreadId(), ""); }
+
+void HTTPServerEvents::OnStepDone() {
+  // Most steps name nothing: one look at the registry, no renaming.
+  const TThreadID id = CurrentThreadId();
+  if (ThreadName(id) != HttpWorkerName) AssignThreadName(id, HttpWorkerName);
+}

@@ -40,6 +40,11 @@ class HTTPServerEvents {
   static void OnCommandGet(platform::NetConnection& connection, const platform::HttpRequest& request,
                            platform::HttpResponse& response);
   static void OnDisconnect(platform::NetConnection& connection);
+  // A listener's thread once its connection went to the loop: unnamed again. A loop worker after
+  // each step: named by its role again (HttpWorkerName).
+  static void OnHandedOff(platform::NetConnection& connection);
+  static void OnStepDone();
+  static constexpr const char* HttpWorkerName = "HTTP Worker";
   // The most body bytes a request may bring: the installed hook's answer, 0 without one.
   static uint64_t OnBodyLimit(const platform::HttpRequest& request);
 

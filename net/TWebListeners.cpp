@@ -70,7 +70,11 @@ void TWebListeners::CreateHTTPServers() {
     (*server)->OnCommandGet = &HTTPServerEvents::OnCommandGet;
     (*server)->OnDisconnect = &HTTPServerEvents::OnDisconnect;
     (*server)->BodyLimit = &HTTPServerEvents::OnBodyLimit;
+    (*server)->OnHandedOff = &HTTPServerEvents::OnHandedOff;
+    (*server)->Loop.OnStepDone = &HTTPServerEvents::OnStepDone;
   }
+  HTTPServer->Loop.LoopThreadName = "HTTP Loop";
+  HTTPSServer->Loop.LoopThreadName = "HTTPS Loop";
 }
 
 void TWebListeners::CreateWSServers() {
@@ -140,9 +144,10 @@ void TWebListeners::NameListenerThreads() {
   if (HTTPSServer) NameThreads(HTTPSServer->Listener, "HTTPS Listening #");
   if (WSServer) NameThreads(WSServer->Listener, "WS Listening #");
   if (WSSServer) NameThreads(WSSServer->Listener, "WSS Listening #");
-  // The loops by role; their workers name themselves after each step (WSServerEvents::OnStepDone).
-  for (auto* server : {WSServer.get(), WSSServer.get()})
-    if (server && server->Loop.LoopThreadId() != 0) AssignThreadName(server->Loop.LoopThreadId(), server->Loop.LoopThreadName);
+  // The loops by role; their workers name themselves after each step (the events' OnStepDone).
+  for (const platform::ConnectionLoop* loop : {HTTPServer ? &HTTPServer->Loop : nullptr, HTTPSServer ? &HTTPSServer->Loop : nullptr,
+                                                WSServer ? &WSServer->Loop : nullptr, WSSServer ? &WSSServer->Loop : nullptr})
+    if (loop && loop->LoopThreadId() != 0) AssignThreadName(loop->LoopThreadId(), loop->LoopThreadName);
 }
 
 void TWebListeners::FreeListeners() {

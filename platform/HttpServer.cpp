@@ -1,14 +1,35 @@
 #include "platform/HttpServer.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/NetError.h"
 
 namespace platform {
 
-void HttpServer::Start() {
-  Listener.OnConnection = [this](NetConnection& c) { Serve(c); };
-  Listener.Start();
+namespace {
+
+// A connection's wait for its next request head, kept between its steps.
+struct HttpStepState : ConnectionData {
+  explicit HttpStepState(const HttpLimits& limits) : scanner(limits) {}
+  HttpHeadScanner scanner;  // what of the head was scanned already
+  bool first = true;        // no request was answered yet
+  bool waiting = false;     // the wait for a head has begun (its deadline is set)
+  bool started = false;     // a byte of the head came (or it is the first one)
+  Deadline deadline{};
+};
+
+}  // namespace
+
+HttpServer::HttpServer() {
+  server_.OnConnect = [this](NetConnection& c) {
+    if (OnConnect && !OnConnect(c)) c.EndSteps();
+  };
+  server_.OnExecute = [this](NetConnection& c) { Step(c); };
+  server_.OnDisconnect = [this](NetConnection& c) { RunDisconnect(OnDisconnect, c); };
+  server_.OnHandedOff = [this](NetConnection& c) {
+    if (OnHandedOff) OnHandedOff(c);
+  };
 }
 
 void WriteHttpError(NetConnection& connection, int status, int writeStallMs, int lingerMs) {
@@ -28,83 +49,94 @@ void HttpServer::SendError(NetConnection& connection, int status) {
   WriteHttpError(connection, status, WriteStallMs, LingerMs);
 }
 
-void HttpServer::Serve(NetConnection& connection) {
-  try {
-    ServeRequests(connection);
-  } catch (...) {
-    RunDisconnect(OnDisconnect, connection);
-    throw;
-  }
-  RunDisconnect(OnDisconnect, connection);
-}
-
-void HttpServer::ServeRequests(NetConnection& connection) {
-  if (OnConnect && !OnConnect(connection)) return;
-  HttpHeadScanner scanner(Limits);
-  bool first = true;
+void HttpServer::Step(NetConnection& connection) {
+  if (!connection.StepState) connection.StepState = std::make_unique<HttpStepState>(Limits);
+  auto& state = static_cast<HttpStepState&>(*connection.StepState);
+  HttpHeadScanner& scanner = state.scanner;
   while (connection.Connected()) {
     // The head: the first request may take HeadTimeoutMs from now; a later one may first idle.
-    scanner.Reset();
-    bool started = !connection.Buffered().empty() || first;
-    Deadline deadline = DeadlineAfter(started ? HeadTimeoutMs : IdleTimeoutMs);
+    if (!state.waiting) {
+      scanner.Reset();
+      state.started = !connection.Buffered().empty() || state.first;
+      state.deadline = DeadlineAfter(state.started ? HeadTimeoutMs : IdleTimeoutMs);
+      state.waiting = true;
+    }
     for (;;) {
-      HttpHeadScanner::State state = scanner.Scan(connection.Buffered());
-      if (state == HttpHeadScanner::State::Done) break;
-      if (state == HttpHeadScanner::State::Error) return SendError(connection, scanner.ErrorStatus());
-      IoResult r = connection.Fill(deadline);
-      if (r == IoResult::Closed) return;
+      HttpHeadScanner::State scanned = scanner.Scan(connection.Buffered());
+      if (scanned == HttpHeadScanner::State::Done) break;
+      if (scanned == HttpHeadScanner::State::Error) return SendError(connection, scanner.ErrorStatus());
+      WaitResult waited = connection.WaitInput(state.deadline);
+      if (waited == WaitResult::Parked) return;  // the loop brings the next step
+      if (waited == WaitResult::Woken) continue;
+      IoResult r = waited == WaitResult::Timeout ? IoResult::Timeout : connection.Fill(state.deadline);
+      if (r == IoResult::Closed) return connection.EndSteps();
       if (r == IoResult::Timeout) {
         if (!connection.Buffered().empty()) return SendError(connection, 408);
-        return;  // silent: nothing to answer
+        return connection.EndSteps();  // silent: nothing to answer
       }
-      if (!started) {
-        started = true;
-        deadline = DeadlineAfter(HeadTimeoutMs);
+      if (!state.started) {
+        state.started = true;
+        state.deadline = DeadlineAfter(HeadTimeoutMs);
       }
     }
-    first = false;
+    state.waiting = false;
+    state.first = false;
     HttpRequest request;
     size_t headSize = scanner.HeadSize();
     int status = ParseHttpRequestHead(connection.Buffered().substr(0, headSize), Limits, request);
     connection.Consume(headSize);
     if (status) return SendError(connection, status);
+    if (!Answer(connection, request)) return;
+  }
+}
 
-    if (request.ContentLength > 0) {
-      // Decided from the head alone: a body the route does not take is never read into memory.
-      uint64_t limit = Limits.MaxBody;
-      if (BodyLimit) limit = std::min<uint64_t>(limit, BodyLimit(request));
-      if (request.ContentLength > limit) return SendError(connection, 413);
-      try {
-        if (request.ExpectContinue && connection.Buffered().empty())
-          connection.Write("HTTP/1.1 100 Continue\r\n\r\n", WriteStallMs);
-        connection.ReadAppend(request.Body, static_cast<size_t>(request.ContentLength), DeadlineAfter(BodyTimeoutMs));
-      } catch (const NetError& e) {
-        if (e.kind() == NetError::Kind::Timeout) SendError(connection, 408);
-        return;
-      }
+bool HttpServer::Answer(NetConnection& connection, HttpRequest& request) {
+  if (request.ContentLength > 0) {
+    // Decided from the head alone: a body the route does not take is never read into memory.
+    uint64_t limit = Limits.MaxBody;
+    if (BodyLimit) limit = std::min<uint64_t>(limit, BodyLimit(request));
+    if (request.ContentLength > limit) {
+      SendError(connection, 413);
+      return false;
     }
-
-    HttpResponse response(connection, request, KeepAlive && request.KeepAlive, WriteStallMs);
     try {
-      if (OnCommandGet) {
-        OnCommandGet(connection, request, response);
-      } else {
-        response.ResponseNo = 404;
-      }
-      if (response.HandedOff()) return;
-      response.Send();
-    } catch (const NetError&) {
-      return;
-    } catch (...) {
-      // The handler failed: answer what can still be answered, then end the connection.
-      if (!response.Sent() && !response.HandedOff()) SendError(connection, 500);
-      throw;
-    }
-    if (!response.KeepAlive()) {
-      connection.LingeringClose(LingerMs);
-      return;
+      if (request.ExpectContinue && connection.Buffered().empty())
+        connection.Write("HTTP/1.1 100 Continue\r\n\r\n", WriteStallMs);
+      connection.ReadAppend(request.Body, static_cast<size_t>(request.ContentLength), DeadlineAfter(BodyTimeoutMs));
+    } catch (const NetError& e) {
+      if (e.kind() == NetError::Kind::Timeout)
+        SendError(connection, 408);
+      else
+        connection.EndSteps();
+      return false;
     }
   }
+
+  HttpResponse response(connection, request, KeepAlive && request.KeepAlive, WriteStallMs);
+  try {
+    if (OnCommandGet) {
+      OnCommandGet(connection, request, response);
+    } else {
+      response.ResponseNo = 404;
+    }
+    if (response.HandedOff()) {
+      connection.EndSteps();
+      return false;
+    }
+    response.Send();
+  } catch (const NetError&) {
+    connection.EndSteps();
+    return false;
+  } catch (...) {
+    // The handler failed: answer what can still be answered, then end the connection.
+    if (!response.Sent() && !response.HandedOff()) SendError(connection, 500);
+    throw;
+  }
+  if (!response.KeepAlive()) {
+    connection.LingeringClose(LingerMs);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -4,12 +4,18 @@
 // writes its response, keeping the connection open between requests when both sides agree.
 // Malformed requests get their 4xx/5xx answer and the connection is closed; a silent or slow
 // client is bounded by whole-wait time-outs, never by a per-byte one.
+//
+// Started, the connections are driven by a ConnectionLoop (a TcpServer's): the connect handler
+// runs on the listener's thread, and a connection waiting for (the rest of) a request head, a
+// kept-alive one too, is parked in the loop, which watches its socket and its time-out; once a
+// whole head may be there a worker reads it, runs the handler and writes the answer. A body and
+// an answer are read and written within the worker's step.
 #include <atomic>
 #include <functional>
 
 #include "platform/HttpRequest.h"
 #include "platform/HttpResponse.h"
-#include "platform/TcpListener.h"
+#include "platform/TcpServer.h"
 
 namespace platform {
 
@@ -21,14 +27,24 @@ class HttpServer {
   // Runs for every request (GET, HEAD, POST).
   using RequestHandler = std::function<void(NetConnection&, const HttpRequest&, HttpResponse&)>;
 
-  HttpServer() = default;
+  HttpServer();
   ~HttpServer() { Stop(); }
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
 
-  TcpListener Listener;  // bindings, TLS, thread naming
+ private:
+  TcpServer server_;  // first: the two references below name its parts
+
+ public:
+  TcpListener& Listener = server_.Listener;  // bindings, TLS, thread naming
+  ConnectionLoop& Loop = server_.Loop;       // worker bounds and thread names
   ConnectHandler OnConnect;
   RequestHandler OnCommandGet;
   // Runs last on every connection, also after a refusal or a failure (never throws out).
   std::function<void(NetConnection&)> OnDisconnect;
+  // Runs on a listener's thread once its connection went to the loop (the thread serves others
+  // next).
+  std::function<void(NetConnection&)> OnHandedOff;
   // Asked once a request's head is read and before any byte of its body: the most body bytes this
   // request may bring (Limits.MaxBody caps it). A Content-Length above it is answered 413 at once,
   // without reading the body. Unset: Limits.MaxBody for every request.
@@ -42,17 +58,21 @@ class HttpServer {
   int WriteStallMs = 30000;    // a response write that makes no progress
   int LingerMs = 1000;         // after an answer that closes the connection
 
-  void Start();
-  void Stop() { Listener.Stop(); }
-  bool Active() const { return Listener.Active(); }
+  void Start() { server_.Start(); }
+  void Stop() { server_.Stop(); }
+  bool Active() const { return server_.Active(); }
 
-  // Serves one connection as a connection thread of Start() does (also for tests).
-  void Serve(NetConnection& connection);
+  // Serves one connection whole in the calling thread, its waits blocking there (also for tests).
+  void Serve(NetConnection& connection) { server_.Serve(connection); }
   // Writes a short error answer with "Connection: close" and closes the connection lingering.
   void SendError(NetConnection& connection, int status);
 
  private:
-  void ServeRequests(NetConnection& connection);
+  // One step: reads on while input is there, answering each whole request; ends when the
+  // connection must wait (parked, or blocked in Serve's thread) or is over (EndSteps).
+  void Step(NetConnection& connection);
+  // Reads the body of a request and answers it; false when the connection ends.
+  bool Answer(NetConnection& connection, HttpRequest& request);
 };
 
 // A short HTML error answer ("Connection: close") written to the connection, which is then closed

@@ -116,6 +116,7 @@ void NetConnection::StartTlsSession() {
 }
 
 NetConnection::~NetConnection() {
+  StepState.reset();
   Data.reset();
   Close();
 }

@@ -152,6 +152,12 @@ class NetConnection {
 
   // The server's data object for this connection (freed before the socket closes).
   std::unique_ptr<ConnectionData> Data;
+  // What the protocol served on the connection keeps between its steps (freed with Data).
+  std::unique_ptr<ConnectionData> StepState;
+  // The owner: no step follows the current one; the server ends the connection as when it closed
+  // (its disconnect handler, its data freed, then its socket closed).
+  void EndSteps() { stepsEnded_ = true; }
+  bool StepsEnded() const { return stepsEnded_; }
   ConnectionIntercept* Intercept = nullptr;
 
  private:
@@ -187,6 +193,7 @@ class NetConnection {
   ConnectionLoop* loop_ = nullptr;  // set once, before the connection's first step
   std::unique_ptr<LoopEntry> loopEntry_;
   bool parkRequested_ = false;
+  bool stepsEnded_ = false;
   Deadline parkDeadline_{};
 
   std::string peerIP_;

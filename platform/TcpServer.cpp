@@ -30,7 +30,7 @@ void TcpServer::Serve(NetConnection& connection) {
   }
   try {
     if (OnConnect) OnConnect(connection);
-    while (OnExecute && connection.Connected()) OnExecute(connection);
+    while (OnExecute && connection.Connected() && !connection.StepsEnded()) OnExecute(connection);
   } catch (...) {
     RunDisconnect(OnDisconnect, connection);
     throw;
@@ -74,7 +74,7 @@ void TcpServer::Take(const std::shared_ptr<NetConnection>& connection) {
 
 bool TcpServer::RunSteps(NetConnection& connection) {
   try {
-    while (OnExecute && connection.Connected()) {
+    while (OnExecute && connection.Connected() && !connection.StepsEnded()) {
       (void)connection.ClaimOwner();
       OnExecute(connection);
       Deadline deadline;
@@ -90,6 +90,7 @@ bool TcpServer::RunSteps(NetConnection& connection) {
 
 void TcpServer::Finish(NetConnection& connection) {
   RunDisconnect(OnDisconnect, connection);
+  connection.StepState.reset();
   connection.Data.reset();
   connection.Close();
   Loop.Retire(connection);

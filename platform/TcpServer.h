@@ -1,8 +1,9 @@
 #pragma once
 // A raw TCP server over a TcpListener, in the shape its handlers are written for: a connect
-// handler once, an execute handler again and again while the connection lives, and a disconnect
-// handler at the end (also after the connect or an execute step threw). Whatever protocol runs on
-// the connection (the WebSocket handshake and framing) is the handlers' own.
+// handler once, an execute handler again and again while the connection lives (until a step
+// ends them, EndSteps), and a disconnect handler at the end (also after the connect or an execute
+// step threw). Whatever protocol runs on the connection (the WebSocket handshake and framing, the
+// HTTP reader of HttpServer) is the handlers' own.
 //
 // Started, the server drives its connections with a ConnectionLoop: the connect handler and the
 // steps up to the first wait run on the listener's thread, and a step's wait (WaitInput) parks

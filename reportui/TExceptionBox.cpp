@@ -1,15 +1,19 @@
 #include "reportui/TExceptionBox.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "crashreport/ExceptionRouting.h"
 #include "crashreport/ProcessTools.h"
 #include "crashreport/TIZESettings.h"
 #include "crashreport/TextTools.h"
@@ -18,20 +22,6 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// The report's lines (CR LF or LF).
-std::vector<std::string> ReportLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
 
 }  // namespace
 
@@ -45,29 +35,10 @@ std::string BreakSentences(std::string message) {
   return message;
 }
 
-std::vector<std::pair<std::string, std::string>> ReportTabs(const std::string& bugReport) {
-  std::vector<std::pair<std::string, std::string>> tabs;
-  const std::vector<std::string> lines = ReportLines(bugReport);
-  size_t i = 0;
-  std::string header;
-  for (; i < lines.size() && !lines[i].empty(); ++i) header += lines[i] + "\r\n";
-  if (!header.empty() && !StartsWith(header, "allocation number")) tabs.push_back({"general", header});
-  while (i < lines.size()) {
-    for (; i < lines.size() && lines[i].empty(); ++i) {
-    }
-    if (i >= lines.size()) break;
-    std::string title = lines[i++];
-    if (!title.empty() && title.back() == ':') title.pop_back();
-    std::string text;
-    for (; i < lines.size() && !lines[i].empty(); ++i) text += lines[i] + "\r\n";
-    tabs.push_back({title, text});
-  }
-  return tabs;
-}
 
 TExceptionBox::TExceptionBox(TIZESettings& settings, const ExceptionBoxInput& input, bool defaultMsgBox,
                              bool detailsBtn, QWidget* parent)
-    : QDialog(parent), defaultMsgBox_(defaultMsgBox) {
+    : QDialog(parent), settings_(settings), input_(input), defaultMsgBox_(defaultMsgBox) {
   const bool full = !defaultMsgBox;
   const bool showReport = full && settings.GetPropBool("AutoShowBugRep");
   const std::string broken = BreakSentences(input.exceptMessage);
@@ -83,15 +54,24 @@ TExceptionBox::TExceptionBox(TIZESettings& settings, const ExceptionBoxInput& in
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setModal(true);
 
+  // The focused button: the automatic actions before the configured one.
+  int focused = settings.GetPropInt("FocusedBtn");
+  if (AutoActionDue(settings.GetPropInt("AutoClose")) && settings.GetPropBool("CloseBtnVis")) focused = bCloseApplication;
+  else if (AutoActionDue(settings.GetPropInt("AutoRestart")) && settings.GetPropBool("RestartBtnVis")) focused = bRestartApplication;
+  else if (settings.GetPropBool("AutoContinue") && settings.GetPropBool("ContinueBtnVis") && input.canContinue)
+    focused = bContinueApplication;
+  settings.SetPropInt("FocusedBtn", focused);
+  if (!full) focused = bContinueApplication;
+
   auto* icon = new QLabel;
   icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
   icon->setAlignment(Qt::AlignTop);
   auto* message = new QLabel(Q(text));
   message->setObjectName("message");
   message->setWordWrap(true);
+  message->setMinimumWidth(320);
   message->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  // Which buttons: the settings for a full box, "OK" (and "Details") for a simple one.
   struct Spec {
     TZEButton id;
     bool shown;
@@ -107,52 +87,115 @@ TExceptionBox::TExceptionBox(TIZESettings& settings, const ExceptionBoxInput& in
       {bRestartApplication, full && settings.GetPropBool("RestartBtnVis"), "RestartBtnTxt"},
       {bCloseApplication, full && settings.GetPropBool("CloseBtnVis"), "CloseBtnTxt"},
   };
+  // Each button's image (the platform's own pictures for send, save, print, show, continue,
+  // restart and close).
+  const QStyle::StandardPixmap images[7] = {QStyle::SP_ArrowForward,  QStyle::SP_DialogSaveButton,
+                                            QStyle::SP_FileIcon,      QStyle::SP_FileDialogDetailedView,
+                                            QStyle::SP_DialogYesButton, QStyle::SP_BrowserReload,
+                                            QStyle::SP_DialogCloseButton};
   buttons_.assign(7, nullptr);
-  auto* buttonBox = full ? static_cast<QBoxLayout*>(new QVBoxLayout) : new QHBoxLayout;
-  if (!full) buttonBox->addStretch();
   for (const Spec& s : specs) {
     if (!s.shown) continue;
     auto* b = new QPushButton(Q(settings.GetPropStr(s.caption)));
+    if (full) b->setIcon(style()->standardIcon(images[s.id]));
     b->setObjectName(QString("button%1").arg(static_cast<int>(s.id)));
     b->setMinimumHeight(full ? (settings.GetPropBool("UglyBtns") ? 26 : 22) : 23);
-    // Continuing is not offered after an exception that cannot continue.
-    if (s.id == bContinueApplication && full && !input.canContinue) b->setEnabled(false);
+    if (!full) b->setMinimumWidth(79);
     connect(b, &QPushButton::clicked, this, [this, id = s.id] { Press(id); });
     buttons_[static_cast<size_t>(s.id)] = b;
-    buttonBox->addWidget(b);
   }
-  // The focused button: the configured one, unless the automatic actions name another.
-  int focused = settings.GetPropInt("FocusedBtn");
+  // Continuing is not offered when the exception cannot continue and there is another way out.
+  if (QPushButton* c = buttons_[bContinueApplication];
+      c && !input.canContinue && (buttons_[bRestartApplication] || buttons_[bCloseApplication])) {
+    c->setEnabled(false);
+    c->setIcon(style()->standardIcon(QStyle::SP_DialogNoButton));
+  }
   if (focused >= 0 && focused < 7 && buttons_[static_cast<size_t>(focused)]) {
+    focused_ = static_cast<TZEButton>(focused);
     buttons_[static_cast<size_t>(focused)]->setDefault(true);
     buttons_[static_cast<size_t>(focused)]->setFocus();
   }
-  if (full) buttonBox->addStretch();
 
+  // The arrangement: continue, restart and close stand in a column at the right when another
+  // button stands in the bottom row; otherwise every button stands in one row, right-aligned.
+  const int right = (buttons_[4] ? 1 : 0) + (buttons_[5] ? 1 : 0) + (buttons_[6] ? 1 : 0);
+  const bool anyLeft = buttons_[0] || buttons_[1] || buttons_[2] || buttons_[3];
+  const bool stacked = full && right > 1 && anyLeft;
   auto* top = new QHBoxLayout;
   top->addWidget(icon);
   top->addWidget(message, 1);
   auto* root = new QVBoxLayout(this);
-  if (full) {
-    auto* row = new QHBoxLayout;
-    auto* left = new QVBoxLayout;
-    left->addLayout(top);
-    if (showReport) {
-      tabs_ = new QTabWidget;
-      tabs_->setObjectName("tabs");
-      left->addWidget(tabs_, 1);
-      UpdateReport(input.bugReport);
-    } else {
-      left->addStretch();
-    }
-    row->addLayout(left, 1);
-    row->addLayout(buttonBox);
-    root->addLayout(row);
-    if (showReport) resize(720, 480);
+  auto* bottom = new QHBoxLayout;
+  bottom->setObjectName("bottomRow");
+  if (stacked) {
+    auto* column = new QVBoxLayout;
+    column->setObjectName("rightColumn");
+    for (int id = 4; id < 7; ++id)
+      if (buttons_[static_cast<size_t>(id)]) column->addWidget(buttons_[static_cast<size_t>(id)]);
+    column->addStretch();
+    top->addLayout(column);
+    for (int id = 0; id < 4; ++id)
+      if (buttons_[static_cast<size_t>(id)]) bottom->addWidget(buttons_[static_cast<size_t>(id)]);
+    bottom->addStretch();
   } else {
-    root->addLayout(top);
-    root->addLayout(buttonBox);
+    bottom->addStretch();
+    for (QPushButton* b : buttons_)
+      if (b) bottom->addWidget(b);
+    if (!full) bottom->addStretch();
   }
+  root->addLayout(top);
+  root->addLayout(bottom);
+  if (showReport) {
+    tabs_ = new ReportTabs;
+    tabs_->setObjectName("tabs");
+    tabs_->SetClipboardText([this] { return ClipboardText(); });
+    root->addWidget(tabs_, 1);
+    UpdateReport(input.bugReport);
+    resize(720, 560);
+  }
+
+  // Only the box that shows the report can be resized.
+  if (!showReport) root->setSizeConstraint(QLayout::SetFixedSize);
+
+  // The countdown presses a button after "AutoDelay" seconds (never while that is 0).
+  if (full) {
+    if (AutoActionDue(settings.GetPropInt("AutoClose")) && buttons_[bCloseApplication]) timerBtn_ = buttons_[bCloseApplication];
+    else if (AutoActionDue(settings.GetPropInt("AutoRestart")) && buttons_[bRestartApplication]) timerBtn_ = buttons_[bRestartApplication];
+    else if (settings.GetPropBool("AutoContinue") && buttons_[bContinueApplication] && input.canContinue)
+      timerBtn_ = buttons_[bContinueApplication];
+  }
+  if (timerBtn_) {
+    countdown_ = new QTimer(this);
+    countdown_->setInterval(10);
+    connect(countdown_, &QTimer::timeout, this, [this] { CountdownTick(); });
+    countdownClock_.start();
+    countdown_->start();
+  }
+}
+
+void TExceptionBox::CountdownTick() {
+  const int64_t delay = settings_.GetPropInt("AutoDelay");
+  if (!timerBtn_ || delay <= 0) return;
+  const int w = std::max(1, timerBtn_->width());
+  const int64_t x = (countdownClock_.elapsed() * w + delay * 500) / (delay * 1000);
+  if (x > w) {
+    QPushButton* b = timerBtn_;
+    StopCountdown();
+    b->click();
+    return;
+  }
+  // The marker: the part of the button the countdown has passed is shaded.
+  const double f = std::min(0.999, static_cast<double>(x) / w);
+  timerBtn_->setStyleSheet(QString("QPushButton { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #d8d8d8, "
+                                   "stop:%1 #d8d8d8, stop:%2 palette(button), stop:1 palette(button)); }")
+                               .arg(f)
+                               .arg(f + 0.001));
+}
+
+void TExceptionBox::StopCountdown() {
+  if (countdown_) countdown_->stop();
+  if (timerBtn_) timerBtn_->setStyleSheet({});
+  timerBtn_ = nullptr;
 }
 
 QPushButton* TExceptionBox::Button(TZEButton which) const {
@@ -160,46 +203,73 @@ QPushButton* TExceptionBox::Button(TZEButton which) const {
 }
 
 void TExceptionBox::Press(TZEButton which) {
-  pressed_ = which;
-  if (which == bShowBugReport) reshow_ = true;
-  // Send, save and print leave the box open (their actions run beside it) in the full box.
-  if (!defaultMsgBox_ && (which == bSendBugReport || which == bSaveBugReport || which == bPrintBugReport)) return;
+  StopCountdown();
+  if (which == bShowBugReport) {
+    DoDetails();
+    return;
+  }
+  // Send, save and print run beside the box and leave it open.
+  if (which == bSendBugReport || which == bSaveBugReport || which == bPrintBugReport) {
+    pressed_ = which;
+    if (input_.action) input_.action(which, this);
+    return;
+  }
+  // Continuing after an exception that cannot continue closes the application.
+  pressed_ = which == bContinueApplication && !input_.canContinue ? bCloseApplication : which;
   accept();
 }
 
+void TExceptionBox::BugReportChanged(const std::string& bugReport) {
+  QMetaObject::invokeMethod(this, [this, bugReport] { UpdateReport(bugReport); }, Qt::QueuedConnection);
+}
+
+void TExceptionBox::DoDetails() {
+  StopCountdown();
+  reshow_ = true;
+  pressed_ = bShowBugReport;
+  accept();
+}
+
+void TExceptionBox::CloseMainWnd() {
+  StopCountdown();
+  done(QDialog::Rejected);
+}
+
+void TExceptionBox::reject() {
+  // The focused button's action (as the settings name it), else the first way out the box offers.
+  TZEButton action = focused_ >= bContinueApplication ? focused_ : bNone;
+  if (action == bNone) {
+    if (buttons_[bContinueApplication] && input_.canContinue) action = bContinueApplication;
+    else if (buttons_[bCloseApplication]) action = bCloseApplication;
+    else if (buttons_[bRestartApplication]) action = bRestartApplication;
+    else action = bCloseApplication;
+  }
+  Press(action);
+}
+
+void TExceptionBox::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  raise();
+  activateWindow();
+  if (QPushButton* b = Button(focused_)) b->setFocus();
+}
+
+std::string TExceptionBox::ClipboardText() const {
+  return settings_.GetPropBool("AutoShowBugRep") && !defaultMsgBox_ ? input_.bugReport : input_.exceptMessage;
+}
+
+void TExceptionBox::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_C && (event->modifiers() & Qt::ControlModifier)) {
+    QApplication::clipboard()->setText(Q(ClipboardText()));
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void TExceptionBox::UpdateReport(const std::string& bugReport) {
-  if (!tabs_) return;
-  const int current = tabs_->currentIndex();
-  while (tabs_->count() > 0) {
-    QWidget* w = tabs_->widget(0);
-    tabs_->removeTab(0);
-    delete w;
-  }
-  for (const auto& [title, text] : ReportTabs(bugReport)) {
-    if (title == "general") {
-      // The header as a two-column list: field and value.
-      auto* list = new QTreeWidget;
-      list->setColumnCount(2);
-      list->setHeaderLabels({"field", "value"});
-      list->setRootIsDecorated(false);
-      list->setAlternatingRowColors(true);
-      for (const std::string& line : ReportLines(text)) {
-        const size_t colon = line.find(':');
-        if (line.empty() || colon == std::string::npos) continue;
-        list->addTopLevelItem(
-            new QTreeWidgetItem(QStringList{Q(TrimBlanks(line.substr(0, colon))), Q(TrimBlanks(line.substr(colon + 1)))}));
-      }
-      list->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-      tabs_->addTab(list, Q(title));
-    } else {
-      auto* edit = new QPlainTextEdit(Q(text));
-      edit->setReadOnly(true);
-      edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-      edit->setFont(QFont("DejaVu Sans Mono", 9));
-      tabs_->addTab(edit, Q(title));
-    }
-  }
-  if (current >= 0 && current < tabs_->count()) tabs_->setCurrentIndex(current);
+  input_.bugReport = bugReport;
+  if (tabs_) tabs_->UpdateReport(bugReport);
 }
 
 TZEButton ShowExceptionBox(TIZESettings& settings, ExceptionBoxInput input, int mode) {

@@ -15,13 +15,18 @@ class TIZESettings;
 
 class TNVAssistant {
  public:
-  // From an assistant text "name|title|form|form..."; forms without a definition are left out.
+  // From an assistant text "name|title|form|form..."; each form is read from its stream (a form
+  // without one has only its main buttons). A damaged stream is reported (SetFormErrorHandler).
   explicit TNVAssistant(const std::string& definition);
   // The settings' assistant of that name (empty when there is none).
   static std::unique_ptr<TNVAssistant> FromSettings(const TIZESettings& settings, const std::string& name);
 
   const std::string& Title() const { return title_; }
   const std::vector<std::string>& FormNames() const { return formNames_; }
+  // The exception the assistant works for (null: none).
+  void SetException(TNVExceptionLink* exception) { exception_ = exception; }
+  // Called after each form's own handler.
+  void SetOnAction(TNVActionHandler handler) { onAction_ = std::move(handler); }
   // Runs the forms modally; each form is made when its turn comes (onShow sees it first).
   TNVModalResult RunModal(QWidget* parent = nullptr, const std::function<void(TNVForm&)>& onShow = {});
   TNVModalResult ModalResult() const { return result_; }
@@ -34,7 +39,13 @@ class TNVAssistant {
  private:
   std::string name_, title_;
   std::vector<std::string> formNames_;
+  std::vector<TNVFormDef> forms_;
   std::vector<TNVResult> results_;
   std::vector<std::pair<std::string, std::string>> cache_;
+  TNVExceptionLink* exception_ = nullptr;
+  TNVActionHandler onAction_;
   TNVModalResult result_ = nvmInvalid;
 };
+
+// Who hears of a damaged form stream: by default a message box captioned "zubExcept".
+void SetFormErrorHandler(std::function<void(const std::string&)> handler);

@@ -23,6 +23,7 @@
 #include "support/StoredTotals.h"
 #include "support/ServerProcess.h"
 #include "support/SystemSettingsFile.h"
+#include "support/TempDir.h"
 #include "support/TempMachineRoot.h"
 #include "support/TestNetClient.h"
 #include "support/TestWsClient.h"
@@ -50,6 +51,14 @@ class AdminConsoleBinary : public ::testing::Test {
     adminUrl = "ws://127.0.0.1:" + std::to_string(server.Port("WSPort")) + "/admin";
     playerUrl = "ws://127.0.0.1:" + std::to_string(server.Port("WSPort")) + "/";
   }
+  // Starts the server and logs the console client "c" in as the administrator; id gets the session.
+  void StartLoggedIn(std::string& id, Values settings = {}) {
+    ASSERT_NO_FATAL_FAILURE(Start(std::move(settings)));
+    ASSERT_TRUE(ws.Open("c", adminUrl));
+    ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  }
+  // A file of the data folder, as a JSON string for a command's "File".
+  std::string DataFile(const std::string& name) { return JsonQuote(server.DefaultDataFolder() + name); }
   std::string Log(const std::string& kind) { return LogFilePath(server.DefaultDataFolder(), kind, TodayText()); }
   std::string RegistryAdminHash() {
     platform::RegistryKey key;
@@ -383,10 +392,8 @@ TEST_F(AdminConsoleBinary, LiveViewsShowPlayersAndConsolesAndASecondLoginEndsThe
 // Each command of the grids, accounts, house, logs, lists and language, driven as the console does,
 // with its exact reply; then a balance edit killed right after its reply keeps the stored total.
 TEST_F(AdminConsoleBinary, CommandsAnswerExactlyAndAKilledBalanceEditKeepsTheStoredTotal) {
-  Start();
-  ASSERT_TRUE(ws.Open("c", adminUrl));
   std::string id;
-  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
   // The stored total once the room is written (nothing moves money but the console here).
   const std::string db = server.DefaultDataFolder() + "Accounts.db";
   const TMoney total = ReadStoredTotals(db, true).Total();
@@ -517,10 +524,8 @@ TEST_F(AdminConsoleBinary, CommandsAnswerExactlyAndAKilledBalanceEditKeepsTheSto
 }
 
 TEST_F(AdminConsoleBinary, RingGamesAreCreatedOpenedListedRenamedClosedAndDeletedFromTheConsole) {
-  Start();
-  ASSERT_TRUE(ws.Open("c", adminUrl));
   std::string id;
-  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
   const std::string db = server.DefaultDataFolder() + "RingGames.db";
   auto rows = [&] { return ReadTextPairs(db, "SELECT GameID, Settings FROM Games"); };
   auto status = [&](const std::string& table) { return GridStatus(id, "RingGames", table); };
@@ -607,10 +612,8 @@ TEST_F(AdminConsoleBinary, RingGamesAreCreatedOpenedListedRenamedClosedAndDelete
 }
 
 TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateSaysAndDeletedFromTheConsole) {
-  Start();
-  ASSERT_TRUE(ws.Open("c", adminUrl));
   std::string id;
-  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
   const std::string db = server.DefaultDataFolder() + "Tournaments.db";
   auto rows = [&] { return ReadTextPairs(db, "SELECT GameID, Settings FROM Games"); };
   auto status = [&] { return GridStatus(id, "Tournaments", "Tournament #01"); };
@@ -689,10 +692,8 @@ TEST_F(AdminConsoleBinary, ATournamentMadeInTheEditorPlaysToItsWinner) {
                  {{"Carol", "carol pw", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(50)); }},
                   {"Dave", "dave pw", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(40)); }}});
   server.SetEnv("CARDHALL_GAME_SPEED", "200");
-  Start({{"TourneySave", "Yes"}});
-  ASSERT_TRUE(ws.Open("c", adminUrl));
   std::string id;
-  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id, {{"TourneySave", "Yes"}}));
   const std::string data = server.DefaultDataFolder();
   const TMoney totalBefore = ReadStoredTotals(data + "Accounts.db", true).Total();
 
@@ -746,10 +747,8 @@ TEST_F(AdminConsoleBinary, ATournamentMadeInTheEditorPlaysToItsWinner) {
 }
 
 TEST_F(AdminConsoleBinary, ServerStopAnswers503UntilServerStartAndTheLobbyMessageVacuumAndSettingsEditorAnswer) {
-  Start();
-  ASSERT_TRUE(ws.Open("c", adminUrl));
   std::string id;
-  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
   // The room's page while the game server runs, 503 while it is stopped (waits on the condition).
   auto pageStatus = [&](bool online) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -846,17 +845,9 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABad
                                                  a.SetLastReset("0000-00-00 00:00");
                                                  a.SetLastReset2("0000-00-00 00:00");
                                                }}});
-  Start();
-  ASSERT_TRUE(ws.Open("c", adminUrl));
   std::string id;
-  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
   const std::string data = server.DefaultDataFolder();
-  auto file = [&](const std::string& name) { return JsonQuote(data + name); };
-  auto readFile = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  auto writeFile = [](const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
   auto waitRows = [](auto read, size_t count) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (read().size() != count && std::chrono::steady_clock::now() < end)
@@ -878,16 +869,16 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABad
   const auto trnyBefore = tournaments();
   ASSERT_EQ(1u, trnyBefore.size());
   EXPECT_EQ("Tournaments exported: 1",
-            Ask("c", id, "TournamentsExport", R"(,"File":)" + file("trny.txt") + R"(,"Tables":["Tournament #01"])"));
+            Ask("c", id, "TournamentsExport", R"(,"File":)" + DataFile("trny.txt") + R"(,"Tables":["Tournament #01"])"));
   EXPECT_EQ("Error importing line 2: \"Tournament #01\": Tournament already exists|Nothing was imported",
-            Ask("c", id, "TournamentsImport", R"(,"File":)" + file("trny.txt")));
+            Ask("c", id, "TournamentsImport", R"(,"File":)" + DataFile("trny.txt")));
   EXPECT_EQ("Tournaments deleted: 1", Ask("c", id, "TournamentsDelete", R"(,"Tables":["Tournament #01"])"));
   EXPECT_TRUE(waitRows(tournaments, 0));
-  writeFile(data + "trny-bad.txt", readFile(data + "trny.txt") + "{\"GameID\":\"Second\",\r\n");
+  WriteFileBytes(data + "trny-bad.txt", ReadFileBytes(data + "trny.txt") + "{\"GameID\":\"Second\",\r\n");
   EXPECT_EQ("Error importing line 3: not a JSON object|Nothing was imported",
-            Ask("c", id, "TournamentsImport", R"(,"File":)" + file("trny-bad.txt")));
+            Ask("c", id, "TournamentsImport", R"(,"File":)" + DataFile("trny-bad.txt")));
   EXPECT_TRUE(tournaments().empty());
-  EXPECT_EQ("Tournaments imported: 1", Ask("c", id, "TournamentsImport", R"(,"File":)" + file("trny.txt")));
+  EXPECT_EQ("Tournaments imported: 1", Ask("c", id, "TournamentsImport", R"(,"File":)" + DataFile("trny.txt")));
   EXPECT_EQ(trnyBefore, tournaments());
 
   // Language texts: column 1 exported, cleared, imported back.
@@ -897,20 +888,20 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABad
   EXPECT_TRUE(WaitFor("c", "LanguageUpdate", [](const TPacket&) { return true; }));
   const auto textsBefore = texts();
   EXPECT_EQ("Language 1 settings saved to " + data + "lang1.xml",
-            Ask("c", id, "LanguageExport", R"(,"File":)" + file("lang1.xml") + R"(,"Language":"1")"));
-  EXPECT_NE(std::string::npos, readFile(data + "lang1.xml").find("  <DialogMessage>&lt;Note&gt; &amp; &quot;more&quot;</DialogMessage>\r\n"));
+            Ask("c", id, "LanguageExport", R"(,"File":)" + DataFile("lang1.xml") + R"(,"Language":"1")"));
+  EXPECT_NE(std::string::npos, ReadFileBytes(data + "lang1.xml").find("  <DialogMessage>&lt;Note&gt; &amp; &quot;more&quot;</DialogMessage>\r\n"));
   EXPECT_EQ("Items deleted: 1", Ask("c", id, "LanguageDelete", R"(,"Language":"1","Keys":["DialogMessage"])"));
   EXPECT_NE(textsBefore, texts());
   EXPECT_EQ("Language 1 settings imported",
-            Ask("c", id, "LanguageImport", R"(,"File":)" + file("lang1.xml") + R"(,"Language":"1")"));
+            Ask("c", id, "LanguageImport", R"(,"File":)" + DataFile("lang1.xml") + R"(,"Language":"1")"));
   EXPECT_EQ(textsBefore, texts());
 
   // A blind schedule goes out one level a line and comes back joined.
   EXPECT_EQ("Blinds saved to " + data + "blinds.txt",
-            Ask("c", id, "BlindsExport", R"(,"File":)" + file("blinds.txt") + R"(,"Blinds":"10/20/0, 20/40/5")"));
-  EXPECT_EQ("10/20/0\r\n20/40/5\r\n", readFile(data + "blinds.txt"));
+            Ask("c", id, "BlindsExport", R"(,"File":)" + DataFile("blinds.txt") + R"(,"Blinds":"10/20/0, 20/40/5")"));
+  EXPECT_EQ("10/20/0\r\n20/40/5\r\n", ReadFileBytes(data + "blinds.txt"));
   TPacket blinds;
-  ASSERT_EQ("BlindsImport", Ask("c", id, "BlindsImport", R"(,"File":)" + file("blinds.txt"), &blinds));
+  ASSERT_EQ("BlindsImport", Ask("c", id, "BlindsImport", R"(,"File":)" + DataFile("blinds.txt"), &blinds));
   EXPECT_EQ("10/20/0, 20/40/5", blinds.Value("Blinds"));
   EXPECT_EQ("Blinds loaded from " + data + "blinds.txt",
             MessageText(ParseJsonObject(ws.Recv("c", "AdminMessage").Find("AdminMessage"))));
@@ -921,22 +912,22 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABad
   ASSERT_EQ(2u, accountsBefore.size());
   const TMoney totalBefore = ReadStoredTotals(accountsDb, true).Total();
   EXPECT_EQ("Player account not found: Nobody|Accounts exported: 1",
-            Ask("c", id, "AccountsExport", R"(,"File":)" + file("accounts.txt") + R"(,"Accounts":["Carol","Nobody"])"));
-  const std::string exported = readFile(data + "accounts.txt");
+            Ask("c", id, "AccountsExport", R"(,"File":)" + DataFile("accounts.txt") + R"(,"Accounts":["Carol","Nobody"])"));
+  const std::string exported = ReadFileBytes(data + "accounts.txt");
   EXPECT_EQ(0u, exported.rfind("\xEF\xBB\xBF{\"FileType\":\"AccountSettings\",\"Version\":\"7.33\"}\r\n{\"Player\":\"Carol\"", 0));
   EXPECT_EQ("You did not give permission to overwrite existing file",
-            Ask("c", id, "AccountsExport", R"(,"File":)" + file("accounts.txt") + R"(,"Overwrite":"yes","Accounts":[])"));
+            Ask("c", id, "AccountsExport", R"(,"File":)" + DataFile("accounts.txt") + R"(,"Overwrite":"yes","Accounts":[])"));
   EXPECT_EQ("Cannot overwrite database (.db) files",
-            Ask("c", id, "AccountsExport", R"(,"File":)" + file("Accounts.db") + R"(,"Overwrite":"Yes","Accounts":[])"));
+            Ask("c", id, "AccountsExport", R"(,"File":)" + DataFile("Accounts.db") + R"(,"Overwrite":"Yes","Accounts":[])"));
   EXPECT_EQ("Account deleted: 1", Ask("c", id, "AccountsDelete", R"(,"Accounts":["Carol"])"));
   EXPECT_TRUE(waitRows(players, 1));
-  writeFile(data + "bad.txt", exported + "{\"Player\":\"Bob\",\"PasswordHash\":\"not a hash\"}\r\n");
+  WriteFileBytes(data + "bad.txt", exported + "{\"Player\":\"Bob\",\"PasswordHash\":\"not a hash\"}\r\n");
   EXPECT_EQ("Error importing line 3: \"Bob\": Invalid password hash|Nothing was imported",
-            Ask("c", id, "AccountsImport", R"(,"File":)" + file("bad.txt")));
+            Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("bad.txt")));
   EXPECT_EQ("Invalid account settings import file",
-            Ask("c", id, "AccountsImport", R"(,"File":)" + file("trny.txt")));
-  EXPECT_EQ("Error loading " + data + "Accounts.db", Ask("c", id, "AccountsImport", R"(,"File":)" + file("Accounts.db")));
-  EXPECT_EQ("Accounts imported: 1", Ask("c", id, "AccountsImport", R"(,"File":)" + file("accounts.txt")));
+            Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("trny.txt")));
+  EXPECT_EQ("Error loading " + data + "Accounts.db", Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("Accounts.db")));
+  EXPECT_EQ("Accounts imported: 1", Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("accounts.txt")));
   // New rows reach the file on the writer's round; the stop writes everything.
   server.Stop();
   const auto accountsAfter = players();
@@ -949,17 +940,9 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABad
 
 TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothingAndEmailsAreListed) {
   PresetAccounts(server.DefaultDataFolder(), {{"Carol", "carol pw", [](TAccountData& a) { a.SetEmail("carol@example.test"); }}});
-  Start();
-  ASSERT_TRUE(ws.Open("c", adminUrl));
   std::string id;
-  ASSERT_EQ("AdminLogin", Login("c", kPassword, nullptr, &id).Value("Command"));
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
   const std::string data = server.DefaultDataFolder();
-  auto file = [&](const std::string& name) { return JsonQuote(data + name); };
-  auto readFile = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
-  auto writeFile = [](const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; };
   auto notes = [&] { return ReadRows(data + "PlayerData.db", "SELECT * FROM Notes ORDER BY Author, Subject"); };
   // The subjects of the stored notes, once the writer has stored what the test waits for.
   auto subjects = [&] {
@@ -974,15 +957,15 @@ TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothing
     return subjects() == wanted;
   };
   auto importNotes = [&](const std::string& name, const std::string& replace) {
-    return Ask("c", id, "AccountsImportNotes", R"(,"File":)" + file(name) + R"(,"Replace":)" + JsonQuote(replace));
+    return Ask("c", id, "AccountsImportNotes", R"(,"File":)" + DataFile(name) + R"(,"Replace":)" + JsonQuote(replace));
   };
   const std::string header = "{\"FileType\":\"AccountNotes\",\"Version\":\"7.33\"}\r\n";
 
   // A file without "Encrypted" holds plain notes: they are scrambled on the way in, under the
   // account's exact name.
-  writeFile(data + "plain.txt", header +
-                                    "{\"Player\":\"alice\",\"Count\":2,\"Label\":[\"Fish\",\"Shark\"],\"Subject\":[\"Carol\",\"Bob\"],"
-                                    "\"Color\":[\"1\",\"2\"],\"Chat\":[\"Yes\",\"No\"],\"Note\":[\"Calls too much\",\"Bluffs\"]}\r\n");
+  WriteFileBytes(data + "plain.txt", header +
+                                         "{\"Player\":\"alice\",\"Count\":2,\"Label\":[\"Fish\",\"Shark\"],\"Subject\":[\"Carol\",\"Bob\"],"
+                                         "\"Color\":[\"1\",\"2\"],\"Chat\":[\"Yes\",\"No\"],\"Note\":[\"Calls too much\",\"Bluffs\"]}\r\n");
   EXPECT_EQ("Accounts affected: 1", importNotes("plain.txt", "No"));
   ASSERT_TRUE(waitSubjects("*labels*;Bob;Carol;")) << subjects();
   for (const auto& row : notes()) {
@@ -991,34 +974,34 @@ TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothing
   }
 
   EXPECT_EQ("Player account not found: Nobody|Accounts exported: 1",
-            Ask("c", id, "AccountsExportNotes", R"(,"File":)" + file("notes.txt") + R"(,"Accounts":["Alice","Nobody"])"));
-  const std::string exported = readFile(data + "notes.txt");
+            Ask("c", id, "AccountsExportNotes", R"(,"File":)" + DataFile("notes.txt") + R"(,"Accounts":["Alice","Nobody"])"));
+  const std::string exported = ReadFileBytes(data + "notes.txt");
   EXPECT_EQ(0u, exported.rfind("\xEF\xBB\xBF{\"FileType\":\"AccountNotes\",\"Version\":\"7.33\",\"Encrypted\":\"Yes\"}\r\n"
                                "{\"Player\":\"Alice\",\"Count\":2,\"Label\":[\"Fish\",\"Shark\",",
                                0))
       << exported;
   EXPECT_EQ("You did not give permission to overwrite existing file",
-            Ask("c", id, "AccountsExportNotes", R"(,"File":)" + file("notes.txt") + R"(,"Accounts":["Alice"])"));
+            Ask("c", id, "AccountsExportNotes", R"(,"File":)" + DataFile("notes.txt") + R"(,"Accounts":["Alice"])"));
   const auto before = notes();
 
   // One bad line and nothing of the file is applied.
-  writeFile(data + "bad.txt", exported + "{\"Player\":\"Nobody\",\"Count\":0}\r\n" +
-                                  "{\"Player\":\"Carol\",\"Count\":1,\"Subject\":[\"x\"],\"Color\":[],\"Chat\":[\"Yes\"],\"Note\":[\"y\"]}\r\n");
+  WriteFileBytes(data + "bad.txt", exported + "{\"Player\":\"Nobody\",\"Count\":0}\r\n" +
+                                       "{\"Player\":\"Carol\",\"Count\":1,\"Subject\":[\"x\"],\"Color\":[],\"Chat\":[\"Yes\"],\"Note\":[\"y\"]}\r\n");
   EXPECT_EQ("Error importing line 3: notes for \"Nobody\": Account not found|"
             "Error importing line 4: notes for \"Carol\": Array count mismatch|Nothing was imported",
             importNotes("bad.txt", "Yes"));
-  writeFile(data + "other.txt", "{\"FileType\":\"AccountSettings\",\"Version\":\"7.33\"}\r\n");
+  WriteFileBytes(data + "other.txt", "{\"FileType\":\"AccountSettings\",\"Version\":\"7.33\"}\r\n");
   EXPECT_EQ("Invalid player notes import file", importNotes("other.txt", "No"));
   // A live database is never opened as an import (its store's locks would be lost with it).
   EXPECT_EQ("Error loading " + data + "PlayerData.db", importNotes("PlayerData.db", "No"));
-  EXPECT_EQ("Error loading " + data + "Accounts.db", Ask("c", id, "BlindsImport", R"(,"File":)" + file("Accounts.db")));
+  EXPECT_EQ("Error loading " + data + "Accounts.db", Ask("c", id, "BlindsImport", R"(,"File":)" + DataFile("Accounts.db")));
   EXPECT_EQ("Error loading " + data + "none.txt", importNotes("none.txt", "No"));
   EXPECT_EQ(before, notes());
 
   // A note added since and the labels gone; the export read back with Replace=Yes leaves the
   // labels and notes as they were.
-  writeFile(data + "more.txt", header + "{\"Player\":\"Alice\",\"Count\":1,\"Label\":[],\"Subject\":[\"Dave\"],"
-                                        "\"Color\":[\"3\"],\"Chat\":[\"No\"],\"Note\":[\"Tight\"]}\r\n");
+  WriteFileBytes(data + "more.txt", header + "{\"Player\":\"Alice\",\"Count\":1,\"Label\":[],\"Subject\":[\"Dave\"],"
+                                             "\"Color\":[\"3\"],\"Chat\":[\"No\"],\"Note\":[\"Tight\"]}\r\n");
   EXPECT_EQ("Accounts affected: 1", importNotes("more.txt", "No"));
   ASSERT_TRUE(waitSubjects("Bob;Carol;Dave;")) << "the labels row goes, Dave's note comes: " << subjects();
   EXPECT_EQ("Accounts affected: 1", importNotes("notes.txt", "Yes"));
@@ -1030,11 +1013,11 @@ TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothing
   // E-mail addresses, one a line; an account without one gives an empty line.
   EXPECT_EQ("Player account not found: Nobody|Emails exported: 2",
             Ask("c", id, "AccountsExportEmails",
-                R"(,"File":)" + file("emails.txt") + R"(,"Names":"Yes","Accounts":["Alice","Carol","Nobody"])"));
-  EXPECT_EQ("\xEF\xBB\xBF\r\nCarol <carol@example.test>\r\n", readFile(data + "emails.txt"));
+                R"(,"File":)" + DataFile("emails.txt") + R"(,"Names":"Yes","Accounts":["Alice","Carol","Nobody"])"));
+  EXPECT_EQ("\xEF\xBB\xBF\r\nCarol <carol@example.test>\r\n", ReadFileBytes(data + "emails.txt"));
   EXPECT_EQ("Emails exported: 1", Ask("c", id, "AccountsExportEmails",
-                                      R"(,"File":)" + file("emails.txt") + R"(,"Overwrite":"Yes","Accounts":["Carol"])"));
-  EXPECT_EQ("\xEF\xBB\xBF" "carol@example.test\r\n", readFile(data + "emails.txt"));
+                                      R"(,"File":)" + DataFile("emails.txt") + R"(,"Overwrite":"Yes","Accounts":["Carol"])"));
+  EXPECT_EQ("\xEF\xBB\xBF" "carol@example.test\r\n", ReadFileBytes(data + "emails.txt"));
 }
 
 TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirTypes) {

@@ -126,6 +126,24 @@ TEST(MailCertificates, AnUntrustedCertificateIsRefusedUnlessSelfSignedOnesAreAll
   EXPECT_EQ(sink.Messages().size(), 1u);
 }
 
+TEST(MailCertificates, ACertificateForAnotherNameIsRefusedEvenWhenSelfSignedOnesAreAllowed) {
+  for (SmtpSink::Mode mode : {SmtpSink::Mode::ImplicitTls, SmtpSink::Mode::StartTls}) {
+    TempDir dir;
+    SmtpSink sink(mode, dir.path(), "DNS:other.test");
+    TIZESettings settings(false);
+    settings.SetPropStr("TlsCaFile", sink.CaFile());
+    for (bool allowSelfSigned : {false, true}) {
+      settings.SetPropBool("TlsAllowSelfSigned", allowSelfSigned);
+      std::string error;
+      EXPECT_FALSE(SendSmtpMail("a@example.test", "b@example.test", "", settings, nullptr, "127.0.0.1", sink.Port(),
+                                mode == SmtpSink::Mode::ImplicitTls, mode == SmtpSink::Mode::StartTls, "user", "secret",
+                                {}, "s", "b", &error));
+      EXPECT_FALSE(error.empty());
+    }
+    EXPECT_TRUE(sink.Messages().empty());
+  }
+}
+
 TEST(MailCertificates, StartTlsAskedForButNotOfferedSendsNothingInTheClear) {
   TempDir dir;
   SmtpSink sink(SmtpSink::Mode::Plain, dir.path());

@@ -2,6 +2,7 @@
 // derived lists), the report's field and attachment lists, and the header's system facts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 
 #include "crashreport/Base64.h"
@@ -35,6 +36,15 @@ TEST(ReportSettings, TheProgramsValuesStandOverTheBuiltInDefaults) {
   EXPECT_EQ(s.GetPropStr("NoSuchKey"), "");
   EXPECT_EQ(DefaultSettingsTable().size(), 134u);
   EXPECT_EQ(ProgramSettingsResource().size(), 135u);
+}
+
+TEST(ReportSettings, EveryModuleReadsTheProgramsSettings) {
+  // The program and a shared library (the C library's printf) answer the same settings.
+  const auto main = TIZESettings::MainModuleSettings();
+  EXPECT_EQ(TIZESettings::SettingsForModule(), main);
+  EXPECT_EQ(TIZESettings::SettingsForAddress(reinterpret_cast<uintptr_t>(&std::printf)), main);
+  EXPECT_EQ(TIZESettings::SettingsForCaller(), main);
+  EXPECT_EQ(TIZESettings::SettingsForCaller()->GetBugReportFile(), "bugreport.txt");
 }
 
 TEST(ReportSettings, TextsAreExpandedButTheFrozenMessage) {
@@ -82,7 +92,8 @@ TEST(ReportSettings, PluginsAssistantsAndAdditionalLists) {
 }
 
 TEST(ReportSettings, AStoredPasswordIsDecipheredWithServerAndAccount) {
-  // What the settings writer stores: enciphered with the account's name, then the server's.
+  // What the settings writer stores: enciphered with the account's name, then the server's. No
+  // secret is needed to read it back: both keys are settings stored beside it.
   std::string text = "s3cret";
   EncipherStr(text, "mailer", 0x58D20F6Bu, 0);
   EncipherStr(text, "smtp.example.org", 0x3E91C4A7u, 0);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/LineServer.h"
 #include "platform/TcpServer.h"
 #include "support/TestNetClient.h"
 
@@ -121,64 +122,22 @@ TEST(ConnectionLoopThreads, WakesInputShutdownsAndStop) {
 // again, deadlines served in runs (near and far ones), input and wakes, all while each connection's
 // lines come back whole and in order and its steps never overlap.
 TEST(ConnectionLoopThreads, WorkersEndAndStartAgainWhileDeadlinesComeInRuns) {
-  struct Lines : ConnectionData {
-    uint64_t steps = 0;   // the steps' own, unguarded: two steps at once are a race
-    uint64_t wakes = 0;
-    bool farWait = false;
-    std::optional<Deadline> waitEnds;
+  // Near and far waits by turns: both kinds of deadline fall due while input comes. The wakes and
+  // the late steps are only counted, so that each client reads back nothing but its lines.
+  LineServer::Options options;
+  options.waitMs = 25;
+  options.nearWaitMs = 5;
+  options.tell = false;
+  options.listenerIdleMs = 20;
+  options.setUp = [](ConnectionLoop& loop) {
+    loop.MaxWorkers = 3;
+    loop.WorkerIdleMs = 40;
+    loop.FarWaitMs = 15;
+    loop.FarSlackMs = 20;
   };
-  std::mutex lock;
-  std::vector<NetConnection*> live;
-  std::atomic<int> connects{0}, disconnects{0}, late{0};
-  TcpServer server;
-  server.Loop.MaxWorkers = 3;
-  server.Loop.WorkerIdleMs = 40;
-  server.Loop.FarWaitMs = 15;
-  server.Loop.FarSlackMs = 20;
-  server.Listener.Bindings = {{"127.0.0.1", 0}};
-  server.Listener.IdleThreadMs = 20;
-  server.OnConnect = [&](NetConnection& c) {
-    ++connects;
-    c.Data = std::make_unique<Lines>();
-    std::lock_guard<std::mutex> g(lock);
-    live.push_back(&c);
-  };
-  server.OnExecute = [&](NetConnection& c) {
-    auto& d = static_cast<Lines&>(*c.Data);
-    ++d.steps;
-    // A step at or after the last wait's end with nothing to read came by its deadline.
-    if (d.waitEnds && NetClock::now() >= *d.waitEnds && c.Buffered().empty() && !c.InputReady()) ++late;
-    d.waitEnds.reset();
-    std::string_view have = c.Buffered();
-    if (size_t lf = have.find('\n'); lf != std::string_view::npos) {
-      const std::string line(have.substr(0, lf + 1));
-      c.Consume(lf + 1);
-      c.Write(line, 2000);
-      return;
-    }
-    // Near and far waits by turns: both kinds of deadline fall due while input comes.
-    d.farWait = !d.farWait;
-    d.waitEnds = DeadlineAfter(d.farWait ? 25 : 5);
-    switch (c.WaitInput(*d.waitEnds)) {
-      case WaitResult::Parked:
-        return;
-      case WaitResult::Woken:
-        ++d.wakes;
-        return;
-      case WaitResult::Timeout:  // the next step finds it late
-        return;
-      case WaitResult::Input:
-        if (c.Fill(DeadlineAfter(2000)) != IoResult::Ok) c.Shutdown();
-        return;
-    }
-  };
-  server.OnDisconnect = [&](NetConnection& c) {
-    ++disconnects;
-    std::lock_guard<std::mutex> g(lock);
-    std::erase(live, &c);
-  };
-  server.Start();
-  const uint16_t port = server.Listener.Ports()[0];
+  LineServer s(options);
+  auto& server = s.server;
+  const uint16_t port = s.Port();
 
   std::atomic<bool> stop{false};
   std::atomic<size_t> mostWorkers{0};
@@ -187,8 +146,8 @@ TEST(ConnectionLoopThreads, WorkersEndAndStartAgainWhileDeadlinesComeInRuns) {
     while (!stop) {
       mostWorkers = std::max(mostWorkers.load(), server.Loop.WorkerCount());
       {
-        std::lock_guard<std::mutex> g(lock);
-        if (!live.empty()) live[rng() % live.size()]->Wake();
+        std::lock_guard<std::mutex> g(s.lock);
+        if (!s.live.empty()) s.live[rng() % s.live.size()]->Wake();
       }
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
@@ -236,18 +195,19 @@ TEST(ConnectionLoopThreads, WorkersEndAndStartAgainWhileDeadlinesComeInRuns) {
     open.push_back(std::make_unique<TestNetClient>());
     open.back()->Connect(port);
   }
-  for (int i = 0; i < 400 && connects.load() < 40; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 400 && s.connects.load() < 40; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   server.Stop();
   stop = true;
   watcher.join();
 
   EXPECT_EQ(0, outOfOrder.load());
   EXPECT_EQ(2 * 4 * kClientsPerThread * 6, answered.load());
-  EXPECT_GT(late.load(), 0);
+  EXPECT_GT(s.late.load(), 0);
   EXPECT_LE(keptBetween, ConnectionLoop::kMinWorkers);
   EXPECT_LE(mostWorkers.load(), 3u);
-  EXPECT_EQ(connects.load(), disconnects.load());
-  EXPECT_TRUE(live.empty());
+  EXPECT_EQ(s.connects.load(), s.disconnects.load());
+  EXPECT_TRUE(s.live.empty());
+  EXPECT_EQ(0, s.overlap.load());
   EXPECT_EQ(0u, server.Loop.ConnectionCount());
   EXPECT_EQ(0u, server.Loop.WorkerCount());
   for (auto& c : open) EXPECT_TRUE(c->WaitClosed(2000));

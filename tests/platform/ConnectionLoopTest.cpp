@@ -4,98 +4,17 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/LineServer.h"
 #include "platform/TcpServer.h"
 #include "support/TestNetClient.h"
 
 using namespace platform;
-
-namespace {
-
-// A line server: each step answers one whole line with "<line>\n"; a wake makes it write "woken\n",
-// and a step that comes at or after the deadline of the last one's wait, with nothing to read,
-// writes "late\n". A step's wait parks it: the next step runs when the wait is over.
-struct LineServer {
-  TcpServer server;
-  std::mutex lock;
-  std::set<NetConnection*> live;
-  std::atomic<int> disconnects{0};
-  std::atomic<int> overlap{0};  // steps of one connection that ran at once
-  struct InStep : ConnectionData {
-    std::atomic<bool> busy{false};
-    std::optional<Deadline> waitEnds;  // the steps' own
-  };
-
-  explicit LineServer(int waitMs, const std::function<void(ConnectionLoop&)>& setUp = nullptr) {
-    if (setUp) setUp(server.Loop);
-    server.Listener.Bindings = {{"127.0.0.1", 0}};
-    server.Listener.IdleThreadMs = 100;
-    server.OnConnect = [this](NetConnection& c) {
-      c.Data = std::make_unique<InStep>();
-      std::lock_guard<std::mutex> g(lock);
-      live.insert(&c);
-    };
-    server.OnExecute = [this, waitMs](NetConnection& c) {
-      auto& flag = static_cast<InStep&>(*c.Data);
-      if (flag.busy.exchange(true)) ++overlap;
-      struct Leave {
-        std::atomic<bool>& busy;
-        ~Leave() { busy = false; }
-      } leave{flag.busy};
-      if (flag.waitEnds && NetClock::now() >= *flag.waitEnds && c.Buffered().empty() && !c.InputReady())
-        c.Write("late\n", 2000);
-      flag.waitEnds = DeadlineAfter(waitMs);
-      std::string_view have = c.Buffered();
-      if (size_t lf = have.find('\n'); lf != std::string_view::npos) {
-        std::string line(have.substr(0, lf + 1));
-        c.Consume(lf + 1);
-        c.Write(line, 2000);
-        return;
-      }
-      switch (c.WaitInput(*flag.waitEnds)) {
-        case WaitResult::Parked:
-          return;
-        case WaitResult::Woken:
-          c.Write("woken\n", 2000);
-          return;
-        case WaitResult::Timeout:  // the next step finds it late
-          return;
-        case WaitResult::Input:
-          if (c.Fill(DeadlineAfter(2000)) != IoResult::Ok) c.Shutdown();
-          return;
-      }
-    };
-    server.OnDisconnect = [this](NetConnection& c) {
-      std::lock_guard<std::mutex> g(lock);
-      live.erase(&c);
-      ++disconnects;
-    };
-    server.Start();
-  }
-  ~LineServer() { server.Stop(); }  // before the members its handlers use go
-  uint16_t Port() { return server.Listener.Ports()[0]; }
-  size_t Live() {
-    std::lock_guard<std::mutex> g(lock);
-    return live.size();
-  }
-  bool WaitLive(size_t n) {
-    for (int i = 0; i < 2000; ++i) {
-      if (Live() == n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  }
-};
-
-}  // namespace
 
 TEST(ConnectionLoop, ParkedConnectionsHoldNoThreadAndComeBackForInputWakesAndDeadlines) {
   LineServer s(60000);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -15,12 +16,17 @@
 #include <QTreeWidget>
 
 #include <csignal>
+#include <thread>
+#include <sstream>
 #include <cstdlib>
 
 #include "crashreport/TIZEFields.h"
 #include "crashreport/TIZESettings.h"
 #include "reportui/TExceptionBox.h"
+#include "reportui/PresentException.h"
+#include "reportui/ReportTabs.h"
 #include "reportui/TNVAssistant.h"
+#include "support/TempMachineRoot.h"
 
 // Memory the desktop libraries under Qt keep for the life of the process: not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
@@ -71,11 +77,12 @@ const std::string kReport =
     "exception message  : Access violation at address 0x0.\r\n"
     "\r\n"
     "main thread ($1f2):\r\n"
-    "00401000 cardhall main.cpp 12 Run\r\n"
-    "00401100 cardhall main.cpp 20 main\r\n"
+    "00401000 cardhall main.cpp  12 Run\r\n"
+    "00401100 cardhall table.cpp 20 main\r\n"
     "\r\n"
     "modules:\r\n"
-    "00400000 cardhall 7.0.0.0\r\n";
+    "00400000 cardhall   7.33.0.0 /opt/cardhall/cardhall\r\n"
+    "7f001000 libc.so.6  2.36     /lib/x86_64-linux-gnu/libc.so.6\r\n";
 
 ExceptionBoxInput Input() {
   ExceptionBoxInput in;
@@ -98,7 +105,14 @@ TEST(ExceptionBox, TheFullBoxShowsTheConfiguredButtonsAndTheReportTabs) {
   settings.SetPropStr("SendBtnTxt", "send bug report");
   settings.SetPropStr("CloseBtnTxt", "close application");
   settings.SetPropInt("FocusedBtn", bCloseApplication);
-  TExceptionBox box(settings, Input(), false, false);
+  settings.SetPropBool("AutoContinue", false);  // else continue would take the focus
+  std::vector<TZEButton> actions;
+  ExceptionBoxInput input = Input();
+  input.action = [&](TZEButton b, QWidget* parent) {
+    EXPECT_NE(parent, nullptr);
+    actions.push_back(b);
+  };
+  TExceptionBox box(settings, input, false, false);
   box.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
   EXPECT_EQ(box.windowTitle(), "Cardhall");
@@ -113,24 +127,46 @@ TEST(ExceptionBox, TheFullBoxShowsTheConfiguredButtonsAndTheReportTabs) {
   ASSERT_NE(tabs, nullptr);
   ASSERT_EQ(tabs->count(), 3);
   EXPECT_EQ(tabs->tabText(0), "general");
-  EXPECT_EQ(tabs->tabText(1), "main thread ($1f2)");
+  EXPECT_EQ(tabs->tabText(1), "call stack");
   EXPECT_EQ(tabs->tabText(2), "modules");
-  auto* header = qobject_cast<QTreeWidget*>(tabs->widget(0));
+  auto* header = qobject_cast<QTreeWidget*>(box.ContentControl());
   ASSERT_NE(header, nullptr);
   ASSERT_EQ(header->topLevelItemCount(), 4);
   EXPECT_EQ(header->topLevelItem(2)->text(0), "exception class");
   EXPECT_EQ(header->topLevelItem(2)->text(1), "EAccessViolation");
   Screenshot(box, "reportui_full_box.png");
+  // The call stacks' tab: one table of the threads, a title row per thread.
+  tabs->setCurrentIndex(1);
+  auto* stack = qobject_cast<QTreeWidget*>(box.ContentControl());
+  ASSERT_NE(stack, nullptr);
+  EXPECT_EQ(stack->headerItem()->text(0), "address");
+  EXPECT_EQ(stack->topLevelItem(0)->text(0), "main thread ($1f2)");
+  EXPECT_EQ(stack->topLevelItem(1)->text(0), "00401000");
+  Screenshot(box, "reportui_call_stack_tab.png");
+  tabs->setCurrentIndex(2);
+  auto* modules = qobject_cast<QTreeWidget*>(box.ContentControl());
+  ASSERT_NE(modules, nullptr);
+  EXPECT_EQ(modules->columnCount(), 4);
+  EXPECT_EQ(modules->topLevelItem(0)->text(3), "/opt/cardhall/cardhall");
+  Screenshot(box, "reportui_modules_tab.png");
+  tabs->setCurrentIndex(0);
   // Send keeps the box open; close ends it.
   QTest::mouseClick(box.Button(bSendBugReport), Qt::LeftButton);
   EXPECT_EQ(box.Pressed(), bSendBugReport);
+  EXPECT_EQ(actions, std::vector<TZEButton>{bSendBugReport});
   EXPECT_TRUE(box.isVisible());
+  // The report completed in another thread: the tabs follow it in the box's own thread.
+  std::thread completer([&] { box.BugReportChanged(kReport + "\r\ncpu registers:\r\nrax = 1\r\nrbx = 2\r\n"); });
+  completer.join();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->count() == 4; }, 30000));
+  EXPECT_EQ(tabs->tabText(3), "cpu regs");
   QTest::mouseClick(box.Button(bCloseApplication), Qt::LeftButton);
   EXPECT_EQ(box.Pressed(), bCloseApplication);
   EXPECT_FALSE(box.isVisible());
   // A report that grew: the tabs are made again.
   box.UpdateReport(kReport + "\r\nprocesses:\r\n1 cardhall\r\n");
   EXPECT_EQ(tabs->count(), 4);
+  EXPECT_EQ(tabs->tabText(3), "processes");
 }
 
 TEST(ExceptionBox, DetailsInTheSimpleBoxBringTheFullBoxBackWithTheReport) {
@@ -161,16 +197,89 @@ TEST(ExceptionBox, DetailsInTheSimpleBoxBringTheFullBoxBackWithTheReport) {
   EXPECT_FALSE(settings.GetPropBool("AutoContinue"));
 }
 
-TEST(ExceptionBox, TextsAndTabs) {
+TEST(ExceptionBox, TheMessageBreaksIntoSentences) {
   EXPECT_EQ(BreakSentences("Short. Text."), "Short. Text.");
   EXPECT_EQ(BreakSentences("The first sentence is here. The second one follows."),
             "The first sentence is here.\r\nThe second one follows.");
-  const auto tabs = ReportTabs("allocation number: 12\r\nsize: 4\r\n\r\ncall stack:\r\nx\r\n");
-  ASSERT_EQ(tabs.size(), 1u);  // no "general" tab for a leak report
-  EXPECT_EQ(tabs[0].first, "call stack");
+  EXPECT_EQ(BreakSentences("Error. Something failed. Details follow."), "Error. Something failed.\r\nDetails follow.");
+}
+
+TEST(ExceptionBox, TheWayOutFollowsTheButtonsAndWhetherTheExceptionCanContinue) {
+  TIZESettings settings(false);
+  for (const char* visible : {"SaveBtnVis", "ContinueBtnVis", "RestartBtnVis", "CloseBtnVis"}) settings.SetPropBool(visible, true);
+  settings.SetPropInt("FocusedBtn", bSaveBugReport);
+  ExceptionBoxInput input = Input();
+  input.canContinue = false;
+  {
+    // Stacked: continue, restart and close in a column at the right, save in the bottom row.
+    TExceptionBox box(settings, input, false, false);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QPushButton* cont = box.Button(bContinueApplication);
+    EXPECT_FALSE(cont->isEnabled());  // there is another way out
+    EXPECT_GT(cont->x(), box.Button(bSaveBugReport)->x());
+    EXPECT_LT(cont->y(), box.Button(bRestartApplication)->y());
+    EXPECT_LT(box.Button(bRestartApplication)->y(), box.Button(bCloseApplication)->y());
+    EXPECT_GT(box.Button(bSaveBugReport)->y(), box.Button(bCloseApplication)->y());
+    Screenshot(box, "reportui_stacked_box.png");
+    QTest::keyClick(&box, Qt::Key_Escape);  // no exit button focused: close, as it cannot continue
+    EXPECT_EQ(box.Pressed(), bCloseApplication);
+  }
+  {
+    // Without other ways out the continue button stays, and closes the application.
+    TIZESettings only(false);
+    only.SetPropBool("ContinueBtnVis", true);
+    only.SetPropBool("RestartBtnVis", false);
+    only.SetPropBool("CloseBtnVis", false);
+    TExceptionBox box(only, input, false, false);
+    EXPECT_TRUE(box.Button(bContinueApplication)->isEnabled());
+    QTest::mouseClick(box.Button(bContinueApplication), Qt::LeftButton);
+    EXPECT_EQ(box.Pressed(), bCloseApplication);
+  }
+  {
+    // A simple box continues on Escape when it can.
+    TExceptionBox box(settings, Input(), true, false);
+    EXPECT_NE(box.Button(bContinueApplication), nullptr);
+    EXPECT_EQ(box.Button(bCloseApplication), nullptr);
+    box.show();
+    QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_EQ(box.Pressed(), bContinueApplication);
+  }
+}
+
+TEST(ExceptionBox, TheCountdownPressesItsButtonAndCtrlCCopiesWhatIsShown) {
+  TIZESettings settings(false);
+  settings.SetPropBool("ContinueBtnVis", true);
+  settings.SetPropBool("CloseBtnVis", true);
+  settings.SetPropBool("AutoContinue", true);
+  settings.SetPropInt("AutoDelay", 1);
+  TExceptionBox box(settings, Input(), false, false);
+  EXPECT_EQ(box.TimerButton(), box.Button(bContinueApplication));
+  EXPECT_EQ(settings.GetPropInt("FocusedBtn"), bContinueApplication);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Input().exceptMessage);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return box.Pressed() != bNone; }, 30000));
+  EXPECT_EQ(box.Pressed(), bContinueApplication);
+  EXPECT_EQ(box.TimerButton(), nullptr);
+
+  // Once the report is shown, Ctrl+C copies it; a click stops the countdown.
+  settings.SetPropBool("AutoShowBugRep", true);
+  TExceptionBox shown(settings, Input(), false, false);
+  ASSERT_NE(shown.TimerButton(), nullptr);
+  EXPECT_EQ(shown.ClipboardText(), kReport);
+  // Also from inside the list view, which would copy only its cell.
+  QApplication::clipboard()->clear();
+  QTest::keyClick(shown.ContentControl(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), kReport);
+  QTest::mouseClick(shown.Button(bCloseApplication), Qt::LeftButton);
+  EXPECT_EQ(shown.TimerButton(), nullptr);
+  EXPECT_EQ(shown.Pressed(), bCloseApplication);
 }
 
 TEST(Assistant, TheSendAssistantCollectsContactAndDetailsIntoTheReport) {
+  TempMachineRoot root;  // the contact form remembers the user in the registry
   TIZESettings settings;  // the program's own assistants
   auto assistant = TNVAssistant::FromSettings(settings, "SendAssistant");
   ASSERT_NE(assistant, nullptr);
@@ -187,16 +296,13 @@ TEST(Assistant, TheSendAssistantCollectsContactAndDetailsIntoTheReport) {
         QTest::keyClicks(form.Item("NameEdit"), "Ann Lee");
         QTest::keyClicks(form.Item("EmailEdit"), "ann@example.test");
         EXPECT_TRUE(form.ContinueButton()->isEnabled());
-        Screenshot(form, "reportui_contact_form.png");
         QTest::mouseClick(form.ContinueButton(), Qt::LeftButton);
       } else if (form.Name() == "DetailsForm") {
         QTest::keyClicks(form.Item("DetailsMemo"), "dealing the river");
-        Screenshot(form, "reportui_details_form.png");
         QTest::mouseClick(form.ContinueButton(), Qt::LeftButton);
       } else {
         EXPECT_TRUE(qobject_cast<QCheckBox*>(form.Item("AttachCheck"))->isChecked());
-        EXPECT_EQ(form.Item("ScrShotImg")->width(), 32 + 6 + 2);
-        Screenshot(form, "reportui_screenshot_form.png");
+        EXPECT_EQ(form.Item("ScrShotImg")->width(), 32);  // no screenshot: the empty image
         QTest::mouseClick(form.ContinueButton(), Qt::LeftButton);
       }
     });
@@ -214,23 +320,135 @@ TEST(Assistant, TheSendAssistantCollectsContactAndDetailsIntoTheReport) {
 }
 
 TEST(Assistant, SkipPassesAFormWithoutItsValuesAndCancelEndsTheAssistant) {
+  TempMachineRoot root;
   TNVAssistant assistant("SaveAssistant|Save Assistant|ContactForm|DetailsForm|NoSuchForm");
-  EXPECT_EQ(assistant.FormNames().size(), 2u);
+  EXPECT_EQ(assistant.FormNames().size(), 3u);  // a form without a stream has its main buttons
   assistant.SetCache({{"EmailEdit", "kept@example.test"}});
   EXPECT_EQ(assistant.RunModal(nullptr, [](TNVForm& form) {
     QTimer::singleShot(0, &form, [&form] {
       if (form.Name() == "ContactForm") {
         EXPECT_TRUE(form.ContinueButton()->isEnabled());  // the remembered email fills the field
         QTest::mouseClick(form.ContinueButton(), Qt::LeftButton);
-      } else {
+      } else if (form.Name() == "DetailsForm") {
         QTest::mouseClick(form.SkipButton(), Qt::LeftButton);
+      } else {
+        EXPECT_EQ(form.ContinueButton()->text(), "Next >");
+        QTest::mouseClick(form.ContinueButton(), Qt::LeftButton);
       }
     });
   }), nvmOk);
   ASSERT_EQ(assistant.Results().size(), 2u);
   EXPECT_EQ(assistant.Results()[1].value, "kept@example.test");
-  EXPECT_EQ(assistant.RunModal(nullptr, [](TNVForm& form) {
-    QTimer::singleShot(0, &form, [&form] { QTest::mouseClick(form.CancelButton(), Qt::LeftButton); });
+  // Cancelling the second form ends the assistant, and the first form's values go with it.
+  std::vector<std::string> shown;
+  EXPECT_EQ(assistant.RunModal(nullptr, [&](TNVForm& form) {
+    shown.push_back(form.Name());
+    QTimer::singleShot(0, &form, [&form] {
+      QTest::mouseClick(form.Name() == "ContactForm" ? form.ContinueButton() : form.CancelButton(), Qt::LeftButton);
+    });
   }), nvmCancel);
+  EXPECT_EQ(shown, (std::vector<std::string>{"ContactForm", "DetailsForm"}));
   EXPECT_TRUE(assistant.Results().empty());
+}
+
+PresentRequest Request(TZEShowSetting show, const std::string& assistant = "", std::ostream* out = nullptr) {
+  PresentRequest r;
+  r.input = Input();
+  r.show = show;
+  r.assistant = assistant;
+  r.console = out != nullptr;
+  r.out = out;
+  return r;
+}
+
+TEST(PresentException, TheShowSettingChoosesWhatIsShown) {
+  TempMachineRoot root;
+  TIZESettings settings;  // the program's assistants
+  settings.SetPropStr("ExceptMsg", "Failed: %exceptMsg%");
+  settings.SetPropBool("ShowBtnVis", true);
+  // Without a desktop the message and the report go to the output.
+  std::ostringstream out;
+  EXPECT_EQ(PresentException(settings, Request(ssFullBox, "", &out)), bNone);
+  EXPECT_EQ(out.str(), "Failed: " + Input().exceptMessage + "\n\n" + kReport + "\n");
+  // Nothing: no window at all.
+  EXPECT_EQ(PresentException(settings, Request(ssNothing)), bNone);
+  // The simple box with "Details".
+  OnNextModal([](QWidget& w) {
+    auto& box = static_cast<TExceptionBox&>(w);
+    EXPECT_NE(box.Button(bShowBugReport), nullptr);
+    QTest::mouseClick(box.Button(bContinueApplication), Qt::LeftButton);
+  });
+  EXPECT_EQ(PresentException(settings, Request(ssDetailBox)), bContinueApplication);
+  // An assistant: its values go into the report and the form cache.
+  TIZEFields header, sections;
+  header.AcceptData();
+  sections.AcceptData();
+  std::vector<std::pair<std::string, std::string>> cache;
+  std::function<void(QWidget&)> step = [&](QWidget& w) {
+    auto& form = static_cast<TNVForm&>(w);
+    if (form.Name() == "ContactForm") QTest::keyClicks(form.Item("EmailEdit"), "ann@example.test");
+    else QTest::keyClicks(form.Item("DetailsMemo"), "folding");
+    if (form.Name() == "ContactForm") OnNextModal(step);
+    QTest::mouseClick(form.ContinueButton(), Qt::LeftButton);
+  };
+  OnNextModal(step);
+  PresentRequest request = Request(ssAssistant, "SaveAssistant");
+  request.header = &header;
+  request.sections = &sections;
+  request.formCache = &cache;
+  EXPECT_EQ(PresentException(settings, request), bNone);
+  EXPECT_EQ(header.GetContent("contact email"), "ann@example.test");
+  EXPECT_EQ(sections.GetContent("error details"), "folding");
+  EXPECT_FALSE(cache.empty());
+  // An assistant that does not exist: the full box.
+  OnNextModal([](QWidget& w) {
+    auto& box = static_cast<TExceptionBox&>(w);
+    ASSERT_NE(box.Button(bCloseApplication), nullptr);  // the full box
+    QTest::mouseClick(box.Button(bCloseApplication), Qt::LeftButton);
+  });
+  EXPECT_EQ(PresentException(settings, Request(ssAssistant, "NoSuchAssistant")), bCloseApplication);
+}
+
+TEST(PresentException, TheHtmlPageCarriesTheMessageAndTheReport) {
+  TIZESettings settings(false);
+  settings.SetPropStr("TitleBar", "Cardhall");
+  settings.SetPropStr("ExceptMsg", "Failed:%LF%%exceptMsg% (%exceptClass%)");
+  settings.SetPropBool("ShowBtnVis", true);
+  settings.SetPropBool("ContinueBtnVis", false);
+  std::string page = BugReportHtmlPage(kReport, settings);
+  EXPECT_EQ(page.rfind("<html><head><title>Cardhall</title></head><body>\r\n", 0), 0u);
+  EXPECT_NE(page.find("margin-left:4px;\">Failed:<br>\r\nAccess violation at address 0x0. (EAccessViolation)</p>"),
+            std::string::npos) << page;
+  EXPECT_NE(page.find("&nbsp;continue application&nbsp;</button>"), std::string::npos);
+  EXPECT_NE(page.find("this.style.visibility='hidden';"), std::string::npos);
+  EXPECT_NE(page.find("height:100%;visibility:hidden;\">\r\n" + kReport + "</textarea>"), std::string::npos);
+  settings.SetPropBool("AutoShowBugRep", true);
+  page = BugReportHtmlPage(kReport, settings);
+  EXPECT_EQ(page.find("this.style.visibility"), std::string::npos);
+  EXPECT_NE(page.find("height:100%;\">\r\n"), std::string::npos);
+}
+
+TEST(ReportTabsView, AnotherWindowEmbedsTheTabsAndShowsOneExceptionAfterAnother) {
+  QWidget host;
+  host.resize(640, 480);
+  ReportTabs tabs(&host, QRect(10, 10, 400, 300));
+  EXPECT_EQ(tabs.geometry(), QRect(10, 10, 402, 302));
+  EXPECT_EQ(tabs.count(), 0);
+  tabs.UpdateException(kReport);
+  ASSERT_EQ(tabs.count(), 3);
+  EXPECT_EQ(tabs.currentIndex(), 0);
+  tabs.setCurrentIndex(2);
+  EXPECT_EQ(qobject_cast<QTreeWidget*>(tabs.ContentControl())->columnCount(), 4);  // the modules
+  // The next exception has no modules: the nearest lower tab is shown.
+  tabs.UpdateException("date/time : now\r\n\r\nmain thread ($1):\r\n00401000 x\r\n");
+  ASSERT_EQ(tabs.count(), 2);
+  EXPECT_EQ(tabs.currentIndex(), 1);
+  EXPECT_EQ(tabs.tabText(1), "call stack");
+  // A leak report shows its first tab.
+  tabs.UpdateException("allocation number : 12\r\nsize : 4\r\n\r\nmemory dump:\r\n00401000  41 42\r\n");
+  ASSERT_EQ(tabs.count(), 1);
+  EXPECT_EQ(tabs.tabText(0), "memory dump");
+  auto* dump = qobject_cast<QTreeWidget*>(tabs.ContentControl());
+  ASSERT_NE(dump, nullptr);
+  EXPECT_EQ(dump->topLevelItem(0)->text(1), "41 42");
 }

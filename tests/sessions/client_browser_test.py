@@ -26,7 +26,8 @@ import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
-from selenium.common.exceptions import JavascriptException, StaleElementReferenceException
+from selenium.common.exceptions import (ElementClickInterceptedException, ElementNotInteractableException,
+                                        JavascriptException, NoSuchElementException, StaleElementReferenceException)
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -141,12 +142,60 @@ window.__sent = [];
 })();
 """
 
+# Where Browser.click presses: the middle of the element's part inside the window, once it is
+# scrolled into view; or why not: 'missing', 'hidden', the element on top, or 'native' for a
+# list's option, which only the driver's own click chooses. It arms a guard that lets the click
+# through only on that element: one that lands elsewhere (the element moved in between) is
+# stopped, and CLICK_LANDED tells the test to press again.
+CLICK_POINT = """
+var e = document.querySelector(arguments[0]);
+if (!e) return 'missing';
+if (e.tagName === 'OPTION') return 'native';
+e.scrollIntoView({block: 'nearest', inline: 'nearest'});
+var r = e.getBoundingClientRect(), style = getComputedStyle(e);
+if (!r.width || !r.height || style.visibility === 'hidden') return 'hidden';
+var left = Math.max(r.left, 0), right = Math.min(r.right, window.innerWidth);
+var top = Math.max(r.top, 0), bottom = Math.min(r.bottom, window.innerHeight);
+if (right <= left || bottom <= top) return 'hidden';
+var x = (left + right) / 2, y = (top + bottom) / 2, hit = document.elementFromPoint(x, y);
+if (!hit || (hit !== e && !e.contains(hit))) return hit ? hit.outerHTML.slice(0, 160) : 'nothing';
+if (!window.__clickGuard) {
+  window.__clickGuard = function (ev) {
+    var c = window.__clickAim;
+    if (!c) return;
+    if (c.element === ev.target || c.element.contains(ev.target)) {
+      if (ev.type === 'click') c.landed = true;
+      return;
+    }
+    ev.stopImmediatePropagation();
+    ev.preventDefault();
+  };
+  ['mousedown', 'mouseup', 'click'].forEach(function (k) { window.addEventListener(k, window.__clickGuard, true); });
+}
+window.__clickAim = {element: e, landed: false};
+return [x, y];
+"""
+CLICK_LANDED = "var c = window.__clickAim; window.__clickAim = null; return !!c && c.landed;"
+
 PREMADE = (('ann_t', 'ann-password', '1000'), ('ben_t', 'ben-password', '250'))
 # --part K/2: the tests of one player's page, or those of two players and after (client_page_test.part_of).
 PART_STARTS = ('test_6_',)
 
 
 add_players = client_page_test.cardhall_room.add_players
+
+
+# Keeps what the page sends, and sends all of it on to the server.
+RECORD = """
+window.__sent = [];
+(function () {
+  var send = WebSocket.prototype.send;
+  WebSocket.prototype.send = function (d) {
+    try { window.__sent.push(JSON.parse(d)); } catch (e) { /* not ours */ }
+    return send.call(this, d);
+  };
+})();
+"""
 
 
 class Browser:
@@ -207,16 +256,36 @@ class Browser:
         self.driver.save_screenshot(os.path.join(ARGS.out, name))
 
     def click(self, css):
-        # The page may draw the element anew between finding and clicking it (a lobby row that a
-        # table's update redraws): find it again.
+        """A mouse click on the middle of the element's visible part, as the browser's own input
+        (hit-tested, trusted): the driver's element click costs up to a second a click on a busy
+        page. The element must show and be the one on top at that point, as for the driver's click;
+        a click that found it moved on the way is pressed again."""
         for attempt in range(50):
-            try:
-                self.driver.find_element(By.CSS_SELECTOR, css).click()
+            where = self.js(CLICK_POINT, css)
+            if where == 'native':
+                try:
+                    self.driver.find_element(By.CSS_SELECTOR, css).click()
+                    return
+                except StaleElementReferenceException:
+                    if attempt == 49:
+                        raise
+                    time.sleep(0.1)
+                    continue
+            if where == 'missing':
+                raise NoSuchElementException('no element %s' % css)
+            if where == 'hidden':
+                raise ElementNotInteractableException('%s does not show' % css)
+            if isinstance(where, str):
+                raise ElementClickInterceptedException('%s is under %s' % (css, where))
+            x, y = where
+            for kind in ('mouseMoved', 'mousePressed', 'mouseReleased'):
+                self.driver.execute_cdp_cmd('Input.dispatchMouseEvent', {
+                    'type': kind, 'x': x, 'y': y, 'button': 'none' if kind == 'mouseMoved' else 'left',
+                    'clickCount': 0 if kind == 'mouseMoved' else 1})
+            if self.js(CLICK_LANDED):
                 return
-            except StaleElementReferenceException:
-                if attempt == 49:
-                    raise
-                time.sleep(0.1)
+            time.sleep(0.1)
+        raise ElementClickInterceptedException('%s moved away from every click' % css)
 
     def type(self, css, text):
         element = self.driver.find_element(By.CSS_SELECTOR, css)

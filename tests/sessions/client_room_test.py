@@ -50,18 +50,6 @@ TURN_CLOCK, TURN_WARNING, TIME_BANK = 30, 10, 60  # the room's tables keep the t
 # seconds) must leave the first turn long enough in real seconds for the layouts at every size.
 SPEED = 1
 
-# Keeps what the page sends (and sends it).
-RECORD = """
-window.__sent = [];
-(function () {
-  var send = WebSocket.prototype.send;
-  WebSocket.prototype.send = function (d) {
-    try { window.__sent.push(JSON.parse(d)); } catch (e) { /* not ours */ }
-    return send.call(this, d);
-  };
-})();
-"""
-
 # Every visible thing that covers a seat's box of the shown table window (its own parts aside), and
 # every seat's box that leaves the stage.
 OVERLAPS = """
@@ -146,7 +134,7 @@ class ClientRoom(unittest.TestCase):
         # As tools/run starts it: no file of the data folder is written before the first start.
         cls.server = ROOM.Server(ARGS.binary, cls.root, None, env={'CARDHALL_PLAY_ROOM': 'Yes', 'CARDHALL_GAME_SPEED': str(SPEED)})
         cls.page = cb.Browser('room page')
-        cls.page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': RECORD})
+        cls.page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': cb.RECORD})
         cls.bots = []
 
     @classmethod

@@ -50,17 +50,6 @@ SETTINGS = {'SitAndGoTab': 'Yes', 'ChopSeconds': '60'}
 # seconds leave each page six real seconds to answer.
 SPEED = 10
 
-RECORD = """
-window.__sent = [];
-(function () {
-  var send = WebSocket.prototype.send;
-  WebSocket.prototype.send = function (d) {
-    try { window.__sent.push(JSON.parse(d)); } catch (e) { /* not ours */ }
-    return send.call(this, d);
-  };
-})();
-"""
-
 
 def load_ringbots():
     """tools/ringbots as a module (a script without the .py ending)."""
@@ -142,7 +131,7 @@ class ClientTourney(unittest.TestCase):
         for name, password, _ in PLAYERS:
             page = cb.Browser('tourney browser ' + name)
             cls.pages.append(page)
-            page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': RECORD})
+            page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': cb.RECORD})
             # Three pages, the sanitizer's server and six bots share two cores in CI: a page may be
             # busy with a burst of the table's packets for longer than selenium's default 30 s.
             page.driver.set_script_timeout(120)

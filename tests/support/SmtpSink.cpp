@@ -1,5 +1,7 @@
 #include "support/SmtpSink.h"
 
+#include <csignal>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -81,9 +83,11 @@ std::string AngleAddress(const std::string& line) {
 
 }  // namespace
 
-SmtpSink::SmtpSink(Mode mode, const std::string& folder) : mode_(mode) {
+SmtpSink::SmtpSink(Mode mode, const std::string& folder, const std::string& altNames) : mode_(mode) {
   if (mode_ != Mode::Plain) {
-    cert_ = TestCertificate::Chain(folder);
+    // A client that refuses the certificate hangs up while the handshake still writes to it.
+    signal(SIGPIPE, SIG_IGN);
+    cert_ = altNames.empty() ? TestCertificate::Chain(folder) : TestCertificate::ChainFor(folder, altNames);
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
     if (!ctx || SSL_CTX_use_certificate_file(ctx, cert_.CertFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
         SSL_CTX_use_PrivateKey_file(ctx, cert_.KeyFile.c_str(), SSL_FILETYPE_PEM) != 1)

@@ -24,8 +24,9 @@ class SmtpSink {
     std::string Auth;                 // the AUTH line the client sent, when any
   };
 
-  // folder: where the certificate files go (TLS modes).
-  SmtpSink(Mode mode, const std::string& folder);
+  // folder: where the certificate files go (TLS modes); altNames: the names the certificate is
+  // for ("DNS:other.test"), else the loopback names.
+  SmtpSink(Mode mode, const std::string& folder, const std::string& altNames = "");
   ~SmtpSink();
   SmtpSink(const SmtpSink&) = delete;
   SmtpSink& operator=(const SmtpSink&) = delete;

@@ -310,29 +310,80 @@ std::vector<std::unique_ptr<RingBot>> AllInBotsRegister(TTournament* t, const st
   return bots;
 }
 
+// The fast clock and the bots' routes for the tests of one table of all-in bots.
+class TourneySplitPot : public ::testing::Test {
+ protected:
+  // Fast, but slow enough that no bot's turn runs out on a busy machine.
+  void SetUp() override {
+    SetClockSpeed(20);
+    RingBot::Install();
+  }
+  void TearDown() override {
+    RingBot::Uninstall();
+    SetClockSpeed(1);
+  }
+};
+
+// A tournament of one table of three that the test deals to, played by all-in bots: three accounts
+// of 1,000 in a world of their own, and the total of players and house before it begins.
+class AllInTable {
+ public:
+  explicit AllInTable(const std::string& id) : id_(id) {
+    for (int i = 1; i <= 3; ++i) {
+      names_.push_back(id + "p" + std::to_string(i));
+      world_.AddAccount(names_.back(), 1000);
+    }
+    before_ = TourneyWorld::Total();
+  }
+  // Puts the tournament online with the deck's top cards and the bots registered; null when its
+  // table is not the test's.
+  DeckTourneyTable* Start(const std::vector<std::pair<std::string, std::string>>& settings, const std::vector<int>& top,
+                          uint64_t seed) {
+    t_ = world_.Online<DeckTournament>(id_, settings);
+    t_->Top = top;
+    bots_ = AllInBotsRegister(t_, names_, seed);
+    table_ = dynamic_cast<DeckTourneyTable*>(t_->Table(1));
+    return table_;
+  }
+  // The player who finished third (Place 0 when none has).
+  TTournament::Finish Busted() const {
+    TTournament::Finish busted;
+    for (const auto& f : t_->Finishers())
+      if (f.Place == 3) busted = f;
+    return busted;
+  }
+  // Lets the held table play on, stops the tournament and checks that no money came or went.
+  void Close() {
+    table_->Release = true;
+    t_->StopGame("test");
+    EXPECT_TRUE(t_->WaitClosed(60000));
+    bots_.clear();
+    EXPECT_EQ(TourneyWorld::Total(), before_) << "players plus house as before";
+  }
+
+ private:
+  CapturedLog log_;
+  TourneyWorld world_;
+  std::string id_;
+  std::vector<std::string> names_;
+  TMoney before_;
+  DeckTournament* t_ = nullptr;
+  std::vector<std::unique_ptr<RingBot>> bots_;
+  DeckTourneyTable* table_ = nullptr;
+};
+
 // Three bots all in on the first hand from equal stacks: two of them split the pot with the same
 // straight, the third busts. The hole cards go round from the seat after the button, so the first
 // dealt sits latest in position order (LastPosition 3), the button earliest (1).
-TEST(TourneySplitPot, TheBustedPlayersBountyGoesToTheSplitWinnerLatestInPositionOrder) {
+TEST_F(TourneySplitPot, TheBustedPlayersBountyGoesToTheSplitWinnerLatestInPositionOrder) {
   struct Case {
     std::array<int, 2> winners;  // by deal order: 0 the seat after the button, 2 the button
   };
   const Case cases[] = {{{0, 1}}, {{1, 2}}, {{0, 2}}};
-  // Fast, but slow enough that no bot's turn runs out on a busy machine.
-  SetClockSpeed(20);
-  RingBot::Install();
   for (size_t n = 0; n < std::size(cases); ++n) {
     const Case& c = cases[n];
     SCOPED_TRACE("winners dealt " + std::to_string(c.winners[0]) + " and " + std::to_string(c.winners[1]));
-    CapturedLog log;
-    TourneyWorld w;
-    const std::string id = "Split" + std::to_string(n);
-    std::vector<std::string> names;
-    for (int i = 1; i <= 3; ++i) {
-      names.push_back(id + "p" + std::to_string(i));
-      w.AddAccount(names.back(), 1000);
-    }
-    const TMoney before = TourneyWorld::Total();
+    AllInTable run("Split" + std::to_string(n));
     // The straight to the ace for the two winners, ace high for the loser.
     const char* straights[] = {"Jh Tc", "Jd Th"};
     std::array<std::vector<int>, 3> hole;
@@ -342,21 +393,18 @@ TEST(TourneySplitPot, TheBustedPlayersBountyGoesToTheSplitWinnerLatestInPosition
       if (!wins) loser = d;
       hole[static_cast<size_t>(d)] = CardCodes(wins ? straights[next++] : "3c 4d");
     }
-    auto* t = w.Online<DeckTournament>(
-        id, {{"Seats", "3"}, {"MaxEntrants", "3"}, {"StartFull", "Yes"}, {"StartingChips", "300"},
-             {"BuyIn", "20"}, {"Bounty", "10"}, {"PKOBounty", "Yes"}, {"Blinds", "10/20/0"},
-             {"TurnClock", "120"}});
+    std::vector<int> top;
     for (int round = 0; round < 2; ++round)
-      for (int d = 0; d < 3; ++d) t->Top.push_back(hole[static_cast<size_t>(d)][static_cast<size_t>(round)]);
-    for (int card : CardCodes("As Ks Qd 7h 2c")) t->Top.push_back(card);
-    auto bots = AllInBotsRegister(t, names, 45);
-    auto* table = dynamic_cast<DeckTourneyTable*>(t->Table(1));
+      for (int d = 0; d < 3; ++d) top.push_back(hole[static_cast<size_t>(d)][static_cast<size_t>(round)]);
+    for (int card : CardCodes("As Ks Qd 7h 2c")) top.push_back(card);
+    auto* table = run.Start({{"Seats", "3"}, {"MaxEntrants", "3"}, {"StartFull", "Yes"}, {"StartingChips", "300"},
+                             {"BuyIn", "20"}, {"Bounty", "10"}, {"PKOBounty", "Yes"}, {"Blinds", "10/20/0"},
+                             {"TurnClock", "120"}},
+                            top, 45);
     ASSERT_NE(table, nullptr);
     std::map<std::string, int> positions;
     TourneyWorld::WaitFor([&] { return !(positions = table->FirstHandPositions()).empty(); });
-    TTournament::Finish busted;
-    for (const auto& f : t->Finishers())
-      if (f.Place == 3) busted = f;
+    const TTournament::Finish busted = run.Busted();
     ASSERT_EQ(busted.Place, 3) << "one player busted in the first hand";
     ASSERT_EQ(positions.count(busted.Player), 0u);
     // The two left split the pot; the loser's position is the one they do not hold.
@@ -371,53 +419,34 @@ TEST(TourneySplitPot, TheBustedPlayersBountyGoesToTheSplitWinnerLatestInPosition
     for (const auto& [name, position] : positions)
       EXPECT_EQ(TourneyWorld::Balance(name), TMoney::FromUnits(1000 - 21 + (name == latest ? 5 : 0)))
           << name << ": half the progressive bounty in cash to the eliminator alone";
-    table->Release = true;
-    t->StopGame("test");
-    EXPECT_TRUE(t->WaitClosed(60000));
-    bots.clear();
-    EXPECT_EQ(TourneyWorld::Total(), before) << "players plus house as before";
+    run.Close();
   }
-  RingBot::Uninstall();
-  SetClockSpeed(1);
 }
 
 // Stud has no button: the seat before the bring-in (the lowest card showing) is latest in position
 // order. Three bots all in from 10 chips; the two at the seats beside the bring-in split the pot with
 // the same straight, the bring-in busts. Stud deals each street round from seat 1.
-TEST(TourneySplitPot, InStudTheWinnerAtTheSeatBeforeTheBringInTakesTheBounty) {
-  SetClockSpeed(20);
-  RingBot::Install();
+TEST_F(TourneySplitPot, InStudTheWinnerAtTheSeatBeforeTheBringInTakesTheBounty) {
   for (int loser = 1; loser <= 3; ++loser) {
     SCOPED_TRACE("the bring-in at seat " + std::to_string(loser));
-    CapturedLog log;
-    TourneyWorld w;
-    const std::string id = "Stud" + std::to_string(loser);
-    std::vector<std::string> names;
-    for (int i = 1; i <= 3; ++i) {
-      names.push_back(id + "p" + std::to_string(i));
-      w.AddAccount(names.back(), 1000);
-    }
-    const TMoney before = TourneyWorld::Total();
+    AllInTable run("Stud" + std::to_string(loser));
     // Seven cards each, street by street: two down, the up card of third street, ..., one down.
     const char* straights[] = {"9c Tc Jd Qh Kc 2d 3d", "9d Td Jh Qs Kd 2h 3h"};
     std::array<std::vector<int>, 3> cards;
     int next = 0;
     for (int seat = 1; seat <= 3; ++seat)
       cards[static_cast<size_t>(seat - 1)] = CardCodes(seat == loser ? "4c 6h 7s 8h Ah 2c 3c" : straights[next++]);
-    auto* t = w.Online<DeckTournament>(
-        id, {{"Seats", "3"}, {"MaxEntrants", "3"}, {"StartFull", "Yes"}, {"StartingChips", "10"}, {"BuyIn", "20"},
-             {"Bounty", "10"}, {"PKOBounty", "Yes"}, {"GameType", "Limit Stud"}, {"Blinds", "10/20/2"},
-             {"TurnClock", "120"}});
+    std::vector<int> top;
     for (int street = 0; street < 7; ++street)
-      for (int seat = 1; seat <= 3; ++seat) t->Top.push_back(cards[static_cast<size_t>(seat - 1)][static_cast<size_t>(street)]);
-    auto bots = AllInBotsRegister(t, names, 77);
-    auto* table = dynamic_cast<DeckTourneyTable*>(t->Table(1));
+      for (int seat = 1; seat <= 3; ++seat) top.push_back(cards[static_cast<size_t>(seat - 1)][static_cast<size_t>(street)]);
+    auto* table = run.Start({{"Seats", "3"}, {"MaxEntrants", "3"}, {"StartFull", "Yes"}, {"StartingChips", "10"},
+                             {"BuyIn", "20"}, {"Bounty", "10"}, {"PKOBounty", "Yes"}, {"GameType", "Limit Stud"},
+                             {"Blinds", "10/20/2"}, {"TurnClock", "120"}},
+                            top, 77);
     ASSERT_NE(table, nullptr);
     std::map<std::string, int> seats;
     TourneyWorld::WaitFor([&] { return !(seats = table->SeatsAfterFirstHand()).empty(); });
-    TTournament::Finish busted;
-    for (const auto& f : t->Finishers())
-      if (f.Place == 3) busted = f;
+    const TTournament::Finish busted = run.Busted();
     ASSERT_EQ(busted.Place, 3) << "the bring-in busted in the first hand";
     ASSERT_EQ(seats.size(), 2u);
     std::string before_bring_in;
@@ -425,14 +454,8 @@ TEST(TourneySplitPot, InStudTheWinnerAtTheSeatBeforeTheBringInTakesTheBounty) {
       if (seat == (loser == 1 ? 3 : loser - 1)) before_bring_in = name;
     EXPECT_EQ(seats.count(busted.Player), 0u);
     EXPECT_EQ(busted.KO, before_bring_in);
-    table->Release = true;
-    t->StopGame("test");
-    EXPECT_TRUE(t->WaitClosed(60000));
-    bots.clear();
-    EXPECT_EQ(TourneyWorld::Total(), before) << "players plus house as before";
+    run.Close();
   }
-  RingBot::Uninstall();
-  SetClockSpeed(1);
 }
 
 // A run whose tables end their hands within a second of the stop.

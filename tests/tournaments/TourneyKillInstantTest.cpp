@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "accounts/Accounts.h"
@@ -92,6 +93,25 @@ class TourneyKillInstants : public ScriptedRun {
     return nullptr;
   }
   void Rebuy(bool open);
+  // Starts a tournament of one table of `players` and waits until its first hand has run body;
+  // the hand waits for Start to have returned the tournament.
+  template <class T = WatchedTournament>
+  void OnFirstHand(int players, std::type_identity_t<std::function<void(ScriptTable&, T&)>> body,
+                   std::vector<std::pair<std::string, std::string>> settings) {
+    std::atomic<bool> done{false};
+    std::atomic<T*> owner{nullptr};
+    T* t = Start<T>(
+        players, players,
+        [&](ScriptTable& table, int hand) {
+          if (hand != 1) return;
+          TourneyWorld::WaitFor([&] { return owner.load() != nullptr; });
+          body(table, *owner.load());
+          done = true;
+        },
+        std::move(settings));
+    owner = t;
+    TourneyWorld::WaitFor([&] { return done.load(); });
+  }
   std::map<std::string, TMoney> Units(std::initializer_list<std::pair<const std::string, int64_t>> values) {
     std::map<std::string, TMoney> out;
     for (const auto& [k, v] : values) out[k] = TMoney::FromUnits(v);
@@ -107,14 +127,9 @@ const std::vector<std::pair<std::string, std::string>> kRebuys = {
 void TourneyKillInstants::Rebuy(bool open) {
   {
     std::map<std::string, AfterKill> seen;
-    std::atomic<bool> done{false};
-    std::atomic<WatchedTournament*> owner{nullptr};
-    WatchedTournament* t = Start<WatchedTournament>(
-        2, 2,
-        [&](ScriptTable& table, int hand) {
-          if (hand != 1) return;
-          TourneyWorld::WaitFor([&] { return owner.load() != nullptr; });
-          WatchedTournament& tt = *owner.load();
+    OnFirstHand(
+        2,
+        [&](ScriptTable& table, WatchedTournament& tt) {
           if (!open) tt.SetRebuyPeriod(false);
           seen["before"] = RecoverNow();
           Named(table, "p1")->Chips = 0;
@@ -123,11 +138,8 @@ void TourneyKillInstants::Rebuy(bool open) {
           table.ApplyRebuys();
           tt.At = nullptr;
           seen["after"] = RecoverNow();
-          done = true;
         },
         kRebuys);
-    owner = t;
-    TourneyWorld::WaitFor([&] { return done.load(); });
     // Before the rebuy the pool (20) is each one's entry: an abort gives everybody his 1000 back. So
     // it does while the rebuy is charged but not counted (its price on top of p1's share) and after
     // a refused one; once counted, the pool of 30 is shared: 15 each, and each his own fees.
@@ -157,13 +169,9 @@ TEST_F(TourneyKillInstants, ARefusedRebuyIsGivenBackOnce) { Rebuy(false); }
 
 TEST_F(TourneyKillInstants, APrizePaidIsNeverGivenBackAgain) {
   std::map<std::string, AfterKill> seen;
-  std::atomic<bool> done{false};
-  std::atomic<ScriptTournament*> owner{nullptr};
-  ScriptTournament* t = Start(
-      4, 4,
-      [&](ScriptTable& table, int hand) {
-        if (hand != 1) return;
-        TourneyWorld::WaitFor([&] { return owner.load() != nullptr; });
+  OnFirstHand<ScriptTournament>(
+      4,
+      [&](ScriptTable& table, ScriptTournament&) {
         seen["start"] = RecoverNow();
         Named(table, "p4")->Chips = 0;
         table.Busts({});
@@ -171,11 +179,8 @@ TEST_F(TourneyKillInstants, APrizePaidIsNeverGivenBackAgain) {
         Named(table, "p3")->Chips = 0;
         table.Busts({});
         seen["third"] = RecoverNow();
-        done = true;
       },
       {{"Payout", "2-9, 50.00, 30.00, 20.00"}, {"PayoutFractions", "No"}});
-  owner = t;
-  TourneyWorld::WaitFor([&] { return done.load(); });
   // Pool 40, prizes 20, 12 and 8. The fourth gets nothing; the rest share the 40 (13 each, one
   // unit kept). The third is paid 8 and is off the list; the two left share the 32.
   EXPECT_EQ(seen["start"].players, Units({{"p1", 1000}, {"p2", 1000}, {"p3", 1000}, {"p4", 1000}}));
@@ -201,14 +206,9 @@ TEST_F(TourneyKillInstants, BothListsRowsAreStoredBeforeAnyRunWritesItsFile) {
 // list, an abort shares what the house still holds, never the paid bounty a second time.
 TEST_F(TourneyKillInstants, APaidBountyIsNeverGivenBackBeforeItsFinisherLeavesTheList) {
   std::map<std::string, AfterKill> seen;
-  std::atomic<bool> done{false};
-  std::atomic<WatchedTournament*> owner{nullptr};
-  WatchedTournament* t = Start<WatchedTournament>(
-      2, 2,
-      [&](ScriptTable& table, int hand) {
-        if (hand != 1) return;
-        TourneyWorld::WaitFor([&] { return owner.load() != nullptr; });
-        WatchedTournament& tt = *owner.load();
+  OnFirstHand(
+      2,
+      [&](ScriptTable& table, WatchedTournament& tt) {
         seen["start"] = RecoverNow();
         Named(table, "p2")->Chips = 0;
         std::array<std::string, 10> eliminator{};
@@ -219,11 +219,8 @@ TEST_F(TourneyKillInstants, APaidBountyIsNeverGivenBackBeforeItsFinisherLeavesTh
         };
         table.Busts(eliminator);
         tt.At = nullptr;
-        done = true;
       },
       {{"BuyIn", "20"}, {"EntryFee", "1"}, {"Bounty", "5"}, {"PayoutFractions", "No"}});
-  owner = t;
-  TourneyWorld::WaitFor([&] { return done.load(); });
   // Each paid 21: 30 in prizes, 10 in bounties. p1 is paid p2's 5; the house holds 35 of the run,
   // which an abort shares, 17 each (one unit kept), with each one's fee.
   EXPECT_EQ(seen["start"].players, Units({{"p1", 1000}, {"p2", 1000}}));
@@ -236,17 +233,12 @@ TEST_F(TourneyKillInstants, APaidBountyIsNeverGivenBackBeforeItsFinisherLeavesTh
 // counts him: a kill in between neither keeps his money nor gives it twice.
 TEST_F(TourneyKillInstants, ALateEntryIsGivenBackOnceUntilTheRunningListCountsIt) {
   std::map<std::string, AfterKill> seen;
-  std::atomic<bool> done{false};
-  std::atomic<WatchedTournament*> owner{nullptr};
   // The late entrant's account is stored before the run, as every entrant's is.
   w.AddAccount("p3", balance);
   DXHold<TAccountData>(AccountList->GetKeyObject("p3"))->SaveAccount();
-  WatchedTournament* t = Start<WatchedTournament>(
-      2, 2,
-      [&](ScriptTable&, int hand) {
-        if (hand != 1) return;
-        TourneyWorld::WaitFor([&] { return owner.load() != nullptr; });
-        WatchedTournament& tt = *owner.load();
+  OnFirstHand(
+      2,
+      [&](ScriptTable&, WatchedTournament& tt) {
         seen["start"] = RecoverNow();
         tt.At = [&](const std::string& when) {
           if (!seen.count(when)) seen[when] = RecoverNow();
@@ -254,11 +246,8 @@ TEST_F(TourneyKillInstants, ALateEntryIsGivenBackOnceUntilTheRunningListCountsIt
         EXPECT_TRUE(tt.ProcessLateRegister("p3", true, false, false, false, 0));
         tt.At = nullptr;
         seen["after"] = RecoverNow();
-        done = true;
       },
       {{"BuyIn", "20"}, {"EntryFee", "1"}, {"LateRegMinutes", "30"}, {"PayoutFractions", "No"}});
-  owner = t;
-  TourneyWorld::WaitFor([&] { return done.load(); });
   // Before he counts, p3 gets his 21 back; after, the pool of 60 is shared, 20 each and each his fee.
   const auto whole = Units({{"p1", 1000}, {"p2", 1000}, {"p3", 1000}});
   for (const char* when : {"counted", "after"}) {

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# A static file of the site's web folder over kept-alive connections: requests per second and
+# latency from wrk at 1 and at 64 connections, the server with its game server running (the web
+# files are served only then). When nginx is installed, it serves the same file from the same
+# folder (one worker, no logs) and the rounds alternate between the two; it is never installed here.
+#
+#   bench/static_file.sh [CARDHALL_BINARY]      (default build/release/cardhall)
+#   DURATION=10 ROUNDS=2 THREADS=2 SIZE=4096 SERVER_CPUS=3 CLIENT_CPUS=4 bench/static_file.sh
+#
+# SERVER_CPUS pins the servers (a taskset -c list), CLIENT_CPUS pins wrk; unset, nothing is pinned.
+# Everything it starts lives in a temporary folder and is stopped at exit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+binary=$(realpath "${1:-build/release/cardhall}")
+[ -x "$binary" ] || { echo "no server binary at $binary (build the release first)" >&2; exit 2; }
+command -v wrk >/dev/null || { echo "wrk is not installed" >&2; exit 2; }
+duration=${DURATION:-10}
+rounds=${ROUNDS:-2}
+threads=${THREADS:-2}
+size=${SIZE:-4096}
+server_pin=(); client_pin=()
+[ -z "${SERVER_CPUS:-}" ] || server_pin=(taskset -c "$SERVER_CPUS")
+[ -z "${CLIENT_CPUS:-}" ] || client_pin=(taskset -c "$CLIENT_CPUS")
+nginx_bin=$(command -v nginx || { [ -x /usr/sbin/nginx ] && echo /usr/sbin/nginx; } || true)
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+
+root="$work/root"
+webroot="$root/var/lib/Quellby/Drovix 7/WebRoot"
+mkdir -p "$webroot" "$root/etc/cardhall/registry/HKLM/Software/Quellby"
+head -c "$size" /dev/urandom | base64 -w 76 | head -c "$size" > "$webroot/file.txt"
+port=$(free_port)
+printf 'HTTPPort=%s\nWSPort=%s\nHTTPSPort=%s\nWSSPort=%s\nLocalIP=127.0.0.1\n' \
+  "$port" "$(free_port)" "$(free_port)" "$(free_port)" > "$root/etc/cardhall/registry/HKLM/Software/Quellby/Drovix 7.reg"
+# A first start makes the data folder; the game server starts with the service from the second
+# (AutoStart is a setting of System.db).
+CARDHALL_ROOT="$root" "$binary" --foreground ManualStart >"$work/server.out" 2>"$work/server.err" &
+first=$!
+for _ in $(seq 1 300); do
+  [ "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/" || true)" = 503 ] && break
+  sleep 0.1
+done
+kill "$first"; wait "$first" || true
+python3 - "$root/var/lib/Quellby/Drovix 7/System.db" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+for name, value in (("AutoStart", "Yes"), ("SiteName", "Bench room")):
+    db.execute("INSERT OR REPLACE INTO Settings (Property, Value) VALUES (?, ?)", (name, value))
+db.commit()
+PY
+CARDHALL_ROOT="$root" "${server_pin[@]}" "$binary" --foreground >"$work/server.out" 2>"$work/server.err" &
+pids+=($!)
+
+nginx_port=
+if [ -n "$nginx_bin" ]; then
+  nginx_port=$(free_port)
+  mkdir -p "$work/nginx/logs"
+  cat > "$work/nginx/nginx.conf" <<CONF
+worker_processes 1;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log crit;
+events { worker_connections 4096; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server { listen 127.0.0.1:$nginx_port; root "$webroot"; }
+}
+CONF
+  "${server_pin[@]}" "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+  pids+=($!)
+fi
+
+# The server answers 503 until its game server runs: wait for the file itself.
+for _ in $(seq 1 300); do
+  code=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/file.txt" || true)
+  [ "$code" = 200 ] && break
+  sleep 0.1
+done
+[ "$code" = 200 ] || { echo "the server did not serve the file (last answer $code)" >&2; cat "$work/server.err" >&2; exit 1; }
+
+run() {  # run PORT CONNECTIONS: "rate p99" of one wrk run
+  "${client_pin[@]}" wrk -t"$(( $2 < threads ? $2 : threads ))" -c"$2" -d"${duration}s" --latency \
+    "http://127.0.0.1:$1/file.txt" 2>&1 |
+    awk '/^Requests\/sec:/ {r = $2} /^ +99%/ {p = $2} END {printf "%s %s", r, p}'
+}
+
+echo "nproc $(nproc); load average before: $(cut -d' ' -f1-3 /proc/loadavg); file $size bytes"
+[ -n "$nginx_port" ] || echo "nginx is not installed: the server's figures alone"
+for c in 1 64; do
+  for r in $(seq 1 "$rounds"); do
+    line=$(printf '%2d connection(s), round %d (load %s):' "$c" "$r" "$(cut -d' ' -f1 /proc/loadavg)")
+    if [ -n "$nginx_port" ]; then
+      read -r nr np <<<"$(run "$nginx_port" "$c")"
+      line+=$(printf '  nginx %8.0f/s p99 %s' "$nr" "$np")
+    fi
+    read -r sr sp <<<"$(run "$port" "$c")"
+    line+=$(printf '  cardhall %8.0f/s p99 %s' "$sr" "$sp")
+    echo "$line"
+  done
+done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,206 @@
+// The report's tabs and the tables their texts become: captions, contents, column detection and
+// the formats of the sections.
+#include <gtest/gtest.h>
+
+#include "reportui/ReportListView.h"
+
+using namespace report_view;
+
+namespace {
+
+std::vector<std::string> Row(const TReportView& v, size_t i) { return v.Cells(v.items.at(i)); }
+
+std::vector<std::string> Captions(const TReportView& v) {
+  std::vector<std::string> out;
+  for (const TColumn& c : v.columns) out.push_back(c.caption);
+  return out;
+}
+
+}  // namespace
+
+TEST(ReportTabs, CaptionsFollowTheHeaderAndTheSections) {
+  const TReportFields header{{"date/time", "2026-12-15"}, {"exception class", "EAccessViolation"}};
+  const TReportFields threads{{"main thread ($1f2)", "a"}, {"DX_Timer ($20a)", "b"}, {"modules", "m"},
+                              {"cpu registers", "r"},      {"disassembling", "d"},  {"processes", "p"}};
+  EXPECT_EQ(ReportTabCaptions(header, threads),
+            (std::vector<std::string>{"general", "call stacks", "modules", "cpu regs", "disasm", "processes"}));
+  EXPECT_EQ(ReportTabCaptions(header, {{"main thread ($1f2)", "a"}, {"stack dump", "s"}}),
+            (std::vector<std::string>{"general", "call stack", "stack dump"}));
+  // A leak report has no general tab: its first tab is the call stack or the memory dump.
+  const TReportFields leak{{"allocation number", "12"}, {"size", "4"}};
+  EXPECT_EQ(ReportTabCaptions(leak, {{"call stack", "x"}}), (std::vector<std::string>{"call stack"}));
+  EXPECT_EQ(ReportTabCaptions(leak, {{"memory dump", "x"}, {"modules", "m"}}),
+            (std::vector<std::string>{"memory dump", "modules"}));
+
+  // The texts: the header as name-tab-value lines, the threads as one text, then each section.
+  std::string name;
+  EXPECT_EQ(ReportTabText(0, header, threads, &name), "date/time\t2026-12-15\r\nexception class\tEAccessViolation");
+  EXPECT_EQ(ReportTabText(1, header, threads, &name), ">> main thread ($1f2)\r\na\r\n\r\n>> DX_Timer ($20a)\r\nb");
+  EXPECT_EQ(ReportTabText(2, header, threads, &name), "m");
+  EXPECT_EQ(name, "modules");
+  EXPECT_EQ(ReportTabText(5, header, threads, &name), "p");
+  EXPECT_EQ(ReportTabText(6, header, threads, &name), "");
+  // A leak report's content index is its tab + 1: the first tab shows its first section.
+  EXPECT_EQ(ReportTabText(1, leak, {{"memory dump", "x"}, {"modules", "m"}}, &name), "x");
+  EXPECT_EQ(name, "memory dump");
+  EXPECT_EQ(PrepareReportView(1, name, "00401000  41 42").columns.size(), 3u);  // the dump's columns
+}
+
+TEST(ReportTabs, TheReportTextIsReadBackIntoFieldsAndSections) {
+  TReportFields header, sections;
+  ParseReportText("date/time          : 2026-12-15, 01:02:03\r\nexception class    : E\r\n\r\n"
+                  "main thread ($1f2):\r\nline 1\r\n.\r\nline 3\r\n\r\nmodules:\r\nm\r\n",
+                  header, sections);
+  ASSERT_EQ(header.size(), 2u);
+  EXPECT_EQ(header[0], (std::pair<std::string, std::string>{"date/time", "2026-12-15, 01:02:03"}));
+  ASSERT_EQ(sections.size(), 2u);
+  EXPECT_EQ(sections[0], (std::pair<std::string, std::string>{"main thread ($1f2)", "line 1\r\n\r\nline 3"}));
+  EXPECT_EQ(sections[1].first, "modules");
+}
+
+TEST(ReportColumns, FindColumnsCutsWhereEveryLineSharesASeparator) {
+  struct Case {
+    const char* text;
+    bool strict;
+    std::vector<int> cuts;
+    const char* after;  // the text with the separators blanked
+  } cases[] = {
+      {"eax = 1\r\nebx = 22", true, {6}, "eax   1\r\nebx   22"},  // " = " is one cut, at its last blank
+      {"a|bb|c\r\nd|ee|f", true, {2, 5}, "a bb c\r\nd ee f"},
+      {"name: x\r\nsize: yy", true, {6}, "name  x\r\nsize  yy"},
+      {"ab cd\r\nef gh", true, {3}, "ab cd\r\nef gh"},
+      {"ab cd\r\nefghij", true, {}, "ab cd\r\nefghij"},  // the longest line has no blank: no cut
+      {"one two", true, {4}, "one two"},                  // a single line with text always cuts
+      {"ab  cd\r\nef  gh", true, {4}, "ab  cd\r\nef  gh"},  // a blank before a blank does not count
+      {">> title\r\nab cd\r\nef gh", true, {3}, ">> title\r\nab cd\r\nef gh"},  // remarks never vote
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(FindColumns(text, SplitLines(text), c.strict), c.cuts) << c.text;
+    EXPECT_EQ(text, c.after) << c.text;
+  }
+  // Strict needs two lines whose blank is followed by text at that place; loose takes any.
+  std::string a = "ab cd\r\nef  \r\ngh";
+  EXPECT_EQ(FindColumns(a, SplitLines(a), true), std::vector<int>{});
+  a = "ab cd\r\nef  \r\ngh";
+  EXPECT_EQ(FindColumns(a, SplitLines(a), false), std::vector<int>{3});
+  const TDALine lines = SplitLines("ab\r\n>> x\r\n");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].start, 5);
+  EXPECT_EQ(lines[1].len, -1);
+  EXPECT_EQ(lines[2].len, 0);
+}
+
+TEST(ReportColumns, ColumnSpecsAndRows) {
+  const TColumns c = SetColumns("^handle|file name| version");
+  ASSERT_EQ(c.size(), 3u);
+  EXPECT_TRUE(c[0].upperCase);
+  EXPECT_EQ(c[0].caption, "handle");
+  EXPECT_EQ(c[2].format, 1);
+  EXPECT_EQ(c[2].caption, "version");
+  TReportView v;
+  v.columns = c;
+  v.items = SetItems("00400000 cardhall 7.33   \r\n7f00 li", {9, 18}, 3);
+  EXPECT_EQ(v.items[0].captions, "00400000\tcardhall\t7.33");
+  EXPECT_EQ(Row(v, 1), (std::vector<std::string>{"7F00 LI", "", ""}));  // the cuts lie beyond it
+}
+
+TEST(ReportFormats, ModulesProcessesAndRegisters) {
+  const std::string modules = "00400000 cardhall   7.33.0.0 /opt/cardhall/cardhall\r\n"
+                              "7f001000 libc.so.6  2.36     /lib/libc.so.6";
+  TReportView v = PrepareReportView(2, "modules", modules);
+  ASSERT_TRUE(v.IsTable());
+  EXPECT_EQ(Captions(v), (std::vector<std::string>{"handle", "file name", "version", "path"}));
+  EXPECT_EQ(Row(v, 1), (std::vector<std::string>{"7F001000", "libc.so.6", "2.36", "/lib/libc.so.6"}));
+  // Lines that share no separator still get the four columns, the whole line in the first.
+  v = PrepareReportView(2, "modules", "abc def\r\nghijklm n");
+  ASSERT_TRUE(v.IsTable());
+  EXPECT_EQ(v.columns.size(), 4u);
+  EXPECT_EQ(Row(v, 0)[0], "ABC DEF");
+
+  // Processes: the number of columns found names them; too few or too many stay plain text.
+  v = PrepareReportView(3, "processes", "12  cardhall 1 normal /opt/c\r\n345 bash     2 high   /bin/bash");
+  ASSERT_TRUE(v.IsTable());
+  EXPECT_EQ(Captions(v), (std::vector<std::string>{"id", "file name", "session", "priority", "path"}));
+  EXPECT_FALSE(PrepareReportView(3, "processes", "12 cardhall /opt/c\r\n34 bashxxxx /bin/b").IsTable());
+  EXPECT_FALSE(PrepareReportView(3, "processes", "1 a b c d e f g h\r\n2 i j k l m n o p").IsTable());
+
+  v = PrepareReportView(3, "cpu registers", "rax = 0000000000000001\r\nrbx = 00000000deadbeef");
+  ASSERT_TRUE(v.IsTable());
+  EXPECT_TRUE(v.monospaced);
+  EXPECT_EQ(Row(v, 1), (std::vector<std::string>{"rbx", "00000000deadbeef"}));
+}
+
+TEST(ReportFormats, DumpsAndDisassembly) {
+  // The dump's cuts follow the address width: 10 and 61 for 8 digits.
+  std::string row8 = "0012ff00  41 42 43 44 45 46 47 48 - 49 4a 4b 4c 4d 4e 4f 50  ABCDEFGHIJKLMNOP";
+  TReportView v = PrepareReportView(3, "stack dump", row8);
+  EXPECT_EQ(Row(v, 0), (std::vector<std::string>{"0012ff00", "41 42 43 44 45 46 47 48 - 49 4a 4b 4c 4d 4e 4f 50",
+                                                 "ABCDEFGHIJKLMNOP"}));
+  v = PrepareReportView(3, "stack dump", "00007ffc0012ff00" + row8.substr(8));
+  EXPECT_EQ(Row(v, 0)[0], "00007ffc0012ff00");
+  EXPECT_EQ(Row(v, 0)[2], "ABCDEFGHIJKLMNOP");
+
+  // The listing: address, line, code and comments; the ">" row is the crash, tinted.
+  const std::string listing = "00401000 0012   push rbp              ; entry\r\n"
+                              "00401001 0013 > mov eax, [0]\r\n"
+                              "00401006        ; " + std::string(54, '-');
+  v = PrepareReportView(4, "disassembling", listing);
+  ASSERT_TRUE(v.IsTable());
+  EXPECT_EQ(Captions(v), (std::vector<std::string>{"address", "line", "asm code", "comments"}));
+  EXPECT_EQ(Row(v, 0), (std::vector<std::string>{"00401000", "0012", "\xC2\xA0 push rbp", "; entry"}));
+  EXPECT_EQ(v.items[0].forceColor, 0u);
+  EXPECT_EQ(v.items[1].forceColor, kRowCrash);
+  EXPECT_EQ(Row(v, 1)[2], "\xC2\xA0 mov eax, [0]");
+  EXPECT_EQ(v.items[2].captions.find("; --"), v.items[2].captions.size() - 28);  // 28 dashes fewer
+}
+
+TEST(ReportFormats, CallStacksGetTheirColumnsPerCreatorBlock) {
+  const std::string text = ">> main thread ($1f2)\r\n"
+                           "00000000004011a0 +010 cardhall main.cpp   12 Run\r\n"
+                           "00000000004011f0 +0a8 cardhall table.cpp 140 Deal\r\n"
+                           ">> created by thread ($20a)\r\n"
+                           "0000000000401300 cardhall pool.cpp 77 Start\r\n"
+                           "0000000000401350 cardhall run.cpp  81 Loop";
+  const std::vector<std::string> blocks = SplitCreatorBlocks(text);
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(blocks[1].rfind(">> created by", 0), 0u);
+  const TReportView v = PrepareReportView(1, "", text);
+  ASSERT_TRUE(v.IsTable());
+  EXPECT_EQ(Captions(v), (std::vector<std::string>{"address", "rel.", "module", "unit", "line", "function"}));
+  EXPECT_EQ(v.columns[4].format, 1);
+  ASSERT_EQ(v.items.size(), 6u);
+  EXPECT_TRUE(v.items[0].title);
+  EXPECT_EQ(v.items[0].forceColor, kRowWhite);
+  EXPECT_EQ(Row(v, 0), std::vector<std::string>{">>"});
+  EXPECT_EQ(Row(v, 2), (std::vector<std::string>{"00000000004011F0", "+0A8", "cardhall", "table.cpp", "140", "Deal"}));
+  EXPECT_FALSE(v.items[3].title);  // a creator line right after the frames
+  // The second block has no relative addresses: its column stays empty.
+  EXPECT_EQ(Row(v, 4), (std::vector<std::string>{"0000000000401300", "", "cardhall", "pool.cpp", "77", "Start"}));
+  // An internal error's first line is no title.
+  EXPECT_FALSE(PrepareReportView(1, "", ">> internal error\r\n00401000 x").items.at(0).title);
+}
+
+TEST(ReportFormats, OtherSectionsAreTablesOnlyWhenTheirLinesAreShort) {
+  // "^" asks for headers from the first row.
+  TReportView v = PrepareReportView(5, "plugins", "^name\t^ count\r\ntables\t3\r\nlobby\t1");
+  ASSERT_TRUE(v.IsTable());
+  EXPECT_TRUE(v.headers);
+  ASSERT_EQ(v.columns.size(), 2u);
+  EXPECT_EQ(v.columns[1].caption, "count");
+  EXPECT_EQ(v.columns[1].format, 1);
+  EXPECT_EQ(v.items.size(), 2u);
+  // A diff-like text is monospaced, one column, rows tinted by their sign.
+  v = PrepareReportView(5, "changes", "!first\r\n+ added\r\n- removed");
+  ASSERT_TRUE(v.IsTable());
+  EXPECT_TRUE(v.monospaced);
+  EXPECT_FALSE(v.headers);
+  EXPECT_EQ(v.items[0].captions, "first");
+  EXPECT_EQ(v.items[0].forceColor, kRowRed);
+  EXPECT_EQ(v.items[1].forceColor, kRowBlue);
+  // Long lines, or one line, stay text.
+  EXPECT_FALSE(PrepareReportView(5, "notes", std::string(100, 'x') + "\r\nshort").IsTable());
+  EXPECT_FALSE(PrepareReportView(5, "notes", "one line").IsTable());
+  // A placeholder is never a call stack, even on the call-stack tab.
+  EXPECT_FALSE(PrepareReportView(1, "", ">> will be calculated soon").IsTable());
+}
