@@ -33,9 +33,16 @@ bool ChipsWording(bool primary) {
 }  // namespace
 
 void TTourneyTable::LeaveSeat(int seat) {
-  TWriteGuard g(Lock);
-  player_[seat] = nullptr;
-  leftSeat_[static_cast<size_t>(seat)] = true;
+  std::string name;
+  {
+    TWriteGuard g(Lock);
+    if (player_[seat]) name = player_[seat]->Player();
+    player_[seat] = nullptr;
+    leftSeat_[static_cast<size_t>(seat)] = true;
+  }
+  // Whatever the seat was still offered (a sitting-out player's "Ready") goes with it: the client
+  // keeps a button until the table takes it back.
+  if (!name.empty()) SendClearPacket(name, tableId_, kBustKind);
 }
 
 void TTourneyTable::ClearLeftSeats() {

@@ -327,8 +327,7 @@ void TTournament::CloseTourney() {
     // An offline tournament takes no command: what was queued for this period goes with it.
     GameQueue.clear();
     FActiveTables.clear();
-    FPlayerList.clear();
-    FFinishedList.clear();
+    DropPlayersLocked();
   }
   // After a normal stop the list was refunded and emptied; after a failed run the stakes stay in
   // the crash list (stored and in the file) for the refund at the next start.
@@ -342,19 +341,24 @@ void TTournament::CloseTourney() {
 
 void TTournament::WaitCommand(uint32_t ms) { TourneyClock::Wait(CommandEvent, ms); }
 
+void TTournament::DropPlayersLocked() {
+  // A table whose thread did not end (kept aside by the stop) may still look at the run's players:
+  // while there is one they are kept, with it, until the tournament is freed.
+  const bool stuck = !stuckTables_.empty();
+  for (auto* list : {&FPlayerList, &FFinishedList})
+    for (auto& p : *list)
+      if (stuck) stuckPlayers_.push_back(std::move(p));
+  FPlayerList.clear();
+  FFinishedList.clear();
+}
+
 void TTournament::ResetRun() {
   PruneTicketPlayers();
   {
     TWriteGuard g(Lock);
     FLastGame = false;
     FActiveTables.clear();
-    // A table whose thread did not end may still look at the last run's players.
-    const bool stuck = !stuckTables_.empty();
-    for (auto* list : {&FPlayerList, &FFinishedList})
-      for (auto& p : *list)
-        if (stuck) stuckPlayers_.push_back(std::move(p));
-    FPlayerList.clear();
-    FFinishedList.clear();
+    DropPlayersLocked();
     FPreviousTickets = FNoShowCount = FEntrants = FUniques = FLateEntrants = FNoShowChips = FNoShowTickets = 0;
     FRebuyCount = FAddOnCount = FTourneyNumber = FGameListIndex = 0;
     FPrizePool = FChopPool = FChopRemaining = FBountyKept = FNetBonus = TMoney();

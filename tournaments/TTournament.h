@@ -204,6 +204,8 @@ class TTournament : public TournamentBase, public TourneyHost {
   void RunTournament();
   // Clears the per-run state at the beginning of every run.
   void ResetRun();
+  // Empties the player lists; their players stay alive while a table kept aside may read them.
+  void DropPlayersLocked();
   bool PreRegistration() override;
   bool IsSitnGo() override;
   void SetNextStartTime() override;

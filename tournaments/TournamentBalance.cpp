@@ -279,6 +279,8 @@ void TTournament::ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlaye
   file.unlock();
   for (const Refund& r : refunds) {
     RemoveTablesSitting(r.player, id, "T");
+    // His "Ready" goes with his seat.
+    SendClearPacket(r.player, Table.GetTableID(), "T");
     if (r.paid) {
       TWriteGuard g(Lock);
       r.entry->PaidChips -= buyIn + fee;

@@ -1078,6 +1078,14 @@ var CardhallCore = (function () {
     return out;
   }
 
+  // A countdown as the statistics write it ("-0:01:12": the time still to go) in seconds; -1 for
+  // anything else (no break to come is written as a word).
+  function countdownSeconds(text) {
+    var m = /^[-+]?(?:(\d{1,5}):)?(\d{1,2}):(\d{2})$/.exec(str(text).trim());
+    if (!m) return -1;
+    return parseInt(m[1] || "0", 10) * 3600 + parseInt(m[2], 10) * 60 + parseInt(m[3], 10);
+  }
+
   // Seconds as the level clock shows them: "m:ss", or "h:mm:ss" from an hour on.
   function clockText(seconds) {
     var s = Math.max(0, Math.floor(num(seconds)));
@@ -1188,6 +1196,7 @@ var CardhallCore = (function () {
     statLine: statLine,
     tourneyStats: tourneyStats,
     clockText: clockText,
+    countdownSeconds: countdownSeconds,
     finishPlace: finishPlace,
     chopOffer: chopOffer,
     tourneyFilter: tourneyFilter

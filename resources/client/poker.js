@@ -1000,6 +1000,7 @@ var cardhall = (function () {
     var t = tableOf(p);
     if (!t) return;
     t.stats = Array.isArray(p.Line) ? p.Line.slice(0, 50).map(str) : [];
+    t.statsAt = Date.now();
     renderTourney(t);
   };
 
@@ -2958,6 +2959,7 @@ var cardhall = (function () {
       if (t.type !== "T") return;
       any = true;
       drawLevelClock(t);
+      drawBreakAt(t);
     });
     clearTimeout(trnyTimer);
     trnyTimer = any ? setTimeout(tourneyTick, 1000) : null;
@@ -2973,6 +2975,23 @@ var cardhall = (function () {
     if (!node) return;
     node.textContent = t.level ? T("GameLevelTimer", String(t.level), core.clockText(levelLeft(t))) : "";
     node.classList.toggle("ch-trny-paused", !!t.paused);
+  }
+
+  // The next break counts down from the last statistics (they come once a hand) with the level
+  // clock, and stops with it; the strip shows the time to go, nothing once it is due.
+  function drawBreakAt(t) {
+    var node = t.win.querySelector(".ch-trny-break-at");
+    if (!node) return;
+    var st = currentStats(t);
+    var left = core.countdownSeconds(st.nextBreak);
+    if (left >= 0 && !t.paused) left = Math.max(0, left - (Date.now() - (t.statsAt || Date.now())) / 1000);
+    var text = left < 0 ? st.nextBreak : left >= 1 ? core.clockText(left) : "";
+    node.textContent = text ? st.labels.nextBreak + " " + text : "";
+  }
+
+  function currentStats(t) {
+    var own = !!isSeated(t) && !!(t.stats && t.stats.length);
+    return core.tourneyStats(own ? t.stats : t.obsStats, own);
   }
 
   function onBreak(t) {
@@ -3038,11 +3057,11 @@ var cardhall = (function () {
   function renderTourney(t) {
     if (t.type !== "T" || !t.win.querySelector(".ch-trny-strip")) return;
     var seated = isSeated(t);
-    var st = core.tourneyStats(seated && t.stats && t.stats.length ? t.stats : t.obsStats, !!seated && !!(t.stats && t.stats.length));
+    var st = currentStats(t);
     drawLevelClock(t);
+    drawBreakAt(t);
     var q = function (sel) { return t.win.querySelector(sel); };
     q(".ch-trny-stakes").textContent = t.stakes || "";
-    q(".ch-trny-break-at").textContent = st.nextBreak ? st.labels.nextBreak + " " + st.nextBreak : "";
     q(".ch-trny-remaining").textContent = st.remaining ? st.labels.remaining + " " + st.remaining : "";
     q(".ch-trny-myrank").textContent = st.rank ? st.labels.rank + " " + st.rank : "";
     var lines = seated && t.stats && t.stats.length ? t.stats : t.obsStats || [];
@@ -3104,6 +3123,7 @@ var cardhall = (function () {
     var t = tableOf(p);
     if (!t) return;
     t.obsStats = Array.isArray(p.Line) ? p.Line.slice(0, 50).map(str) : [];
+    if (!isSeated(t) || !(t.stats && t.stats.length)) t.statsAt = Date.now();
     renderTourney(t);
   };
 

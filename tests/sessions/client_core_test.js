@@ -830,6 +830,11 @@ test("the table strip reads the next break, the players left, the rank and the b
 test("the level clock and a player's own finishing line", () => {
   for (const [s, want] of [[0, "0:00"], [9, "0:09"], [61, "1:01"], [600, "10:00"], [3909, "1:05:09"], [-5, "0:00"], ["x", "0:00"]])
     assert.equal(core.clockText(s), want, String(s));
+  // The statistics write a countdown with its sign; the strip shows the time to go.
+  for (const [text, want] of [["-0:01:12", 72], ["-1:00:05", 3605], ["  -0:00:00 ", 0], ["+0:12:05", 725], ["12:05", 725],
+    ["None", -1], ["", -1], ["-0:1:2", -1], ["--0:01:12", -1], [null, -1]])
+    assert.equal(core.countdownSeconds(text), want, String(text));
+  assert.equal(core.clockText(core.countdownSeconds("-0:01:12")), "1:12");
   const cases = [
     ["ann finishes tournament in place #3", "ann", 3],
     ["Ann finishes tournament in place #1 and wins 450", "ann", 1],

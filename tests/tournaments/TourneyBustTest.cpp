@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "base/Json.h"
+#include "sessions/PlayerPackets.h"
 #include "settings/StructureTexts.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
@@ -515,6 +517,132 @@ TEST_F(TourneyStopBusts, AStopInTheMiddleOfAHandPaysEachBountyOnceWhenTheTableEn
 TEST_F(TourneyStopBusts, AStopInTheMiddleOfAHandPaysEachBountyOnceWhenTheTableIsStuckPastTheSettlement) {
   StopInTheMiddleOfAHand<QuickCloseTournament>(true);
   EXPECT_TRUE(log.HasError("Error closing table 1 of Cup"));
+}
+
+// A table stuck in its hand past the stop (the close gives up waiting for it) still holds its
+// seats' players when it goes on: neither the close nor the deletion of the tournament may free
+// them under it. The hand then reads and writes its players as a hand's end does; under the
+// address checker a freed player shows. A deletion waits for the table's thread.
+class StuckTableClose : public TourneyStopBusts {
+ protected:
+  void CloseWhileStuck(bool deleteIt) {
+    std::atomic<bool> inHand{false}, release{false}, done{false};
+    std::atomic<int64_t> seen{0};
+    QuickCloseTournament* t = Start<QuickCloseTournament>(4, 4, [&](ScriptTable& table, int hand) {
+      if (hand != 1) return;
+      const auto p = Seated(table);
+      inHand = true;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (!release.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      int64_t sum = 0;
+      for (TTourneyPlayer* q : p) {
+        q->LastChips = q->Chips;
+        sum += q->Chips + static_cast<int64_t>(q->Player().size());
+      }
+      for (int s = 1; s <= table.Seats(); ++s)
+        if (TTourneyPlayer* q = table.SeatPlayer(s)) sum += q->Chips;
+      seen = sum;
+      done = true;
+    });
+    TourneyWorld::WaitFor([&] { return inHand.load(); });
+    t->StopGame("test");
+    ASSERT_TRUE(t->WaitClosed(60000));
+    EXPECT_TRUE(log.HasError("Error closing table 1 of Cup")) << "the close gave up on the stuck table";
+    if (deleteIt) {
+      // Once the tournament's thread has let it go, the deletion runs here and waits for the table.
+      TourneyWorld::WaitFor([&] { return t->GetAccessCount() == 0; });
+      std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        release = true;
+      });
+      EXPECT_TRUE(TournamentList->RemoveKey("Cup"));
+      later.join();
+      EXPECT_TRUE(done.load()) << "the deletion waited for the table's thread";
+    } else {
+      release = true;
+      TourneyWorld::WaitFor([&] { return done.load(); });
+    }
+    EXPECT_GT(seen.load(), 0);
+    EXPECT_EQ(TourneyWorld::Total(), total) << "every stake refunded by the stop";
+  }
+};
+
+TEST_F(StuckTableClose, AClosedTournamentKeepsThePlayersOfATableStuckInItsHand) { CloseWhileStuck(false); }
+
+TEST_F(StuckTableClose, ADeletedTournamentWaitsForATableStuckInItsHandBeforeItsPlayersGo) { CloseWhileStuck(true); }
+
+// What each player was last offered at a table: "Buttons:" with his buttons, or "Clear". The tap
+// runs on the table's thread.
+struct LastOffers {
+  std::mutex lock;
+  std::map<std::string, std::string> last;
+  std::map<std::string, bool> readySeen;
+};
+LastOffers lastOffers;
+
+void LastOfferTap(const std::string& player, const TPacket& lines) {
+  const TPacket packet = ParseJsonObject(lines.Json());
+  const std::string command = packet.Value("Command");
+  if (command != "Buttons" && command != "Clear") return;
+  std::lock_guard g(lastOffers.lock);
+  std::string& last = lastOffers.last[player];
+  last = command;
+  if (command == "Buttons")
+    for (const char* b : {"Button1", "Button2", "Button3", "Button4"}) {
+      last += ":" + packet.Value(b);
+      if (packet.Value(b) == "Ready") lastOffers.readySeen[player] = true;
+    }
+}
+
+class LeftSeatOffers : public TourneyBusts {
+ protected:
+  LeftSeatOffers() {
+    std::lock_guard g(lastOffers.lock);
+    lastOffers.last.clear();
+    lastOffers.readySeen.clear();
+    SetPlayerPacketTap(&LastOfferTap);
+  }
+  ~LeftSeatOffers() override { SetPlayerPacketTap(nullptr); }
+  static std::pair<bool, std::string> OfferOf(const std::string& name) {
+    std::lock_guard g(lastOffers.lock);
+    return {lastOffers.readySeen[name], lastOffers.last[name]};
+  }
+};
+
+// Everybody sits out at the start with a "Ready" button; a player who leaves his seat before he
+// clicks it (busted while sitting out, or removed as a no-show) must not keep it on his table view.
+TEST_F(LeftSeatOffers, AReadyButtonIsTakenBackWhenItsPlayerBustsOrIsRemovedAsANoShow) {
+  std::string busted;
+  std::atomic<bool> done{false};
+  Start(4, 4, [&](ScriptTable& table, int hand) {
+    if (hand != 1) return;
+    const auto p = Seated(table);
+    busted = p[0]->Player();
+    p[0]->Chips = 0;
+    p[1]->Chips += 1500;
+    std::array<std::string, 10> eliminator{};
+    eliminator[1] = p[1]->Player();
+    table.Busts(eliminator);
+    done = true;
+  });
+  WaitDone(done);
+  EXPECT_EQ(OfferOf(busted), std::make_pair(true, std::string("Clear"))) << busted;
+  EXPECT_EQ(TourneyWorld::Total(), total);
+}
+
+TEST_F(LeftSeatOffers, ANoShowRemovedFromHisSeatIsOfferedNothingMore) {
+  ScriptTournament* t = Start(4, 4, nullptr, {{"NoShowMinutes", "1"}});
+  TourneyWorld::WaitFor([&] {
+    const auto finished = t->Finishers();
+    return finished.size() == 4 &&
+           std::all_of(finished.begin(), finished.end(), [](const auto& f) { return f.PaidChips.IsZero(); });
+  });
+  for (int i = 1; i <= 4; ++i) {
+    const std::string name = "p" + std::to_string(i);
+    EXPECT_EQ(OfferOf(name), std::make_pair(true, std::string("Clear"))) << name;
+  }
+  EXPECT_EQ(TourneyWorld::Total(), total);
 }
 
 }  // namespace

@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""A rebuy tournament's ways in and extra chips, in headless Chromium against the real server binary:
+
+  client_tourney_buyins_test.py --binary build/asan/cardhall --out build/asan
+
+Two players on their pages: ann holds the tournament's ticket and registers with it through the
+price dialog (her balance is not touched, the ticket is gone), ben pays; ben then starts it with
+its start code from the lobby. At the table ben buys a rebuy through the table's chips control and
+its dialog, and when the rebuy period ends ann takes the add-on that the break offers in its own
+dialog. Money is conserved: the accounts and the house hold what they held before. Screenshots of
+the tournament lobby and of the table on a phone in landscape (844x390) go to --out
+(tourney_phone_*.png)."""
+import decimal
+import os
+import sqlite3
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import client_browser_test as cb  # noqa: E402  (the browser and the accounts of those tests)
+import client_page_test  # noqa: E402  (the server fixture and the test main)
+
+ARGS = None
+ROOM = client_page_test.cardhall_room
+WAIT = 90
+RUN_WAIT = 180  # under the sanitizer on a loaded machine; each wait ends when its condition holds
+CUP = 'Rebuy Cup'
+TICKET = 'GoldSeat'
+CODE = '4242'
+PLAYERS = (('ann_b', 'ann-password', '100'), ('ben_b', 'ben-password', '100'))
+PHONE = (844, 390)
+# A rebuy period of the first level (two game minutes), a threshold above any stack so the rebuy
+# is never refused for a won hand, one rebuy each and an add-on at the break that ends the period.
+TOURNEY = {'GameID': CUP, 'GameType': "No Limit Hold'em", 'Seats': '6', 'MaxEntrants': '6', 'StartFull': 'No',
+           'StartCode': CODE, 'Ticket': TICKET, 'BuyIn': '10', 'EntryFee': '1', 'StartingChips': '1000',
+           'RebuyLevels': '1', 'MaxRebuys': '1', 'Threshold': '100000', 'RebuyCost': '10', 'RebuyFee': '1',
+           'AddOnChips': '1500', 'TurnClock': '60', 'TurnWarning': '10', 'BankClock': '0', 'DisconBank': '0',
+           'LevelDuration': '2', 'BreakTime': '0', 'Blinds': '10/20/0, 20/40/0, 30/60/0, 50/100/0, 100/200/0'}
+# Ten game seconds a real one: the first level (the rebuy period) takes twelve real seconds.
+SPEED = 10
+
+
+def add_cup(data, tournaments):
+    """The tournament, and ann's copy of its ticket in her account."""
+    ROOM.add_tournaments(data, tournaments)
+    db = sqlite3.connect(os.path.join(data, 'Accounts.db'))
+    db.execute('UPDATE Players SET Tickets = ? WHERE Player = ?', (TICKET, 'ann_b'))
+    db.commit()
+    db.close()
+
+
+def stored_account(data, name):
+    """A player's stored balance and tickets."""
+    db = sqlite3.connect('file:%s?mode=ro' % os.path.join(data, 'Accounts.db'), uri=True, timeout=30)
+    try:
+        balance, tickets = db.execute('SELECT Balance, Tickets FROM Players WHERE Player = ?', (name,)).fetchone()
+    finally:
+        db.close()
+    return decimal.Decimal(str(balance)), tickets or ''
+
+
+class ClientTourneyBuyIns(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.root, cls.server = cb.open_room('cardhall-buyins-', {}, PLAYERS, {CUP: TOURNEY}, add_cup, speed=SPEED)
+        cls.data = cls.server.data
+        cls.pages = []
+        for name, password, _ in PLAYERS:
+            page = cb.Browser('buy-ins browser ' + name)
+            cls.pages.append(page)
+            page.driver.set_script_timeout(120)
+            # Quiet pages: nothing here listens, and a headless page's sounds only cost it time.
+            page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument',
+                                        {'source': "try { localStorage.setItem('cardhall.mute', '1'); } catch (e) {}"})
+            page.open(cls.server.url())
+            page.size(1280, 800)
+            page.log_in(name, password)
+            page.player = name
+
+    @classmethod
+    def tearDownClass(cls):
+        cb.close_room(cls.server, cls.root, *[page.quit for page in cls.pages])
+
+    # ------------------------------------------------------------------ helpers
+    def step(self, what):
+        """Where the test is, with the seconds since it began (read in a log of a run that failed)."""
+        sys.stderr.write('[%6.1f s] %s\n' % (time.time() - self.began, what))
+        sys.stderr.flush()
+
+    def total(self):
+        players, house = ROOM.stored_money(self.data)
+        return sum(players.values()) + sum(house.values())
+
+    def balance(self, name):
+        return stored_account(self.data, name)[0]
+
+    def wait_balance(self, name, value, what):
+        deadline = time.time() + WAIT
+        while self.balance(name) != value:
+            self.assertLess(time.time(), deadline, '%s: %s (balance %s)' % (name, what, self.balance(name)))
+            time.sleep(0.2)
+
+    def shown(self, page):
+        return page.js("var k = cardhall.test.shownTable(); return k ? cardhall.test.tables()[k] : null;")
+
+    def close_messages(self, page):
+        page.js("document.querySelectorAll('#dialog_layer [data-dialog^=message] .ch-dialog-buttons .ch-button')"
+                ".forEach(function (b) { b.click(); });")
+
+    def select_cup(self, page):
+        page.click('#client_div .ch-tab[data-tab="tournaments"]')
+        page.wait("return document.querySelector('#games_body tr[data-id=\"%s\"]');" % CUP, 'the tournament in the grid')
+        page.click('#games_body tr[data-id="%s"]' % CUP)
+        page.wait("return cardhall.test.tourney().id === '%s' && $('#trny_card').is(':visible');" % CUP,
+                  'the tournament selected')
+
+    def register(self, page):
+        page.wait("return $('#register_button').is(':visible');", 'the register button')
+        page.click('#register_button')
+        d = page.dialog('register')
+        page.wait("return document.querySelector('%s [data-button=ok]');" % d, 'the price of the tournament')
+        return d
+
+    def registered(self, page):
+        page.wait("return cardhall.test.tourney().waiting.some(function (w) { return w.name === '%s'; });" % page.player,
+                  'the waiting list with ' + page.player)
+        page.wait("return !!document.querySelector('#dialog_layer [data-dialog^=message]');", 'the message that says so')
+        self.close_messages(page)
+
+    def phone_shot(self, page, name):
+        page.size(*PHONE)
+        page.shot('tourney_phone_%s.png' % name)
+        # Nothing of the page runs off the side of the phone's screen.
+        overflow = page.js("return document.documentElement.scrollWidth - window.innerWidth;")
+        self.assertLessEqual(overflow, 0, '%s: the page is wider than the phone' % name)
+        page.size(1280, 800)
+
+    def press(self, page, css):
+        self.assertTrue(page.js("var b = document.querySelector(arguments[0]); if (b) b.click(); return !!b;", css), css)
+
+    def play_turn(self, page):
+        """Answers the page's buttons: Ready, else check or call."""
+        t = self.shown(page)
+        if not t or not t['seated']:
+            return t
+        buttons = t['buttons'] or {}
+        names = [buttons.get('Button%d' % i, '') for i in range(1, 5)]
+        for choice in ('Ready', 'Check', 'Call'):
+            if choice in names:
+                page.js("var b = document.querySelector(arguments[0]); if (b) b.click();",
+                        '.ch-table-window[data-table="%s"] .ch-action-button[data-name="%s"]' % (t['name'], choice))
+                break
+        return t
+
+    # ------------------------------------------------------------------ the test
+    def test_a_ticket_a_start_code_a_rebuy_and_an_add_on_through_the_page(self):
+        self.began = time.time()
+        total = self.total()
+        ann, ben = self.pages
+        for page in self.pages:
+            self.select_cup(page)
+
+        # ann holds the ticket: the dialog offers it first, and registering with it costs nothing.
+        d = self.register(ann)
+        self.assertIn(TICKET, ann.js("return document.querySelector('%s .ch-register-ticket').textContent;" % d))
+        self.assertEqual(ann.js("return document.querySelector('%s select[name=pay]').value;" % d), 'ticket')
+        ann.click(d + ' [data-button=ok]')
+        self.registered(ann)
+        self.assertEqual(stored_account(self.data, 'ann_b'), (100, ''), 'the ticket was taken, not the balance')
+        # ben has no ticket and pays the buy-in and the fee.
+        d = self.register(ben)
+        self.assertFalse(ben.js("return !!document.querySelector('%s select[name=pay]');" % d))
+        ben.click(d + ' [data-button=ok]')
+        self.registered(ben)
+        self.wait_balance('ben_b', 89, 'the buy-in and the fee paid')
+        self.assertEqual(self.total(), total, 'registrations move money, they do not make or lose it')
+        ann.wait("return cardhall.test.tourney().waiting.length === 2;", 'both entrants listed')
+        self.phone_shot(ann, 'lobby')
+        self.step('both registered')
+
+        # A wrong start code is refused with its message; the right one starts the tournament.
+        for code, started in (('1111', False), (CODE, True)):
+            ben.wait("return $('#startcode_button').is(':visible');", 'the start code button')
+            ben.click('#startcode_button')
+            d = ben.dialog('startcode')
+            ben.wait("return document.querySelector('%s input[name=code]');" % d, 'the start code dialog')
+            ben.type(d + ' input[name=code]', code)
+            ben.click(d + ' [data-button=ok]')
+            if not started:
+                ben.wait("return !!document.querySelector('#dialog_layer [data-dialog^=message]');", 'the refusal')
+                self.close_messages(ben)
+        for page in self.pages:
+            page.wait("var t = cardhall.test.tables(); return Object.keys(t).some(function (k) {"
+                      " return t[k].type === 'T' && t[k].seated && t[k].byServer; });", 'the table of ' + page.player, RUN_WAIT)
+
+        self.step('started')
+        ann.wait("var k = cardhall.test.shownTable(), t = k && cardhall.test.tables()[k];"
+                 " return t && t.state && t.level && (t.stats || []).length;", 'the table in its level with its statistics')
+        self.phone_shot(ann, 'table')
+
+        # ben's rebuy through the table's chips control and its dialog, while the pages play their hands.
+        t = self.shown(ben)
+        ben.wait("return $('.ch-table-window[data-table=\"%s\"] [data-action=addchips]').is(':visible');" % t['name'],
+                 'the chips control at the tournament table')
+        ben.click('.ch-table-window[data-table="%s"] [data-action=addchips]' % t['name'])
+        d = ben.dialog('rebuy')
+        ben.wait("return document.querySelector('%s [data-button=ok]');" % d, 'the rebuy dialog')
+        # A table's message may open over it meanwhile: the dialog's own button is pressed.
+        self.press(ben, d + ' [data-button=ok]')
+        deadline = time.time() + RUN_WAIT
+        while self.balance('ben_b') != 78:
+            self.assertLess(time.time(), deadline, 'the rebuy was not made')
+            for page in self.pages:
+                self.close_messages(page)
+                self.play_turn(page)
+            time.sleep(0.1)
+
+        self.step('rebuy made')
+        # The rebuy period ends with a break that offers the add-on: ann takes it in its dialog.
+        d = ann.dialog('addon')
+        deadline = time.time() + RUN_WAIT
+        while not ann.js("return !!document.querySelector('%s [data-button=ok]');" % d):
+            self.assertLess(time.time(), deadline, 'no add-on offered')
+            for page in self.pages:
+                self.close_messages(page)
+                self.play_turn(page)
+            time.sleep(0.1)
+        self.phone_shot(ann, 'addon')
+        self.step('add-on offered')
+        self.press(ann, d + ' [data-button=ok]')
+        self.wait_balance('ann_b', 89, 'the add-on paid')
+        self.assertEqual(self.balance('ben_b'), 78, 'ben took no add-on')
+
+        self.step('add-on paid')
+        # The table counts both purchases in the players' own statistics.
+        for page, line in ((ben, 'Rebuys:'), (ann, 'Add-ons:')):
+            page.wait("var k = cardhall.test.shownTable(), t = cardhall.test.tables()[k];"
+                      " return (t.stats || []).some(function (l) { return /^%s\\s+1$/.test(l); });" % line,
+                      '%s %s 1' % (page.player, line), RUN_WAIT)
+        deadline = time.time() + WAIT
+        while self.total() != total:
+            self.assertLess(time.time(), deadline, 'money is conserved')
+            time.sleep(0.2)
+        self.assertEqual(ROOM.integrity(self.data), 'ok')
+        for page in self.pages:
+            self.assertEqual(page.errors(), [], page.player)
+
+
+def main():
+    client_page_test.browser_test_main(sys.modules[__name__], cb)
+
+
+if __name__ == '__main__':
+    main()
