@@ -81,7 +81,12 @@ std::string TourneyResults::HeadsUp(bool rebuy, std::vector<std::pair<std::strin
     TourneyWorld::WaitFor([&] { return done.load() && t->TourneyNumber() != 0; });
     return std::to_string(t->TourneyNumber());
   }();
-  TourneyWorld::WaitFor([&] { return !GetTourneyResult(number).empty() && !Files().empty(); });
+  // The file is made before its block is written in it: wait for the whole block.
+  TourneyWorld::WaitFor([&] {
+    const std::string cached = GetTourneyResult(number);
+    const std::vector<std::string> made = Files();
+    return !cached.empty() && made.size() == 1 && File(made[0]).size() >= 3 + cached.size();
+  });
   EXPECT_EQ(TourneyWorld::Total(), total);
   const std::vector<std::string> files = Files();
   EXPECT_EQ(files, std::vector<std::string>{"TR" + DateTimeText(10, Now()) + " Cup.txt"});
