@@ -28,6 +28,7 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 import cardhall_room  # noqa: E402  (the server binary in a room of its own)
 from selenium import webdriver  # noqa: E402
+from selenium.common.exceptions import TimeoutException  # noqa: E402
 from selenium.webdriver.chrome.service import Service  # noqa: E402
 
 ARGS = None
@@ -54,7 +55,10 @@ def page_status(server):
 def wait_until(test, what, timeout=WAIT, on_timeout=None):
     deadline = time.time() + timeout
     while time.time() < deadline:
-        value = test()
+        try:
+            value = test()
+        except TimeoutException:
+            value = None  # the page was busy (drawing a large grid) past the driver's script time
         if value:
             return value
         time.sleep(0.1)

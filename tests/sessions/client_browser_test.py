@@ -27,7 +27,8 @@ import unittest
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.common.exceptions import (ElementClickInterceptedException, ElementNotInteractableException,
-                                        JavascriptException, NoSuchElementException, StaleElementReferenceException)
+                                        JavascriptException, NoSuchElementException, StaleElementReferenceException,
+                                        TimeoutException)
 from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -234,6 +235,8 @@ class Browser:
                 error = None
             except JavascriptException as e:
                 result, error = None, e.msg
+            except TimeoutException as e:
+                result, error = None, 'the page was busy past the driver\'s script time: ' + e.msg
             if result:
                 return result
             if time.time() > deadline:
