@@ -28,6 +28,10 @@ class TMREWLock {
   void EndRead();
   void BeginWrite();
   void EndWrite();
+  // How many writers wait for the lock now (a moment's count, for tests and diagnostics).
+  int WaitingWriters() const {
+    return static_cast<int>((state_.load(std::memory_order_relaxed) & kWaitingWriters) / kWaitingWriter);
+  }
 
  private:
   // The state word: the write hold in bit 0, then the counts of waiting writers, of waiting

@@ -104,6 +104,14 @@ TEST(TMREWLock, AWaitingWriterGoesBeforeANewReader) {
     TWriteGuard g(lock);
     writerAt = ++order;
   });
+  // The writer's thread may start late on a loaded machine: the reader comes once it waits.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (lock.WaitingWriters() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (lock.WaitingWriters() != 1) {
+    lock.EndRead();
+    FAIL() << "the writer never came to wait";
+  }
   EXPECT_TRUE(StillBlocked(writer));
   auto reader = std::async(std::launch::async, [&] {
     TReadGuard g(lock);
