@@ -645,8 +645,11 @@ class ClientHand(unittest.TestCase):
         self.assertLessEqual(clock, int(GAMES[TABLE]['TurnClock']), 'the clock shows from the turn\'s start')
         count = page.js("return window.__buttons;")
         clocks = page.js("return window.__clocks.length;")
-        page.js("cardhall.test.dropSocket();")
-        page.wait("return cardhall.state() !== 'open';", 'the socket to drop')
+        # The page may be connected again before a look from here: it notes the drop itself.
+        page.js("window.__dropped = false;"
+                " var look = setInterval(function () { if (cardhall.state() !== 'open') { window.__dropped = true; clearInterval(look); } }, 1);"
+                " cardhall.test.dropSocket();")
+        page.wait("return window.__dropped;", 'the socket to drop')
         page.wait("return cardhall.state() === 'open' && window.__buttons > %d;" % count, 'the buttons again after the reconnect')
         page.wait("return document.querySelector('%s .ch-action-button[data-name=\"%s\"]');" % (window, buttons.get('Button2')),
                   'the buttons drawn again')
