@@ -452,7 +452,8 @@ TEST(GameServer, AStartStopStartCycleLeavesNoThreadOrDescriptorBehind) {
     EXPECT_EQ(get("/Image?Name=Chips"), 200);
     EXPECT_EQ(StopServer(false), "");
     EXPECT_EQ(get("/"), 503);
-    EXPECT_TRUE(settles(ThreadNames, threadsBefore)) << ::testing::PrintToString(ThreadNames());
+    EXPECT_TRUE(settles(ThreadNames, threadsBefore))
+        << ::testing::PrintToString(ThreadNames()) << " where there were " << ::testing::PrintToString(threadsBefore);
     EXPECT_TRUE(settles(OpenFds, fdsBefore)) << Difference(fdsBefore, OpenFds());
   }
   RunShutdown();
