@@ -41,14 +41,13 @@ PAID = 3  # the default payouts pay three places of eight to ten entrants
 # Nine at tables of three: the tables break as the blinds take the absent entrants, so the
 # players are moved; a break after every second level; a chop for the last three.
 TOURNEY = {'GameID': CUP, 'GameType': "No Limit Hold'em", 'Seats': '3', 'MaxEntrants': '9', 'StartFull': 'Yes', 'StartMin': '3',
-           'BuyIn': '10', 'EntryFee': '1', 'StartingChips': '1000', 'TurnClock': '120', 'TurnWarning': '10',
+           'BuyIn': '10', 'EntryFee': '1', 'StartingChips': '1000', 'TurnClock': '60', 'TurnWarning': '10',
            'BankClock': '0', 'DisconBank': '0', 'LevelDuration': '1', 'BreakTime': '1', 'BreakInterval': '2',
            'PlayerChopMax': '3', 'Blinds': '50/100/0, 100/200/0, 200/400/0, 300/600/0, 400/800/0, 600/1200/0, '
            '800/1600/0, 1000/2000/0, 1500/3000/0, 2000/4000/0, 3000/6000/0, 4000/8000/0'}
 SETTINGS = {'SitAndGoTab': 'Yes', 'ChopSeconds': '60'}
-# Ten game seconds a real one: a level of a minute takes six real seconds; the longest turn clock
-# (120 seconds) leaves each page twelve real seconds to answer (a page on a loaded two-core machine
-# that missed its turns sat out and was blinded away before the final table).
+# Ten game seconds a real one: a level of a minute takes six real seconds; the turn clock's sixty
+# seconds leave each page six real seconds to answer.
 SPEED = 10
 
 
