@@ -127,12 +127,20 @@ TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
   EXPECT_EQ(open.Value("Table"), "Open");
   EXPECT_EQ(open.Value("Type"), "R");
   int seat = 0;
-  for (auto* p : {alice.get(), bob.get(), carol.get()}) {
-    p->Send("OpenTable", R"("Table":"Open","Type":"R","Password":"")");
-    p->Send("RequestSeat", R"("Table":"Open","Type":"R","Password":"","Seat":")" + std::to_string(++seat) + "\"");
-    ASSERT_EQ(p->UntilCommand("Invite").Value("Table"), "Open");
-    p->Send("RSVP", R"("Table":"Open","Type":"R","AutoRebuy":"No","BuyIn":"30")");
-  }
+  auto sit = [&](PlayerClient& p) {
+    p.Send("OpenTable", R"("Table":"Open","Type":"R","Password":"")");
+    p.Send("RequestSeat", R"("Table":"Open","Type":"R","Password":"","Seat":")" + std::to_string(++seat) + "\"");
+    ASSERT_EQ(p.UntilCommand("Invite").Value("Table"), "Open");
+    p.Send("RSVP", R"("Table":"Open","Type":"R","AutoRebuy":"No","BuyIn":"30")");
+  };
+  // Carol sits only once the first hand is dealt, so that it is alice's and bob's alone: bob, on
+  // the button, acts first and folds when ejected (or when his clock runs out), and the next hand
+  // is alice's and carol's. Three in the first hand would leave alice or carol sat out by a turn
+  // that timed out, and nobody to deal to after bob.
+  sit(*alice);
+  sit(*bob);
+  ASSERT_FALSE(alice->UntilCommand("Deal").empty()) << "no hand was dealt";
+  sit(*carol);
   ASSERT_TRUE(WaitUntil(
       [&] { return api.Api("RingGamesPlaying", "Name=Open").find("Count=3\r\n") != std::string::npos; }, kWaitMs));
   const std::string playing = api.Api("RingGamesPlaying", "Name=Open");
@@ -142,7 +150,6 @@ TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
   EXPECT_EQ(playingJson.rfind("{\"Result\":\"Ok\",\"Count\":3,\"Player\":[\"alice\",\"bob\",\"carol\"],\"Seat\":[1,2,3],", 0),
             0u)
       << playingJson;
-  ASSERT_FALSE(alice->UntilCommand("Deal").empty()) << "no hand was dealt";
 
   RunSteps(api, {
       {"RingGamesPause", "Name=Open", kOk, JErr("Ring game is already paused")},
@@ -153,8 +160,7 @@ TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
   ASSERT_EQ(api.Api("RingGamesEject", "Name=Open&Player=BOB"), kOk);
   ASSERT_TRUE(WaitUntil(
       [&] { return api.Api("RingGamesPlaying", "Name=Open").find("Count=2\r\n") != std::string::npos; }, kWaitMs));
-  // The hand that was on waits on the turn clocks of players who do not act: allow it several.
-  ASSERT_FALSE(alice->UntilCommand("Deal", 240).empty()) << "no hand was dealt after the ejection";
+  ASSERT_FALSE(alice->UntilCommand("Deal").empty()) << "no hand was dealt after the ejection";
   // Closing after the hand leaves the hand to end (nobody acts: it waits on the turn clock), and
   // closing now hurries it.
   RunSteps(api, {{"RingGamesOffline", "Name=Open", kOk, JErr("Ring game is already closing after current hand")}});
