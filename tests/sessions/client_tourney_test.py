@@ -17,6 +17,7 @@ before. Screenshots of the lobby, a table in a level, a break, the chop offer an
 import asyncio
 import importlib.machinery
 import importlib.util
+import collections
 import json
 import os
 import sys
@@ -159,9 +160,6 @@ class ClientTourney(unittest.TestCase):
             page.shot('tourney_%s_%dx%d.png' % (name, width, height))
         page.size(1280, 800)
 
-    def shown(self, page):
-        return page.js("var k = cardhall.test.shownTable(); return k ? cardhall.test.tables()[k] : null;")
-
     def sent(self, page, response):
         return page.js("return window.__sent.filter(function (p) { return p.Response === '%s'; });" % response)
 
@@ -251,59 +249,87 @@ class ClientTourney(unittest.TestCase):
     def click_ok(self, page, dialog):
         page.click(dialog + ' [data-button=ok]')
 
+    # One turn of a page, in the page itself, so that a loaded machine answers within the turn
+    # clock (a round trip to the driver for each look took seconds there, and the players were sat
+    # out and blinded away): the server's messages closed with their OK, the chop box ticked, the
+    # chop offer declined the first time and accepted after, else the first of Ready, Check, Call
+    # and Rebuy pressed. It returns what the table showed. An offer is left unanswered once (hold),
+    # for its picture.
+    STEP = """
+        var answered = arguments[0], hold = arguments[1];
+        document.querySelectorAll('#dialog_layer [data-dialog^=message] .ch-dialog-buttons .ch-button')
+            .forEach(function (b) { b.click(); });
+        if (document.querySelector('#dialog_layer [data-dialog=result]')) return {done: true};
+        var k = cardhall.test.shownTable();
+        var t = k ? cardhall.test.tables()[k] : null;
+        if (!t) return null;
+        var win = '.ch-table-window[data-table="' + t.name + '"] ';
+        var out = {name: t.name, seated: t.seated, level: t.level, stats: (t.stats || []).length,
+                   onBreak: t.onBreak, chopCaption: t.chopCaption, offer: false, answered: false, pressed: ''};
+        if (t.chopCaption && t.seated) {
+            var box = document.querySelector(win + '[data-action=chop]');
+            if (box && !box.checked && box.offsetParent) box.click();
+        }
+        var offer = '#dialog_layer [data-dialog="chop"] ';
+        if (document.querySelector(offer + '[data-button=accept]')) {
+            out.offer = true;
+            if (hold) return out;  // left for the picture, answered on the next step
+            var b = document.querySelector(offer + (answered === 0 ? '[data-button=decline]' : '[data-button=accept]'));
+            if (b) { b.click(); out.answered = true; }
+            return out;
+        }
+        var buttons = t.buttons || {};
+        var names = [1, 2, 3, 4].map(function (i) { return buttons['Button' + i] || ''; });
+        var choices = ['Ready', 'Check', 'Call', 'Rebuy'];
+        for (var i = 0; i < choices.length; i++) {
+            if (names.indexOf(choices[i]) < 0) continue;
+            // The buttons may go between reading and clicking (the turn timed out, the hand ended).
+            var button = document.querySelector(win + '.ch-action-button[data-name="' + choices[i] + '"]');
+            if (button) { button.click(); out.pressed = choices[i]; }
+            break;
+        }
+        return out;
+    """
+
     def play(self, total):
         """Each page answers its turns (check or call) until the chop; the moves, the break, the chop
         offer and the results are looked at as they come."""
         seen = {'level': False, 'break': False, 'chop': False}
         tables = {page.player: set() for page in self.pages}
         answered = {page.player: 0 for page in self.pages}
+        # The last states each page showed, told when the run fails.
+        states = {page.player: collections.deque(maxlen=12) for page in self.pages}
         deadline = time.time() + RUN_WAIT
         done = set()
         while len(done) < len(self.pages):
             if time.time() > deadline:
                 raise AssertionError('the sit-and-go did not end in time: %s' % json.dumps(
-                    {p.player: self.shown(p) for p in self.pages}, default=str)[:3000])
+                    {p.player: list(states[p.player]) for p in self.pages}, default=str)[:3000])
             for page in self.pages:
                 if page.player in done:
                     continue
-                self.close_messages(page)
-                if page.js("return !!document.querySelector('#dialog_layer [data-dialog=result]');"):
+                t = page.js(self.STEP, answered[page.player], not seen['chop'])
+                if t and t.get('done'):
                     done.add(page.player)
                     continue
-                t = self.shown(page)
                 if not t:
                     continue
+                state = (round(time.time() % 1000, 1), t['name'], t['seated'], t['level'], t['stats'], t['pressed'])
+                if not states[page.player] or states[page.player][-1][1:] != state[1:]:
+                    states[page.player].append(state)
                 if t['seated']:
                     tables[page.player].add(t['name'])
-                if not seen['level'] and t['level'] and t['seated'] and (t['stats'] or []):
+                if not seen['level'] and t['level'] and t['seated'] and t['stats']:
                     seen['level'] = True
                     self.shots(page, 'level')
                 if not seen['break'] and t['onBreak']:
                     seen['break'] = True
                     self.shots(page, 'break')
-                # The chop: every one of the last three ticks the box; the first offer is declined, the next accepted.
-                if t['chopCaption'] and t['seated']:
-                    box = '.ch-table-window[data-table="%s"] [data-action=chop]' % t['name']
-                    page.js("var b = document.querySelector(arguments[0]); if (b && !b.checked && b.offsetParent) b.click();", box)
-                offer = page.dialog('chop')
-                if page.js("return !!document.querySelector('%s [data-button=accept]');" % offer):
-                    if not seen['chop']:
-                        seen['chop'] = True
-                        self.shots(page, 'chop')
-                    # As the bots do: the first offer declined, the next accepted.
-                    # The offer may close between reading and clicking (its time ran out on a slow machine).
-                    button = offer + (' [data-button=decline]' if answered[page.player] == 0 else ' [data-button=accept]')
-                    if page.js("var b = document.querySelector(arguments[0]); if (b) b.click(); return !!b;", button):
-                        answered[page.player] += 1
-                    continue
-                buttons = t['buttons'] or {}
-                names = [buttons.get('Button%d' % i, '') for i in range(1, 5)]
-                for choice in ('Ready', 'Check', 'Call', 'Rebuy'):
-                    if choice in names:
-                        # The buttons may go between reading and clicking (the turn timed out, the hand ended).
-                        page.js("var b = document.querySelector(arguments[0]); if (b) b.click();",
-                                '.ch-table-window[data-table="%s"] .ch-action-button[data-name="%s"]' % (t['name'], choice))
-                        break
+                if t['offer'] and not seen['chop']:
+                    seen['chop'] = True
+                    self.shots(page, 'chop')
+                if t['answered']:
+                    answered[page.player] += 1
             time.sleep(0.1)
 
         # Each page shows its place and its prize, from the table's own line.
@@ -319,7 +345,8 @@ class ClientTourney(unittest.TestCase):
         sys.stderr.write('places: %s; bots: %s\n' % (places, [(b.player, b.place, b.prize) for b in self.bots.bots]))
         self.assertEqual(len(set(places.values())), 3, 'each finishes in a place of his own')
         self.shots(min(self.pages, key=lambda p: places[p.player]), 'result')  # the best placed, with his prize
-        self.assertTrue(seen['level'] and seen['break'] and seen['chop'], seen)
+        self.assertTrue(seen['level'] and seen['break'] and seen['chop'], '%s; what the pages showed: %s' % (
+            seen, json.dumps({p: list(v) for p, v in states.items()})))
         # The moves: every table a player sat at was shown in his page; a player moved was followed.
         moved = [p for p, names in tables.items() if len(names) > 1]
         sys.stderr.write('tables seen by each player: %s\n' % {p: sorted(n) for p, n in tables.items()})
