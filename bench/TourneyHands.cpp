@@ -5,15 +5,14 @@
 //
 //   bench_TourneyHands [SECONDS=10] [CORES=1,N] [RUN=steady|end|all]
 //
-// steady: the tournament on one blind level with bots that play as a table's players mostly do, so
-// that all 100 tables keep playing; measured for SECONDS on each count of cores in CORES (the
+// steady: the tournament on one blind level with bots that play as a table's players mostly do but
+// never go all-in, so that all 100 tables keep playing; measured for SECONDS on each count of cores in CORES (the
 // process is bound to that many of the cores it may use), then stopped. Tables scale when the
 // hands per second grow with the cores.
 // end: bots that raise often and go all-in, rising blinds: the tournament played to its end.
 #include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -65,6 +64,7 @@ struct Result {
   int64_t hands = 0;
   std::vector<uint64_t> lockNs;
   bool ended = false;
+  bool thinned = false;  // stopped early: a tenth of the field was out
 };
 
 Result Play(const std::string& id, double seconds, bool toTheEnd) {
@@ -120,7 +120,7 @@ Result Play(const std::string& id, double seconds, bool toTheEnd) {
       AccountList->AddKeyObject(player, account);
     }
     bots.push_back(std::make_unique<RingBot>(route, player, static_cast<uint64_t>(i),
-                                             toTheEnd ? RingBot::Style::Random : RingBot::Style::Table));
+                                             toTheEnd ? RingBot::Style::Random : RingBot::Style::Calm));
     t->QueueAdd("Command=Register|Player=" + player + "|Notify=No");
   }
   while (t->GameStatus() != tsPlaying && t->GameStatus() != tsResetting)
@@ -147,6 +147,11 @@ Result Play(const std::string& id, double seconds, bool toTheEnd) {
       break;
     }
     if (!toTheEnd && so_far >= seconds) break;
+    // Steady means the hundred tables: once a tenth of the field is out, tables break and fewer play.
+    if (!toTheEnd && t->PlayersRemaining() < kPlayers * 9 / 10) {
+      r.thinned = true;
+      break;
+    }
     if (toTheEnd && so_far >= 600) break;
   }
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -167,7 +172,7 @@ void Report(const char* name, int cores, const Result& r) {
   const double p99 = ns.empty() ? 0 : static_cast<double>(ns[std::min(ns.size() - 1, ns.size() * 99 / 100)]) / 1000.0;
   std::printf("%-28s %2d core(s)  %9.0f hands/s  (%lld hands in %.1f s%s)  write lock per hand: median %.1f us, p99 %.1f us\n",
               name, cores, r.seconds > 0 ? static_cast<double>(r.hands) / r.seconds : 0.0,
-              static_cast<long long>(r.hands), r.seconds, r.ended ? ", to the end" : "", median, p99);
+              static_cast<long long>(r.hands), r.seconds, r.ended ? ", to the end" : r.thinned ? ", to a tenth out" : "", median, p99);
 }
 
 }  // namespace

@@ -391,9 +391,18 @@ void TTourneyTable::HoldWait() {
 }
 
 void TTourneyTable::PlayHand() {
+  // On a clock so fast that the gate's pause is nothing, a pass that deals no hand (too few
+  // players, a pause, a hold) waits a real millisecond, so that such a table does not spin; a pass
+  // that deals goes straight on to the next.
+  struct IdleWait {
+    TTourneyTable& table;
+    const int hands;
+    ~IdleWait() {
+      if (table.HandCount() == hands && RealMsFor(100) == 0) table.WaitCommandReal(1);
+    }
+  } idle{*this, HandCount()};
   // The gate.
   const bool go = Delay(100);
-  if (RealMsFor(100) == 0) WaitCommandReal(1);
   if (!go || stop_.load() || Players(false) == 0) return;
   // The last player of the whole tournament: the others finished at other tables. He wins here
   // (prize, own bounty, place 1) as at a table where the last opponent busts.
@@ -471,12 +480,9 @@ void TTourneyTable::PlayHand() {
   } else {
     std::vector<TTourneyPlayer*> list;
     Tourney.BalanceTables(*this, list);
-    std::vector<std::pair<TTourneyPlayer*, int>> moved;
-    Tourney.UnderLock([&] {
-      for (TTourneyPlayer* p : list)
-        if (p->TableNum != tableNum_) moved.emplace_back(p, p->TableNum);
-    });
-    for (const auto& [p, table] : moved) AnnounceMove(p, table);
+    // Only this table's own balancing moves its players, so their table numbers hold still here.
+    for (TTourneyPlayer* p : list)
+      if (const int table = p->TableNum; table != tableNum_) AnnounceMove(p, table);
   }
   if (!Delay(10)) return;
   // Sit-out sweep: a player sitting out comes back only by his "Ready" click.
@@ -501,14 +507,14 @@ void TTourneyTable::PlayHand() {
   // The start's countdown.
   while (Tourney.GameStatus() == tsStarting) {
     if (!Delay(100)) return;
-    if (RealMsFor(100) == 0) WaitCommandReal(1);
+    //TMP if (RealMsFor(100) == 0) WaitCommandReal(1);
   }
   // The tournament is paused.
   if (Tourney.GameStatus() == tsPaused) {
     SendLevelTimer(true);
     while (Tourney.GameStatus() == tsPaused) {
       if (!Delay(100)) return;
-      if (RealMsFor(100) == 0) WaitCommandReal(1);
+      //TMP if (RealMsFor(100) == 0) WaitCommandReal(1);
     }
     SendLevelTimer(false);
   }

@@ -87,10 +87,19 @@ void TTournament::SetStartReason(TStartReason v) {
   CommandEvent.SetEvent();
 }
 
-TTrnyStatus TTournament::GameStatus() {
-  TReadGuard g(Lock);
-  return FGameStatus;
-}
+TTrnyStatus TTournament::GameStatus() { return FGameStatus; }
+
+#define CARDHALL_TRNY_FLAG(Name)                       \
+  bool TTournament::Name() { return F##Name; }         \
+  void TTournament::Set##Name(bool v) {                \
+    TWriteGuard g(Lock);                               \
+    F##Name = v;                                       \
+  }
+CARDHALL_TRNY_FLAG(EjectNoShows)
+CARDHALL_TRNY_FLAG(ICMChopOK)
+CARDHALL_TRNY_FLAG(PauseAfterHand)
+CARDHALL_TRNY_FLAG(Shootout)
+#undef CARDHALL_TRNY_FLAG
 
 void TTournament::SetGameStatus(TTrnyStatus v) {
   {

@@ -19,6 +19,7 @@
 // Time: every wait and time read goes through TourneyClock (the game clock: tests run it faster).
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -44,7 +45,8 @@ class TAccountData;
 
 // The settings and run-state properties read and written one at a time under Lock, as
 // X(type, name, getter-override, setter-override). The properties with a setter of their own
-// (GameStatus, MixedList, PayoutTickets) and the three without one are declared by hand.
+// (GameStatus, MixedList, PayoutTickets), the three without one and the flags read without the
+// lock (EjectNoShows, ICMChopOK, PauseAfterHand, Shootout) are declared by hand.
 #define CARDHALL_TRNY_PROPS(X)                                          \
   X(int, AddOnChips, override, )                                                \
   X(int, AddOnCount, , )                                                \
@@ -92,22 +94,18 @@ class TAccountData;
   X(bool, BankSync, , )                                                 \
   X(bool, BreakSync, , )                                                \
   X(bool, CanResign, override, )                                        \
-  X(bool, EjectNoShows, override, )                                             \
   X(bool, EndBreakEarly, , override)                                        \
   X(bool, FinalAfterLate, , )                                           \
   X(bool, ICMChopAccepted, override, override)                                      \
-  X(bool, ICMChopOK, override, )                                            \
   X(bool, LastGame, , )                                                 \
   X(bool, LateRegPeriod, , )                                            \
   X(bool, MoneyPaid, , )                                                \
   X(bool, PKOBounty, override, )                                                \
-  X(bool, PauseAfterHand, override, )                                           \
   X(bool, PayoutFractions, , )                                          \
   X(bool, PreRegPeriod, override, override)                             \
   X(bool, PrimaryCurrency, override, )                                  \
   X(bool, PrivateGame, override, )                                      \
   X(bool, RebuyPeriod, override, )                                      \
-  X(bool, Shootout, override, )                                                 \
   X(bool, StartFull, , )                                                \
   X(bool, StartOnDemand, , )                                            \
   X(bool, StopReset, , override)                                        \
@@ -170,6 +168,15 @@ class TTournament : public TournamentBase, public TourneyHost {
   // Stores the reason and wakes the thread (a start code, the console, the API, the timer).
   void SetStartReason(TStartReason v) override;
   TTrnyStatus GameStatus() override;
+  // Read by every table at every hand: read without the lock.
+  bool EjectNoShows() override;
+  void SetEjectNoShows(bool v);
+  bool ICMChopOK() override;
+  void SetICMChopOK(bool v);
+  bool PauseAfterHand() override;
+  void SetPauseAfterHand(bool v);
+  bool Shootout() override;
+  void SetShootout(bool v);
   // Stores the status and wakes the tournament's thread and every table's.
   void SetGameStatus(TTrnyStatus v) override;
   bool ChangeGameStatus(std::initializer_list<TTrnyStatus> from, TTrnyStatus to) override;
@@ -461,7 +468,9 @@ class TTournament : public TournamentBase, public TourneyHost {
 #define CARDHALL_TRNY_FIELD(Type, Name, GetOverride, SetOverride) Type F##Name{};
   CARDHALL_TRNY_PROPS(CARDHALL_TRNY_FIELD)
 #undef CARDHALL_TRNY_FIELD
-  TTrnyStatus FGameStatus = tsClosed;
+  // Written under Lock; read without it, as every table reads them at every hand or turn.
+  std::atomic<TTrnyStatus> FGameStatus{tsClosed};
+  std::atomic<bool> FEjectNoShows{false}, FICMChopOK{false}, FPauseAfterHand{false}, FShootout{false};
   TStartReason FStartReason = srNone;
   std::string FMixedList, FPayoutTickets;
   int FStackAverage = 0, FStackLargest = 0, FStackSmallest = 0;
@@ -509,8 +518,15 @@ class TTournament : public TournamentBase, public TourneyHost {
   bool BalanceDueLocked(TTourneyTable& Table);
   // The player list is sorted by stacks when its order is next read (a hand's chip update only
   // marks it: the sort of a thousand players is not done at every hand of every table).
-  bool playersUnsorted_ = false;
+  std::atomic<bool> playersUnsorted_{false};
   void SortPlayersIfMarkedLocked();
+  // A hand's chip update only marks the player list's packets due; the run rebuilds them at most
+  // every kPlayerPacketMs of real time (a thousand players' packets rebuilt under the write lock at
+  // every hand of every table kept the tables waiting on each other).
+  static constexpr int kPlayerPacketMs = 250;
+  std::atomic<bool> playerPacketDue_{false};
+  std::chrono::steady_clock::time_point playerPacketAt_{};
+  void RefreshPlayerPacket(bool Now);
   // Under Lock: moves the player to a table's seating queue (the table he leaves cleared).
   void MovePlayerLocked(TTourneyTable& From, TTourneyTable& To, TTourneyPlayer* P);
   std::string FCrashRegFile, FCrashRunFile;

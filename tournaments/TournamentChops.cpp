@@ -11,10 +11,20 @@
 #include "tournaments/TTournament.h"
 
 bool TTournament::CheckICMChop() {
+  // Every table asks at every hand, and the answer seldom changes: worked out under the read lock,
+  // stored under the write lock only when it changed.
+  auto due = [this] {
+    const int remaining = static_cast<int>(FPlayerList.size());
+    return remaining >= 2 && remaining <= FPlayerChopMax && FPrizePool > TMoney() && !FLateRegPeriod &&
+           !FICMChopAccepted;
+  };
+  {
+    TReadGuard g(Lock);
+    const bool ok = due();
+    if (ok == FICMChopOK) return ok;
+  }
   TWriteGuard g(Lock);
-  const int remaining = static_cast<int>(FPlayerList.size());
-  FICMChopOK = remaining >= 2 && remaining <= FPlayerChopMax && FPrizePool > TMoney() && !FLateRegPeriod &&
-               !FICMChopAccepted;
+  FICMChopOK = due();
   return FICMChopOK;
 }
 

@@ -327,7 +327,7 @@ void TTournament::UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) {
   file.unlock();
   for (const std::string& name : gone) RemoveTablesSitting(name, id, "T");
   SetLobbyPacket();
-  SetPlayerPacket();
+  playerPacketDue_ = true;  // rebuilt by the run, as after a hand
 }
 
 void TTournament::PrizesBegin() {

@@ -213,6 +213,7 @@ void TTournament::RunTournament() {
       }
       LevelClock();
     }
+    RefreshPlayerPacket(false);
     RunWait(100);
     if (PlayersRemaining() == 0) ChangeGameStatus({tsPlaying, tsPaused}, tsResetting);
   }
@@ -221,6 +222,7 @@ void TTournament::RunTournament() {
   // The tables end their hands first: a table that went on playing while the players are settled
   // would bust and pay them again.
   StopTables();
+  RefreshPlayerPacket(true);  // the chips of the last hands
   std::string suffix;
   if (PlayersRemaining() > 0) {
     SettleRemaining();

@@ -135,10 +135,19 @@ void TTournament::SortPlayersIfMarkedLocked() {
 
 void TTournament::SortPlayersLocked() {
   playersUnsorted_ = false;
-  std::stable_sort(FPlayerList.begin(), FPlayerList.end(), [](const auto& a, const auto& b) {
-    if (a->LastChips != b->LastChips) return a->LastChips > b->LastChips;
-    return CompareText(a->Player(), b->Player()) < 0;
+  // The stacks are read once, before the sort: the tables store them at their hands' ends without
+  // this lock, and a sort must not see a stack change under it.
+  std::vector<std::pair<int, std::unique_ptr<TTourneyPlayer>>> ranked;
+  ranked.reserve(FPlayerList.size());
+  for (auto& p : FPlayerList) {
+    const int chips = p->LastChips;
+    ranked.emplace_back(chips, std::move(p));
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first > b.first;
+    return CompareText(a.second->Player(), b.second->Player()) < 0;
   });
+  for (size_t i = 0; i < ranked.size(); ++i) FPlayerList[i] = std::move(ranked[i].second);
 }
 
 namespace {
@@ -171,16 +180,24 @@ std::vector<uint64_t> TTournament::TakeLockTimes() {
 }
 
 void TTournament::UpdateChips(const std::vector<TTourneyPlayer*>& SeatList) {
-  {
-    TWriteGuard g(Lock);
-    HeldTime held;
-    for (TTourneyPlayer* p : SeatList) {
-      p->LastChips = p->Chips;
-      p->Added = 0;
-    }
-    playersUnsorted_ = true;
+  // Without the lock: these are the calling table's own players (only its thread writes their
+  // stacks), LastChips is atomic, and the ranking is only marked for the next reader to sort.
+  for (TTourneyPlayer* p : SeatList) {
+    p->LastChips = p->Chips;
+    p->Added = 0;
   }
+  playersUnsorted_ = true;
   HandLockTimeDone();
+  playerPacketDue_ = true;
+}
+
+void TTournament::RefreshPlayerPacket(bool Now) {
+  // Only the run's thread calls this: playerPacketAt_ is its own.
+  if (!playerPacketDue_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!Now && now - playerPacketAt_ < std::chrono::milliseconds(kPlayerPacketMs)) return;
+  playerPacketDue_ = false;
+  playerPacketAt_ = now;
   SetPlayerPacket();
 }
 

@@ -29,10 +29,11 @@ class RingBot {
  public:
   // What a bot does with a Buttons packet; the default plays at random, raising often and by any
   // amount up to all its chips, so stacks bust most hands. Table plays as a cash table's players
-  // mostly do: folds often to a bet, raises seldom and by a few minimum raises, goes all-in rarely.
+  // mostly do: folds often to a bet, raises seldom and by a few minimum raises, goes all-in rarely;
+  // Calm the same without the all-ins.
   // AllIn raises as far as the buttons let it and otherwise calls or checks, so scripted hands
   // reach an all-in at once.
-  enum class Style { Random, Passive, Silent, AllIn, Table };
+  enum class Style { Random, Passive, Silent, AllIn, Table, Calm };
 
   RingBot(RingGameBase& table, std::string player, uint64_t seed, Style style = Style::Random);
   // A bot that plays at whichever table asks it (a tournament moves its players between tables):
