@@ -507,14 +507,14 @@ void TTourneyTable::PlayHand() {
   // The start's countdown.
   while (Tourney.GameStatus() == tsStarting) {
     if (!Delay(100)) return;
-    //TMP if (RealMsFor(100) == 0) WaitCommandReal(1);
+    if (RealMsFor(100) == 0) WaitCommandReal(1);
   }
   // The tournament is paused.
   if (Tourney.GameStatus() == tsPaused) {
     SendLevelTimer(true);
     while (Tourney.GameStatus() == tsPaused) {
       if (!Delay(100)) return;
-      //TMP if (RealMsFor(100) == 0) WaitCommandReal(1);
+      if (RealMsFor(100) == 0) WaitCommandReal(1);
     }
     SendLevelTimer(false);
   }
@@ -573,7 +573,4 @@ void TTourneyTable::TakeNewLevel() {
   if (changed) SendTableGamePacket(tableId_, kTourneyKind, ShortType(), ShortLimit(), false);
 }
 
-void TTourneyTable::PlayDeal() {
-  PlayTourneyHand();
-  if (RealMsFor(1000) == 0) WaitCommandReal(1);
-}
+void TTourneyTable::PlayDeal() { PlayTourneyHand(); }

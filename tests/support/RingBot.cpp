@@ -424,10 +424,10 @@ bool RingBot::Decide(const Seen& f, Click& click) {
     if (!b3.empty()) amount = maxRaise();
   } else if (b1 == "Fold" && (style == Style::Table || style == Style::Calm)) {
     // Facing a bet: fold 45 %, call 45 %, raise 10 %; with nothing to call: check 75 %, bet 25 %.
-    // A raise is one to three minimum raises; one in a hundred of them goes all the way (never for
-    // a calm bot, whose deep stack then never busts).
+    // A raise is one to three minimum raises; one in a hundred of them goes all the way. A calm bot
+    // never raises a bet nor goes all-in, so that its deep stack never busts.
     const bool facing = call() > TMoney();
-    if (!b3.empty() && roll >= (facing ? 90 : 75)) {
+    if (!b3.empty() && roll >= (facing ? 90 : 75) && !(facing && style == Style::Calm)) {
       button = b3;
       const int size = static_cast<int>(random_() % 100);
       amount = size == 0 && style == Style::Table ? maxRaise() : minRaise() * (1 + size % 3);

@@ -30,7 +30,7 @@ class RingBot {
   // What a bot does with a Buttons packet; the default plays at random, raising often and by any
   // amount up to all its chips, so stacks bust most hands. Table plays as a cash table's players
   // mostly do: folds often to a bet, raises seldom and by a few minimum raises, goes all-in rarely;
-  // Calm the same without the all-ins.
+  // Calm the same without raises of a bet or all-ins.
   // AllIn raises as far as the buttons let it and otherwise calls or checks, so scripted hands
   // reach an all-in at once.
   enum class Style { Random, Passive, Silent, AllIn, Table, Calm };
