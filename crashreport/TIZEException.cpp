@@ -218,21 +218,40 @@ std::mutex& HandlerSection() {
   static auto* section = new std::mutex;
   return *section;
 }
+
+// Both kinds of callback are kept alike, each in its own list, found by its own field.
+// Under HandlerSection. A callback already listed only has its critical flag changed (false then).
+template <class List, class Field, class Key>
+bool AddCallback(List& list, Field field, const Key& key, bool critical) {
+  for (auto& c : list)
+    if (c.*field == key) {
+      c.critical = critical;
+      return false;
+    }
+  typename List::value_type c;
+  c.*field = key;
+  c.critical = critical;
+  list.push_back(c);
+  return true;
+}
+
+template <class List, class Field, class Key>
+void RemoveCallback(List& list, Field field, const Key& key) {
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if ((*it).*field == key) {
+      list.erase(it);
+      return;
+    }
+}
+
 }  // namespace
 
+// A new callback is told at once of the report as it stands.
 void TIZEException::RegisterBugReportCallback(TBugReportCallback callback, bool critical) {
   if (!callback) return;
   {
     std::lock_guard<std::mutex> lock(HandlerSection());
-    for (Callback& c : callbacks_)
-      if (c.procedure == callback) {
-        c.critical = critical;
-        return;
-      }
-    Callback c;
-    c.procedure = callback;
-    c.critical = critical;
-    callbacks_.push_back(c);
+    if (!AddCallback(callbacks_, &Callback::procedure, callback, critical)) return;
   }
   callback(complete_.load(), GetBugReport(false), this);
 }
@@ -241,35 +260,19 @@ void TIZEException::RegisterBugReportCallback(TBugReportCallbackOO callback, boo
   if (!callback.method) return;
   {
     std::lock_guard<std::mutex> lock(HandlerSection());
-    for (Callback& c : callbacksOO_)
-      if (c.method == callback) {
-        c.critical = critical;
-        return;
-      }
-    Callback c;
-    c.method = callback;
-    c.critical = critical;
-    callbacksOO_.push_back(c);
+    if (!AddCallback(callbacksOO_, &Callback::method, callback, critical)) return;
   }
   callback.method(callback.object, complete_.load(), GetBugReport(false), this);
 }
 
 void TIZEException::UnregisterBugReportCallback(TBugReportCallback callback) {
   std::lock_guard<std::mutex> lock(HandlerSection());
-  for (auto it = callbacks_.begin(); it != callbacks_.end(); ++it)
-    if (it->procedure == callback) {
-      callbacks_.erase(it);
-      return;
-    }
+  RemoveCallback(callbacks_, &Callback::procedure, callback);
 }
 
 void TIZEException::UnregisterBugReportCallback(TBugReportCallbackOO callback) {
   std::lock_guard<std::mutex> lock(HandlerSection());
-  for (auto it = callbacksOO_.begin(); it != callbacksOO_.end(); ++it)
-    if (it->method == callback) {
-      callbacksOO_.erase(it);
-      return;
-    }
+  RemoveCallback(callbacksOO_, &Callback::method, callback);
 }
 
 bool TIZEException::CriticalBugReportCallbackExists() {
