@@ -44,7 +44,8 @@ if [ ${#need[@]} -gt 0 ]; then
   # The package starts its own nginx on port 80; this script wants none of it.
   "${sudo_cmd[@]}" systemctl disable --now nginx >/dev/null 2>&1 || "${sudo_cmd[@]}" service nginx stop >/dev/null 2>&1 || true
 fi
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+# shellcheck source=bench/nginx.sh
+source "$(dirname "$0")/nginx.sh"
 
 work=$(mktemp -d)
 pids=()
@@ -62,29 +63,8 @@ ulimit -n "$(ulimit -Hn)" 2>/dev/null || ulimit -n 65536 2>/dev/null || true
 # is offline (ManualStart).
 nginx_port=$(free_port)
 if [ "$use_nginx" != 0 ]; then
-mkdir -p "$work/nginx/logs"
-cat > "$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-worker_rlimit_nofile 65536;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log crit;
-events { worker_connections 16384; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server {
-    listen 127.0.0.1:$nginx_port backlog=4096;
-    location / { return 503 "<html><body><h1>503 Service Unavailable</h1></body></html>"; }
-  }
-}
-CONF
-"${server_pin[@]}" "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-pids+=($!)
+start_nginx "$work" "$nginx_port" 16384 \
+  'location / { return 503 "<html><body><h1>503 Service Unavailable</h1></body></html>"; }' "${server_pin[@]}"
 fi
 
 # The servers: each its own machine root and loopback ports, the game server left offline.

@@ -22,6 +22,8 @@ server_pin=(); client_pin=()
 [ -z "${SERVER_CPUS:-}" ] || server_pin=(taskset -c "$SERVER_CPUS")
 [ -z "${CLIENT_CPUS:-}" ] || client_pin=(taskset -c "$CLIENT_CPUS")
 nginx_bin=$(command -v nginx || { [ -x /usr/sbin/nginx ] && echo /usr/sbin/nginx; } || true)
+# shellcheck source=bench/nginx.sh
+source "$(dirname "$0")/nginx.sh"
 
 work=$(mktemp -d)
 pids=()
@@ -63,25 +65,7 @@ pids+=($!)
 nginx_port=
 if [ -n "$nginx_bin" ]; then
   nginx_port=$(free_port)
-  mkdir -p "$work/nginx/logs"
-  cat > "$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log crit;
-events { worker_connections 4096; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server { listen 127.0.0.1:$nginx_port; root "$webroot"; }
-}
-CONF
-  "${server_pin[@]}" "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
-  pids+=($!)
+  start_nginx "$work" "$nginx_port" 4096 "root \"$webroot\";" "${server_pin[@]}"
 fi
 
 # The server answers 503 until its game server runs: wait for the file itself.
