@@ -202,6 +202,7 @@ window.__sent = [];
 class Browser:
     def __init__(self, name):
         self.name = name
+        self.player = None  # the player logged in by the test, where it tells the page's
         self.profile = tempfile.mkdtemp(prefix='cardhall-chromium-')
         options = webdriver.ChromeOptions()
         options.binary_location = '/usr/bin/chromium'
@@ -297,6 +298,40 @@ class Browser:
 
     def dialog(self, name):
         return '#dialog_layer [data-dialog="%s"]' % name
+
+    # The lobby's tournament steps, shared by the tournament pages' tests.
+    def close_messages(self):
+        """The server's messages (a registration confirmed, a refund) closed with their OK."""
+        self.js("document.querySelectorAll('#dialog_layer [data-dialog^=message] .ch-dialog-buttons .ch-button')"
+                ".forEach(function (b) { b.click(); });")
+
+    def shown_table(self):
+        """What the test hook tells of the table the page shows, or None."""
+        return self.js("var k = cardhall.test.shownTable(); return k ? cardhall.test.tables()[k] : null;")
+
+    def select_tourney(self, tab, cup, what):
+        """The tournament chosen in the lobby's grid under the tab, its card shown."""
+        self.click('#client_div .ch-tab[data-tab="%s"]' % tab)
+        self.wait("return document.querySelector('#games_body tr[data-id=\"%s\"]');" % cup, what + ' in the grid')
+        self.click('#games_body tr[data-id="%s"]' % cup)
+        self.wait("return cardhall.test.tourney().id === '%s' && $('#trny_card').is(':visible');" % cup,
+                  what + ' selected')
+
+    def open_register(self, what):
+        """The register button pressed; the registration dialog's selector once it shows the price."""
+        self.wait("return $('#register_button').is(':visible');", 'the register button')
+        self.click('#register_button')
+        d = self.dialog('register')
+        self.wait("return document.querySelector('%s [data-button=ok]');" % d, 'the price of ' + what)
+        return d
+
+    def wait_registered(self, on=True):
+        """The page's player on the waiting list (or off it); a registration's message closed."""
+        self.wait("return cardhall.test.tourney().waiting.some(function (w) { return w.name === '%s'; }) === %s;"
+                  % (self.player, 'true' if on else 'false'), 'the waiting list with %s %s' % (self.player, on))
+        if on:
+            self.wait("return !!document.querySelector('#dialog_layer [data-dialog^=message]');", 'the message that says so')
+            self.close_messages()
 
     def log_in(self, name, password):
         """Logs in through the page's login dialog and waits until the page has the player."""

@@ -102,33 +102,6 @@ class ClientTourneyBuyIns(unittest.TestCase):
             self.assertLess(time.time(), deadline, '%s: %s (balance %s)' % (name, what, self.balance(name)))
             time.sleep(0.2)
 
-    def shown(self, page):
-        return page.js("var k = cardhall.test.shownTable(); return k ? cardhall.test.tables()[k] : null;")
-
-    def close_messages(self, page):
-        page.js("document.querySelectorAll('#dialog_layer [data-dialog^=message] .ch-dialog-buttons .ch-button')"
-                ".forEach(function (b) { b.click(); });")
-
-    def select_cup(self, page):
-        page.click('#client_div .ch-tab[data-tab="tournaments"]')
-        page.wait("return document.querySelector('#games_body tr[data-id=\"%s\"]');" % CUP, 'the tournament in the grid')
-        page.click('#games_body tr[data-id="%s"]' % CUP)
-        page.wait("return cardhall.test.tourney().id === '%s' && $('#trny_card').is(':visible');" % CUP,
-                  'the tournament selected')
-
-    def register(self, page):
-        page.wait("return $('#register_button').is(':visible');", 'the register button')
-        page.click('#register_button')
-        d = page.dialog('register')
-        page.wait("return document.querySelector('%s [data-button=ok]');" % d, 'the price of the tournament')
-        return d
-
-    def registered(self, page):
-        page.wait("return cardhall.test.tourney().waiting.some(function (w) { return w.name === '%s'; });" % page.player,
-                  'the waiting list with ' + page.player)
-        page.wait("return !!document.querySelector('#dialog_layer [data-dialog^=message]');", 'the message that says so')
-        self.close_messages(page)
-
     def phone_shot(self, page, name):
         page.size(*PHONE)
         page.shot('tourney_phone_%s.png' % name)
@@ -142,7 +115,7 @@ class ClientTourneyBuyIns(unittest.TestCase):
 
     def play_turn(self, page):
         """Answers the page's buttons: Ready, else check or call."""
-        t = self.shown(page)
+        t = page.shown_table()
         if not t or not t['seated']:
             return t
         buttons = t['buttons'] or {}
@@ -160,20 +133,20 @@ class ClientTourneyBuyIns(unittest.TestCase):
         total = self.total()
         ann, ben = self.pages
         for page in self.pages:
-            self.select_cup(page)
+            page.select_tourney('tournaments', CUP, 'the tournament')
 
         # ann holds the ticket: the dialog offers it first, and registering with it costs nothing.
-        d = self.register(ann)
+        d = ann.open_register('the tournament')
         self.assertIn(TICKET, ann.js("return document.querySelector('%s .ch-register-ticket').textContent;" % d))
         self.assertEqual(ann.js("return document.querySelector('%s select[name=pay]').value;" % d), 'ticket')
         ann.click(d + ' [data-button=ok]')
-        self.registered(ann)
+        ann.wait_registered()
         self.assertEqual(stored_account(self.data, 'ann_b'), (100, ''), 'the ticket was taken, not the balance')
         # ben has no ticket and pays the buy-in and the fee.
-        d = self.register(ben)
+        d = ben.open_register('the tournament')
         self.assertFalse(ben.js("return !!document.querySelector('%s select[name=pay]');" % d))
         ben.click(d + ' [data-button=ok]')
-        self.registered(ben)
+        ben.wait_registered()
         self.wait_balance('ben_b', 89, 'the buy-in and the fee paid')
         self.assertEqual(self.total(), total, 'registrations move money, they do not make or lose it')
         ann.wait("return cardhall.test.tourney().waiting.length === 2;", 'both entrants listed')
@@ -190,7 +163,7 @@ class ClientTourneyBuyIns(unittest.TestCase):
             ben.click(d + ' [data-button=ok]')
             if not started:
                 ben.wait("return !!document.querySelector('#dialog_layer [data-dialog^=message]');", 'the refusal')
-                self.close_messages(ben)
+                ben.close_messages()
         for page in self.pages:
             page.wait("var t = cardhall.test.tables(); return Object.keys(t).some(function (k) {"
                       " return t[k].type === 'T' && t[k].seated && t[k].byServer; });", 'the table of ' + page.player, RUN_WAIT)
@@ -201,7 +174,7 @@ class ClientTourneyBuyIns(unittest.TestCase):
         self.phone_shot(ann, 'table')
 
         # ben's rebuy through the table's chips control and its dialog, while the pages play their hands.
-        t = self.shown(ben)
+        t = ben.shown_table()
         ben.wait("return $('.ch-table-window[data-table=\"%s\"] [data-action=addchips]').is(':visible');" % t['name'],
                  'the chips control at the tournament table')
         ben.click('.ch-table-window[data-table="%s"] [data-action=addchips]' % t['name'])
@@ -213,7 +186,7 @@ class ClientTourneyBuyIns(unittest.TestCase):
         while self.balance('ben_b') != 78:
             self.assertLess(time.time(), deadline, 'the rebuy was not made')
             for page in self.pages:
-                self.close_messages(page)
+                page.close_messages()
                 self.play_turn(page)
             time.sleep(0.1)
 
@@ -224,7 +197,7 @@ class ClientTourneyBuyIns(unittest.TestCase):
         while not ann.js("return !!document.querySelector('%s [data-button=ok]');" % d):
             self.assertLess(time.time(), deadline, 'no add-on offered')
             for page in self.pages:
-                self.close_messages(page)
+                page.close_messages()
                 self.play_turn(page)
             time.sleep(0.1)
         self.phone_shot(ann, 'addon')
