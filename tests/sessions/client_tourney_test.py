@@ -52,6 +52,48 @@ SETTINGS = {'SitAndGoTab': 'Yes', 'ChopSeconds': '60'}
 SPEED = 10
 
 
+# One turn of a page, in the page itself, so that a loaded machine answers within the turn
+# clock (a round trip to the driver for each look took seconds there, and the players were sat
+# out and blinded away): the server's messages closed with their OK, the chop box ticked, the
+# chop offer declined the first time and accepted after, else the first of the buttons named in
+# choices that the turn offers pressed. It returns what the table showed. An offer is left
+# unanswered once (hold), for its picture.
+STEP = """
+    var answered = arguments[0], hold = arguments[1], choices = arguments[2];
+    document.querySelectorAll('#dialog_layer [data-dialog^=message] .ch-dialog-buttons .ch-button')
+        .forEach(function (b) { b.click(); });
+    if (document.querySelector('#dialog_layer [data-dialog=result]')) return {done: true};
+    var k = cardhall.test.shownTable();
+    var t = k ? cardhall.test.tables()[k] : null;
+    if (!t) return null;
+    var win = '.ch-table-window[data-table="' + t.name + '"] ';
+    var out = {name: t.name, seated: t.seated, byServer: t.byServer, level: t.level, stats: (t.stats || []).length,
+               onBreak: t.onBreak, chopCaption: t.chopCaption, offer: false, answered: false, pressed: ''};
+    if (t.chopCaption && t.seated) {
+        var box = document.querySelector(win + '[data-action=chop]');
+        if (box && !box.checked && box.offsetParent) box.click();
+    }
+    var offer = '#dialog_layer [data-dialog="chop"] ';
+    if (document.querySelector(offer + '[data-button=accept]')) {
+        out.offer = true;
+        if (hold) return out;  // left for the picture, answered on the next step
+        var b = document.querySelector(offer + (answered === 0 ? '[data-button=decline]' : '[data-button=accept]'));
+        if (b) { b.click(); out.answered = true; }
+        return out;
+    }
+    var buttons = t.buttons || {};
+    var names = [1, 2, 3, 4].map(function (i) { return buttons['Button' + i] || ''; });
+    for (var i = 0; i < choices.length; i++) {
+        if (names.indexOf(choices[i]) < 0) continue;
+        // The buttons may go between reading and clicking (the turn timed out, the hand ended).
+        var button = document.querySelector(win + '.ch-action-button[data-name="' + choices[i] + '"]');
+        if (button) { button.click(); out.pressed = choices[i]; }
+        break;
+    }
+    return out;
+"""
+
+
 def load_ringbots():
     """tools/ringbots as a module (a script without the .py ending)."""
     loader = importlib.machinery.SourceFileLoader('ringbots', os.path.join(cb.SOURCE, 'tools', 'ringbots'))
@@ -91,13 +133,14 @@ class SteadyBot(RINGBOTS.TourneyBot):
 
 
 class Bots:
-    """The six bots on an event loop of their own, until stopped."""
+    """Tournament bots (make, TourneyBot by default, with options) of the players named, for the
+    tournament cup, on an event loop of their own until stopped."""
 
-    def __init__(self, server):
+    def __init__(self, server, names, cup, make=None, seed=4848, **options):
         self.swarm = RINGBOTS.Swarm(server, {}, 0, 0, 48)
-        rng_seed = 4848
-        self.bots = [SteadyBot(server.ws_url(), server.origin(), self.swarm.stats, name, CUP, rng_seed + n, vote=False,
-                               rebuy_rate=0.0, aggression=0.0) for n, name in enumerate(BOTS)]
+        make = make or RINGBOTS.TourneyBot
+        self.bots = [make(server.ws_url(), server.origin(), self.swarm.stats, name, cup, seed + n, **options)
+                     for n, name in enumerate(names)]
         self.swarm.clients.extend(self.bots)
         self.loop = asyncio.new_event_loop()
         self.thread = threading.Thread(target=self.loop.run_until_complete, args=(self.run(),), daemon=True)
@@ -163,38 +206,12 @@ class ClientTourney(unittest.TestCase):
     def sent(self, page, response):
         return page.js("return window.__sent.filter(function (p) { return p.Response === '%s'; });" % response)
 
-    def select_cup(self, page):
-        page.click('#client_div .ch-tab[data-tab="sitandgo"]')
-        page.wait("return document.querySelector('#games_body tr[data-id=\"%s\"]');" % CUP, 'the sit-and-go in the grid')
-        page.click('#games_body tr[data-id="%s"]' % CUP)
-        page.wait("return cardhall.test.tourney().id === '%s' && $('#trny_card').is(':visible');" % CUP,
-                  'the sit-and-go selected')
-
-    def register(self, page):
-        page.wait("return $('#register_button').is(':visible');", 'the register button')
-        page.click('#register_button')
-        d = page.dialog('register')
-        page.wait("return document.querySelector('%s [data-button=ok]');" % d, 'the price of the sit-and-go')
-        return d
-
-    def close_messages(self, page):
-        """The server's messages (a registration confirmed, a refund) closed with their OK."""
-        page.js("document.querySelectorAll('#dialog_layer [data-dialog^=message] .ch-dialog-buttons .ch-button')"
-                ".forEach(function (b) { b.click(); });")
-
-    def registered(self, page, on):
-        page.wait("return cardhall.test.tourney().waiting.some(function (w) { return w.name === '%s'; }) === %s;"
-                  % (page.player, 'true' if on else 'false'), 'the waiting list with %s %s' % (page.player, on))
-        if on:
-            page.wait("return !!document.querySelector('#dialog_layer [data-dialog^=message]');", 'the message that says so')
-            self.close_messages(page)
-
     # ------------------------------------------------------------------ the test
     def test_a_sit_and_go_from_the_lobby_to_the_prizes(self):
         total = self.total()
         ann, bob, cyd = self.pages
         for page in self.pages:
-            self.select_cup(page)
+            page.select_tourney('sitandgo', CUP, 'the sit-and-go')
 
         # The filters: the search box hides what it does not name; "Hide full" keeps a row with room.
         ann.type('#trny_filter_text', 'nothing like it')
@@ -214,22 +231,22 @@ class ClientTourney(unittest.TestCase):
 
         # The price, then the registration; the balance pays the buy-in and the fee.
         for page in self.pages:
-            d = self.register(page)
+            d = page.open_register('the sit-and-go')
             price = page.js("return document.querySelector('%s .ch-register-price').textContent;" % d)
             self.assertIn('11', price)
             if page is ann:
                 self.shots(page, 'register')
             page.click(d + ' [data-button=ok]')
-            self.registered(page, True)
+            page.wait_registered()
         self.assertEqual(self.sent(ann, 'Register')[-1], dict(self.sent(ann, 'Register')[-1], Table=CUP, Type='T', IgnoreTicket='No'))
         # Unregistration gives the place (and the money) back; registering again takes it.
         bob.wait("return $('#register_button').is(':visible') && $('#register_button').text() === 'Unregister';",
                  'the unregister button')
         bob.click('#register_button')
         bob.click(bob.dialog('unregister') + ' [data-button=ok]')
-        self.registered(bob, False)
-        self.click_ok(bob, self.register(bob))
-        self.registered(bob, True)
+        bob.wait_registered(False)
+        self.click_ok(bob, bob.open_register('the sit-and-go'))
+        bob.wait_registered()
         # A start-now vote shows as the name with a star.
         cyd.wait("return $('#trny_startnow').is(':visible');", 'the start-now box')
         cyd.click('#trny_startnow input')
@@ -239,7 +256,7 @@ class ClientTourney(unittest.TestCase):
         self.assertEqual(self.total(), total, 'registrations move money, they do not make or lose it')
 
         # Six bots fill the sit-and-go; it starts, and every page opens its table by itself.
-        type(self).bots = Bots(self.server)
+        type(self).bots = Bots(self.server, BOTS, CUP, SteadyBot, vote=False, rebuy_rate=0.0, aggression=0.0)
         self.bots.start()
         for page in self.pages:
             page.wait("var t = cardhall.test.tables(); return Object.keys(t).some(function (k) {"
@@ -248,48 +265,6 @@ class ClientTourney(unittest.TestCase):
 
     def click_ok(self, page, dialog):
         page.click(dialog + ' [data-button=ok]')
-
-    # One turn of a page, in the page itself, so that a loaded machine answers within the turn
-    # clock (a round trip to the driver for each look took seconds there, and the players were sat
-    # out and blinded away): the server's messages closed with their OK, the chop box ticked, the
-    # chop offer declined the first time and accepted after, else the first of Ready, Check, Call
-    # and Rebuy pressed. It returns what the table showed. An offer is left unanswered once (hold),
-    # for its picture.
-    STEP = """
-        var answered = arguments[0], hold = arguments[1];
-        document.querySelectorAll('#dialog_layer [data-dialog^=message] .ch-dialog-buttons .ch-button')
-            .forEach(function (b) { b.click(); });
-        if (document.querySelector('#dialog_layer [data-dialog=result]')) return {done: true};
-        var k = cardhall.test.shownTable();
-        var t = k ? cardhall.test.tables()[k] : null;
-        if (!t) return null;
-        var win = '.ch-table-window[data-table="' + t.name + '"] ';
-        var out = {name: t.name, seated: t.seated, level: t.level, stats: (t.stats || []).length,
-                   onBreak: t.onBreak, chopCaption: t.chopCaption, offer: false, answered: false, pressed: ''};
-        if (t.chopCaption && t.seated) {
-            var box = document.querySelector(win + '[data-action=chop]');
-            if (box && !box.checked && box.offsetParent) box.click();
-        }
-        var offer = '#dialog_layer [data-dialog="chop"] ';
-        if (document.querySelector(offer + '[data-button=accept]')) {
-            out.offer = true;
-            if (hold) return out;  // left for the picture, answered on the next step
-            var b = document.querySelector(offer + (answered === 0 ? '[data-button=decline]' : '[data-button=accept]'));
-            if (b) { b.click(); out.answered = true; }
-            return out;
-        }
-        var buttons = t.buttons || {};
-        var names = [1, 2, 3, 4].map(function (i) { return buttons['Button' + i] || ''; });
-        var choices = ['Ready', 'Check', 'Call', 'Rebuy'];
-        for (var i = 0; i < choices.length; i++) {
-            if (names.indexOf(choices[i]) < 0) continue;
-            // The buttons may go between reading and clicking (the turn timed out, the hand ended).
-            var button = document.querySelector(win + '.ch-action-button[data-name="' + choices[i] + '"]');
-            if (button) { button.click(); out.pressed = choices[i]; }
-            break;
-        }
-        return out;
-    """
 
     def play(self, total):
         """Each page answers its turns (check or call) until the chop; the moves, the break, the chop
@@ -308,7 +283,7 @@ class ClientTourney(unittest.TestCase):
             for page in self.pages:
                 if page.player in done:
                     continue
-                t = page.js(self.STEP, answered[page.player], not seen['chop'])
+                t = page.js(STEP, answered[page.player], not seen['chop'], ['Ready', 'Check', 'Call', 'Rebuy'])
                 if t and t.get('done'):
                     done.add(page.player)
                     continue
