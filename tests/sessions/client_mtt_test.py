@@ -6,11 +6,12 @@ sanitizer's server plays in a CI run's minutes):
   client_mtt_test.py --binary build/release/cardhall --out build/release
 
 The player registers through the page; 209 bots fill the tournament at tables of ten and play it
-hard, so that the tables break fast. The page plays its seat (back when sat out, a check when it
-is free, a fold to a bet), and each time the server moves the player, the page shows the new
-table by itself, without a reload, until the player finishes and is told the place. Money is
-conserved: the accounts and the house hold what they held before. The table after the last move
-goes to --out (mtt_moved.png)."""
+hard, so that the tables break fast; those at the player's table raise at every turn until the
+player is moved. The page plays its seat (back when sat out, a check when it is free, a fold to a
+bet), and each time the server moves the player, the page shows the new table by itself, with its
+level, without a reload, until the player finishes and is told the place. Money is conserved: the
+accounts and the house hold what they held before. The table after the last move goes to --out
+(mtt_moved.png)."""
 import os
 import sys
 import time
@@ -19,7 +20,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import client_browser_test as cb  # noqa: E402  (the browser and the accounts of those tests)
 import client_page_test  # noqa: E402  (the server fixture and the test main)
-import client_tourney_test as ct  # noqa: E402  (the bots and the page's turn)
+import client_tourney_test as ct  # noqa: E402  (the bots and the page's own player)
 
 ARGS = None
 ROOM = client_page_test.cardhall_room
@@ -75,7 +76,10 @@ class ClientMtt(unittest.TestCase):
         page.click(page.open_register('the tournament') + ' [data-button=ok]')
         page.wait_registered()
 
-        # The bots fill it and play hard (raises and folds half their turns), so the field thins fast.
+        # The page plays its seat by itself (back when sat out, a check when free, a fold to a bet);
+        # the bots fill the tournament and play hard (raises and folds half their turns), so the
+        # field thins fast.
+        page.js(ct.AUTOPLAY, ['Ready', 'Check', 'Fold'])
         type(self).bots = ct.Bots(self.server, BOTS, CUP, vote=False, rebuy_rate=0.0, aggression=0.5)
         self.bots.start()
 
@@ -84,22 +88,30 @@ class ClientMtt(unittest.TestCase):
         moved = None  # (table, when) of a move whose table has not shown its level yet
         deadline = time.time() + RUN_WAIT
         while True:
-            self.assertLess(time.time(), deadline, 'the player did not finish in time; tables: %s' % seated)
-            t = page.js(ct.STEP, 0, False, ['Ready', 'Check', 'Fold'])
-            if t and t.get('done'):
+            a = page.js("var a = window.__auto; return {done: a.done, last: a.last, error: a.error};")
+            self.assertFalse(a['error'], "the page's player stopped")
+            if a['done']:
                 break
-            if t and t['seated'] and t['byServer'] and (not seated or seated[-1] != t['name']):
+            self.assertLess(time.time(), deadline, 'the player did not finish in time; tables: %s' % seated)
+            t = a['last'] or {}
+            if t.get('seated') and t.get('byServer') and (not seated or seated[-1] != t['name']):
                 if seated:
                     moved = (t['name'], time.time())
                 seated.append(t['name'])
-            if moved and t and t['name'] == moved[0] and t['level']:
+            if moved and t.get('name') == moved[0] and t.get('level'):
                 # The strip of the new table shows the level at once, not at the next level's start.
                 followed += 1
                 moved = None
                 page.shot('mtt_moved.png')
             if moved:
                 self.assertLess(time.time() - moved[1], 10, 'the level of the table moved to, %s' % moved[0])
-            time.sleep(0.1)
+            if seated and not followed:
+                # The bots at the player's table raise at every turn: they bust each other, the table
+                # becomes the smallest and breaks, and the player (who folds to a bet) is moved.
+                for bot in self.bots.bots:
+                    if bot.table == seated[-1]:
+                        bot.aggression = 1.0
+            time.sleep(0.2)
         sys.stderr.write('tables of the player: %s\n' % seated)
         self.assertGreaterEqual(followed, 1, 'the player was moved and the page followed: %s' % seated)
         self.assertEqual(page.js("return window.__loaded;"), 'once', 'the page was never reloaded')

@@ -30,15 +30,15 @@ TICKET = 'GoldSeat'
 CODE = '4242'
 PLAYERS = (('ann_b', 'ann-password', '100'), ('ben_b', 'ben-password', '100'))
 PHONE = (844, 390)
-# A rebuy period of the first level (five game minutes), a threshold above any stack so the rebuy
+# A rebuy period of the first level (ten game minutes), a threshold above any stack so the rebuy
 # is never refused for a won hand, one rebuy each and an add-on at the break that ends the period.
 TOURNEY = {'GameID': CUP, 'GameType': "No Limit Hold'em", 'Seats': '6', 'MaxEntrants': '6', 'StartFull': 'No',
            'StartCode': CODE, 'Ticket': TICKET, 'BuyIn': '10', 'EntryFee': '1', 'StartingChips': '1000',
            'RebuyLevels': '1', 'MaxRebuys': '1', 'Threshold': '100000', 'RebuyCost': '10', 'RebuyFee': '1',
            'AddOnChips': '1500', 'TurnClock': '120', 'TurnWarning': '10', 'BankClock': '0', 'DisconBank': '0',
-           'LevelDuration': '5', 'BreakTime': '0', 'Blinds': '10/20/0, 20/40/0, 30/60/0, 50/100/0, 100/200/0'}
-# Ten game seconds a real one: the first level (the rebuy period) takes thirty real seconds, time
-# enough for the pages to reach the rebuy on a loaded machine before the add-on's break comes.
+           'LevelDuration': '10', 'BreakTime': '0', 'Blinds': '10/20/0, 20/40/0, 30/60/0, 50/100/0, 100/200/0'}
+# Ten game seconds a real one: the first level (the rebuy period) takes a real minute, time enough
+# for the pages to reach the rebuy on a loaded machine before the add-on's break comes.
 SPEED = 10
 
 
@@ -169,9 +169,6 @@ class ClientTourneyBuyIns(unittest.TestCase):
                       " return t[k].type === 'T' && t[k].seated && t[k].byServer; });", 'the table of ' + page.player, RUN_WAIT)
 
         self.step('started')
-        ann.wait("var k = cardhall.test.shownTable(), t = k && cardhall.test.tables()[k];"
-                 " return t && t.state && t.level && (t.stats || []).length;", 'the table in its level with its statistics')
-        self.phone_shot(ann, 'table')
 
         # ben's rebuy through the table's chips control and its dialog, while the pages play their hands.
         t = ben.shown_table()
@@ -191,6 +188,9 @@ class ClientTourneyBuyIns(unittest.TestCase):
             time.sleep(0.1)
 
         self.step('rebuy made')
+        ann.wait("var k = cardhall.test.shownTable(), t = k && cardhall.test.tables()[k];"
+                 " return t && t.state && t.level && (t.stats || []).length;", 'the table in its level with its statistics')
+        self.phone_shot(ann, 'table')
         # The rebuy period ends with a break that offers the add-on: ann takes it in its dialog.
         d = ann.dialog('addon')
         deadline = time.time() + RUN_WAIT

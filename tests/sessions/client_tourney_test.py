@@ -17,7 +17,6 @@ before. Screenshots of the lobby, a table in a level, a break, the chop offer an
 import asyncio
 import importlib.machinery
 import importlib.util
-import collections
 import json
 import os
 import sys
@@ -52,45 +51,74 @@ SETTINGS = {'SitAndGoTab': 'Yes', 'ChopSeconds': '60'}
 SPEED = 10
 
 
-# One turn of a page, in the page itself, so that a loaded machine answers within the turn
-# clock (a round trip to the driver for each look took seconds there, and the players were sat
-# out and blinded away): the server's messages closed with their OK, the chop box ticked, the
-# chop offer declined the first time and accepted after, else the first of the buttons named in
-# choices that the turn offers pressed. It returns what the table showed. An offer is left
-# unanswered once (hold), for its picture.
-STEP = """
-    var answered = arguments[0], hold = arguments[1], choices = arguments[2];
-    document.querySelectorAll('#dialog_layer [data-dialog^=message] .ch-dialog-buttons .ch-button')
-        .forEach(function (b) { b.click(); });
-    if (document.querySelector('#dialog_layer [data-dialog=result]')) return {done: true};
-    var k = cardhall.test.shownTable();
-    var t = k ? cardhall.test.tables()[k] : null;
-    if (!t) return null;
-    var win = '.ch-table-window[data-table="' + t.name + '"] ';
-    var out = {name: t.name, seated: t.seated, byServer: t.byServer, level: t.level, stats: (t.stats || []).length,
-               onBreak: t.onBreak, chopCaption: t.chopCaption, offer: false, answered: false, pressed: ''};
-    if (t.chopCaption && t.seated) {
-        var box = document.querySelector(win + '[data-action=chop]');
-        if (box && !box.checked && box.offsetParent) box.click();
-    }
-    var offer = '#dialog_layer [data-dialog="chop"] ';
-    if (document.querySelector(offer + '[data-button=accept]')) {
-        out.offer = true;
-        if (hold) return out;  // left for the picture, answered on the next step
-        var b = document.querySelector(offer + (answered === 0 ? '[data-button=decline]' : '[data-button=accept]'));
-        if (b) { b.click(); out.answered = true; }
+# The page plays its own seat, on a timer in the page, so that a loaded machine answers within the
+# turn clock (a look from the test through the driver took seconds there, and the players were sat
+# out and blinded away): every 200 ms it closes the server's messages, ticks the chop box, answers
+# the chop offer (declined the first time, accepted after; held up to 4.5 s first, within its 6 s, so that
+# the test may take its picture) and presses the first of the buttons named in `choices` that the
+# turn offers. window.__auto keeps what the test reads: the table shown last, whether a level with
+# the statistics, a break and a chop offer were seen, the tables seated at, the last states (for a
+# failure's message) and whether the result came.
+AUTOPLAY = """
+    if (window.__auto) return;
+    var a = window.__auto = {choices: arguments[0], answered: 0, hold: true, heldAt: 0, last: null, done: false,
+                             level: false, onBreak: false, offer: false, tables: {}, states: [], error: ''};
+    function step() {
+        document.querySelectorAll('#dialog_layer [data-dialog^=message] .ch-dialog-buttons .ch-button')
+            .forEach(function (b) { b.click(); });
+        if (document.querySelector('#dialog_layer [data-dialog=result]')) return {done: true};
+        var k = cardhall.test.shownTable();
+        var t = k ? cardhall.test.tables()[k] : null;
+        if (!t) return null;
+        var win = '.ch-table-window[data-table="' + t.name + '"] ';
+        var out = {name: t.name, seated: t.seated, byServer: t.byServer, level: t.level, stats: (t.stats || []).length,
+                   onBreak: t.onBreak, offer: false, pressed: ''};
+        if (t.chopCaption && t.seated) {
+            var box = document.querySelector(win + '[data-action=chop]');
+            if (box && !box.checked && box.offsetParent) box.click();
+        }
+        var offer = '#dialog_layer [data-dialog="chop"] ';
+        if (document.querySelector(offer + '[data-button=accept]')) {
+            out.offer = true;
+            if (a.hold) {
+                if (!a.heldAt) a.heldAt = Date.now();
+                if (Date.now() - a.heldAt < 4500) return out;
+                a.hold = false;
+            }
+            var b = document.querySelector(offer + (a.answered === 0 ? '[data-button=decline]' : '[data-button=accept]'));
+            if (b) { b.click(); a.answered += 1; out.pressed = 'chop'; }
+            return out;
+        }
+        var buttons = t.buttons || {};
+        var names = [1, 2, 3, 4].map(function (i) { return buttons['Button' + i] || ''; });
+        for (var i = 0; i < a.choices.length; i++) {
+            if (names.indexOf(a.choices[i]) < 0) continue;
+            var button = document.querySelector(win + '.ch-action-button[data-name="' + a.choices[i] + '"]');
+            if (button) { button.click(); out.pressed = a.choices[i]; }
+            break;
+        }
         return out;
     }
-    var buttons = t.buttons || {};
-    var names = [1, 2, 3, 4].map(function (i) { return buttons['Button' + i] || ''; });
-    for (var i = 0; i < choices.length; i++) {
-        if (names.indexOf(choices[i]) < 0) continue;
-        // The buttons may go between reading and clicking (the turn timed out, the hand ended).
-        var button = document.querySelector(win + '.ch-action-button[data-name="' + choices[i] + '"]');
-        if (button) { button.click(); out.pressed = choices[i]; }
-        break;
-    }
-    return out;
+    a.timer = setInterval(function () {
+        try {
+            var out = step();
+            if (!out) return;
+            if (out.done) { a.done = true; clearInterval(a.timer); return; }
+            a.last = out;
+            if (out.seated) a.tables[out.name] = true;
+            if (out.level && out.seated && out.stats) a.level = true;
+            if (out.onBreak) a.onBreak = true;
+            if (out.offer) a.offer = true;
+            var state = [out.name, out.seated, out.level, out.stats, out.pressed];
+            var prev = a.states.length ? a.states[a.states.length - 1] : null;
+            if (!prev || JSON.stringify(prev.slice(1)) !== JSON.stringify(state)) {
+                a.states.push([Math.round(performance.now() / 100) / 10].concat(state));
+                if (a.states.length > 16) a.states.shift();
+            }
+        } catch (e) {
+            a.error = String(e);
+        }
+    }, 200);
 """
 
 
@@ -256,6 +284,8 @@ class ClientTourney(unittest.TestCase):
         self.assertEqual(self.total(), total, 'registrations move money, they do not make or lose it')
 
         # Six bots fill the sit-and-go; it starts, and every page opens its table by itself.
+        for page in self.pages:
+            page.js(AUTOPLAY, ['Ready', 'Check', 'Call', 'Rebuy'])
         type(self).bots = Bots(self.server, BOTS, CUP, SteadyBot, vote=False, rebuy_rate=0.0, aggression=0.0)
         self.bots.start()
         for page in self.pages:
@@ -267,45 +297,42 @@ class ClientTourney(unittest.TestCase):
         page.click(dialog + ' [data-button=ok]')
 
     def play(self, total):
-        """Each page answers its turns (check or call) until the chop; the moves, the break, the chop
-        offer and the results are looked at as they come."""
+        """The pages play their seats until the chop (AUTOPLAY, started before the bots came); the
+        test looks at what they saw and takes its pictures of a level, the break and the chop offer."""
         seen = {'level': False, 'break': False, 'chop': False}
-        tables = {page.player: set() for page in self.pages}
-        answered = {page.player: 0 for page in self.pages}
-        # The last states each page showed, told when the run fails.
-        states = {page.player: collections.deque(maxlen=12) for page in self.pages}
         deadline = time.time() + RUN_WAIT
-        done = set()
-        while len(done) < len(self.pages):
-            if time.time() > deadline:
-                raise AssertionError('the sit-and-go did not end in time: %s' % json.dumps(
-                    {p.player: list(states[p.player]) for p in self.pages}, default=str)[:3000])
+        auto = {}
+        while True:
             for page in self.pages:
-                if page.player in done:
+                a = auto[page.player] = page.js("var a = window.__auto; return {done: a.done, last: a.last, level: a.level,"
+                                                 " onBreak: a.onBreak, offer: a.offer, tables: Object.keys(a.tables),"
+                                                 " states: a.states, error: a.error};")
+                if a['done']:
                     continue
-                t = page.js(STEP, answered[page.player], not seen['chop'], ['Ready', 'Check', 'Call', 'Rebuy'])
-                if t and t.get('done'):
-                    done.add(page.player)
-                    continue
-                if not t:
-                    continue
-                state = (round(time.time() % 1000, 1), t['name'], t['seated'], t['level'], t['stats'], t['pressed'])
-                if not states[page.player] or states[page.player][-1][1:] != state[1:]:
-                    states[page.player].append(state)
-                if t['seated']:
-                    tables[page.player].add(t['name'])
-                if not seen['level'] and t['level'] and t['seated'] and t['stats']:
+                last = a['last'] or {}
+                if not seen['level'] and a['level'] and last.get('level') and last.get('seated'):
                     seen['level'] = True
                     self.shots(page, 'level')
-                if not seen['break'] and t['onBreak']:
+                if not seen['break'] and last.get('onBreak'):
                     seen['break'] = True
                     self.shots(page, 'break')
-                if t['offer'] and not seen['chop']:
+                if not seen['chop'] and last.get('offer'):
                     seen['chop'] = True
                     self.shots(page, 'chop')
-                if t['answered']:
-                    answered[page.player] += 1
-            time.sleep(0.1)
+                    page.js("window.__auto.hold = false;")
+            if all(a['done'] for a in auto.values()):
+                break
+            if time.time() > deadline:
+                raise AssertionError('the sit-and-go did not end in time: %s' % json.dumps(auto, default=str)[:4000])
+            time.sleep(0.3)
+        # What a page saw between the test's looks counts too (the picture is then missing).
+        for a in auto.values():
+            seen['level'] = seen['level'] or a['level']
+            seen['break'] = seen['break'] or a['onBreak']
+            seen['chop'] = seen['chop'] or a['offer']
+        tables = {p: set(a['tables']) for p, a in auto.items()}
+        for p, a in auto.items():
+            self.assertFalse(a['error'], '%s: the page\'s player stopped: %s' % (p, a['error']))
 
         # Each page shows its place and its prize, from the table's own line.
         places = {}
@@ -321,7 +348,7 @@ class ClientTourney(unittest.TestCase):
         self.assertEqual(len(set(places.values())), 3, 'each finishes in a place of his own')
         self.shots(min(self.pages, key=lambda p: places[p.player]), 'result')  # the best placed, with his prize
         self.assertTrue(seen['level'] and seen['break'] and seen['chop'], '%s; what the pages showed: %s' % (
-            seen, json.dumps({p: list(v) for p, v in states.items()})))
+            seen, json.dumps({p: a['states'] for p, a in auto.items()})))
         # The moves: every table a player sat at was shown in his page; a player moved was followed.
         moved = [p for p, names in tables.items() if len(names) > 1]
         sys.stderr.write('tables seen by each player: %s\n' % {p: sorted(n) for p, n in tables.items()})
