@@ -15,7 +15,6 @@ accounts and the house hold what they held before. The table after the last move
 import os
 import sys
 import time
-import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import client_browser_test as cb  # noqa: E402  (the browser and the accounts of those tests)
@@ -42,7 +41,7 @@ SETTINGS = {}  # no tab of its own for sit-and-gos: the tournament is on the tou
 SPEED = 10
 
 
-class ClientMtt(unittest.TestCase):
+class ClientMtt(ct.TourneyRoom):
     @classmethod
     def setUpClass(cls):
         bots = tuple((name, ct.RINGBOTS.PASSWORD, '100') for name in BOTS)
@@ -51,23 +50,13 @@ class ClientMtt(unittest.TestCase):
         cls.bots = None
         cls.data = cls.server.data
         cls.page = cb.Browser('mtt browser')
+        cls.pages = [cls.page]
         cls.page.driver.set_script_timeout(120)
         cls.page.open(cls.server.url())
         cls.page.size(1280, 800)
         cls.page.log_in(PLAYER[0], PLAYER[1])
         cls.page.js("window.__loaded = 'once';")
         cls.page.player = PLAYER[0]
-
-    @classmethod
-    def tearDownClass(cls):
-        closers = [cls.page.quit]
-        if cls.bots:
-            closers.insert(0, cls.bots.stop)
-        cb.close_room(cls.server, cls.root, *closers)
-
-    def total(self):
-        players, house = ROOM.stored_money(self.data)
-        return sum(players.values()) + sum(house.values())
 
     def test_the_page_follows_its_player_from_table_to_table(self):
         page = self.page

@@ -191,7 +191,23 @@ class Bots:
         self.thread.join(90)
 
 
-class ClientTourney(unittest.TestCase):
+class TourneyRoom(unittest.TestCase):
+    """A tournament room's test class: its pages (cls.pages) and bots (cls.bots) closed before the
+    room, and the money of the players and the house counted."""
+
+    @classmethod
+    def tearDownClass(cls):
+        closers = [page.quit for page in cls.pages]
+        if cls.bots:
+            closers.insert(0, cls.bots.stop)
+        cb.close_room(cls.server, cls.root, *closers)
+
+    def total(self):
+        players, house = ROOM.stored_money(self.data)
+        return sum(players.values()) + sum(house.values())
+
+
+class ClientTourney(TourneyRoom):
     @classmethod
     def setUpClass(cls):
         bots = tuple((name, RINGBOTS.PASSWORD, '100') for name in BOTS)
@@ -213,18 +229,7 @@ class ClientTourney(unittest.TestCase):
             page.js("window.__loaded = 'once';")
             page.player = name
 
-    @classmethod
-    def tearDownClass(cls):
-        closers = [page.quit for page in cls.pages]
-        if cls.bots:
-            closers.insert(0, cls.bots.stop)
-        cb.close_room(cls.server, cls.root, *closers)
-
     # ------------------------------------------------------------------ helpers
-    def total(self):
-        players, house = ROOM.stored_money(self.data)
-        return sum(players.values()) + sum(house.values())
-
     def shots(self, page, name):
         for width, height in SIZES:
             page.size(width, height)
