@@ -251,10 +251,22 @@ class Browser:
                   'the session to open')
 
     def size(self, width, height):
-        # The window's outer size differs from the page's by the browser's own frame, if any.
+        # The window's outer size differs from the page's by the browser's own frame, if any. The
+        # page tells its new size a moment after the window changed (later on a loaded machine):
+        # until then it tells the old one, and no frame is read from that.
         self.driver.set_window_size(width, height)
-        inner = self.js('return [window.innerWidth, window.innerHeight];')
-        self.driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
+        deadline = time.time() + WAIT
+        while True:
+            inner = self.js('return [window.innerWidth, window.innerHeight];')
+            frame = (width - inner[0], height - inner[1])
+            if 0 <= frame[0] < 200 and 0 <= frame[1] < 300:
+                break
+            if time.time() > deadline:
+                raise AssertionError('%s: the page stays %dx%d in a window of %dx%d' % (self.name, inner[0], inner[1],
+                                                                                    width, height))
+            time.sleep(0.1)
+        if frame != (0, 0):
+            self.driver.set_window_size(width + frame[0], height + frame[1])
 
     def shot(self, name):
         self.driver.save_screenshot(os.path.join(ARGS.out, name))
