@@ -28,6 +28,7 @@ RUN_WAIT = 180  # under the sanitizer on a loaded machine; each wait ends when i
 CUP = 'Rebuy Cup'
 TICKET = 'GoldSeat'
 CODE = '4242'
+API_PASSWORD = 'api-password'
 PLAYERS = (('ann_b', 'ann-password', '100'), ('ben_b', 'ben-password', '100'))
 PHONE = (844, 390)
 # A rebuy period of the first level (ten game minutes), a threshold above any stack so the rebuy
@@ -37,8 +38,9 @@ TOURNEY = {'GameID': CUP, 'GameType': "No Limit Hold'em", 'Seats': '6', 'MaxEntr
            'RebuyLevels': '1', 'MaxRebuys': '1', 'Threshold': '100000', 'RebuyCost': '10', 'RebuyFee': '1',
            'AddOnChips': '1500', 'TurnClock': '120', 'TurnWarning': '10', 'BankClock': '0', 'DisconBank': '0',
            'LevelDuration': '10', 'BreakTime': '0', 'Blinds': '10/20/0, 20/40/0, 30/60/0, 50/100/0, 100/200/0'}
-# Ten game seconds a real one: the first level (the rebuy period) takes a real minute, time enough
-# for the pages to reach the rebuy on a loaded machine before the add-on's break comes.
+# Ten game seconds a real one: the first level (the rebuy period) takes a real minute once the
+# tournament is resumed. It is paused from its start until ben's rebuy is made, however long a
+# loaded machine takes the pages to get there.
 SPEED = 10
 
 
@@ -64,7 +66,7 @@ def stored_account(data, name):
 class ClientTourneyBuyIns(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.root, cls.server = cb.open_room('cardhall-buyins-', {}, PLAYERS, {CUP: TOURNEY}, add_cup, speed=SPEED)
+        cls.root, cls.server = cb.open_room('cardhall-buyins-', ROOM.api_settings(API_PASSWORD), PLAYERS, {CUP: TOURNEY}, add_cup, speed=SPEED)
         cls.data = cls.server.data
         cls.pages = []
         for name, password, _ in PLAYERS:
@@ -109,6 +111,10 @@ class ClientTourneyBuyIns(unittest.TestCase):
         overflow = page.js("return document.documentElement.scrollWidth - window.innerWidth;")
         self.assertLessEqual(overflow, 0, '%s: the page is wider than the phone' % name)
         page.size(1280, 800)
+
+    def api(self, command):
+        answer = self.server.api(API_PASSWORD, command, Name=CUP)
+        return answer.get('Result') == 'Ok', answer
 
     def press(self, page, css):
         self.assertTrue(page.js("var b = document.querySelector(arguments[0]); if (b) b.click(); return !!b;", css), css)
@@ -164,13 +170,21 @@ class ClientTourneyBuyIns(unittest.TestCase):
             if not started:
                 ben.wait("return !!document.querySelector('#dialog_layer [data-dialog^=message]');", 'the refusal')
                 ben.close_messages()
+        # Held in its start until the rebuy is made: the level's clock stands while it is paused.
+        deadline = time.time() + WAIT
+        while True:
+            paused, answer = self.api('TournamentsPause')
+            if paused:
+                break
+            self.assertLess(time.time(), deadline, 'the tournament was not paused: %s' % answer)
+            time.sleep(0.05)
         for page in self.pages:
             page.wait("var t = cardhall.test.tables(); return Object.keys(t).some(function (k) {"
                       " return t[k].type === 'T' && t[k].seated && t[k].byServer; });", 'the table of ' + page.player, RUN_WAIT)
 
         self.step('started')
 
-        # ben's rebuy through the table's chips control and its dialog, while the pages play their hands.
+        # ben's rebuy through the table's chips control and its dialog, while the tournament is paused.
         t = ben.shown_table()
         ben.wait("return $('.ch-table-window[data-table=\"%s\"] [data-action=addchips]').is(':visible');" % t['name'],
                  'the chips control at the tournament table')
@@ -188,6 +202,8 @@ class ClientTourneyBuyIns(unittest.TestCase):
             time.sleep(0.1)
 
         self.step('rebuy made')
+        resumed, answer = self.api('TournamentsResume')
+        self.assertTrue(resumed, answer)
         ann.wait("var k = cardhall.test.shownTable(), t = k && cardhall.test.tables()[k];"
                  " return t && t.state && t.level && (t.stats || []).length;", 'the table in its level with its statistics')
         self.phone_shot(ann, 'table')

@@ -17,6 +17,8 @@ import socket
 import sqlite3
 import subprocess
 import threading
+import urllib.parse
+import urllib.request
 
 HOUSE_ROWS = ('MasterAccount', 'RingAccount', 'RakeAccount', 'TourneyAccount', 'EntryFeeAccount')
 
@@ -144,6 +146,15 @@ class Server:
         if self.running():
             self.process.send_signal(signal.SIGTERM)
 
+    def api(self, password, command, **params):
+        """One command of the remote API (the room's settings turn it on: api_settings), answered
+        in JSON; the answer as a dict."""
+        body = dict(params, Command=command, Password=password, JSON='yes')
+        request = urllib.request.Request(self.url('api'), data=urllib.parse.urlencode(body).encode(),
+                                         headers={'Content-Type': 'application/x-www-form-urlencoded'})
+        with urllib.request.urlopen(request, timeout=60) as reply:
+            return json.loads(reply.read().decode())
+
     def kill(self):
         """SIGKILL: the process ends where it is, nothing closed or flushed."""
         if self.process is None:
@@ -166,6 +177,11 @@ def login_hash(password, salt):
 def stored_hash(password, salt):
     """A stored password form: 8 hex digits of salt, "-", SHA-256 of the login hash."""
     return salt + '-' + sha256_upper(login_hash(password, salt))
+
+
+def api_settings(password, salt='0BADCAFE'):
+    """The settings that turn the remote API on with this password."""
+    return {'EnableAPI': 'Yes', 'APIHash': salt + '-' + sha256_upper(sha256_upper(password + salt))}
 
 
 def add_players(data, players):
