@@ -507,8 +507,23 @@ void TAccountsManager::QueueAdd(AccountsRecord record) {
 
 void TAccountsManager::QueueNow(AccountsRecord record) { Append(&record, 1); }
 
-void TAccountsManager::QueueCounter(AccountsRecord record, const std::atomic<int64_t>& counter) {
-  Append(&record, 1, nullptr, 0, &counter);
+void TAccountsManager::QueueCounter(AccountsRecord record, const std::atomic<int64_t>& counter,
+                                    std::atomic<bool>* queued) {
+  // A row of this counter waits already: the take gives it the value this change made. (The take
+  // clears the flag before it reads the counter, so a change it did not see queues a row anew.)
+  if (queued && queued->exchange(true)) return;
+  Append(&record, 1, nullptr, 0, &counter, queued);
+}
+
+void TAccountsManager::RefreshCounterRows() {
+  for (const CounterRow& c : counterRows_) c.Queued->store(false);
+  // Never below the value the row holds (a row queued with a floor of its own may have joined it).
+  for (const CounterRow& c : counterRows_) {
+    std::string& value = queue_[c.At].Values[1];
+    const int64_t now = c.Counter->load();
+    if (now > TextToInt64(value, 0)) value = IntText(now);
+  }
+  counterRows_.clear();
 }
 
 void TAccountsManager::QueueGroup(std::vector<AccountsRecord> group) { Append(group.data(), group.size()); }
@@ -550,7 +565,8 @@ std::vector<const AccountsRecord*> TAccountsManager::WithTransactions(
 }
 
 void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataRecord* transactions,
-                              size_t transactionCount, const std::atomic<int64_t>* counter) {
+                              size_t transactionCount, const std::atomic<int64_t>* counter,
+                              std::atomic<bool>* counterQueued) {
   if (count == 0 && transactionCount == 0) return;
   for (size_t i = 0; i < count; ++i) records[i].EndsGroup = i + 1 == count;
   std::vector<std::string> missing;  // players of BalancesOnly records whose row was not queued
@@ -580,6 +596,7 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
               AccountsRecordIsUpdate(queue_[latest].Kind)) {
             queue_[latest].Values.swap(r.Values);
             lowest = std::min<size_t>(lowest, latest);
+            if (counterQueued && i == 0) counterRows_.push_back({latest, counter, counterQueued});
             continue;
           }
           // An amount added to a balance row joins the amount queued for it (the two add up).
@@ -593,6 +610,7 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
         r.EndsGroup = false;
         queue_.push_back(std::move(r));
         last = queue_.size() - 1;
+        if (counterQueued && i == 0) counterRows_.push_back({last, counter, counterQueued});
       }
       if (last != SIZE_MAX) queue_[last].EndsGroup = true;
       if (lowest != SIZE_MAX) {
@@ -614,6 +632,8 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
       }
       if (missing.empty()) return;
     }
+    // Not queued: the next change queues the counter's row again.
+    if (counterQueued && state_ != State::Loaded) counterQueued->store(false);
     if (state_ == State::Closed) {
       // After the service stop nothing writes the file any more: straight to the recovery file.
       // (No BalancesOnly record is made then: RowEpoch is 0.)
@@ -714,6 +734,7 @@ void TAccountsManager::WriteQueue(bool untilEmpty) {
 }
 
 void TAccountsManager::TakeQueue() {
+  RefreshCounterRows();
   ++rowEpoch_;
   queueTakes_.fetch_add(1, std::memory_order_release);
   size_t offset = 0;
@@ -1070,6 +1091,7 @@ void TAccountsManager::Reset() {
   AccountsBatch::MoneyHold money;
   std::lock_guard lk(queueLock_);
   ++rowEpoch_;
+  RefreshCounterRows();
   queue_.clear();
   taken_.clear();
   takenDone_ = takenLeft_ = 0;

@@ -87,7 +87,10 @@ class TAccountsManager {
   // The same for a counter's row (row, value) whose value is the counter's as the queue takes it:
   // threads that change the counter without a lock of their own and queue its row afterwards queue
   // rising values, so the last row stored holds the last value.
-  void QueueCounter(AccountsRecord record, const std::atomic<int64_t>& counter);
+  // With queued (the counter's own flag, false at first): while a row of the counter waits in the
+  // queue, nothing more is queued; the writer gives that row the counter's value as it takes the
+  // queue (and clears the flag first), so every value counted before the take is in it.
+  void QueueCounter(AccountsRecord record, const std::atomic<int64_t>& counter, std::atomic<bool>* queued = nullptr);
   // A group, written in one transaction. Never throws.
   void QueueGroup(std::vector<AccountsRecord> group);
   // The same, moving the records out of group; its records are left to the caller to clear (moved
@@ -192,7 +195,8 @@ class TAccountsManager {
   // last one ending their group, with the group's transactions. Never throws.
   // With counter, the first record's value is the counter's, read under the queue's lock (QueueCounter).
   void Append(AccountsRecord* records, size_t count, PlayerDataRecord* transactions = nullptr,
-              size_t transactionCount = 0, const std::atomic<int64_t>* counter = nullptr);
+              size_t transactionCount = 0, const std::atomic<int64_t>* counter = nullptr,
+              std::atomic<bool>* counterQueued = nullptr);
   // The records as the recovery file must keep them: each transaction inside the group it was
   // queued with (before the record its mark names), made records of their own in `storage`.
   static std::vector<const AccountsRecord*> WithTransactions(
@@ -227,6 +231,16 @@ class TAccountsManager {
   // and takenDone_; takenLeft_ (what of the block is not yet written) is kept under queueLock_ for
   // the counts.
   std::vector<AccountsRecord> queue_;
+  // The rows of flagged counters in queue_ (QueueCounter): their place, counter and flag.
+  struct CounterRow {
+    size_t At;
+    const std::atomic<int64_t>* Counter;
+    std::atomic<bool>* Queued;
+  };
+  std::vector<CounterRow> counterRows_;
+  // Under queueLock_: clears the flags of counterRows_ (first), then gives the rows their counters'
+  // values, and forgets them.
+  void RefreshCounterRows();
   std::vector<AccountsRecord> taken_;
   size_t takenDone_ = 0;
   size_t takenLeft_ = 0;

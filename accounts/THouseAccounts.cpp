@@ -281,7 +281,7 @@ int64_t THouseAccounts::NextHandNumber() {
   do next = number < std::numeric_limits<int64_t>::max() ? number + 1 : number;
   while (!handNumber_.compare_exchange_weak(number, next));
   number = next;
-  AccountsManager->QueueCounter(HouseRecord("LastHandNumber", std::string()), handNumber_);
+  AccountsManager->QueueCounter(HouseRecord("LastHandNumber", std::string()), handNumber_, &handQueued_);
   paced_.store(number, std::memory_order_relaxed);
   if (number % kHandNumberWake == 0) {
     if (AccountsManager->DBReady()) {

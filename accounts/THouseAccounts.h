@@ -165,6 +165,9 @@ class THouseAccounts {
   // row the last number). The lock guards the rest: the skip, the checkpoints, the tournaments.
   std::mutex counterLock_;
   std::atomic<int64_t> handNumber_{0};
+  // A row of the hand number waits in the accounts queue (QueueCounter): the hands dealt meanwhile
+  // queue nothing.
+  std::atomic<bool> handQueued_{false};
   // Set by a load that found hands already dealt: the first number drawn afterwards jumps ahead.
   // Cleared under counterLock_ once the counter has jumped.
   std::atomic<bool> handSkipPending_{false};

@@ -4,7 +4,7 @@
 // transactions go to a real Accounts.db and PlayerData.db (in a temporary folder, with their writer
 // threads) and every hand takes its number from the house counter.
 //
-//   bench_RingHands [SECONDS=10] [TABLES=cores] [RUN=all|off|saved|watching|tables|steady|scaling]
+//   bench_RingHands [SECONDS=10] [TABLES=cores] [RUN=all|off|saved|watching|tables|steady|scaling|steady-scaling]
 //
 // Five runs, each SECONDS long: one table with the history off and nobody watching; the history
 // saved to its day file; nine sessions watching the table (their queues drained by a thread of
@@ -14,7 +14,7 @@
 //
 // RUN=scaling plays 1, 2, 4 ... up to TABLES tables side by side, one after the other, and gives
 // each count's hands per second against TABLES times the one table's (a table per thread scales
-// when that ratio stays near 1).
+// when that ratio stays near 1); RUN=steady-scaling does the same with the table-like bots.
 //
 // The first four use the random bots of the tests, which raise often and by any amount, so most
 // hands bust several stacks (about 5.6 rebuys a hand, each an account row, a house row and a
@@ -248,11 +248,12 @@ int main(int argc, char** argv) {
   if (wanted("watching")) Run("history off, nine watching", 1, seconds, 9);
   if (wanted("tables")) Run("history off, a table per core", tables, seconds, 0);
   if (wanted("steady")) Run("history off, table-like bots", 1, seconds, 0, RingBot::Style::Table);
-  if (only == "scaling") {
-    const double one = Run("1 table", 1, seconds, 0);
+  if (only == "scaling" || only == "steady-scaling") {
+    const RingBot::Style style = only == "scaling" ? RingBot::Style::Random : RingBot::Style::Table;
+    const double one = Run("1 table", 1, seconds, 0, style);
     for (int n = 2; n <= tables; n = n * 2 > tables && n < tables ? tables : n * 2) {
       const std::string name = std::to_string(n) + " tables side by side";
-      const double many = Run(name.c_str(), n, seconds, 0);
+      const double many = Run(name.c_str(), n, seconds, 0, style);
       std::printf("%-34s %.2f x %d times the one table's hands (%.0f%%)\n", "", one > 0 ? many / one : 0.0, n,
                   one > 0 ? 100.0 * many / (one * n) : 0.0);
     }
