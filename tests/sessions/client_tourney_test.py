@@ -352,13 +352,15 @@ class ClientTourney(TourneyRoom):
         sys.stderr.write('places: %s; bots: %s\n' % (places, [(b.player, b.place, b.prize) for b in self.bots.bots]))
         self.assertEqual(len(set(places.values())), 3, 'each finishes in a place of his own')
         self.shots(min(self.pages, key=lambda p: places[p.player]), 'result')  # the best placed, with his prize
+        # The pages' players are placed; the bots may still play on (a chop declined, the last
+        # two of them heads-up). The run ends with every bot placed, and the prize pool paid.
+        deadline = time.time() + RUN_WAIT
+        while not all(b.place for b in self.bots.bots):
+            self.assertLess(time.time(), deadline, 'the bots were not placed in time')
+            time.sleep(0.2)
         if not seen['chop'] and min(places.values()) > 3:
             # The cards put no page's player among the last three: the chop is then the bots' alone,
             # and they tell of its offer once they are placed.
-            deadline = time.time() + RUN_WAIT
-            while not all(b.place for b in self.bots.bots):
-                self.assertLess(time.time(), deadline, 'the bots were not placed in time')
-                time.sleep(0.2)
             seen['chop'] = any(b.offers for b in self.bots.bots)
             sys.stderr.write('no page reached the last three; the bots were offered the chop: %s\n' % seen['chop'])
         self.assertTrue(seen['level'] and seen['break'] and seen['chop'], '%s; what the pages showed: %s' % (
