@@ -657,6 +657,9 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
   } catch (...) {
     // Rows of this group may be missing from the queue: no account may rely on its row being there.
     ++rowEpoch_;
+    // Nor the counter on its row: the next change queues it again (a second note of a row queued
+    // after all only refreshes it twice).
+    if (counterQueued) counterQueued->store(false);
     return;
   }
   if (!missing.empty()) {
