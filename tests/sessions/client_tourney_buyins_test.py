@@ -31,17 +31,18 @@ CODE = '4242'
 API_PASSWORD = 'api-password'
 PLAYERS = (('ann_b', 'ann-password', '100'), ('ben_b', 'ben-password', '100'))
 PHONE = (844, 390)
-# A rebuy period of the first level (ten game minutes), a threshold above any stack so the rebuy
+# A rebuy period of the first level (two game minutes), a threshold above any stack so the rebuy
 # is never refused for a won hand, one rebuy each and an add-on at the break that ends the period.
 TOURNEY = {'GameID': CUP, 'GameType': "No Limit Hold'em", 'Seats': '6', 'MaxEntrants': '6', 'StartFull': 'No',
            'StartCode': CODE, 'Ticket': TICKET, 'BuyIn': '10', 'EntryFee': '1', 'StartingChips': '1000',
            'RebuyLevels': '1', 'MaxRebuys': '1', 'Threshold': '100000', 'RebuyCost': '10', 'RebuyFee': '1',
            'AddOnChips': '1500', 'TurnClock': '120', 'TurnWarning': '10', 'BankClock': '0', 'DisconBank': '0',
-           'LevelDuration': '10', 'BreakTime': '0', 'Blinds': '10/20/0, 20/40/0, 30/60/0, 50/100/0, 100/200/0'}
-# Ten game seconds a real one: the first level (the rebuy period) takes a real minute once the
-# tournament is resumed. It is paused from its start until ben's rebuy is made, however long a
-# loaded machine takes the pages to get there.
-SPEED = 10
+           'LevelDuration': '2', 'BreakTime': '0', 'Blinds': '10/20/0, 20/40/0, 30/60/0, 50/100/0, 100/200/0'}
+# Two game seconds a real one: the first level (the rebuy period) takes a real minute once the
+# tournament is resumed, and the add-on's break (a game minute) half a real one, time enough for a
+# loaded machine's page to show the offer and take it. The tournament is paused from its start
+# until ben's rebuy is made, however long the pages take to get there.
+SPEED = 2
 
 
 def add_cup(data, tournaments):
@@ -133,6 +134,16 @@ class ClientTourneyBuyIns(unittest.TestCase):
                 break
         return t
 
+    def wait_playing(self, done, what):
+        """Until done() holds, the pages answer their turns (a hand goes on meanwhile)."""
+        deadline = time.time() + RUN_WAIT
+        while not done():
+            self.assertLess(time.time(), deadline, what)
+            for page in self.pages:
+                page.close_messages()
+                self.play_turn(page)
+            time.sleep(0.1)
+
     # ------------------------------------------------------------------ the test
     def test_a_ticket_a_start_code_a_rebuy_and_an_add_on_through_the_page(self):
         self.began = time.time()
@@ -193,13 +204,7 @@ class ClientTourneyBuyIns(unittest.TestCase):
         ben.wait("return document.querySelector('%s [data-button=ok]');" % d, 'the rebuy dialog')
         # A table's message may open over it meanwhile: the dialog's own button is pressed.
         self.press(ben, d + ' [data-button=ok]')
-        deadline = time.time() + RUN_WAIT
-        while self.balance('ben_b') != 78:
-            self.assertLess(time.time(), deadline, 'the rebuy was not made')
-            for page in self.pages:
-                page.close_messages()
-                self.play_turn(page)
-            time.sleep(0.1)
+        self.wait_playing(lambda: self.balance('ben_b') == 78, 'the rebuy was not made')
 
         self.step('rebuy made')
         resumed, answer = self.api('TournamentsResume')
@@ -209,13 +214,8 @@ class ClientTourneyBuyIns(unittest.TestCase):
         self.phone_shot(ann, 'table')
         # The rebuy period ends with a break that offers the add-on: ann takes it in its dialog.
         d = ann.dialog('addon')
-        deadline = time.time() + RUN_WAIT
-        while not ann.js("return !!document.querySelector('%s [data-button=ok]');" % d):
-            self.assertLess(time.time(), deadline, 'no add-on offered')
-            for page in self.pages:
-                page.close_messages()
-                self.play_turn(page)
-            time.sleep(0.1)
+        self.wait_playing(lambda: ann.js("return !!document.querySelector('%s [data-button=ok]');" % d),
+                          'no add-on offered')
         self.phone_shot(ann, 'addon')
         self.step('add-on offered')
         self.press(ann, d + ' [data-button=ok]')
@@ -225,9 +225,10 @@ class ClientTourneyBuyIns(unittest.TestCase):
         self.step('add-on paid')
         # The table counts both purchases in the players' own statistics.
         for page, line in ((ben, 'Rebuys:'), (ann, 'Add-ons:')):
-            page.wait("var k = cardhall.test.shownTable(), t = cardhall.test.tables()[k];"
-                      " return (t.stats || []).some(function (l) { return /^%s\\s+1$/.test(l); });" % line,
-                      '%s %s 1' % (page.player, line), RUN_WAIT)
+            self.wait_playing(lambda: page.js(
+                "var k = cardhall.test.shownTable(), t = cardhall.test.tables()[k];"
+                " return (t.stats || []).some(function (l) { return /^%s\\s+1$/.test(l); });" % line),
+                '%s %s 1' % (page.player, line))
         deadline = time.time() + WAIT
         while self.total() != total:
             self.assertLess(time.time(), deadline, 'money is conserved')
