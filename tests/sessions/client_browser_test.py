@@ -269,7 +269,15 @@ class Browser:
             self.driver.set_window_size(width + frame[0], height + frame[1])
 
     def shot(self, name):
-        self.driver.save_screenshot(os.path.join(ARGS.out, name))
+        # A renderer held up by a loaded machine misses the driver's 10 s once in a while, then
+        # answers again: a picture is asked for three times.
+        for attempt in range(3):
+            try:
+                self.driver.save_screenshot(os.path.join(ARGS.out, name))
+                return
+            except TimeoutException:
+                if attempt == 2:
+                    raise
 
     def click(self, css):
         """A mouse click on the middle of the element's visible part, as the browser's own input
