@@ -181,7 +181,7 @@ def stored_hash(password, salt):
 
 def api_settings(password, salt='0BADCAFE'):
     """The settings that turn the remote API on with this password."""
-    return {'EnableAPI': 'Yes', 'APIHash': salt + '-' + sha256_upper(sha256_upper(password + salt))}
+    return {'EnableAPI': 'Yes', 'APIHash': stored_hash(password, salt)}
 
 
 def add_players(data, players):
