@@ -96,29 +96,35 @@ wait_port() {  # wait_port PORT NAME
 [ "$use_nginx" = 0 ] || wait_port "$nginx_port" nginx
 for i in "${!binaries[@]}"; do wait_port "${server_ports[$i]}" "$(label "$i")"; done
 
-rate() {  # rate PORT: requests per second of one wrk run
-  "${client_pin[@]}" wrk -t"$threads" -c"$connections" -d"${duration}s" -H "Connection: close" "http://127.0.0.1:$1/" 2>&1 |
-    awk '/^Requests\/sec:/ {print $2}'
+rate() {  # rate PORT: requests per second of one wrk run, and its 99th percentile latency in ms
+  "${client_pin[@]}" wrk --latency -t"$threads" -c"$connections" -d"${duration}s" -H "Connection: close" \
+    "http://127.0.0.1:$1/" 2>&1 | awk '
+      function ms(v) { if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000; return v }
+      /^Requests\/sec:/ { r = $2 } $1 == "99%" { p = ms($2) } END { printf "%s %.2f\n", r, p }'
 }
 
 echo "nproc $(nproc); load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ "$rounds" -gt 0 ]; then
   echo "wrk: $threads threads, $connections connections, ${duration}s per round, a new connection per request"
   for i in "${!binaries[@]}"; do echo "$(label "$i"): ${binaries[$i]}"; done
-  all_n=(); all_s=()
+  all_n=(); all_s=(); all_np=(); all_sp=()
   for r in $(seq 1 "$rounds"); do
-    n=0; [ "$use_nginx" = 0 ] || n=$(rate "$nginx_port"); n=${n:-0}; all_n+=("$n")
-    line=$(printf 'round %d (load %s): nginx %8.0f/s' "$r" "$(cut -d' ' -f1 /proc/loadavg)" "$n")
+    n="0 0"; [ "$use_nginx" = 0 ] || n=$(rate "$nginx_port")
+    read -r n np <<<"${n:-0 0}"; all_n+=("$n"); all_np+=("$np")
+    line=$(printf 'round %d (load %s): nginx %8.0f/s p99 %7.2f ms' "$r" "$(cut -d' ' -f1 /proc/loadavg)" "$n" "$np")
     for i in "${!binaries[@]}"; do
-      s=$(rate "${server_ports[$i]}"); s=${s:-0}; all_s[$i]="${all_s[$i]:-} $s"
-      line+=$(printf '   %s %8.0f/s' "$(label "$i")" "$s")
+      s=$(rate "${server_ports[$i]}"); read -r s sp <<<"${s:-0 0}"
+      all_s[$i]="${all_s[$i]:-} $s"; all_sp[$i]="${all_sp[$i]:-} $sp"
+      line+=$(printf '   %s %8.0f/s p99 %7.2f ms' "$(label "$i")" "$s" "$sp")
     done
     echo "$line"
   done
   for i in "${!binaries[@]}"; do
-    awk -v n="${all_n[*]}" -v s="${all_s[$i]}" -v name="$(label "$i")" 'BEGIN {
-      k = split(n, a, " "); split(s, b, " "); for (i = 1; i <= k; i++) { sn += a[i]; ss += b[i] }
-      printf "mean:    nginx %10.0f/s   %s %10.0f/s   ratio %.2f\n", sn / k, name, ss / k, (sn > 0 ? ss / sn : 0) }'
+    awk -v n="${all_n[*]}" -v s="${all_s[$i]}" -v np="${all_np[*]}" -v sp="${all_sp[$i]}" -v name="$(label "$i")" 'BEGIN {
+      k = split(n, a, " "); split(s, b, " "); split(np, c, " "); split(sp, d, " ")
+      for (i = 1; i <= k; i++) { sn += a[i]; ss += b[i]; if (c[i] > pn) pn = c[i]; if (d[i] > ps) ps = d[i] }
+      printf "mean:    nginx %10.0f/s   %s %10.0f/s   ratio %.2f;   worst p99: nginx %.2f ms, %s %.2f ms\n",
+        sn / k, name, ss / k, (sn > 0 ? ss / sn : 0), pn, name, ps }'
   done
   echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 fi

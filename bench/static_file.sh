@@ -44,7 +44,7 @@ port=$(free_port)
 printf 'HTTPPort=%s\nWSPort=%s\nHTTPSPort=%s\nWSSPort=%s\nLocalIP=127.0.0.1\n' \
   "$port" "$(free_port)" "$(free_port)" "$(free_port)" > "$root/etc/cardhall/registry/HKLM/Software/Quellby/Drovix 7.reg"
 # A first start makes the data folder; the game server starts with the service from the second
-# (AutoStart is a setting of System.db).
+# (AutoStart is a setting of System.db), and keeps its connections alive (KeepAlive, No by default).
 CARDHALL_ROOT="$root" "$binary" --foreground ManualStart >"$work/server.out" 2>"$work/server.err" &
 first=$!
 for _ in $(seq 1 300); do
@@ -55,7 +55,7 @@ kill "$first"; wait "$first" || true
 python3 - "$root/var/lib/Quellby/Drovix 7/System.db" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
-for name, value in (("AutoStart", "Yes"), ("SiteName", "Bench room")):
+for name, value in (("AutoStart", "Yes"), ("SiteName", "Bench room"), ("KeepAlive", "Yes")):
     db.execute("INSERT OR REPLACE INTO Settings (Property, Value) VALUES (?, ?)", (name, value))
 db.commit()
 PY

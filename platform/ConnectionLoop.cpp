@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -53,6 +54,15 @@ void ConnectionLoop::Start(StepRunner runner) {
     std::lock_guard<std::mutex> lock(poolLock_);
     poolQuit_ = false;
   }
+  {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int count = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    std::lock_guard<std::mutex> lock(poolLock_);
+    // One more than the processors: a worker between its steps (taking the next, parking the
+    // last) would otherwise leave its processor idle meanwhile.
+    runCap_ = 1 + (count > 0 ? static_cast<size_t>(count) : std::max(1u, std::thread::hardware_concurrency()));
+  }
   loopThreadId_.store(0);
   try {
     thread_ = FramedThread([this] { Run(); });
@@ -94,11 +104,6 @@ void ConnectionLoop::Stop() {
 void ConnectionLoop::Attach(const std::shared_ptr<NetConnection>& connection) {
   auto entry = std::make_unique<LoopEntry>();
   entry->Connection = connection;
-  epoll_event e{};
-  e.events = kWatchedEvents;
-  e.data.ptr = entry.get();
-  if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, connection->fd_, &e) != 0)
-    throw NetError(NetError::Kind::Failed, std::string("Cannot watch a connection: ") + std::strerror(errno));
   LoopEntry* raw = entry.get();
   connection->loopEntry_ = std::move(entry);
   connection->loop_ = this;
@@ -113,6 +118,16 @@ void ConnectionLoop::Attach(const std::shared_ptr<NetConnection>& connection) {
 
 bool ConnectionLoop::Park(NetConnection& connection, Deadline deadline) {
   LoopEntry* e = connection.loopEntry_.get();
+  if (!e->watched) {
+    // Input that is there already is reported at once (edge-triggered, it counts as new) and is
+    // noted as missed below, as any that comes during a step.
+    epoll_event ev{};
+    ev.events = kWatchedEvents;
+    ev.data.ptr = e;
+    if (::epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, connection.fd_, &ev) != 0)
+      throw NetError(NetError::Kind::Failed, std::string("Cannot watch a connection: ") + std::strerror(errno));
+    e->watched = true;
+  }
   const uint64_t gen = e->gen.fetch_add(1) + 1;
   // Taken while this thread still owns the connection: once it is marked parked, another thread
   // may run its last step before the note below is read, and the note keeps the record alive.
@@ -133,13 +148,25 @@ bool ConnectionLoop::Park(NetConnection& connection, Deadline deadline) {
   return false;
 }
 
-void ConnectionLoop::Unwatch(int fd) {
-  if (epoll_) ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, fd, nullptr);
+void ConnectionLoop::Unwatch(LoopEntry* entry, int fd) {
+  if (epoll_ && entry && entry->watched) ::epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, fd, nullptr);
 }
 
 void ConnectionLoop::Retire(NetConnection& connection) {
+  LoopEntry* e = connection.loopEntry_.get();
+  if (!e->watched) {
+    // Never parked: the loop holds no deadline and no note of it, so it leaves here, without
+    // waking the loop. The caller holds the connection still.
+    std::shared_ptr<NetConnection> last;
+    std::lock_guard<std::mutex> lock(lock_);
+    entries_.erase(e);
+    last = std::move(e->Connection);
+    // A stopping loop ends once every connection has left: it may be asleep.
+    if (stopping_ && entries_.empty()) SignalLoop();
+    return;
+  }
   // Its memory goes at once, not at the loop's next wake for something else.
-  Post(Note{Note::Retire, connection.loopEntry_.get(), 0, Deadline{}, nullptr}, true);
+  Post(Note{Note::Retire, e, 0, Deadline{}, nullptr}, true);
 }
 
 void ConnectionLoop::Notify(LoopEntry* entry) {
@@ -204,6 +231,8 @@ void ConnectionLoop::Run() {
         timeoutMs = until == Deadline::max() ? -1 : MillisecondsUntil(until);
       }
     }
+    // Steps waiting for a worker are looked at again soon: one may block the ones that run.
+    if (stallWatch_.load() && (timeoutMs < 0 || timeoutMs > kStallMs)) timeoutMs = kStallMs;
     const int n = ::epoll_wait(epoll_.Get(), events.data(), kLoopEventBatch, timeoutMs);
     {
       std::lock_guard<std::mutex> lock(lock_);
@@ -269,25 +298,64 @@ void ConnectionLoop::Run() {
     }
     // Nothing waits on a deadline's step to the millisecond: they go in runs.
     ScheduleMany(ready, kDeadlineStepsPerWorker);
+    stallWatch_.store(RelieveStall());
   }
   SetThreadName(CurrentThreadId(), "");
 }
 
 // ---- workers ----
 
-void ConnectionLoop::Schedule(LoopEntry* e) {
-  bool start = false;
+bool ConnectionLoop::MayAddWorkerLocked(Deadline now) const {
+  if (workers_ - idle_.size() < runCap_) return true;
+  return !tasks_.empty() && now - std::max(queuedSince_, lastTaken_) >= std::chrono::milliseconds(kStallMs);
+}
+
+bool ConnectionLoop::RelieveStall() {
+  size_t start = 0;
+  bool waiting;
   {
     std::lock_guard<std::mutex> lock(poolLock_);
+    waiting = tasks_.size() > 0;
+    if (tasks_.size() > coming_ && MayAddWorkerLocked(NetClock::now())) {
+      // Stalled steps are likely alike (a burst of steps that block): up to as many workers more
+      // as the processors at once. Counted as a take: more come only after another stall.
+      lastTaken_ = NetClock::now();
+      const size_t cap = std::max(MaxWorkers, kMinWorkers);
+      for (size_t n = std::min(tasks_.size() - coming_, runCap_); n > 0; --n) {
+        if (WakeOneLocked()) continue;
+        if (workers_ >= cap) break;
+        ++workers_;
+        ++coming_;
+        ++start;
+      }
+    }
+  }
+  if (start) StartWorkers(start);
+  return waiting;
+}
+
+void ConnectionLoop::Schedule(LoopEntry* e) {
+  bool start = false, left = false;
+  {
+    std::lock_guard<std::mutex> lock(poolLock_);
+    const Deadline now = NetClock::now();
+    if (tasks_.empty()) queuedSince_ = now;
     tasks_.push_back(e);
-    // A worker on its way takes it; else the one idle last, else a new one.
-    if (tasks_.size() > coming_ && !WakeOneLocked() && workers_ < std::max(MaxWorkers, kMinWorkers)) {
-      ++workers_;
-      ++coming_;
-      start = true;
+    // A worker on its way takes it; else the one idle last, else a new one (while the workers
+    // that run are fewer than the processors, or stalled).
+    if (tasks_.size() > coming_) {
+      if (!MayAddWorkerLocked(now))
+        left = true;
+      else if (!WakeOneLocked() && workers_ < std::max(MaxWorkers, kMinWorkers)) {
+        ++workers_;
+        ++coming_;
+        start = true;
+      }
     }
   }
   if (start) StartWorkers(1);
+  // Left for the workers that run: the loop watches that they take it (they may block).
+  if (left && !stallWatch_.exchange(true)) SignalLoop();
 }
 
 void ConnectionLoop::ScheduleMany(const std::vector<LoopEntry*>& entries, size_t perWorker) {
@@ -297,10 +365,12 @@ void ConnectionLoop::ScheduleMany(const std::vector<LoopEntry*>& entries, size_t
     std::lock_guard<std::mutex> lock(poolLock_);
     // Steps of an earlier run still waiting: its worker may be held by a slow step.
     const bool behind = perWorker > 1 && !tasks_.empty();
+    const Deadline now = NetClock::now();
+    if (tasks_.empty()) queuedSince_ = now;
     tasks_.insert(tasks_.end(), entries.begin(), entries.end());
     size_t wakes = (entries.size() + perWorker - 1) / perWorker + (behind ? 1 : 0);
     const size_t cap = std::max(MaxWorkers, kMinWorkers);
-    for (; wakes > 0 && tasks_.size() > coming_; --wakes) {
+    for (; wakes > 0 && tasks_.size() > coming_ && MayAddWorkerLocked(now); --wakes) {
       if (WakeOneLocked()) continue;
       if (workers_ >= cap) break;
       ++workers_;
@@ -372,6 +442,7 @@ void ConnectionLoop::WorkerMain() {
     }
     LoopEntry* e = tasks_.front();
     tasks_.pop_front();
+    lastTaken_ = NetClock::now();
     lock.unlock();
     {
       std::shared_ptr<NetConnection> connection = e->Connection;

@@ -39,6 +39,9 @@ struct LoopEntry {
   std::atomic<bool> missed{false};
   std::atomic<uint64_t> gen{0};  // counts the parks: a note about an older one is stale
   bool timedOut = false;         // resumed by its deadline (the loop sets it before the step)
+  // Its socket is in the loop's poll: from its first park on (a connection served and closed in
+  // its first step, as most HTTP connections are, costs the loop nothing). The step's thread's.
+  bool watched = false;
   // The loop thread's own: its place among the deadlines (the near or the far ones), while it
   // has one.
   bool hasTimer = false;
@@ -60,6 +63,11 @@ class ConnectionLoop {
   // Workers kept however idle; more are started while every worker is busy, up to MaxWorkers,
   // and end after WorkerIdleMs without work.
   static constexpr size_t kMinWorkers = 2;
+  // Steps run by at most as many workers at once as the process has processors: more would only
+  // take turns on them (a queued step then waits behind every other one, not in order). A step
+  // that blocks is made up for: while the steps waiting have seen no worker take one for
+  // kStallMs, one more worker starts, up to MaxWorkers.
+  static constexpr int kStallMs = 5;
 
   ConnectionLoop() = default;
   ~ConnectionLoop() { Stop(); }
@@ -86,16 +94,19 @@ class ConnectionLoop {
   void Stop();
   bool Active() const { return active_; }
 
-  // Makes the connection loop-driven (before its first wait): its waits park from now on.
+  // Makes the connection loop-driven (before its first wait): its waits park from now on. Its
+  // socket is watched from its first park. Throws NetError when the loop is out of room.
   void Attach(const std::shared_ptr<NetConnection>& connection);
   // After a step whose wait asked to park (the step's thread): gives up the step. True when the
-  // connection was woken meanwhile and the caller runs its next step at once.
+  // connection was woken meanwhile and the caller runs its next step at once. Throws NetError
+  // when its socket cannot be watched (out of watches or memory); the connection is still the
+  // caller's then.
   bool Park(NetConnection& connection, Deadline deadline);
   // After the connection's last step, once it is closed (the step's thread).
   void Retire(NetConnection& connection);
   // The connection's close, just before its socket closes: no event comes for it afterwards,
   // even while a copy of the socket lives on in another process.
-  void Unwatch(int fd);
+  void Unwatch(LoopEntry* entry, int fd);
 
   // NetConnection::Wake's part: whether the connection is parked, and its resumption.
   static bool IsParked(const LoopEntry* entry) { return entry && entry->state.load() == LoopEntry::Parked; }
@@ -124,6 +135,12 @@ class ConnectionLoop {
   // a slow step).
   void ScheduleMany(const std::vector<LoopEntry*>& entries, size_t perWorker);
   void StartWorkers(size_t count);
+  // Under poolLock_: whether one more worker may run steps now (below the processors' count, or
+  // the waiting steps are stalled behind workers that block).
+  bool MayAddWorkerLocked(Deadline now) const;
+  // The loop's look at the waiting steps while any wait: a worker more when they are stalled. True
+  // while steps still wait (the loop then wakes again within kStallMs).
+  bool RelieveStall();
   void WorkerMain();
   void SignalLoop();
 
@@ -161,6 +178,10 @@ class ConnectionLoop {
   std::vector<IdleWorker*> idle_;  // the last one went idle last
   size_t coming_ = 0;              // workers woken or started that have not looked at the tasks yet
   size_t leaving_ = 0;  // workers counted out that still end
+  size_t runCap_ = 1;   // the processors this process may run on
+  Deadline queuedSince_{};  // when tasks_ last became non-empty
+  Deadline lastTaken_{};    // when a worker last took a task
+  std::atomic<bool> stallWatch_{false};  // the loop wakes within kStallMs to look at the tasks
   bool poolQuit_ = false;
 };
 

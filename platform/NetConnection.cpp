@@ -148,7 +148,7 @@ void NetConnection::Close() {
   std::lock_guard<std::mutex> lock(fdLock_);
   hasOwner_.store(false);
   if (fd_ >= 0) {
-    if (loop_) loop_->Unwatch(fd_);
+    if (loop_) loop_->Unwatch(loopEntry_.get(), fd_);
     ::close(fd_);
     fd_ = -1;
   }

@@ -9,6 +9,7 @@
 #include <openssl/crypto.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -67,6 +68,10 @@ struct TcpListener::Shared {
   // wakes the leader, and an accept thread only when no thread leads.
   UniqueFd leadPoll;
   UniqueFd stopFd;  // readable once the listener stops
+  // Readable when a connection thread left sockets waiting that no thread was called to: the
+  // accept threads then watch that the threads serving take them (they may block).
+  UniqueFd watchFd;
+  std::atomic<bool> watchAsked{false};
   std::atomic<bool> leading{false};
   // The threads: registered while they live (for Stop), counted, and waited for.
   std::mutex threadsLock;
@@ -89,6 +94,14 @@ struct TcpListener::Shared {
   std::deque<Taken> pending;
   size_t coming = 0;                    // threads called or started that have not looked at pending yet
   std::atomic<size_t> pendingCount{0};  // pending.size(), read without the lock
+  // Threads serving a connection now, and how many the processors of the process can run at once:
+  // no more are called while that many serve, since they would only take turns on the processors
+  // (a socket then waits behind every other one instead of in order). Threads that block are made
+  // up for: once the waiting sockets have seen no thread take one for kStallMs, one more is called.
+  std::atomic<size_t> busy{0};
+  size_t runCap = 1;
+  NetClock::time_point pendingSince{};  // when pending last became non-empty (under pendingLock)
+  NetClock::time_point lastTake{};      // when a thread last took a waiting socket (likewise)
   size_t stackSize = 0;
   std::atomic<size_t> serving{0};  // connections taken in (pending ones too) and not ended yet
   std::atomic<bool> stopping{false};
@@ -111,6 +124,36 @@ constexpr size_t kAcceptBatch = 1024;
 
 // A thread called calls as many more as this while sockets wait for one.
 constexpr size_t kCallsPerThread = 2;
+
+// How long waiting sockets may see no thread take one before a thread more is called beyond the
+// processors' count.
+constexpr int kStallMs = 5;
+
+// Under pendingLock: how many more threads may be called to the waiting sockets now.
+size_t CallRoomLocked(const TcpListener::Shared& shared) {
+  const size_t active = shared.busy.load() + shared.coming;
+  if (active < shared.runCap) return shared.runCap - active;
+  const auto since = std::max(shared.pendingSince, shared.lastTake);
+  // Stalled sockets: threads that block are likely alike (a burst of slow peers), so up to as many
+  // more as the processors at once.
+  return !shared.pending.empty() && NetClock::now() - since >= std::chrono::milliseconds(kStallMs) ? shared.runCap : 0;
+}
+
+// Under pendingLock: sockets join the waiting ones.
+void AddPendingLocked(TcpListener::Shared& shared, const std::vector<TcpListener::Taken>& got) {
+  if (shared.pending.empty()) shared.pendingSince = NetClock::now();
+  shared.pending.insert(shared.pending.end(), got.begin(), got.end());
+  shared.pendingCount = shared.pending.size();
+}
+
+// Under pendingLock: the oldest waiting socket goes to the calling thread.
+TcpListener::Taken TakeFrontLocked(TcpListener::Shared& shared) {
+  TcpListener::Taken taken = shared.pending.front();
+  shared.pending.pop_front();
+  shared.pendingCount = shared.pending.size();
+  shared.lastTake = NetClock::now();
+  return taken;
+}
 
 void* ConnectionMain(void* arg);
 
@@ -191,9 +234,7 @@ bool TakePending(TcpListener::Shared& shared, Taken* taken) {
   if (shared.pendingCount.load() == 0) return false;
   std::lock_guard<std::mutex> lock(shared.pendingLock);
   if (shared.pending.empty()) return false;
-  *taken = shared.pending.front();
-  shared.pending.pop_front();
-  shared.pendingCount = shared.pending.size();
+  *taken = TakeFrontLocked(shared);
   return true;
 }
 
@@ -212,8 +253,7 @@ void TakeArrivals(TcpListener::Shared& shared) {
   if (got.empty()) return;
   shared.serving += got.size();
   std::lock_guard<std::mutex> lock(shared.pendingLock);
-  shared.pending.insert(shared.pending.end(), got.begin(), got.end());
-  shared.pendingCount = shared.pending.size();
+  AddPendingLocked(shared, got);
 }
 
 // A thread called (or just started) takes a waiting socket, and calls more threads first while
@@ -221,21 +261,25 @@ void TakeArrivals(TcpListener::Shared& shared) {
 bool AnswerCall(const std::shared_ptr<TcpListener::Shared>& shared, Taken* taken) {
   if (!shared->stopping.load()) TakeArrivals(*shared);
   size_t more = 0;
-  bool got = false;
+  bool got = false, watch = false;
   {
     std::lock_guard<std::mutex> lock(shared->pendingLock);
     --shared->coming;
     if (!shared->pending.empty()) {
-      *taken = shared->pending.front();
-      shared->pending.pop_front();
-      shared->pendingCount = shared->pending.size();
+      *taken = TakeFrontLocked(*shared);
       got = true;
+      ++shared->busy;  // counted before the room for more is reckoned
     }
     if (!shared->stopping.load() && shared->pending.size() > shared->coming)
-      more = std::min(kCallsPerThread, shared->pending.size() - shared->coming);
+      more = std::min({kCallsPerThread, shared->pending.size() - shared->coming, CallRoomLocked(*shared)});
     shared->coming += more;
+    watch = shared->pending.size() > shared->coming;
   }
   if (more > 0) CallThreads(shared, more);
+  if (watch && shared->watchFd && !shared->watchAsked.exchange(true)) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t w = ::write(shared->watchFd.Get(), &one, sizeof one);
+  }
   return got;
 }
 
@@ -374,20 +418,24 @@ void ConnectionBody(void* arg) {
       ServeOne(*shared, self, taken);
       // The connection counts as ended once the thread can take the next one.
       --shared->serving;
+      --shared->busy;
     }
     if (shared->stopping.load()) break;
     // Sockets taken in already go first, then one that waits on the binding's socket.
     if (TakePending(*shared, &taken)) {
+      ++shared->busy;
       have = true;
       continue;
     }
     if (have && AcceptWaiting(*shared, taken.binding, &taken)) {
       ++shared->serving;
+      ++shared->busy;
       continue;
     }
     const Led led = Lead(*shared, &taken);
     if (led == Led::Taken) {
       ++shared->serving;
+      ++shared->busy;
       have = true;
       continue;
     }
@@ -530,6 +578,8 @@ void TcpListener::Start() {
   auto shared = std::make_shared<Shared>();
   shared->stopFd.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (shared->stopFd) GrowDescriptorTable(shared->stopFd.Get());
+  // Without it the accept threads look at stalled sockets only at their next arrival.
+  shared->watchFd.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   shared->leadPoll.Reset(::epoll_create1(EPOLL_CLOEXEC));
   bool ok = shared->stopFd && shared->leadPoll;
   // The lead poll's interest in the listening sockets comes before the accept threads' own (see
@@ -548,6 +598,14 @@ void TcpListener::Start() {
   shared->tls = Tls;
   shared->idleThreadMs = IdleThreadMs > 0 ? IdleThreadMs : 1;
   shared->stackSize = ConnectionStackSize;
+  {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int count = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    // One more than the processors: a thread between its connections (taking the next, waking
+    // another) would otherwise leave its processor idle meanwhile.
+    shared->runCap = 1 + (count > 0 ? static_cast<size_t>(count) : std::max(1u, std::thread::hardware_concurrency()));
+  }
 #ifdef CARDHALL_SANITIZED
   shared->stackSize *= 4;  // the sanitizers' own frames need room
 #endif
@@ -604,24 +662,54 @@ namespace {
 
 // Waits until a connection may be waiting on listenFd (true) or the listener stops (false). The
 // accept threads of one binding wait exclusively: an arrival wakes one of them, not all.
-bool WaitForArrival(int epollFd, int listenFd, int stopFd) {
+// With timeoutMs at 0 or more, it returns true after that long as well, and when the watch is
+// asked for (watchFd, which it empties).
+bool WaitForArrival(int epollFd, int listenFd, int stopFd, int watchFd, int timeoutMs) {
   for (;;) {
     if (epollFd >= 0) {
-      epoll_event events[2];
-      int n = ::epoll_wait(epollFd, events, 2, -1);
+      epoll_event events[3];
+      int n = ::epoll_wait(epollFd, events, 3, timeoutMs);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return false;
-      for (int i = 0; i < n; ++i)
+      for (int i = 0; i < n; ++i) {
         if (events[i].data.fd == stopFd) return false;
-      if (n > 0) return true;
+        if (events[i].data.fd == watchFd) {
+          uint64_t count;
+          [[maybe_unused]] ssize_t r = ::read(watchFd, &count, sizeof count);
+        }
+      }
+      if (n > 0 || timeoutMs >= 0) return true;
       continue;
     }
     pollfd p[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-    int r = ::poll(p, 2, -1);
+    int r = ::poll(p, 2, timeoutMs);
     if (r < 0 && errno != EINTR) return false;
     if (p[1].revents) return false;
-    if (p[0].revents & POLLIN) return true;
+    if (p[0].revents & POLLIN || (r == 0 && timeoutMs >= 0)) return true;
   }
+}
+
+// Calls threads more to the waiting sockets when the threads serving have not taken one for a
+// while (they block); true while sockets still wait.
+bool RelieveStall(const std::shared_ptr<TcpListener::Shared>& shared) {
+  size_t call = 0;
+  bool waiting;
+  {
+    std::lock_guard<std::mutex> lock(shared->pendingLock);
+    waiting = !shared->pending.empty();
+    if (!shared->stopping.load() && shared->pending.size() > shared->coming) {
+      call = std::min(shared->pending.size() - shared->coming, CallRoomLocked(*shared));
+      shared->coming += call;
+      if (call) shared->lastTake = NetClock::now();  // more only after another stall
+    }
+  }
+  // In calls of at most kCallsPerThread, as CallThreads takes them.
+  for (size_t left = call; left > 0;) {
+    const size_t n = std::min(left, kCallsPerThread);
+    CallThreads(shared, n);
+    left -= n;
+  }
+  return waiting;
 }
 
 }  // namespace
@@ -640,7 +728,9 @@ UniqueFd TcpListener::AcceptPoll(size_t binding) {
       e.data.fd = fd;
       return ::epoll_ctl(epoll.Get(), EPOLL_CTL_ADD, fd, &e) == 0;
     };
-    if (!add(listenFd, EPOLLIN | EPOLLEXCLUSIVE) || !add(stopFd, EPOLLIN)) epoll.Reset();
+    if (!add(listenFd, EPOLLIN | EPOLLEXCLUSIVE) || !add(stopFd, EPOLLIN) ||
+        (shared_->watchFd && !add(shared_->watchFd.Get(), EPOLLIN | EPOLLEXCLUSIVE)))
+      epoll.Reset();
   }
   return epoll;
 }
@@ -648,8 +738,11 @@ UniqueFd TcpListener::AcceptPoll(size_t binding) {
 void TcpListener::AcceptLoop(size_t binding, UniqueFd epoll) {
   const int listenFd = shared_->listenFds[binding].Get();
   const int stopFd = shared_->stopFd.Get();
+  bool waiting = false;
   for (;;) {
-    if (!WaitForArrival(epoll.Get(), listenFd, stopFd)) return;
+    // While sockets wait for a thread, they are looked at again soon (the threads may block).
+    if (!WaitForArrival(epoll.Get(), listenFd, stopFd, shared_->watchFd.Get(), waiting ? kStallMs : -1)) return;
+    shared_->watchAsked = false;
     // Take every connection that waits before polling again (another thread may have taken it
     // first: EAGAIN ends the round). They are taken in a batch first and handed over after, and
     // the accept thread starts no more than one thread for them (see Dispatch): a burst that
@@ -673,6 +766,7 @@ void TcpListener::AcceptLoop(size_t binding, UniqueFd epoll) {
       }
       if (batch.size() < kAcceptBatch) break;
     }
+    waiting = RelieveStall(shared_);
   }
 }
 
@@ -687,9 +781,8 @@ void TcpListener::Dispatch(std::vector<Taken>& batch) {
   bool call = false;
   {
     std::lock_guard<std::mutex> lock(shared_->pendingLock);
-    shared_->pending.insert(shared_->pending.end(), batch.begin(), batch.end());
-    shared_->pendingCount = shared_->pending.size();
-    if (shared_->coming == 0) {
+    AddPendingLocked(*shared_, batch);
+    if (shared_->coming == 0 && CallRoomLocked(*shared_) > 0) {
       shared_->coming = 1;
       call = true;
     }
@@ -732,6 +825,7 @@ void TcpListener::Stop() {
   shared_->listenFds.clear();
   shared_->leadPoll.Reset();
   shared_->stopFd.Reset();
+  shared_->watchFd.Reset();
   shared_.reset();
   active_ = false;
 }

@@ -78,8 +78,22 @@ bool TcpServer::RunSteps(NetConnection& connection) {
       (void)connection.ClaimOwner();
       OnExecute(connection);
       Deadline deadline;
+      if (!connection.TakeParkRequest(&deadline)) continue;
+      bool resumed;
+      try {
+        resumed = Loop.Park(connection, deadline);
+      } catch (const NetError&) {
+        // It cannot wait in the loop: it ends here.
+        if (OnRefused) {
+          try {
+            OnRefused(connection);
+          } catch (...) {
+          }
+        }
+        return true;
+      }
       // Parked: from here on the connection may already be in another thread's step.
-      if (connection.TakeParkRequest(&deadline) && !Loop.Park(connection, deadline)) return false;
+      if (!resumed) return false;
     }
   } catch (...) {
     Finish(connection);

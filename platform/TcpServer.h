@@ -30,8 +30,9 @@ class TcpServer {
   Handler OnConnect;
   Handler OnExecute;
   Handler OnDisconnect;
-  // Told of a connection refused before its connect handler because it could not be watched (the
-  // process is out of descriptors or memory); the socket closes after it returns.
+  // Told of a connection that cannot be watched while it waits (the process is out of descriptors,
+  // epoll watches or memory): at its first wait, or before its connect handler when it cannot be
+  // attached at all. The connection ends after it returns.
   Handler OnRefused;
   // Runs on a listener's thread once its connection went to the loop (the thread serves others
   // next).

@@ -15,6 +15,7 @@
 #include "base/XmlText.h"
 #include "crashreport/ThreadNames.h"
 #include "log/TCallbackManager.h"
+#include "net/TConnectRec.h"
 #include "net/TInvalidLogins.h"
 #include "sessions/LobbyPackets.h"
 #include "sessions/PlayerPackets.h"
@@ -516,7 +517,17 @@ bool TPlayerSession::WriteRaw(platform::NetConnection& Conn, std::string_view Fr
   try {
     Conn.Write(Frame, WebSocketFrames::kWriteStallMs);
     return true;
-  } catch (const platform::NetError&) {
+  } catch (const platform::NetError& e) {
+    // A client that stops reading is dropped without a close frame (it could not read one): the
+    // log names it, since from its side the connection just ends.
+    if (e.kind() == platform::NetError::Kind::Timeout) {
+      // The writer is the connection's own thread, which may read its record's ID.
+      const TConnectRec* record = TConnectRec::Of(Conn);
+      LogEvent("Connect", "Connection " + (record ? record->ID : std::string()) + " from IP " +
+                              (record ? IPWithProxyText(record->IP, record->Proxy) : Conn.PeerIP()) +
+                              " dropped: the client read nothing for " +
+                              std::to_string(WebSocketFrames::kWriteStallMs / 1000) + " seconds");
+    }
     Conn.Shutdown();
     return false;
   }

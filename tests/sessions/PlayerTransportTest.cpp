@@ -448,6 +448,26 @@ TEST_F(PlayerServer, ADroppedConnectionLeavesTheSessionWaitingForAReconnect) {
   EXPECT_EQ(1, PlayerSessions->Count());
 }
 
+TEST_F(PlayerServer, AClientThatStopsReadingIsDroppedAndTheLogSaysWhy) {
+  auto c = Open();
+  const std::string id = StartSession(*c).Value("ID");
+  auto session = OpenSession(id);
+  ASSERT_TRUE(session);
+  // Far more than the loopback buffers hold, and the client reads none of it.
+  const std::string text(64 * 1024, 'x');
+  for (int i = 0; i < 800; ++i) session->SendMessage("T", text, "", "");
+  const std::string line = "Connect|Connection " + id + " from IP 127.0.0.1 dropped: the client read nothing for 10 seconds";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        for (const std::string& e : log_.Events())
+          if (e == line) return true;
+        return false;
+      },
+      30000));
+  // Dropped like any lost connection: the session waits for a reconnect.
+  EXPECT_TRUE(WaitFor([&] { return session->Status() == "Discon"; }));
+}
+
 TEST_F(PlayerServer, QueuedPacketsWakeTheConnectionAndAKillFromAnotherThreadIsDelivered) {
   auto c = Open();
   const std::string id = StartSession(*c).Value("ID");
