@@ -211,8 +211,9 @@ void HTTPServerEvents::OnDisconnect(platform::NetConnection&) { AssignThreadName
 
 void HTTPServerEvents::OnHandedOff(platform::NetConnection&) { AssignThreadName(CurrentThreadId(), ""); }
 
-void HTTPServerEvents::OnStepDone() {
+void HTTPServerEvents::OnStepDone(const char* role) {
   // Most steps name nothing: one look at the registry, no renaming.
   const TThreadID id = CurrentThreadId();
-  if (ThreadName(id) != HttpWorkerName) AssignThreadName(id, HttpWorkerName);
+  const std::string name = role ? std::string(role) : std::string(HttpWorkerName);
+  if (ThreadName(id) != name) AssignThreadName(id, name);
 }

@@ -41,9 +41,9 @@ class HTTPServerEvents {
                            platform::HttpResponse& response);
   static void OnDisconnect(platform::NetConnection& connection);
   // A listener's thread once its connection went to the loop: unnamed again. A loop worker after
-  // each step: named by its role again (HttpWorkerName).
+  // each step: named by its role again (HttpWorkerName, or the loop thread's role after its own steps).
   static void OnHandedOff(platform::NetConnection& connection);
-  static void OnStepDone();
+  static void OnStepDone(const char* role);
   static constexpr const char* HttpWorkerName = "HTTP Worker";
   // The most body bytes a request may bring: the installed hook's answer, 0 without one.
   static uint64_t OnBodyLimit(const platform::HttpRequest& request);

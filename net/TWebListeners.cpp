@@ -147,7 +147,10 @@ void TWebListeners::NameListenerThreads() {
   // The loops by role; their workers name themselves after each step (the events' OnStepDone).
   for (const platform::ConnectionLoop* loop : {HTTPServer ? &HTTPServer->Loop : nullptr, HTTPSServer ? &HTTPSServer->Loop : nullptr,
                                                 WSServer ? &WSServer->Loop : nullptr, WSSServer ? &WSSServer->Loop : nullptr})
-    if (loop && loop->LoopThreadId() != 0) AssignThreadName(loop->LoopThreadId(), loop->LoopThreadName);
+    if (loop && loop->LoopThreadId() != 0) {
+      AssignThreadName(loop->LoopThreadId(), loop->LoopThreadName);
+      if (loop->WatchThreadId() != 0) AssignThreadName(loop->WatchThreadId(), loop->LoopThreadName + " Watch");
+    }
 }
 
 void TWebListeners::FreeListeners() {

@@ -191,8 +191,9 @@ void WSServerEvents::OnHandedOff(platform::NetConnection&) {
   platform::SetTimerSlack(0);  // a player connection's slack stays with the connection's waits
 }
 
-void WSServerEvents::OnStepDone() {
+void WSServerEvents::OnStepDone(const char* role) {
   // Most steps name nothing: one look at the registry, no renaming.
   const TThreadID id = CurrentThreadId();
-  if (ThreadName(id) != WebSocketWorkerName) AssignThreadName(id, WebSocketWorkerName);
+  const std::string name = role ? std::string(role) : std::string(WebSocketWorkerName);
+  if (ThreadName(id) != name) AssignThreadName(id, name);
 }

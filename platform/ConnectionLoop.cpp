@@ -64,13 +64,23 @@ void ConnectionLoop::Start(StepRunner runner) {
     runCap_ = 1 + (count > 0 ? static_cast<size_t>(count) : std::max(1u, std::thread::hardware_concurrency()));
   }
   loopThreadId_.store(0);
+  watchThreadId_.store(0);
+  inline_.store(0);
+  {
+    std::lock_guard<std::mutex> lock(watchLock_);
+    watchQuit_ = false;
+    watchKick_ = false;
+  }
   try {
-    thread_ = FramedThread([this] { Run(); });
+    std::lock_guard<std::mutex> lock(threadsLock_);
+    loopThreads_.push_back(FramedThread([this] { Run(0); }));
+    watcher_ = FramedThread([this] { WatchInline(); });
   } catch (const std::exception& ex) {
     throw NetError(NetError::Kind::Failed, std::string("Cannot start the connection loop: ") + ex.what());
   }
-  // Started means the loop's thread is known: the owner names it right after (the thread list).
+  // Started means the loop's threads are known: the owner names them right after (the thread list).
   loopThreadId_.wait(0);
+  watchThreadId_.wait(0);
   active_ = true;
 }
 
@@ -85,8 +95,24 @@ void ConnectionLoop::Stop() {
   // Outside the loop's lock: a wake holds the connection's lock while it takes the loop's.
   for (auto& c : live) c->Shutdown();
   live.clear();
+  // No loop takes over from here on: the one there is ends once every connection has left.
+  {
+    std::lock_guard<std::mutex> lock(watchLock_);
+    watchQuit_ = true;
+  }
+  watchWake_.notify_all();
+  if (watcher_.joinable()) watcher_.join();
   SignalLoop();
-  if (thread_.joinable()) thread_.join();
+  {
+    // Every loop thread there was: the one that ends the loop, and any that gave it up.
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard<std::mutex> lock(threadsLock_);
+      threads.swap(loopThreads_);
+    }
+    for (std::thread& t : threads)
+      if (t.joinable()) t.join();
+  }
   {
     std::unique_lock<std::mutex> lock(poolLock_);
     poolQuit_ = true;
@@ -140,6 +166,7 @@ bool ConnectionLoop::Park(NetConnection& connection, Deadline deadline) {
   // along), which either resumes the connection after the mark below or leaves it noted as missed.
   e->state.store(LoopEntry::Parked);
   if (connection.woken_.load() || connection.shut_.load() || e->missed.exchange(false)) {
+    connection.drained_ = false;  // input may have come since its last read
     int expected = LoopEntry::Parked;
     // Lost to the loop: it runs the next step.
     return e->state.compare_exchange_strong(expected, LoopEntry::Running);
@@ -209,13 +236,21 @@ void ConnectionLoop::DropTimer(LoopEntry* e) {
   e->hasTimer = false;
 }
 
-void ConnectionLoop::Run() {
+void ConnectionLoop::Run(uint64_t incarnation) {
   loopThreadId_.store(CurrentThreadId());
   loopThreadId_.notify_all();
   SetThreadName(CurrentThreadId(), LoopThreadName);
+  // One that took over is named by role in the owner's list at once.
+  if (incarnation > 0 && OnStepDone) OnStepDone(LoopThreadName.c_str());
   std::vector<epoll_event> events(kLoopEventBatch);
   std::vector<Note> notes;
   std::vector<LoopEntry*> ready;
+  std::vector<LoopEntry*> mine;
+  size_t processors;
+  {
+    std::lock_guard<std::mutex> lock(poolLock_);
+    processors = runCap_ > 1 ? runCap_ - 1 : 1;
+  }
   for (;;) {
     int timeoutMs = 0;
     {
@@ -256,8 +291,15 @@ void ConnectionLoop::Run() {
       e->timedOut = false;
       ready.push_back(e);
     }
-    // Input is answered at once: a worker for each.
-    ScheduleMany(ready, 1);
+    // Input is answered at once: this thread's share here, after the loop's own work below (a
+    // thread's worth of the processors), a worker for each of the rest.
+    mine.clear();
+    if (!ready.empty()) {
+      const size_t keep = (ready.size() + processors - 1) / processors;
+      mine.assign(ready.begin(), ready.begin() + keep);
+      ready.erase(ready.begin(), ready.begin() + keep);
+      ScheduleMany(ready, 1);
+    }
     const Deadline noted = NetClock::now();
     for (Note& note : notes) {
       LoopEntry* e = note.entry;
@@ -299,8 +341,115 @@ void ConnectionLoop::Run() {
     // Nothing waits on a deadline's step to the millisecond: they go in runs.
     ScheduleMany(ready, kDeadlineStepsPerWorker);
     stallWatch_.store(RelieveStall());
+    if (!mine.empty() && !RunInline(incarnation, mine)) return;  // another thread is the loop now
   }
   SetThreadName(CurrentThreadId(), "");
+}
+
+bool ConnectionLoop::RunInline(uint64_t incarnation, const std::vector<LoopEntry*>& steps) {
+  const uint64_t idle = incarnation << 1, busy = idle | 1;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    inlineCount_.fetch_add(1, std::memory_order_relaxed);
+    inline_.store(busy);
+    if (watchAsleep_.load(std::memory_order_relaxed)) {
+      {
+        std::lock_guard<std::mutex> lock(watchLock_);
+        watchKick_ = true;
+      }
+      watchWake_.notify_one();
+    }
+    {
+      std::shared_ptr<NetConnection> connection = steps[i]->Connection;
+      connection->quietAfterWait_ = false;
+      connection->drained_ = false;  // brought by input since its last read
+      try {
+        runner_(connection);
+      } catch (...) {
+        // The runner ends the connection; nothing more to do here.
+      }
+    }
+    uint64_t expected = busy;
+    if (!inline_.compare_exchange_strong(expected, idle)) {
+      // The step took so long that another thread took the loop over: the steps left go to the
+      // workers, and this thread becomes one of them (it touches nothing of the loop's any more).
+      for (size_t j = i + 1; j < steps.size(); ++j) Schedule(steps[j]);
+      // It joins the pool while there is room (else it ends, and the stop joins it): counted
+      // first, so that no other worker is started for the room meanwhile.
+      {
+        std::lock_guard<std::mutex> lock(poolLock_);
+        if (poolQuit_ || workers_ >= std::max(MaxWorkers, kMinWorkers)) return false;
+        ++workers_;
+        ++coming_;
+      }
+      bool detached = false;
+      {
+        std::lock_guard<std::mutex> lock(threadsLock_);
+        for (auto it = loopThreads_.begin(); it != loopThreads_.end(); ++it) {
+          if (it->get_id() != std::this_thread::get_id()) continue;
+          it->detach();  // the pool's count waits for it from now on, as for every worker
+          loopThreads_.erase(it);
+          detached = true;
+          break;
+        }
+      }
+      if (!detached) {
+        // Not listed any more: the loop stops and joins it, so it ends instead.
+        std::lock_guard<std::mutex> lock(poolLock_);
+        --workers_;
+        --coming_;
+        if (workers_ == 0 && leaving_ == 0) poolDone_.notify_all();
+        return false;
+      }
+      WorkerMain();
+      return false;
+    }
+  }
+  if (OnStepDone) OnStepDone(LoopThreadName.c_str());
+  return true;
+}
+
+void ConnectionLoop::WatchInline() {
+  watchThreadId_.store(CurrentThreadId());
+  watchThreadId_.notify_all();
+  SetThreadName(CurrentThreadId(), LoopThreadName + " Watch");
+  std::unique_lock<std::mutex> lock(watchLock_);
+  uint64_t lastCount = inlineCount_.load(), lastState = inline_.load();
+  int quietLooks = 0;
+  while (!watchQuit_) {
+    if (quietLooks >= kWatchQuietLooks) {
+      // No step ran in the loop thread for a while: sleep until the next one (an idle loop costs
+      // no wake of this thread).
+      watchAsleep_.store(true);
+      watchWake_.wait(lock, [this] { return watchKick_ || watchQuit_; });
+      watchAsleep_.store(false);
+      watchKick_ = false;
+      quietLooks = 0;
+      lastCount = inlineCount_.load();
+      lastState = inline_.load();
+      continue;
+    }
+    watchWake_.wait_for(lock, std::chrono::milliseconds(kStallMs), [this] { return watchQuit_; });
+    if (watchQuit_) break;
+    const uint64_t count = inlineCount_.load(), state = inline_.load();
+    if ((state & 1) && state == lastState && count == lastCount) {
+      // One step has run in the loop thread since the last look at least: another thread takes
+      // the loop over from it.
+      uint64_t expected = state;
+      const uint64_t next = ((state >> 1) + 1) << 1;
+      if (inline_.compare_exchange_strong(expected, next)) {
+        std::lock_guard<std::mutex> threads(threadsLock_);
+        try {
+          loopThreads_.push_back(FramedThread([this, next] { Run(next >> 1); }));
+        } catch (...) {
+          // No thread to be had: the loop goes on once the step ends.
+          inline_.store(state & ~uint64_t{1});
+        }
+      }
+    }
+    quietLooks = count == lastCount && !(state & 1) ? quietLooks + 1 : 0;
+    lastCount = count;
+    lastState = inline_.load();
+  }
 }
 
 // ---- workers ----
@@ -449,12 +598,13 @@ void ConnectionLoop::WorkerMain() {
       // Resumed by its deadline: the socket was found empty up to it. A wake stays noted for
       // the step's wait, which answers it (Woken) as a blocking wait would.
       connection->quietAfterWait_ = e->timedOut;
+      connection->drained_ = false;  // brought by input, maybe, since its last read
       try {
         runner_(connection);
       } catch (...) {
         // The runner ends the connection; nothing more to do here.
       }
-      if (OnStepDone) OnStepDone();
+      if (OnStepDone) OnStepDone(nullptr);
     }
     idleSince = NetClock::now();
     lock.lock();

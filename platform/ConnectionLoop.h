@@ -85,8 +85,9 @@ class ConnectionLoop {
   // The system names of the loop thread and of the workers (by role).
   std::string LoopThreadName = "Loop";
   std::string WorkerThreadName = "Worker";
-  // Called on a worker after each step it ran, to give the thread its role again.
-  std::function<void()> OnStepDone;
+  // Called on a worker after each step it ran, to give the thread its role again (role null: a
+  // worker; else the loop thread's name, after the steps it ran itself).
+  std::function<void(const char* role)> OnStepDone;
 
   // Starts the loop thread. Throws NetError when the system gives no poll or thread.
   void Start(StepRunner runner);
@@ -116,6 +117,7 @@ class ConnectionLoop {
   size_t ConnectionCount() const;
   size_t WorkerCount() const;
   uint32_t LoopThreadId() const { return loopThreadId_.load(); }
+  uint32_t WatchThreadId() const { return watchThreadId_.load(); }
 
  private:
   struct Note {
@@ -126,7 +128,14 @@ class ConnectionLoop {
     std::shared_ptr<NetConnection> hold;  // a park's: the record outlives the note
   };
 
-  void Run();
+  // The loop thread's work; incarnation counts the threads that took the loop over.
+  void Run(uint64_t incarnation);
+  // Input steps the loop thread runs itself (no hand-over to a worker for one packet or request):
+  // false when one took so long that another thread took the loop over meanwhile.
+  bool RunInline(uint64_t incarnation, const std::vector<LoopEntry*>& steps);
+  // Watches the loop thread's own steps: one that runs kStallMs or more (it blocks) gets the loop
+  // taken over by a new thread, so that the loop never waits on a step.
+  void WatchInline();
   void Post(Note note, bool wakeLoop);
   void DropTimer(LoopEntry* entry);
   void Schedule(LoopEntry* entry);
@@ -148,8 +157,21 @@ class ConnectionLoop {
   StepRunner runner_;
   UniqueFd epoll_;
   UniqueFd wakeFd_;
-  std::thread thread_;
+  std::mutex threadsLock_;
+  std::vector<std::thread> loopThreads_;  // the loop thread and any it handed the loop to
+  std::thread watcher_;
   std::atomic<uint32_t> loopThreadId_{0};
+  std::atomic<uint32_t> watchThreadId_{0};
+  // The loop thread's own steps: (incarnation << 1) | 1 while one runs; the watcher moves the
+  // incarnation on when it takes the loop over.
+  std::atomic<uint64_t> inline_{0};
+  std::atomic<uint64_t> inlineCount_{0};
+  static constexpr int kWatchQuietLooks = 200;  // a second of looks without a step: the watcher sleeps
+  std::mutex watchLock_;
+  std::condition_variable watchWake_;
+  bool watchKick_ = false;
+  bool watchQuit_ = false;
+  std::atomic<bool> watchAsleep_{false};
 
   mutable std::mutex lock_;  // notes_, entries_, sleepUntil_, stopping_
   std::vector<Note> notes_;

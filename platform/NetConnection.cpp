@@ -256,8 +256,9 @@ WaitResult NetConnection::WaitInput(Deadline deadline) {
     if (woken_.exchange(false)) return WaitResult::Woken;
     if (shut_.load()) return WaitResult::Input;
     // Resumed by its deadline, the socket was empty up to it; otherwise input may be there now
-    // (what brought this step, or what came during it), and a look costs less than a park.
-    if (!quiet) {
+    // (what brought this step, or what came during it), and a look costs less than a park. A
+    // plain socket found empty by the last read needs none: what came since is an event.
+    if (!quiet && !(drained_ && !ssl_)) {
       pollfd p{fd_, POLLIN, 0};
       if (PollFds(&p, 1, 0) != 0) return WaitResult::Input;
     }
@@ -366,6 +367,7 @@ IoResult NetConnection::ReadRaw(char* dest, size_t n, size_t* got, Deadline dead
       return IoResult::Closed;
     }
     ssize_t r = ::recv(fd_, dest, n, 0);
+    drained_ = r > 0 && static_cast<size_t>(r) < n;
     if (r > 0) {
       *got = static_cast<size_t>(r);
       return IoResult::Ok;

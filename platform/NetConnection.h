@@ -174,6 +174,9 @@ class NetConnection {
   int fd_ = -1;
   int wakeFd_ = -1;                   // the eventfd Wake() signals; closed with fd_ under fdLock_
   bool quietAfterWait_ = false;       // the last wait ran out on an empty socket
+  // The last plain read took less than it asked for: the socket was empty then, so whatever came
+  // since brought the loop an event of its own (it watches edges), and a wait needs no look.
+  bool drained_ = false;
   std::atomic<bool> woken_{false};
   std::atomic<bool> waiting_{false};  // the owner is in (or about to enter) its poll
   std::atomic<bool> shut_{false};

@@ -192,7 +192,15 @@ void WebFileRoute(const platform::HttpRequest& request, platform::HttpResponse& 
 }  // namespace
 
 int64_t HttpSeconds(TDateTime localDate) {
-  return static_cast<int64_t>(std::floor(LocalDateTimeToUnix(localDate) + 1e-6));
+  // The same file's date again and again (each request for it): the conversion, which looks at
+  // the system's time zone file each time, is kept for the last date seen on this thread.
+  thread_local TDateTime lastDate = -1;
+  thread_local int64_t lastSeconds = 0;
+  if (localDate != lastDate) {
+    lastSeconds = static_cast<int64_t>(std::floor(LocalDateTimeToUnix(localDate) + 1e-6));
+    lastDate = localDate;
+  }
+  return lastSeconds;
 }
 
 void ServeMemFile(const TMemFile& file, const platform::HttpRequest& request, platform::HttpResponse& response,

@@ -196,6 +196,8 @@ TEST(ConnectionLoopThreads, WorkersEndAndStartAgainWhileDeadlinesComeInRuns) {
     open.back()->Connect(port);
   }
   for (int i = 0; i < 400 && s.connects.load() < 40; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Their waits run out (the bursts' clients may answer too fast for any).
+  for (int i = 0; i < 400 && s.late.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   server.Stop();
   stop = true;
   watcher.join();
@@ -211,4 +213,71 @@ TEST(ConnectionLoopThreads, WorkersEndAndStartAgainWhileDeadlinesComeInRuns) {
   EXPECT_EQ(0u, server.Loop.ConnectionCount());
   EXPECT_EQ(0u, server.Loop.WorkerCount());
   for (auto& c : open) EXPECT_TRUE(c->WaitClosed(2000));
+}
+
+// Input steps may run in the loop's own thread; one that blocks there must not hold the loop: the
+// other connections are answered while it blocks, again and again (each blocker is taken over
+// from in turn), and a stop after it leaves nothing behind.
+TEST(ConnectionLoopThreads, StepsThatBlockInTheLoopThreadDoNotHoldTheOthers) {
+  std::atomic<bool> release{false};
+  std::atomic<int> blocked{0};
+  TcpServer server;
+  server.Listener.Bindings = {{"127.0.0.1", 0}};
+  server.OnExecute = [&](NetConnection& c) {
+    if (c.WaitInput(DeadlineAfter(60000)) == WaitResult::Parked) return;
+    if (c.Fill(DeadlineAfter(5000)) != IoResult::Ok) {
+      c.Shutdown();
+      return;
+    }
+    std::string_view have = c.Buffered();
+    const size_t lf = have.find('\n');
+    if (lf == std::string_view::npos) return;
+    const std::string line(have.substr(0, lf + 1));
+    c.Consume(lf + 1);
+    if (line == "block\n") {
+      ++blocked;
+      for (int i = 0; i < 20000 && !release.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      c.Write("released\n", 2000);
+      return;
+    }
+    c.Write(line, 2000);
+  };
+  server.Start();
+  const uint16_t port = server.Listener.Ports()[0];
+
+  std::vector<std::unique_ptr<TestNetClient>> blockers, others;
+  for (int i = 0; i < 3; ++i) {
+    blockers.push_back(std::make_unique<TestNetClient>());
+    ASSERT_TRUE(blockers.back()->Connect(port));
+  }
+  for (int i = 0; i < 8; ++i) {
+    others.push_back(std::make_unique<TestNetClient>());
+    ASSERT_TRUE(others.back()->Connect(port));
+  }
+  // Each blocker blocks in turn, the others are answered meanwhile, round after round.
+  for (size_t b = 0; b < blockers.size(); ++b) {
+    ASSERT_TRUE(blockers[b]->Send("block\n"));
+    for (int i = 0; i < 2000 && blocked.load() <= static_cast<int>(b); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(static_cast<int>(b) + 1, blocked.load());
+    for (int round = 0; round < 5; ++round) {
+      for (size_t i = 0; i < others.size(); ++i)
+        ASSERT_TRUE(others[i]->Send(std::to_string(b) + ":" + std::to_string(round) + ":" + std::to_string(i) + "\n"));
+      for (size_t i = 0; i < others.size(); ++i) {
+        const std::string want = std::to_string(b) + ":" + std::to_string(round) + ":" + std::to_string(i) + "\n";
+        ASSERT_EQ(want, others[i]->ReadFor(10000, want.size())) << "blocker " << b << " round " << round;
+      }
+    }
+  }
+  EXPECT_FALSE(release.load());
+  release = true;
+  for (auto& b : blockers) EXPECT_EQ("released\n", b->ReadFor(10000, 9));
+  // Still answered after the blocks, by whichever thread runs the loop now.
+  for (size_t i = 0; i < others.size(); ++i) {
+    ASSERT_TRUE(others[i]->Send("after\n"));
+    EXPECT_EQ("after\n", others[i]->ReadFor(10000, 6));
+  }
+  server.Stop();
+  EXPECT_EQ(0u, server.Loop.ConnectionCount());
+  EXPECT_EQ(0u, server.Loop.WorkerCount());
 }
