@@ -65,8 +65,8 @@ class ConnectionLoop {
   static constexpr size_t kMinWorkers = 2;
   // Steps run by at most as many workers at once as the process has processors: more would only
   // take turns on them (a queued step then waits behind every other one, not in order). A step
-  // that blocks is made up for: while the steps waiting have seen no worker take one for
-  // kStallMs, one more worker starts, up to MaxWorkers.
+  // that blocks is made up for: once the steps waiting have seen no worker take one for
+  // kStallMs, more workers start (up to the processors' count at once, and MaxWorkers in all).
   static constexpr int kStallMs = 5;
 
   ConnectionLoop() = default;

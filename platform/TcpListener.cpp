@@ -97,7 +97,7 @@ struct TcpListener::Shared {
   // Threads serving a connection now, and how many the processors of the process can run at once:
   // no more are called while that many serve, since they would only take turns on the processors
   // (a socket then waits behind every other one instead of in order). Threads that block are made
-  // up for: once the waiting sockets have seen no thread take one for kStallMs, one more is called.
+  // up for: once the waiting sockets have seen no thread take one for kStallMs, more are called.
   std::atomic<size_t> busy{0};
   size_t runCap = 1;
   NetClock::time_point pendingSince{};  // when pending last became non-empty (under pendingLock)

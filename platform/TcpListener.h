@@ -11,9 +11,10 @@
 // and what arrives while no thread leads (all serve, or the others are parked) wakes an accept
 // thread, which only takes the sockets in and calls one thread to them (the thread parked last,
 // or a new one); each thread called calls more while sockets wait, so that a burst wakes and grows
-// the pool as a tree while the accept thread keeps the system's queue of arrivals empty. A thread
-// idle (leading or parked) longer than IdleThreadMs ends, so a burst leaves no crowd of threads
-// behind.
+// the pool as a tree while the accept thread keeps the system's queue of arrivals empty. No more
+// threads serve at once than the processors (plus one), unless the waiting sockets stall behind
+// threads that block. A thread idle (leading or parked) longer than IdleThreadMs ends, so a burst
+// leaves no crowd of threads behind.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
