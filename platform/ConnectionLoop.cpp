@@ -469,14 +469,7 @@ bool ConnectionLoop::RelieveStall() {
       // Stalled steps are likely alike (a burst of steps that block): up to as many workers more
       // as the processors at once. Counted as a take: more come only after another stall.
       lastTaken_ = NetClock::now();
-      const size_t cap = std::max(MaxWorkers, kMinWorkers);
-      for (size_t n = std::min(tasks_.size() - coming_, runCap_); n > 0; --n) {
-        if (WakeOneLocked()) continue;
-        if (workers_ >= cap) break;
-        ++workers_;
-        ++coming_;
-        ++start;
-      }
+      start = CallWorkersLocked(std::min(tasks_.size() - coming_, runCap_), nullptr);
     }
   }
   if (start) StartWorkers(start);
@@ -495,11 +488,8 @@ void ConnectionLoop::Schedule(LoopEntry* e) {
     if (tasks_.size() > coming_) {
       if (!MayAddWorkerLocked(now))
         left = true;
-      else if (!WakeOneLocked() && workers_ < std::max(MaxWorkers, kMinWorkers)) {
-        ++workers_;
-        ++coming_;
-        start = true;
-      }
+      else
+        start = CallWorkersLocked(1, nullptr) > 0;
     }
   }
   if (start) StartWorkers(1);
@@ -517,17 +507,23 @@ void ConnectionLoop::ScheduleMany(const std::vector<LoopEntry*>& entries, size_t
     const Deadline now = NetClock::now();
     if (tasks_.empty()) queuedSince_ = now;
     tasks_.insert(tasks_.end(), entries.begin(), entries.end());
-    size_t wakes = (entries.size() + perWorker - 1) / perWorker + (behind ? 1 : 0);
-    const size_t cap = std::max(MaxWorkers, kMinWorkers);
-    for (; wakes > 0 && tasks_.size() > coming_ && MayAddWorkerLocked(now); --wakes) {
-      if (WakeOneLocked()) continue;
-      if (workers_ >= cap) break;
-      ++workers_;
-      ++coming_;
-      ++start;
-    }
+    start = CallWorkersLocked((entries.size() + perWorker - 1) / perWorker + (behind ? 1 : 0), &now);
   }
   if (start) StartWorkers(start);
+}
+
+size_t ConnectionLoop::CallWorkersLocked(size_t count, const Deadline* now) {
+  size_t start = 0;
+  const size_t cap = std::max(MaxWorkers, kMinWorkers);
+  for (; count > 0; --count) {
+    if (now && (tasks_.size() <= coming_ || !MayAddWorkerLocked(*now))) break;
+    if (WakeOneLocked()) continue;
+    if (workers_ >= cap) break;
+    ++workers_;
+    ++coming_;
+    ++start;
+  }
+  return start;
 }
 
 bool ConnectionLoop::WakeOneLocked() {

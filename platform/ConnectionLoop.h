@@ -144,6 +144,10 @@ class ConnectionLoop {
   // a slow step).
   void ScheduleMany(const std::vector<LoopEntry*>& entries, size_t perWorker);
   void StartWorkers(size_t count);
+  // Under poolLock_: wakes idle workers (the one idle last first) or counts new ones in, count in
+  // all, within MaxWorkers; with now, only while tasks wait for them and one more may run. The
+  // new ones to start (after the lock).
+  size_t CallWorkersLocked(size_t count, const Deadline* now);
   // Under poolLock_: whether one more worker may run steps now (below the processors' count, or
   // the waiting steps are stalled behind workers that block).
   bool MayAddWorkerLocked(Deadline now) const;
