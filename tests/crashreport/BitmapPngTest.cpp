@@ -156,7 +156,10 @@ class Xvfb {
       ::dup2(devnull, 0);
       ::dup2(devnull, 1);
       ::dup2(devnull, 2);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x200x24", "-nolisten", "tcp", nullptr);
+      // -noreset: otherwise the server regenerates whenever its last client closes, and a
+      // connection opened at that moment is refused.
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x200x24", "-nolisten", "tcp", "-noreset",
+               nullptr);
       ::_exit(127);
     }
     ::close(fds[1]);

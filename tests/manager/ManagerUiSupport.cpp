@@ -84,8 +84,9 @@ class QtEnvironment : public ::testing::Environment {
     int fds[2];
     if (::pipe(fds) != 0) return;
     std::string fd = std::to_string(fds[1]);
+    // -noreset: a display that regenerates when its last client closes refuses connections meanwhile.
     const char* args[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                          nullptr};
+                          "-noreset", nullptr};
     pid_t pid = ::fork();
     if (pid == 0) {
       // The display goes with this program, however it ends (a failed test may abort it).

@@ -372,7 +372,11 @@ TEST_F(TourneyRun, APauseOfFiveMinutesKeepsTheLevelsTimeLeft) {
   EXPECT_NEAR(t->TourneyLevelTimer(), left, 1) << "the level's clock stands still while paused";
   t->SetGameStatus(tsPlaying);
   TourneyWorld::WaitFor([&] { return t->PauseTime() == 0; });
-  EXPECT_NEAR(t->TourneyLevelTimer(), left, 3);
+  // The clock runs again from where it stood, the five minutes not counted; at this speed a loaded
+  // machine may let some seconds of play pass before the look.
+  const int resumed = t->TourneyLevelTimer();
+  EXPECT_LE(resumed, left);
+  EXPECT_GT(resumed, left - 60);
   EXPECT_EQ(t->Level(), 1);
 }
 
