@@ -1,5 +1,6 @@
 #include "platform/HttpDate.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -47,9 +48,7 @@ bool Finish(int year, int month, int day, int h, int mi, int se, int64_t* out) {
   return true;
 }
 
-}  // namespace
-
-std::string HttpDateText(int64_t unixSeconds) {
+std::string FormatHttpDate(int64_t unixSeconds) {
   time_t t = static_cast<time_t>(unixSeconds);
   struct tm tm {};
   gmtime_r(&t, &tm);
@@ -57,6 +56,25 @@ std::string HttpDateText(int64_t unixSeconds) {
   std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday % 7], tm.tm_mday,
                 kMonths[tm.tm_mon % 12], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return buf;
+}
+
+}  // namespace
+
+std::string HttpDateText(int64_t unixSeconds) {
+  // A response carries the time now and a file's time, both the same as the last response's most
+  // of the time: the two last texts are kept on each thread.
+  struct Kept {
+    int64_t seconds = INT64_MIN;
+    std::string text;
+  };
+  thread_local Kept kept[2];
+  thread_local unsigned next = 0;
+  for (const Kept& k : kept)
+    if (k.seconds == unixSeconds) return k.text;
+  Kept& slot = kept[next++ & 1];
+  slot.seconds = unixSeconds;
+  slot.text = FormatHttpDate(unixSeconds);
+  return slot.text;
 }
 
 bool ParseHttpDate(std::string_view s, int64_t* unixSeconds) {

@@ -42,24 +42,44 @@ void HttpResponse::Redirect(const std::string& url) {
 }
 
 std::string HttpResponse::HeadText(size_t bodySize) const {
-  std::string head = "HTTP/1.1 " + std::to_string(ResponseNo) + " ";
+  std::string head;
+  AppendHead(head, bodySize);
+  return head;
+}
+
+void HttpResponse::AppendHead(std::string& head, size_t bodySize) const {
+  // Appended piece by piece into one string: no temporary texts for each line.
+  head += "HTTP/1.1 ";
+  head += std::to_string(ResponseNo);
+  head += ' ';
   head += ResponseText.empty() ? HttpReasonPhrase(ResponseNo) : ResponseText;
-  head += "\r\nDate: " + HttpDateText(static_cast<int64_t>(std::time(nullptr))) + "\r\n";
+  head += "\r\nDate: ";
+  head += HttpDateText(static_cast<int64_t>(std::time(nullptr)));
+  head += "\r\n";
   if (!HasNoBody(ResponseNo)) {
     if (!ContentType.empty()) {
-      head += "Content-Type: " + ContentType;
+      head += "Content-Type: ";
+      head += ContentType;
       if (!CharSet.empty() && ContentType.find("charset") == std::string::npos &&
           (ContentType.rfind("text/", 0) == 0 || ContentType.find("json") != std::string::npos ||
-           ContentType.find("javascript") != std::string::npos || ContentType.find("xml") != std::string::npos))
-        head += "; charset=" + CharSet;
+           ContentType.find("javascript") != std::string::npos || ContentType.find("xml") != std::string::npos)) {
+        head += "; charset=";
+        head += CharSet;
+      }
       head += "\r\n";
     }
-    head += "Content-Length: " + std::to_string(bodySize) + "\r\n";
+    head += "Content-Length: ";
+    head += std::to_string(bodySize);
+    head += "\r\n";
   }
   head += KeepAlive() ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
-  for (const auto& h : headers_) head += h.first + ": " + h.second + "\r\n";
+  for (const auto& h : headers_) {
+    head += h.first;
+    head += ": ";
+    head += h.second;
+    head += "\r\n";
+  }
   head += "\r\n";
-  return head;
 }
 
 void HttpResponse::Send() {
@@ -67,9 +87,14 @@ void HttpResponse::Send() {
   sent_ = true;
   std::string_view body = ContentView.data() ? ContentView : std::string_view(ContentText);
   if (HasNoBody(ResponseNo)) body = {};
-  std::string head = HeadText(body.size());
+  const size_t length = body.size();  // a HEAD request is told the length it would get
   if (request_.Method == "HEAD") body = {};
-  if (body.size() <= 64 * 1024) {
+  // A small body goes in the same write as the head, in a string sized for both at once.
+  const bool together = body.size() <= 64 * 1024;
+  std::string head;
+  head.reserve(512 + (together ? body.size() : 0));
+  AppendHead(head, length);
+  if (together) {
     head.append(body.data(), body.size());
     connection_.Write(head, writeStallMs_);
   } else {

@@ -43,6 +43,7 @@ class HttpResponse {
   bool KeepAlive() const { return keepAlive_ && !CloseConnection; }
   // The status line and headers as they would be written.
   std::string HeadText(size_t bodySize) const;
+  void AppendHead(std::string& head, size_t bodySize) const;
 
  private:
   NetConnection& connection_;

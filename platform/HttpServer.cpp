@@ -65,10 +65,15 @@ void HttpServer::Step(NetConnection& connection) {
       HttpHeadScanner::State scanned = scanner.Scan(connection.Buffered());
       if (scanned == HttpHeadScanner::State::Done) break;
       if (scanned == HttpHeadScanner::State::Error) return SendError(connection, scanner.ErrorStatus());
-      WaitResult waited = connection.WaitInput(state.deadline);
+      // What is buffered was scanned: only more input helps (which a loop-driven wait may take in
+      // itself, and then no read is needed).
+      const size_t had = connection.Buffered().size();
+      WaitResult waited = connection.WaitInput(state.deadline, true);
       if (waited == WaitResult::Parked) return;  // the loop brings the next step
       if (waited == WaitResult::Woken) continue;
-      IoResult r = waited == WaitResult::Timeout ? IoResult::Timeout : connection.Fill(state.deadline);
+      IoResult r = waited == WaitResult::Timeout     ? IoResult::Timeout
+                   : connection.Buffered().size() > had ? IoResult::Ok
+                                                        : connection.Fill(state.deadline);
       if (r == IoResult::Closed) return connection.EndSteps();
       if (r == IoResult::Timeout) {
         if (!connection.Buffered().empty()) return SendError(connection, 408);

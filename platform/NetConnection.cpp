@@ -247,10 +247,10 @@ bool NetConnection::InputReady() {
   return PollFds(&p, 1, 0) > 0;
 }
 
-WaitResult NetConnection::WaitInput(Deadline deadline) {
+WaitResult NetConnection::WaitInput(Deadline deadline, bool more) {
   const bool quiet = std::exchange(quietAfterWait_, false);
   // Input already taken in (here or by TLS) is never seen by the poll below; a readable socket is.
-  if (inEnd_ > inBegin_ || fd_ < 0 || peerClosed_.load()) return WaitResult::Input;
+  if ((inEnd_ > inBegin_ && !more) || fd_ < 0 || peerClosed_.load()) return WaitResult::Input;
   if (ssl_ && handshakeDone_ && SSL_pending(ssl_) > 0) return WaitResult::Input;
   if (loop_) {
     if (woken_.exchange(false)) return WaitResult::Woken;
@@ -259,8 +259,27 @@ WaitResult NetConnection::WaitInput(Deadline deadline) {
     // (what brought this step, or what came during it), and a look costs less than a park. A
     // plain socket found empty by the last read needs none: what came since is an event.
     if (!quiet && !(drained_ && !ssl_)) {
-      pollfd p{fd_, POLLIN, 0};
-      if (PollFds(&p, 1, 0) != 0) return WaitResult::Input;
+      if (more && !ssl_) {
+        // The look is the read itself: one system call, and a half-sent request never holds the
+        // thread in a read that waits.
+        EnsureSpace(kReadChunk);
+        const size_t room = in_.size() - inEnd_;
+        const ssize_t r = ::recv(fd_, in_.data() + inEnd_, room, 0);
+        if (r > 0) {
+          inEnd_ += static_cast<size_t>(r);
+          drained_ = static_cast<size_t>(r) < room;
+          if (Intercept) Intercept->OnReceive(static_cast<size_t>(r));
+          return WaitResult::Input;
+        }
+        if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+          peerClosed_.store(true);
+          return WaitResult::Input;
+        }
+        drained_ = errno != EINTR;
+      } else {
+        pollfd p{fd_, POLLIN, 0};
+        if (PollFds(&p, 1, 0) != 0) return WaitResult::Input;
+      }
     }
     if (deadline <= NetClock::now()) return WaitResult::Timeout;
     // The loop watches the socket, the deadline and the wakes from here on.

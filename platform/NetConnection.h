@@ -128,7 +128,10 @@ class NetConnection {
   // The owner: blocks until input is ready, Wake() was called (since the last WaitInput), the
   // connection is shut down, or the deadline passes. A loop-driven connection never blocks: what
   // is ready now is answered at once, else the deadline is noted and Parked returned.
-  WaitResult WaitInput(Deadline deadline);
+  // With more, the bytes already buffered do not count: the caller has looked at them and needs
+  // others. A loop-driven plain socket then takes in what is there itself (Input once the buffer
+  // grew, or once the socket is closed or failed; the read that follows reports that).
+  WaitResult WaitInput(Deadline deadline, bool more = false);
   // The thread that serves the connection makes itself its owner before its first wait, and the
   // connection gets its wake-up descriptor (none when loop-driven). False when that descriptor
   // cannot be had (the process is out of descriptors): the caller refuses the connection.

@@ -158,3 +158,37 @@ TEST(HttpLoopThreads, IdleAndHeadTimeOutsComeFromTheLoop) {
   EXPECT_TRUE(WaitUntil([&] { return server.Loop.ConnectionCount() == 0; }));
   server.Stop();
 }
+
+TEST(HttpLoopThreads, HalfSentHeadsWaitInTheLoopAndHoldNoThread) {
+  HttpServer server;
+  server.Listener.Bindings = {{"127.0.0.1", 0}};
+  server.Listener.IdleThreadMs = 50;
+  server.HeadTimeoutMs = 60000;  // far beyond the test: only a park lets their threads go
+  server.OnCommandGet = [](NetConnection&, const HttpRequest& req, HttpResponse& resp) { resp.ContentText = req.Document; };
+  server.Start();
+  const uint16_t port = server.Listener.Ports()[0];
+
+  constexpr int kClients = 40;
+  std::vector<std::unique_ptr<TestNetClient>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<TestNetClient>());
+    ASSERT_TRUE(clients.back()->Connect(port));
+    ASSERT_TRUE(clients.back()->Send("GET /h" + std::to_string(i) + " HT"));
+  }
+  EXPECT_TRUE(WaitUntil([&] { return server.Loop.ConnectionCount() == kClients; })) << server.Loop.ConnectionCount();
+  EXPECT_TRUE(WaitUntil([&] { return server.Listener.ThreadCount() == 0; }, 5000)) << server.Listener.ThreadCount();
+  EXPECT_LE(server.Loop.WorkerCount(), ConnectionLoop::kMinWorkers + std::thread::hardware_concurrency() + 1);
+
+  // A whole request meanwhile is answered, and each half head, once its rest comes.
+  TestNetClient other;
+  TestHttpResponse r;
+  ASSERT_TRUE(other.Connect(port));
+  ASSERT_TRUE(other.Exchange("GET /whole HTTP/1.1\r\nHost: x\r\n\r\n", &r, 20000));
+  EXPECT_EQ("/whole", r.Body);
+  for (int i = 0; i < kClients; ++i) {
+    ASSERT_TRUE(clients[i]->Send("TP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(clients[i]->ReadResponse(&r, 20000));
+    EXPECT_EQ("/h" + std::to_string(i), r.Body);
+  }
+  server.Stop();
+}

@@ -15,12 +15,20 @@ std::string Text(const std::shared_ptr<const TMemFile>& f) { return f ? std::str
 
 }  // namespace
 
-TEST(WebFileCache, KeptFilesFollowChangesRemovalsAndReplacements) {
+// With its folders watched (the kept file is looked at only after a change) and without (a look
+// at each request), a cache sees the same.
+class KeptFiles : public testing::TestWithParam<size_t> {};
+INSTANTIATE_TEST_SUITE_P(WebFileCache, KeptFiles, testing::Values(size_t{0}, size_t{64}),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                           return info.param ? std::string("Watched") : std::string("Unwatched");
+                         });
+
+TEST_P(KeptFiles, FollowChangesRemovalsAndReplacements) {
   TempDir dir;
   const std::string root = dir.Path("WebRoot");
   std::filesystem::create_directories(root + "/docs");
   WriteFileBytes(root + "/docs/a.txt", "first");
-  WebFileCache cache(1024, 4096);
+  WebFileCache cache(1024, 4096, GetParam());
 
   auto first = cache.Find(root, "\\docs\\a.txt");
   EXPECT_EQ("first", Text(first));
@@ -50,6 +58,33 @@ TEST(WebFileCache, KeptFilesFollowChangesRemovalsAndReplacements) {
   // A file that comes after a miss is found.
   WriteFileBytes(root + "/docs/a.txt", "back");
   EXPECT_EQ("back", Text(cache.Find(root, "/docs/a.txt")));
+}
+
+TEST(WebFileCache, ALinkPointedElsewhereOrAMovedRootIsFollowedAtOnce) {
+  TempDir dir;
+  const std::string root = dir.Path("WebRoot");
+  std::filesystem::create_directories(root + "/files");
+  WriteFileBytes(root + "/files/one.txt", "one");
+  WriteFileBytes(root + "/files/two.txt", "two");
+  std::filesystem::create_symlink("files/one.txt", root + "/link.txt");
+  WriteFileBytes(root + "/page.txt", "page");
+  WebFileCache cache(1024, 4096);
+  EXPECT_EQ("one", Text(cache.Find(root, "\\link.txt")));
+  EXPECT_EQ("page", Text(cache.Find(root, "\\page.txt")));
+
+  // Neither file changed: only the link now leads to the other one.
+  std::filesystem::create_symlink("files/two.txt", root + "/link.new");
+  std::filesystem::rename(root + "/link.new", root + "/link.txt");
+  EXPECT_EQ("two", Text(cache.Find(root, "\\link.txt")));
+
+  // The web root moved away and another put in its place.
+  std::filesystem::rename(root, dir.Path("Old"));
+  EXPECT_EQ("<none>", Text(cache.Find(root, "\\page.txt")));
+  std::filesystem::create_directories(root);
+  WriteFileBytes(root + "/page.txt", "new page");
+  EXPECT_EQ("new page", Text(cache.Find(root, "\\page.txt")));
+  WriteFileBytes(root + "/page.txt", "newer page");
+  EXPECT_EQ("newer page", Text(cache.Find(root, "\\page.txt"))) << "the new root is watched";
 }
 
 TEST(WebFileCache, ResolvesAsTheWebFolderDoesAndKeepsWithinItsBounds) {
