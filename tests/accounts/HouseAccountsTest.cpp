@@ -274,6 +274,10 @@ TEST_F(AccountsStore, HandNumbersStopRunningAheadOfAStoreThatWritesNothing) {
     TCardDeck d{};
     for (int64_t i = 0; i < kHands; ++i) ShuffleDeck(d);
   });
+  // A loaded machine may pause the table's thread for seconds: the rest counts only once the
+  // counter came near where it must be held (or after a minute, when it never does).
+  for (int i = 0; i < 600 && HouseAccounts->HandNumber() - stored < 80000; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const int64_t held = CounterAtRest();
   EXPECT_EQ(StoredHandNumber(DbPath()), stored) << "the store wrote while held";
   EXPECT_LE(held - stored, 100000) << "a start after a crash now would deal " << stored + 100001 << " again";
