@@ -166,10 +166,12 @@ bool ConnectionLoop::Park(NetConnection& connection, Deadline deadline) {
   // along), which either resumes the connection after the mark below or leaves it noted as missed.
   e->state.store(LoopEntry::Parked);
   if (connection.woken_.load() || connection.shut_.load() || e->missed.exchange(false)) {
-    connection.drained_ = false;  // input may have come since its last read
     int expected = LoopEntry::Parked;
-    // Lost to the loop: it runs the next step.
-    return e->state.compare_exchange_strong(expected, LoopEntry::Running);
+    // Taken back, unless the loop took it first: then the loop runs the next step, and nothing of
+    // the connection is this thread's to touch any more.
+    if (!e->state.compare_exchange_strong(expected, LoopEntry::Running)) return false;
+    connection.drained_ = false;  // input may have come since its last read
+    return true;
   }
   Post(Note{Note::Park, e, gen, deadline, std::move(hold)}, false);
   return false;
