@@ -265,10 +265,9 @@ WaitResult NetConnection::WaitInput(Deadline deadline, bool more) {
         EnsureSpace(kReadChunk);
         const size_t room = in_.size() - inEnd_;
         const ssize_t r = ::recv(fd_, in_.data() + inEnd_, room, 0);
+        drained_ = r > 0 && static_cast<size_t>(r) < room;
         if (r > 0) {
-          inEnd_ += static_cast<size_t>(r);
-          drained_ = static_cast<size_t>(r) < room;
-          if (Intercept) Intercept->OnReceive(static_cast<size_t>(r));
+          TakeIn(static_cast<size_t>(r));
           return WaitResult::Input;
         }
         if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
@@ -416,11 +415,13 @@ IoResult NetConnection::Fill(Deadline deadline, size_t maxBuffered) {
   EnsureSpace(kReadChunk);
   size_t got = 0;
   IoResult r = ReadRaw(in_.data() + inEnd_, in_.size() - inEnd_, &got, deadline);
-  if (r == IoResult::Ok) {
-    inEnd_ += got;
-    if (Intercept) Intercept->OnReceive(got);
-  }
+  if (r == IoResult::Ok) TakeIn(got);
   return r;
+}
+
+void NetConnection::TakeIn(size_t n) {
+  inEnd_ += n;
+  if (Intercept) Intercept->OnReceive(n);
 }
 
 void NetConnection::Consume(size_t n) {

@@ -169,6 +169,8 @@ class NetConnection {
   bool WaitFd(Want want, Deadline deadline);
   IoResult ReadRaw(char* dest, size_t n, size_t* got, Deadline deadline);
   void EnsureSpace(size_t n);
+  // Counts n bytes just read into the buffer's free end as input.
+  void TakeIn(size_t n);
   void FreeTls();
   void StartTlsSession();
 

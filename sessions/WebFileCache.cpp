@@ -53,12 +53,16 @@ bool WebFileCache::StillValid(Entry& entry, const std::string& webRoot, const st
   return true;
 }
 
-void WebFileCache::Forget(const std::string& key) {
-  std::lock_guard<std::mutex> guard(lock_);
+void WebFileCache::ForgetLocked(const std::string& key) {
   if (auto it = entries_.find(key); it != entries_.end()) {
     bytes_ -= it->second->file->Size();
     entries_.erase(it);
   }
+}
+
+void WebFileCache::Forget(const std::string& key) {
+  std::lock_guard<std::mutex> guard(lock_);
+  ForgetLocked(key);
 }
 
 std::shared_ptr<const TMemFile> WebFileCache::Find(const std::string& webRoot, const std::string& path) {
@@ -104,11 +108,7 @@ std::shared_ptr<const TMemFile> WebFileCache::Find(const std::string& webRoot, c
                                                  std::move(bytes), date, std::string());
   std::shared_ptr<const TMemFile> file = fresh->file;
   std::lock_guard<std::mutex> guard(lock_);
-  auto it = entries_.find(key);
-  if (it != entries_.end()) {
-    bytes_ -= it->second->file->Size();
-    entries_.erase(it);
-  }
+  ForgetLocked(key);
   if (bytes_ + file->Size() <= maxTotalBytes_) {
     bytes_ += file->Size();
     entries_.emplace(key, std::move(fresh));

@@ -53,6 +53,7 @@ class WebFileCache {
   // says it must.
   bool StillValid(Entry& entry, const std::string& webRoot, const std::string& path);
   void Forget(const std::string& key);
+  void ForgetLocked(const std::string& key);  // under lock_
 
   const size_t maxFileBytes_;
   const size_t maxTotalBytes_;
