@@ -442,6 +442,8 @@ TEST_F(TourneyRun, PauseAfterHandPausesOnceEveryTableHoldsAndTheResumePlaysOn) {
   TourneyWorld::WaitFor([&] { return t->GameStatus() == tsPlaying && t->TrnyStart() != 0; });
   TTourneyTable* one = t->Table(1);
   TTourneyTable* two = t->Table(2);
+  // Table 2 in its held hand before the flag (else it would pause before dealing one).
+  TourneyWorld::WaitFor([&] { return t->SlowNow.load() == 2; });
   t->SetPauseAfterHand(true);
   TourneyWorld::WaitFor([&] { return one->OnPause(); });
   // A minute of the game clock: table 2 is still in its hand, so the tournament plays on.

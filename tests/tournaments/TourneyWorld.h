@@ -67,6 +67,7 @@ class RecordingTournament : public TTournament {
   // waits CloseMs for each table.
   std::atomic<int> Slow{0}, Throw{0}, NoTable{0}, Stuck{0};
   std::atomic<int> StuckNow{0};  // the table that is in its stuck hand
+  std::atomic<int> SlowNow{0};   // the table that is in its slow hand
   std::atomic<uint32_t> CloseMs{10000};
   std::atomic<bool> Release{false};
   std::atomic<int> HandsStarted{0};
@@ -94,7 +95,10 @@ class RecordingTournament : public TTournament {
     void PlayDeal() override {
       ++owner_.HandsStarted;
       if (owner_.Throw.load() == TableNum()) throw std::runtime_error("a card fell off the table");
-      while (owner_.Slow.load() == TableNum() && !owner_.Release.load() && !Closing()) WaitCommandReal(1);
+      while (owner_.Slow.load() == TableNum() && !owner_.Release.load() && !Closing()) {
+        owner_.SlowNow = TableNum();
+        WaitCommandReal(1);
+      }
       while (owner_.Stuck.load() == TableNum() && !owner_.Release.load()) {
         owner_.StuckNow = TableNum();
         WaitCommandReal(1);
