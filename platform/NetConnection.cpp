@@ -31,16 +31,23 @@ namespace {
 
 constexpr size_t kReadChunk = 4096;
 
+// The count of serving threads the calling thread is in (see CountThreadIn).
+thread_local std::atomic<size_t>* tServing = nullptr;
+
 // poll and send as plain system calls, not through the C library's wrappers: those are
 // cancellation points, and no connection thread is ever cancelled, but each call updates the
 // thread's cancel state twice, on a line that is cold at every wake of an idle connection.
 int PollFds(pollfd* fds, nfds_t n, int timeoutMs) {
+  std::atomic<size_t>* const serving = timeoutMs != 0 ? tServing : nullptr;
+  if (serving) serving->fetch_sub(1);
 #ifdef SYS_poll
-  return static_cast<int>(::syscall(SYS_poll, fds, n, timeoutMs));
+  const int r = static_cast<int>(::syscall(SYS_poll, fds, n, timeoutMs));
 #else
   timespec ts{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
-  return static_cast<int>(::syscall(SYS_ppoll, fds, n, timeoutMs < 0 ? nullptr : &ts, nullptr, 0));
+  const int r = static_cast<int>(::syscall(SYS_ppoll, fds, n, timeoutMs < 0 ? nullptr : &ts, nullptr, 0));
 #endif
+  if (serving) serving->fetch_add(1);
+  return r;
 }
 
 ssize_t SendBytes(int fd, const void* data, size_t n, int flags) {
@@ -166,12 +173,15 @@ void NetConnection::LingeringClose(int waitMs) {
     fd = fd_;
   }
   // A plain connection with nothing unread, here or in the socket, can close at once: a close
-  // resets the connection (and may destroy the answer in flight) only over unread input.
+  // resets the connection (and may destroy the answer in flight) only over unread input. A peer
+  // that closed its side already (the end of its input is all there is) needs no wait either.
   char probe;
-  if (fd >= 0 && !shut_.load() && !tls_ && inEnd_ == inBegin_ &&
-      ::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-    Close();
-    return;
+  if (fd >= 0 && !shut_.load() && !tls_ && inEnd_ == inBegin_) {
+    const ssize_t peeked = ::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked == 0 || (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+      Close();
+      return;
+    }
   }
   if (fd >= 0 && !shut_.load()) {
     ::shutdown(fd, SHUT_WR);
@@ -186,6 +196,8 @@ void NetConnection::LingeringClose(int waitMs) {
   ClearInput();
   Close();
 }
+
+void NetConnection::CountThreadIn(std::atomic<size_t>* serving) { tServing = serving; }
 
 bool NetConnection::WaitFd(Want want, Deadline deadline) {
   for (;;) {

@@ -89,6 +89,10 @@ class NetConnection {
   const std::string& LocalIP() const { return localIP_; }
   uint16_t LocalPort() const { return localPort_; }
   bool IsTls() const { return tls_ != nullptr; }
+  // A pool that runs no more threads at once than the processors counts the calling thread in
+  // serving for its turn (null: not counted): while the thread sleeps in a wait for its peer (a TLS
+  // handshake's next flight, a slow write), it is not counted, so that another may run meanwhile.
+  static void CountThreadIn(std::atomic<size_t>* serving);
 
   // Runs the TLS handshake now (nothing for a plain connection, or when it already ran); the whole
   // handshake must end by the deadline. Throws NetError.

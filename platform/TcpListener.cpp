@@ -88,18 +88,23 @@ struct TcpListener::Shared {
   // the parked ones or started; there is one while any waits) or one whose connection ended. The
   // accept thread calls only the first thread of a burst and goes back to accepting; each thread
   // called calls two more while more sockets wait than threads are on their way, so that the pool
-  // wakes and grows as a tree, in parallel, while the system's queue of arrivals is kept empty (a
-  // full queue drops an arrival, and its client tries again only a second later).
+  // wakes and grows as a tree, in parallel, while the system's queue of arrivals is kept from
+  // filling (a full queue drops an arrival, and its client tries again only a second later).
   std::mutex pendingLock;
   std::deque<Taken> pending;
   size_t coming = 0;                    // threads called or started that have not looked at pending yet
   std::atomic<size_t> pendingCount{0};  // pending.size(), read without the lock
-  // Threads serving a connection now, and how many the processors of the process can run at once:
-  // no more are called while that many serve, since they would only take turns on the processors
-  // (a socket then waits behind every other one instead of in order). Threads that block are made
-  // up for: once the waiting sockets have seen no thread take one for kStallMs, more are called.
+  // Threads serving a connection now (a thread asleep in a wait for its peer is not counted
+  // meanwhile), and how many the processors of the process can run at once: no more are called
+  // or take arrivals while that many serve, since they would only take turns on the processors
+  // (a socket then waits behind every other one instead of in order). Threads that block otherwise
+  // are made up for: once the waiting sockets have seen no thread take one for kStallMs, more are
+  // called.
   std::atomic<size_t> busy{0};
   size_t runCap = 1;
+  // Connections the connection threads took (from the system's queues or the waiting sockets):
+  // while it moves on, they keep up with the arrivals.
+  std::atomic<uint64_t> selfTaken{0};
   NetClock::time_point pendingSince{};  // when pending last became non-empty (under pendingLock)
   NetClock::time_point lastTake{};      // when a thread last took a waiting socket (likewise)
   size_t stackSize = 0;
@@ -152,6 +157,7 @@ TcpListener::Taken TakeFrontLocked(TcpListener::Shared& shared) {
   shared.pending.pop_front();
   shared.pendingCount = shared.pending.size();
   shared.lastTake = NetClock::now();
+  shared.selfTaken.fetch_add(1, std::memory_order_relaxed);
   return taken;
 }
 
@@ -303,6 +309,8 @@ void ServeOne(TcpListener::Shared& shared, Worker& self, const Taken& taken) {
     run = !shared.stopping.load();
     if (run) self.current = conn;
   }
+  // The thread counts as serving (see busy) except while it sleeps waiting for its peer.
+  NetConnection::CountThreadIn(&shared.busy);
   if (run) {
     try {
       if (shared.taker)
@@ -317,6 +325,7 @@ void ServeOne(TcpListener::Shared& shared, Worker& self, const Taken& taken) {
     conn->Data.reset();
     conn->Close();  // a Shutdown from Stop meanwhile finds the socket closed and does nothing
   }
+  NetConnection::CountThreadIn(nullptr);
   std::shared_ptr<NetConnection> last;  // a taken connection may end with this hold, after the lock
   std::lock_guard<std::mutex> lock(self.lock);
   last.swap(self.current);
@@ -341,6 +350,7 @@ Led Lead(TcpListener::Shared& shared, Taken* taken) {
     // Another thread (one that ended its connection, or an accept thread for an arrival while
     // this one was not waiting yet) may have taken it already: then wait on.
     if (AcceptWaiting(shared, static_cast<size_t>(event.data.u64), taken)) {
+      shared.selfTaken.fetch_add(1, std::memory_order_relaxed);
       shared.leading = false;
       return Led::Taken;
     }
@@ -421,18 +431,24 @@ void ConnectionBody(void* arg) {
       --shared->busy;
     }
     if (shared->stopping.load()) break;
-    // Sockets taken in already go first, then one that waits on the binding's socket.
+    // Sockets taken in already go first, then one that waits on the binding's socket. That one
+    // only while a processor is free: with a thread serving on every processor a thread more would
+    // only take turns with them, and a connection it took could wait out their time slices (the
+    // others take the arrivals as they end theirs). The waiting sockets are there because the
+    // threads serving were stalled or a burst came: they are taken regardless.
+    const bool room = shared->busy.load() < shared->runCap;
     if (TakePending(*shared, &taken)) {
       ++shared->busy;
       have = true;
       continue;
     }
-    if (have && AcceptWaiting(*shared, taken.binding, &taken)) {
+    if (room && have && AcceptWaiting(*shared, taken.binding, &taken)) {
+      shared->selfTaken.fetch_add(1, std::memory_order_relaxed);
       ++shared->serving;
       ++shared->busy;
       continue;
     }
-    const Led led = Lead(*shared, &taken);
+    const Led led = room ? Lead(*shared, &taken) : Led::Follow;
     if (led == Led::Taken) {
       ++shared->serving;
       ++shared->busy;
@@ -602,9 +618,7 @@ void TcpListener::Start() {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     const int count = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
-    // One more than the processors: a thread between its connections (taking the next, waking
-    // another) would otherwise leave its processor idle meanwhile.
-    shared->runCap = 1 + (count > 0 ? static_cast<size_t>(count) : std::max(1u, std::thread::hardware_concurrency()));
+    shared->runCap = count > 0 ? static_cast<size_t>(count) : std::max(1u, std::thread::hardware_concurrency());
   }
 #ifdef CARDHALL_SANITIZED
   shared->stackSize *= 4;  // the sanitizers' own frames need room
@@ -689,6 +703,38 @@ bool WaitForArrival(int epollFd, int listenFd, int stopFd, int watchFd, int time
   }
 }
 
+// Whether the system's queue of arrivals has room for a while yet: under a quarter full.
+bool QueueRoomy(int listenFd) {
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  // On a listening socket the system reports its queue's length and bound in these two fields.
+  if (::getsockopt(listenFd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 || info.tcpi_sacked == 0) return true;
+  return info.tcpi_unacked < info.tcpi_sacked / 4;
+}
+
+// An arrival while a thread serves on every processor: those threads take the next arrivals
+// themselves as they end their connections, so the accept thread takes nothing in (its hand-over
+// would cost two thread switches a connection, and a thread more taking turns on a processor). It
+// looks again after kStallMs, and leaves the arrivals to the threads while they took some meanwhile
+// and the system's queue has room; else (they block, or a burst fills the queue) it takes them in.
+// True when it left them (or the listener stops).
+bool LeaveToServingThreads(TcpListener::Shared& shared, int listenFd, int stopFd) {
+  bool left = false;
+  // A leader woken for an arrival counts as serving: it is on its way to take it, and the rest after.
+  const auto occupied = [&shared] { return shared.busy.load() + (shared.leading.load() ? 1 : 0); };
+  while (!shared.stopping.load() && occupied() >= shared.runCap && QueueRoomy(listenFd)) {
+    const uint64_t before = shared.selfTaken.load(std::memory_order_relaxed);
+    pollfd stop{stopFd, POLLIN, 0};
+    if (::poll(&stop, 1, kStallMs) > 0) return true;
+    if (shared.selfTaken.load(std::memory_order_relaxed) == before) return false;  // stalled
+    left = true;
+    // Arrivals still waiting wake the accept thread's poll at once; none: it waits for the next.
+    pollfd arrival{listenFd, POLLIN, 0};
+    if (::poll(&arrival, 1, 0) <= 0) return true;
+  }
+  return left;
+}
+
 // Calls threads more to the waiting sockets when the threads serving have not taken one for a
 // while (they block); true while sockets still wait.
 bool RelieveStall(const std::shared_ptr<TcpListener::Shared>& shared) {
@@ -743,6 +789,10 @@ void TcpListener::AcceptLoop(size_t binding, UniqueFd epoll) {
     // While sockets wait for a thread, they are looked at again soon (the threads may block).
     if (!WaitForArrival(epoll.Get(), listenFd, stopFd, shared_->watchFd.Get(), waiting ? kStallMs : -1)) return;
     shared_->watchAsked = false;
+    if (LeaveToServingThreads(*shared_, listenFd, stopFd)) {
+      if (shared_->stopping.load()) return;
+      continue;
+    }
     // Take every connection that waits before polling again (another thread may have taken it
     // first: EAGAIN ends the round). They are taken in a batch first and handed over after, and
     // the accept thread starts no more than one thread for them (see Dispatch): a burst that

@@ -7,14 +7,16 @@
 // Connection threads are kept for reuse and take their connections in themselves where they can:
 // a thread whose connection ended takes the next one that waits on its binding; when none does,
 // it leads: it waits on every binding's socket and takes in what arrives (the system wakes it,
-// and no accept thread, for an arrival). One thread leads at a time; the other idle threads park,
-// and what arrives while no thread leads (all serve, or the others are parked) wakes an accept
-// thread, which only takes the sockets in and calls one thread to them (the thread parked last,
-// or a new one); each thread called calls more while sockets wait, so that a burst wakes and grows
-// the pool as a tree while the accept thread keeps the system's queue of arrivals empty. No more
-// threads serve at once than the processors (plus one), unless the waiting sockets stall behind
-// threads that block. A thread idle (leading or parked) longer than IdleThreadMs ends, so a burst
-// leaves no crowd of threads behind.
+// and no accept thread, for an arrival). One thread leads at a time, and only while a processor
+// has no thread serving; the other idle threads park. What arrives while no thread leads wakes an
+// accept thread. While a thread serves on every processor, it leaves the arrivals to them (they
+// take them as they end their connections, in the order they came) and only looks again a moment
+// later; otherwise, or when the threads serving took nothing meanwhile (they block) or the
+// system's queue of arrivals fills, it takes the sockets in and calls one thread to them (the
+// thread parked last, or a new one); each thread called calls more while sockets wait, so that a
+// burst wakes and grows the pool as a tree. No more threads serve at once than the processors,
+// unless the waiting sockets stall behind threads that block. A thread idle (leading or parked)
+// longer than IdleThreadMs ends, so a burst leaves no crowd of threads behind.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -566,6 +568,71 @@ TEST(TcpListener, ArrivalsWhileTheLeaderIsBusyAreServedMeanwhile) {
   EXPECT_LE(listener.ThreadCount(), 3u);
   listener.Stop();
   EXPECT_TRUE(held.WaitClosed(5000));
+  EXPECT_EQ(0u, listener.ThreadCount());
+}
+
+// On a listener that may run on one processor, only one thread takes arrivals while one serves:
+// arrivals behind threads whose handlers block, one waiting for its peer and one for something
+// else (as a store would), are still all answered, one after another and many at once, and the
+// held ones stay held meanwhile.
+TEST(TcpListener, OnOneProcessorArrivalsBehindBlockedHandlersAreStillAnswered) {
+  cpu_set_t before;
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof before, &before));
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  TcpListener listener;
+  listener.Bindings = {{"127.0.0.1", 0}};
+  listener.IdleThreadMs = 600000;
+  std::atomic<int> answered{0};
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  listener.OnConnection = [&](NetConnection& c) {
+    std::string line = c.ReadLine(DeadlineAfter(60000), 100);
+    c.Write("hi\n", 1000);
+    ++answered;
+    if (line == "hold") {
+      try {
+        c.ReadLine(DeadlineAfter(60000), 100);
+      } catch (const NetError&) {
+      }
+    } else if (line == "block") {
+      released.wait();
+    }
+  };
+  // The listener and the threads it starts run on the processor the starting thread may use.
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+  listener.Start();
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof before, &before));
+  const uint16_t port = listener.Ports()[0];
+  auto ask = [&](TestNetClient& c, const char* line) { return c.Connect(port) && c.Send(line) && c.ReadFor(10000, 3) == "hi\n"; };
+  std::vector<std::unique_ptr<TestNetClient>> held;
+  for (const char* hold : {"hold\n", "block\n"}) {
+    held.push_back(std::make_unique<TestNetClient>());
+    ASSERT_TRUE(ask(*held.back(), hold)) << hold;
+    for (int round = 0; round < 5; ++round) {
+      TestNetClient next;
+      ASSERT_TRUE(ask(next, "go\n")) << hold << ", round " << round;
+      EXPECT_TRUE(next.WaitClosed(10000));
+    }
+  }
+  std::vector<std::unique_ptr<TestNetClient>> many;
+  for (int i = 0; i < 30; ++i) {
+    many.push_back(std::make_unique<TestNetClient>());
+    ASSERT_TRUE(many.back()->Connect(port));
+  }
+  for (auto& c : many) ASSERT_TRUE(c->Send("go\n"));
+  for (size_t i = 0; i < many.size(); ++i) EXPECT_EQ("hi\n", many[i]->ReadFor(10000, 3)) << "client " << i;
+  EXPECT_EQ(2 + 10 + 30, answered.load());
+  for (auto& c : held) EXPECT_FALSE(c->WaitClosed(50));
+  release.set_value();
+  listener.Stop();
+  for (auto& c : held) EXPECT_TRUE(c->WaitClosed(5000));
   EXPECT_EQ(0u, listener.ThreadCount());
 }
 
