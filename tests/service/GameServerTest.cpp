@@ -354,12 +354,14 @@ TEST(GameServer, StartAndStopFromManyThreadsAtOnceKeepOneConsistentState) {
 std::set<std::string> OpenFds() {
   std::set<std::string> fds;
   const std::string listing = "/proc/" + std::to_string(getpid()) + "/fd";
+  // The thread list that a sweep of the thread names reads for a moment, on any thread.
+  const std::string threadList = "/proc/" + std::to_string(getpid()) + "/task";
   for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
     std::error_code ec;
     std::string target = std::filesystem::read_symlink(e.path(), ec).string();
     // A descriptor that closed while the folder was read (a connection's socket a moment after its
     // thread ended) is not one the process holds.
-    if (ec || target.find("/Logs/") != std::string::npos || target == listing) continue;
+    if (ec || target.find("/Logs/") != std::string::npos || target == listing || target == threadList) continue;
     fds.insert(e.path().filename().string() + " -> " + target);
   }
   return fds;
