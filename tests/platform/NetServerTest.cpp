@@ -594,8 +594,8 @@ TEST(TcpListener, OnOneProcessorArrivalsBehindBlockedHandlersAreStillAnswered) {
   std::shared_future<void> released = release.get_future().share();
   listener.OnConnection = [&](NetConnection& c) {
     std::string line = c.ReadLine(DeadlineAfter(60000), 100);
+    ++answered;  // before the answer: its client may look at the count as soon as it reads it
     c.Write("hi\n", 1000);
-    ++answered;
     if (line == "hold") {
       try {
         c.ReadLine(DeadlineAfter(60000), 100);
