@@ -31,7 +31,7 @@ import client_page_test  # noqa: E402  (the server fixture and the test main)
 ARGS = None
 ROOM = client_page_test.cardhall_room
 WAIT = 60
-RUN_WAIT = 420  # the whole run under the sanitizer on a loaded machine; each wait ends when its condition holds
+RUN_WAIT = 240  # the whole run under the sanitizer on a loaded machine; each wait ends when its condition holds
 CUP = 'Turbo Nine'
 PLAYERS = (('ann_s', 'ann-password', '100'), ('bob_s', 'bob-password', '100'), ('cyd_s', 'cyd-password', '100'))
 # The other six entrants are the tournament bots of tools/ringbots (their accounts, their password).
@@ -39,14 +39,12 @@ BOTS = tuple('bot_s%d' % n for n in range(1, 7))
 SIZES = ((1280, 800), (960, 540))
 PAID = 3  # the default payouts pay three places of eight to ten entrants
 # Nine at tables of three: the tables break as the blinds take the absent entrants, so the
-# players are moved; a break after every second level; a chop for the last three. The blinds stop
-# rising at a big blind of an eighth of the chips in play: steeper, the last three would all be
-# all in at once and one hand could end the tournament before the chop was offered.
+# players are moved; a break after every second level; a chop for the last three.
 TOURNEY = {'GameID': CUP, 'GameType': "No Limit Hold'em", 'Seats': '3', 'MaxEntrants': '9', 'StartFull': 'Yes', 'StartMin': '3',
            'BuyIn': '10', 'EntryFee': '1', 'StartingChips': '1000', 'TurnClock': '60', 'TurnWarning': '10',
            'BankClock': '0', 'DisconBank': '0', 'LevelDuration': '1', 'BreakTime': '1', 'BreakInterval': '2',
            'PlayerChopMax': '3', 'Blinds': '50/100/0, 100/200/0, 200/400/0, 300/600/0, 400/800/0, 600/1200/0, '
-           '600/1200/0, 600/1200/0, 600/1200/0, 600/1200/0, 600/1200/0, 600/1200/0'}
+           '800/1600/0, 1000/2000/0, 1500/3000/0, 2000/4000/0, 3000/6000/0, 4000/8000/0'}
 SETTINGS = {'SitAndGoTab': 'Yes', 'ChopSeconds': '60'}
 # Ten game seconds a real one: a level of a minute takes six real seconds; the turn clock's sixty
 # seconds leave each page six real seconds to answer.
@@ -144,12 +142,9 @@ class SteadyBot(RINGBOTS.TourneyBot):
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
         self.offers = 0
-        # Once the pages' players are placed, the bots left play on as the tournament bots do: two
-        # that only fold to each other's blind would trade the blinds for ever.
-        self.steady = True
 
     def choose(self, buttons):
-        if not self.steady or str(buttons.get('Button1', '')) != 'Fold':
+        if str(buttons.get('Button1', '')) != 'Fold':
             return super().choose(buttons)
         return ('Check', RINGBOTS.D(0)) if buttons.get('Button2') == 'Check' else ('Fold', RINGBOTS.D(0))
 
@@ -360,8 +355,6 @@ class ClientTourney(TourneyRoom):
         # The pages' players are placed; the bots may still play on (a chop declined, the last
         # two of them heads-up). The run ends with every bot placed, and the prize pool paid.
         deadline = time.time() + RUN_WAIT
-        for b in self.bots.bots:
-            b.steady = False
         while not all(b.place for b in self.bots.bots):
             self.assertLess(time.time(), deadline, 'the bots were not placed in time')
             time.sleep(0.2)
