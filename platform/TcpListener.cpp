@@ -716,10 +716,9 @@ bool QueueRoomy(int listenFd) {
 // themselves as they end their connections, so the accept thread takes nothing in (its hand-over
 // would cost two thread switches a connection, and a thread more taking turns on a processor). It
 // looks again after kStallMs, and leaves the arrivals to the threads while they took some meanwhile
-// and the system's queue has room; else (they block, or a burst fills the queue) it takes them in.
-// True when it left them (or the listener stops).
+// and the system's queue has room; else (they block, a processor came free, or a burst fills the
+// queue) it takes them in. True when it left them (or the listener stops).
 bool LeaveToServingThreads(TcpListener::Shared& shared, int listenFd, int stopFd) {
-  bool left = false;
   // A leader woken for an arrival counts as serving: it is on its way to take it, and the rest after.
   const auto occupied = [&shared] { return shared.busy.load() + (shared.leading.load() ? 1 : 0); };
   while (!shared.stopping.load() && occupied() >= shared.runCap && QueueRoomy(listenFd)) {
@@ -727,12 +726,11 @@ bool LeaveToServingThreads(TcpListener::Shared& shared, int listenFd, int stopFd
     pollfd stop{stopFd, POLLIN, 0};
     if (::poll(&stop, 1, kStallMs) > 0) return true;
     if (shared.selfTaken.load(std::memory_order_relaxed) == before) return false;  // stalled
-    left = true;
     // Arrivals still waiting wake the accept thread's poll at once; none: it waits for the next.
     pollfd arrival{listenFd, POLLIN, 0};
     if (::poll(&arrival, 1, 0) <= 0) return true;
   }
-  return left;
+  return false;
 }
 
 // Calls threads more to the waiting sockets when the threads serving have not taken one for a
