@@ -416,7 +416,9 @@ TEST_F(PlayerServer, ARefusedReconnectChangesNothingOfTheSessionItNamed) {
     EXPECT_EQ("Ok", session->Status()) << attempt.what;
     // Her own next packet is in sequence and answered.
     a->SendText(ClientPacket("Balance", id, ++pnum));
-    ASSERT_TRUE(WaitFor([&] { return session->LastPNum() == pnum; })) << attempt.what;
+    // The number is taken before the handler runs and the time of action after it: wait for both.
+    ASSERT_TRUE(WaitFor([&] { return session->LastPNum() == pnum && session->LastAction() != 12345.5; }))
+        << attempt.what;
     session->SetLastAction(12345.5);
   }
   for (const std::string& e : log_.Errors()) EXPECT_EQ(std::string::npos, e.find("Out of sequence")) << e;
