@@ -5,9 +5,9 @@ sanitizer's server plays in a CI run's minutes):
 
   client_mtt_test.py --binary build/release/cardhall --out build/release
 
-The player registers through the page; 209 bots fill the tournament at tables of ten and play it
-hard, so that the tables break fast; those at the player's table raise at every turn until the
-player is moved. The page plays its seat (back when sat out, a check when it is free, a fold to a
+The player registers through the page; 209 bots fill the tournament at tables of ten. Those at
+the player's table raise at every turn and bust each other while the others play calmly, so that
+the player's table is the smallest and breaks first, and the player is moved. The page plays its seat (back when sat out, a check when it is free, a fold to a
 bet), and each time the server moves the player, the page shows the new table by itself, with its
 level, without a reload, until the player finishes and is told the place. Money is conserved: the
 accounts and the house hold what they held before. The table after the last move goes to --out
@@ -66,10 +66,10 @@ class ClientMtt(ct.TourneyRoom):
         page.wait_registered()
 
         # The page plays its seat by itself (back when sat out, a check when free, a fold to a bet);
-        # the bots fill the tournament and play hard (raises and folds half their turns), so the
-        # field thins fast.
+        # the bots fill the tournament and play calmly (checks and calls), except at the player's
+        # table (below).
         page.js(ct.AUTOPLAY, ['Ready', 'Check', 'Fold'])
-        type(self).bots = ct.Bots(self.server, BOTS, CUP, vote=False, rebuy_rate=0.0, aggression=0.5)
+        type(self).bots = ct.Bots(self.server, BOTS, CUP, vote=False, rebuy_rate=0.0, aggression=0.0)
         self.bots.start()
 
         seated = []   # the tables the page showed its player seated at, in order
@@ -94,9 +94,11 @@ class ClientMtt(ct.TourneyRoom):
                 page.shot('mtt_moved.png')
             if moved:
                 self.assertLess(time.time() - moved[1], 10, 'the level of the table moved to, %s' % moved[0])
-            if seated and not followed:
-                # The bots at the player's table raise at every turn: they bust each other, the table
-                # becomes the smallest and breaks, and the player (who folds to a bet) is moved.
+            if seated:
+                # The bots at the player's table raise at every turn: they bust each other while the
+                # rest of the field keeps its players, so the table is the smallest when the first
+                # table breaks, and the player (who folds to a bet) is moved. At the next table they
+                # blind the player out.
                 for bot in self.bots.bots:
                     if bot.table == seated[-1]:
                         bot.aggression = 1.0
