@@ -28,7 +28,11 @@ TTourneyPlayer* TTourneyTable::SeatedNamed(const std::string& Player) {
 
 void TTourneyTable::ProcessICMChop(const std::string& Player, const std::string& Checked) {
   if (TTourneyPlayer* p = SeatedNamed(Player)) {
-    p->ICMChop = CheckedYes(Checked);
+    const bool checked = CheckedYes(Checked);
+    // A tick the table already has tells it nothing: answering it would send every viewer a packet
+    // per request, and two clients that tick on each box packet would flood the table's sessions.
+    if (p->ICMChop == checked) return;
+    p->ICMChop = checked;
     ICMChopUpdate();
   }
 }

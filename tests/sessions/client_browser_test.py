@@ -386,13 +386,17 @@ def open_room(prefix, settings, players, games=(), add_games=None, speed=client_
 
 def close_room(server, root, *closers):
     """The end of a browser test class: its pages and helpers closed (each of `closers` called),
-    then the server stopped, its machine root removed, and an unclean exit of the server raised."""
+    then the server stopped, its machine root removed (kept with CARDHALL_KEEP_ROOM set, for its
+    logs and hand histories), and an unclean exit of the server raised."""
     try:
         for close in closers:
             close()
     finally:
         code = server.stop()
-        shutil.rmtree(root, ignore_errors=True)
+        if not os.environ.get('CARDHALL_KEEP_ROOM'):
+            shutil.rmtree(root, ignore_errors=True)
+        else:
+            sys.stderr.write('room kept: %s\n' % root)
     if code != 0:
         raise RuntimeError('the server exited with %s:\n%s' % (code, ''.join(server.lines())))
 

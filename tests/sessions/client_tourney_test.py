@@ -151,7 +151,10 @@ class SteadyBot(RINGBOTS.TourneyBot):
     async def on_packet(self, packet):
         command = packet.get('Command')
         if self.mine(packet) and command == 'ICMChop' and packet.get('Caption'):
-            await self.send('ICMChopRequest', Table=str(packet.get('Table')), Checked='Yes')
+            # Once while the caption stands, as a page ticks its box once (an empty one clears it).
+            if command not in self.voted:
+                self.voted.add(command)
+                await self.send('ICMChopRequest', Table=str(packet.get('Table')), Checked='Yes')
             return
         if self.mine(packet) and command == 'ICMChopCalc' and packet.get('Show') == 'Yes':
             self.offers += 1

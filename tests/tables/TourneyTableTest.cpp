@@ -398,6 +398,38 @@ TEST(TourneyTablePackets, TheTableStateHasWholeChipsTheChopBoxesAndTheBounties) 
   EXPECT_FALSE(table.SeatPlayer(3)->ICMChop);
 }
 
+TEST(TourneyTablePackets, OnlyAChangedChopTickIsToldToTheTable) {
+  FakeHost host;
+  host.Seats = 3;
+  host.ChopOK = true;
+  TTourneyTable table(host, 1);
+  Players p;
+  table.AssignSeat(1, p.Add("ann", 1500));
+  table.AssignSeat(2, p.Add("bob", 2500));
+  Watcher watcher("w", table.GetTableID());
+  // A client that ticks again on every box packet it gets: each repeat is answered by nothing, so
+  // two such clients cannot feed each other.
+  const struct {
+    const char* player;
+    const char* checked;
+    size_t packets;
+    const char* boxes;
+  } steps[] = {
+      {"bob", "Yes", 1, "[\"No\",\"Yes\",\"No\"]"},
+      {"bob", "yes", 0, ""},
+      {"ann", "Yes", 1, "[\"Yes\",\"Yes\",\"No\"]"},
+      {"ann", "Yes", 0, ""},
+      {"bob", "No", 1, "[\"Yes\",\"No\",\"No\"]"},
+      {"bob", "No", 0, ""},
+  };
+  for (const auto& step : steps) {
+    table.ProcessICMChop(step.player, step.checked);
+    const std::vector<TPacket> sent = watcher.Take("ICMChop");
+    ASSERT_EQ(sent.size(), step.packets) << step.player << " " << step.checked;
+    if (step.packets) EXPECT_EQ(sent[0].Value("Seats"), step.boxes) << step.player << " " << step.checked;
+  }
+}
+
 TEST(TourneyTablePackets, StakesTextsFollowTheLimitAndTheAnte) {
   struct Case {
     std::string game;
