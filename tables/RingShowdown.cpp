@@ -225,7 +225,7 @@ void TRingGame::ReturnOrphanPot(int run, int pot) {
   const bool primary = PrimaryCurrency();
   const int seats = Seats();
   TMoney left = Pot[run][pot];
-  LogError("Ring game " + id + ": hand " + HandNumber + " pot " + IntText(pot) + " of run " + IntText(run) +
+  LogError(LogName() + ": hand " + HandNumber + " pot " + IntText(pot) + " of run " + IntText(run) +
            " has no player holding cards; its " + MoneyText(left) + " goes back to those who put it in");
   bool crashChanged = false;
   int firstSeat = 0;
@@ -284,7 +284,7 @@ void TRingGame::ReturnOrphanPot(int run, int pot) {
   }
   Pot[run][pot] = left;
   if (left > TMoney())
-    LogError("Ring game " + id + ": " + MoneyText(left) + " of pot " + IntText(pot) + " has nobody to go to");
+    LogError(LogName() + ": " + MoneyText(left) + " of pot " + IntText(pot) + " has nobody to go to");
   for (int s = 1; s <= seats; ++s)
     if (!Seat[s].Player.empty())
       SendActionChipsPacket(id, Kind(), "", Seat[s].Action, Seat[s].Action, 0, s, Seat[s].Chips);

@@ -655,7 +655,7 @@ void TRingGame::QueuePut(Fill fill) {
     }
   }
   if (full) {
-    LogError("Ring game " + GameID() + ": command queue full, a record was dropped");
+    LogError(LogName() + ": command queue full, a record was dropped");
     return;
   }
   CommandEvent.SetEvent();
@@ -961,6 +961,8 @@ void TRingGame::SetDescription(const std::string& v) { Write(s_.Description, v);
 int TRingGame::DisconBank() { return Read(s_.DisconBank); }
 void TRingGame::SetDisconBank(int v) { Write(s_.DisconBank, v); }
 std::string TRingGame::GameID() { return Read(s_.GameID); }
+
+std::string TRingGame::LogName() { return "Ring game " + GameID(); }
 bool TRingGame::IsGame(std::string_view id) {
   // The table's thread (its bots answer on it) compares its own copy of the name.
   if (OnTableThread()) return TableID() == id;

@@ -720,6 +720,8 @@ class TRingGame : public RingGameBase {
   // the hold a cash table's start took (nothing virtual is called once it says it has ended: the
   // owner may be destroying the object).
   virtual std::string ThreadName();
+  // The table as the error log names it (a tournament's tables share this class's code).
+  virtual std::string LogName();
   virtual void ThreadStarting();
   virtual bool KeepPlaying();
   virtual void ReportThreadError(const std::string& message);

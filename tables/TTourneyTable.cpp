@@ -97,6 +97,8 @@ void TTourneyTable::ThreadStarting() {
 
 bool TTourneyTable::KeepPlaying() { return !stop_.load(); }
 
+std::string TTourneyTable::LogName() { return "Tournament table " + tableId_; }
+
 bool TTourneyTable::Closing() { return stop_.load() || Tourney.GameStatus() <= tsClosing; }
 
 void TTourneyTable::ReportThreadError(const std::string& message) {

@@ -186,6 +186,7 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   bool TablePassword() override;
   std::string TableStateLocked(bool password, const std::string& game, const std::string& shortType) override;
   std::string ThreadName() override;
+  std::string LogName() override;
   void ThreadStarting() override;
   bool KeepPlaying() override;
   void ReportThreadError(const std::string& message) override;

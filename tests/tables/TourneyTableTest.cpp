@@ -298,6 +298,15 @@ TEST(TourneyTable, ItsThreadHoldsForTheTournamentAndIsJoinedWhenStopped) {
   SetClockSpeed(1);
 }
 
+TEST(TourneyTable, AFullCommandQueueIsLoggedUnderTheTournamentTablesName) {
+  CapturedLog log;
+  FakeHost host;
+  TTourneyTable table(host, 1);
+  for (size_t i = 0; i <= TRingGame::kMaxQueuedCommands; ++i) table.QueueAdd("Command=EndBreak|Player=v1|Checked=Yes");
+  ASSERT_FALSE(log.Errors().empty());
+  EXPECT_EQ(log.Errors()[0], "Tournament table Sunday - Table 1: command queue full, a record was dropped");
+}
+
 TEST(TourneyTable, AThreadThatThrowsIsReportedClosedAndHandedBackToTheTournament) {
   SetClockSpeed(1000);
   CapturedLog log;
