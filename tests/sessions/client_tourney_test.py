@@ -142,6 +142,7 @@ class SteadyBot(RINGBOTS.TourneyBot):
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
         self.offers = 0
+        self.offered = []  # the players named by each offer
 
     def choose(self, buttons):
         if str(buttons.get('Button1', '')) != 'Fold':
@@ -158,6 +159,7 @@ class SteadyBot(RINGBOTS.TourneyBot):
             return
         if self.mine(packet) and command == 'ICMChopCalc' and packet.get('Show') == 'Yes':
             self.offers += 1
+            self.offered.append([str(p) for p in packet.get('Players') or []])
             await self.send('ICMChopSelect', Table=str(packet.get('Table')), Select='Decline' if self.offers == 1 else 'Accept')
             return
         await super().on_packet(packet)
@@ -361,11 +363,16 @@ class ClientTourney(TourneyRoom):
         while not all(b.place for b in self.bots.bots):
             self.assertLess(time.time(), deadline, 'the bots were not placed in time')
             time.sleep(0.2)
-        if not seen['chop'] and min(places.values()) > 3:
-            # The cards put no page's player among the last three: the chop is then the bots' alone,
-            # and they tell of its offer once they are placed.
-            seen['chop'] = any(b.offers for b in self.bots.bots)
-            sys.stderr.write('no page reached the last three; the bots were offered the chop: %s\n' % seen['chop'])
+        if not seen['chop']:
+            # The cards took the pages' players out before an offer came: none reached the last
+            # three, or one busted in the hand in which the last three ticked the box (the offer
+            # comes at the start of a hand). The chop is then the bots' alone, and they tell of its
+            # offers once they are placed; none of those may have named a page's player.
+            offered = [names for b in self.bots.bots for names in b.offered]
+            self.assertFalse([names for names in offered if set(names) & set(places)],
+                             "an offer to a page's player that the page did not show")
+            seen['chop'] = bool(offered)
+            sys.stderr.write('no page was offered the chop; the bots were: %s\n' % offered)
         self.assertTrue(seen['level'] and seen['break'] and seen['chop'], '%s; what the pages showed: %s' % (
             seen, json.dumps({p: a['states'] for p, a in auto.items()})))
         # The moves: every table a player sat at was shown in his page; a player moved was followed.
