@@ -374,7 +374,6 @@ void TPlayerSession::LoadTable(const std::string& Table, const std::string& Type
                                const std::string& OnColor, const std::string& OffColor, bool Beep, bool SnG,
                                bool Straddle, bool Primary, bool CanResign, bool OnBreak, TMoney RebuyFee,
                                TMoney MinChip) {
-  OpenTable(Table, Type);
   const int lang = Language();
   const std::string player = Player();
   const std::string onColor = Trim(OnColor).empty() ? SysVars::TableTextColorOn->sValue() : OnColor;
@@ -397,6 +396,9 @@ void TPlayerSession::LoadTable(const std::string& Table, const std::string& Type
                  .Money("RebuyFee", RebuyFee)
                  .Money("MinChip", MinChip)
                  .Packet());
+  // A viewer from here on: the table's own packets come after the window's "OpenTable" (a banner
+  // sent meanwhile came first before), and none is missed between this and the state below.
+  OpenTable(Table, Type);
   SendTableStateTo(*this, Table, Type);
   TPacket info = GetTableInfoPacket(Table, Type, lang);
   if (!info.empty()) {
