@@ -396,8 +396,8 @@ void TPlayerSession::LoadTable(const std::string& Table, const std::string& Type
                  .Money("RebuyFee", RebuyFee)
                  .Money("MinChip", MinChip)
                  .Packet());
-  // A viewer from here on: the table's own packets come after the window's "OpenTable" (a banner
-  // sent meanwhile came first before), and none is missed between this and the state below.
+  // A viewer only from here on, so that none of the table's own packets comes before its
+  // "OpenTable", and none is missed between this and the state read below.
   OpenTable(Table, Type);
   SendTableStateTo(*this, Table, Type);
   TPacket info = GetTableInfoPacket(Table, Type, lang);

@@ -288,6 +288,8 @@ bool TRingGame::JoinTableThread(uint32_t timeoutMs) {
 
 std::string TRingGame::ThreadName() { return "DX_Ring (" + GameID() + ")"; }
 
+std::string TRingGame::LogName() { return "Ring game " + GameID(); }
+
 void TRingGame::ThreadStarting() { UpdatePackets(); }
 
 bool TRingGame::KeepPlaying() { return IsOpenStatus(GameStatus()); }
@@ -961,8 +963,6 @@ void TRingGame::SetDescription(const std::string& v) { Write(s_.Description, v);
 int TRingGame::DisconBank() { return Read(s_.DisconBank); }
 void TRingGame::SetDisconBank(int v) { Write(s_.DisconBank, v); }
 std::string TRingGame::GameID() { return Read(s_.GameID); }
-
-std::string TRingGame::LogName() { return "Ring game " + GameID(); }
 bool TRingGame::IsGame(std::string_view id) {
   // The table's thread (its bots answer on it) compares its own copy of the name.
   if (OnTableThread()) return TableID() == id;

@@ -29,9 +29,10 @@ TTourneyPlayer* TTourneyTable::SeatedNamed(const std::string& Player) {
 void TTourneyTable::ProcessICMChop(const std::string& Player, const std::string& Checked) {
   if (TTourneyPlayer* p = SeatedNamed(Player)) {
     const bool checked = CheckedYes(Checked);
-    // A tick the table already has tells it nothing: answering it would send every viewer a packet
-    // per request, and two clients that tick on each box packet would flood the table's sessions.
-    if (p->ICMChop == checked) return;
+    // A tick the table already has, or one while no chop may be offered (the boxes are hidden),
+    // tells it nothing: answering it would send every viewer a packet per request, and two clients
+    // that tick on each box packet would flood the table's sessions.
+    if (p->ICMChop == checked || (checked && !Tourney.ICMChopOK())) return;
     p->ICMChop = checked;
     ICMChopUpdate();
   }

@@ -7,11 +7,11 @@ sanitizer's server plays in a CI run's minutes):
 
 The player registers through the page; 209 bots fill the tournament at tables of ten. Those at
 the player's table raise at every turn and bust each other while the others play calmly, so that
-the player's table is the smallest and breaks first, and the player is moved. The page plays its seat (back when sat out, a check when it is free, a fold to a
-bet), and each time the server moves the player, the page shows the new table by itself, with its
-level, without a reload, until the player finishes and is told the place. Money is conserved: the
-accounts and the house hold what they held before. The table after the last move goes to --out
-(mtt_moved.png)."""
+the player's table is the smallest and breaks first, and the player is moved. The page plays its
+seat (back when sat out, a check when it is free, a fold to a bet), and each time the server
+moves the player, the page shows the new table by itself, with its level, without a reload, until
+the player finishes and is told the place. Money is conserved: the accounts and the house hold
+what they held before. The table after the last move goes to --out (mtt_moved.png)."""
 import os
 import sys
 import time

@@ -437,6 +437,11 @@ TEST(TourneyTablePackets, OnlyAChangedChopTickIsToldToTheTable) {
     ASSERT_EQ(sent.size(), step.packets) << step.player << " " << step.checked;
     if (step.packets) EXPECT_EQ(sent[0].Value("Seats"), step.boxes) << step.player << " " << step.checked;
   }
+  // No chop allowed (the boxes hidden): a tick is no vote, and tells the table nothing.
+  host.ChopOK = false;
+  table.ProcessICMChop("bob", "Yes");
+  EXPECT_TRUE(watcher.Take("ICMChop").empty());
+  EXPECT_FALSE(table.SeatPlayer(2)->ICMChop);
 }
 
 TEST(TourneyTablePackets, StakesTextsFollowTheLimitAndTheAnte) {
