@@ -23,7 +23,7 @@ std::atomic<bool> g_envRead{false};
 // The game clock's speed and the moment it was last set: real and game milliseconds then, and the
 // real Unix time then (Now() runs from there at the speed).
 struct SpeedAnchor {
-  double Speed = 1.0;
+  double Speed = 1.0;  // 0 while a test holds the clock
   uint64_t RealNs = 0;
   uint64_t GameMs = 0;
   double RealUnix = 0;
@@ -32,11 +32,15 @@ struct SpeedAnchor {
 std::atomic<bool> g_fast{false};
 std::mutex g_speedLock;
 SpeedAnchor g_anchor;  // the writers' copy (under g_speedLock)
+// The speed set last: the pace of the waits, also while the clock is held (the waiting loops then
+// look at the clock as often as before and find it where it stood).
+double g_setSpeed = 1.0;  // under g_speedLock
 
 // The readers' copy, published by a sequence count (odd while a writer changes it): a fast clock
 // is read at every wait of every table, so its readers take no lock.
 std::atomic<uint64_t> g_seq{0};
-std::atomic<double> g_pubSpeed{1.0}, g_pubRealUnix{0}, g_pubGameUnix{0};
+// g_pubSpeed is the set speed (the waits' pace), g_pubRate the clock's rate now (0 while held).
+std::atomic<double> g_pubSpeed{1.0}, g_pubRate{1.0}, g_pubRealUnix{0}, g_pubGameUnix{0};
 std::atomic<uint64_t> g_pubRealNs{0}, g_pubGameMs{0};
 // The least wait in game milliseconds that lasts a real millisecond or more at the published speed
 // (RealMsFor is 0 below it): the flow's waits at a fast clock are all below it, and this way they
@@ -75,8 +79,9 @@ uint64_t FirstRealMs(double speed) {
 }
 
 void PublishAnchor() {
-  g_pubSpeed.store(g_anchor.Speed, std::memory_order_relaxed);
-  g_pubFirstRealMs.store(FirstRealMs(g_anchor.Speed), std::memory_order_relaxed);
+  g_pubSpeed.store(g_setSpeed, std::memory_order_relaxed);
+  g_pubRate.store(g_anchor.Speed, std::memory_order_relaxed);
+  g_pubFirstRealMs.store(FirstRealMs(g_setSpeed), std::memory_order_relaxed);
   g_pubRealNs.store(g_anchor.RealNs, std::memory_order_relaxed);
   g_pubGameMs.store(g_anchor.GameMs, std::memory_order_relaxed);
   g_pubRealUnix.store(g_anchor.RealUnix, std::memory_order_relaxed);
@@ -91,7 +96,7 @@ SpeedAnchor ReadAnchor(ReadNow readNow) {
     const uint64_t seq = g_seq.load(std::memory_order_acquire);
     if (seq & 1) continue;
     SpeedAnchor a;
-    a.Speed = g_pubSpeed.load(std::memory_order_relaxed);
+    a.Speed = g_pubRate.load(std::memory_order_relaxed);
     a.RealNs = g_pubRealNs.load(std::memory_order_relaxed);
     a.GameMs = g_pubGameMs.load(std::memory_order_relaxed);
     a.RealUnix = g_pubRealUnix.load(std::memory_order_relaxed);
@@ -291,11 +296,11 @@ uint32_t RealMsFor(uint32_t clockMs) {
   return RealMsAt(clockMs, g_pubSpeed.load(std::memory_order_acquire));
 }
 
-void SetClockSpeed(double speed) {
-  if (!(speed >= 1.0) || !std::isfinite(speed)) speed = 1.0;
-  // Both clocks go on from where they stand now, read under the same lock as every reader, so
-  // neither jumps nor goes back.
-  std::lock_guard<std::mutex> g(g_speedLock);
+namespace {
+
+// Moves the anchor to now (both clocks go on from where they stand, read under the same lock as
+// every reader, so neither jumps nor goes back) and gives the game clock its new rate.
+void Reanchor(double rate) {
   BeginAnchorChange();
   const uint64_t realNs = MonotonicNs();
   const double realUnix = RealUnixNow();
@@ -308,16 +313,39 @@ void SetClockSpeed(double speed) {
   }
   g_anchor.RealNs = realNs;
   g_anchor.RealUnix = realUnix;
-  g_anchor.Speed = speed;
+  g_anchor.Speed = rate;
   PublishAnchor();
   // Once moved, the game clock stays on its own line (at speed 1 it then runs at real pace from
   // where it stands).
   g_fast.store(true);
 }
 
+bool g_held = false;  // under g_speedLock
+
+}  // namespace
+
+void SetClockSpeed(double speed) {
+  if (!(speed >= 1.0) || !std::isfinite(speed)) speed = 1.0;
+  std::lock_guard<std::mutex> g(g_speedLock);
+  g_setSpeed = speed;
+  Reanchor(g_held ? 0.0 : speed);
+}
+
+void HoldClock(bool held) {
+  std::lock_guard<std::mutex> g(g_speedLock);
+  if (held == g_held) return;
+  g_held = held;
+  Reanchor(held ? 0.0 : g_setSpeed);
+}
+
+bool ClockHeld() {
+  std::lock_guard<std::mutex> g(g_speedLock);
+  return g_held;
+}
+
 double ClockSpeed() {
   if (!g_fast.load()) return 1.0;
-  return ReadAnchor().Speed;
+  return g_pubSpeed.load(std::memory_order_acquire);
 }
 
 uint32_t TickCount32() { return static_cast<uint32_t>(MonotonicMs()); }

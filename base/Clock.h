@@ -47,6 +47,12 @@ uint32_t ClockTick32();
 uint32_t RealMsFor(uint32_t clockMs);
 void SetClockSpeed(double speed);  // 1 or more; values below 1 count as 1
 double ClockSpeed();
+// A test holds the game clock while it looks at a table (screenshots, a slow page): ClockMs() and
+// Now() stand still, and every wait keeps its real length at the set speed, so the polling loops
+// of the turn clocks and levels go round and find no time gone. Released, both run on from where
+// they stood.
+void HoldClock(bool held);
+bool ClockHeld();
 
 // Conversions between Unix time (seconds since 1970-01-01 UTC) and TDateTime.
 TDateTime UnixToUtcDateTime(double unixSeconds);

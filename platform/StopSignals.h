@@ -1,5 +1,6 @@
 #pragma once
-// SIGTERM and SIGINT as the stop request of a service process.
+// SIGTERM and SIGINT as the stop request of a service process; SIGUSR1 and SIGUSR2 reach the same
+// handler (a test server holds and releases its game clock with them; otherwise they do nothing).
 //
 // BlockStopSignals must run in main before any thread exists, so that every thread inherits the
 // block and the signals reach only the watcher thread, which calls the handler for each one.

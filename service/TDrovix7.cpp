@@ -1,12 +1,15 @@
 #include "service/TDrovix7.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
+#include "base/Clock.h"
 #include "base/UnicodeText.h"
 #include "crashreport/ThreadNames.h"
 #include "log/TLogData.h"
@@ -22,6 +25,17 @@ namespace {
 
 bool IsSwitch(const char* arg, const char* name) {
   return (arg[0] == '/' || arg[0] == '-') && SameText(arg + 1, name);
+}
+
+// A server run with a test's game clock (CARDHALL_GAME_SPEED) lets the test hold that clock while it
+// looks at a table, so that no turn or level runs out behind a slow screenshot: SIGUSR1 holds it,
+// SIGUSR2 lets it run on, and a line on standard output says when each is done.
+void HoldTestClock(int sig) {
+  if (!std::getenv("CARDHALL_GAME_SPEED")) return;
+  const bool hold = sig == SIGUSR1;
+  HoldClock(hold);
+  std::puts(hold ? "Game clock held" : "Game clock running");
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -110,7 +124,13 @@ int TDrovix7::Run(const std::vector<std::string>& args, bool foreground) {
   queue.SetErrorHandler([](const std::string& message) { LogError("Service message error: " + message); });
   std::atomic<bool> stopping{false};
   platform::StopSignalWatcher watcher;
-  watcher.Start([&](int) { if (!stopping.exchange(true)) queue.PostQuit(0); },
+  watcher.Start(
+      [&](int sig) {
+        if (sig == SIGUSR1 || sig == SIGUSR2)
+          HoldTestClock(sig);
+        else if (!stopping.exchange(true))
+          queue.PostQuit(0);
+      },
                 [] { AssignThreadName(CurrentThreadId(), "DX_Signals"); });
 
   EchoLogToStandardError = foreground;

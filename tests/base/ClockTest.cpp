@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -232,4 +233,31 @@ TEST(ClockSpeedTest, RealMsForIsTheWaitDividedBySpeedRoundedDown) {
   // Going on at speed 1 from where it stands, the game clock never went back.
   const uint64_t a = ClockMs();
   EXPECT_LE(a, ClockMs());
+}
+
+// A held game clock stands still (the tables' clocks, Now()) while real time passes, its waits keep
+// the set speed's pace, and released it runs on from where it stood, without the held time.
+TEST(ClockSpeedTest, AHeldClockStandsStillAndRunsOnFromWhereItStood) {
+  SetClockSpeed(4.0);
+  HoldClock(true);
+  EXPECT_TRUE(ClockHeld());
+  const uint64_t held = ClockMs();
+  const TDateTime heldNow = Now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(ClockMs(), held);
+  EXPECT_EQ(Now(), heldNow);
+  EXPECT_EQ(ClockSpeed(), 4.0);
+  EXPECT_EQ(RealMsFor(100), 25u);
+  SetClockSpeed(8.0);  // a new speed while held keeps it held
+  EXPECT_EQ(ClockMs(), held);
+  EXPECT_EQ(RealMsFor(100), 12u);
+  const uint64_t realBefore = MonotonicMs();
+  HoldClock(false);
+  EXPECT_FALSE(ClockHeld());
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const uint64_t after = ClockMs();
+  const uint64_t realGone = MonotonicMs() - realBefore;
+  EXPECT_GE(after, held);
+  EXPECT_LE(after - held, (realGone + 1) * 8) << "the held time does not count";
+  SetClockSpeed(1.0);
 }

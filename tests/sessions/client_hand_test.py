@@ -52,8 +52,8 @@ BUY_IN = decimal.Decimal('200')
 SEED = int(os.environ.get('CARDHALL_HAND_SEED', '27'))
 # The turn's clock shows from the turn's start and the warning (with the time bank: the turn's buttons
 # come again) forty game seconds into a turn, so that a test can drop a page's socket while its clock
-# runs and type an amount before the warning; the pages answer long before the turn would time out (the
-# whole turn is 40 real seconds at the tests' game speed).
+# runs and type an amount before the warning. The test holds the game clock while it answers a page's
+# turn (and while it takes the showdown's screenshots), so no turn times out behind a slow machine.
 GAMES = {TABLE: {'GameID': TABLE, 'AutoStart': 'Yes', 'Seats': '6', 'GameType': 'No Limit Hold\'em', 'SmallBlind': '1',
                  'BigBlind': '2', 'BuyInMin': '40', 'BuyInMax': '200', 'BuyInDef': '100', 'TurnClock': '120',
                  'TurnWarning': '80', 'RakePercent': '5', 'RakeCap': '2'}}
@@ -468,14 +468,19 @@ class ClientHand(unittest.TestCase):
             while not self.hand_over(self.pages[0], number):
                 turn = self.to_act(min(deadline, time.time() + 2), number)
                 if turn:
-                    self.act(turn[0], turn[1], plan, number, shots)
+                    # The test answers the turn with the game clock held: however slow the machine (and
+                    # its screenshots), no turn runs out behind it.
+                    with self.server.clock_held():
+                        self.act(turn[0], turn[1], plan, number, shots)
                     continue
                 if time.time() > deadline:
                     raise AssertionError('hand %d (%s) of part %d/%d did not end (seed %d)' % (number, plan, *PART, seed))
-                if not shots['showdown'] and self.all_dealt(number) and self.showing_down():
-                    self.both_sizes('showdown', self.pages[0])
-                    # Kept only when the showdown still showed after the last screenshot.
-                    shots['showdown'] = self.showing_down()
+                if not shots['showdown'] and self.all_dealt(number):
+                    # The showdown stays while the clock is held for its screenshots.
+                    with self.server.clock_held():
+                        if self.showing_down():
+                            self.both_sizes('showdown', self.pages[0])
+                            shots['showdown'] = self.showing_down()
             self.settle_pending()
             self.pending = None
             self.check_hand(number, total_before)
@@ -631,7 +636,10 @@ class ClientHand(unittest.TestCase):
         turns = page.js("return window.__turns.length;")
         if int(page.js("return window.__turns[%d].TimeBank;" % (turns - 1)) or 0) > 0:
             return False
+        # The clock runs to the warning, and is held again once its buttons are here.
+        self.server.hold_clock(False)
         page.wait("return window.__turns.length > %d;" % turns, 'the buttons again at the warning')
+        self.server.hold_clock(True)
         kept = page.js("var t = cardhall.test.tables()['R%s'], w = document.querySelector('%s');"
                        " return [String(t.amount), w.querySelector('.ch-bet-input').value,"
                        " w.querySelector('.ch-action-raise').textContent.replace(/,/g, '')];" % (TABLE, self.window()))

@@ -6,6 +6,7 @@ holds. Plain standard library, so that the browser tests and the bot tools share
   room.stop(); add_players(room.data, ...); add_games(room.data, ...); room.start()
   room.kill()   # SIGKILL, nothing closed
 """
+import contextlib
 import decimal
 import fcntl
 import hashlib
@@ -17,6 +18,7 @@ import socket
 import sqlite3
 import subprocess
 import threading
+import time
 import urllib.parse
 import urllib.request
 
@@ -154,6 +156,30 @@ class Server:
                                          headers={'Content-Type': 'application/x-www-form-urlencoded'})
         with urllib.request.urlopen(request, timeout=60) as reply:
             return json.loads(reply.read().decode())
+
+    def hold_clock(self, held=True, timeout=120):
+        """Holds the game clock of a server run with a test clock (CARDHALL_GAME_SPEED), or lets it
+        run on: no turn, level or showdown runs out while a test looks at a page. Returns once the
+        server says it is done."""
+        line = 'Game clock held' if held else 'Game clock running'
+        said = lambda: sum(1 for l in self.lines() if l.startswith(line))  # noqa: E731
+        before = said()
+        self.process.send_signal(signal.SIGUSR1 if held else signal.SIGUSR2)
+        deadline = time.time() + timeout
+        while said() <= before:
+            if not self.running() or time.time() > deadline:
+                raise RuntimeError('the server did not say "%s"' % line)
+            time.sleep(0.01)
+
+    @contextlib.contextmanager
+    def clock_held(self):
+        """The game clock held for the block (and running again after it)."""
+        self.hold_clock(True)
+        try:
+            yield
+        finally:
+            if self.running():
+                self.hold_clock(False)
 
     def kill(self):
         """SIGKILL: the process ends where it is, nothing closed or flushed."""
