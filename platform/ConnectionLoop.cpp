@@ -284,6 +284,7 @@ void ConnectionLoop::Run(uint64_t incarnation) {
         [[maybe_unused]] ssize_t r = ::read(wakeFd_.Get(), &count, sizeof count);
         continue;
       }
+      if (events[i].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) e->peerEnded.store(true);
       // Noted before the look at its state: a step that parks meanwhile finds one or the other.
       e->missed.store(true);
       int expected = LoopEntry::Parked;

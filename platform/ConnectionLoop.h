@@ -38,6 +38,10 @@ struct LoopEntry {
   // marked parked): the parking step then runs on at once.
   std::atomic<bool> missed{false};
   std::atomic<uint64_t> gen{0};  // counts the parks: a note about an older one is stale
+  // The loop saw the peer's end (hang-up, half-close or error) on the socket. Its edge comes once:
+  // when it came with the last input, the read that took that input did not meet the end, and
+  // nothing more will tell of it.
+  std::atomic<bool> peerEnded{false};
   bool timedOut = false;         // resumed by its deadline (the loop sets it before the step)
   // Its socket is in the loop's poll: from its first park on (a connection served and closed in
   // its first step, as most HTTP connections are, costs the loop nothing). The step's thread's.

@@ -128,6 +128,8 @@ NetConnection::~NetConnection() {
   Close();
 }
 
+bool NetConnection::PeerEndSeen() const { return loopEntry_ && loopEntry_->peerEnded.load(); }
+
 bool NetConnection::Connected() const {
   return !shut_.load(std::memory_order_acquire) && !peerClosed_.load(std::memory_order_acquire) && fd_ >= 0;
 }
@@ -254,7 +256,7 @@ bool NetConnection::InputReady() {
   if (ssl_ && handshakeDone_ && SSL_pending(ssl_) > 0) return true;
   // A wait that just ran out found the socket empty: no second look (a system call each time an
   // idle connection's keep-alive falls due). What came since ends the next wait at once.
-  if (quietAfterWait_) return false;
+  if (quietAfterWait_ && !PeerEndSeen()) return false;
   pollfd p{fd_, POLLIN, 0};
   return PollFds(&p, 1, 0) > 0;
 }
@@ -270,7 +272,9 @@ WaitResult NetConnection::WaitInput(Deadline deadline, bool more) {
     // Resumed by its deadline, the socket was empty up to it; otherwise input may be there now
     // (what brought this step, or what came during it), and a look costs less than a park. A
     // plain socket found empty by the last read needs none: what came since is an event.
-    if (!quiet && !(drained_ && !ssl_)) {
+    // The peer's end is the exception: its one event may have come with input that a read has
+    // taken since, so the read did not meet the end; the look finds it.
+    if (PeerEndSeen() || (!quiet && !(drained_ && !ssl_))) {
       if (more && !ssl_) {
         // The look is the read itself: one system call, and a half-sent request never holds the
         // thread in a read that waits.

@@ -173,6 +173,9 @@ class NetConnection {
   bool WaitFd(Want want, Deadline deadline);
   IoResult ReadRaw(char* dest, size_t n, size_t* got, Deadline deadline);
   void EnsureSpace(size_t n);
+  // A loop-driven connection whose peer's end the loop has seen (the socket reads its end, or its
+  // last bytes before it).
+  bool PeerEndSeen() const;
   // Counts n bytes just read into the buffer's free end as input.
   void TakeIn(size_t n);
   void FreeTls();

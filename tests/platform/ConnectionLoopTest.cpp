@@ -1,6 +1,9 @@
 // The connection loop under a TcpServer: parked connections hold no thread, their steps come back
 // for input, wakes and deadlines, one connection's steps keep its order, and a stop ends them all.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -66,6 +69,27 @@ TEST(ConnectionLoop, ADeadlineBringsTheNextStep) {
   std::string got = c.ReadFor(5000, 2);
   while (got == "la" || got == "late\n") got = c.ReadFor(5000, 2);  // a time-out may come first
   EXPECT_EQ("x\n", got.substr(0, 2));
+}
+
+// A peer's last bytes and its end in one segment bring one event: the step that reads the bytes
+// does not meet the end, and the connection must not park on it until its deadline (a console or
+// player that sent a packet and closed stayed listed until the next keep-alive write).
+TEST(ConnectionLoop, APeersEndThatCameWithItsLastBytesEndsTheConnectionAtOnce) {
+  LineServer s(600000);
+  for (const char* last : {"a whole line\n", "no line end", ""}) {
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(s.Port()));
+    ASSERT_TRUE(s.WaitLive(1));
+    // Held back until the end is written, so that both leave in one segment.
+    const int on = 1;
+    ASSERT_EQ(0, ::setsockopt(c.Fd(), IPPROTO_TCP, TCP_CORK, &on, sizeof on));
+    if (*last) {
+      ASSERT_TRUE(c.Send(last));
+    }
+    ASSERT_EQ(0, ::shutdown(c.Fd(), SHUT_WR));
+    EXPECT_TRUE(s.WaitLive(0)) << "last bytes: " << last;
+  }
+  EXPECT_EQ(3, s.disconnects.load());
 }
 
 TEST(ConnectionLoop, OneConnectionsStepsKeepTheirOrderWhileOthersRun) {
