@@ -203,6 +203,10 @@ DXHold<TTournament> WritableTrny(TAdminSession& Session, const std::string& name
 }
 
 
+// The player of a waiting-list line ("name=vote|language"). Names hold no "=", so a registrations
+// file written with whole lines (as this server once did) reads back as well.
+std::string WaitingName(const std::string& line) { return line.substr(0, line.find('=')); }
+
 // The waiting lists of the named tournaments that have any, one JSON line each.
 void TournamentsSaveRegs(TAdminSession& Session, const TPacket& Packet) {
   ExportNamedGames<TTournament>(
@@ -210,9 +214,10 @@ void TournamentsSaveRegs(TAdminSession& Session, const TPacket& Packet) {
       [](const std::string& name) { return name + " not found"; },
       [&](TTournament& trny) {
         if (!Session.CanReadTrny(trny.Creator())) return std::string();
-        const std::vector<std::string> waiting = trny.Waiting();
-        if (waiting.empty()) return std::string();
-        return R"({"GameID":)" + JsonQuote(trny.GameID()) + R"(,"Registrations":)" + JsonArray(waiting, true) + "}";
+        std::vector<std::string> names;
+        for (const std::string& line : trny.Waiting()) names.push_back(WaitingName(line));
+        if (names.empty()) return std::string();
+        return R"({"GameID":)" + JsonQuote(trny.GameID()) + R"(,"Registrations":)" + JsonArray(names, true) + "}";
       });
 }
 
@@ -226,7 +231,8 @@ void TournamentsLoadRegs(TAdminSession& Session, const TPacket& Packet) {
   };
   std::vector<Regs> all;
   auto take = [&](const TPacket& record) -> std::string {
-    Regs regs{record.Value("GameID"), ParseJsonArray(record.Value("Registrations"))};
+    Regs regs{record.Value("GameID"), {}};
+    for (const std::string& entry : ParseJsonArray(record.Value("Registrations"))) regs.Players.push_back(WaitingName(entry));
     std::string error;
     DXHold<TTournament> trny = TrnyStore::Open(regs.GameID);
     if (!trny) error = "Tournament not found";

@@ -612,6 +612,8 @@ TEST_F(AdminConsoleBinary, RingGamesAreCreatedOpenedListedRenamedClosedAndDelete
 }
 
 TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateSaysAndDeletedFromTheConsole) {
+  PresetAccounts(server.DefaultDataFolder(),
+                 {{"Carol", "carol pw", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(10000)); }}});
   std::string id;
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
   const std::string db = server.DefaultDataFolder() + "Tournaments.db";
@@ -658,15 +660,38 @@ TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateS
             Ask("c", id, "TournamentsAction", R"(,"Action":"LoadRegs","File":)" + JsonQuote(regs)));
   EXPECT_EQ(0u, status().rfind("Registered: 0", 0)) << status();
   std::ofstream(regs, std::ios::binary) << "{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.33\"}\r\n"
-                                           "{\"GameID\":\"Tournament #01\",\"Registrations\":[\"Alice\"]}\r\n";
-  const std::string loaded = Ask("c", id, "TournamentsAction", R"(,"Action":"LoadRegs","File":)" + JsonQuote(regs));
-  EXPECT_TRUE(loaded == "Tournaments affected: 1|Total registrations: 1" ||
-              loaded == "Player cannot meet the buy-in requirement: Alice: Tournament #01|Tournaments affected: 0|"
-                        "Total registrations: 0")
-      << loaded;
-  const std::string saved = Ask("c", id, "TournamentsAction", R"(,"Action":"SaveRegs","Overwrite":"Yes","File":)" +
-                                                                  JsonQuote(regs) + R"(,"Tables":["Nobody","Tournament #01"])");
-  EXPECT_EQ(0u, saved.rfind("Nobody not found|Tournaments with registrations saved: ", 0)) << saved;
+                                           "{\"GameID\":\"Tournament #01\",\"Registrations\":[\"Carol\"]}\r\n";
+  auto loadRegs = [&](const std::string& file) {
+    return Ask("c", id, "TournamentsAction", R"(,"Action":"LoadRegs","File":)" + JsonQuote(file));
+  };
+  auto registered = [&](int count) {
+    const std::string want = "Registered: " + std::to_string(count);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (status().rfind(want, 0) != 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return status().rfind(want, 0) == 0;
+  };
+  EXPECT_EQ("Tournaments affected: 1|Total registrations: 1", loadRegs(regs));
+  ASSERT_TRUE(registered(1)) << status();
+  // Saved as the player names alone, and read back: the file round-trips.
+  const std::string saved = server.DefaultDataFolder() + "saved-regs.txt";
+  EXPECT_EQ("Nobody not found|Tournaments with registrations saved: 1",
+            Ask("c", id, "TournamentsAction",
+                R"(,"Action":"SaveRegs","File":)" + JsonQuote(saved) + R"(,"Tables":["Nobody","Tournament #01"])"));
+  EXPECT_EQ("\xEF\xBB\xBF{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.33\"}\r\n"
+            "{\"GameID\":\"Tournament #01\",\"Registrations\":[\"Carol\"]}\r\n",
+            ReadFileBytes(saved));
+  EXPECT_EQ("Player already registered: Carol: Tournament #01|Tournaments affected: 0|Total registrations: 0",
+            loadRegs(saved));
+  ws.Send("c", Cmd("TournamentsUnregister", id, R"(,"Table":"Tournament #01","Players":["Carol"])"));
+  ASSERT_TRUE(registered(0)) << status();
+  EXPECT_EQ("Tournaments affected: 1|Total registrations: 1", loadRegs(saved));
+  ASSERT_TRUE(registered(1)) << status();
+  // A file of whole waiting-list lines, as SaveRegs once wrote them, reads as the names.
+  std::ofstream(regs, std::ios::binary) << "{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.33\"}\r\n"
+                                           "{\"GameID\":\"Tournament #01\",\"Registrations\":[\"Carol=No|0\"]}\r\n";
+  EXPECT_EQ("Player already registered: Carol: Tournament #01|Tournaments affected: 0|Total registrations: 0",
+            loadRegs(regs));
   EXPECT_EQ("Tournament is online: Tournament #01",
             Ask("c", id, "TournamentsEdit",
                 R"(,"Action":"Edit","Tables":["Tournament #01"],"Keys":["GameID"],"Values":["Tournament #01"])"));
