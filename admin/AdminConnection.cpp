@@ -34,6 +34,12 @@ int AdminExecute(platform::NetConnection& Context) {
   }
   for (int i = 0; i < kAdminMaxSendsPerPass && session->ReleasePacket(Context); ++i) {
   }
+  if (session->Ending()) {
+    // Its last packet queued: nothing of the console is read any more; once that packet is out the
+    // server closes the connection (a console that follows it closes first).
+    if (session->QueueCount() == 0) CloseAfterPause(Context, kAdminClosePauseMs);
+    return 0;
+  }
   bool bad = false;
   std::string text;
   ReadPlayerFrame(Context, bad, text);

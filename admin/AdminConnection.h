@@ -3,7 +3,8 @@
 // connection to. AdminConnect makes the connection's TAdminSession; each AdminExecute step writes
 // up to 100 queued packets, then reads at most one frame and runs its command; AdminDisconnect
 // ends the session. A frame that is unmasked, longer than 65536 bytes or not text closes the
-// connection after a second's pause.
+// connection after a second's pause; so does the server once a session's last packet (the
+// "AdminLogout" of a termination or of the idle time-out) is written, if the console has not.
 #include <string>
 
 #include "platform/NetConnection.h"

@@ -295,7 +295,7 @@ void SendIdleAdminLogoutPacket() {
   packet.AddText("Message", "Session exceeded idle timeout limit");
   const std::string json = packet.Json();
   ForEachConsole(true, [&](TAdminSession& s) {
-    if (s.LastAction() < cutoff) s.QueueAdd(json);
+    if (s.LastAction() < cutoff) s.QueueLast(json);
   });
 }
 

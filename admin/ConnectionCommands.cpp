@@ -73,7 +73,7 @@ void AdminConnectionsTerminate(TAdminSession& Session, const TPacket& Packet) {
   logout.AddText("Message", "Your session has been terminated by " + Session.UserName());
   for (const std::string& id : SelectedConnections(Packet)) {
     DXHold<TAdminSession> other(AdminSessions->GetKeyObject(id));
-    if (other) other->SendPacket(logout);
+    if (other) other->QueueLast(logout.Json());
   }
 }
 

@@ -101,12 +101,23 @@ void TAdminSession::OpenAllViews() {
 
 void TAdminSession::QueueAdd(const std::string& ACommand) {
   TWriteGuard g(Lock);
+  if (ending_.load()) return;
   if (FQueue.size() >= kQueueMax) {
     ++dropped_;
     return;
   }
   FQueue.push_back(ACommand);
   queued_.store(FQueue.size(), std::memory_order_relaxed);
+  if (FConnection) FConnection->Wake();
+}
+
+void TAdminSession::QueueLast(const std::string& ACommand) {
+  TWriteGuard g(Lock);
+  if (ending_.load()) return;
+  // Past the bound too: it is what closes the connection.
+  FQueue.push_back(ACommand);
+  queued_.store(FQueue.size(), std::memory_order_relaxed);
+  ending_.store(true);
   if (FConnection) FConnection->Wake();
 }
 
@@ -160,7 +171,7 @@ bool TAdminSession::ReleasePacket(platform::NetConnection& IO) {
   const uint32_t now = TickCount32();
   std::string text = QueueNext();
   if (text.empty()) {
-    if (static_cast<uint32_t>(now - FPing.load()) <= kPingMs) return false;
+    if (ending_.load() || static_cast<uint32_t>(now - FPing.load()) <= kPingMs) return false;
     text = R"({"Command":"Ping"})";
   }
   FPing.store(now);

@@ -94,6 +94,11 @@ class TAdminSession : public DXObject {
 
   // The outgoing queue: at most kQueueMax packets; more are dropped and counted.
   void QueueAdd(const std::string& ACommand);
+  // Queues the session's last packet (an "AdminLogout" that ends it): nothing is queued after it,
+  // no command of the console runs any more, and the server closes the connection once it is
+  // written, whether or not the console closes it itself.
+  void QueueLast(const std::string& ACommand);
+  bool Ending() const { return ending_.load(); }
   void QueueClear();
   std::string QueueNext();
   size_t QueueCount();
@@ -165,6 +170,7 @@ class TAdminSession : public DXObject {
   std::atomic<uint32_t> FPing;
   std::deque<std::string> FQueue;
   std::atomic<size_t> queued_{0};
+  std::atomic<bool> ending_{false};  // written under Lock
   uint64_t dropped_ = 0;
   std::string FRingView;
   std::string FTrnyView;

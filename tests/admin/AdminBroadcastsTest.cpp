@@ -93,19 +93,27 @@ TEST_F(Consoles, LogLinesStatusAndIdleLogout) {
   EXPECT_TRUE(Received(idle).empty());
 
   // With AdminTimeout 5: idle for five minutes and a second, logged in or not, gets the logout
-  // (again on every pass); a fresh command resets the idle time.
+  // once, as its last packet (its connection closes once it is written); a fresh command resets
+  // the idle time.
   SysVars::AdminTimeout->SetsValue("5");
+  TAdminSession* fresh = Add("A-00000029", "Administrator");
   admin->SetLastAction(Now() - (5 * 60 + 1) / 86400.0);
   idle->SetLastAction(Now() - (5 * 60 + 1) / 86400.0);
+  fresh->SetLastAction(Now());
   SendIdleAdminLogoutPacket();
   SendIdleAdminLogoutPacket();
-  got = Received(idle);
-  ASSERT_EQ(2u, got.size());
-  EXPECT_EQ("Session exceeded idle timeout limit", got[0].Value("Message"));
-  EXPECT_EQ(2u, Received(admin).size());
-  admin->SetLastAction(Now());
-  SendIdleAdminLogoutPacket();
-  EXPECT_TRUE(Received(admin).empty());
+  for (TAdminSession* s : {admin, idle}) {
+    got = Received(s);
+    ASSERT_EQ(1u, got.size()) << s->ID();
+    EXPECT_EQ("Session exceeded idle timeout limit", got[0].Value("Message"));
+    EXPECT_TRUE(s->Ending());
+  }
+  TPacket later;
+  later.AddText("Command", "StatusUpdate");
+  idle->SendPacket(later);
+  EXPECT_TRUE(Received(idle).empty()) << "nothing is queued after the last packet";
+  EXPECT_TRUE(Received(fresh).empty());
+  EXPECT_FALSE(fresh->Ending());
   EXPECT_EQ("Administrator", admin->UserName());
 }
 

@@ -327,6 +327,46 @@ TEST_F(AdminConsoleBinary, WhitelistHoldsAtLoginAndReconnectAndBadInputIsRefused
   EXPECT_TRUE(ws.Recv("local", "AdminRightsInit").Found);
 }
 
+// "AdminLogout" asks the console to close; the server does not count on it. A terminated session
+// (another's or its own) and one idle past AdminTimeout get the packet and then nothing more: the
+// server closes the connection, and the commands it sends meanwhile run no more.
+TEST_F(AdminConsoleBinary, ATerminatedConsoleIsClosedByTheServerAfterItsLogout) {
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
+  ASSERT_TRUE(ws.Open("b", adminUrl));
+  const std::string b = Salt("b").first;
+  ASSERT_FALSE(b.empty());
+  ws.Send("c", Cmd("AdminConnectionsTerminate", id, R"(,"Connections":[)" + JsonQuote(b) + "]"));
+  PyWsAnswer end = ws.WaitClose("b");
+  ASSERT_TRUE(end.Closed) << "the server left the terminated console open";
+  ASSERT_EQ(1u, end.Messages.size());
+  const TPacket logout = ParseJsonObject(end.Messages[0]);
+  EXPECT_EQ("AdminLogout", logout.Value("Command"));
+  EXPECT_EQ("Your session has been terminated by Administrator", logout.Value("Message"));
+
+  // Its own session: the logout is the last packet, and a command sent after it is not run.
+  ws.Send("c", Cmd("AdminConnectionsTerminate", id, R"(,"Connections":[)" + JsonQuote(id) + "]"));
+  ws.Send("c", Cmd("ServerInfo", id));
+  end = ws.WaitClose("c");
+  ASSERT_TRUE(end.Closed);
+  ASSERT_FALSE(end.Messages.empty());
+  EXPECT_EQ("AdminLogout", ParseJsonObject(end.Messages.back()).Value("Command"));
+  for (const std::string& m : end.Messages) EXPECT_NE("ServerInfo", ParseJsonObject(m).Value("Command"));
+}
+
+TEST_F(AdminConsoleBinary, AConsoleIdlePastTheTimeOutIsClosedByTheServerAfterOneLogout) {
+  // A minute of the game clock passes in a tenth of a real second.
+  server.SetEnv("CARDHALL_GAME_SPEED", "600");
+  ASSERT_NO_FATAL_FAILURE(Start({}, {{"AdminTimeout", "1"}}));  // a manager setting: the registry
+  ASSERT_TRUE(ws.Open("idle", adminUrl));  // never logs in, never sends
+  PyWsAnswer end = ws.WaitClose("idle");
+  ASSERT_TRUE(end.Closed) << "the server left the idle console open";
+  ASSERT_EQ(1u, end.Messages.size());
+  const TPacket logout = ParseJsonObject(end.Messages[0]);
+  EXPECT_EQ("AdminLogout", logout.Value("Command"));
+  EXPECT_EQ("Session exceeded idle timeout limit", logout.Value("Message"));
+}
+
 TEST_F(AdminConsoleBinary, LiveViewsShowPlayersAndConsolesAndASecondLoginEndsTheFirst) {
   Start();
   ASSERT_TRUE(ws.Open("first", adminUrl));
