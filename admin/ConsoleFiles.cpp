@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "admin/TAdminSession.h"
 #include "base/Json.h"
@@ -14,6 +16,7 @@
 #include "base/TStringList2.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
+#include "platform/ReadFile.h"
 #include "settings/TGlobalVar.h"
 
 namespace {
@@ -90,6 +93,11 @@ std::string ExportFileAllowed(TAdminSession& Session, const TPacket& Packet, con
     return "";
   }
   const std::string file = Packet.Value("File");
+  // "" is this function's refusal: a file without a name gets its own answer.
+  if (file.empty() || file.back() == '/') {
+    Session.AdminMessage(file.empty() ? std::string("Error saving: no file named") : "Error saving " + file + ": a folder, not a file");
+    return "";
+  }
   if (!FileFolderAllowed(Session, file)) return "";
   const std::string refusal = CheckOverwrite(file, Packet.Value("Overwrite"));
   if (!refusal.empty()) {
@@ -157,16 +165,22 @@ bool IsDatabaseFile(const std::string& File) {
   return false;
 }
 
-bool LoadConsoleFile(const std::string& File, std::vector<std::string>& Lines) {
-  if (IsDatabaseFile(File)) return false;
-  TStringList2 list;
-  try {
-    list.LoadFromFile(File);
-  } catch (const std::exception&) {
-    return false;
+std::string LoadConsoleFile(const std::string& File, std::vector<std::string>& Lines) {
+  const std::string failed = "Error loading " + File;
+  if (IsDatabaseFile(File)) return failed;
+  std::string data;
+  switch (platform::ReadRegularFile(File, data, kImportFileMax)) {
+    case 0: break;
+    case EINVAL: return failed + ": not a regular file";
+    case EFBIG: return failed + ": larger than " + std::to_string(kImportFileMax >> 20) + " MB, the import limit";
+    default: return failed;
   }
-  Lines.assign(list.begin(), list.end());
-  return true;
+  if (data.compare(0, 3, kBom) == 0) data.erase(0, 3);
+  TStringList2 list;
+  list.SetText(data);
+  std::string().swap(data);
+  Lines.assign(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+  return "";
 }
 
 bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::string& FileType,
@@ -174,8 +188,8 @@ bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::
                     TPacket* Header) {
   if (!FileFolderAllowed(Session, File)) return false;
   std::vector<std::string> lines;
-  if (!LoadConsoleFile(File, lines)) {
-    Session.AdminMessage("Error loading " + File);
+  if (const std::string failed = LoadConsoleFile(File, lines); !failed.empty()) {
+    Session.AdminMessage(failed);
     return false;
   }
   if (JsonLinesFileType(lines) != FileType) {

@@ -28,9 +28,9 @@ bool FileFolderAllowed(TAdminSession& Session, const std::string& File);
 // "Yes" and never a ".db" file. Otherwise the refusal.
 std::string CheckOverwrite(const std::string& File, const std::string& Overwrite);
 
-// The export's file once the administrator may write it there: the write right Right (none when
-// ""), the file's folder (FileFolderAllowed) and the overwrite rule (the packet's "Overwrite");
-// "" after the refusal was sent.
+// The export's file once the administrator may write it there: a file named (not empty, not a
+// folder), the write right Right (none when ""), the file's folder (FileFolderAllowed) and the
+// overwrite rule (the packet's "Overwrite"); "" after the refusal was sent.
 std::string ExportFileAllowed(TAdminSession& Session, const TPacket& Packet, const std::string& Right);
 
 // Writes the whole text (after a UTF-8 byte-order mark when bom) through a temporary file renamed
@@ -93,6 +93,11 @@ bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::
 // an import never opens one.
 bool IsDatabaseFile(const std::string& File);
 
-// The file's lines (byte-order mark dropped, empty lines kept so line numbers hold); false when it
-// cannot be read or is a database file.
-bool LoadConsoleFile(const std::string& File, std::vector<std::string>& Lines);
+// The largest file an import reads (a larger one is refused before a byte is read).
+inline constexpr size_t kImportFileMax = 64u * 1024 * 1024;
+
+// The file's lines (byte-order mark dropped, empty lines kept so line numbers hold), or the reason
+// it is not read: "Error loading " + File, followed by why when the file is no regular file (a
+// folder, a FIFO, a device) or holds more than kImportFileMax bytes. A database file is never read.
+// "" when it was read.
+std::string LoadConsoleFile(const std::string& File, std::vector<std::string>& Lines);

@@ -180,8 +180,16 @@ void LanguageImport(TAdminSession& Session, const TPacket& Packet) {
   }
   const std::string file = Packet.Value("File");
   if (!FileFolderAllowed(Session, file)) return;
-  std::vector<std::string> lines;
-  if (IsDatabaseFile(file) || !ReadXmlFile(file, lines)) {
+  std::vector<std::string> fileLines, lines;
+  if (const std::string failed = LoadConsoleFile(file, fileLines); !failed.empty()) {
+    // This command's own form of the line: "Error loading: " + the file.
+    Session.AdminMessage("Error loading: " + failed.substr(std::string("Error loading ").size()));
+    return;
+  }
+  std::string text;
+  for (size_t i = 0; i < fileLines.size(); ++i) text += (i > 0 ? "\r\n" : "") + fileLines[i];
+  std::vector<std::string>().swap(fileLines);
+  if (!ParseXmlText(text, lines)) {
     Session.AdminMessage("Error loading: " + file);
     return;
   }

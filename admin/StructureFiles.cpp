@@ -23,8 +23,8 @@ void ExportStructure(TAdminSession& Session, const TPacket& Packet, const char* 
 // The file's lines joined by the separator; false (and the message sent) when it cannot be read.
 bool ReadStructure(TAdminSession& Session, const std::string& file, const char* separator, std::string& text) {
   std::vector<std::string> lines;
-  if (!LoadConsoleFile(file, lines)) {
-    Session.AdminMessage("Error loading " + file);
+  if (const std::string failed = LoadConsoleFile(file, lines); !failed.empty()) {
+    Session.AdminMessage(failed);
     return false;
   }
   TStringList2 list;

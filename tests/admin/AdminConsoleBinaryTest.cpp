@@ -2,6 +2,7 @@
 // binary, with python3-websockets clients (tests/support/ws_clients.py) and a raw WebSocket client
 // where a source address or a malformed frame is needed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -1001,6 +1002,45 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABad
     for (size_t col = 0; col < accountsBefore[row].size() && col < accountsAfter[row].size(); ++col)
       EXPECT_EQ(accountsBefore[row][col], accountsAfter[row][col]) << "row " << row << " column " << col;
   EXPECT_EQ(totalBefore, ReadStoredTotals(accountsDb, true).Total());
+}
+
+// Every import reads a regular file of at most 64 MB and nothing else, answering at once: a
+// folder, a FIFO nobody writes to (its open would wait), an endless device and a file over the
+// limit (sparse: it costs no disk) are refused before a byte is read. An export without a file
+// name is answered too.
+TEST_F(AdminConsoleBinary, ImportsReadOnlyRegularFilesUpToTheLimitAndExportsWithoutAFileAreAnswered) {
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
+  const std::string data = server.DefaultDataFolder();
+  const std::string fifo = data + "pipe.txt", big = data + "big.txt";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  std::ofstream(big).close();
+  std::filesystem::resize_file(big, 64u * 1024 * 1024 + 1);
+  struct Refused {
+    std::string File, Why;
+  };
+  const Refused files[] = {{data, "not a regular file"},
+                           {fifo, "not a regular file"},
+                           {"/dev/zero", "not a regular file"},
+                           {big, "larger than 64 MB, the import limit"}};
+  const std::pair<const char*, const char*> imports[] = {
+      {"AccountsImport", ""}, {"AccountsImportNotes", ""}, {"RingGamesImport", ""}, {"TournamentsImport", ""},
+      {"BlindsImport", ""},   {"PayoutImport", ""},        {"LanguageImport", R"(,"Language":"1")"},
+      {"TournamentsAction", R"(,"Action":"LoadRegs")"}};
+  for (const auto& [command, extra] : imports) {
+    for (const Refused& f : files) {
+      const std::string want = std::string(command) == "LanguageImport" ? "Error loading: " + f.File + ": " + f.Why
+                                                                         : "Error loading " + f.File + ": " + f.Why;
+      EXPECT_EQ(want, Ask("c", id, command, R"(,"File":)" + JsonQuote(f.File) + extra)) << command;
+    }
+  }
+  // Exports: a file is named, and it is no folder.
+  for (const char* command : {"AccountsExport", "TournamentsExport", "BlindsExport", "LanguageExport"}) {
+    EXPECT_EQ("Error saving: no file named", Ask("c", id, command, R"(,"File":"","Accounts":[],"Tables":[])")) << command;
+    EXPECT_EQ("Error saving " + data + ": a folder, not a file",
+              Ask("c", id, command, R"(,"File":)" + JsonQuote(data) + R"(,"Accounts":[],"Tables":[])"))
+        << command;
+  }
 }
 
 TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothingAndEmailsAreListed) {
