@@ -52,19 +52,14 @@ bool IsAddOrRef(const std::string& action) { return action == "Add" || action ==
 
 std::string NumberJson(const std::string& text);
 
-// A property's value as JSON: numbers of numeric properties bare, everything else a string.
-std::string PropJson(const PropertyRow& prop) {
-  if (prop.isNum() && !prop.Value.empty() && (prop.Value == "0" || NumberJson(prop.Value) != "0")) return prop.Value;
-  return JsonQuote(prop.Value);
-}
-
-// "Values": one member per grid property, "?" where the receiver lacks its read right.
+// "Values": one member per grid property, "?" where the receiver lacks its read right. Every value
+// is a string, numbers too, as in the grid's full rows (one type per column for the console).
 template <class List>
 std::string GridValuesJson(TAdminSession& receiver, const List& grid) {
   std::vector<std::string> members;
   for (const auto& entry : grid) {
     const auto& [name, prop] = entry;
-    members.push_back(name + "=" + (receiver.AdminRead(prop->AdminKey) ? PropJson(*prop) : JsonQuote("?")));
+    members.push_back(name + "=" + JsonQuote(receiver.AdminRead(prop->AdminKey) ? prop->Value : std::string("?")));
   }
   return JsonObject(members);
 }

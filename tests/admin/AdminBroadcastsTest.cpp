@@ -67,6 +67,12 @@ TEST_F(Consoles, AccountUpdatesHideCellsByRightAndOthersAccountsByCreator) {
   EXPECT_EQ("Zed", some.Value("Player"));
   EXPECT_EQ("Maria", all.Value("Creator"));
   EXPECT_EQ("?", some.Value("Creator"));
+  // Every cell is a string, numbers too, as in the full rows of AccountsInit: a column has one type.
+  for (const std::string& values : {a[0].Value("Values"), l[0].Value("Values")}) {
+    EXPECT_NE(std::string::npos, values.find(R"("Balance":")")) << values;
+    for (size_t at = values.find("\":"); at != std::string::npos; at = values.find("\":", at + 2))
+      EXPECT_EQ('"', values[at + 2]) << values.substr(0, at + 8);
+  }
   EXPECT_TRUE(Received(own).empty());
   EXPECT_TRUE(Received(closed).empty());
   EXPECT_TRUE(Received(out).empty());
