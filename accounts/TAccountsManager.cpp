@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 #include <span>
+#include <utility>
 
 #include "accounts/AccountTransactions.h"
 #include "accounts/AccountsBatch.h"
@@ -67,6 +68,11 @@ void QueueTransactionRecord(const AccountTransactionView& t) {
   if (AccountsBatch::CollectTransaction(t)) return;
   AccountsManager->QueueTransaction(t);
 }
+
+// What the calling thread queued and WaitThreadQueuedWritten has not yet waited for: the mark of
+// the take that holds its latest record (0 for none), and whether a change of it was not queued.
+thread_local uint64_t t_queuedMark = 0;
+thread_local bool t_notQueued = false;
 
 // The transactions of a pass go into PendingTransactions this many a step.
 constexpr size_t kTransactionsPerStep = 32;
@@ -630,6 +636,8 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
         transactionMarks_[queuedTransactions_] = queue_.size();
         ++queuedTransactions_;
       }
+      // The writer's next take holds them.
+      t_queuedMark = queueTakes_.load(std::memory_order_relaxed) + 1;
       if (missing.empty()) return;
     }
     // Not queued: the next change queues the counter's row again.
@@ -649,12 +657,14 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
         savedForRecovery_ += count;
         return;
       }
+      t_notQueued = true;
       lk.unlock();
       LogError("Accounts.db: " + IntText(static_cast<int64_t>(count)) +
                " changes made after the service stop could not be saved (" + error + ")");
       return;
     }
   } catch (...) {
+    t_notQueued = true;
     // Rows of this group may be missing from the queue: no account may rely on its row being there.
     ++rowEpoch_;
     // Nor the counter on its row: the next change queues it again (a second note of a row queued
@@ -662,6 +672,7 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
     if (counterQueued) counterQueued->store(false);
     return;
   }
+  t_notQueued = true;
   if (!missing.empty()) {
     // Cannot be: the money lock kept the row in the queue since the account queued it.
     ++rowEpoch_;
@@ -970,6 +981,12 @@ bool TAccountsManager::WaitMarkWritten(uint64_t mark) {
 }
 
 bool TAccountsManager::WaitQueuedWritten() { return WaitMarkWritten(QueueMark()); }
+
+bool TAccountsManager::WaitThreadQueuedWritten() {
+  const uint64_t mark = std::exchange(t_queuedMark, 0);
+  const bool queued = !std::exchange(t_notQueued, false);
+  return (mark == 0 || WaitMarkWritten(mark)) && queued;
+}
 
 std::string TAccountsManager::FilePath() {
   std::lock_guard lk(queueLock_);

@@ -128,6 +128,11 @@ class TAccountsManager {
   // QueueMark and WaitMarkWritten at once: waits until everything this thread has queued so far is
   // stored (the answer to a player about his money waits for it). False as WaitMarkWritten.
   bool WaitQueuedWritten();
+  // The same for what the calling thread queued since its last call (true at once when nothing):
+  // the console and the API answer once their command's changes are stored. False, too, when a
+  // change of this thread could not be queued at all (nothing loaded, or saved nowhere after the
+  // stop). The thread's note is cleared either way.
+  bool WaitThreadQueuedWritten();
   bool QueueReady();
   size_t QueueCount();
 

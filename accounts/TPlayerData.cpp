@@ -8,6 +8,7 @@
 #include <chrono>
 #include <span>
 #include <stdexcept>
+#include <utility>
 
 #include "accounts/AccountTransactions.h"
 #include "accounts/StoreWritePass.h"
@@ -368,6 +369,15 @@ void TPlayerData::ApplyRecovery(TSQLite3Database& db) {
 
 // ---- queueing
 
+namespace {
+
+// What the calling thread queued and WaitThreadQueuedWritten has not yet waited for: the take that
+// holds its latest record (0 for none), and whether a change of it was not queued.
+thread_local uint64_t t_queuedMark = 0;
+thread_local bool t_notQueued = false;
+
+}  // namespace
+
 PlayerDataRecord& TPlayerData::NextSlot() {
   if (queued_ == queue_.size()) {
     // A pass's worth of room at once (its pages taken only as slots fill): the queue does not move
@@ -384,15 +394,21 @@ void TPlayerData::Queue(PlayerDataRecordKind kind, std::vector<std::string> valu
     if (state_ == State::Ready) {
       NextSlot().Set(kind, values);  // into the slot's buffer
       ++queued_;
+      t_queuedMark = queueTakes_ + 1;
       return;
     }
+    t_notQueued = true;
     if (state_ != State::Closed || !recovery_) return;  // not ready: nothing is stored
     // After the service stop nothing writes the file any more: straight to the recovery file.
     const std::string error = recovery_->Append({{PlayerDataRecordKindName(kind), &values, true}});
-    if (error.empty()) return;
+    if (error.empty()) {
+      t_notQueued = false;
+      return;
+    }
     lk.unlock();
     LogError("PlayerData.db: a change made after the service stop could not be saved (" + error + ")");
   } catch (...) {
+    t_notQueued = true;
   }
 }
 
@@ -414,6 +430,7 @@ void TPlayerData::QueueTransaction(const AccountTransactionView& t) {
       NextSlot().Set(PlayerDataRecordKind::AddTransaction, t.Date, t.Player, t.Currency, t.Change, t.Balance,
                      t.Source);
       ++queued_;
+      t_queuedMark = queueTakes_ + 1;
       return;
     }
   } catch (...) {
@@ -629,6 +646,7 @@ TPlayerData::Pass TPlayerData::WritePass() {
     taken_.swap(queue_);
     std::swap(takenUsed_, queued_);
     takenLeft_ = takenUsed_;
+    ++queueTakes_;
   }
   const size_t end = std::min(takenUsed_, takenDone_ + kMaxPassRecords);
   const bool pending = TransactionsPending();
@@ -657,6 +675,7 @@ TPlayerData::Pass TPlayerData::WritePass() {
     if (error.empty()) {
       takenDone_ = end;
       takenLeft_ = takenUsed_ - takenDone_;
+      if (takenLeft_ == 0) takesWritten_ = queueTakes_;
       queueChanged_.notify_all();
       return Unwritten() >= kMaxPassRecords ? Pass::Backlog : Pass::Done;
     }
@@ -671,6 +690,7 @@ bool TPlayerData::SaveToRecovery() {
   {
     // Every record not yet written into the writer's block, oldest first.
     std::lock_guard<std::mutex> lk(queueLock_);
+    ++queueTakes_;
     if (takenDone_ == takenUsed_) {
       takenDone_ = takenUsed_ = 0;
       taken_.swap(queue_);
@@ -683,6 +703,7 @@ bool TPlayerData::SaveToRecovery() {
       queued_ = 0;
     }
     takenLeft_ = takenUsed_ - takenDone_;
+    if (takenLeft_ == 0) takesWritten_ = queueTakes_;
   }
   if (takenDone_ == takenUsed_ || !recovery_) return true;
   std::vector<std::vector<std::string>> values;
@@ -707,9 +728,26 @@ bool TPlayerData::SaveToRecovery() {
   std::lock_guard<std::mutex> lk(queueLock_);
   takenDone_ = takenUsed_;
   takenLeft_ = 0;
+  takesWritten_ = queueTakes_;
   recoveryErrorLogged_ = false;
   queueChanged_.notify_all();
   return true;
+}
+
+bool TPlayerData::WaitThreadQueuedWritten() {
+  const uint64_t mark = std::exchange(t_queuedMark, 0);
+  const bool queued = !std::exchange(t_notQueued, false);
+  if (mark == 0) return queued;
+  std::unique_lock<std::mutex> lk(queueLock_);
+  while (takesWritten_ < mark) {
+    if (state_ != State::Ready) return false;
+    // Nothing left unwritten: the writer took and wrote it.
+    if (Unwritten() == 0) break;
+    if (!thread_ || (failed_ && recoveryErrorLogged_)) return false;
+    thread_->PauseEvent.SetEvent();
+    queueChanged_.wait_for(lk, std::chrono::milliseconds(100));
+  }
+  return queued;
 }
 
 bool TPlayerData::WaitWritten(int timeoutMs) {

@@ -138,6 +138,11 @@ class TPlayerData {
   // Waits (at most timeoutMs) until nothing is queued, here or in Accounts.db's queue, and every
   // transaction Accounts.db holds is copied; true when so.
   bool WaitWritten(int timeoutMs);
+  // Waits until what the calling thread queued since its last call is stored (true at once when
+  // nothing): the console and the API answer once their command's changes are. False when the
+  // writer cannot store it (failed, with the recovery file failing too), when the service stops
+  // meanwhile, or when a change of this thread could not be queued (the store not ready).
+  bool WaitThreadQueuedWritten();
   // The writer stopped for a database failure.
   bool WriterFailed();
   // Closes the file and forgets everything of the last open, so that a test can open again as a new
@@ -198,6 +203,10 @@ class TPlayerData {
   State state_ = State::Created;
   bool failed_ = false;
   bool recoveryErrorLogged_ = false;
+  // The times the writer took the queue, and how many of those blocks are wholly written (or saved
+  // for recovery); both written under queueLock_.
+  uint64_t queueTakes_ = 0;
+  uint64_t takesWritten_ = 0;
   // The Seq of Accounts.db's pending transactions copied so far (written under the file's lock, by
   // the writing thread), and the attached file's path.
   std::atomic<int64_t> transactionsTaken_{0};

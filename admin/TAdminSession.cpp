@@ -1,5 +1,6 @@
 #include "admin/TAdminSession.h"
 
+#include "accounts/StoredChanges.h"
 #include "accounts/TAdminRights.h"
 #include "admin/AdminCommands.h"
 #include "base/Clock.h"
@@ -207,6 +208,9 @@ void TAdminSession::ProcessPacket(const TPacket& Packet) {
   LogEvent("Admin", command + " from " + FID + (user.empty() ? std::string() : " (" + user + ")"));
   SetLastAction(Now());
   handler(*this, Packet);
+  // This connection's thread alone sends its packets, after this returns: the answers go once the
+  // command's changes are stored (a kill after the answer must not undo what it says was done).
+  if (!WaitThreadChangesStored()) AdminMessage(kChangesNotStored);
   if (AdminSessionUpdates) AdminSessionUpdates->QueueAdd("Ref", FID);
 }
 

@@ -44,6 +44,10 @@ void APIErrorReply(bool json, const std::string& message, std::string& reply) {
     reply = "Result=Error\r\nError=" + message;
 }
 
+bool APIReplyIsOk(const std::string& reply) {
+  return reply.starts_with("Result=Ok") || reply.starts_with(R"({"Result":"Ok")");
+}
+
 void LogAPICommand(const APIRequest& req) {
   const std::string log = Trim(req.Value("Log"));
   if (LowerCase(log) == "no" && SysVars::LogAPIExempt->bValue()) return;

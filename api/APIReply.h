@@ -19,6 +19,8 @@ void APIAddValue(const std::string& name, const std::string& value, bool quote, 
 // The ok reply; list null for the bare "Result=Ok".
 void APIOkReply(bool json, const APIReplyList* list, std::string& reply);
 void APIErrorReply(bool json, const std::string& message, std::string& reply);
+// Whether a reply (either form) is an ok reply.
+bool APIReplyIsOk(const std::string& reply);
 
 // The "API" event of an executed command: its name as sent + " from " + caller, and " (" + Log + ")"
 // when Log is given; nothing when Log is "no" and LogAPIExempt is Yes.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "accounts/StoredChanges.h"
 #include "api/APICommands.h"
 #include "api/APIReply.h"
 #include "base/LogSink.h"
@@ -55,10 +56,20 @@ bool CheckAPIPassword(const std::string& password) {
 
 void ProcessAPI(const std::vector<std::string>& params, const std::string& clientIP, const std::string& proxyIP,
                 std::string& reply) {
+  bool json = false;
+  RunAPICommand(params, clientIP, proxyIP, reply, json);
+  // Told only once stored: a kill after the answer must not undo what it says was done. (The
+  // commit that stores it answers every request waiting for it.)
+  if (!WaitThreadChangesStored() && APIReplyIsOk(reply)) APIErrorReply(json, kChangesNotStored, reply);
+}
+
+void RunAPICommand(const std::vector<std::string>& params, const std::string& clientIP, const std::string& proxyIP,
+                   std::string& reply, bool& json) {
   APIRequest req;
   req.Params = APIRequest::Split(params);
   req.Caller = IPWithProxyText(clientIP, proxyIP);
   req.Json = req.Yes("JSON");
+  json = req.Json;
   auto refuse = [&](const std::string& failure, const std::string& reason) {
     LogError("Failed API attempt from " + req.Caller + reason);
     APIErrorReply(req.Json, failure, reply);

@@ -1209,3 +1209,78 @@ TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirType
 }
 
 }  // namespace
+
+namespace {
+
+// What the console answers as done is stored before the answer: the process killed 0, 10 or 50 ms
+// after the last answer keeps every change answered, of every kind the console makes, in every
+// store it goes to (imports included).
+class AdminConsoleAnsweredKill : public AdminConsoleBinary, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AdminConsoleAnsweredKill, EveryChangeAnsweredIsStoredWhenAKillFollows) {
+  PresetAccounts(server.DefaultDataFolder(), {{"Dora", "dora pw", nullptr}});
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
+  const std::string data = server.DefaultDataFolder();
+  const std::string header = "{\"FileType\":\"AccountNotes\",\"Version\":\"7.33\"}\r\n";
+  WriteFileBytes(data + "notes.txt", header +
+                                         "{\"Player\":\"Alice\",\"Count\":1,\"Subject\":[\"Dora\"],\"Color\":[\"3\"],"
+                                         "\"Chat\":[\"Yes\"],\"Note\":[\"tight\"]}\r\n");
+  WriteFileBytes(data + "accounts.txt", "{\"FileType\":\"AccountSettings\",\"Version\":\"7.33\"}\r\n"
+                                        "{\"Player\":\"Erin\",\"PasswordHash\":" + JsonQuote(NewPasswordHash("erin pw")) +
+                                            ",\"Email\":\"erin@example.test\",\"Avatar\":\"3\",\"Balance\":\"12\"}\r\n");
+  TPacket form;
+  ASSERT_EQ("RingGamesEditRequest", Ask("c", id, "RingGamesEditRequest", R"(,"Action":"Add")", &form));
+  const std::string ringAdd = R"(,"Action":"Add","Keys":)" + JsonArray(ParseJsonArray(form.Value("Key")), true) +
+                              R"(,"Values":)" + JsonArray(ParseJsonArray(form.Value("Val")), true);
+
+  struct Change {
+    std::string Command, Fields, Answer;
+    std::string File, Query, Stored;  // File under the data folder; Query's first value must read Stored
+  } changes[] = {
+      {"AccountsBalance", R"(,"Action":"Inc","Primary":"Yes","Amount":"5","Accounts":["Alice"])", "Accounts updated: 1",
+       "Accounts.db", "SELECT Balance FROM Players WHERE Player='Alice'", "5"},
+      {"AccountsBalance", R"(,"Action":"Inc","Primary":"No","Amount":"2","Accounts":["Alice"])", "Accounts updated: 1",
+       "Accounts.db", "SELECT Balance2 FROM Players WHERE Player='Alice'", "2"},
+      {"HouseAction", R"(,"Action":"IncRakeBalance","Amount":"7","Primary":"Yes")", "HouseAction", "Accounts.db",
+       "SELECT Value FROM House WHERE Name='RakeAccount'", "7"},
+      {"HouseAction", R"(,"Action":"SetFeeBalance","Amount":"4","Primary":"No")", "HouseAction", "Accounts.db",
+       "SELECT Value FROM House WHERE Name='EntryFeeAccount2'", "4"},
+      {"AccountsPermission", R"(,"Action":"Add","Permission":"VIP","Accounts":["Alice"])", "Accounts affected: 1 of 1",
+       "Accounts.db", "SELECT Permissions FROM Players WHERE Player='Alice'", "VIP"},
+      {"AccountsTicket", R"(,"Action":"Add","Ticket":"T1","Accounts":["Alice"])", "Accounts affected: 1 of 1",
+       "Accounts.db", "SELECT Tickets FROM Players WHERE Player='Alice'", "T1"},
+      {"AccountsDelete", R"(,"Accounts":["Dora"])", "Account deleted: 1", "Accounts.db",
+       "SELECT count(*) FROM Players WHERE Player='Dora'", "0"},
+      {"BlacklistAction", R"(,"Action":"Add","Date":"2026-01-01 00:00","Player":"","IP":"","PC":"PC-BAD","Match":"Any","Note":"x")",
+       "BlacklistUpdate", "Blacklist.db", "SELECT count(*) FROM Blacklist WHERE PC='PC-BAD'", "1"},
+      {"RingGamesEdit", ringAdd, "RingGamesEditOk", "RingGames.db", "SELECT count(*) FROM Games", "1"},
+      {"AccountsImport", R"(,"File":)" + DataFile("accounts.txt"), "Accounts imported: 1", "Accounts.db",
+       "SELECT count(*) FROM Players WHERE Player='Erin'", "1"},
+      {"AccountsImportNotes", R"(,"File":)" + DataFile("notes.txt") + R"(,"Replace":"No")", "Accounts affected: 1",
+       "PlayerData.db", "SELECT Color FROM Notes WHERE Author='Alice' AND Subject='Dora'", "3"},
+      // The last answer before the kill: a change of the busiest store.
+      {"AccountsBalance", R"(,"Action":"Inc","Primary":"Yes","Amount":"1","Accounts":["Erin"])", "Accounts updated: 1",
+       "Accounts.db", "SELECT Balance FROM Players WHERE Player='Erin'", "13"},
+  };
+  // A blacklist entry made is answered by the view's update alone (to the consoles that opened it).
+  ASSERT_EQ("BlacklistInit", Ask("c", id, "BlacklistInit", ""));
+  for (const Change& c : changes) {
+    if (c.Answer == "BlacklistUpdate") {
+      ws.Send("c", Cmd(c.Command, id, c.Fields));
+      ASSERT_TRUE(WaitFor("c", c.Answer, [](const TPacket&) { return true; })) << c.Command << c.Fields;
+      continue;
+    }
+    ASSERT_EQ(c.Answer, Ask("c", id, c.Command, c.Fields)) << c.Command << c.Fields;
+  }
+  if (GetParam() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
+  server.Stop(SIGKILL);
+  for (const Change& c : changes) {
+    const auto rows = ReadRows(data + c.File, c.Query);
+    EXPECT_EQ(c.Stored, rows.empty() ? std::string("(none)") : rows[0][0]) << c.Command << c.Fields;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledAfterMs, AdminConsoleAnsweredKill, ::testing::Values(0, 10, 50));
+
+}  // namespace
