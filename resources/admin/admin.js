@@ -61,8 +61,11 @@ var CardhallAdmin = (function () {
       accountsAsked = true;
       send({ Command: "AccountsInit" });
     }
-    $(".ad-tab").removeClass("ad-tab-active");
-    $(".ad-tab[data-view='" + view + "']").addClass("ad-tab-active");
+    var tab = $(".ad-tab[data-view='" + view + "']");
+    if (tab.length) {
+      $(".ad-tab").removeClass("ad-tab-active");
+      tab.addClass("ad-tab-active");
+    }
     $(".ad-view").removeClass("ad-view-active").hide();
     $("#ad_view_" + view).addClass("ad-view-active").show();
   }
@@ -285,6 +288,7 @@ var CardhallAdmin = (function () {
   };
 
   function openViews() {
+    send({ Command: "ServerInfo" });
     send({ Command: "StatusUpdate" });
     send({ Command: "ConnectionsInit" });
     send({ Command: "AdminConnectionsInit" });
@@ -359,6 +363,12 @@ var CardhallAdmin = (function () {
       if (p.Type[i] === "ptHash") {
         // The password is hashed here: the server never sees it.
         input = $("<input type='password' autocomplete='new-password'>").attr("placeholder", value ? "(unchanged)" : "");
+      } else if (p.Type[i] === "ptAP") {
+        // The rights profiles by name, or none: a choice however few profiles there are.
+        input = $("<select>");
+        $.each([""].concat(picks), function (j, o) { input.append($("<option>").val(o).text(o === "" ? "(none)" : o)); });
+        if ($.inArray(value, picks) < 0 && value !== "") input.append($("<option>").val(value).text(value));
+        input.val(value);
       } else if (picks.length > 1 && p.Type[i] !== "ptMix") {
         input = $("<select>");
         if ($.inArray(value, picks) < 0) picks.unshift(value);
@@ -484,6 +494,7 @@ var CardhallAdmin = (function () {
 
 
   var logs = { event: [], error: [] };
+  var logMax = 0;  // lines of each log the server keeps (ServerInfo's LogMax)
   var emailLists = {};
 
   function house(action, amount) {
@@ -515,6 +526,12 @@ var CardhallAdmin = (function () {
 
   function addLog(kind, line) {
     logs[kind].push(line);
+    // The page keeps as many lines as the server does (LogMax); the oldest go in batches.
+    if (logMax > 0 && logs[kind].length > logMax + Math.max(100, logMax / 10)) {
+      logs[kind].splice(0, logs[kind].length - logMax);
+      if (($("#log_kind").val() || "event") === kind) showLog();
+      return;
+    }
     if (($("#log_kind").val() || "event") !== kind) return;
     grids.log.put(String(logs[kind].length - 1), logCells(line, kind));
     grids.log.schedule();
@@ -574,10 +591,70 @@ var CardhallAdmin = (function () {
     var name = $.trim($("#ad_browse_name").val());
     if (!picker || name === "" || picker.path === "") return;
     var done = picker.done, over = $("#ad_browse_over").prop("checked") ? "Yes" : "No";
-    var file = picker.path + name;
+    var folder = picker.path, file = picker.path + name;
     picker = null;
     $("#ad_browse").hide();
-    done(file, over);
+    done(file, over, folder, name);
+  }
+
+  // The rights profiles (System, "Rights profiles"): the catalogue of right keys by area
+  // (AdminRightsInit), the stored profiles (AdminRightsProfiles), one profile shown at a time with
+  // each key's access chosen in place; Save stores the profile whole (AdminRightsSet), Delete
+  // removes it, and the profiles are read back after each.
+  var rightsAreas = [["Sys", "System"], ["Ring", "Cash tables"], ["Trny", "Tournaments"], ["Acct", "Accounts"],
+    ["Conn", "Connections"], ["Log", "Logs"], ["Lang", "Language"]];
+  var rights = { catalogue: null, profiles: [], values: {}, current: "" };
+
+  function openRights() {
+    selectView("rights");
+    if (!rights.catalogue) send({ Command: "AdminRightsInit" });
+    send({ Command: "AdminRightsProfiles" });
+  }
+
+  function rightsNote(text) { $("#rights_note").text(text); }
+
+  function fillRightsProfiles() {
+    var select = $("#rights_profile").empty();
+    $.each(rights.profiles, function (i, name) { select.append($("<option>").val(name).text(name)); });
+    if ($.inArray(rights.current, rights.profiles) < 0) rights.current = rights.profiles.length ? rights.profiles[0] : "";
+    select.val(rights.current);
+  }
+
+  function renderRights() {
+    var body = $("<tbody>");
+    var profile = rights.values[rights.current] || {};
+    var filter = $.trim($("#rights_filter").val() || "").toLowerCase();
+    var none = rights.current === "";
+    $.each(rights.catalogue || [], function (i, area) {
+      var rows = $.grep(area.keys, function (k) {
+        return filter === "" || (k.key + " " + k.label + " " + area.name).toLowerCase().indexOf(filter) >= 0;
+      });
+      if (!rows.length) return;
+      body.append($("<tr class='ad-section'>").append($("<td colspan='4'>").text(area.name)));
+      $.each(rows, function (j, k) {
+        var value = profile[k.key] === undefined ? "None" : String(profile[k.key]);
+        var choices = ["None", "Read", "ReadWrite"];
+        if ($.inArray(value, choices) < 0) choices.push(value);
+        var select = $("<select>").attr("data-key", k.key).prop("disabled", none);
+        $.each(choices, function (n, c) { select.append($("<option>").val(c).text(c)); });
+        select.val(value);
+        body.append($("<tr>").attr("data-key", k.key).addClass("ad-access-" + value).append(
+          $("<td>").text(area.name), $("<td>").text(k.label), $("<td>").text(k.key), $("<td>").append(select)));
+      });
+    });
+    $("#rights_table tbody").replaceWith(body);
+    if (none) rightsNote(rights.profiles.length ? "" : "No rights profiles yet: name one and choose New.");
+  }
+
+  // The access chosen on the page for the profile shown: right key to "Read" or "ReadWrite".
+  function shownRights() {
+    var chosen = $.extend({}, rights.values[rights.current] || {});
+    $("#rights_table tbody select").each(function () {
+      var key = $(this).attr("data-key"), value = $(this).val();
+      if (value === "None") delete chosen[key];
+      else chosen[key] = value;
+    });
+    return chosen;
   }
 
   // One setting's editor, by its edit type; a list setting is edited one entry to a line.
@@ -782,6 +859,54 @@ var CardhallAdmin = (function () {
       grids.system.schedule();
     },
     SystemEdit: function (p) { editSetting(p); },
+    ServerInfo: function (p) {
+      $("#st_Version").text(String(p.Version) + (p.Is64Bit === "Yes" ? ", 64-bit" : ""));
+      logMax = Number(p.LogMax) || 0;
+      $("#st_LogMax").text(logMax > 0 ? String(logMax) : "-");
+    },
+    AdminRightsInit: function (p) {
+      rights.catalogue = $.map(rightsAreas, function (a) {
+        var keys = p[a[0] + "Key"] || [], labels = p[a[0] + "Prop"] || [];
+        return [{ name: a[1], keys: $.map(keys, function (key, i) { return [{ key: key, label: labels[i] || key }]; }) }];
+      });
+      renderRights();
+    },
+    AdminRightsProfiles: function (p) {
+      rights.profiles = p.Profiles || [];
+      rights.values = {};
+      $.each(rights.profiles, function (i, name) {
+        var stored = p["Rights" + i];
+        rights.values[name] = stored && typeof stored === "object" ? stored : {};
+      });
+      // A profile named on the page and not saved yet stays until the page leaves it.
+      if (rights.pending && $.inArray(rights.pending, rights.profiles) < 0) {
+        rights.profiles.push(rights.pending);
+        rights.values[rights.pending] = {};
+      }
+      fillRightsProfiles();
+      renderRights();
+    },
+    SystemBrowseDownload: function (p) {
+      // The server hands out a one-off link; the browser fetches it as a download.
+      var link = $("<a>").attr({ href: String(p.HRef), download: String(p.Name) }).css("display", "none").appendTo("body");
+      link[0].click();
+      link.remove();
+      footer("Downloading " + p.Name);
+    },
+    TournamentsPick: function (p) {
+      var names = pendingRegister;
+      pendingRegister = null;
+      if (!names) return;
+      var tournaments = p.Tournaments || [];
+      if (!tournaments.length) {
+        message(["There is no tournament to register in"]);
+        return;
+      }
+      ask("Register " + (names.length === 1 ? names[0] : names.length + " accounts"),
+        [{ id: "t", label: "Tournament", options: tournaments }], function (v) {
+          send({ Command: "TournamentsRegister", Tournament: v.t, Accounts: names });
+        });
+    },
     SystemBrowse: function (p) { showBrowse(p); },
     SystemColorTheme: function (p) {
       var fields = $.map(p.Setting || [], function (label, i) {
@@ -848,6 +973,7 @@ var CardhallAdmin = (function () {
   // ------------------------------------------------------------------ actions
 
   function selected(name) { return grids[name].selection(); }
+  var pendingRegister = null;  // the accounts to register once the tournaments are listed
 
   function needOne(keys, what) {
     if (keys.length) return true;
@@ -943,6 +1069,56 @@ var CardhallAdmin = (function () {
       });
     },
     sysTheme: function () { send({ Command: "SystemColorTheme", Action: "Get" }); },
+    sysDownload: function () {
+      pickFile("Download a file", false, function (file, over, folder, name) {
+        send({ Command: "SystemBrowseDownload", Path: folder, Name: name });
+      });
+    },
+    sysRights: function () { openRights(); },
+    rightsBack: function () { selectView("system"); },
+    rightsNew: function () {
+      var name = $.trim($("#rights_name").val());
+      if (name === "") {
+        message(["Name the new profile first"]);
+        return;
+      }
+      if ($.inArray(name, rights.profiles) < 0) {
+        rights.profiles.push(name);
+        rights.values[name] = {};
+        rights.pending = name;
+      }
+      rights.current = name;
+      $("#rights_name").val("");
+      fillRightsProfiles();
+      renderRights();
+      rightsNote("Choose the rights of " + name + ", then Save.");
+    },
+    rightsSave: function () {
+      if (rights.current === "") return;
+      var name = rights.current, chosen = shownRights();
+      rights.values[name] = chosen;
+      if (rights.pending === name) rights.pending = null;
+      send({ Command: "AdminRightsSet", Profile: name, Rights: JSON.stringify(chosen) });
+      send({ Command: "AdminRightsProfiles" });
+      rightsNote("Saved " + name + ": " + Object.keys(chosen).length + " rights.");
+    },
+    rightsDelete: function () {
+      if (rights.current === "") return;
+      var name = rights.current;
+      ask("Delete rights profile " + name, [{ id: "c", label: "Type DELETE to confirm" }], function (v) {
+        if (v.c !== "DELETE") return;
+        if (rights.pending === name) rights.pending = null;
+        send({ Command: "AdminRightsSet", Profile: name, Rights: "" });
+        send({ Command: "AdminRightsProfiles" });
+        rightsNote("Deleted " + name + ".");
+      });
+    },
+    acctRegister: function () {
+      var names = selected("accounts");
+      if (!needOne(names, "accounts")) return;
+      pendingRegister = names;
+      send({ Command: "TournamentsPick" });
+    },
     sysThreads: function () { send({ Command: "SystemThreads" }); },
     connMessage: function () {
       var ids = selected("connections");
@@ -1245,6 +1421,25 @@ var CardhallAdmin = (function () {
     });
     $("[data-act]").on("click", function () { actions[$(this).data("act")](); });
     $("#log_kind").on("change", showLog);
+    $("#rights_profile").on("change", function () {
+      rights.current = $(this).val() || "";
+      renderRights();
+      rightsNote("");
+    });
+    $("#rights_filter").on("input", function () {
+      // The choices made so far are kept while the list is filtered.
+      if (rights.current !== "") rights.values[rights.current] = shownRights();
+      renderRights();
+    });
+    $("#rights_all").on("change", function () {
+      var value = $(this).val();
+      if (value) $("#rights_table tbody select:enabled").val(value).trigger("change");
+      $(this).val("");
+    });
+    $("#rights_table").on("change", "tbody select", function () {
+      $(this).closest("tr").addClass("ad-changed").removeClass("ad-access-None ad-access-Read ad-access-ReadWrite")
+        .addClass("ad-access-" + $(this).val());
+    });
     $("#house_currency").on("change", function () { house("UpdateBalances"); });
     $("#em_lists").on("change", function () {
       $("#em_name").val($(this).val());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "accounts/TAccountData.h"
+#include "admin/AdminCommands.h"
 #include "base/Json.h"
 #include "base/PasswordHash.h"
 #include "base/TSHAObject.h"
@@ -1123,6 +1124,37 @@ TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothing
   EXPECT_EQ("Emails exported: 1", Ask("c", id, "AccountsExportEmails",
                                       R"(,"File":)" + DataFile("emails.txt") + R"(,"Overwrite":"Yes","Accounts":["Carol"])"));
   EXPECT_EQ("\xEF\xBB\xBF" "carol@example.test\r\n", ReadFileBytes(data + "emails.txt"));
+}
+
+// The console vocabulary, all 88 commands: each has its handler, and the page's script (as the
+// server serves it) sends each one from some control of the page.
+TEST_F(AdminConsoleBinary, ThePageSendsEveryConsoleCommand) {
+  const char* const commands[] = {
+      "AdminLoginRequest", "AdminLogin", "AdminReconnect", "AdminRightsInit", "AdminRightsProfiles", "AdminRightsSet",
+      "AdminConnectionsInit", "AdminConnectionsMessage", "AdminConnectionsTerminate", "ConnectionsDebug",
+      "ConnectionsInit", "ConnectionsMessage", "ConnectionsSearch", "ConnectionsTerminate", "AccountsBalance",
+      "AccountsCalcTotal", "AccountsDelete", "AccountsEdit", "AccountsEditRequest", "AccountsGrid", "AccountsInit",
+      "AccountsLogBalance", "AccountsPermission", "AccountsTicket", "AccountsTransactions", "BlacklistAction",
+      "BlacklistInit", "EMailListsAction", "EMailListsInit", "EMailListsSend", "ErrorLogInit", "EventLogInit",
+      "HouseAction", "LanguageCopy", "LanguageDelete", "LanguageEdit", "LanguageInit", "RingGamesAction",
+      "RingGamesDelete", "RingGamesEdit", "RingGamesEditRequest", "RingGamesGrid", "RingGamesInit", "RingGamesMessage",
+      "RingGamesUnregister", "RingGamesUnseat", "RingGamesView", "TournamentsAction", "TournamentsDelete",
+      "TournamentsEdit", "TournamentsEditRequest", "TournamentsGrid", "TournamentsInit", "TournamentsMessage",
+      "TournamentsPick", "TournamentsRegister", "TournamentsRemoveNoShows", "TournamentsUnregister", "TournamentsView",
+      "LobbyMessage", "ServerInfo", "ServerStart", "ServerStop", "StatusUpdate", "SystemBrowseDownload",
+      "SystemBrowseStart", "SystemColorTheme", "SystemEdit", "SystemEditBrowse", "SystemEditRequest", "SystemInit",
+      "SystemThreads", "VacuumDatabases", "AccountsExport", "AccountsExportEmails", "AccountsExportNotes",
+      "AccountsImport", "AccountsImportNotes", "BlindsExport", "BlindsImport", "LanguageExport", "LanguageImport",
+      "PayoutExport", "PayoutImport", "RingGamesExport", "RingGamesImport", "TournamentsExport", "TournamentsImport"};
+  ASSERT_EQ(88u, std::size(commands));
+  Start();
+  TestHttpResponse script = Get("/AdminSource?Name=AdminMinJs");
+  ASSERT_EQ(200, script.Status);
+  for (const char* command : commands) {
+    EXPECT_NE(nullptr, FindAdminCommand(command)) << command;
+    // Sent as a packet's command, or named where the page builds one (the editors, the house).
+    EXPECT_NE(std::string::npos, script.Body.find(std::string("\"") + command + "\"")) << command << " is never sent";
+  }
 }
 
 TEST_F(AdminConsoleBinary, SiteServesThePageFilesImagesAndDownloadsWithTheirTypes) {

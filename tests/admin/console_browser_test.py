@@ -8,7 +8,9 @@ websockets) connects and logs in.
 
 Screenshots at 1280x800 go to the --out folder: console_login.png, console_status.png,
 console_connections.png, and of the operator's round over 100,000 accounts console_accounts.png,
-console_editor.png, console_blacklist.png, console_logs.png and console_language.png; the cash table
+console_editor.png, console_blacklist.png, console_logs.png and console_language.png; a rights profile
+made and saved, console_rights.png, a file picked for download, console_download.png, and accounts
+registered in a tournament picked from the server's list, console_register.png; the cash table
 watched while two bots (tools/ringbots) play at it, console_ring_watch.png, and a tournament's blind
 schedule saved to a file and read back into the editor, console_blinds.png."""
 import argparse
@@ -206,6 +208,9 @@ class ConsoleBrowser(unittest.TestCase):
                    'the logged-in console with its status')
         self.assertEqual(self.js("return $('#ad_user').text();"), 'Administrator')
         self.assertEqual(self.js("return $('#ad_login').is(':visible');"), False)
+        # The server's identity (ServerInfo) beside its status.
+        wait_until(lambda: self.js("return $('#st_Version').text() === '7.33' && $('#st_LogMax').text() !== '-';"),
+                   'the server version')
         # The stored hash moved on to the page's NextHash, which the page keeps for reconnects.
         self.shot('console_status.png')
 
@@ -450,6 +455,84 @@ class ConsoleBrowser(unittest.TestCase):
         self.assertIn('Error importing line 2: "Tournament #01": Tournament already exists',
                       self.js("return $('#ad_dialog_text').text();"))
         self.js("$('#ad_dialog').hide();")
+        errors = self.js('return window.__errors;')
+        self.assertEqual(errors, [], 'script errors')
+
+    def test_rights_profiles_downloads_and_registering_accounts(self):
+        self.logged_in()
+        # A rights profile made, given two rights, saved, offered in the account editor, deleted.
+        self.js("$('.ad-tab[data-view=system]').click(); $('[data-act=sysRights]').click();")
+        wait_until(lambda: self.js("return $('#ad_view_rights').is(':visible') && "
+                                   "$('#rights_table tbody select').length > 50;"), 'the rights catalogue')
+        self.assertEqual(self.js("return $('.ad-tab-active').data('view');"), 'system')
+        self.js("$('#rights_name').val('Cashiers'); $('[data-act=rightsNew]').click();")
+        wait_until(lambda: self.js("return $('#rights_profile').val() === 'Cashiers' && "
+                                   "!$('#rights_table tbody select').first().prop('disabled');"), 'the new profile')
+        self.js("$('#rights_table tbody select[data-key=acctBalance]').val('ReadWrite').trigger('change');"
+                "$('#rights_table tbody select[data-key=logEvent]').val('Read').trigger('change');")
+        self.shot('console_rights.png')
+        self.js("$('[data-act=rightsSave]').click();")
+        # Read back from the server: the profile and its two rights, nothing else.
+        wait_until(lambda: self.js("return $('#rights_table tbody tr.ad-changed').length === 0 && "
+                                   "$('#rights_table tbody select[data-key=acctBalance]').val() === 'ReadWrite';"),
+                   'the stored profile')
+        self.assertEqual(self.js("return $('#rights_table tbody select').filter(function () { "
+                                 "return $(this).val() !== 'None'; }).map(function () { "
+                                 "return $(this).attr('data-key') + '=' + $(this).val(); }).get().sort();"),
+                         ['acctBalance=ReadWrite', 'logEvent=Read'])
+        self.js("$('.ad-tab[data-view=accounts]').click(); $('[data-act=acctAdd]').click();")
+        wait_until(lambda: self.js("return $('#ad_editor').is(':visible') && $('#ad_editor_body tr[data-key=AdminProfile] "
+                                   "option[value=Cashiers]').length === 1;"), 'the profile in the account editor')
+        self.js("$('#ad_editor_cancel').click(); $('.ad-tab[data-view=system]').click();"
+                "$('[data-act=sysRights]').click(); $('[data-act=rightsDelete]').click();")
+        wait_until(lambda: self.js("return $('#ad_ask').is(':visible');"), 'the confirmation')
+        self.js("$('#ask_c').val('DELETE'); $('#ad_ask_ok').click();")
+        wait_until(lambda: self.js("return $('#rights_profile option[value=Cashiers]').length === 0;"),
+                   'the profile to go')
+        self.js("$('[data-act=rightsBack]').click();")
+        self.assertEqual(self.js("return $('#ad_view_system').is(':visible');"), True)
+
+        # A file of the data folder downloaded through the page: the browser saves what the server has.
+        downloads = tempfile.mkdtemp(prefix='cardhall-downloads-')
+        self.driver.execute_cdp_cmd('Page.setDownloadBehavior', {'behavior': 'allow', 'downloadPath': downloads})
+        content = 'Download test \u00e9\r\n' * 1000
+        with open(os.path.join(self.server.data, 'take-me.txt'), 'w', encoding='utf-8', newline='') as f:
+            f.write(content)
+        self.js("$('[data-act=sysDownload]').click();")
+        wait_until(lambda: self.js("return $('#ad_browse_rows tbody tr[data-name=\"take-me.txt\"]').length === 1;"),
+                   'the file in the picker')
+        self.js("$('#ad_browse_rows tbody tr[data-name=\"take-me.txt\"]').click();")
+        self.shot('console_download.png')
+        self.js("$('#ad_browse_ok').click();")
+        saved = os.path.join(downloads, 'take-me.txt')
+        wait_until(lambda: os.path.exists(saved) and os.path.getsize(saved) == len(content.encode('utf-8')),
+                   'the downloaded file', on_timeout=lambda: repr(os.listdir(downloads)))
+        with open(saved, encoding='utf-8', newline='') as f:
+            self.assertEqual(f.read(), content)
+        shutil.rmtree(downloads, ignore_errors=True)
+
+        # Accounts registered in a tournament picked from the list the server gives (TournamentsPick).
+        self.js("$('.ad-tab[data-view=trny]').click(); $('[data-act=trnyAdd]').click();")
+        wait_until(lambda: self.js("return $('#ad_editor').is(':visible') && "
+                                   "$('#ad_editor_body tr[data-key=GameID] input').val() !== '';"), 'the new tournament form')
+        self.js("$('#ad_editor_body tr[data-key=GameID] input').val('Picked cup').trigger('input'); $('#ad_editor_ok').click();")
+        wait_until(lambda: self.js("return $('#grid_trny tbody tr[data-key=\"Picked cup\"]').length === 1;"),
+                   'the new tournament')
+        self.js("$('.ad-tab[data-view=accounts]').click();")
+        wait_until(lambda: self.js("return Number($('#ad_count_accounts').text()) > 100000;"), 'the accounts grid', 300)
+        self.js("$('#acct_filter').val('Alice').trigger('input');")
+        wait_until(lambda: self.js("return $('#grid_accounts tbody tr[data-key=Alice]').length === 1;"), 'Alice')
+        self.js("$('#grid_accounts tbody tr[data-key=Alice] td').first().click(); $('[data-act=acctRegister]').click();")
+        wait_until(lambda: self.js("return $('#ad_ask').is(':visible') && "
+                                   "$('#ask_t option[value=\"Picked cup\"]').length === 1;"), 'the tournaments to pick from')
+        self.js("$('#ask_t').val('Picked cup');")
+        self.shot('console_register.png')
+        self.js("$('#ad_ask_ok').click();")
+        # Offline, so the server refuses, naming it: the pick reached TournamentsRegister.
+        wait_until(lambda: self.js("return $('#ad_dialog').is(':visible') && "
+                                   "$('#ad_dialog_text').text() === 'Tournament is offline: Picked cup';"),
+                   'the answer', on_timeout=lambda: self.js("return $('#ad_dialog_text').text();"))
+        self.js("$('#ad_dialog').hide(); $('#acct_filter').val('').trigger('input');")
         errors = self.js('return window.__errors;')
         self.assertEqual(errors, [], 'script errors')
 
