@@ -2,6 +2,9 @@
 // binary, with python3-websockets clients (tests/support/ws_clients.py) and a raw WebSocket client
 // where a source address or a malformed frame is needed.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -327,6 +330,43 @@ TEST_F(AdminConsoleBinary, WhitelistHoldsAtLoginAndReconnectAndBadInputIsRefused
   }
   ws.Send("local", Cmd("AdminRightsInit", session));
   EXPECT_TRUE(ws.Recv("local", "AdminRightsInit").Found);
+}
+
+// A client that sends its last packet and ends its side of the connection in one segment: the
+// server notices the end at once, not at some later write (which a half-closed peer would even
+// take; neither client here is sent anything before its keep-alive, 20 s on). The console's session
+// ends (and with it any download key, as the site test shows); the player's is marked disconnected.
+TEST_F(AdminConsoleBinary, AConsoleOrPlayerWhoseLastPacketCameWithItsCloseEndsAtOnce) {
+  Start();
+  auto endWithLast = [](TestWsClient& c, const std::string& last) {
+    const int on = 1;
+    ASSERT_EQ(0, ::setsockopt(c.Net().Fd(), IPPROTO_TCP, TCP_CORK, &on, sizeof on));
+    ASSERT_TRUE(c.SendText(last));
+    ASSERT_EQ(0, ::shutdown(c.Net().Fd(), SHUT_WR));
+  };
+  TestHttpResponse upgrade;
+  TestWsClient console;
+  ASSERT_TRUE(console.Open(server.Port("WSPort"), false, "/admin", "127.0.0.1", std::string("http://127.0.0.1")));
+  ASSERT_TRUE(console.ReadUpgrade(&upgrade));
+  console.SendText(Cmd("AdminLoginRequest", "", R"(,"UserName":"administrator")"));
+  const std::string id = ParseJsonObject(console.ReadText(15000)).Value("SessionID");
+  ASSERT_FALSE(id.empty());
+  endWithLast(console, Cmd("ServerInfo", id));  // before a login: dropped unanswered
+  EXPECT_TRUE(WaitForLogLine(Log("EventLog"), " disconnects/logged out session " + id, 10000));
+
+  TestWsClient player;
+  ASSERT_TRUE(player.Open(server.Port("WSPort"), false, "/", "127.0.0.1", std::string("http://127.0.0.1")));
+  ASSERT_TRUE(player.ReadUpgrade(&upgrade));
+  player.SendText(ClientPacket("Session", "", 1, {{"PC", "00000000"}, {"Version", "7.33"}, {"SitePassword", ""}}));
+  std::string session;
+  for (int i = 0; i < 20 && session.empty(); ++i) {
+    const TPacket p = ParseJsonObject(player.ReadText(15000));
+    if (p.empty()) break;
+    if (p.Value("Command") == "Session") session = p.Value("ID");
+  }
+  ASSERT_FALSE(session.empty());
+  endWithLast(player, ClientPacket("Pong", session, 2));  // answered by nothing
+  EXPECT_TRUE(WaitForLogLine(Log("EventLog"), "IP 127.0.0.1 disconnects session " + session, 10000));
 }
 
 // "AdminLogout" asks the console to close; the server does not count on it. A terminated session
