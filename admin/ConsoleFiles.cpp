@@ -79,8 +79,11 @@ bool FileFolderAllowed(TAdminSession& Session, const std::string& File) {
 }
 
 std::string CheckOverwrite(const std::string& File, const std::string& Overwrite) {
-  if (!FileExists(File)) return "";
+  struct stat st {};
+  if (::stat(File.c_str(), &st) != 0) return "";
   if (Overwrite != "Yes") return "You did not give permission to overwrite existing file";
+  // A save renames its file into place: over a folder, a device or a FIFO it would replace that.
+  if (!S_ISREG(st.st_mode)) return "Cannot overwrite " + File + ": not a regular file";
   const size_t dot = File.find_last_of("./");
   if (dot != std::string::npos && File[dot] == '.' && LowerCase(File.substr(dot)) == ".db")
     return "Cannot overwrite database (.db) files";

@@ -1048,8 +1048,8 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABad
 // Every import reads a regular file of at most 64 MB and nothing else, answering at once: a
 // folder, a FIFO nobody writes to (its open would wait), an endless device and a file over the
 // limit (sparse: it costs no disk) are refused before a byte is read. An export without a file
-// name is answered too.
-TEST_F(AdminConsoleBinary, ImportsReadOnlyRegularFilesUpToTheLimitAndExportsWithoutAFileAreAnswered) {
+// name is answered too, and one never replaces what is not a file.
+TEST_F(AdminConsoleBinary, ImportsReadAndExportsReplaceOnlyRegularFilesAndEveryRefusalIsAnswered) {
   std::string id;
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
   const std::string data = server.DefaultDataFolder();
@@ -1075,13 +1075,24 @@ TEST_F(AdminConsoleBinary, ImportsReadOnlyRegularFilesUpToTheLimitAndExportsWith
       EXPECT_EQ(want, Ask("c", id, command, R"(,"File":)" + JsonQuote(f.File) + extra)) << command;
     }
   }
-  // Exports: a file is named, and it is no folder.
+  // Exports: a file is named, it is no folder, and what it replaces is a file (a save renames its
+  // file into place: it would replace a FIFO, a folder or a device node).
+  const std::string folder = data + "Logs";
   for (const char* command : {"AccountsExport", "TournamentsExport", "BlindsExport", "LanguageExport"}) {
-    EXPECT_EQ("Error saving: no file named", Ask("c", id, command, R"(,"File":"","Accounts":[],"Tables":[])")) << command;
-    EXPECT_EQ("Error saving " + data + ": a folder, not a file",
-              Ask("c", id, command, R"(,"File":)" + JsonQuote(data) + R"(,"Accounts":[],"Tables":[])"))
+    const std::string rest = R"(,"Overwrite":"Yes","Accounts":[],"Tables":[])";
+    EXPECT_EQ("Error saving: no file named", Ask("c", id, command, R"(,"File":"")" + rest)) << command;
+    EXPECT_EQ("Error saving " + data + ": a folder, not a file", Ask("c", id, command, R"(,"File":)" + JsonQuote(data) + rest))
         << command;
+    for (const std::string& file : {fifo, folder})
+      EXPECT_EQ("Cannot overwrite " + file + ": not a regular file",
+                Ask("c", id, command, R"(,"File":)" + JsonQuote(file) + rest))
+          << command;
   }
+  struct stat st {};
+  ASSERT_EQ(0, ::stat(fifo.c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(0, ::stat(folder.c_str(), &st));
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
 TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothingAndEmailsAreListed) {
