@@ -144,6 +144,16 @@ class AdminConsoleBinary : public ::testing::Test {
     }
     return "";
   }
+  // The client (not logged in, so sent nothing else) gets one "AdminLogout" with that message, and
+  // the server closes the connection.
+  void ExpectClosedAfterItsOneLogout(const std::string& client, const std::string& message) {
+    PyWsAnswer end = ws.WaitClose(client);
+    ASSERT_TRUE(end.Closed) << "the server left " << client << " open";
+    ASSERT_EQ(1u, end.Messages.size());
+    const TPacket logout = ParseJsonObject(end.Messages[0]);
+    EXPECT_EQ("AdminLogout", logout.Value("Command"));
+    EXPECT_EQ(message, logout.Value("Message"));
+  }
   // The Status column of a game grid's row ("" when the game is not listed), from a fresh Init.
   std::string GridStatus(const std::string& session, const std::string& grid, const std::string& game) {
     TPacket init;
@@ -379,17 +389,12 @@ TEST_F(AdminConsoleBinary, ATerminatedConsoleIsClosedByTheServerAfterItsLogout) 
   const std::string b = Salt("b").first;
   ASSERT_FALSE(b.empty());
   ws.Send("c", Cmd("AdminConnectionsTerminate", id, R"(,"Connections":[)" + JsonQuote(b) + "]"));
-  PyWsAnswer end = ws.WaitClose("b");
-  ASSERT_TRUE(end.Closed) << "the server left the terminated console open";
-  ASSERT_EQ(1u, end.Messages.size());
-  const TPacket logout = ParseJsonObject(end.Messages[0]);
-  EXPECT_EQ("AdminLogout", logout.Value("Command"));
-  EXPECT_EQ("Your session has been terminated by Administrator", logout.Value("Message"));
+  ExpectClosedAfterItsOneLogout("b", "Your session has been terminated by Administrator");
 
   // Its own session: the logout is the last packet, and a command sent after it is not run.
   ws.Send("c", Cmd("AdminConnectionsTerminate", id, R"(,"Connections":[)" + JsonQuote(id) + "]"));
   ws.Send("c", Cmd("ServerInfo", id));
-  end = ws.WaitClose("c");
+  PyWsAnswer end = ws.WaitClose("c");
   ASSERT_TRUE(end.Closed);
   ASSERT_FALSE(end.Messages.empty());
   EXPECT_EQ("AdminLogout", ParseJsonObject(end.Messages.back()).Value("Command"));
@@ -401,12 +406,7 @@ TEST_F(AdminConsoleBinary, AConsoleIdlePastTheTimeOutIsClosedByTheServerAfterOne
   server.SetEnv("CARDHALL_GAME_SPEED", "600");
   ASSERT_NO_FATAL_FAILURE(Start({}, {{"AdminTimeout", "1"}}));  // a manager setting: the registry
   ASSERT_TRUE(ws.Open("idle", adminUrl));  // never logs in, never sends
-  PyWsAnswer end = ws.WaitClose("idle");
-  ASSERT_TRUE(end.Closed) << "the server left the idle console open";
-  ASSERT_EQ(1u, end.Messages.size());
-  const TPacket logout = ParseJsonObject(end.Messages[0]);
-  EXPECT_EQ("AdminLogout", logout.Value("Command"));
-  EXPECT_EQ("Session exceeded idle timeout limit", logout.Value("Message"));
+  ExpectClosedAfterItsOneLogout("idle", "Session exceeded idle timeout limit");
 }
 
 TEST_F(AdminConsoleBinary, LiveViewsShowPlayersAndConsolesAndASecondLoginEndsTheFirst) {
