@@ -23,11 +23,6 @@ namespace {
 
 const char* const kBom = "\xEF\xBB\xBF";
 
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 // The FileType of a JSON-lines file's header line; "" when it is none.
 std::string JsonLinesFileType(const std::vector<std::string>& Lines) {
   if (Lines.empty() || !IsJsonObject(Lines[0])) return "";
