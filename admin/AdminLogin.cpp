@@ -1,6 +1,8 @@
 #include "admin/AdminLogin.h"
 
 #include <chrono>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "accounts/TAdminRights.h"
@@ -25,6 +27,9 @@ namespace {
 
 constexpr int kWrongSecretPauseMs = 1000;
 const char* const kManagerKey = "Software\\Quellby\\Drovix 7";
+
+// Orders the server's own changes of AdminHash and its looks at the registry's value.
+std::mutex AdminHashLock;
 
 void PauseAfterRefusal() { std::this_thread::sleep_for(std::chrono::milliseconds(kWrongSecretPauseMs)); }
 
@@ -69,11 +74,38 @@ bool AdminAddressAllowed(const std::string& IP) {
   return false;
 }
 
-void AdminHashUpdate() {
+void TakeRegistryAdminHash() {
+  std::lock_guard<std::mutex> hold(AdminHashLock);
   platform::RegistryKey key;
-  if (!key.Open(platform::RegistryHive::LocalMachine, kManagerKey, true) ||
-      !key.WriteString("AdminHash", SysVars::AdminHash->sValue()))
-    LogError("Error saving AdminHash to the registry (" + key.LastError() + ")");
+  if (!key.Open(platform::RegistryHive::LocalMachine, kManagerKey, false)) return;
+  std::optional<std::string> stored;
+  try {
+    stored = key.ReadString("AdminHash");
+  } catch (const platform::KeyValueFileError& e) {
+    LogError(std::string("Error reading AdminHash from the registry (") + e.what() + ")");
+    return;
+  }
+  if (!stored || *stored == SysVars::AdminHash->sValue()) return;
+  SysVars::AdminHash->SetsValue(*stored);
+  LogEvent("Admin", "Administrator password set outside the console");
+}
+
+bool AdminHashUpdate(const std::string& Before, const std::string& Next) {
+  std::lock_guard<std::mutex> hold(AdminHashLock);
+  platform::RegistryKey key;
+  std::optional<std::string> found;
+  using Result = platform::RegistryKey::WriteResult;
+  const Result result = key.Open(platform::RegistryHive::LocalMachine, kManagerKey, true)
+                            ? key.WriteStringIf("AdminHash", Before, Next, &found)
+                            : Result::Failed;
+  if (result == Result::Changed && found) {
+    SysVars::AdminHash->SetsValue(*found);
+    LogEvent("Admin", "Administrator password set outside the console");
+    return false;
+  }
+  SysVars::AdminHash->SetsValue(Next);
+  if (result == Result::Failed) LogError("Error saving AdminHash to the registry (" + key.LastError() + ")");
+  return true;
 }
 
 void AdminLoginRequest(TAdminSession& Session, const TPacket& Packet) {
@@ -95,6 +127,7 @@ void AdminLoginRequest(TAdminSession& Session, const TPacket& Packet) {
     PauseAfterRefusal();
     return;
   }
+  TakeRegistryAdminHash();
   std::string salt, hash;
   if (!StoredAdminHash(salt, hash)) {
     Session.AdminMessage("Administrator account is currently disabled");
@@ -124,16 +157,21 @@ void AdminLogin(TAdminSession& Session, const TPacket& Packet) {
     return;
   }
   if (LowerCase(userName) != "administrator") return;
+  TakeRegistryAdminHash();
   std::string salt, stored;
   if (!StoredAdminHash(salt, stored)) return;
-  if (!FirstRoundMatchesHash(hash, SysVars::AdminHash->sValue())) {
+  const std::string before = SysVars::AdminHash->sValue();
+  if (!FirstRoundMatchesHash(hash, before)) {
     if (InvalidLogins) InvalidLogins->AddIP(ip);
     Session.AdminMessage("Password is incorrect");
     PauseAfterRefusal();
     return;
   }
-  SysVars::AdminHash->SetsValue(nextHash);
-  AdminHashUpdate();
+  // A password set anew while this login was checked wins: the console logs in with that one.
+  if (!AdminHashUpdate(before, nextHash)) {
+    Session.AdminMessage("Password is incorrect");
+    return;
+  }
   Session.SetUserName(TAdminSession::kAdministrator);
   Session.SetLoggedIn(Now());
   AccountsConfig(Session, StoredGridFields(TAdminSession::kAdministrator, "AcctFields"));
@@ -159,6 +197,8 @@ void AdminReconnect(TAdminSession& Session, const TPacket& Packet) {
     return;
   }
   if (InvalidLogins && InvalidLogins->IsBlocked(ip)) return;
+  // A password set anew outside ends the reconnects of the consoles that logged in with the old one.
+  TakeRegistryAdminHash();
   std::string salt, stored;
   if (!StoredAdminHash(salt, stored)) return;
   if (!SameHashDigest(Packet.Value("Hash"), SysVars::AdminHash->sValue())) {

@@ -20,5 +20,11 @@ void AdminRightsSet(TAdminSession& Session, const TPacket& Packet);
 // Whether the address may use the console: AdminWhitelist blank, the address the local one, or
 // matching one of its entries (host names resolved).
 bool AdminAddressAllowed(const std::string& IP);
-// Writes AdminHash into the manager's registry key, so that the next service start keeps it.
-void AdminHashUpdate();
+// The console's password may also be set outside the server, in the manager's registry key
+// (`cardhall --admin-password`, the manager): a value there that differs from AdminHash is taken
+// as the new AdminHash. Each login command looks first.
+void TakeRegistryAdminHash();
+// After a login: Next becomes AdminHash and is written into the manager's registry key, so that the
+// next service start keeps it; unless the key no longer holds Before (the password was set anew
+// meanwhile), whose value is then taken instead and false returned.
+bool AdminHashUpdate(const std::string& Before, const std::string& Next);

@@ -14,6 +14,7 @@
 #include "base/UnicodeText.h"
 #include "net/TInvalidLogins.h"
 #include "settings/SysVars.h"
+#include "settings/SystemSettings.h"
 #include "settings/TSysVar.h"
 
 namespace {
@@ -75,6 +76,8 @@ void RunAPICommand(const std::vector<std::string>& params, const std::string& cl
     APIErrorReply(req.Json, failure, reply);
   };
 
+  // The operator's `cardhall --api-password` writes both beside a running server.
+  TakeStoredChanges({SysVars::EnableAPI, SysVars::APIHash});
   if (!SysVars::EnableAPI->bValue()) return refuse("API access is not enabled", " (API not enabled)");
   if (InvalidLogins && InvalidLogins->IsBlocked(clientIP))
     return refuse("Bad password max exceeded", " (bad password max)");

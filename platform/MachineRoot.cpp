@@ -9,6 +9,16 @@ namespace platform {
 
 namespace {
 
+// The root without CARDHALL_ROOT, without its guaranteed trailing slash.
+std::string RootByDefault() {
+  if (geteuid() == 0) return std::string("/");
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    if (passwd* pw = getpwuid(geteuid())) home = pw->pw_dir;
+  }
+  return std::string(home ? home : ".").append("/.cardhall/");
+}
+
 // The root without its guaranteed trailing slash.
 std::string RootSetting() {
   if (const char* env = std::getenv("CARDHALL_ROOT"); env && *env) {
@@ -21,21 +31,19 @@ std::string RootSetting() {
     if (folder.back() != '/') folder.push_back('/');
     return folder + env;
   }
-  if (geteuid() == 0) return std::string("/");
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) {
-    if (passwd* pw = getpwuid(geteuid())) home = pw->pw_dir;
-  }
-  return std::string(home ? home : ".").append("/.cardhall/");
+  return RootByDefault();
+}
+
+std::string WithTrailingSlash(std::string root) {
+  if (root.empty() || root.back() != '/') root.push_back('/');
+  return root;
 }
 
 }  // namespace
 
-std::string MachineRoot() {
-  std::string root = RootSetting();
-  if (root.empty() || root.back() != '/') root.push_back('/');
-  return root;
-}
+std::string MachineRoot() { return WithTrailingSlash(RootSetting()); }
+
+std::string DefaultMachineRoot() { return WithTrailingSlash(RootByDefault()); }
 
 std::string MachinePath(const std::string& relative) { return MachineRoot() + relative; }
 

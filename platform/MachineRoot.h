@@ -11,6 +11,8 @@ namespace platform {
 std::string MachineRoot();
 // MachineRoot() + relative (relative has no leading "/").
 std::string MachinePath(const std::string& relative);
+// The root a program run without CARDHALL_ROOT would take ("/" or $HOME/.cardhall/).
+std::string DefaultMachineRoot();
 // True when the root is the real machine ("/"); a per-user or test root otherwise.
 bool IsSystemRoot();
 

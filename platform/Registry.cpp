@@ -92,28 +92,38 @@ std::vector<std::string> RegistryKey::GetValueNames() const {
 }
 
 bool RegistryKey::WriteString(const std::string& name, const std::string& value) {
+  return WriteStringIf(name, std::nullopt, value) == WriteResult::Written;
+}
+
+RegistryKey::WriteResult RegistryKey::WriteStringIf(const std::string& name,
+                                                    const std::optional<std::string>& expected,
+                                                    const std::string& value, std::optional<std::string>* found) {
   if (!file_) {
     error_ = "Registry key is not open";
-    return false;
+    return WriteResult::Failed;
   }
   if (!ValidValueName(name)) {
     error_ = "Invalid registry value name \"" + name + "\"";
-    return false;
+    return WriteResult::Failed;
   }
+  bool written = false;
   try {
     file_->Update([&](KeyValues& values) {
       int i = FindValue(values, name);
+      if (found) *found = i >= 0 ? std::optional<std::string>(values[i].second) : std::nullopt;
+      if (expected && i >= 0 && values[i].second != *expected) return false;
       if (i >= 0)
         values[i].second = value;  // the stored name keeps its spelling
       else
         values.emplace_back(name, value);
+      written = true;
       return true;
     });
   } catch (const KeyValueFileError& e) {
     error_ = e.what();
-    return false;
+    return WriteResult::Failed;
   }
-  return true;
+  return written ? WriteResult::Written : WriteResult::Changed;
 }
 
 bool RegistryKey::DeleteValue(const std::string& name) {

@@ -40,6 +40,12 @@ class RegistryKey {
   std::vector<std::string> GetValueNames() const;
   // False with LastError() set when the name is invalid or the file cannot be written.
   bool WriteString(const std::string& name, const std::string& value);
+  // A write that holds only while nobody else changed the value: under the key's lock, the value
+  // is written when it is absent or still `expected` (always when `expected` is empty). Changed
+  // leaves the file as it was; `found` gets the value as it stood (nothing when absent).
+  enum class WriteResult { Written, Changed, Failed };
+  WriteResult WriteStringIf(const std::string& name, const std::optional<std::string>& expected,
+                            const std::string& value, std::optional<std::string>* found = nullptr);
   bool WriteInteger(const std::string& name, int64_t value) { return WriteString(name, std::to_string(value)); }
   // True when the value existed and is gone.
   bool DeleteValue(const std::string& name);

@@ -1,11 +1,16 @@
 #include "service/PlayRoom.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 #include "base/LogSink.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
 #include "games/RingGameList.h"
+#include "platform/MachineRoot.h"
+#include "platform/ShellFolders.h"
+#include "service/PasswordCommand.h"
 #include "settings/SysVarEditRules.h"
 #include "settings/SysVars.h"
 #include "settings/SystemSettings.h"
@@ -67,6 +72,20 @@ bool AddTable(const PlayRoomTable& table) {
   return true;
 }
 
+// A word for a POSIX shell: as it is when it holds only plain characters, else in single quotes.
+std::string ShellQuoted(const std::string& word) {
+  bool plain = !word.empty();
+  for (char c : word) {
+    const bool safe =
+        std::isalnum(static_cast<unsigned char>(c)) || std::string_view("_./-+:=@%,").find(c) != std::string_view::npos;
+    plain = plain && safe;
+  }
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 }  // namespace
 
 bool PlayRoomWanted() {
@@ -94,7 +113,8 @@ const std::vector<PlayRoomTable>& PlayRoomTables() {
 }
 
 int FillPlayRoom() {
-  if (!PlayRoomWanted() || !SystemDB->Created()) return 0;
+  // A System.db that only the API's password command wrote holds no choice of the operator's.
+  if (!PlayRoomWanted() || !(SystemDB->Created() || SystemDB->LoadedOnly(PasswordCommandSettings()))) return 0;
   for (const auto& [setting, value] : kSettings) StoreSetting(*setting, value);
   // A RingGames.db brought along with an otherwise new data folder keeps its own tables.
   if (RingGameList->Count() > 0) return 0;
@@ -115,11 +135,22 @@ std::string PlayerPageLine() {
   const bool all = host.empty() || SameText(host, "All");
   if (all) host = "127.0.0.1";
   if (host.find(':') != std::string::npos) host = "[" + host + "]";
-  std::string line = "the player page is http://" + host + ":" + HTTPPort->sValue() + "/ (HTTP port " +
-                     HTTPPort->sValue() + ", WebSocket port " + WSPort->sValue();
+  const std::string site = "http://" + host + ":" + HTTPPort->sValue() + "/";
+  std::string line = "the player page is " + site + " (HTTP port " + HTTPPort->sValue() + ", WebSocket port " +
+                     WSPort->sValue();
   if (SSL->bValue())
     line += "; https://" + host + ":" + HTTPSPort->sValue() + "/ with secure WebSocket port " + WSSPort->sValue();
   line += all ? "; listening on all addresses)" : ")";
+  line += ", the console " + site + AdminPath->sValue();
   if (!GlobalVar->Running()) line += "; the game server is stopped, so the page answers 503 until it starts";
   return line;
+}
+
+std::string ConsolePasswordHint() {
+  if (SysVars::AdminHash->sValue().find('-') != std::string::npos) return "";
+  // The command names the machine root only when the command would not find it by itself.
+  const std::string root = platform::MachineRoot();
+  std::string command = ShellQuoted(platform::ExecutablePath()) + " --admin-password";
+  if (root != platform::DefaultMachineRoot()) command = "CARDHALL_ROOT=" + ShellQuoted(root) + " " + command;
+  return "The console stays closed until its Administrator password is set: " + command;
 }

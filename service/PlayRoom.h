@@ -19,6 +19,9 @@ struct PlayRoomTable {
   std::vector<std::pair<const char*, const char*>> Settings;
 };
 const std::vector<PlayRoomTable>& PlayRoomTables();
-// The line the foreground start prints once the service runs: where the player page is and on
-// which ports the server listens.
+// The line the foreground start prints once the service runs: where the player page and the console
+// are and on which ports the server listens.
 std::string PlayerPageLine();
+// While the console has no password (AdminHash without "-"), the line that says so and gives the
+// command that sets it (with CARDHALL_ROOT when this server's root is not the default); else "".
+std::string ConsolePasswordHint();

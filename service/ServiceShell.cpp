@@ -89,6 +89,17 @@ void LockDataFolder(const std::string& folder) {
 
 }  // namespace
 
+std::string DefaultDataFolder() { return platform::CommonDocumentsFolder() + "Quellby/Drovix 7/"; }
+
+std::string CheckedDataFolder(std::string folder) {
+  // The data folder is used as written, with a trailing "/" added; a relative one would depend on
+  // the working folder of whoever started the service.
+  if (folder.empty() || folder.find('\0') != std::string::npos || folder[0] != '/')
+    throw EServiceStart("Registry value DataFolder is not an absolute path: " + Quoted(folder));
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
 TManagerSettings DefaultManagerSettings() {
   TManagerSettings d;
   d.AdminPath = "admin";
@@ -121,7 +132,7 @@ void ReadManagerSettings(TManagerSettings& settings, std::string& warnings) {
       throw EServiceStart("Cannot write the registry key \"" + std::string(kRegistryKey) + "\": " + key.LastError());
     folder = key.ReadString("DataFolder").value_or("");
     if (folder.empty()) {
-      folder = platform::CommonDocumentsFolder() + "Quellby/Drovix 7/";
+      folder = DefaultDataFolder();
       if (!key.WriteString("DataFolder", folder))
         throw EServiceStart("Cannot write the registry key \"" + std::string(kRegistryKey) + "\": " + key.LastError());
     }
@@ -133,11 +144,7 @@ void ReadManagerSettings(TManagerSettings& settings, std::string& warnings) {
   }
   key.Close();
 
-  // The data folder is used as written, with a trailing "/" added; a relative one would depend on
-  // the working folder of whoever started the service.
-  if (folder.find('\0') != std::string::npos || folder[0] != '/')
-    throw EServiceStart("Registry value DataFolder is not an absolute path: " + Quoted(folder));
-  if (folder.back() != '/') folder += '/';
+  folder = CheckedDataFolder(folder);
   CreateFolder(folder);
   // Before anything else touches the folder: a second server on it stops here, before it has
   // written a byte there (not even to the first server's logs).

@@ -50,6 +50,12 @@ extern platform::MessageQueue* ServiceQueue;
 // are returned in `warnings`, one line each, for the log once it exists.
 void ReadManagerSettings(TManagerSettings& settings, std::string& warnings);
 
+// The data folder when the key names none: the all-users documents folder + "Quellby/Drovix 7/".
+std::string DefaultDataFolder();
+// A DataFolder value as the server uses it: with a trailing "/"; EServiceStart when it is not an
+// absolute path.
+std::string CheckedDataFolder(std::string folder);
+
 // The embedded default of each of the 15 values: the Windows-like ones on a real machine (root
 // "/"), loopback and unprivileged ports under a per-user or test root.
 TManagerSettings DefaultManagerSettings();

@@ -18,6 +18,7 @@
 #include "platform/Service.h"
 #include "platform/ShellFolders.h"
 #include "platform/StopSignals.h"
+#include "service/PasswordCommand.h"
 #include "service/PlayRoom.h"
 #include "service/ServiceShell.h"
 
@@ -46,7 +47,12 @@ const char* TDrovix7::UsageText() {
          "       cardhall --service [ARGS...]      run as the service (what the service layer starts)\n"
          "       cardhall --foreground [ARGS...]   run the service in this terminal, the log echoed to\n"
          "                                         standard error, until Ctrl-C or SIGTERM\n"
+         "       cardhall --admin-password         set the console's Administrator password\n"
+         "       cardhall --api-password           set the remote API's password and switch the API on\n"
          "ARGS: ManualStart keeps the game server from starting by itself.\n"
+         "A password is read from standard input: typed twice on a terminal, or one line from a pipe.\n"
+         "It goes to the machine root the server uses (CARDHALL_ROOT, else ~/.cardhall, or / for root);\n"
+         "a running server takes it at the next console login or API request.\n"
          "With CARDHALL_PLAY_ROOM=Yes in the environment, the start that makes a new data folder fills\n"
          "it with a room to play in (cash tables, play chips for new accounts); tools/run sets it.\n";
 }
@@ -56,6 +62,9 @@ bool TDrovix7::AllowAutoStart(const std::vector<std::string>& args) {
 }
 
 int TDrovix7::Main(int argc, char** argv) {
+  // Before the stop signals are blocked: Ctrl-C at the prompt ends the command.
+  if (argc == 2 && std::strcmp(argv[1], "--admin-password") == 0) return RunPasswordCommand(PasswordKind::Console);
+  if (argc == 2 && std::strcmp(argv[1], "--api-password") == 0) return RunPasswordCommand(PasswordKind::API);
   const bool serve = argc >= 2 && (std::strcmp(argv[1], "--service") == 0 || std::strcmp(argv[1], "--foreground") == 0);
   // First of all: it may start the program again.
   if (serve) platform::LimitThreadCaches(argv);
@@ -156,6 +165,7 @@ int TDrovix7::Run(const std::vector<std::string>& args, bool foreground) {
   // The readiness line that scripts and tests wait for, with where the players go.
   std::printf("Cardhall (service %s) running (process %d): %s\n", DisplayName, static_cast<int>(::getpid()),
               PlayerPageLine().c_str());
+  if (const std::string hint = ConsolePasswordHint(); !hint.empty()) std::printf("%s\n", hint.c_str());
   std::fflush(stdout);
 
   queue.Run();

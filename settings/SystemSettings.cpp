@@ -1,7 +1,9 @@
 #include "settings/SystemSettings.h"
 
 #include <memory>
+#include <optional>
 
+#include "base/LogSink.h"
 #include "settings/SysVarTable.h"
 
 // Created in this order when the program starts; never freed, so that threads still running at
@@ -27,6 +29,16 @@ std::string LoadSystemSettings() {
 }
 
 void CloseSystemSettings() { SystemDB->Close(); }
+
+void TakeStoredChanges(std::initializer_list<TSysVar*> settings) {
+  if (!SystemDB || !SystemDB->ChangedElsewhere()) return;
+  for (TSysVar* setting : settings) {
+    const std::optional<std::string> stored = SystemDB->StoredValue(setting->Key());
+    if (!stored || *stored == setting->sValue()) continue;
+    setting->SetsValue(*stored);
+    LogEvent("System", "Setting " + setting->Key() + " changed in System.db by another program");
+  }
+}
 
 void CreateSysVars() {
   for (TSysVar& setting : SysVarStore) setting.Load();

@@ -1,6 +1,7 @@
 #pragma once
 // Start-up and life of the system settings: the globals SystemDB, SysVarList and GlobalVar, the
 // creation of the 267 settings and the console list.
+#include <initializer_list>
 #include <string>
 
 #include "settings/SysVars.h"
@@ -16,6 +17,10 @@
 std::string LoadSystemSettings();
 // Closes System.db at the end of the service stop; settings written afterwards stay in memory.
 void CloseSystemSettings();
+
+// The settings' values as System.db holds them when another program wrote the file since the last
+// look (cardhall --api-password beside a running server); each one that differs is taken.
+void TakeStoredChanges(std::initializer_list<TSysVar*> settings);
 
 // Gives the 267 settings their values from System.db (their defaults when no store is open); a key
 // the file lacks is stored with its default.

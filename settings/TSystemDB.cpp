@@ -49,6 +49,36 @@ std::string TSystemDB::LoadSettings() {
   });
 }
 
+bool TSystemDB::LoadedOnly(const std::vector<std::string>& keys) const {
+  auto g = file_.Guard();
+  for (const RawSetting& row : rawSettings_) {
+    bool listed = false;
+    for (const std::string& key : keys) listed = listed || FoldCaseText(key) == row.Fold;
+    if (!listed) return false;
+  }
+  return true;
+}
+
+bool TSystemDB::ChangedElsewhere() {
+  auto g = file_.Guard();
+  if (!file_.Ready()) return false;
+  auto version = file_.DB(g).Prepare("PRAGMA data_version");
+  if (version->Step() != SQLITE_ROW) return false;
+  const int64_t now = version->ColumnInt64(0);
+  const bool changed = now != dataVersion_;
+  dataVersion_ = now;
+  return changed;
+}
+
+std::optional<std::string> TSystemDB::StoredValue(const std::string& key) {
+  auto g = file_.Guard();
+  if (!file_.Ready()) return std::nullopt;
+  auto row = file_.DB(g).Prepare("SELECT Value FROM Settings WHERE Property = ?1 COLLATE NOCASE");
+  row->BindText(1, key);
+  if (row->Step() != SQLITE_ROW) return std::nullopt;
+  return row->ColumnText(0);
+}
+
 void TSystemDB::PauseUpdates() {
   auto g = file_.Guard();
   if (file_.Ready()) file_.DB(g).BeginTransaction();
@@ -106,5 +136,6 @@ void TSystemDB::Close() {
   update_.reset();
   rawSettings_.clear();
   created_ = false;
+  dataVersion_ = -1;
   file_.Close(g);
 }

@@ -3,7 +3,9 @@
 // start; afterwards each setting keeps its value in memory and writes every change through to the
 // file at once. The console can hold the file still (LockDatabase) while it transfers it, and can
 // compact it (Vacuum).
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,9 @@ class TSystemDB {
   // True when the last LoadSettings made the file (a new data folder): the settings are all
   // defaults, nobody has chosen any of them yet.
   bool Created() const { return created_; }
+  // True when the file held, as it was loaded, rows of these keys only (or none; keys matched
+  // without regard to case): nobody chose a setting but these, as `cardhall --api-password` does.
+  bool LoadedOnly(const std::vector<std::string>& keys) const;
   // One transaction around the first load; ResumeUpdates commits it.
   void PauseUpdates();
   void ResumeUpdates();
@@ -39,6 +44,13 @@ class TSystemDB {
   // Writes the key's row at once (a row found under another letter case keeps its spelling).
   // Returns "" when stored (or when no file is open), otherwise the error text, which names the key.
   std::string SaveSetting(const std::string& key, const std::string& value);
+
+  // True when another program committed a change to the file since the last look (the first look
+  // says true): the operator's password commands write it beside a running server.
+  bool ChangedElsewhere();
+  // The key's value as the file holds it now (matched without regard to case), nothing when the
+  // file lacks it or is not open; nothing is written.
+  std::optional<std::string> StoredValue(const std::string& key);
 
   // True holds every write (and Vacuum) back until a matching False; for the console's transfers
   // of the file. Holds count, and may be released from another thread.
@@ -60,6 +72,7 @@ class TSystemDB {
   std::unique_ptr<TSQLite3Statement> update_;
   std::vector<RawSetting> rawSettings_;  // sorted by Fold; read at load only
   bool created_ = false;                 // written by the service thread at the start only
+  int64_t dataVersion_ = -1;             // the file's data_version at the last look (-1: none yet)
 };
 
 extern TSystemDB* SystemDB;

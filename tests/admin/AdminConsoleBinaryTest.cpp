@@ -22,6 +22,7 @@
 #include "base/TSHAObject.h"
 #include "platform/Registry.h"
 #include "support/AccountsFile.h"
+#include "support/ConsoleLogin.h"
 #include "support/DbFiles.h"
 #include "support/LogFiles.h"
 #include "support/PyWsClients.h"
@@ -39,7 +40,7 @@ using Values = std::vector<std::pair<std::string, std::string>>;
 const char* const kPassword = "Console pass \xC3\xA9";
 
 std::string Cmd(const std::string& command, const std::string& session = "", const std::string& rest = "") {
-  return R"({"Command":)" + JsonQuote(command) + R"(,"SessionID":)" + JsonQuote(session) + rest + "}";
+  return ConsoleCommand(command, session, rest);
 }
 
 class AdminConsoleBinary : public ::testing::Test {
@@ -74,34 +75,12 @@ class AdminConsoleBinary : public ::testing::Test {
   // AdminLoginRequest: the session ID and salt (both empty when refused); *answer gets the reply.
   std::pair<std::string, std::string> Salt(const std::string& client, const std::string& name = "administrator",
                                            std::string* answer = nullptr) {
-    ws.Send(client, Cmd("AdminLoginRequest", "", R"(,"UserName":)" + JsonQuote(name)));
-    PyWsAnswer a = ws.Recv(client, "", 20);
-    const std::string text = a.Messages.empty() ? std::string() : a.Messages[0];
-    if (answer) *answer = text;
-    TPacket p = ParseJsonObject(text);
-    if (p.Value("Command") != "AdminLoginSalt") return {};
-    return {p.Value("SessionID"), p.Value("Salt")};
+    return ConsoleSalt(ws, client, name, answer);
   }
   // A whole login with the password; the reply packet, and the NextHash sent in *next.
   TPacket Login(const std::string& client, const std::string& password, std::string* next = nullptr,
                 std::string* session = nullptr) {
-    auto [id, salt] = Salt(client);
-    if (session) *session = id;
-    const std::string nextHash = NewPasswordHash(password);
-    if (next) *next = nextHash;
-    ws.Send(client, Cmd("AdminLogin", id,
-                        R"(,"UserName":"Administrator","Hash":)" + JsonQuote(Sha256Text(password + salt)) +
-                            R"(,"NextHash":)" + JsonQuote(nextHash)));
-    // The login's answer; a status broadcast may come first.
-    for (int tries = 0; tries < 5; ++tries) {
-      PyWsAnswer a = ws.Recv(client, "", 20);
-      for (const std::string& m : a.Messages) {
-        TPacket p = ParseJsonObject(m);
-        if (p.Value("Command") != "StatusUpdate") return p;
-      }
-      if (a.Closed) break;
-    }
-    return TPacket();
+    return ConsoleLogin(ws, client, password, next, session);
   }
   static std::string MessageText(const TPacket& p) {
     std::vector<std::string> lines = ParseJsonArray(p.Value("Message"));

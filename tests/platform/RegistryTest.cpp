@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,36 @@ TEST(Registry, ValuesRoundTripWithEscapesAndCaseInsensitiveNames) {
   EXPECT_TRUE(again.DeleteValue("DATAFOLDER"));
   EXPECT_FALSE(again.DeleteValue("DataFolder"));
   EXPECT_FALSE(key.ValueExists("DataFolder"));
+}
+
+// The server's write after a console login holds only while nobody set the value anew meanwhile.
+TEST(Registry, AConditionalWriteHoldsOnlyWhileTheValueIsUnchanged) {
+  using Result = RegistryKey::WriteResult;
+  struct Case {
+    const char* Name;
+    std::optional<std::string> Stored, Expected;
+    Result Outcome;
+    std::string After;
+  };
+  const Case cases[] = {
+      {"unchanged", std::string("old"), std::string("old"), Result::Written, "new"},
+      {"set anew meanwhile", std::string("other"), std::string("old"), Result::Changed, "other"},
+      {"absent", std::nullopt, std::string("old"), Result::Written, "new"},
+      {"no condition", std::string("other"), std::nullopt, Result::Written, "new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempMachineRoot root;
+    RegistryKey key;
+    ASSERT_TRUE(key.Open(RegistryHive::LocalMachine, kKey, true));
+    if (c.Stored) {
+      ASSERT_TRUE(key.WriteString("AdminHash", *c.Stored));
+    }
+    std::optional<std::string> found = "untouched";
+    EXPECT_EQ(key.WriteStringIf("adminhash", c.Expected, "new", &found), c.Outcome);
+    EXPECT_EQ(found, c.Stored);
+    EXPECT_EQ(key.ReadString("AdminHash"), c.After);
+  }
 }
 
 TEST(Registry, HostileInputGivesErrorsOrDefaultsNeverACrash) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -223,6 +224,38 @@ TEST_F(SystemDBFile, WritesWaitWhileTheConsoleHoldsTheFile) {
   writer.join();
   EXPECT_EQ(ReadTextPairs(path_, "SELECT Property, Value FROM Settings").at("SiteName"), "after hold");
   EXPECT_EQ(SystemDB->Vacuum(), "");
+}
+
+// Another program (the API's password command) writes the file while the settings are loaded: the
+// values it wrote are taken at the next look, the server's own writes are no outside change, and a
+// file that held only such rows when it was loaded counts as nobody's choice.
+TEST_F(SystemDBFile, ChangesWrittenByAnotherProgramAreTakenAtTheNextLook) {
+  MakeFile(path_, {{"Version", "7.00"}}, {{"APIHash", "A-1"}, {"enableapi", "Yes"}});
+  ASSERT_EQ(LoadSystemSettings(), "");
+  EXPECT_TRUE(SystemDB->LoadedOnly({"EnableAPI", "APIHash"}));
+  EXPECT_FALSE(SystemDB->LoadedOnly({"APIHash"}));
+  TakeStoredChanges({SysVars::EnableAPI, SysVars::APIHash});  // the first look
+  EXPECT_FALSE(SystemDB->ChangedElsewhere()) << "nothing changed since";
+  EXPECT_EQ(SysVars::SiteName->SetsValue("own write"), "");
+  EXPECT_FALSE(SystemDB->ChangedElsewhere()) << "the server's own write";
+
+  TSystemDB other;  // a second connection, as another program has
+  ASSERT_EQ(other.LoadSettings(), "");
+  other.PauseUpdates();
+  ASSERT_EQ(other.SaveSetting("APIHash", "B-2"), "");
+  ASSERT_EQ(other.SaveSetting("EnableAPI", "No"), "");
+  other.ResumeUpdates();
+  EXPECT_EQ(SysVars::APIHash->sValue(), "A-1");
+  TakeStoredChanges({SysVars::EnableAPI, SysVars::APIHash});
+  EXPECT_EQ(SysVars::APIHash->sValue(), "B-2");
+  EXPECT_FALSE(SysVars::EnableAPI->bValue());
+  EXPECT_EQ(SysVars::SiteName->sValue(), "own write") << "only the settings named are taken";
+  EXPECT_EQ(SystemDB->StoredValue("apihash"), "B-2");
+  EXPECT_EQ(SystemDB->StoredValue("NoSuchKey"), std::nullopt);
+  other.Close();
+
+  ASSERT_EQ(Restart(), "");
+  EXPECT_FALSE(SystemDB->LoadedOnly({"EnableAPI", "APIHash"})) << "every setting has its row by now";
 }
 
 TEST_F(SystemDBFile, SecondLoadIsANoOp) {

@@ -118,11 +118,13 @@ void ServerProcess::Launch(const std::vector<std::string>& argvIn) {
   for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
-  int outPipe[2], errPipe[2];
+  int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (input_ && ::pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
+    if (input_) ::dup2(inPipe[0], 0);
     ::dup2(outPipe[1], 1);
     ::dup2(errPipe[1], 2);
     // The test program may block signals in its threads; the server gets a clean mask.
@@ -135,6 +137,18 @@ void ServerProcess::Launch(const std::vector<std::string>& argvIn) {
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
+  if (input_) {
+    ::close(inPipe[0]);
+    // A pipe holds far more than a test's input; a child that exits unread must not kill us.
+    const sighandler_t previous = ::signal(SIGPIPE, SIG_IGN);
+    for (size_t at = 0; at < input_->size();) {
+      const ssize_t n = ::write(inPipe[1], input_->data() + at, input_->size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    ::signal(SIGPIPE, previous);
+    ::close(inPipe[1]);
+  }
   readers_.emplace_back(&ServerProcess::Reader, this, outPipe[0], &out_);
   readers_.emplace_back(&ServerProcess::Reader, this, errPipe[0], &err_);
 }

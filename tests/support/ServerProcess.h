@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,6 +34,9 @@ class ServerProcess {
   void SetBinary(const std::string& path) { binary_ = path; }
   // Extra environment for the process (CARDHALL_CLOCK_OFFSET and the like).
   void SetEnv(const std::string& name, const std::string& value) { env_[name] = value; }
+  // Standard input of the process: these bytes from a pipe, then its end (without it, the test
+  // program's own input).
+  void SetInput(std::string bytes) { input_ = std::move(bytes); }
   // Makes the system random source (getrandom) fail in the server with ENOSYS, through a seccomp
   // filter installed before exec. Where seccomp is unavailable the child exits with
   // kNoSeccompExit.
@@ -68,6 +72,7 @@ class ServerProcess {
   std::map<std::string, std::string> env_;
   std::map<std::string, std::string> registry_;  // values set through SetRegistryValue
   bool denyGetrandom_ = false;
+  std::optional<std::string> input_;
   pid_t pid_ = -1;
   int exitCode_ = -1;
   std::mutex m_;
