@@ -12,7 +12,9 @@
 //   Plural ("Ring games"), Denied ("Non-creator access denied: "); static void SetView(session, id),
 //   static void SendView(session, game) (the watched game's players and waiting list);
 //   FileType ("RingGameSettings"), InvalidFile ("Invalid ring game import file"), Imported
-//   ("Ring Games imported: ") for the export and import files.
+//   ("Ring Games imported: ") for the export and import files; static void Action(session, packet)
+//   (the kind's "...Action" command, for the Online asked for with an add); and optionally
+//   static void Propose(settings), the values a new game gets beside the property table's defaults.
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -164,6 +166,9 @@ struct GameGrid : GameStore<K> {
         table.LoadFrom(*game);
         if (!K::CanRead(Session, table.Creator.Value)) return;
       }
+      // A new game gets the kind's proposal for this room (a clone keeps its source's values).
+      if constexpr (requires { K::Propose(table); })
+        if (action == "Add") K::Propose(table);
       table.GameID.Value = NextSeriesName(*K::List(), K::NewName);
       table.Creator.Value = Session.UserName();
     } else if (action == "Edit") {
@@ -210,7 +215,7 @@ struct GameGrid : GameStore<K> {
     if (!K::List()) return;
     const TPacket edits = EditedValues(Packet);
     if (action == "Add" || action == "Clone") {
-      Add(Session, edits);
+      Add(Session, edits, Packet.Value("Online") == "Yes");
       return;
     }
     if (action != "Edit") return;
@@ -330,7 +335,9 @@ struct GameGrid : GameStore<K> {
     }
   }
 
-  static void Add(TAdminSession& Session, const TPacket& edits) {
+  // A new game, put online at once when the administrator asked for it with the add ("Online"
+  // "Yes"): the kind's Online action, with its rights, its checks and its answer.
+  static void Add(TAdminSession& Session, const TPacket& edits, bool online) {
     const std::string admin = Session.UserName();
     Settings table;
     table.ResetDefaults();
@@ -349,6 +356,11 @@ struct GameGrid : GameStore<K> {
       return;
     }
     RefreshDirectory();
+    if (!online) return;
+    TPacket action;
+    action.Add("Action", "Online");  // as a request's members arrive: the text itself
+    action.Add("Tables", JsonArray(std::vector<std::string>{table.GameID.Value}, true));
+    K::Action(Session, action);
   }
 
   // One closed game's settings replaced by the edit: "" when stored, else the refusal (several

@@ -2,6 +2,7 @@
 
 #include "admin/Broadcasts.h"
 #include "admin/GameGrid.h"
+#include "admin/RingGameCommands.h"
 #include "admin/RingStoreKind.h"
 #include "games/RingGameList.h"
 #include "tables/RingGamesDB.h"
@@ -27,6 +28,7 @@ struct RingGridKind : RingStoreKind {
   static constexpr const char* Imported = "Ring Games imported: ";
   static constexpr const char* Plural = "Ring games";
   static constexpr const char* Denied = "Non-creator access denied: ";
+  static void Action(TAdminSession& s, const TPacket& p) { RingGamesAction(s, p); }
   static void SetView(TAdminSession& s, const std::string& id) { s.SetRingView(id); }
   static void SendView(TAdminSession& s, Game& game) {
     const std::string id = game.GameID();

@@ -2,8 +2,13 @@
 
 #include "admin/Broadcasts.h"
 #include "admin/GameGrid.h"
+#include "admin/TournamentCommands.h"
 #include "admin/TrnyStoreKind.h"
+#include "base/Money.h"
+#include "base/UnicodeText.h"
 #include "games/TournamentList.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
 #include "tournaments/TTournament.h"
 #include "tournaments/TTrnySettings.h"
 #include "tournaments/TournamentsDB.h"
@@ -27,6 +32,8 @@ struct TrnyGridKind : TrnyStoreKind {
   static constexpr const char* Imported = "Tournaments imported: ";
   static constexpr const char* Plural = "Tournaments";
   static constexpr const char* Denied = "Non-Creator access denied: ";
+  static void Action(TAdminSession& s, const TPacket& p) { TournamentsAction(s, p); }
+  static void Propose(Settings& table) { ProposeRoomBuyIn(table); }
   static void SetView(TAdminSession& s, const std::string& id) { s.SetTrnyView(id); }
   static void SendView(TAdminSession& s, Game& game) {
     const std::string id = game.GameID();
@@ -39,6 +46,18 @@ struct TrnyGridKind : TrnyStoreKind {
 using TrnyGrid = GameGrid<TrnyGridKind>;
 
 }  // namespace
+
+void ProposeRoomBuyIn(TTrnySettings& table) {
+  const bool primary = !SameText(table.PrimaryCurrency.Value, "No");
+  const TMoney starting = (primary ? SysVars::BalanceStarting : SysVars::BalanceStarting2)->cValue();
+  const TMoney price = TextToMoney(table.BuyIn.Value, TMoney()) + TextToMoney(table.EntryFee.Value, TMoney());
+  if (starting <= TMoney() || price <= starting) return;
+  // A tenth, in whole cents: a new player can pay it and still play a few more.
+  TMoney tenth = starting.ScaledBy(1, 10);
+  tenth = TMoney::FromRaw(tenth.Raw() - tenth.Raw() % (kMoneyScale / 100));
+  table.BuyIn.Value = MoneyText(tenth > TMoney() ? tenth : starting);
+  table.EntryFee.Value = "0";
+}
 
 void TournamentsConfig(TAdminSession& Session, const std::string& FieldsJson) { TrnyGrid::Config(Session, FieldsJson); }
 void TournamentsGrid(TAdminSession& Session, const TPacket& Packet) { TrnyGrid::Grid(Session, Packet); }

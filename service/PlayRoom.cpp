@@ -2,12 +2,17 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <string_view>
 
 #include "base/LogSink.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
+#include "admin/GameStore.h"
+#include "admin/RingStoreKind.h"
+#include "admin/TrnyStoreKind.h"
 #include "games/RingGameList.h"
+#include "games/TournamentList.h"
 #include "platform/MachineRoot.h"
 #include "platform/ShellFolders.h"
 #include "service/PasswordCommand.h"
@@ -16,8 +21,6 @@
 #include "settings/SystemSettings.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
-#include "tables/TRingGame.h"
-#include "tables/TRingSettings.h"
 
 namespace {
 
@@ -42,34 +45,32 @@ void StoreSetting(TSysVar* setting, const std::string& value) {
   if (!error.empty()) LogError("Play room: " + error);
 }
 
-// A table of the room, made as the console makes one: defaults, the room's values, the property
-// table's checks, then the table, its row in RingGames.db and its place in the list.
-bool AddTable(const PlayRoomTable& table) {
-  TRingSettings settings;
+// A game of the room, made as the console makes one: defaults, the room's values, the property
+// table's checks, then the game, its stored row and its place in the list.
+template <class K>
+bool AddGame(const PlayRoomGame& game, const char* noun) {
+  typename K::Settings settings;
   settings.ResetDefaults();
-  settings.GameID.Value = table.GameID;
-  for (const auto& [name, value] : table.Settings) {
-    TRingProp* prop = TRingSettings::Find(settings.PropertyList, name);
+  settings.GameID.Value = game.GameID;
+  for (const auto& [name, value] : game.Settings) {
+    auto* prop = K::Settings::Find(settings.PropertyList, name);
     if (!prop) {
-      LogError(std::string("Play room: table ") + table.GameID + " has no setting " + name);
+      LogError(std::string("Play room: ") + noun + " " + game.GameID + " has no setting " + name);
       return false;
     }
     prop->Value = value;
   }
-  const std::string refusal = settings.Validate(false);
-  if (!refusal.empty()) {
-    LogError(std::string("Play room: table ") + table.GameID + " not added: " + refusal);
-    return false;
+  std::string refusal;
+  try {
+    refusal = settings.Validate(false);
+    if (refusal.empty() && !GameStore<K>::Add(settings, "*System*", refusal) && refusal.empty())
+      refusal = "the name is taken";
+  } catch (const std::exception& e) {
+    refusal = e.what();
   }
-  auto* game = new TRingGame(table.GameID, "*System*");
-  settings.SaveTo(*game);
-  game->UpdatePackets();
-  if (!RingGameList->AddKeyObject(table.GameID, game)) {
-    delete game;
-    return false;
-  }
-  if (!settings.SaveToDB()) LogError(std::string("Play room: table ") + table.GameID + " not stored in RingGames.db");
-  return true;
+  if (refusal.empty()) return true;
+  LogError(std::string("Play room: ") + noun + " " + game.GameID + " not added: " + refusal);
+  return false;
 }
 
 // A word for a POSIX shell: as it is when it holds only plain characters, else in single quotes.
@@ -93,9 +94,22 @@ bool PlayRoomWanted() {
   return value && (SameText(value, "yes") || std::string(value) == "1");
 }
 
-const std::vector<PlayRoomTable>& PlayRoomTables() {
+const std::vector<PlayRoomGame>& PlayRoomTourneys() {
+  // A buy-in of a tenth of the new accounts' chips, no fee, whole chips in the prizes.
+  static const std::vector<PlayRoomGame> tourneys = {
+      {"Sit-and-Go 6-Max",
+       {{"Description", "No Limit Hold'em for six: starts when the sixth player registers; buy-in 100, "
+                        "1,500 chips each, 5-minute levels, two places paid"},
+        {"GameType", "No Limit Hold'em"}, {"Seats", "6"}, {"MaxEntrants", "6"}, {"StartFull", "Yes"},
+        {"BuyIn", "100"}, {"EntryFee", "0"}, {"StartingChips", "1500"}, {"LevelDuration", "5"},
+        {"PayoutFractions", "No"}}},
+  };
+  return tourneys;
+}
+
+const std::vector<PlayRoomGame>& PlayRoomTables() {
   // Whole chips everywhere (smallest chip 1), no rake: play chips should last.
-  static const std::vector<PlayRoomTable> tables = {
+  static const std::vector<PlayRoomGame> tables = {
       {"Hold'em 6-Max",
        {{"Description", "No Limit Hold'em for six, blinds 1/2"},
         {"GameType", "No Limit Hold'em"}, {"Seats", "6"}, {"SmallestChip", "1"}, {"SmallBlind", "1"},
@@ -116,13 +130,16 @@ int FillPlayRoom() {
   // A System.db that only the API's password command wrote holds no choice of the operator's.
   if (!PlayRoomWanted() || !(SystemDB->Created() || SystemDB->LoadedOnly(PasswordCommandSettings()))) return 0;
   for (const auto& [setting, value] : kSettings) StoreSetting(*setting, value);
-  // A RingGames.db brought along with an otherwise new data folder keeps its own tables.
-  if (RingGameList->Count() > 0) return 0;
-  int added = 0;
-  for (const PlayRoomTable& table : PlayRoomTables()) added += AddTable(table) ? 1 : 0;
-  LogEvent("System", "Play room filled: " + IntText(added) + " cash tables, new accounts start with " +
+  // A RingGames.db or Tournaments.db brought along with an otherwise new data folder keeps its own games.
+  int tables = 0, tourneys = 0;
+  if (RingGameList->Count() == 0)
+    for (const PlayRoomGame& table : PlayRoomTables()) tables += AddGame<RingStoreKind>(table, "table") ? 1 : 0;
+  if (TournamentList->Count() == 0)
+    for (const PlayRoomGame& trny : PlayRoomTourneys()) tourneys += AddGame<TrnyStoreKind>(trny, "tournament") ? 1 : 0;
+  LogEvent("System", "Play room filled: " + IntText(tables) + " cash tables and " + IntText(tourneys) +
+                         (tourneys == 1 ? " tournament" : " tournaments") + ", new accounts start with " +
                          SysVars::BalanceStarting->sValue() + " chips");
-  return added;
+  return tables + tourneys;
 }
 
 std::string PlayerPageLine() {

@@ -54,7 +54,8 @@ const char* TDrovix7::UsageText() {
          "It goes to the machine root the server uses (CARDHALL_ROOT, else ~/.cardhall, or / for root);\n"
          "a running server takes it at the next console login or API request.\n"
          "With CARDHALL_PLAY_ROOM=Yes in the environment, the start that makes a new data folder fills\n"
-         "it with a room to play in (cash tables, play chips for new accounts); tools/run sets it.\n";
+         "it with a room to play in (cash tables, a sit-and-go, play chips for new accounts); tools/run\n"
+         "sets it.\n";
 }
 
 bool TDrovix7::AllowAutoStart(const std::vector<std::string>& args) {

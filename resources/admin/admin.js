@@ -347,6 +347,7 @@ var CardhallAdmin = (function () {
     trny: { command: "TournamentsEdit", list: "Tables", key: "GameID", noun: "tournament", nouns: "tournaments" }
   };
   var editor = null;  // {kind, action, accounts, keys, original}
+  var serverRunning = false;  // the game server, as the last status said
 
   function openEditor(p, kindName) {
     var kind = editorKinds[kindName || "accounts"];
@@ -390,6 +391,12 @@ var CardhallAdmin = (function () {
     var who = editor.accounts.length === 1 ? editor.accounts[0] : editor.accounts.length + " " + kind.nouns;
     $("#ad_editor_title").text(p.Action === "Edit" ? "Edit " + who + (p.Online === "Yes" ? " (online: read only)" : "") :
       (p.Action === "Clone" ? "Clone " : "New ") + kind.noun);
+    // A new game is stored offline; the operator says here whether it goes online with the OK.
+    var offerOnline = kindName && p.Action !== "Edit";
+    $("#ad_editor_online").toggle(!!offerOnline);
+    $("#ad_editor_online_box").prop("checked", serverRunning);
+    $("#ad_editor_online_text").text(serverRunning ? "Online at once: players find the " + kind.noun + " in the lobby" :
+      "Online at once (the game server is stopped; with Auto online Yes it goes online when the server starts)");
     $("#ad_editor").show();
   }
 
@@ -459,6 +466,7 @@ var CardhallAdmin = (function () {
     });
     var packet = { Command: editor.kind.command, Action: editor.action, Keys: keys, Values: values };
     if (editor.action === "Edit") packet[editor.kind.list] = editor.accounts;
+    else if ($("#ad_editor_online").is(":visible") && $("#ad_editor_online_box").prop("checked")) packet.Online = "Yes";
     send(packet);
   }
 
@@ -737,7 +745,8 @@ var CardhallAdmin = (function () {
       $.each(["Logins", "FilledSeats", "RunningRing", "RunningTrny", "Memory", "Threads", "CPU", "UpTime"], function (i, k) {
         $("#st_" + k).text(p[k] === "" || p[k] === undefined ? "-" : String(p[k]));
       });
-      $("#st_Running, #sys_running").text(p.Running === "Yes" ? "Online" : "Offline");
+      serverRunning = p.Running === "Yes";
+      $("#st_Running, #sys_running").text(serverRunning ? "Online" : "Offline");
     },
     ConnectionsInit: function (p) { grids.connections.init(p); },
     ConnectionsUpdate: function (p) { grids.connections.apply(p); },

@@ -672,6 +672,65 @@ TEST_F(AdminConsoleBinary, RingGamesAreCreatedOpenedListedRenamedClosedAndDelete
   EXPECT_EQ("", status("Console Two"));
 }
 
+// Add proposes a buy-in that the room's new accounts can pay (the property table's 1,500 where they
+// start with nothing), and a new game goes online with its OK only when the administrator asks.
+TEST_F(AdminConsoleBinary, AddProposesABuyInNewAccountsCanPayAndPutsTheGameOnlineWhenAsked) {
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id, {{"BalanceStarting", "1000"}}));
+  // The Add form's keys and values.
+  auto form = [&](const char* grid) {
+    TPacket reply;
+    EXPECT_EQ(std::string(grid) + "EditRequest", Ask("c", id, std::string(grid) + "EditRequest", R"(,"Action":"Add")", &reply));
+    return std::make_pair(ParseJsonArray(reply.Value("Key")), ParseJsonArray(reply.Value("Val")));
+  };
+  auto proposed = [&](const char* grid, std::vector<std::string> keys) {
+    const auto [k, v] = form(grid);
+    for (std::string& key : keys)
+      for (size_t i = 0; i < k.size() && i < v.size(); ++i)
+        if (k[i] == key) key = v[i];
+    return keys;
+  };
+  // The form sent back as it came but for its name, with the Online member given.
+  auto add = [&](const char* grid, const std::string& name, const std::string& online) {
+    auto [k, v] = form(grid);
+    v[0] = name;
+    return Ask("c", id, std::string(grid) + "Edit",
+               R"(,"Action":"Add","Keys":)" + JsonArray(k, true) + R"(,"Values":)" + JsonArray(v, true) + online);
+  };
+  EXPECT_EQ(proposed("Tournaments", {"BuyIn", "EntryFee"}), (std::vector<std::string>{"100", "0"}));
+
+  struct Case {
+    const char* Grid;
+    std::string Name, Online, Status;
+  };
+  const Case cases[] = {
+      {"Tournaments", "Listed Cup", R"(,"Online":"Yes")", "Registered: 0 of 9"},
+      {"Tournaments", "Quiet Cup", "", "Offline"},
+      {"Tournaments", "Asked No", R"(,"Online":"No")", "Offline"},
+      {"RingGames", "Listed Table", R"(,"Online":"Yes")", "Playing: 0"},
+      {"RingGames", "Quiet Table", "", "Offline"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(std::string(c.Grid) + "EditOk", add(c.Grid, c.Name, c.Online));
+    EXPECT_EQ(c.Status, GridStatus(id, c.Grid, c.Name));
+  }
+
+  // Where new accounts start with nothing, the table's own defaults stand.
+  ws.Send("c", Cmd("SystemEdit", id, R"(,"Key":"BalanceStarting","Value":"0")"));
+  ASSERT_TRUE(WaitFor("c", "SystemUpdate", [](const TPacket&) { return true; }));
+  EXPECT_EQ(proposed("Tournaments", {"BuyIn"}), std::vector<std::string>{"1500"});
+
+  // With the game server stopped the new game stays offline, and the operator is told why.
+  ws.Send("c", Cmd("ServerStop", id));
+  ASSERT_EQ("Poker server is already offline", Ask("c", id, "ServerStop", ""));
+  ASSERT_EQ("TournamentsEditOk", add("Tournaments", "Later Cup", R"(,"Online":"Yes")"));
+  ws.Send("c", Cmd("TournamentsPick", id));  // answered after the add's own message
+  PyWsAnswer told = ws.Recv("c", "TournamentsPick");
+  EXPECT_NE(told.Find("AdminMessage").find("Game server is not running"), std::string::npos) << told.Find("AdminMessage");
+  EXPECT_EQ("Offline", GridStatus(id, "Tournaments", "Later Cup"));
+}
+
 TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateSaysAndDeletedFromTheConsole) {
   PresetAccounts(server.DefaultDataFolder(),
                  {{"Carol", "carol pw", [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(10000)); }}});

@@ -359,9 +359,11 @@ class ConsoleBrowser(unittest.TestCase):
         note = wait_until(lambda: self.js("return $('#ad_editor_body tr[data-key=GameID] .ad-field-error').text() || "
                                           "$('#ad_editor_note').text();"), 'the refusal')
         self.assertEqual(note, 'Table name cannot have leading or trailing spaces')
+        # Left offline with the OK (the box unticked), then opened with the Online action.
+        self.assertTrue(self.js("return $('#ad_editor_online').is(':visible') && $('#ad_editor_online_box').prop('checked');"))
         self.js("$('#ad_editor_body tr[data-key=GameID] input').val('Evening table').trigger('input');"
                 "$('#ad_editor_body tr[data-key=Description] input').val('Opened from the console').trigger('input');"
-                "$('#ad_editor_ok').click();")
+                "$('#ad_editor_online_box').prop('checked', false); $('#ad_editor_ok').click();")
         wait_until(lambda: self.js("return !$('#ad_editor').is(':visible');"), 'the editor to close')
         wait_until(lambda: self.js("return $('#grid_ring tbody tr[data-key=\"Evening table\"]').length === 1;"),
                    'the new row')
@@ -426,11 +428,13 @@ class ConsoleBrowser(unittest.TestCase):
         wait_until(lambda: self.js("return %s.val() === '10/20/0, 20/40/5';" % blinds), 'the schedule read back')
         self.assertEqual(self.js("return $('#ad_editor_body tr[data-key=Blinds]').hasClass('ad-invalid');"), False)
         self.shot('console_blinds.png')
+        # Put online with its OK: the box below the form is ticked while the game server runs.
+        self.assertTrue(self.js("return $('#ad_editor_online').is(':visible') && $('#ad_editor_online_box').prop('checked');"))
         self.js("$('#ad_editor_ok').click();")
         wait_until(lambda: self.js("return !$('#ad_editor').is(':visible');"), 'the editor to close')
         row = "$('#grid_trny tbody tr[data-key=\"Tournament #01\"]')"
         wait_until(lambda: self.js("return %s.length === 1;" % row), 'the new row')
-        self.js("%s.find('td').first().click(); $('[data-act=trnyOnline]').click();" % row)
+        self.js("%s.find('td').first().click();" % row)
         wait_until(lambda: self.js("return %s.text().indexOf('Registered: 0') >= 0;" % row), 'registration to open')
         self.shot('console_tournaments.png')
         self.js("$('[data-act=trnyOffline]').click();")
@@ -515,7 +519,9 @@ class ConsoleBrowser(unittest.TestCase):
         self.js("$('.ad-tab[data-view=trny]').click(); $('[data-act=trnyAdd]').click();")
         wait_until(lambda: self.js("return $('#ad_editor').is(':visible') && "
                                    "$('#ad_editor_body tr[data-key=GameID] input').val() !== '';"), 'the new tournament form')
-        self.js("$('#ad_editor_body tr[data-key=GameID] input').val('Picked cup').trigger('input'); $('#ad_editor_ok').click();")
+        # Left offline (the box below the form unticked), so that the registration below is refused.
+        self.js("$('#ad_editor_body tr[data-key=GameID] input').val('Picked cup').trigger('input');"
+                "$('#ad_editor_online_box').prop('checked', false); $('#ad_editor_ok').click();")
         wait_until(lambda: self.js("return $('#grid_trny tbody tr[data-key=\"Picked cup\"]').length === 1;"),
                    'the new tournament')
         self.js("$('.ad-tab[data-view=accounts]').click();")

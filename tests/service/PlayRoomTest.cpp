@@ -47,7 +47,7 @@ NewPlayer Join(PyWsClients& ws, const std::string& url) {
   NewPlayer p;
   EXPECT_TRUE(ws.Open("p", url));
   ws.Send("p", kSession);
-  p.session = ws.Recv("p", "RingGameLobby");
+  p.session = ws.Recv("p", "TournamentLobby");
   ws.Send("p", R"({"Response":"NewAccount","ID":"x","PNum":2,"Player":"newbie","RealName":"","Location":"",)"
                R"("Hash":"0A1B2C3D-)" + std::string(64, 'E') + R"(","Email":"newbie@example.test","Avatar":"3","Gender":""})");
   p.created = ws.Recv("p", "ValidateAccount");
@@ -76,6 +76,13 @@ TEST(PlayRoom, TheFirstStartOfANewRootFillsTheRoomAndLaterStartsKeepWhatTheOpera
   const TPacket lobby = ParseJsonObject(p.session.Find("RingGameLobby"));
   EXPECT_EQ(lobby.Value("Count"), "3");
   for (const PlayRoomTable& t : PlayRoomTables()) EXPECT_NE(lobby.Value("ID").find(t.GameID), std::string::npos) << t.GameID;
+  // The sit-and-go is online and open: six places, a buy-in a new account can pay.
+  const TPacket tourneys = ParseJsonObject(p.session.Find("TournamentLobby"));
+  EXPECT_EQ(tourneys.Value("ID"), R"(["Sit-and-Go 6-Max"])");
+  EXPECT_EQ(tourneys.Value("Running"), R"(["No"])") << "registering";
+  EXPECT_EQ(tourneys.Value("Max"), "[6]");
+  EXPECT_EQ(tourneys.Value("Buyin"), "[100]");
+  EXPECT_EQ(tourneys.Value("EntryFee"), "[0]");
   EXPECT_FALSE(p.created.Find("ValidateAccount").empty()) << "a new account, no validation mail needed";
   ws.Close("p");
   ASSERT_EQ(server.Stop(), 0) << server.Stderr();
@@ -97,10 +104,18 @@ TEST(PlayRoom, TheFirstStartOfANewRootFillsTheRoomAndLaterStartsKeepWhatTheOpera
   EXPECT_EQ(ParseJsonObject(settings.at("Hold'em 6-Max")).Value("Seats"), "6");
   EXPECT_EQ(ParseJsonObject(settings.at("Omaha Pot Limit")).Value("GameType"), "Pot Limit Omaha");
   EXPECT_EQ(ParseJsonObject(settings.at("Seven Card Stud")).Value("GameType"), "Limit Stud");
+  const auto trny = ReadTextPairs(data + "Tournaments.db", "SELECT GameID, Settings FROM Games");
+  ASSERT_EQ(trny.size(), 1u);
+  const TPacket sng = ParseJsonObject(trny.at("Sit-and-Go 6-Max"));
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"Seats", "6"}, {"MaxEntrants", "6"}, {"StartFull", "Yes"}, {"AutoStart", "Yes"}, {"BuyIn", "100"},
+           {"EntryFee", "0"}, {"PayoutFractions", "No"}})
+    EXPECT_EQ(sng.Value(key), value) << key;
 
   // The operator changes the starting balance and deletes a table: the next start keeps both.
   PresetSystemSettings(data, {{"BalanceStarting", "500"}, {"AllowBalanceResets", "No"}});
   ExecuteSql(data + "RingGames.db", "DELETE FROM Games WHERE GameID = 'Omaha Pot Limit'");
+  ExecuteSql(data + "Tournaments.db", "DELETE FROM Games");
   ServerProcess again(root.path());
   again.SetEnv("CARDHALL_PLAY_ROOM", "Yes");
   ASSERT_TRUE(again.Start()) << again.Stderr();
@@ -108,6 +123,7 @@ TEST(PlayRoom, TheFirstStartOfANewRootFillsTheRoomAndLaterStartsKeepWhatTheOpera
   EXPECT_EQ(Setting(data, "BalanceStarting"), "500");
   EXPECT_EQ(Setting(data, "AllowBalanceResets"), "No");
   EXPECT_EQ(StoredTables(data), (std::vector<std::string>{"Hold'em 6-Max", "Seven Card Stud"}));
+  EXPECT_TRUE(ReadRows(data + "Tournaments.db", "SELECT GameID FROM Games").empty());
 }
 
 TEST(PlayRoom, NoRoomUnlessAskedOrOverSettingsThatExist) {
