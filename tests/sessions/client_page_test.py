@@ -42,9 +42,10 @@ window.addEventListener('unhandledrejection', function (e) { window.__errors.pus
 
 # The game clock of the browser tests' servers runs this many times the real one (CARDHALL_GAME_SPEED):
 # the pauses of the hand flow (between hands, at a showdown) shrink to a third, while every step still
-# comes in its order. The tests give their tables turn clocks long enough in real seconds for a page to
-# answer on a loaded machine; a test whose fixed windows (a question's seconds, the showdown) cannot be
-# made longer runs slower.
+# comes in its order. Where a page must answer in time (a turn, a question, a reserved seat) or a
+# picture must show what stands now (a showdown, a break, an offer), the test holds this clock
+# (server.clock_held()) from the moment it sees the state until it is done, so that no slow machine
+# lets a clock run out behind it.
 GAME_SPEED = 3
 
 

@@ -68,6 +68,7 @@ class Server:
         self.process = None
         self.output = []
         self.lock = threading.Lock()
+        self.holds = 0  # the clock_held blocks open
         self.http, self.ws, self.https, self.wss = free_ports(4)
         key = os.path.join(root, 'etc/cardhall/registry/HKLM/Software/Quellby')
         os.makedirs(key, mode=0o700, exist_ok=True)
@@ -173,12 +174,16 @@ class Server:
 
     @contextlib.contextmanager
     def clock_held(self):
-        """The game clock held for the block (and running again after it)."""
-        self.hold_clock(True)
+        """The game clock held for the block (and running again after it). Blocks nest: the clock
+        runs again when the outermost one ends (a helper that holds it may be called with it held)."""
+        self.holds += 1
         try:
+            if self.holds == 1:
+                self.hold_clock(True)
             yield
         finally:
-            if self.running():
+            self.holds -= 1
+            if self.holds == 0 and self.running():
                 self.hold_clock(False)
 
     def kill(self):
