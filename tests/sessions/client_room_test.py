@@ -16,6 +16,7 @@ phone's 844x390 (and upright, 390x844) no seat's box is covered by anything, and
 control is at least 40 pixels high and no text is under 14 pixels. In the end the bots and the
 player leave and the money of the accounts and the house adds up to nothing, as it began.
 Screenshots: room_*.png in --out."""
+import contextlib
 import decimal
 import json
 import os
@@ -46,9 +47,39 @@ SIZES = ((1280, 800), (960, 540), (844, 390))
 UPRIGHT = (390, 844)
 PHONES = ((844, 390), UPRIGHT)
 TURN_CLOCK, TURN_WARNING, TIME_BANK = 30, 10, 60  # the room's tables keep the table defaults
-# The game clock's speed here: the real one, since the room's own turn clock and time bank (game
-# seconds) must leave the first turn long enough in real seconds for the layouts at every size.
+# The game clock's speed here: the real one, so that the page's countdown (real seconds) and the
+# table's turn clock (game seconds) count alike over the first turn. The test holds the clock while
+# the player answers a turn, takes the time bank's pictures or waits on a reserved seat.
 SPEED = 1
+
+# The page notes every second its own seat's clock shows (and whether the ring, the bank and the
+# Time button show) as it draws them, so that the countdown is read whole however late the test looks; with
+# window.__clock.bank set, it presses the Time button the moment the warning has brought it and the
+# clock shows the warning's seconds (the page counts from the packet's arrival, a moment behind the
+# table), and notes the seconds shown then.
+CLOCK_RECORDER = """
+if (window.__clock) return;
+var c = window.__clock = {seen: [], bank: false, atWarning: null};
+var win = arguments[0], warning = arguments[1];
+function look() {
+  var w = document.querySelector(win), s = w && w.querySelector('.ch-seat-mine');
+  var label = s && s.querySelector('.ch-seat-clock');
+  var offered = !!(w && w.querySelector('.ch-action-button[data-name=Time]'));
+  var now = [label ? Number(label.textContent) : null, s ? s.getAttribute('data-clock') : null,
+             !!(s && s.querySelector('.ch-seat-ring')), offered];
+  var last = c.seen.length ? c.seen[c.seen.length - 1] : null;
+  if (!last || JSON.stringify(last) !== JSON.stringify(now)) c.seen.push(now);
+  if (c.bank && offered && c.offered === undefined) c.offered = c.seen.length - 1;
+  if (c.bank && offered && now[0] !== null && now[0] <= warning) {
+    c.bank = false;
+    c.atWarning = {seconds: now[0], index: c.seen.length - 1};
+    w.querySelector('.ch-action-button[data-name=Time]').click();
+  }
+}
+new MutationObserver(look).observe(document.body, {childList: true, subtree: true, characterData: true, attributes: true,
+                                                   attributeFilter: ['data-clock', 'class']});
+look();
+"""
 
 # Every visible thing that covers a seat's box of the shown table window (its own parts aside), and
 # every seat's box that leaves the stage.
@@ -237,10 +268,11 @@ class ClientRoom(unittest.TestCase):
             self.assertEqual(rules['crossed'], [], '%s at %dx%d: the controls apart' % (label, width, height))
         self.page.size(1280, 800)
 
-    def my_turn(self, timeout=HAND_WAIT):
-        """Waits for the player's turn (the buttons of a bet round) and returns them. On a machine slow
-        enough for a turn to time out, the player was sat out: he comes back (Ready) and waits on. A
-        player who lost his chips (the bots play for them) adds chips first, as Ready alone keeps him out."""
+    def wait_turn(self, timeout=HAND_WAIT):
+        """Waits for the player's turn (the buttons of a bet round) and returns them, the game clock
+        running. A player who lost his chips (the bots play for them) adds chips first and comes back
+        (Ready). Sat out with chips, he missed a turn: the test answers every turn with the clock
+        held, so that is a fault."""
         deadline = time.time() + timeout
         while True:
             buttons = self.table(TABLE, "t.buttons && (t.buttons.Button1 === 'Fold' || t.buttons.Button1 === 'Bring' ||"
@@ -248,19 +280,32 @@ class ClientRoom(unittest.TestCase):
                                  max(1, deadline - time.time()))['buttons']
             if buttons.get('Button1') in ('Fold', 'Bring'):
                 return buttons
-            if buttons.get('Button3') == 'Add Chips' or self.my_chips() == 0:
-                self.add_chips()
+            if buttons.get('Button3') != 'Add Chips' and self.my_chips() != 0:
+                self.fail('the player was sat out with chips (buttons %s; his last answers %s)'
+                          % (buttons, [(b.get('Button'), b.get('Amount')) for b in self.sent('Button')[-4:]]))
+            self.add_chips()
             # The buttons may be gone meanwhile (the chips just added, a hand dealt): nothing to click.
             if (self.table(TABLE)['buttons'] or {}).get('Button2') == 'Ready':
                 # Clicked by script: a dialog (the replay) may lie over the button.
                 self.page.js("var b = document.querySelector(%s); if (b) b.click();"
                              % js_text(self.window(TABLE) + ' .ch-action-button[data-name=Ready]'))
-                try:
-                    self.table(TABLE, "!(t.buttons && t.buttons.Button2 === 'Ready')", 30)
-                except AssertionError:
-                    pass
+                self.table(TABLE, "!(t.buttons && t.buttons.Button2 === 'Ready')")
             if time.time() > deadline:
-                self.fail('no turn came (the player was sat out)')
+                self.fail('no turn came')
+
+    @contextlib.contextmanager
+    def my_turn(self, timeout=HAND_WAIT):
+        """The player's turn with the game clock held from the moment the test sees it: the block
+        gets the turn's buttons and answers it however slow the machine; the clock runs on after it."""
+        deadline = time.time() + timeout
+        while True:
+            self.wait_turn(max(1, deadline - time.time()))
+            with self.server.clock_held():
+                # Still his turn once held (the buttons the block gets are those it answers).
+                buttons = self.table(TABLE)['buttons'] or {}
+                if buttons.get('Button1') in ('Fold', 'Bring'):
+                    yield buttons
+                    return
 
     def my_chips(self):
         """The chips on the player's own seat (None without a seat)."""
@@ -389,14 +434,16 @@ class ClientRoom(unittest.TestCase):
         self.table(TABLE, 't.state')
         empty = page.js("var s = %s; return s && s.getAttribute('data-seat');" % self.q(self.window(TABLE) + ' .ch-seat-open'))
         self.assertIsNotNone(empty, 'a free seat')
-        page.click('%s .ch-seat[data-seat="%s"]' % (self.window(TABLE), empty))
-        buyin = page.dialog('buyin')
-        page.wait('return %s;' % self.q(buyin + ' input[name=amount]'), 'the buy-in dialog')
-        page.type(buyin + ' input[name=amount]', '100')
-        page.click(buyin + ' [data-button=ok]')
-        self.table(TABLE, 't.seated === %s' % empty)
-        page.wait("var c = %s; return c && c.textContent === '100';" % self.q(self.window(TABLE) + ' .ch-seat-mine .ch-seat-chips'),
-                  'a seat with chips')
+        # The seat is his while the buy-in dialog is open, for the table's invite seconds (game time).
+        with self.server.clock_held():
+            page.click('%s .ch-seat[data-seat="%s"]' % (self.window(TABLE), empty))
+            buyin = page.dialog('buyin')
+            page.wait('return %s;' % self.q(buyin + ' input[name=amount]'), 'the buy-in dialog')
+            page.type(buyin + ' input[name=amount]', '100')
+            page.click(buyin + ' [data-button=ok]')
+            self.table(TABLE, 't.seated === %s' % empty)
+            page.wait("var c = %s; return c && c.textContent === '100';" % self.q(self.window(TABLE) + ' .ch-seat-mine .ch-seat-chips'),
+                      'a seat with chips')
         page.wait("return document.getElementById('player_balance').textContent === '900';", 'the buy-in taken from the account')
         # His own seat is drawn at the bottom centre, the others above it.
         place = page.js("var w = %s, st = w.querySelector('.ch-table-stage').getBoundingClientRect(), m = w.querySelector('.ch-seat-mine').getBoundingClientRect();"
@@ -406,54 +453,63 @@ class ClientRoom(unittest.TestCase):
         self.assertLess(abs(place['centre']), 2, 'the player\'s seat is centred: %s' % place)
         self.assertEqual(place['bottom'], place['lowest'], 'and lowest: %s' % place)
 
+        page.js(CLOCK_RECORDER, self.window(TABLE), TURN_WARNING)
         # Into the hand: a new player waits for the big blind unless he starts at once.
         page.wait("var t = cardhall.test.tables()[%s]; return t.buttons && (t.buttons.Button1 === 'Fold' || t.buttons.Button2 === 'Start' ||"
                   " t.buttons.Button1 === 'Bring');" % js_text('R' + TABLE), 'the first buttons', HAND_WAIT)
         # (The button goes as the hand that deals him in begins.)
         page.js("var b = %s; if (b) b.click();" % self.q(self.window(TABLE) + ' .ch-action-button[data-name=Start]'))
-        turn = self.my_turn()
+        # The page presses the Time button as soon as the warning has brought it.
+        page.js("window.__clock.bank = true;")
+        turn = self.wait_turn()
 
-        # The clock from the turn's first second: a ring and the seconds, going down to the warning.
-        first = self.clock()
-        self.assertIsNotNone(first, 'the clock shows as the turn begins')
+        # The clock from the turn's first second: a ring and the seconds, going down to the warning
+        # (the page's own notes of what it drew; the clock runs, the table's warning ends the wait).
+        page.wait("return !!window.__clock.atWarning;", 'the time bank at the warning', TURN_CLOCK + 60)
+        clock = page.js("return window.__clock;")
+        upto = clock['seen'][:clock['atWarning']['index'] + 1]
+        begins = [i for i, c in enumerate(upto) if c[0] is not None]
+        self.assertTrue(begins, 'the clock shows as the turn begins')
+        shown = upto[begins[0]:]
+        first = shown[0]
         self.assertGreaterEqual(first[0], TURN_CLOCK - 5)
         self.assertTrue(first[2], 'a ring round the avatar')
-        seen = [first[0]]
-        deadline = time.time() + TURN_CLOCK + 30
-        while not page.js("return !!%s;" % self.q(self.window(TABLE) + ' .ch-action-button[data-name=Time]')):
-            now = self.clock()
-            self.assertIsNotNone(now, 'the clock shows through the turn (seen %s)' % seen)
-            self.assertLessEqual(now[0], seen[-1], 'the clock only goes down: %s' % seen)
-            seen.append(now[0])
-            if time.time() > deadline:
-                self.fail('no time bank at the warning (the clock went %s)' % seen)
-            time.sleep(0.5)
-        self.assertLessEqual(self.clock()[0], TURN_WARNING)
+        seen = [c[0] for c in shown]
+        self.assertNotIn(None, seen, 'the clock shows through the turn: %s' % shown)
+        self.assertEqual(seen, sorted(seen, reverse=True), 'the clock only goes down: %s' % seen)
+        # The bank is offered with the warning: the Time button comes at the warning's seconds, or
+        # just before the warning's own clock packet sets them (the page counts from each packet's
+        # arrival, a moment behind the table).
+        self.assertLessEqual(clock['atWarning']['seconds'], TURN_WARNING)
+        self.assertLessEqual(clock['atWarning']['index'] - clock['offered'], 1,
+                             'the Time button came before the warning: %s' % clock['seen'][clock['offered']:])
         # The page counts real seconds; the server's game clock runs SPEED times faster.
         self.assertGreater(len(set(seen)), min(10, (TURN_CLOCK - TURN_WARNING) / SPEED - 3),
                            'the clock counted the turn down: %s' % seen)
         # The time bank follows the clock: it adds its seconds and the ring takes the bank's colour.
-        page.click(self.window(TABLE) + ' .ch-action-button[data-name=Time]')
         page.wait("var s = %s; return s && s.getAttribute('data-clock') === 'bank';" % self.q(self.window(TABLE) + ' .ch-seat-mine'),
                   'the time bank on the ring')
-        self.assertGreater(self.clock()[0], TURN_WARNING + 10)
-        page.shot('room_timebank_1280x800.png')
-        # While the bank runs: the amounts of the bet controls, and the sizes.
-        self.snapped_amounts(turn)
-        self.check_layouts(TABLE, 'turn')
-        # On a machine slow enough for the bank to run out meanwhile, the turn was folded and the player
-        # sat out: he comes back, and the key is tried at his next turn.
-        now = self.table(TABLE, "t.buttons && (t.buttons.Button1 === 'Fold' || t.buttons.Button1 === 'Bring' ||"
-                                " t.buttons.Button2 === 'Ready')", HAND_WAIT)['buttons']
-        if now.get('Button2') == 'Ready':
-            page.click(self.window(TABLE) + ' .ch-action-button[data-name=Ready]')
-            self.my_turn()
-        # C checks or calls.
-        calls = len(self.sent('Button'))
-        self.press('c')
-        page.wait("return window.__sent.filter(function (p) { return p.Response === 'Button'; }).length > %d;" % calls, 'the key C')
-        self.assertIn(self.sent('Button')[-1]['Button'], ('Check', 'Call'))
-        page.wait("return !%s;" % self.q(self.window(TABLE) + ' .ch-seat-mine .ch-seat-clock'), 'the clock gone with the turn')
+        with self.server.clock_held():
+            self.assertEqual(self.sent('Button')[-1]['Button'], 'Time')
+            banked = [c[0] for c in page.js("return window.__clock.seen;") if c[1] == 'bank']
+            self.assertGreater(banked[0], TURN_WARNING + 10)
+            page.shot('room_timebank_1280x800.png')
+            # While the bank runs (the clock held: the pictures take their time): the amounts of the
+            # bet controls, and the sizes; the turn is still his after them.
+            self.snapped_amounts(turn)
+            self.check_layouts(TABLE, 'turn')
+            now = self.table(TABLE)['buttons'] or {}
+            self.assertIn(now.get('Button1'), ('Fold', 'Bring'), 'the turn is still his after the pictures: %s' % now)
+            # C checks or calls.
+            calls = len(self.sent('Button'))
+            drawn = page.js("return window.__clock.seen.length;")
+            self.press('c')
+            page.wait("return window.__sent.filter(function (p) { return p.Response === 'Button'; }).length > %d;" % calls, 'the key C')
+            self.assertIn(self.sent('Button')[-1]['Button'], ('Check', 'Call'))
+        # The clock running (the next seat's turn may come after a pause of the hand's flow), the
+        # page's notes show the clock gone with the turn, however soon his next turn brought it back.
+        page.wait("return window.__clock.seen.slice(%d).some(function (c) { return c[0] === null; });" % drawn,
+                  'the clock gone with the turn')
 
         # A hand that ended can be replayed (not during his turn), and the replay steps aside when
         # the player's turn comes.
@@ -466,33 +522,37 @@ class ClientRoom(unittest.TestCase):
                 if page.js("return !!%s;" % self.q('#dialog_layer [data-dialog=replay]')):
                     break
             elif turn_now:
-                answered = len(self.sent('Button'))
-                self.press('c')
-                page.wait("return window.__sent.filter(function (p) { return p.Response === 'Button'; }).length > %d;" % answered,
-                          'the key C')
+                with self.my_turn():
+                    answered = len(self.sent('Button'))
+                    self.press('c')
+                    page.wait("return window.__sent.filter(function (p) { return p.Response === 'Button'; }).length > %d;" % answered,
+                              'the key C')
             if time.time() > deadline:
                 self.fail('no hand to replay outside a turn')
             time.sleep(0.2)
         page.shot('room_replay_1280x800.png')
-        turn = self.my_turn()
-        page.wait("return !%s;" % self.q('#dialog_layer [data-dialog=replay]'), 'the replay closed for the turn')
-        # 1 to 5 pick the quick amounts, R raises with the amount; F folds at a later turn.
-        if turn.get('Button3') in ('Raise', 'Bet') and not self.table(TABLE)['bounds']['fixed'] and page.js(
-                "return %s.length >= 2;" % ("document.querySelectorAll(%s)" % js_text(self.window(TABLE) + ' .ch-quick'))):
-            quick = page.js("return %s.getAttribute('data-amount');" % "document.querySelectorAll(%s)[1]" % js_text(self.window(TABLE) + ' .ch-quick'))
-            self.press('2')
-            page.wait("return %s.value === %s;" % (self.q(self.window(TABLE) + ' .ch-bet-input'), js_text(quick)), 'the second quick amount')
-            raises = len(self.sent('Button'))
-            self.press('r')
-            page.wait("return window.__sent.filter(function (p) { return p.Response === 'Button'; }).length > %d;" % raises, 'the key R')
-            self.assertEqual((self.sent('Button')[-1]['Button'], self.sent('Button')[-1]['Amount']), (turn['Button3'], quick))
-        else:
-            self.press('c')
-        turn = self.my_turn()
-        folds = len(self.sent('Button'))
-        self.press('f')
-        page.wait("return window.__sent.filter(function (p) { return p.Response === 'Button'; }).length > %d;" % folds, 'the key F')
-        self.assertEqual(self.sent('Button')[-1]['Button'], 'Fold')
+        with self.my_turn() as turn:
+            page.wait("return !%s;" % self.q('#dialog_layer [data-dialog=replay]'), 'the replay closed for the turn')
+            # 1 to 5 pick the quick amounts, R raises with the amount; F folds at a later turn.
+            if turn.get('Button3') in ('Raise', 'Bet') and not self.table(TABLE)['bounds']['fixed'] and page.js(
+                    "return %s.length >= 2;" % ("document.querySelectorAll(%s)" % js_text(self.window(TABLE) + ' .ch-quick'))):
+                quick = page.js("return %s.getAttribute('data-amount');" % "document.querySelectorAll(%s)[1]" % js_text(self.window(TABLE) + ' .ch-quick'))
+                self.press('2')
+                page.wait("return %s.value === %s;" % (self.q(self.window(TABLE) + ' .ch-bet-input'), js_text(quick)), 'the second quick amount')
+                raises = len(self.sent('Button'))
+                self.press('r')
+                page.wait("return window.__sent.filter(function (p) { return p.Response === 'Button'; }).length > %d;" % raises, 'the key R')
+                self.assertEqual((self.sent('Button')[-1]['Button'], self.sent('Button')[-1]['Amount']), (turn['Button3'], quick))
+            else:
+                answered = len(self.sent('Button'))
+                self.press('c')
+                page.wait("return window.__sent.filter(function (p) { return p.Response === 'Button'; }).length > %d;" % answered,
+                          'the key C')
+        with self.my_turn():
+            folds = len(self.sent('Button'))
+            self.press('f')
+            page.wait("return window.__sent.filter(function (p) { return p.Response === 'Button'; }).length > %d;" % folds, 'the key F')
+            self.assertEqual(self.sent('Button')[-1]['Button'], 'Fold')
         self.check_layouts(TABLE, 'hand')
 
         # Everybody leaves: the chips go back and the money adds up to nothing, as it began.
