@@ -10,6 +10,7 @@ table the chooser gets the games while he looks at another table: its tab is mar
 to it and picks a game, and both screens play it. The straddle and sit-out boxes reach the table,
 the sound switch silences the page, and in the end the stored money is what it was. Screenshots
 go to --out (features_*.png)."""
+import contextlib
 import decimal
 import os
 import sys
@@ -35,9 +36,11 @@ GAMES = {
     CHOICE: dict(COMMON, GameID=CHOICE, Seats='4', GameType='Mixed Choice',
                  MixedList='No Limit Hold\'em, Pot Limit Omaha', MixedHands='2'),
 }
-# Records what the page sends and the replay records it receives.
+# Records what the page sends and the replay records it receives, and notes when the page has drawn
+# two full boards at the run-it-twice table (they go with the showdown, however late the test looks).
 RECORD = ct.RECORD_SENT + """
 window.__replays = [];
+window.__twoBoards = false;
 document.addEventListener('DOMContentLoaded', function () {
   var wrap = setInterval(function () {
     if (!window.cardhall || !cardhall.handlers || !cardhall.handlers.Replay) return;
@@ -45,12 +48,18 @@ document.addEventListener('DOMContentLoaded', function () {
     var replay = cardhall.handlers.Replay;
     cardhall.handlers.Replay = function (p) { window.__replays.push(p.Data); return replay(p); };
   }, 5);
+  var full = function (css) {
+    return document.querySelectorAll('.ch-table-window[data-table="%s"] ' + css + ' .ch-playcard:not(.ch-playcard-empty)').length === 5;
+  };
+  new MutationObserver(function () {
+    if (!window.__twoBoards && full('.ch-board2') && full('.ch-board:not(.ch-board2)')) window.__twoBoards = true;
+  }).observe(document.body, {childList: true, subtree: true, attributes: true, attributeFilter: ['class']});
 });
-"""
+""" % TWICE
 SETTINGS = {'ShowdownSeconds': '15', 'RunTwiceSeconds': '60', 'RunTwiceIcon': 'Yes', 'AllowTransfers': 'Yes',
             'ClientRealNames': 'Yes'}
-# The game clock's speed: the run-it-twice question's 60 seconds at most must leave both pages time to
-# answer after the screenshots on a loaded machine.
+# The game clock's speed. The test holds it while a page answers a turn or the run-it-twice question
+# and while it takes the pictures of the question and the two boards.
 SPEED = 2
 # --part K/2: run it twice, or the chooser and the written texts (client_page_test.part_of).
 PART_STARTS = ('test_2_',)
@@ -113,23 +122,31 @@ class ClientFeatures(unittest.TestCase):
                   % (table, table), 'the window of ' + table)
 
     def sit(self, page, table, seat):
-        page.click('%s .ch-seat[data-seat="%d"]' % (self.window(table), seat))
-        d = page.dialog('buyin')
-        page.wait("return document.querySelector('%s input[name=amount]');" % d, 'the buy-in dialog')
-        page.type(d + ' input[name=amount]', '100')
-        page.click(d + ' [data-button=ok]')
-        page.wait("return cardhall.test.tables()['R%s'].seated === %d;" % (table, seat), 'the seat')
+        # The seat is kept for the buy-in dialog for the table's invite seconds (game time).
+        with self.server.clock_held():
+            page.click('%s .ch-seat[data-seat="%d"]' % (self.window(table), seat))
+            d = page.dialog('buyin')
+            page.wait("return document.querySelector('%s input[name=amount]');" % d, 'the buy-in dialog')
+            page.type(d + ' input[name=amount]', '100')
+            page.click(d + ' [data-button=ok]')
+            page.wait("return cardhall.test.tables()['R%s'].seated === %d;" % (table, seat), 'the seat')
 
     def sent(self, page, response):
         return page.js("return window.__sent.filter(function (p) { return p.Response === '%s'; });" % response)
 
+    @contextlib.contextmanager
     def to_act(self, table, deadline):
-        """The page that has the betting buttons at `table`, with them."""
+        """The page that has the betting buttons at `table`, with them, for a block that answers the
+        turn with the game clock held (from the moment the test saw the turn)."""
         while True:
             for page in self.pages:
                 b = page.js("var t = cardhall.test.tables()['R%s']; return t && t.buttons;" % table)
                 if b and b.get('Button1') == 'Fold':
-                    return page, b
+                    with self.server.clock_held():
+                        b = page.js("var t = cardhall.test.tables()['R%s']; return t && t.buttons;" % table)
+                        if b and b.get('Button1') == 'Fold':
+                            yield page, b
+                            return
             if time.time() > deadline:
                 raise AssertionError('timed out waiting for a turn at ' + table)
             time.sleep(0.1)
@@ -199,49 +216,67 @@ class ClientFeatures(unittest.TestCase):
 
         # The first to act moves all in, the other calls.
         deadline = time.time() + 240
-        actor, buttons = self.to_act(TWICE, deadline)
-        # The acting seat shows its time bank; asking for it starts the clock on that seat with
-        # the bank added to the turn's time.
-        seat = actor.js("return cardhall.test.tables()['R%s'].seated;" % TWICE)
-        bank = actor.wait("var b = document.querySelector('%s .ch-seat-turn[data-seat=\"%d\"] .ch-seat-bank'); return b && b.textContent;"
-                          % (window, seat), 'the time bank on the acting seat')
-        self.assertEqual(bank, '+%ss' % buttons['TimeBank'])
-        self.press(actor, TWICE, 'Time')
-        clock = actor.wait("var c = document.querySelector('%s .ch-seat[data-seat=\"%d\"] .ch-seat-clock'); return c && Number(c.textContent);"
-                           % (window, seat), 'the clock with the time bank')
-        self.assertGreater(clock, 60, 'the clock holds the turn and the bank')
-        self.assertEqual(self.sent(actor, 'Button')[-1]['Button'], 'Time')
-        bounds = actor.js("return cardhall.test.tables()['R%s'].bounds;" % TWICE)
-        actor.type('%s .ch-bet-input' % window, str(bounds['max']))
-        self.press(actor, TWICE, buttons['Button3'])
+        with self.to_act(TWICE, deadline) as (actor, buttons):
+            # The acting seat shows its time bank; asking for it starts the clock on that seat with
+            # the bank added to the turn's time.
+            seat = actor.js("return cardhall.test.tables()['R%s'].seated;" % TWICE)
+            bank = actor.wait("var b = document.querySelector('%s .ch-seat-turn[data-seat=\"%d\"] .ch-seat-bank'); return b && b.textContent;"
+                              % (window, seat), 'the time bank on the acting seat')
+            self.assertEqual(bank, '+%ss' % buttons['TimeBank'])
+            self.press(actor, TWICE, 'Time')
+            clock = actor.wait("var c = document.querySelector('%s .ch-seat[data-seat=\"%d\"] .ch-seat-clock'); return c && Number(c.textContent);"
+                               % (window, seat), 'the clock with the time bank')
+            self.assertGreater(clock, 60, 'the clock holds the turn and the bank')
+            self.assertEqual(self.sent(actor, 'Button')[-1]['Button'], 'Time')
+            bounds = actor.js("return cardhall.test.tables()['R%s'].bounds;" % TWICE)
+            actor.type('%s .ch-bet-input' % window, str(bounds['max']))
+            raised = len(self.sent(actor, 'Button'))
+            self.press(actor, TWICE, buttons['Button3'])
+            actor.wait("return window.__sent.filter(function (p) { return p.Response === 'Button'; }).length > %d;" % raised,
+                       'the raise sent')
         other = self.pages[1] if actor is self.pages[0] else self.pages[0]
-        caller, buttons = self.to_act(TWICE, deadline)
-        self.assertIs(caller, other)
-        self.press(caller, TWICE, 'Call')
+        with self.to_act(TWICE, deadline) as (caller, buttons):
+            self.assertIs(caller, other)
+            called = len(self.sent(caller, 'Button'))
+            self.press(caller, TWICE, 'Call')
+            caller.wait("return window.__sent.filter(function (p) { return p.Response === 'Button'; }).length > %d;" % called,
+                        'the call sent')
         # Neither is dealt the next hand: the replay below is watched outside a turn (a turn closes it).
         for p in self.pages:
             p.click('%s [data-action=sitout]' % window)
             p.wait("return window.__sent.some(function (x) { return x.Response === 'SitOut' && x.Box === 'SitHand' && x.Checked === 'Yes'; });",
                    'the sit-out box sent')
 
-        # Both are asked: the question and its two answers. Both answer Twice.
-        for p in self.pages:
-            p.wait("var b = cardhall.test.tables()['R%s'].buttons; return b && b.Button1 === 'Once' && b.Button3 === 'Twice';"
-                   % TWICE, 'the run-it-twice question')
-            p.wait("var q = document.querySelector('%s .ch-action-area .ch-question'); return q.getAttribute('data-kind') === 'twice' && q.offsetParent;"
-                   % window, 'the question drawn')
-        self.both_sizes(self.pages[0], 'twice_question')
-        for p in self.pages:
-            self.press(p, TWICE, 'Twice')
-            p.wait("return window.__sent.some(function (x) { return x.Response === 'Button' && x.Button === 'Twice'; });",
-                   'the answer sent')
+        # Both are asked: the question and its two answers. Both answer Twice, the question's clock
+        # held from the moment the first page shows it until both answers are sent.
+        question = ("var b = cardhall.test.tables()['R%s'].buttons; return b && b.Button1 === 'Once' && b.Button3 === 'Twice';"
+                    % TWICE)
+        self.pages[0].wait(question, 'the run-it-twice question')
+        with self.server.clock_held():
+            for p in self.pages:
+                p.wait(question, 'the run-it-twice question')
+                p.wait("var q = document.querySelector('%s .ch-action-area .ch-question'); return q.getAttribute('data-kind') === 'twice' && q.offsetParent;"
+                       % window, 'the question drawn')
+            self.both_sizes(self.pages[0], 'twice_question')
+            for p in self.pages:
+                self.press(p, TWICE, 'Twice')
+                p.wait("return window.__sent.some(function (x) { return x.Response === 'Button' && x.Button === 'Twice'; });",
+                       'the answer sent')
 
-        # Two full boards on both screens.
+        # Two full boards on both screens (each page's own note: the boards go with the showdown).
+        boards = ("return document.querySelectorAll('%s .ch-board2 .ch-playcard:not(.ch-playcard-empty)').length === 5 &&"
+                  " document.querySelectorAll('%s .ch-board:not(.ch-board2) .ch-playcard:not(.ch-playcard-empty)').length === 5;"
+                  % (window, window))
+        # Their pictures with the showdown held: the clock is held as soon as the first page has drawn
+        # both boards, so only a machine that took the whole showdown to look misses them.
+        self.pages[0].wait("return window.__twoBoards;", 'two boards', timeout=120)
+        with self.server.clock_held():
+            if self.pages[0].js(boards):
+                self.both_sizes(self.pages[0], 'twice_boards')
+            else:
+                sys.stderr.write('the showdown ended before its pictures could be taken\n')
         for p in self.pages:
-            p.wait("return document.querySelectorAll('%s .ch-board2 .ch-playcard:not(.ch-playcard-empty)').length === 5 &&"
-                   " document.querySelectorAll('%s .ch-board:not(.ch-board2) .ch-playcard:not(.ch-playcard-empty)').length === 5;"
-                   % (window, window), 'two boards', timeout=120)
-        self.both_sizes(self.pages[0], 'twice_boards')
+            p.wait("return window.__twoBoards;", 'two boards', timeout=120)
 
         # After the hand: the stacks on screen are the table's and the chips are all there.
         for p in self.pages:
@@ -337,24 +372,27 @@ class ClientFeatures(unittest.TestCase):
                           " function (b) { return b.getAttribute('data-key'); });" % self.window(TWICE))
         self.assertEqual(sorted(tabs), ['R' + CHOICE, 'R' + TWICE])
 
-        # The question comes to the table he does not look at: its tab asks for him.
+        # The question comes to the table he does not look at: its tab asks for him. The choice's
+        # clock (the turn clock) is held from the moment the test sees it until the pick is sent.
         chooser.wait("var t = cardhall.test.tables()['R%s']; return t.choice && t.choice.open;" % CHOICE, 'the game choice',
                      timeout=120)
-        choice = self.table(chooser, CHOICE)['choice']
-        self.assertEqual(choice['games'], ['NL Hold\'em', 'PL Omaha'], 'the games in the short names the server gives')
-        self.assertIsNone(self.table(other, CHOICE)['choice'], 'only the chooser is asked')
-        self.assertIn('beep', chooser.js("return cardhall.test.sounds();")[heard:], 'the question is heard at the other table')
-        chooser.wait("return document.querySelector('%s .ch-table-tab-wants[data-key=\"R%s\"]');" % (self.window(TWICE), CHOICE),
-                     'the tab marked')
-        chooser.shot('features_tabs_1280x800.png')
-        chooser.click('%s .ch-table-tab[data-key="R%s"]' % (self.window(TWICE), CHOICE))
-        self.assertEqual(chooser.js("return cardhall.test.shownTable();"), 'R' + CHOICE)
-        chooser.wait("return document.querySelectorAll('%s .ch-choice[data-kind=choice] .ch-choice-game').length === 2;" % window,
-                     'the games drawn')
-        self.both_sizes(chooser, 'choice')
-        chooser.click('%s .ch-choice-game[data-choice="1"]' % window)
-        picked = self.sent(chooser, 'MixedChoice')[-1]
-        self.assertEqual((picked['Table'], picked['Choice']), (CHOICE, '1'))
+        with self.server.clock_held():
+            choice = self.table(chooser, CHOICE)['choice']
+            self.assertTrue(choice and choice['open'], 'the choice still open once the clock is held: %s' % choice)
+            self.assertEqual(choice['games'], ['NL Hold\'em', 'PL Omaha'], 'the games in the short names the server gives')
+            self.assertIsNone(self.table(other, CHOICE)['choice'], 'only the chooser is asked')
+            self.assertIn('beep', chooser.js("return cardhall.test.sounds();")[heard:], 'the question is heard at the other table')
+            chooser.wait("return document.querySelector('%s .ch-table-tab-wants[data-key=\"R%s\"]');" % (self.window(TWICE), CHOICE),
+                         'the tab marked')
+            chooser.shot('features_tabs_1280x800.png')
+            chooser.click('%s .ch-table-tab[data-key="R%s"]' % (self.window(TWICE), CHOICE))
+            self.assertEqual(chooser.js("return cardhall.test.shownTable();"), 'R' + CHOICE)
+            chooser.wait("return document.querySelectorAll('%s .ch-choice[data-kind=choice] .ch-choice-game').length === 2;" % window,
+                         'the games drawn')
+            self.both_sizes(chooser, 'choice')
+            chooser.click('%s .ch-choice-game[data-choice="1"]' % window)
+            picked = self.sent(chooser, 'MixedChoice')[-1]
+            self.assertEqual((picked['Table'], picked['Choice']), (CHOICE, '1'))
 
         # The table closes the question and both screens play the game picked.
         chooser.wait("return cardhall.test.tables()['R%s'].choice === null;" % CHOICE, 'the question closed')
@@ -362,7 +400,9 @@ class ClientFeatures(unittest.TestCase):
             p.wait("return cardhall.test.tables()['R%s'].game === 'omaha';" % CHOICE, 'Pot Limit Omaha at the table')
         chooser.wait("return document.querySelectorAll('%s .ch-seat-mine .ch-seat-cards .ch-playcard').length === 4;" % window,
                      'four hole cards', timeout=120)
-        self.both_sizes(chooser, 'omaha')
+        # The hand stands still for its pictures (nobody answers its turns).
+        with self.server.clock_held():
+            self.both_sizes(chooser, 'omaha')
 
         # Closing the other window leaves one table and no tabs.
         self.bring_forward(chooser, TWICE)
