@@ -110,7 +110,7 @@ def server_answers(server, response, fields, commands):
             await ws.send(json.dumps({'Response': 'Session', 'ID': '', 'PNum': 1, 'PC': '0000ABCD',
                                       'Version': '7.33', 'Language': 0, 'SitePassword': ''}))
             session_id = ''
-            deadline = time.time() + 10
+            deadline = time.time() + WAIT
             asked = False
             while time.time() < deadline:
                 try:
@@ -319,6 +319,13 @@ class Browser:
     def dialog(self, name):
         return '#dialog_layer [data-dialog="%s"]' % name
 
+    def images_settled(self):
+        """Waits until every image of the page has loaded or failed, and the tasks queued meanwhile
+        (an onerror handler among them) have run: what a hostile text could have run, has run."""
+        self.wait("return Array.prototype.every.call(document.images, function (i) { return i.complete; });",
+                  'the images loaded or failed')
+        self.driver.execute_async_script("var done = arguments[arguments.length - 1]; setTimeout(done, 0);")
+
     # The lobby's tournament steps, shared by the tournament pages' tests.
     def close_messages(self):
         """The server's messages (a registration confirmed, a refund) closed with their OK."""
@@ -512,7 +519,7 @@ class ClientBrowser(unittest.TestCase):
             BuyinMax: [2], Players: [0], Waiting: [0], Password: ['No'], VisPerm: ['']}));
           cardhall.receive(JSON.stringify({Command: 'Message', Title: evil, Text: 'Transfer 5 to ' + evil + '<br><b>sure?</b>',
             Table: '', Type: ''}));""", HOSTILE)
-        time.sleep(0.5)  # an onerror handler would have run by now
+        a.images_settled()
         result = a.js("""
           return {pwned: window.__pwned === undefined ? null : window.__pwned,
                   images: document.querySelectorAll('#client_div img[src="x"]').length,

@@ -314,12 +314,14 @@ class ClientHand(unittest.TestCase):
         self.click(page, '#games_body tr[data-id="%s"]' % TABLE)
         page.click('#observe_button')
         page.wait("var t = cardhall.test.tables()['R%s']; return t && t.state;" % TABLE, 'the table window')
-        self.click(page, '%s .ch-seat[data-seat="%d"]' % (self.window(), seat))
-        d = page.dialog('buyin')
-        page.wait("return document.querySelector('%s input[name=amount]');" % d, 'the buy-in dialog')
-        page.type(d + ' input[name=amount]', plain(BUY_IN))
-        page.click(d + ' [data-button=ok]')
-        page.wait("return cardhall.test.tables()['R%s'].seated === %d;" % (TABLE, seat), 'the seat of ' + name)
+        # The seat is kept for the buy-in dialog for the table's invite seconds (game time).
+        with self.server.clock_held():
+            self.click(page, '%s .ch-seat[data-seat="%d"]' % (self.window(), seat))
+            d = page.dialog('buyin')
+            page.wait("return document.querySelector('%s input[name=amount]');" % d, 'the buy-in dialog')
+            page.type(d + ' input[name=amount]', plain(BUY_IN))
+            page.click(d + ' [data-button=ok]')
+            page.wait("return cardhall.test.tables()['R%s'].seated === %d;" % (TABLE, seat), 'the seat of ' + name)
 
     def to_act(self, deadline, number):
         """The page whose player has the buttons of hand `number` now, with them; None when the hand is

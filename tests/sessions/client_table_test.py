@@ -140,27 +140,29 @@ class ClientTable(unittest.TestCase):
             a.size(width, height)
             a.shot('table_open_%dx%d.png' % (width, height))
             self.assert_inside(width, height)
-        # Seat 4: the reservation, then the buy-in dialog with the table's range.
-        a.click('.ch-table-window[data-table="%s"] .ch-seat[data-seat="4"]' % TABLE)
-        d = a.dialog('buyin')
-        a.wait("return document.querySelector('%s');" % d, 'the buy-in dialog')
-        picks = a.js("return Array.prototype.map.call(document.querySelectorAll('%s .ch-buyin-value'),"
-                     " function (n) { return n.textContent; });" % d)
-        self.assertEqual(picks, ['40', '200'])
-        self.assertEqual(a.js("return document.querySelector('%s input[name=amount]').value;" % d), '100')
-        self.assertIn('1,000', a.js("return document.querySelector('%s .ch-buyin-balance').textContent;" % d))
-        a.wait("var s = cardhall.test.tables()['R%s'].state.Seats[3]; return s.Player === '%s';" % (TABLE, PLAYERS[0][0]),
-               'the reserved seat')
-        a.shot('table_buyin_960x540.png')
-        # Out of range is refused in the dialog and nothing goes to the server.
-        a.type(d + ' input[name=amount]', '250')
-        a.click(d + ' [data-button=ok]')
-        self.assertEqual(a.js("return document.querySelector('%s .ch-dialog-error').textContent;" % d),
-                         'Maximum buy-in at this table is 200')
-        a.type(d + ' input[name=amount]', '150')
-        a.click(d + ' [data-button=ok]')
-        a.wait("var s = document.querySelector('.ch-table-window .ch-seat[data-seat=\"4\"] .ch-seat-chips');"
-               "return s && s.textContent === '150' && !document.querySelector('%s');" % d, 'the stack on the seat')
+        # Seat 4: the reservation, then the buy-in dialog with the table's range. The seat is kept for
+        # the dialog for the table's invite seconds (game time): the clock is held meanwhile.
+        with self.server.clock_held():
+            a.click('.ch-table-window[data-table="%s"] .ch-seat[data-seat="4"]' % TABLE)
+            d = a.dialog('buyin')
+            a.wait("return document.querySelector('%s');" % d, 'the buy-in dialog')
+            picks = a.js("return Array.prototype.map.call(document.querySelectorAll('%s .ch-buyin-value'),"
+                         " function (n) { return n.textContent; });" % d)
+            self.assertEqual(picks, ['40', '200'])
+            self.assertEqual(a.js("return document.querySelector('%s input[name=amount]').value;" % d), '100')
+            self.assertIn('1,000', a.js("return document.querySelector('%s .ch-buyin-balance').textContent;" % d))
+            a.wait("var s = cardhall.test.tables()['R%s'].state.Seats[3]; return s.Player === '%s';" % (TABLE, PLAYERS[0][0]),
+                   'the reserved seat')
+            a.shot('table_buyin_960x540.png')
+            # Out of range is refused in the dialog and nothing goes to the server.
+            a.type(d + ' input[name=amount]', '250')
+            a.click(d + ' [data-button=ok]')
+            self.assertEqual(a.js("return document.querySelector('%s .ch-dialog-error').textContent;" % d),
+                             'Maximum buy-in at this table is 200')
+            a.type(d + ' input[name=amount]', '150')
+            a.click(d + ' [data-button=ok]')
+            a.wait("var s = document.querySelector('.ch-table-window .ch-seat[data-seat=\"4\"] .ch-seat-chips');"
+                   "return s && s.textContent === '150' && !document.querySelector('%s');" % d, 'the stack on the seat')
         seat = self.seat_state(4)
         self.assertEqual((seat['empty'], seat['mine'], seat['name'], seat['chips']), (False, True, PLAYERS[0][0], '150'))
         a.wait("return cardhall.test.tables()['R%s'].seated === 4;" % TABLE, 'the seat is the player\'s')
@@ -264,13 +266,15 @@ class ClientTable(unittest.TestCase):
         a.wait("return document.getElementById('player_balance').textContent === '1,000';", 'the lobby balance after leaving')
         self.assertEqual(a.js("return getComputedStyle(document.querySelector('.ch-table-window .ch-table-controls')).display;"),
                          'none')
-        # A reservation given up in the buy-in dialog frees the seat and moves no money.
-        a.click('.ch-table-window[data-table="%s"] .ch-seat[data-seat="2"]' % TABLE)
-        d = a.dialog('buyin')
-        a.wait("return document.querySelector('%s');" % d, 'the buy-in dialog')
-        a.wait("var s = cardhall.test.tables()['R%s'].state.Seats[1]; return s.Player === '%s';" % (TABLE, PLAYERS[0][0]),
-               'the reserved seat')
-        a.click(d + ' [data-button=cancel]')
+        # A reservation given up in the buy-in dialog frees the seat and moves no money (the
+        # reservation's clock held until it is given up).
+        with self.server.clock_held():
+            a.click('.ch-table-window[data-table="%s"] .ch-seat[data-seat="2"]' % TABLE)
+            d = a.dialog('buyin')
+            a.wait("return document.querySelector('%s');" % d, 'the buy-in dialog')
+            a.wait("var s = cardhall.test.tables()['R%s'].state.Seats[1]; return s.Player === '%s';" % (TABLE, PLAYERS[0][0]),
+                   'the reserved seat')
+            a.click(d + ' [data-button=cancel]')
         a.wait("var s = document.querySelector('.ch-table-window .ch-seat[data-seat=\"2\"]');"
                "return s && s.classList.contains('ch-seat-empty') && cardhall.test.tables()['R%s'].seated === 0;" % TABLE,
                'the reservation freed')
@@ -318,7 +322,7 @@ class ClientTable(unittest.TestCase):
           cardhall.receive(JSON.stringify({Command: 'TableMessage', Table: evil, Type: 'R', Text: evil}));
           cardhall.receive(JSON.stringify({Command: 'TableInfo', Table: evil, Type: 'R', Desc: evil, Count: 1, Line: [evil],
             Target: 'Table'}));''', evil)
-        time.sleep(0.5)  # an onerror handler would have run by now
+        a.images_settled()
         shown = a.js('''
           var w = document.querySelector('.ch-table-window[style*="block"]');
           return {pwned: window.__pwned === undefined ? null : window.__pwned,
