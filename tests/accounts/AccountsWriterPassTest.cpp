@@ -16,6 +16,7 @@
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 #include "support/DbFiles.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -250,8 +251,10 @@ TEST_F(AccountsStore, GroupsJoinedByAMergedUpdateReachTheRecoveryFileAsOneGroup)
   TSQLite3Database other;
   other.Open(DbPath());
   other.Execute("BEGIN IMMEDIATE");
+  const uint64_t taken = AccountsManager->QueueMark();
   AccountsManager->QueueNow(AccountsRecord{Kind::HouseUpdate, {"TourneyAccount", "1"}});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the writer has taken it and waits
+  // The writer has taken it and waits.
+  ASSERT_TRUE(WaitUntil([&] { return AccountsManager->QueueMark() > taken; }));
   AccountsRecord ann = Rec(Kind::PlayerUpdate, "Ann");
   ann.Values[9] = ann.Values[10] = "0";  // the balances
   AccountsManager->QueueGroup({ann, AccountsRecord{Kind::HouseUpdate, {"RingAccount", "1"}}});

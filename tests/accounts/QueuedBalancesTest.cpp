@@ -17,6 +17,7 @@
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 #include "support/DbFiles.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -51,9 +52,10 @@ class QueuedBalances : public AccountsStore {
   // The writer takes one record and then waits for the file: what is queued afterwards stays queued.
   void HoldWriter() {
     AccountsManager->LockDatabase(true);
+    const uint64_t taken = AccountsManager->QueueMark();
     AccountsManager->QueueNow(AccountsRecord{Kind::HouseUpdate, {"CrashStakes:held", ""}});
     AccountsManager->WakeWriter();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitUntil([&] { return AccountsManager->QueueMark() > taken; }));
   }
 };
 
@@ -109,8 +111,10 @@ TEST_F(QueuedBalances, BalancesWrittenIntoAQueuedRowJoinTheGroupsAsTheWholeRowDi
   TSQLite3Database other;
   other.Open(DbPath());
   other.Execute("BEGIN IMMEDIATE");
+  const uint64_t taken = AccountsManager->QueueMark();
   AccountsManager->QueueNow(AccountsRecord{Kind::HouseUpdate, {"TourneyAccount", "1"}});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the writer has taken it and waits
+  // The writer has taken it and waits.
+  ASSERT_TRUE(WaitUntil([&] { return AccountsManager->QueueMark() > taken; }));
   ann->SaveAccount();
   AccountsManager->QueueGroup({AccountsRecord{Kind::HouseUpdate, {"MasterAccount", "2"}}});
   ASSERT_EQ(Rebuy(ann, TMoney::FromUnits(10)), TMoney::FromUnits(10));
