@@ -24,6 +24,7 @@
 #include "support/TempMachineRoot.h"
 #include "support/TestCertificate.h"
 #include "support/TestNetClient.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -215,8 +216,9 @@ TEST_F(WebServer, PerAddressLimitRefusesWith429AndExemptsTheConsole) {
   TestNetClient silent1, silent2;
   ASSERT_TRUE(silent1.Connect(http, "127.0.0.3"));
   ASSERT_TRUE(silent2.Connect(http, "127.0.0.3"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(429, Get(http, request, "127.0.0.3").Status);
+  // Once the server has taken both in (a third before that is served), the third is refused.
+  int status = 0;
+  EXPECT_TRUE(WaitUntil([&] { return (status = Get(http, request, "127.0.0.3").Status) == 429; }, 4000)) << status;
   // A silent client is let go after the first line's few seconds, with no answer.
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_TRUE(silent1.WaitClosed(15000));
@@ -434,8 +436,16 @@ TEST_F(WebServer, MalformedRequestsGetAClearAnswerAndLeakNothing) {
   UseCertificate();
   Start();
   const uint16_t http = server.Port("HTTPPort"), https = server.Port("HTTPSPort");
-  EXPECT_EQ(503, Get(http, "GET / HTTP/1.1\r\nHost: x\r\n\r\n").Status);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  {
+    // The first connection's socket is closed (the server closed it before its client saw the end)
+    // before the server's sockets are counted.
+    TestNetClient c;
+    TestHttpResponse r;
+    ASSERT_TRUE(c.Connect(http));
+    ASSERT_TRUE(c.Exchange("GET / HTTP/1.1\r\nHost: x\r\n\r\n", &r, 10000));
+    EXPECT_EQ(503, r.Status);
+    ASSERT_TRUE(c.WaitClosed(10000));
+  }
   // Connection threads are kept parked for the next connections: count the others.
   const std::string parked = platform::TcpListener::kParkedThreadName;
   const size_t threads = CountThreadsExcept(parked, server.pid());
