@@ -136,13 +136,23 @@ TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
   // Carol sits only once the first hand is dealt, so that it is alice's and bob's alone: bob, on
   // the button, acts first and folds when ejected (or when his clock runs out), and the next hand
   // is alice's and carol's. Three in the first hand would leave alice or carol sat out by a turn
-  // that timed out, and nobody to deal to after bob.
+  // that timed out, and nobody to deal to after bob. Each seat is taken with the game clock held:
+  // at this speed a reserved seat's invite seconds are a moment of real time.
+  auto seated = [&](const std::string& count) {
+    return WaitUntil(
+        [&] { return api.Api("RingGamesPlaying", "Name=Open").find("Count=" + count + "\r\n") != std::string::npos; },
+        kWaitMs);
+  };
+  ASSERT_TRUE(api.Server().HoldClock(true));
   sit(*alice);
   sit(*bob);
+  ASSERT_TRUE(seated("2"));
+  ASSERT_TRUE(api.Server().HoldClock(false));
   ASSERT_FALSE(alice->UntilCommand("Deal").empty()) << "no hand was dealt";
+  ASSERT_TRUE(api.Server().HoldClock(true));
   sit(*carol);
-  ASSERT_TRUE(WaitUntil(
-      [&] { return api.Api("RingGamesPlaying", "Name=Open").find("Count=3\r\n") != std::string::npos; }, kWaitMs));
+  ASSERT_TRUE(seated("3"));
+  ASSERT_TRUE(api.Server().HoldClock(false));
   const std::string playing = api.Api("RingGamesPlaying", "Name=Open");
   EXPECT_NE(playing.find("Player1=alice\r\nSeat1=1\r\nChips1="), std::string::npos) << playing;
   EXPECT_NE(playing.find("Player3=carol\r\nSeat3=3\r\n"), std::string::npos) << playing;
@@ -192,6 +202,10 @@ TEST(APIRingGames, AFullTablesWaitingListIsReadInOrderAndLeftThroughTheApi) {
   auto dave = api.LogIn("dave", "pw-d");
   ASSERT_TRUE(alice && bob && carol && dave);
   int seat = 0;
+  // The seats are taken, and the list worked, with the game clock held: at this speed a reserved
+  // seat's invite seconds are a moment of real time, and the sat-out minutes that would free a seat
+  // (nobody answers a turn here) half a real minute.
+  ASSERT_TRUE(api.Server().HoldClock(true));
   for (auto* p : {alice.get(), bob.get()}) {
     p->Send("OpenTable", R"("Table":"Pair","Type":"R","Password":"")");
     p->Send("RequestSeat", R"("Table":"Pair","Type":"R","Password":"","Seat":")" + std::to_string(++seat) + "\"");
@@ -218,6 +232,7 @@ TEST(APIRingGames, AFullTablesWaitingListIsReadInOrderAndLeftThroughTheApi) {
   EXPECT_EQ(api.Api("RingGamesWaiting", "Name=Pair", true), "{\"Result\":\"Ok\",\"Count\":1,\"Wait\":[\"dave\"]}");
   EXPECT_NE(api.Api("RingGamesPlaying", "Name=Pair").find("Count=2\r\n"), std::string::npos);
   EXPECT_NE(api.Api("AccountsGet", "Player=carol").find("\r\nBalance=70\r\n"), std::string::npos);
+  ASSERT_TRUE(api.Server().HoldClock(false));
   EXPECT_EQ(api.Api("RingGamesOffline", "Name=Pair&Now=Yes"), kOk);
   ASSERT_TRUE(WaitUntil([&] { return Status(api, "Pair") == "Offline"; })) << Status(api, "Pair");
   ASSERT_EQ(api.Stop(), 0);

@@ -215,6 +215,20 @@ int ServerProcess::Stop(int signal, int timeoutMs) {
   return WaitExit(timeoutMs);
 }
 
+bool ServerProcess::HoldClock(bool held, int timeoutMs) {
+  if (pid_ <= 0 || exitCode_ >= 0) return false;
+  const std::string line = held ? "Game clock held" : "Game clock running";
+  auto said = [&] {
+    size_t n = 0;
+    for (size_t at = out_.find(line); at != std::string::npos; at = out_.find(line, at + 1)) ++n;
+    return n;
+  };
+  std::unique_lock<std::mutex> lk(m_);
+  const size_t before = said();
+  ::kill(pid_, held ? SIGUSR1 : SIGUSR2);
+  return cv_.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return said() > before; });
+}
+
 std::string ServerProcess::Stdout() {
   std::lock_guard<std::mutex> lk(m_);
   return out_;

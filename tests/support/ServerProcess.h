@@ -57,6 +57,10 @@ class ServerProcess {
   int Stop(int signal = 15, int timeoutMs = 60000);
   // Waits for the exit without signalling; -1 on time-out.
   int WaitExit(int timeoutMs = 60000);
+  // Holds the game clock of a server run with CARDHALL_GAME_SPEED (SIGUSR1), or lets it run on
+  // (SIGUSR2), and waits (up to timeoutMs) for the line that says it is done; false when none came.
+  // A test holds it while a client must answer in time (a reserved seat, a turn).
+  bool HoldClock(bool held, int timeoutMs = 60000);
 
   pid_t pid() const { return pid_; }
   std::string Stdout();
