@@ -36,8 +36,8 @@ TOURNEY = ct.RINGBOTS.tourney_settings(
     Blinds='25/50/0, 50/100/0, 75/150/0, 100/200/0, 150/300/0, 200/400/0, 300/600/0, 400/800/0, '
            '600/1200/0, 800/1600/0, 1000/2000/0, 1500/3000/0')
 SETTINGS = {}  # no tab of its own for sit-and-gos: the tournament is on the tournaments' tab
-# Ten game seconds a real one: a level of two minutes takes twelve real seconds; the turn clock's
-# sixty seconds leave the page six real seconds to answer.
+# Ten game seconds a real one: a level of two minutes takes twelve real seconds; the game clock
+# stands while the page takes its turn.
 SPEED = 10
 
 
@@ -69,15 +69,17 @@ class ClientMtt(ct.TourneyRoom):
         # the bots fill the tournament and play calmly (checks and calls), except at the player's
         # table (below).
         page.js(ct.AUTOPLAY, ['Ready', 'Check', 'Fold'])
-        type(self).bots = ct.Bots(self.server, BOTS, CUP, vote=False, rebuy_rate=0.0, aggression=0.0)
+        # The page's turns hold the game clock (ct.TurnHolder): a loaded machine's page is not sat out.
+        type(self).bots = ct.Bots(self.server, BOTS, CUP, vote=False, rebuy_rate=0.0, aggression=0.0,
+                                  turns_of=([PLAYER[0]], ['%s - Table %d' % (CUP, n) for n in range(1, 22)]))
         self.bots.start()
 
         seated = []   # the tables the page showed its player seated at, in order
         followed = 0  # moves after which the page showed the new table by itself, with its level
-        moved = None  # (table, when) of a move whose table has not shown its level yet
+        moved = None  # the table of a move that has not shown its level yet
         deadline = time.time() + RUN_WAIT
         while True:
-            a = page.js("var a = window.__auto; return {done: a.done, last: a.last, error: a.error};")
+            a = page.js("var a = window.__auto; return {done: a.done, last: a.last, error: a.error, noLevel: Object.keys(a.noLevel)};")
             self.assertFalse(a['error'], "the page's player stopped")
             if a['done']:
                 break
@@ -85,15 +87,16 @@ class ClientMtt(ct.TourneyRoom):
             t = a['last'] or {}
             if t.get('seated') and t.get('byServer') and (not seated or seated[-1] != t['name']):
                 if seated:
-                    moved = (t['name'], time.time())
+                    moved = t['name']
                 seated.append(t['name'])
-            if moved and t.get('name') == moved[0] and t.get('level'):
-                # The strip of the new table shows the level at once, not at the next level's start.
+            # The strip of a table shows the level at once, not at the next level's start: the page
+            # (which notes it as it plays) was never dealt a hand at a table whose strip lacked it.
+            self.assertEqual(a['noLevel'], [], 'cards dealt before the level showed; tables: %s' % seated)
+            if moved and t.get('name') == moved and t.get('level'):
                 followed += 1
                 moved = None
-                page.shot('mtt_moved.png')
-            if moved:
-                self.assertLess(time.time() - moved[1], 10, 'the level of the table moved to, %s' % moved[0])
+                with self.server.clock_held():
+                    page.shot('mtt_moved.png')
             if seated:
                 # The bots at the player's table raise at every turn: they bust each other while the
                 # rest of the field keeps its players, so the table is the smallest when the first

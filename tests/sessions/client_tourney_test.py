@@ -31,7 +31,9 @@ import client_page_test  # noqa: E402  (the server fixture and the test main)
 ARGS = None
 ROOM = client_page_test.cardhall_room
 WAIT = 60
-RUN_WAIT = 240  # the whole run under the sanitizer on a loaded machine; each wait ends when its condition holds
+# The whole run under the sanitizer on a loaded machine (the game clock stands while a page takes its
+# turn, so a slow page makes the run longer); each wait ends when its condition holds.
+RUN_WAIT = 600
 CUP = 'Turbo Nine'
 PLAYERS = (('ann_s', 'ann-password', '100'), ('bob_s', 'bob-password', '100'), ('cyd_s', 'cyd-password', '100'))
 # The other six entrants are the tournament bots of tools/ringbots (their accounts, their password).
@@ -46,23 +48,26 @@ TOURNEY = {'GameID': CUP, 'GameType': "No Limit Hold'em", 'Seats': '3', 'MaxEntr
            'PlayerChopMax': '3', 'Blinds': '50/100/0, 100/200/0, 200/400/0, 300/600/0, 400/800/0, 600/1200/0, '
            '800/1600/0, 1000/2000/0, 1500/3000/0, 2000/4000/0, 3000/6000/0, 4000/8000/0'}
 SETTINGS = {'SitAndGoTab': 'Yes', 'ChopSeconds': '60'}
-# Ten game seconds a real one: a level of a minute takes six real seconds; the turn clock's sixty
-# seconds leave each page six real seconds to answer.
+# Ten game seconds a real one: a level of a minute takes six real seconds. The game clock stands
+# while a page's player has the turn (TurnHolder) and while the test takes its pictures.
 SPEED = 10
 
 
-# The page plays its own seat, on a timer in the page, so that a loaded machine answers within the
-# turn clock (a look from the test through the driver took seconds there, and the players were sat
-# out and blinded away): every 200 ms it closes the server's messages, ticks the chop box, answers
-# the chop offer (declined the first time, accepted after; held up to 4.5 s first, within its 6 s, so that
-# the test may take its picture) and presses the first of the buttons named in `choices` that the
-# turn offers. window.__auto keeps what the test reads: the table shown last, whether a level with
-# the statistics, a break and a chop offer were seen, the tables seated at, the last states (for a
-# failure's message) and whether the result came.
+# The page plays its own seat, on a timer in the page (a look from the test through the driver took
+# seconds on a loaded machine): every 200 ms it closes the server's messages, ticks the chop box, answers
+# the chop offer (declined the first time, accepted after) and presses the first of the buttons named
+# in `choices` that the turn offers. Until the test has its picture of an offer, the page keeps each
+# offer up to 4.5 s (within its 6 s) for the test to claim it; a claimed offer (the test then holds
+# the game clock) stays until the test has taken its pictures. window.__auto keeps what the test
+# reads: the table shown last, whether a level with the statistics, a break and a chop offer were
+# seen, the tables seated at, those at which the player was dealt cards before the strip had the
+# level (each hand's level comes before its cards), the last states (for a failure's message) and
+# whether the result came.
 AUTOPLAY = """
     if (window.__auto) return;
-    var a = window.__auto = {choices: arguments[0], answered: 0, hold: true, heldAt: 0, last: null, done: false,
-                             level: false, onBreak: false, offer: false, tables: {}, states: [], error: ''};
+    var a = window.__auto = {choices: arguments[0], answered: 0, pictured: false, claimed: false, heldAt: 0, last: null,
+                             done: false, level: false, onBreak: false, offer: false, tables: {}, leveled: {}, noLevel: {},
+                             states: [], error: ''};
     function step() {
         document.querySelectorAll('#dialog_layer [data-dialog^=message] .ch-dialog-buttons .ch-button')
             .forEach(function (b) { b.click(); });
@@ -73,6 +78,9 @@ AUTOPLAY = """
         var win = '.ch-table-window[data-table="' + t.name + '"] ';
         var out = {name: t.name, seated: t.seated, byServer: t.byServer, level: t.level, stats: (t.stats || []).length,
                    onBreak: t.onBreak, offer: false, pressed: ''};
+        var me = t.seated && t.state && t.state.Seats && t.state.Seats[t.seated - 1];
+        if (t.level) a.leveled[t.name] = true;
+        else if (me && me.Cards && me.Cards[0] && !a.leveled[t.name]) a.noLevel[t.name] = true;
         if (t.chopCaption && t.seated) {
             var box = document.querySelector(win + '[data-action=chop]');
             if (box && !box.checked && box.offsetParent) box.click();
@@ -80,11 +88,11 @@ AUTOPLAY = """
         var offer = '#dialog_layer [data-dialog="chop"] ';
         if (document.querySelector(offer + '[data-button=accept]')) {
             out.offer = true;
-            if (a.hold) {
+            if (!a.pictured) {
                 if (!a.heldAt) a.heldAt = Date.now();
-                if (Date.now() - a.heldAt < 4500) return out;
-                a.hold = false;
+                if (a.claimed || Date.now() - a.heldAt < 4500) return out;
             }
+            a.heldAt = 0;
             var b = document.querySelector(offer + (a.answered === 0 ? '[data-button=decline]' : '[data-button=accept]'));
             if (b) { b.click(); a.answered += 1; out.pressed = 'chop'; }
             return out;
@@ -165,16 +173,73 @@ class SteadyBot(RINGBOTS.TourneyBot):
         await super().on_packet(packet)
 
 
+class TurnHolder(RINGBOTS.Client):
+    """A lurker at the tournament's tables (opened again until they exist) that holds the game clock
+    while one of `players` (the pages' players) has the turn, from the turn's clock packet to the
+    one that ends it: the page answers on its own timer, and however long a loaded machine keeps it
+    from doing so, its turn does not run out."""
+
+    def __init__(self, server, stats, players, tables):
+        super().__init__(server.ws_url(), server.origin(), stats)
+        self.server, self.players, self.tables = server, set(players), list(tables)
+        self.seats = {}  # table: the players by seat, from its Table packets
+        self.held = set()  # the tables whose turn holds the clock
+        self.holds = 0  # turns held so far
+
+    async def run(self, stop):
+        await self.open()
+        loop = asyncio.get_running_loop()
+        asked = 0
+        try:
+            while not stop.is_set():
+                if loop.time() - asked > 1 and any(t not in self.seats for t in self.tables):
+                    asked = loop.time()
+                    for table in self.tables:
+                        if table not in self.seats:
+                            await self.send('OpenTable', Table=table, Type='T', Password='')
+                try:
+                    packet = await self.recv(0.5)
+                except asyncio.TimeoutError:
+                    continue
+                await self.on_packet(packet)
+        finally:
+            for _ in list(self.held):
+                self.server.release()
+            self.held.clear()
+
+    async def on_packet(self, packet):
+        command, table = packet.get('Command'), packet.get('Table')
+        if command == 'Table' and table in self.tables and isinstance(packet.get('Player'), list):
+            self.seats[table] = packet['Player']
+        elif command == 'TimeLeft' and table in self.tables:
+            seat, players = int(packet.get('Seat') or 0), self.seats.get(table) or []
+            whose = players[seat - 1] if 0 < seat <= len(players) else ''
+            if int(packet.get('Time') or 0) > 0 and whose in self.players:
+                if table not in self.held:
+                    self.held.add(table)
+                    self.holds += 1
+                    self.server.hold()
+            elif table in self.held:
+                self.held.discard(table)
+                self.server.release()
+        else:
+            await super().on_packet(packet)
+
+
 class Bots:
     """Tournament bots (make, TourneyBot by default, with options) of the players named, for the
-    tournament cup, on an event loop of their own until stopped."""
+    tournament cup, on an event loop of their own until stopped; with turns_of (the pages' players
+    and the tournament's tables), a TurnHolder beside them."""
 
-    def __init__(self, server, names, cup, make=None, seed=4848, **options):
+    def __init__(self, server, names, cup, make=None, seed=4848, turns_of=None, **options):
         self.swarm = RINGBOTS.Swarm(server, {}, 0, 0, 48)
         make = make or RINGBOTS.TourneyBot
         self.bots = [make(server.ws_url(), server.origin(), self.swarm.stats, name, cup, seed + n, **options)
                      for n, name in enumerate(names)]
         self.swarm.clients.extend(self.bots)
+        self.holder = TurnHolder(server, self.swarm.stats, *turns_of) if turns_of else None
+        if self.holder:
+            self.swarm.clients.append(self.holder)
         self.loop = asyncio.new_event_loop()
         self.thread = threading.Thread(target=self.loop.run_until_complete, args=(self.run(),), daemon=True)
         self.done = None
@@ -244,6 +309,13 @@ class ClientTourney(TourneyRoom):
     def sent(self, page, response):
         return page.js("return window.__sent.filter(function (p) { return p.Response === '%s'; });" % response)
 
+    def showing(self, page, what):
+        """Whether the page shows `what` now: 'break' (the break's notice at the table shown) or
+        'chop' (the chop offer's dialog)."""
+        if what == 'chop':
+            return page.js("return !!document.querySelector('#dialog_layer [data-dialog=\"chop\"] [data-button=accept]');")
+        return page.js("var k = cardhall.test.shownTable(), t = k && cardhall.test.tables()[k]; return !!(t && t.onBreak);")
+
     # ------------------------------------------------------------------ the test
     def test_a_sit_and_go_from_the_lobby_to_the_prizes(self):
         total = self.total()
@@ -296,7 +368,10 @@ class ClientTourney(TourneyRoom):
         # Six bots fill the sit-and-go; it starts, and every page opens its table by itself.
         for page in self.pages:
             page.js(AUTOPLAY, ['Ready', 'Check', 'Call', 'Rebuy'])
-        type(self).bots = Bots(self.server, BOTS, CUP, SteadyBot, vote=False, rebuy_rate=0.0, aggression=0.0)
+        # The pages play on their own timers; their turns hold the game clock (a loaded machine's page
+        # was sat out and blinded away before the final table).
+        type(self).bots = Bots(self.server, BOTS, CUP, SteadyBot, vote=False, rebuy_rate=0.0, aggression=0.0,
+                               turns_of=([name for name, _, _ in PLAYERS], ['%s - Table %d' % (CUP, n) for n in (1, 2, 3)]))
         self.bots.start()
         for page in self.pages:
             page.wait("var t = cardhall.test.tables(); return Object.keys(t).some(function (k) {"
@@ -320,16 +395,26 @@ class ClientTourney(TourneyRoom):
                 if a['done']:
                     continue
                 last = a['last'] or {}
+                # The pictures are taken with the game clock held, so that the level, the break or
+                # the offer the test saw stands while it takes them; one that ended before the clock
+                # was held is pictured at its next coming.
                 if not seen['level'] and a['level'] and last.get('level') and last.get('seated'):
                     seen['level'] = True
-                    self.shots(page, 'level')
+                    with self.server.clock_held():
+                        self.shots(page, 'level')
                 if not seen['break'] and last.get('onBreak'):
-                    seen['break'] = True
-                    self.shots(page, 'break')
+                    with self.server.clock_held():
+                        if self.showing(page, 'break'):
+                            seen['break'] = True
+                            self.shots(page, 'break')
                 if not seen['chop'] and last.get('offer'):
-                    seen['chop'] = True
-                    self.shots(page, 'chop')
-                    page.js("window.__auto.hold = false;")
+                    with self.server.clock_held():
+                        page.js("window.__auto.claimed = true;")
+                        if self.showing(page, 'chop'):
+                            seen['chop'] = True
+                            self.shots(page, 'chop')
+                            page.js("window.__auto.pictured = true;")
+                        page.js("window.__auto.claimed = false;")
             if all(a['done'] for a in auto.values()):
                 break
             if time.time() > deadline:
@@ -354,7 +439,8 @@ class ClientTourney(TourneyRoom):
             if results[-1]['place'] <= PAID:
                 self.assertIn('wins', results[-1]['text'], 'the places in the money are paid')
             self.assertEqual(page.js("return window.__loaded;"), 'once', 'the page was never reloaded')
-        sys.stderr.write('places: %s; bots: %s\n' % (places, [(b.player, b.place, b.prize) for b in self.bots.bots]))
+        sys.stderr.write('places: %s; bots: %s; page turns held: %d\n' % (
+            places, [(b.player, b.place, b.prize) for b in self.bots.bots], self.bots.holder.holds))
         self.assertEqual(len(set(places.values())), 3, 'each finishes in a place of his own')
         self.shots(min(self.pages, key=lambda p: places[p.player]), 'result')  # the best placed, with his prize
         # The pages' players are placed; the bots may still play on (a chop declined, the last

@@ -68,7 +68,8 @@ class Server:
         self.process = None
         self.output = []
         self.lock = threading.Lock()
-        self.holds = 0  # the clock_held blocks open
+        self.holds = 0  # the holders of the game clock (hold, clock_held)
+        self.hold_lock = threading.Lock()
         self.http, self.ws, self.https, self.wss = free_ports(4)
         key = os.path.join(root, 'etc/cardhall/registry/HKLM/Software/Quellby')
         os.makedirs(key, mode=0o700, exist_ok=True)
@@ -172,19 +173,29 @@ class Server:
                 raise RuntimeError('the server did not say "%s"' % line)
             time.sleep(0.01)
 
+    def hold(self):
+        """One more holder of the game clock (held from the first); release() ends it. Holders count
+        across threads: the clock runs again when the last one has let it go."""
+        with self.hold_lock:
+            self.holds += 1
+            if self.holds == 1:
+                self.hold_clock(True)
+
+    def release(self):
+        with self.hold_lock:
+            self.holds -= 1
+            if self.holds == 0 and self.running():
+                self.hold_clock(False)
+
     @contextlib.contextmanager
     def clock_held(self):
         """The game clock held for the block (and running again after it). Blocks nest: the clock
         runs again when the outermost one ends (a helper that holds it may be called with it held)."""
-        self.holds += 1
+        self.hold()
         try:
-            if self.holds == 1:
-                self.hold_clock(True)
             yield
         finally:
-            self.holds -= 1
-            if self.holds == 0 and self.running():
-                self.hold_clock(False)
+            self.release()
 
     def kill(self):
         """SIGKILL: the process ends where it is, nothing closed or flushed."""
