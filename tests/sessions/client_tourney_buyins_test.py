@@ -39,9 +39,10 @@ TOURNEY = {'GameID': CUP, 'GameType': "No Limit Hold'em", 'Seats': '6', 'MaxEntr
            'AddOnChips': '1500', 'TurnClock': '120', 'TurnWarning': '10', 'BankClock': '0', 'DisconBank': '0',
            'LevelDuration': '2', 'BreakTime': '0', 'Blinds': '10/20/0, 20/40/0, 30/60/0, 50/100/0, 100/200/0'}
 # Two game seconds a real one: the first level (the rebuy period) takes a real minute once the
-# tournament is resumed, and the add-on's break (a game minute) half a real one, time enough for a
-# loaded machine's page to show the offer and take it. The tournament is paused from its start
-# until ben's rebuy is made, however long the pages take to get there.
+# tournament is resumed, and the add-on's break (a game minute) half a real one. The tournament is
+# paused from its start until ben's rebuy is made, however long the pages take to get there; the
+# game clock is held from the moment the test sees the add-on's offer until ann has taken it, and
+# while the test takes its pictures of the table.
 SPEED = 2
 
 
@@ -170,25 +171,29 @@ class ClientTourneyBuyIns(unittest.TestCase):
         self.phone_shot(ann, 'lobby')
         self.step('both registered')
 
-        # A wrong start code is refused with its message; the right one starts the tournament.
-        for code, started in (('1111', False), (CODE, True)):
-            ben.wait("return $('#startcode_button').is(':visible');", 'the start code button')
-            ben.click('#startcode_button')
-            d = ben.dialog('startcode')
-            ben.wait("return document.querySelector('%s input[name=code]');" % d, 'the start code dialog')
-            ben.type(d + ' input[name=code]', code)
-            ben.click(d + ' [data-button=ok]')
-            if not started:
-                ben.wait("return !!document.querySelector('#dialog_layer [data-dialog^=message]');", 'the refusal')
-                ben.close_messages()
-        # Held in its start until the rebuy is made: the level's clock stands while it is paused.
-        deadline = time.time() + WAIT
-        while True:
-            paused, answer = self.api('TournamentsPause')
-            if paused:
-                break
-            self.assertLess(time.time(), deadline, 'the tournament was not paused: %s' % answer)
-            time.sleep(0.05)
+        # A wrong start code is refused with its message; the right one starts the tournament. It is
+        # held in its start until the rebuy is made: the game clock is held from before the code until
+        # the pause is in, so the start's countdown cannot end and a hand be dealt before it (a rebuy
+        # waits for the hand that holds the player's cards, and a paused hand never ends).
+        with self.server.clock_held():
+            for code, started in (('1111', False), (CODE, True)):
+                ben.wait("return $('#startcode_button').is(':visible');", 'the start code button')
+                ben.click('#startcode_button')
+                d = ben.dialog('startcode')
+                ben.wait("return document.querySelector('%s input[name=code]');" % d, 'the start code dialog')
+                ben.type(d + ' input[name=code]', code)
+                ben.click(d + ' [data-button=ok]')
+                if not started:
+                    ben.wait("return !!document.querySelector('#dialog_layer [data-dialog^=message]');", 'the refusal')
+                    ben.close_messages()
+            # Paused in its start: the level's clock stands while it is paused.
+            deadline = time.time() + WAIT
+            while True:
+                paused, answer = self.api('TournamentsPause')
+                if paused:
+                    break
+                self.assertLess(time.time(), deadline, 'the tournament was not paused: %s' % answer)
+                time.sleep(0.05)
         for page in self.pages:
             page.wait("var t = cardhall.test.tables(); return Object.keys(t).some(function (k) {"
                       " return t[k].type === 'T' && t[k].seated && t[k].byServer; });", 'the table of ' + page.player, RUN_WAIT)
@@ -211,15 +216,19 @@ class ClientTourneyBuyIns(unittest.TestCase):
         self.assertTrue(resumed, answer)
         ann.wait("var k = cardhall.test.shownTable(), t = k && cardhall.test.tables()[k];"
                  " return t && t.state && t.level && (t.stats || []).length;", 'the table in its level with its statistics')
-        self.phone_shot(ann, 'table')
-        # The rebuy period ends with a break that offers the add-on: ann takes it in its dialog.
+        with self.server.clock_held():
+            self.phone_shot(ann, 'table')
+        # The rebuy period ends with a break that offers the add-on: ann takes it in its dialog, the
+        # break's clock held meanwhile.
         d = ann.dialog('addon')
-        self.wait_playing(lambda: ann.js("return !!document.querySelector('%s [data-button=ok]');" % d),
-                          'no add-on offered')
-        self.phone_shot(ann, 'addon')
-        self.step('add-on offered')
-        self.press(ann, d + ' [data-button=ok]')
-        self.wait_balance('ann_b', 89, 'the add-on paid')
+        offered = "return !!document.querySelector('%s [data-button=ok]');" % d
+        self.wait_playing(lambda: ann.js(offered), 'no add-on offered')
+        with self.server.clock_held():
+            self.assertTrue(ann.js(offered), 'the add-on still offered once the clock is held')
+            self.phone_shot(ann, 'addon')
+            self.step('add-on offered')
+            self.press(ann, d + ' [data-button=ok]')
+            self.wait_balance('ann_b', 89, 'the add-on paid')
         self.assertEqual(self.balance('ben_b'), 78, 'ben took no add-on')
 
         self.step('add-on paid')
