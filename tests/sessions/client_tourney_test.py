@@ -56,18 +56,16 @@ SPEED = 10
 # The page plays its own seat, on a timer in the page (a look from the test through the driver took
 # seconds on a loaded machine): every 200 ms it closes the server's messages, ticks the chop box, answers
 # the chop offer (declined the first time, accepted after) and presses the first of the buttons named
-# in `choices` that the turn offers. Until the test has its picture of an offer, the page keeps each
-# offer up to 4.5 s (within its 6 s) for the test to claim it; a claimed offer (the test then holds
-# the game clock) stays until the test has taken its pictures. window.__auto keeps what the test
+# in `choices` that the turn offers. It answers a chop offer once the test lets it (window.__auto.go:
+# the game clock is held from the offer's coming until then, see TurnHolder). window.__auto keeps what the test
 # reads: the table shown last, whether a level with the statistics, a break and a chop offer were
 # seen, the tables seated at, those at which the player was dealt cards before the strip had the
 # level (each hand's level comes before its cards), the last states (for a failure's message) and
 # whether the result came.
 AUTOPLAY = """
     if (window.__auto) return;
-    var a = window.__auto = {choices: arguments[0], answered: 0, pictured: false, claimed: false, heldAt: 0, last: null,
-                             done: false, level: false, onBreak: false, offer: false, tables: {}, leveled: {}, noLevel: {},
-                             states: [], error: ''};
+    var a = window.__auto = {choices: arguments[0], answered: 0, go: false, last: null, done: false, level: false,
+                             onBreak: false, offer: false, tables: {}, leveled: {}, noLevel: {}, states: [], error: ''};
     function step() {
         document.querySelectorAll('#dialog_layer [data-dialog^=message] .ch-dialog-buttons .ch-button')
             .forEach(function (b) { b.click(); });
@@ -88,11 +86,8 @@ AUTOPLAY = """
         var offer = '#dialog_layer [data-dialog="chop"] ';
         if (document.querySelector(offer + '[data-button=accept]')) {
             out.offer = true;
-            if (!a.pictured) {
-                if (!a.heldAt) a.heldAt = Date.now();
-                if (a.claimed || Date.now() - a.heldAt < 4500) return out;
-            }
-            a.heldAt = 0;
+            if (!a.go) return out;
+            a.go = false;
             var b = document.querySelector(offer + (a.answered === 0 ? '[data-button=decline]' : '[data-button=accept]'));
             if (b) { b.click(); a.answered += 1; out.pressed = 'chop'; }
             return out;
@@ -173,11 +168,15 @@ class SteadyBot(RINGBOTS.TourneyBot):
         await super().on_packet(packet)
 
 
+CHOP_PAUSE = 'Play paused for chop agreement'  # the table's line as a chop offer begins
+
+
 class TurnHolder(RINGBOTS.Client):
     """A lurker at the tournament's tables (opened again until they exist) that holds the game clock
     while one of `players` (the pages' players) has the turn, from the turn's clock packet to the
     one that ends it: the page answers on its own timer, and however long a loaded machine keeps it
-    from doing so, its turn does not run out."""
+    from doing so, its turn does not run out. A chop offer at a table of theirs holds it too, from
+    the table's line that begins it until the test calls release_chop() (its pages have answered)."""
 
     def __init__(self, server, stats, players, tables):
         super().__init__(server.ws_url(), server.origin(), stats)
@@ -185,6 +184,12 @@ class TurnHolder(RINGBOTS.Client):
         self.seats = {}  # table: the players by seat, from its Table packets
         self.held = set()  # the tables whose turn holds the clock
         self.holds = 0  # turns held so far
+        self.chop = None  # the table whose chop offer holds the clock
+
+    def release_chop(self):
+        if self.chop is not None:
+            self.chop = None
+            self.server.release()
 
     async def run(self, stop):
         await self.open()
@@ -206,6 +211,7 @@ class TurnHolder(RINGBOTS.Client):
             for _ in list(self.held):
                 self.server.release()
             self.held.clear()
+            self.release_chop()
 
     async def on_packet(self, packet):
         command, table = packet.get('Command'), packet.get('Table')
@@ -222,6 +228,10 @@ class TurnHolder(RINGBOTS.Client):
             elif table in self.held:
                 self.held.discard(table)
                 self.server.release()
+        elif command == 'Chat' and table in self.tables and str(packet.get('Text', '')).startswith(CHOP_PAUSE):
+            if self.chop is None and self.players & set(self.seats.get(table) or []):
+                self.chop = table
+                self.server.hold()
         else:
             await super().on_packet(packet)
 
@@ -309,12 +319,31 @@ class ClientTourney(TourneyRoom):
     def sent(self, page, response):
         return page.js("return window.__sent.filter(function (p) { return p.Response === '%s'; });" % response)
 
-    def showing(self, page, what):
-        """Whether the page shows `what` now: 'break' (the break's notice at the table shown) or
-        'chop' (the chop offer's dialog)."""
-        if what == 'chop':
-            return page.js("return !!document.querySelector('#dialog_layer [data-dialog=\"chop\"] [data-button=accept]');")
+    def on_break(self, page):
+        """Whether the page shows the break's notice at the table shown now."""
         return page.js("var k = cardhall.test.shownTable(), t = k && cardhall.test.tables()[k]; return !!(t && t.onBreak);")
+
+    def answer_chop(self, table, picture):
+        """The chop offer at `table`, with the game clock held since it came (TurnHolder): each page
+        whose player sits there shows the offer (the first is pictured when `picture`), then
+        answers it through its dialog, and the clock runs on. The pages that showed it."""
+        offer = "!!document.querySelector('#dialog_layer [data-dialog=\"chop\"] [data-button=accept]')"
+        seated = "(function (t) { return !!(t && t.seated); })(cardhall.test.tables()[%s])" % json.dumps('T' + table)
+        offered = []
+        for page in self.pages:
+            if page.player in (self.bots.holder.seats.get(table) or []):
+                # (A player who busted as the offer came is no longer seated there.)
+                page.wait("return %s || !%s;" % (offer, seated), 'the chop offer to ' + page.player)
+                if page.js("return %s;" % offer):
+                    offered.append(page)
+        if offered and picture:
+            self.shots(offered[0], 'chop')
+        for page in offered:
+            page.js("window.__auto.go = true;")
+        for page in offered:
+            page.wait("return !window.__auto.go && !%s;" % offer, 'the chop answer of ' + page.player)
+        self.bots.holder.release_chop()
+        return offered
 
     # ------------------------------------------------------------------ the test
     def test_a_sit_and_go_from_the_lobby_to_the_prizes(self):
@@ -388,6 +417,9 @@ class ClientTourney(TourneyRoom):
         deadline = time.time() + RUN_WAIT
         auto = {}
         while True:
+            chop = self.bots.holder.chop
+            if chop and self.answer_chop(chop, not seen['chop']):
+                seen['chop'] = True
             for page in self.pages:
                 a = auto[page.player] = page.js("var a = window.__auto; return {done: a.done, last: a.last, level: a.level,"
                                                  " onBreak: a.onBreak, offer: a.offer, tables: Object.keys(a.tables),"
@@ -395,26 +427,18 @@ class ClientTourney(TourneyRoom):
                 if a['done']:
                     continue
                 last = a['last'] or {}
-                # The pictures are taken with the game clock held, so that the level, the break or
-                # the offer the test saw stands while it takes them; one that ended before the clock
-                # was held is pictured at its next coming.
+                # The pictures are taken with the game clock held, so that the level or the break the
+                # test saw stands while it takes them; a break that ended before the clock was held is
+                # pictured at its next coming (a chop offer holds it itself: answer_chop).
                 if not seen['level'] and a['level'] and last.get('level') and last.get('seated'):
                     seen['level'] = True
                     with self.server.clock_held():
                         self.shots(page, 'level')
                 if not seen['break'] and last.get('onBreak'):
                     with self.server.clock_held():
-                        if self.showing(page, 'break'):
+                        if self.on_break(page):
                             seen['break'] = True
                             self.shots(page, 'break')
-                if not seen['chop'] and last.get('offer'):
-                    with self.server.clock_held():
-                        page.js("window.__auto.claimed = true;")
-                        if self.showing(page, 'chop'):
-                            seen['chop'] = True
-                            self.shots(page, 'chop')
-                            page.js("window.__auto.pictured = true;")
-                        page.js("window.__auto.claimed = false;")
             if all(a['done'] for a in auto.values()):
                 break
             if time.time() > deadline:
