@@ -53,10 +53,10 @@ TURN_CLOCK, TURN_WARNING, TIME_BANK = 30, 10, 60  # the room's tables keep the t
 SPEED = 1
 
 # The page notes every second its own seat's clock shows (and whether the ring, the bank and the
-# Time button show) as it draws them, so that the countdown is read whole however late the test looks; with
-# window.__clock.bank set, it presses the Time button the moment the warning has brought it and the
-# clock shows the warning's seconds (the page counts from the packet's arrival, a moment behind the
-# table), and notes the seconds shown then.
+# Time button show) as it draws them, so that the countdown is read whole however late the test
+# looks; with window.__clock.bank set, it presses the Time button the moment the warning has brought
+# it and the clock shows the warning's seconds (the page counts from the packet's arrival, a moment
+# behind the table), and notes the seconds shown then.
 CLOCK_RECORDER = """
 if (window.__clock) return;
 var c = window.__clock = {seen: [], bank: false, atWarning: null};
@@ -326,12 +326,6 @@ class ClientRoom(unittest.TestCase):
         page.js("%s.click();" % self.q(d + ' [data-button=ok]'))
         page.wait("var c = %s; return !c || Number(c.textContent.replace(/[^0-9.]/g, '')) > 0;"
                   % self.q(self.window(TABLE) + ' .ch-seat-mine .ch-seat-chips'), 'chips on the seat', WAIT)
-
-    def clock(self):
-        """The number on the player's own seat (None without one) and the seat's clock state."""
-        return self.page.js("var s = %s; var c = s && s.querySelector('.ch-seat-clock');"
-                            " return c ? [Number(c.textContent), s.getAttribute('data-clock'), !!s.querySelector('.ch-seat-ring')] : null;"
-                            % self.q(self.window(TABLE) + ' .ch-seat-mine'))
 
     # ------------------------------------------------------------------ the test
     def test_a_new_player_finds_the_room_sits_down_and_plays(self):
