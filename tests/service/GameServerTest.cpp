@@ -291,12 +291,15 @@ TEST(GameServer, SeatedTournamentsRefuseAPlainStop) {
     seated->QueueAdd(std::string("Command=Register|Player=") + name);
     seated->QueueAdd(std::string("Command=StartNow|Player=") + name + "|Checked=Yes");
   }
-  // The two players' votes start the run: they are seated.
+  // The two players' votes start the run: they are seated. The game clock is held then, so that the
+  // fast clock cannot play the run to its end (nobody answers a turn) before the stop is asked.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (seated->PlayersRemaining() < 2 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  HoldClock(true);
   EXPECT_EQ(StopServer(false), "Later has seated players. You must close it manually before stopping the game server.");
   EXPECT_TRUE(Online());
+  HoldClock(false);
   EXPECT_EQ(StopServer(true), "");
   EXPECT_TRUE(seated->WaitClosed(60000));
   EXPECT_EQ(seated->GameStatus(), tsClosed);

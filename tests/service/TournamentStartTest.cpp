@@ -91,7 +91,12 @@ TEST(TournamentStart, EveryReasonGoesThroughItsStatusesCallbacksAndLogLines) {
           TourneyWorld::Run(t, "Command=Register|Player=" + name(i) + "|Notify=No");
     }
     UnfreezeClock();
-    if (c.Statuses.back() == tsPlaying || c.Stop) TourneyWorld::WaitFor([&] { return t->GameStatus() == tsPlaying; });
+    if (c.Statuses.back() == tsPlaying || c.Stop) {
+      TourneyWorld::WaitFor([&] { return t->GameStatus() == tsPlaying; });
+      // Held while the run is looked at: the fast clock runs its levels, its late registration and
+      // its breaks on in moments of real time, and a status could come before the list is read.
+      HoldClock(true);
+    }
     // A tournament that does not start is still registering after many passes of its thread.
     const uint64_t done = t->CommandsDone();
     TourneyWorld::Run(t, "Command=StartNow|Player=nobody|Checked=No");
@@ -100,6 +105,7 @@ TEST(TournamentStart, EveryReasonGoesThroughItsStatusesCallbacksAndLogLines) {
     EXPECT_EQ(t->Entrants(), c.Entrants);
     EXPECT_EQ(t->PlayersRemaining(), c.Entrants);
     EXPECT_EQ(t->WaitCount(), c.StillWaiting);
+    HoldClock(false);
     if (c.Stop) {
       t->StopGame("test");
       ASSERT_TRUE(t->WaitClosed(60000));
@@ -137,7 +143,11 @@ TEST(TournamentStart, AScheduledStartThatFallsIntoTheResetPauseStartsTheNextRun)
                            "Command=Register|Player=alice|Notify=No", "Command=Register|Player=bob|Notify=No",
                            "Command=StartNow|Player=alice|Checked=Yes", "Command=StartNow|Player=bob|Checked=Yes"});
   TourneyWorld::WaitFor([&] { return t->GameStatus() == tsPlaying; });
+  // (The game clock held while a run is looked at: at this speed its hour of late registration is
+  // a few real seconds.)
+  HoldClock(true);
   EXPECT_TRUE(t->LateRegPeriod());
+  HoldClock(false);
   t->SetGameStatus(tsResetting);
   TourneyWorld::WaitFor([&] { return t->PlayersRemaining() == 0 && t->TablesRemaining() == 0; });
   EXPECT_FALSE(t->LateRegPeriod()) << "the reset pause takes no late entry";
@@ -148,11 +158,13 @@ TEST(TournamentStart, AScheduledStartThatFallsIntoTheResetPauseStartsTheNextRun)
   TourneyMinuteJobs();
   UnfreezeClock();
   TourneyWorld::WaitFor([&] { return t->GameStatus() == tsPlaying && t->Entrants() == 2; });
+  HoldClock(true);
   EXPECT_EQ(t->PlayerNames().size(), 2u);
   EXPECT_EQ(t->WaitCount(), 0);
   const std::vector<TTrnyStatus> statuses = t->Statuses();
   EXPECT_EQ(statuses, (std::vector<TTrnyStatus>{tsRegistering, tsStarting, tsPlaying, tsResetting, tsRegistering,
                                                 tsStarting, tsPlaying}));
+  HoldClock(false);
   SetClockSpeed(1);
 }
 
