@@ -142,9 +142,15 @@ class Bot:
     It logs in with the salted hash, opens the table, asks for its seat, buys in when invited, and
     answers every turn with a random legal action from its own seeded generator. Its raises stay
     small and come at most once in a betting round, so that nobody goes broke within the test.
-    While `passive` is set it folds to any bet and checks otherwise."""
+    While `passive` is set it folds to any bet and checks otherwise. It holds the game clock while a
+    page's player has the turn, from the turn's clock packet to the one that ends it: the test
+    answers the pages' turns, and however long a loaded machine keeps it from looking, no turn runs
+    out (nor comes to its warning) behind it."""
 
     def __init__(self, server, seed):
+        self.server = server
+        self.players = []  # the table's players by seat
+        self.holding = False  # the clock held for a page's turn
         self.url = 'ws://127.0.0.1:%d/' % server.ws
         self.origin = 'http://127.0.0.1:%d' % server.http
         self.name, self.password = BOT[0], BOT[1]
@@ -214,8 +220,12 @@ class Bot:
         elif command == 'Invite':
             await self._send('RSVP', Table=TABLE, Type='R', BuyIn=plain(BUY_IN), AutoRebuy='No')
         elif command == 'Table':
+            if isinstance(p.get('Player'), list):
+                self.players = p['Player']
             if self.name in (p.get('Player') or []):
                 self.seated.set()
+        elif command == 'TimeLeft':
+            self.hold_for(p)
         elif command == 'Deal':
             self.raised = False
             if str(BOT_SEAT % 10) in str(p.get('Seats', '')):
@@ -227,6 +237,18 @@ class Bot:
             if answer:
                 self.answers.append(answer)
                 await self._send('Button', Table=TABLE, Type='R', Button=answer[0], Amount=answer[1])
+
+    def hold_for(self, p):
+        """A turn's clock packet: held while a page's player has the turn, running again after it."""
+        seat = int(p.get('Seat') or 0)
+        whose = self.players[seat - 1] if 0 < seat <= len(self.players) else ''
+        turn = int(p.get('Time') or 0) > 0 and whose in [name for name, _, _ in PLAYERS]
+        if turn and not self.holding:
+            self.holding = True
+            self.server.hold()
+        elif not turn and self.holding:
+            self.holding = False
+            self.server.release()
 
     def choose(self, b):
         """A legal answer to a Buttons packet, as (button, amount)."""
@@ -270,6 +292,9 @@ class Bot:
         self.thread.join(WAIT)
         if not self.thread.is_alive():
             self.loop.close()
+        if self.holding:
+            self.holding = False
+            self.server.release()
 
 
 class ClientHand(unittest.TestCase):
@@ -493,13 +518,10 @@ class ClientHand(unittest.TestCase):
         self.assertTrue(shots['hand'] and shots['showdown'], 'a hand in progress and a showdown were seen: %s' % shots)
         self.assertEqual(len(self.typed), plans.count('typed'), 'every typed raise went out as typed')
         if 'typed' in plans:
-            # The others fold to a typed raise: its winner is the one offered Show. A machine so loaded
-            # that every typed raise came after its warning leaves nothing to look at.
-            if self.kept == 0 and self.warned_first:
-                print('every typed raise came after its turn\'s warning (%d): the amount kept through it was not seen'
-                      % self.warned_first)
-            else:
-                self.assertGreater(self.kept, 0, 'a typed amount was kept through the warning\'s buttons')
+            # The others fold to a typed raise: its winner is the one offered Show. (The clock is held
+            # from the turn's start, so the warning never comes before the amount is typed.)
+            self.assertGreater(self.kept, 0, 'a typed amount was kept through the warning\'s buttons (%d came after it)'
+                               % self.warned_first)
             # The offer stands four game seconds: on a loaded machine it may be gone before the loop looks
             # and presses Show; the page's record of its Buttons packets still has it.
             offered = any(page.js("return window.__turns.some(function (b) { return b.Button1 === 'Muck' && b.Button3 === 'Show'; });")
