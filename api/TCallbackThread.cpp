@@ -13,6 +13,7 @@
 #include "base/UrlCoding.h"
 #include "crashreport/ThreadNames.h"
 #include "log/TCallbackManager.h"
+#include "platform/ThreadFrame.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
@@ -46,7 +47,7 @@ std::string FormBody(const std::string& record) {
 
 std::string CallbackTrustFile() { return GlobalVar->DataFolder() + "SSL/CallbackCA.pem"; }
 
-TCallbackThread::TCallbackThread() { thread_ = std::thread([this] { Execute(); }); }
+TCallbackThread::TCallbackThread() { thread_ = platform::FramedThread([this] { Execute(); }); }
 
 TCallbackThread::~TCallbackThread() { Stop(); }
 

@@ -1,6 +1,9 @@
 #include "base/WorkerThread.h"
 
+#include <typeinfo>
+
 #include "base/ExceptionLog.h"
+#include "crashreport/CallStack.h"
 #include "crashreport/ThreadNames.h"
 #include "platform/ThreadFrame.h"
 
@@ -9,10 +12,14 @@ WorkerThread::WorkerThread(Options options)
 
 WorkerThread::~WorkerThread() { Stop(); }
 
-void WorkerThread::Start() {
+// The thread's creator is the code that started the worker; its class tells the thread apart in
+// a report until it has named itself.
+[[gnu::noinline]] void WorkerThread::Start() {
   if (thread_.joinable()) return;
   terminated_.store(false);
-  thread_ = platform::FramedThread([this] { Run(); });
+  platform::ThreadCreator creator{reinterpret_cast<uintptr_t>(__builtin_return_address(0)), CurrentThreadId(),
+                                  DemangledTypeName(typeid(*this).name())};
+  thread_ = platform::FramedThread([this] { Run(); }, std::move(creator));
 }
 
 void WorkerThread::Stop() {

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "crashreport/BugReportFile.h"
 #include "crashreport/BugReportMail.h"
@@ -46,7 +48,33 @@ std::string ReportAttachment(const std::string& bugReport, TIZESettings& setting
   return {};
 }
 
+std::mutex g_failedHookLock;
+std::function<void(const std::string&)>& FailedHook() {
+  static auto* hook = new std::function<void(const std::string&)>;
+  return *hook;
+}
+
+// A channel that did not take the report: said on standard error and to the service's log.
+void ReportDeliveryFailure(const std::string& channel, std::string reason) {
+  if (reason.empty()) reason = "no reason given";
+  const std::string line = "A bug report could not be sent by " + channel + ": " + reason;
+  const std::string withEnd = line + "\n";
+  ssize_t ignored = ::write(2, withEnd.data(), withEnd.size());
+  (void)ignored;
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_failedHookLock);
+    hook = FailedHook();
+  }
+  if (hook) hook(line);
+}
+
 }  // namespace
+
+void SetDeliveryFailedHook(std::function<void(const std::string& line)> hook) {
+  std::lock_guard<std::mutex> lock(g_failedHookLock);
+  FailedHook() = std::move(hook);
+}
 
 bool DeliverBugReport(const std::string& bugReport, TIZESettings& settings, bool hidden) {
   if (bugReport.empty()) return false;
@@ -86,7 +114,7 @@ bool DeliverBugReport(const std::string& bugReport, TIZESettings& settings, bool
   }
   auto progress = CreateProgressAlert(settings.GetPropStr("SendBoxTitle"));
 
-  bool delivered = false;
+  bool delivered = false, tried = false;
   std::string server = settings.GetPropStr("HttpServer");
   if ((fogBugz || bugZilla || mantis || viaHttp) && !server.empty() && IsOnline(!hidden)) {
     if (!viaHttp && server.back() == '/') server.pop_back();
@@ -100,6 +128,8 @@ bool DeliverBugReport(const std::string& bugReport, TIZESettings& settings, bool
     const std::string title = expand("BugTrTitle"), description = expand("BugTrDescr");
     const std::string project = settings.GetPropStr("BugTrProject"), area = settings.GetPropStr("BugTrArea"),
                       assignTo = settings.GetPropStr("BugTrAssignTo");
+    const std::string channel = std::string(fogBugz ? "FogBugz at " : bugZilla ? "Bugzilla at " : mantis ? "Mantis at " : "upload to ") +
+                                settings.GetPropStr("HttpServer");
     if (fogBugz) {
       delivered = http.UploadBugToFogBugz(title, description, project, area, assignTo, version, computer,
                                           BareMailbox(sender), crc, {}, files);
@@ -121,25 +151,37 @@ bool DeliverBugReport(const std::string& bugReport, TIZESettings& settings, bool
       fields.push_back({"MailAddr", recipients});
       delivered = http.Post(sender, fields, files);
     }
+    if (!delivered) ReportDeliveryFailure(channel, http.LastErrorStr());
+    tried = true;
   }
   if (!delivered && !recipients.empty() && IsOnline(!hidden)) {
+    std::string why;
     if (asServer) {
       delivered = SendSmtpMail(sender, recipients, std::string(), settings, progress.get(), std::string(), 25, false,
-                               false, std::string(), std::string(), files, subject, body);
+                               false, std::string(), std::string(), files, subject, body, &why);
+      if (!delivered) ReportDeliveryFailure("mail to " + recipients + " through their mail exchangers", why);
+      tried = true;
     } else if (asClient && !settings.GetPropStr("SmtpServer").empty()) {
       delivered = SendSmtpMail(sender, recipients, std::string(), settings, progress.get(),
                                settings.GetPropStr("SmtpServer"), settings.GetPropInt("SmtpPort"),
                                settings.GetPropBool("SmtpSsl"), settings.GetPropBool("SmtpTls"),
                                settings.GetPropStr("SmtpAccount"), settings.GetPropStr("SmtpPassword"), files,
-                               subject, body);
+                               subject, body, &why);
+      if (!delivered)
+        ReportDeliveryFailure("mail to " + recipients + " through " + settings.GetPropStr("SmtpServer"), why);
+      tried = true;
     }
   }
   progress->Close();
   if (!delivered && !hidden && settings.GetPropBool("MailViaMailto") && !recipients.empty()) {
     // The desktop's mail program gets the whole report as its body, since it cannot take the files.
-    delivered = SendViaMailto(recipients, subject, files.empty() ? body : bugReport);
+    std::string why;
+    delivered = SendViaMailto(recipients, subject, files.empty() ? body : bugReport, &why);
+    if (!delivered) ReportDeliveryFailure("the desktop's mail program (mailto)", why);
     copiedReportFile = false;
+    tried = true;
   }
+  if (!delivered && !tried) ReportDeliveryFailure("any channel", "none is set up (an upload address or mail recipients)");
   if (delivered) {
     if (auto* exception = dynamic_cast<TIZEException*>(&settings)) exception->SetMailWasSent(true);
     if (copiedReportFile && settings.GetPropBool("DelBugRepFile")) {

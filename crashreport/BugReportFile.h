@@ -3,6 +3,7 @@
 // reports in UTF-8, each followed by CR LF CR LF; a report begins with its "date/time" line. A
 // new report folds an older one of the same call-stack checksums into itself (a "count" line), and
 // the oldest reports go when the file outgrows its size limit.
+#include <functional>
 #include <string>
 
 class TIZESettings;
@@ -21,8 +22,12 @@ void SetBugReportFallbackFolder(const std::string& folder);
 
 // The delivery driver: the upload channel (one of FogBugz, Bugzilla, Mantis or the form post),
 // then mail by direct delivery or through the SMTP server, then the desktop's mail program;
-// true when a channel took the report. This program switches every channel off.
+// true when a channel took the report. This program switches every channel off. Each channel
+// that fails, and a delivery with no channel set up, gives a line on standard error ("A bug
+// report could not be sent by " + channel + ": " + reason) and to the hook below.
 bool DeliverBugReport(const std::string& bugReport, TIZESettings& settings, bool hidden);
+// Called with each such line (the service writes it to its error log).
+void SetDeliveryFailedHook(std::function<void(const std::string& line)> hook);
 
 // The trimmed value of a header line ("" when absent; the first line is never found).
 std::string ReportHeaderValue(const std::string& report, const std::string& field);

@@ -16,6 +16,9 @@
 #include <memory>
 #include <mutex>
 #include <typeinfo>
+#include <vector>
+
+#include "crashreport/DwarfScopes.h"
 
 namespace {
 
@@ -173,8 +176,9 @@ void AppendFrames(uintptr_t returnAddress, std::string& text, bool& rebuilt) {
   std::string outerName = symbol ? Demangled(symbol) : std::string();
   Dwarf_Addr bias = 0;
   if (Dwarf_Die* cu = dwfl_module_addrdie(mod, addr, &bias)) {
-    Dwarf_Die* scopes = nullptr;
-    int n = dwarf_getscopes(cu, addr - bias, &scopes);
+    Dwarf_Addr dwarfBias = 0;
+    std::vector<Dwarf_Die> scopes = ScopesAtAddress(dwfl_module_getdwarf(mod, &dwarfBias), cu, addr - bias);
+    const int n = static_cast<int>(scopes.size());
     Dwarf_Files* files = nullptr;
     size_t fileCount = 0;
     if (dwarf_getsrcfiles(cu, &files, &fileCount) != 0) files = nullptr;
@@ -196,7 +200,6 @@ void AppendFrames(uintptr_t returnAddress, std::string& text, bool& rebuilt) {
         break;
       }
     }
-    std::free(scopes);
   }
 
   std::string line = outerName.empty() ? HexAddress(returnAddress) : outerName;

@@ -1,5 +1,6 @@
 #include "crashreport/ExceptionHooks.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -37,6 +38,27 @@ struct AltStackOwner {
   }
 };
 
+// The command name of a process (/proc/PID/comm) into a buffer of 16 bytes; with what a signal
+// handler may call.
+void ReadProcessName(int pid, char (&name)[16]) {
+  name[0] = '\0';
+  char path[32] = "/proc/";
+  char digits[12];
+  int n = 0;
+  for (unsigned v = static_cast<unsigned>(pid); n == 0 || v > 0; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+  size_t at = 6;
+  while (n > 0) path[at++] = digits[--n];
+  for (const char* tail = "/comm"; *tail;) path[at++] = *tail++;
+  path[at] = '\0';
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ssize_t got = ::read(fd, name, sizeof name - 1);
+  ::close(fd);
+  if (got < 0) got = 0;
+  while (got > 0 && (name[got - 1] == '\n' || name[got - 1] == '\0')) --got;
+  name[got] = '\0';
+}
+
 // In the failing thread: no allocation and no lock; the request lives on the (alternate) stack.
 void OnFault(int sig, siginfo_t* info, void* context) {
   const int saved = errno;
@@ -49,7 +71,15 @@ void OnFault(int sig, siginfo_t* info, void* context) {
     r.CanContinue = false;
     r.Signal = sig;
     r.SignalCode = info ? info->si_code : 0;
-    r.FaultAddress = info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
+    // A signal sent by a process carries the sender where a fault carries its address.
+    r.Sent = info && info->si_code <= 0;
+    if (r.Sent) {
+      r.SenderPid = info->si_pid;
+      r.SenderUid = info->si_uid;
+      if (r.SenderPid > 0) ReadProcessName(r.SenderPid, r.SenderName);
+    } else {
+      r.FaultAddress = info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
+    }
     r.Rip = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
     r.Rsp = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
     r.Rbp = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
@@ -80,17 +110,19 @@ void OnFault(int sig, siginfo_t* info, void* context) {
   std::abort();
 }
 
-// Every thread the server starts: its own signal stack, and an exception that escapes its function
-// reported and stopped there, so that the process goes on.
-void ThreadFrame(void (*body)(void*), void* arg) {
+// Every thread the server starts: its own signal stack, its creator recorded for the reports, and
+// an exception that escapes its function reported and stopped there, so that the process goes on.
+void ThreadFrame(void (*body)(void*), void* arg, const platform::ThreadCreator& creator) {
   EnsureAlternateSignalStack();
   AltStackOwner owner;
+  const TThreadID self = CurrentThreadId();
+  if (creator.Address) SetThreadCreator(self, ThreadCreatorInfo{creator.Address, creator.ThreadId, creator.Text});
   try {
     body(arg);
   } catch (...) {
     RouteCurrentException(TExceptSource::esThreadFrame, true);
   }
-  AssignThreadName(CurrentThreadId(), "");
+  RemoveThreadEntry(self);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "crashreport/BugReport.h"
 #include "crashreport/BugReportFile.h"
 #include "crashreport/CallStack.h"
+#include "crashreport/FreezeWatch.h"
 #include "crashreport/ModuleList.h"
 #include "crashreport/ProcessTools.h"
 #include "crashreport/ReportProgress.h"
@@ -149,6 +150,7 @@ void HandleExceptionRequest(const ExceptionRequest& r) {
       FinishAutoActions(exception);
     }
     if (r.ReportOut) *r.ReportOut = exception.GetBugReport(true);
+    ResetFreezeMisses();
     ReserveMemoryInsurance();
   } catch (...) {
   }
@@ -209,15 +211,26 @@ void RouteExceptionRequest(ExceptionRequest& request) {
   std::atomic<uint32_t> done{0};
   request.Done = &done;
   request.CallingThreadId = self;
+  // The freeze watch holds still while this is handled.
+  HoldFreezeWatch(true);
+  struct Release {
+    ~Release() { HoldFreezeWatch(false); }
+  } release;
   if (g_pipe[1] >= 0 && g_threadId.load() != 0 &&
       ::write(g_pipe[1], &request, sizeof request) == static_cast<ssize_t>(sizeof request)) {
     // A report that stands still this long (the allocator held by a thread that stopped) lets
     // the thread go on, or end with its signal; one that is only slow is waited for.
+    // Measured on the clock: a wait that a signal cuts short must not count as a whole step.
+    auto nowMs = [] {
+      timespec t{};
+      clock_gettime(CLOCK_MONOTONIC, &t);
+      return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
+    };
     uint32_t seen = ReportProgress();
-    for (int still = 0; done.load() == 0 && still < 30000; still += 100) {
+    for (uint64_t changed = nowMs(); done.load() == 0 && nowMs() - changed < 30000;) {
       platform::FutexWait(done, 0, 100);
       const uint32_t now = ReportProgress();
-      if (now != seen) still = 0;
+      if (now != seen) changed = nowMs();
       seen = now;
     }
     return;
@@ -258,12 +271,13 @@ void RouteCurrentException(TExceptSource source, bool canContinue) {
 void StartExceptionThread() {
   if (g_thread) return;
   if (::pipe2(g_pipe, O_CLOEXEC) != 0) return;
-  // The handling thread takes no asynchronous signal (a stop signal must reach the process's
-  // watcher, not end the process here): it starts with all of them blocked but the faults and
-  // the walk's.
+  // The handling thread takes no signal sent to the process (a stop signal must reach the
+  // process's watcher, and a fault signal that another process sends must reach a thread that
+  // reports it, not this one, whose own exceptions are never reported): it starts with all of
+  // them blocked but the walk's. A fault of its own still ends the process.
   sigset_t all, previous;
   sigfillset(&all);
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, ThreadWalkSignal()}) sigdelset(&all, sig);
+  sigdelset(&all, ThreadWalkSignal());
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   g_thread = new std::thread(&ExceptionThreadMain);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);

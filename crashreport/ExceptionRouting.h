@@ -38,6 +38,12 @@ struct ExceptionRequest {
   bool HasContext;
   uint64_t Registers[17];
   uint64_t ErrorCode;  // the page-fault error code (bit 1: a write)
+  // A signal that a process sent (kill, sigqueue, tgkill) rather than a fault of the thread's
+  // own: the sender, its user and its command name.
+  bool Sent;
+  int SenderPid;
+  uint32_t SenderUid;
+  char SenderName[16];
   const void* const* Frames;  // a C++ exception's recorded return addresses
   int FrameCount;
   char ClassName[128];

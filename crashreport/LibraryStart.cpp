@@ -4,6 +4,7 @@
 
 #include "crashreport/ExceptionHooks.h"
 #include "crashreport/ExceptionRouting.h"
+#include "crashreport/FreezeWatch.h"
 #include "crashreport/ProcessTools.h"
 #include "crashreport/SystemInfo.h"
 #include "crashreport/ThreadNames.h"
@@ -20,6 +21,7 @@ void InstallExceptionLibrary() {
   if (g_libraryInstalled) return;
   g_libraryInstalled = true;
   RecordProgramStart();
+  NameMainThread();
   // A predecessor that restarted into this process hands over its exception times first.
   TakeRestartHandover();
   ClearReportTempFolder();
@@ -33,6 +35,7 @@ void UninstallExceptionLibrary() {
   std::lock_guard<std::mutex> lock(g_libraryLock);
   if (!g_libraryInstalled) return;
   g_libraryInstalled = false;
+  StopFreezeWatch();
   RemoveExceptionHooks();
   StopExceptionThread();
 }

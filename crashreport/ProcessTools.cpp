@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crashreport/ModuleList.h"
+#include "crashreport/ElfImage.h"
 #include "crashreport/TextTools.h"
 #include "platform/ShellFolders.h"
 
@@ -19,8 +20,14 @@ namespace {
 
 std::mutex g_versionLock;
 std::string& VersionText() {
-  static auto* text = new std::string("?");  // read by the handling thread up to the very end
+  static auto* text = new std::string;  // read by the handling thread up to the very end; "" = not set
   return *text;
+}
+
+// The program file's own version, read once.
+const std::string& ExecutableVersion() {
+  static const auto* version = new std::string(FileVersionText(platform::ExecutablePath()));
+  return *version;
 }
 
 std::string EnvOr(const char* name, const std::string& fallback) {
@@ -122,7 +129,7 @@ std::string ShellFolderPath(ShellFolder folder, bool trailingSlash) {
 
 void SetVersionText(const std::string& version) {
   std::lock_guard<std::mutex> lock(g_versionLock);
-  VersionText() = version.empty() ? "?" : version;
+  VersionText() = version;
 }
 
 std::string ExpandMessageVars(const std::string& text, const std::string& exceptClass, const std::string& errorDetails,
@@ -134,6 +141,8 @@ std::string ExpandMessageVars(const std::string& text, const std::string& except
     std::lock_guard<std::mutex> lock(g_versionLock);
     version = VersionText();
   }
+  if (version.empty() && FindTextCI("version%", out)) version = ExecutableVersion();
+  if (version.empty()) version = "?";
   timeval now{};
   ::gettimeofday(&now, nullptr);
   std::tm tm{};

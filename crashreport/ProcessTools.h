@@ -29,7 +29,8 @@ std::string OsText();
 enum class ShellFolder { Desktop, UserAppData, LocalAppData, CommonAppData };
 std::string ShellFolderPath(ShellFolder folder, bool trailingSlash);
 
-// The version text "%appversion%" and "%modversion%" stand for ("?" until set).
+// The version text "%appversion%" and "%modversion%" stand for; until one is set (or after an
+// empty one), the program file's own version (FileVersionText), else "?".
 void SetVersionText(const std::string& version);
 // Replaces, ignoring case: "%appname%", "%modname%", "%appversion%", "%modversion%",
 // "%exceptClass%", "%exceptMsg%" ("Unknown" when empty), "%bugReport%", "%LF%" (CR LF), "%date%",

@@ -41,35 +41,37 @@ std::string AddressText(uintptr_t address) {
 StackTextResult ComposeStackText(const std::vector<FinalOutput>& frames, const StackTextOptions& options) {
   StackTextResult result;
   std::vector<const FinalOutput*> shown;
-  uintptr_t previous = 0;
+  const FinalOutput* previous = nullptr;
   for (const FinalOutput& f : frames) {
     const bool visible = f.Top || f.Creator || (!f.PublicName.empty() && (f.Line > 0 || !options.hideUglyItems));
     if (!visible) continue;
-    if (!f.Top && !f.Creator && !shown.empty() && f.Addr == previous) continue;
+    // A frame of another stack frame at the address just printed says nothing new.
+    if (!f.Top && !f.Creator && previous && f.Addr == previous->Addr && f.Physical != previous->Physical) continue;
     shown.push_back(&f);
-    previous = f.Addr;
+    previous = &f;
   }
   // The offset in the function, "0" without a function start.
   auto relHex = [&](const FinalOutput& f) -> std::string {
-    return f.PublicAddr > 0 && f.PublicAddr < f.Addr ? HexText(f.Addr - f.PublicAddr) : std::string("0");
+    return f.PublicAddr > 0 && f.PublicAddr <= f.Addr ? HexText(f.Addr - f.PublicAddr) : std::string("0");
   };
+  // The line of the code, and its distance from the line of the function's name.
+  auto relative = [&](const FinalOutput& f) { return options.showRelativeLines && f.PublicLine > 0 && f.Line > 0; };
   auto lineText = [&](const FinalOutput& f) -> std::string {
-    if (f.PublicLine <= 0 && f.Line <= 0) return std::string();
-    if (options.showRelativeLines && f.PublicLine > 0) return std::string("+").append(std::to_string(f.Line - f.PublicLine));
-    return std::to_string(f.Line);
+    return relative(f) ? std::to_string(f.Line) : std::string();
   };
-  auto publicLineText = [&](const FinalOutput& f) -> std::string {
-    return options.showRelativeLines && f.PublicLine > 0 ? std::to_string(f.PublicLine) : std::string();
+  auto relLineText = [&](const FinalOutput& f) -> std::string {
+    if (!relative(f)) return f.Line > 0 ? std::to_string(f.Line) : std::string();
+    const int d = f.Line - f.PublicLine;
+    return (d < 0 ? "-" : "+") + std::to_string(d < 0 ? -d : d);
   };
-  size_t wRel = 0, wModule = 0, wUnit = 0, wPublicLine = 0, wLine = 0;
+  size_t wRel = 0, wModule = 0, wUnit = 0, wLine = 0, wRelLine = 0;
   for (const FinalOutput* f : shown) {
     wRel = std::max(wRel, relHex(*f).size() + 2);
     wModule = std::max(wModule, f->ModuleName.size() + 1);
     wUnit = std::max(wUnit, f->UnitName.size() + 1);
-    wPublicLine = std::max(wPublicLine, publicLineText(*f).size() + 1);
     wLine = std::max(wLine, lineText(*f).size() + 1);
+    wRelLine = std::max(wRelLine, relLineText(*f).size() + 1);
   }
-  bool first = true;
   for (const FinalOutput* f : shown) {
     std::string line = AddressText(f->Addr) + " ";
     if (options.showRelativeAddrs) {
@@ -77,32 +79,34 @@ StackTextResult ComposeStackText(const std::vector<FinalOutput>& frames, const S
       line.append("+").append(wRel - 2 - hex.size(), '0').append(hex).append(" ");
     }
     line += Pad(f->ModuleName, wModule, false) + Pad(f->UnitName, wUnit, false);
-    if (wPublicLine > 1) line += Pad(publicLineText(*f), wPublicLine - 1, true) + " ";
     if (wLine > 1) line += Pad(lineText(*f), wLine - 1, true) + " ";
+    if (wRelLine > 1) line += Pad(relLineText(*f), wRelLine - 1, true) + " ";
     line += f->PublicName;
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (!first) result.Text += "\r\n";
+    if (!result.Text.empty()) result.Text += "\r\n";
+    if (f->Creator && result.CreatorAt == std::string::npos) result.CreatorAt = result.Text.size();
     result.Text += line;
-    first = false;
 
     TStackItem item;
     item.Addr = f->Addr;
     item.relAddr = f->PublicAddr > 0 && f->PublicAddr < f->Addr ? static_cast<uint32_t>(f->Addr - f->PublicAddr) : 0;
     item.ModuleName = f->ModuleName;
     item.UnitName = f->UnitName;
-    item.Line = options.showRelativeLines ? f->PublicLine : 0;
-    item.relLine = f->PublicLine > 0 || f->Line > 0 ? (options.showRelativeLines && f->PublicLine > 0 ? f->Line - f->PublicLine : f->Line) : 0;
+    item.Line = relative(*f) ? f->Line : 0;
+    item.relLine = relative(*f) ? f->Line - f->PublicLine : std::max(f->Line, 0);
     item.FunctionName = f->PublicName;
     result.Items.push_back(item);
 
     // The checksums do not change with the load address: a frame with a function is counted by
-    // its offset and names.
+    // its offset and names, one without by its offset in its module.
     uint32_t v;
-    if (f->PublicAddr && !f->ModuleName.empty() && !f->PublicName.empty()) {
+    if (f->PublicAddr && f->PublicAddr <= f->Addr && !f->ModuleName.empty() && !f->PublicName.empty()) {
       v = static_cast<uint32_t>(f->Addr - f->PublicAddr);
       v = CrcOfName(v, f->ModuleName);
       if (!f->UnitName.empty()) v = CrcOfName(v, f->UnitName);
       v = CrcOfName(v, f->PublicName);
+    } else if (f->ModuleBase && f->ModuleBase <= f->Addr) {
+      v = CrcOfName(static_cast<uint32_t>(f->Addr - f->ModuleBase), f->ModuleName);
     } else {
       v = static_cast<uint32_t>(f->Addr);
     }
@@ -114,15 +118,16 @@ StackTextResult ComposeStackText(const std::vector<FinalOutput>& frames, const S
       if (f->Line > 0) result.HasLines = true;
     }
   }
+  // The function to disassemble: a real one (not an inlined copy), preferably with lines.
   for (const FinalOutput* f : shown)
-    if (f->PublicAddr && f->PublicLine > 0) {
+    if (f->PublicAddr && !f->Inlined && f->Line > 0) {
       result.FuncAddr = f->PublicAddr;
       result.FuncItemAddr = f->Addr;
       break;
     }
   if (!result.FuncAddr)
     for (const FinalOutput* f : shown)
-      if (f->PublicAddr) {
+      if (f->PublicAddr && !f->Inlined) {
         result.FuncAddr = f->PublicAddr;
         result.FuncItemAddr = f->Addr;
         break;
@@ -140,10 +145,14 @@ std::string FormatStackAddr(uintptr_t address, bool showRelativeAddr, bool showR
     have = false;
   }
   if (!have) return text + (showRelativeAddr ? " +0 ???" : " ???");
-  if (showRelativeAddr) text.append(" +").append(HexText(address - s.FunctionStart));
+  if (showRelativeAddr)
+    text.append(" +").append(HexText(s.FunctionStart && s.FunctionStart <= address ? address - s.FunctionStart : 0));
   text.append(" ").append(s.ModuleName).append(" ").append(s.Unit).append(" ");
   if (s.Line > 0) text.append(std::to_string(s.Line)).append(" ");
-  if (showRelativeLine && s.Line > 0) text.append("+").append(std::to_string(s.Line - s.FunctionLine)).append(" ");
+  if (showRelativeLine && s.Line > 0) {
+    const int d = s.Line - s.FunctionLine;
+    text.append(d < 0 ? "-" : "+").append(std::to_string(d < 0 ? -d : d)).append(" ");
+  }
   return text + s.FunctionName;
 }
 

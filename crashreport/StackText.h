@@ -17,17 +17,21 @@ struct TStackItem {
 };
 using TStackTrace = std::vector<TStackItem>;
 
-// One frame as the walk resolved it.
+// One frame as the walk resolved it. A call inlined into its caller gives a frame of its own at
+// the same address, before the frame of the function it stands in.
 struct FinalOutput {
   uintptr_t Addr = 0;
   std::string ModuleName;  // "???" without module
+  uintptr_t ModuleBase = 0;
   std::string UnitName;
-  int Line = 0;
+  int Line = 0;            // the line of the code at Addr (of the call, for a caller)
   std::string PublicName;
-  uintptr_t PublicAddr = 0;
-  int PublicLine = 0;
+  uintptr_t PublicAddr = 0;  // the function's start (an inlined copy's first instruction)
+  int PublicLine = 0;        // the line of the function's name in UnitName, 0 when not known
   bool Top = false;      // the frame of the current code address
-  bool Creator = false;  // the creator address shown as the outermost line
+  bool Creator = false;  // the creator address shown as the outermost lines
+  bool Inlined = false;  // an inlined call inside the next frame's function
+  size_t Physical = 0;   // which stack frame it belongs to (inlined frames share their caller's)
 };
 
 struct StackTextOptions {
@@ -42,9 +46,14 @@ struct StackTextResult {
   uint32_t Crc1 = 0, Crc2 = 0;
   bool HasLines = false;
   uintptr_t FuncAddr = 0, FuncItemAddr = 0;
+  // Where the creator's lines begin in Text (std::string::npos without them).
+  size_t CreatorAt = std::string::npos;
 };
 
-// frames: innermost first. Lines end with CR LF; the text has no trailing line end.
+// frames: innermost first. Lines end with CR LF; the text has no trailing line end. The line
+// columns hold the line of the code and, with relative lines, "+" its distance from the line of
+// the function's name. The checksums count a frame by its offset in its function and the names
+// (or, without a function, its offset in its module), so they stay the same from run to run.
 StackTextResult ComposeStackText(const std::vector<FinalOutput>& frames, const StackTextOptions& options);
 
 // The one-line form: 16 hexadecimal digits, then (with relative addresses) " +" offset, then

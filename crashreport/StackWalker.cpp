@@ -238,30 +238,60 @@ uintptr_t StackTopOf(uintptr_t sp) {
   return 0;
 }
 
-__attribute__((noinline)) // A frame's names, file and line.
-void ResolveFrame(uintptr_t addr, FinalOutput& out) {
-  out.Addr = addr;
-  ModuleSymbols s;
-  const bool known = ModuleSymbolsOf(addr, s);
-  out.ModuleName = s.ModuleName.empty() ? "???" : s.ModuleName;
-  if (!known) return;
-  out.UnitName = s.Unit;
-  out.PublicName = s.FunctionName;
-  out.PublicAddr = s.FunctionStart;
-  out.Line = s.Line;
-  out.PublicLine = s.FunctionLine;
+void ResolveFrames(uintptr_t addr, size_t physical, std::vector<FinalOutput>& out) {
+  NoteReportProgress();  // each frame's names take their time (a module's first one most)
+  std::vector<ModuleSymbols> chain;
+  const bool known = ModuleFramesOf(addr, chain);
+  for (const ModuleSymbols& s : chain) {
+    FinalOutput f;
+    f.Addr = addr;
+    f.Physical = physical;
+    f.ModuleName = s.ModuleName.empty() ? "???" : s.ModuleName;
+    f.ModuleBase = s.ModuleBase;
+    if (known) {
+      f.UnitName = s.Unit;
+      f.PublicName = s.FunctionName;
+      f.PublicAddr = s.FunctionStart;
+      f.Line = s.Line;
+      f.PublicLine = s.FunctionLine;
+      f.Inlined = s.Inlined;
+    }
+    out.push_back(std::move(f));
+  }
+  if (chain.empty()) {
+    FinalOutput f;
+    f.Addr = addr;
+    f.Physical = physical;
+    f.ModuleName = "???";
+    out.push_back(std::move(f));
+  }
 }
+
+namespace {
+
+// The creator's frames after the walk's: the place that started the thread, shown at its call.
+void AppendCreatorFrames(const TraceStackOptions& options, size_t physical, TraceStackResult& result) {
+  if (!options.creatorAddr) return;
+  uintptr_t call = 0, target = 0;
+  const size_t first = result.Frames.size();
+  ResolveFrames(CallSiteBefore(options.creatorAddr, call, target) ? call : options.creatorAddr, physical, result.Frames);
+  for (size_t k = first; k < result.Frames.size(); ++k) result.Frames[k].Creator = true;
+}
+
+}  // namespace
 
 TraceStackResult TraceReturnAddresses(const std::vector<uintptr_t>& returnAddresses, const TraceStackOptions& options) {
   TraceStackResult result;
-  for (uintptr_t r : returnAddresses) {
+  for (size_t i = 0; i < returnAddresses.size(); ++i) {
+    const uintptr_t r = returnAddresses[i];
     uintptr_t call = 0, target = 0;
-    FinalOutput f;
-    ResolveFrame(CallSiteBefore(r, call, target) ? call : r, f);
-    if (result.Frames.empty()) f.Top = true;  // the throw itself
-    result.Frames.push_back(f);
+    const size_t first = result.Frames.size();
+    ResolveFrames(CallSiteBefore(r, call, target) ? call : r, i, result.Frames);
+    if (i == 0)  // the throw itself
+      for (size_t k = first; k < result.Frames.size(); ++k) result.Frames[k].Top = true;
     result.ReturnAddresses.push_back(r);
   }
+  AppendCreatorFrames(options, returnAddresses.size(), result);
   if (!result.Frames.empty()) result.FirstAddr = result.Frames.front().Addr;
   StackTextOptions textOptions{options.hideUglyItems, options.showRelativeAddrs, options.showRelativeLines};
   static_cast<StackTextResult&>(result) = ComposeStackText(result.Frames, textOptions);
@@ -436,31 +466,22 @@ TraceStackResult TraceStack(const TraceStackOptions& options) {
     }
   }
 
-  // Names, files and lines.
-  auto resolve = &ResolveFrame;
+  // Names, files and lines: a frame for each inlined call at an address, then its function.
+  size_t physical = 0;
   if (!options.noTopItem && currentAddr) {
-    FinalOutput top;
     // A return address (the walk of the calling thread) is shown at its call instruction.
     uintptr_t call = 0, target = 0;
     const uintptr_t shownAt = !options.isException && !options.currentAddr && CallSiteBefore(currentAddr, call, target)
                                   ? call
                                   : currentAddr;
-    resolve(shownAt, top);
-    top.Top = true;
-    result.Frames.push_back(top);
+    ResolveFrames(shownAt, physical++, result.Frames);
+    for (FinalOutput& f : result.Frames) f.Top = true;
   }
   for (const Candidate* c : frames) {
-    FinalOutput f;
-    resolve(c->callAddr, f);
-    result.Frames.push_back(f);
+    ResolveFrames(c->callAddr, physical++, result.Frames);
     result.ReturnAddresses.push_back(c->value);
   }
-  if (options.creatorAddr) {
-    FinalOutput creator;
-    resolve(options.creatorAddr, creator);
-    creator.Creator = true;
-    result.Frames.push_back(creator);
-  }
+  AppendCreatorFrames(options, physical, result);
   if (!result.Frames.empty()) result.FirstAddr = result.Frames.front().Addr;
   StackTextOptions textOptions{options.hideUglyItems, options.showRelativeAddrs, options.showRelativeLines};
   static_cast<StackTextResult&>(result) = ComposeStackText(result.Frames, textOptions);

@@ -36,7 +36,7 @@ struct TraceStackOptions {
 struct TraceStackResult : StackTextResult {
   // The return addresses of the frames found, innermost first (the top item not included).
   std::vector<uintptr_t> ReturnAddresses;
-  std::vector<FinalOutput> Frames;  // every frame shown or not, innermost first
+  std::vector<FinalOutput> Frames;  // every frame shown or not, innermost first (inlined calls too)
   uintptr_t FirstAddr = 0;
 };
 
@@ -46,8 +46,9 @@ TraceStackResult TraceStack(const TraceStackOptions& options);
 // The text of a recorded list of return addresses (a C++ throw's), innermost first: each shown
 // at its call instruction.
 TraceStackResult TraceReturnAddresses(const std::vector<uintptr_t>& returnAddresses, const TraceStackOptions& options);
-// A frame's module, unit, function and line.
-void ResolveFrame(uintptr_t address, FinalOutput& out);
+// The frames of one code address (its inlined calls first, then its function) with their
+// module, unit, function and line, appended to out; physical numbers the stack frame.
+void ResolveFrames(uintptr_t address, size_t physical, std::vector<FinalOutput>& out);
 
 // Whether the bytes before R hold a call instruction that ends at R; its address and, when the
 // call names it, its target (followed through jump stubs).

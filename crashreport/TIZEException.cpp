@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "crashreport/Compression.h"
+#include "crashreport/FreezeWatch.h"
 #include "crashreport/FunctionParser.h"
 #include "crashreport/ModuleList.h"
 #include "crashreport/ProcessTools.h"
@@ -34,9 +35,43 @@ const char* const kSoon = "will be calculated soon";
 const char* const kSectionSoon = ">> will be calculated soon";
 const char* const kStackSoon = ">> stack will be calculated soon";
 
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGABRT: return "SIGABRT";
+    default: return nullptr;
+  }
+}
+
+std::string SignalText(int sig) {
+  const char* name = SignalName(sig);
+  return name ? std::string(name) : "signal " + std::to_string(sig);
+}
+
+std::string UserNameOf(uint32_t uid) {
+  passwd pw{};
+  passwd* found = nullptr;
+  char buf[1024];
+  return getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found ? std::string(found->pw_name) : std::to_string(uid);
+}
+
+// A signal another process sent: no fault of the thread's own, and its "address" is the sender.
+bool SentByAnother(const ExceptionRequest& r) { return r.Sent && r.SenderPid > 0 && r.SenderPid != ::getpid(); }
+
 std::string FaultMessage(const ExceptionRequest& r) {
   TModule module;
   const std::string in = ModuleOfAddress(r.ExceptAddr, module) ? " in module '" + module.FileName + "'" : "";
+  if (SentByAnother(r)) {
+    const std::string name = r.SenderName[0] ? std::string(" (") + r.SenderName + ")" : std::string();
+    return "Signal " + SignalText(r.Signal) + " sent by another process: " + FormatHex(static_cast<uint64_t>(r.SenderPid)) +
+           name + ", user " + UserNameOf(r.SenderUid) + ". The thread was at address " + FormatHex(r.ExceptAddr) + in;
+  }
+  if (r.Sent && r.Signal != SIGABRT)
+    return "Signal " + SignalText(r.Signal) + " sent by the process itself. The thread was at address " +
+           FormatHex(r.ExceptAddr) + in;
   switch (r.Signal) {
     case SIGSEGV:
     case SIGBUS:
@@ -74,14 +109,17 @@ std::string Hex8(uint32_t v) {
   return buf;
 }
 
-// A thread's title; the name registry may be held by the thread that failed, so it is asked with
-// a time limit. Empty for a hidden thread (named "-") unless forced.
-std::string ThreadTitle(uint32_t tid, bool forceShow) {
+// A thread's title and creator; the name registry may be held by the thread that failed, so it is
+// asked with a time limit. The title is empty for a hidden thread (named "-") unless forced.
+std::string ThreadTitle(uint32_t tid, bool forceShow, ThreadCreatorInfo* creatorOut = nullptr) {
   std::string name;
-  if (!TryThreadName(tid, name, 50)) name.clear();
-  if (name == "-" && !forceShow) return std::string();
-  if (name.empty() || name == "-") return "thread " + FormatHex(tid);
-  return name + " (" + FormatHex(tid) + ")";
+  ThreadCreatorInfo creator;
+  if (!TryThreadEntry(tid, name, creator, 50)) {
+    name.clear();
+    creator = ThreadCreatorInfo();
+  }
+  if (creatorOut) *creatorOut = creator;
+  return ThreadTextOf(tid, name, creator, forceShow);
 }
 
 std::string LocalStamp(int64_t ms, bool withSeconds) {
@@ -140,7 +178,9 @@ TIZEException::TIZEException(const ExceptionRequest& r)
   progressAlert_ = CreateProgressAlert(GetPropStr("PlWaitTitle"));
   exceptAddr_ = r.ExceptAddr;
   if (r.Signal) {
-    exceptClass_ = FaultClass(r.Signal);
+    // A signal that was sent is no fault: an external exception named by its signal.
+    exceptClass_ = r.Sent && (r.Signal != SIGABRT || SentByAnother(r)) ? "EExternalException (" + SignalText(r.Signal) + ")"
+                                                                       : FaultClass(r.Signal);
     exceptMessage_ = FaultMessage(r);
   } else {
     exceptClass_ = r.ClassName;
@@ -365,11 +405,7 @@ std::vector<std::pair<std::string, std::string>> TIZEException::HeaderPairs() {
   add("computer name", [] { return ComputerNameText(); });
   add("wts client name", [] { return TerminalClientName(); });
   add("user name", [] {
-    passwd pw{};
-    passwd* found = nullptr;
-    char buf[1024];
-    std::string name = getpwuid_r(::geteuid(), &pw, buf, sizeof buf, &found) == 0 && found ? found->pw_name
-                                                                                            : std::to_string(::geteuid());
+    const std::string name = UserNameOf(::geteuid());
     return RunsAsAdministrator() ? name + "  <admin>" : name;
   });
   add("operating system", [] { return OsVersionText(); });
@@ -449,8 +485,11 @@ std::shared_ptr<TIZEFields> TIZEException::GetBugReportHeader() {
 }
 
 void TIZEException::PrepareThreadSection(std::vector<std::pair<std::string, std::string>>& pairs, TThreadStack entry) {
-  std::string title = ThreadTitle(entry.tid, entry.exceptThread);
+  ThreadCreatorInfo creator;
+  std::string title = ThreadTitle(entry.tid, entry.exceptThread, &creator);
   if (title.empty()) return;
+  entry.creatorAddr = creator.Address;
+  entry.creatorTid = creator.ThreadId;
   if (entry.innerExceptNo > 0) title += ", inner exception level " + std::to_string(entry.innerExceptNo);
   std::string content;
   try {
@@ -486,11 +525,13 @@ void TIZEException::PrepareThreadSections(std::vector<std::pair<std::string, std
     m.tid = mainThread;
     PrepareThreadSection(pairs, m);
   }
-  const uint32_t handling = g_remoteTraces.load() > 0 ? 0 : ExceptionThreadId(), self = CurrentThreadId();
+  const bool tracing = g_remoteTraces.load() > 0;
+  const uint32_t handling = tracing ? 0 : ExceptionThreadId(), watch = tracing ? 0 : FreezeWatchThreadId(),
+                 self = CurrentThreadId();
   for (uint32_t id : ids) {
     if (id == mainThread || (exception && id == crashedThreadId_)) continue;
     // The library's own threads are no part of the program's state.
-    if (id == handling || (id == self && exception)) continue;
+    if (id == handling || id == watch || (id == self && exception)) continue;
     TThreadStack t;
     t.tid = id;
     PrepareThreadSection(pairs, t);
@@ -530,6 +571,7 @@ void TIZEException::ComposeThreadSection(size_t index) {
     options.hideUglyItems = GetHideUglyItems();
     options.showRelativeAddrs = GetShowRelativeAddrs();
     options.showRelativeLines = GetShowRelativeLines();
+    options.creatorAddr = e.creatorAddr;
     bool walked = true;
     if (e.exceptThread && e.hasContext) {
       options.currentAddr = e.rip;
@@ -545,6 +587,10 @@ void TIZEException::ComposeThreadSection(size_t index) {
     }
     progressAlert_->AreaDone();
     text = walked ? e.callstack.Text : std::string(">> stack not accessible");
+    // The place that started the thread stands under a heading that names the starting thread.
+    if (walked && e.creatorAddr && !text.empty() && text[0] != '>' && e.callstack.CreatorAt != std::string::npos &&
+        e.callstack.CreatorAt <= text.size())
+      text.insert(e.callstack.CreatorAt, ">> created by " + ThreadTitle(e.creatorTid, true) + " at:\r\n");
     if (e.innerExceptNo > 0) text = ">> " + exceptClass_ + ", " + exceptMessage_ + "\r\n" + text;
   } catch (...) {
     text = PhaseErrorText("GetThreadReport", e.exceptAddr, true, true);

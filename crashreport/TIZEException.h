@@ -29,6 +29,9 @@ struct TThreadStack {
   uintptr_t rip = 0, rsp = 0, rbp = 0;
   std::vector<uintptr_t> throwFrames;
   int innerExceptNo = 0;
+  // Who started the thread: the code address (shown under ">> created by") and the thread.
+  uintptr_t creatorAddr = 0;
+  uint32_t creatorTid = 0;
   TraceStackResult callstack;
 };
 

@@ -19,6 +19,8 @@
 #include <sstream>
 
 #include "crashreport/CompactSymbols.h"
+#include "crashreport/DwarfScopes.h"
+#include "crashreport/ElfImage.h"
 #include "crashreport/ModuleList.h"
 #include "crashreport/ReportProgress.h"
 
@@ -34,14 +36,29 @@ std::string Demangle(const char* name) {
 }
 
 // Source paths are kept as their last two parts ("service/GameServer.cpp"): enough to find the
-// file, short enough for a column.
+// file, short enough for a column. A folder that is only a version number says nothing: the
+// part before it comes along ("c++/12/condition_variable").
 std::string ShortSourcePath(const char* path) {
   if (!path || !*path) return std::string();
   std::string p(path);
   const size_t last = p.find_last_of('/');
   if (last == std::string::npos || last == 0) return p;
-  const size_t before = p.find_last_of('/', last - 1);
+  size_t before = p.find_last_of('/', last - 1);
+  if (before != std::string::npos && before > 0 &&
+      p.find_first_not_of("0123456789.", before + 1) == last)
+    before = p.find_last_of('/', before - 1);
   return before == std::string::npos ? p : p.substr(before + 1);
+}
+
+// A function's name from its debug information entry (through an inlined copy's origin and a
+// definition's declaration): the demangled linkage name, else the plain name.
+std::string DieFunctionName(Dwarf_Die* die) {
+  Dwarf_Attribute attr;
+  const char* linkage = dwarf_formstring(dwarf_attr_integrate(die, DW_AT_linkage_name, &attr));
+  if (!linkage) linkage = dwarf_formstring(dwarf_attr_integrate(die, DW_AT_MIPS_linkage_name, &attr));
+  if (linkage) return Demangle(linkage);
+  const char* name = dwarf_diename(die);
+  return name ? name : std::string();
 }
 
 }  // namespace
@@ -68,29 +85,11 @@ std::unique_ptr<TMapFile> TMapFile::FromModule(const std::string& moduleFileName
   d->elf = elf_begin(d->fd, ELF_C_READ_MMAP, nullptr);
   if (!d->elf) return map;
 
-  // Publics: the full symbol table when the file has one, else the dynamic one.
-  Elf_Scn* chosen = nullptr;
-  for (Elf_Scn* scn = elf_nextscn(d->elf, nullptr); scn; scn = elf_nextscn(d->elf, scn)) {
-    GElf_Shdr sh;
-    if (!gelf_getshdr(scn, &sh)) continue;
-    if (sh.sh_type == SHT_SYMTAB) chosen = scn;
-    if (sh.sh_type == SHT_DYNSYM && !chosen) chosen = scn;
-  }
-  if (chosen) {
-    GElf_Shdr sh;
-    gelf_getshdr(chosen, &sh);
-    Elf_Data* data = elf_getdata(chosen, nullptr);
-    const size_t count = sh.sh_entsize ? sh.sh_size / sh.sh_entsize : 0;
-    for (size_t i = 0; data && i < count; ++i) {
-      if (i % 4096 == 0) NoteReportProgress();
-      GElf_Sym sym;
-      if (!gelf_getsym(data, static_cast<int>(i), &sym)) continue;
-      const int type = GELF_ST_TYPE(sym.st_info);
-      if ((type != STT_FUNC && type != STT_GNU_IFUNC) || sym.st_value == 0 || sym.st_shndx == SHN_UNDEF) continue;
-      const char* name = elf_strptr(d->elf, sh.sh_link, sym.st_name);
-      if (!name || !*name) continue;
-      map->AddPublic(TMfPublic{true, Demangle(name), sym.st_value, sym.st_size});
-    }
+  // Publics: the full symbol table when the file has one, else the exported functions.
+  std::vector<ElfFunction> functions = ElfFunctions(d->elf, false);
+  for (size_t i = 0; i < functions.size(); ++i) {
+    if (i % 4096 == 0) NoteReportProgress();
+    map->AddPublic(TMfPublic{true, Demangle(functions[i].Name.c_str()), functions[i].Address, functions[i].Size});
   }
 
   // Segments: the address ranges of each compile unit, named by its source file.
@@ -309,6 +308,45 @@ std::string TMapFile::FindLineFile(uintptr_t address) const {
   return row && row->file < files_.size() ? files_[row->file] : std::string();
 }
 
+std::vector<TMfScope> TMapFile::FindScopes(uintptr_t address) const {
+  std::vector<TMfScope> scopes;
+  if (!dwarf_ || !dwarf_->dw || address < bias_) return scopes;
+  const TMfSegment* seg = FindSegment(address);
+  if (!seg) return scopes;
+  std::lock_guard<std::mutex> lock(lock_);
+  const size_t index = static_cast<size_t>(seg - segments_.data());
+  if (index >= dwarf_->segmentUnit.size()) return scopes;
+  Dwarf_Die cu;
+  if (!dwarf_offdie(dwarf_->dw, dwarf_->segmentUnit[index], &cu)) return scopes;
+  const Dwarf_Addr off = address - bias_;
+  std::vector<Dwarf_Die> dies = ScopesAtAddress(dwarf_->dw, &cu, off);
+  Dwarf_Files* files = nullptr;
+  size_t fileCount = 0;
+  if (dwarf_getsrcfiles(&cu, &files, &fileCount) != 0) files = nullptr;
+  for (size_t i = 0; i < dies.size(); ++i) {
+    const int tag = dwarf_tag(&dies[i]);
+    if (tag != DW_TAG_inlined_subroutine && tag != DW_TAG_subprogram) continue;
+    TMfScope scope;
+    scope.Name = DieFunctionName(&dies[i]);
+    scope.DeclFile = ShortSourcePath(dwarf_decl_file(&dies[i]));
+    if (dwarf_decl_line(&dies[i], &scope.DeclLine) != 0) scope.DeclLine = 0;
+    Dwarf_Addr entry = 0;
+    if (dwarf_entrypc(&dies[i], &entry) == 0) scope.Entry = entry;
+    if (tag == DW_TAG_inlined_subroutine) {
+      scope.Inlined = true;
+      Dwarf_Attribute attr;
+      Dwarf_Word value = 0;
+      if (files && dwarf_formudata(dwarf_attr(&dies[i], DW_AT_call_file, &attr), &value) == 0 && value < fileCount)
+        scope.CallFile = ShortSourcePath(dwarf_filesrc(files, value, nullptr, nullptr));
+      if (dwarf_formudata(dwarf_attr(&dies[i], DW_AT_call_line, &attr), &value) == 0)
+        scope.CallLine = static_cast<int>(value);
+    }
+    scopes.push_back(std::move(scope));
+    if (tag == DW_TAG_subprogram) break;
+  }
+  return scopes;
+}
+
 std::vector<TMfLine> TMapFile::AllLines() const {
   std::lock_guard<std::mutex> lock(lock_);
   for (size_t i = 0; i < segments_.size(); ++i) LoadLinesOf(i);
@@ -380,21 +418,68 @@ const TMapFile* MapFileOfAddress(uintptr_t address) {
   return it->second.map.get();
 }
 
-bool ModuleSymbolsOf(uintptr_t address, ModuleSymbols& out) {
-  out = ModuleSymbols();
+bool ModuleFramesOf(uintptr_t address, std::vector<ModuleSymbols>& out) {
+  out.clear();
   TModule module;
+  ModuleSymbols outer;
   if (!ModuleOfAddress(address, module)) return false;
-  out.ModuleName = module.FileName;
+  outer.ModuleName = module.FileName;
+  outer.ModuleBase = module.Handle;
   const TMapFile* map = MapFileOfAddress(address);
-  if (!map || !map->Valid()) return false;
-  if (const TMfSegment* seg = map->FindSegment(address)) out.Unit = seg->Unit_;
-  out.Line = map->FindLine(address);
-  const std::string lineFile = out.Line > 0 ? map->FindLineFile(address) : std::string();
-  if (!lineFile.empty()) out.Unit = lineFile;
-  if (const TMfPublic* p = map->FindPublic(address)) {
-    out.FunctionStart = static_cast<uintptr_t>(p->Address + map->Bias());
-    out.FunctionName = p->Name;
-    out.FunctionLine = map->FindLine(out.FunctionStart);
+  if (!map || !map->Valid()) {
+    out.push_back(outer);
+    return false;
   }
+  if (const TMfSegment* seg = map->FindSegment(address)) outer.Unit = seg->Unit_;
+  // The file and line of the code at the address: inside the innermost function.
+  std::string unit = outer.Unit;
+  int line = map->FindLine(address);
+  if (line > 0) {
+    const std::string lineFile = map->FindLineFile(address);
+    if (!lineFile.empty()) unit = lineFile;
+  }
+  const std::vector<TMfScope> scopes = map->FindScopes(address);
+  // The line of a function's name, where it lies in the unit its line is shown in.
+  auto declLine = [](const TMfScope& scope, const std::string& inUnit) {
+    return scope.DeclLine > 0 && scope.DeclFile == inUnit ? scope.DeclLine : 0;
+  };
+  for (const TMfScope& scope : scopes) {
+    if (!scope.Inlined) break;
+    ModuleSymbols inlined = outer;
+    inlined.Inlined = true;
+    inlined.Unit = unit;
+    inlined.Line = line;
+    inlined.FunctionName = scope.Name;
+    inlined.FunctionStart = scope.Entry ? static_cast<uintptr_t>(scope.Entry + map->Bias()) : 0;
+    inlined.FunctionLine = declLine(scope, unit);
+    out.push_back(std::move(inlined));
+    // The function out stands at the call.
+    unit = scope.CallFile.empty() ? unit : scope.CallFile;
+    line = scope.CallLine;
+  }
+  outer.Unit = unit;
+  outer.Line = line;
+  if (const TMfPublic* p = map->FindPublic(address)) {
+    outer.FunctionStart = static_cast<uintptr_t>(p->Address + map->Bias());
+    outer.FunctionName = p->Name;
+  }
+  if (!scopes.empty() && !scopes.back().Inlined) {
+    if (outer.FunctionName.empty()) outer.FunctionName = scopes.back().Name;
+    outer.FunctionLine = declLine(scopes.back(), unit);
+  } else if (outer.FunctionStart) {
+    // Without the function's own entry (a table without it): the line of its first instruction,
+    // when that lies in the same file.
+    const int first = map->FindLine(outer.FunctionStart);
+    const std::string firstFile = first > 0 ? map->FindLineFile(outer.FunctionStart) : std::string();
+    outer.FunctionLine = firstFile.empty() || firstFile == unit ? first : 0;
+  }
+  out.push_back(std::move(outer));
   return true;
+}
+
+bool ModuleSymbolsOf(uintptr_t address, ModuleSymbols& out) {
+  std::vector<ModuleSymbols> frames;
+  const bool known = ModuleFramesOf(address, frames);
+  out = frames.empty() ? ModuleSymbols() : frames.front();
+  return known;
 }

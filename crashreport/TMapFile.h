@@ -31,6 +31,18 @@ struct TMfLine {
   uint64_t Address = 0;  // offset
 };
 
+// One function around an address as the debug information nests them: an inlined call, or the
+// function that holds the code.
+struct TMfScope {
+  std::string Name;      // demangled
+  std::string DeclFile;  // where the function is written (short form, as units are)
+  int DeclLine = 0;      // the line of its name there, 0 when not known
+  uint64_t Entry = 0;    // offset of its first instruction (of this inlined copy), 0 when not known
+  bool Inlined = false;  // an inlined call: the next scope out holds it
+  std::string CallFile;  // for an inlined call: where it stands in the next scope out
+  int CallLine = 0;
+};
+
 class TMapFile {
  public:
   // An empty, invalid table.
@@ -60,6 +72,9 @@ class TMapFile {
   int FindLine(uintptr_t address, uintptr_t* next = nullptr) const;
   // The source file of the line of an address (may differ from the segment's unit: headers).
   std::string FindLineFile(uintptr_t address) const;
+  // The functions around an address, innermost first: each inlined call, then the function that
+  // holds them. Empty without debug information.
+  std::vector<TMfScope> FindScopes(uintptr_t address) const;
 
   const std::vector<TMfSegment>& Segments() const { return segments_; }
   const std::vector<TMfPublic>& Publics() const { return publics_; }
@@ -111,10 +126,17 @@ const TMapFile* MapFileOfAddress(uintptr_t address);
 // line (0 when none), function start and function name. False when the module has no table.
 struct ModuleSymbols {
   std::string ModuleName;
+  uintptr_t ModuleBase = 0;  // the module's load address (0 outside any module)
   std::string Unit;
   int Line = 0;
   uintptr_t FunctionStart = 0;
   std::string FunctionName;
-  int FunctionLine = 0;  // the line of the function's start, 0 when none
+  int FunctionLine = 0;  // the line of the function's name in the unit, 0 when none (or elsewhere)
+  bool Inlined = false;  // an inlined call inside the function of the next entry
 };
+// The innermost function at an address (an inlined one where the code was inlined).
 bool ModuleSymbolsOf(uintptr_t address, ModuleSymbols& out);
+// Every function at an address, innermost first: each inlined call with the file and line of the
+// code inside it, then the functions it stands in, each at the place of the call into the one
+// before. One entry without inlined calls; false (and the module alone) without a table.
+bool ModuleFramesOf(uintptr_t address, std::vector<ModuleSymbols>& out);

@@ -1,5 +1,7 @@
 #include "crashreport/ThreadNames.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,7 +19,8 @@ namespace {
 std::timed_mutex g_namesLock;
 struct Entry {
   std::string name;
-  uint64_t seq;  // when it was set (for the sweep)
+  uint64_t seq = 0;  // when it was set (for the sweep)
+  ThreadCreatorInfo creator;
 };
 std::unordered_map<TThreadID, Entry>& Names() {
   static auto* names = new std::unordered_map<TThreadID, Entry>;  // lives to the very end of the process
@@ -55,10 +58,16 @@ void AssignThreadName(TThreadID threadId, const std::string& name) {
     {
       std::lock_guard<std::timed_mutex> lk(g_namesLock);
       auto& names = Names();
-      if (name.empty())
-        names.erase(threadId);
-      else
-        names[threadId] = Entry{name, ++g_seq};
+      auto it = names.find(threadId);
+      if (!name.empty()) {
+        Entry& e = names[threadId];
+        e.name = name;
+        e.seq = ++g_seq;
+      } else if (it != names.end() && it->second.creator.Address != 0) {
+        it->second.name.clear();  // the creator stays for the thread's life
+      } else if (it != names.end()) {
+        names.erase(it);
+      }
       if (!own && !name.empty()) sweep = ++g_foreignNames % kSweepEvery == 0;
     }
     if (own) t_ownName.id = threadId;
@@ -69,6 +78,47 @@ void AssignThreadName(TThreadID threadId, const std::string& name) {
   }
 }
 
+void SetThreadCreator(TThreadID threadId, const ThreadCreatorInfo& creator) {
+  try {
+    {
+      // Advisory: a thread does not wait long at its start for a registry that another holds.
+      std::unique_lock<std::timed_mutex> lk(g_namesLock, std::chrono::milliseconds(50));
+      if (!lk.owns_lock()) return;
+      Entry& e = Names()[threadId];
+      e.creator = creator;
+      e.seq = ++g_seq;
+    }
+    if (threadId == platform::CurrentThreadId()) t_ownName.id = threadId;
+  } catch (...) {
+  }
+}
+
+ThreadCreatorInfo ThreadCreatorOf(TThreadID threadId) {
+  std::lock_guard<std::timed_mutex> lk(g_namesLock);
+  auto& names = Names();
+  auto it = names.find(threadId);
+  return it == names.end() ? ThreadCreatorInfo() : it->second.creator;
+}
+
+void RemoveThreadEntry(TThreadID threadId) {
+  try {
+    std::lock_guard<std::timed_mutex> lk(g_namesLock);
+    Names().erase(threadId);
+  } catch (...) {
+  }
+}
+
+void NameMainThread() {
+  try {
+    std::lock_guard<std::timed_mutex> lk(g_namesLock);
+    Entry& e = Names()[static_cast<TThreadID>(::getpid())];
+    if (!e.name.empty()) return;
+    e.name = "main thread";
+    e.seq = ++g_seq;
+  } catch (...) {
+  }
+}
+
 std::string ThreadName(TThreadID threadId) {
   std::lock_guard<std::timed_mutex> lk(g_namesLock);
   auto& names = Names();
@@ -76,11 +126,27 @@ std::string ThreadName(TThreadID threadId) {
   return it == names.end() ? std::string() : it->second.name;
 }
 
-std::string ThreadInfoText(TThreadID threadId, bool forceShow) {
-  std::string name = ThreadName(threadId);
+std::string ThreadTextOf(TThreadID threadId, const std::string& name, const ThreadCreatorInfo& creator, bool forceShow) {
   if (!forceShow && name == "-") return std::string();
   if (!name.empty() && name != "-") return name + " (" + FormatHex(threadId) + ")";
-  return "thread " + FormatHex(threadId);
+  std::string text = "thread " + FormatHex(threadId);
+  if (!creator.Text.empty()) text += " (" + creator.Text + ")";
+  return text;
+}
+
+std::string ThreadInfoText(TThreadID threadId, bool forceShow) {
+  std::string name;
+  ThreadCreatorInfo creator;
+  {
+    std::lock_guard<std::timed_mutex> lk(g_namesLock);
+    auto& names = Names();
+    auto it = names.find(threadId);
+    if (it != names.end()) {
+      name = it->second.name;
+      creator = it->second.creator;
+    }
+  }
+  return ThreadTextOf(threadId, name, creator, forceShow);
 }
 
 std::string DescribeThread(TThreadID threadId) {
@@ -109,10 +175,16 @@ void SweepThreadNames() {
 std::timed_mutex& ThreadNamesLock() { return g_namesLock; }
 
 bool TryThreadName(TThreadID threadId, std::string& name, int waitMs) {
+  ThreadCreatorInfo creator;
+  return TryThreadEntry(threadId, name, creator, waitMs);
+}
+
+bool TryThreadEntry(TThreadID threadId, std::string& name, ThreadCreatorInfo& creator, int waitMs) {
   std::unique_lock<std::timed_mutex> lk(g_namesLock, std::chrono::milliseconds(waitMs));
   if (!lk.owns_lock()) return false;
   auto& names = Names();
   auto it = names.find(threadId);
   name = it == names.end() ? std::string() : it->second.name;
+  creator = it == names.end() ? ThreadCreatorInfo() : it->second.creator;
   return true;
 }

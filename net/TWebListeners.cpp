@@ -51,7 +51,12 @@ void NameThreads(const platform::TcpListener& listener, const std::string& prefi
   if (!listener.Active()) return;
   std::vector<uint32_t> ids = listener.AcceptThreadIds();
   const size_t perBinding = std::max<size_t>(listener.AcceptThreadsPerBinding, 1);
-  for (size_t i = 0; i < ids.size(); ++i) AssignThreadName(ids[i], prefix + std::to_string(i / perBinding + 1));
+  // The first thread of binding n is "#n"; the binding's further accept threads "#n.2", "#n.3"...
+  // so that no two threads share a name.
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const size_t k = i % perBinding;
+    AssignThreadName(ids[i], prefix + std::to_string(i / perBinding + 1) + (k == 0 ? "" : "." + std::to_string(k + 1)));
+  }
 }
 
 }  // namespace

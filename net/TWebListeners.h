@@ -32,7 +32,7 @@ class TWebListeners {
   // listeners activated before it stay active.
   void StartListeners();
   // "HTTP Listening #n", "HTTPS Listening #n", "WS Listening #n", "WSS Listening #n", n counting
-  // from 1 per listener in binding order.
+  // from 1 per listener in binding order; a binding's further accept threads are "#n.2", "#n.3"...
   void NameListenerThreads();
   // Deactivates and frees HTTPServer, WSServer, HTTPSServer, WSSServer, in that order.
   void FreeListeners();

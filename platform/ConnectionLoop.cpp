@@ -545,16 +545,25 @@ void ConnectionLoop::StartWorkers(size_t count) {
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   size_t failed = 0;
+  struct Start {
+    ConnectionLoop* loop;
+    ThreadCreator creator;
+  };
   for (size_t i = 0; i < count; ++i) {
     pthread_t thread;
+    auto* start = new Start{this, CreatorHere()};
     const int rc = pthread_create(
         &thread, &attr,
-        [](void* self) -> void* {
-          RunInThreadFrame([](void* loop) { static_cast<ConnectionLoop*>(loop)->WorkerMain(); }, self);
+        [](void* arg) -> void* {
+          std::unique_ptr<Start> s(static_cast<Start*>(arg));
+          RunInThreadFrame([](void* loop) { static_cast<ConnectionLoop*>(loop)->WorkerMain(); }, s->loop, s->creator);
           return nullptr;
         },
-        this);
-    if (rc != 0) ++failed;
+        start);
+    if (rc != 0) {
+      delete start;
+      ++failed;
+    }
   }
   pthread_attr_destroy(&attr);
   if (failed) {

@@ -122,6 +122,7 @@ using Taken = TcpListener::Taken;
 
 struct ConnStart {
   std::shared_ptr<TcpListener::Shared> shared;
+  ThreadCreator creator;
 };
 
 // The most sockets taken in from a queue of arrivals in one go.
@@ -189,7 +190,7 @@ void StartThreads(const std::shared_ptr<TcpListener::Shared>& shared, size_t n) 
       std::lock_guard<std::mutex> lock(shared->threadsLock);
       ++shared->threads;
     }
-    auto* start = new ConnStart{shared};
+    auto* start = new ConnStart{shared, CreatorHere()};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -412,7 +413,8 @@ void ConnectionBody(void* arg);
 
 // Every connection thread runs in the one thread frame.
 void* ConnectionMain(void* arg) {
-  RunInThreadFrame(&ConnectionBody, arg);
+  const ThreadCreator creator = static_cast<ConnStart*>(arg)->creator;  // the body takes the record
+  RunInThreadFrame(&ConnectionBody, arg, creator);
   return nullptr;
 }
 
@@ -647,7 +649,7 @@ void TcpListener::Start() {
   size_t reported = 0;
   try {
     for (size_t i = 0; i < total; ++i) {
-      acceptThreads_.emplace_back([this, i, perBinding, &idLock, &idsReady, &reported] {
+      acceptThreads_.push_back(FramedThread([this, i, perBinding, &idLock, &idsReady, &reported] {
         UniqueFd epoll = AcceptPoll(i / perBinding);
         {
           std::lock_guard<std::mutex> lock(idLock);
@@ -656,7 +658,7 @@ void TcpListener::Start() {
           idsReady.notify_all();
         }
         AcceptLoop(i / perBinding, std::move(epoll));
-      });
+      }));
     }
   } catch (const std::exception& e) {
     // A thread the system would not give: the ones started still use this frame's lock, so wait

@@ -10,9 +10,13 @@ std::atomic<ThreadFrameHook> g_hook{nullptr};
 
 void SetThreadFrameHook(ThreadFrameHook hook) { g_hook.store(hook); }
 
-void RunInThreadFrame(void (*body)(void*), void* arg) {
-  if (ThreadFrameHook hook = g_hook.load()) hook(body, arg);
+void RunInThreadFrame(void (*body)(void*), void* arg, const ThreadCreator& creator) {
+  if (ThreadFrameHook hook = g_hook.load()) hook(body, arg, creator);
   else body(arg);
+}
+
+ThreadCreator CreatorHere(std::string text) {
+  return ThreadCreator{reinterpret_cast<uintptr_t>(__builtin_return_address(0)), CurrentThreadId(), std::move(text)};
 }
 
 }  // namespace platform

@@ -1,24 +1,45 @@
 #pragma once
 // The one frame every thread of the server runs its body in. The exception library installs
-// what the frame does at start (an alternate signal stack for the thread, and an exception that
-// escapes the body reported and kept from ending the process); without it the body just runs.
+// what the frame does at start (an alternate signal stack for the thread, its creator recorded,
+// and an exception that escapes the body reported and kept from ending the process); without it
+// the body just runs.
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 
+#include "platform/ThreadName.h"
+
 namespace platform {
 
-using ThreadFrameHook = void (*)(void (*body)(void*), void* arg);
+// Who started a thread: the starting thread and the code address right after the call that
+// started it, with an optional text (the class of a worker object).
+struct ThreadCreator {
+  uintptr_t Address = 0;
+  uint32_t ThreadId = 0;
+  std::string Text;
+};
+
+using ThreadFrameHook = void (*)(void (*body)(void*), void* arg, const ThreadCreator& creator);
 void SetThreadFrameHook(ThreadFrameHook hook);
 
-// Runs body(arg) in the frame.
-void RunInThreadFrame(void (*body)(void*), void* arg);
+// Runs body(arg) in the frame, in the thread that creator started.
+void RunInThreadFrame(void (*body)(void*), void* arg, const ThreadCreator& creator = ThreadCreator());
 
-// A std::thread whose function runs in the frame.
+// The creator of a thread started right here: the calling thread and the place of the call.
+[[gnu::noinline]] ThreadCreator CreatorHere(std::string text = std::string());
+
+// A std::thread whose function runs in the frame; its creator is the caller of FramedThread
+// unless one is given (a worker class names the caller of its own start).
 template <class F>
-std::thread FramedThread(F&& f) {
-  return std::thread([fn = std::forward<F>(f)]() mutable {
-    RunInThreadFrame([](void* p) { (*static_cast<decltype(fn)*>(p))(); }, &fn);
+[[gnu::noinline]] std::thread FramedThread(F&& f, ThreadCreator creator = ThreadCreator()) {
+  if (!creator.Address) {
+    creator.Address = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
+    creator.ThreadId = CurrentThreadId();
+  }
+  return std::thread([fn = std::forward<F>(f), creator = std::move(creator)]() mutable {
+    RunInThreadFrame([](void* p) { (*static_cast<decltype(fn)*>(p))(); }, &fn, creator);
   });
 }
 

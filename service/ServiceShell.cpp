@@ -198,6 +198,11 @@ void RunStartup(bool allowAutoStart) {
     LogError("An exception report was written to " + path);
     FlushLog();
   });
+  // A report that no channel took says which channel failed and why.
+  SetDeliveryFailedHook([](const std::string& line) {
+    LogError(line);
+    FlushLog();
+  });
   if (RandomSeedFailed()) {
     // A shuffle seeded from the clock alone could be predicted: no service without a real seed.
     LogData->AddError(kRandomSeedFailureText);
@@ -260,6 +265,7 @@ void RunShutdown() {
   // The texts stay readable in memory; only the file is let go.
   LanguageDB->Close();
   SetReportSavedHook(nullptr);
+  SetDeliveryFailedHook(nullptr);
   if (LogData) {
     LogData->AddEvent("System", "Service stopped");
     delete LogData;  // writes what is buffered and ends the writer thread

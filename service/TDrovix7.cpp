@@ -11,6 +11,7 @@
 
 #include "base/Clock.h"
 #include "base/UnicodeText.h"
+#include "crashreport/FreezeWatch.h"
 #include "crashreport/ThreadNames.h"
 #include "log/TLogData.h"
 #include "platform/MessageQueue.h"
@@ -169,7 +170,10 @@ int TDrovix7::Run(const std::vector<std::string>& args, bool foreground) {
   if (const std::string hint = ConsolePasswordHint(); !hint.empty()) std::printf("%s\n", hint.c_str());
   std::fflush(stdout);
 
+  // The freeze watch (when the settings switch it on) probes this thread's queue while it pumps.
+  SetMainThreadQueue(&queue);
   queue.Run();
+  SetMainThreadQueue(nullptr);
 
   if (!foreground) platform::ReportServiceState(Name, ServiceState::StopPending);
   RunShutdown();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string_view>
@@ -309,8 +310,14 @@ void TRingGame::ReportCloseError(const std::string& message) {
 
 #ifdef CARDHALL_TEST_TRIGGERS
 namespace {
-// A write to address 0 in the table's thread, for the tests of the exception reports.
+// A write to address 0 in the table's thread, for the tests of the exception reports; or, with
+// CARDHALL_TEST_TABLE_FAULT_IN=libc, a read of address 16 inside the C library.
+const char* volatile g_testBadText = reinterpret_cast<const char*>(16);
 __attribute__((noinline)) void TestTriggeredTableFault() {
+  if (const char* in = std::getenv("CARDHALL_TEST_TABLE_FAULT_IN"); in && std::string(in) == "libc") {
+    std::printf("%zu\n", std::strlen(g_testBadText));
+    return;
+  }
   asm volatile("xor %%eax, %%eax\n\tmovl $1, (%%rax)" ::: "rax", "memory");
 }
 }  // namespace

@@ -29,6 +29,17 @@ __attribute__((noinline)) void ThrowAnother() { throw std::logic_error("inner");
 
 __attribute__((noinline)) std::string StackOfCaller() { return CurrentCallstackText(); }
 
+// Two calls inlined one into the other, inside a function of their own.
+[[gnu::always_inline]] inline void InnerInlinedThrow(int depth) {
+  if (depth >= 0) throw std::runtime_error("inlined");
+}
+[[gnu::always_inline]] inline void OuterInlinedCall(int depth) { InnerInlinedThrow(depth); }
+__attribute__((noinline)) void HoldsTheInlinedCalls(int depth) {
+  asm volatile("" ::: "memory");
+  OuterInlinedCall(depth);
+  asm volatile("" ::: "memory");
+}
+
 TEST(CallStack, ACaughtExceptionShowsWhereItWasThrownWithFileAndLine) {
   std::string stack;
   try {
@@ -48,6 +59,23 @@ TEST(CallStack, ACaughtExceptionShowsWhereItWasThrownWithFileAndLine) {
   EXPECT_NE(stack.find("CallStack_ACaughtExceptionShowsWhereItWasThrownWithFileAndLine"), std::string::npos) << stack;
   EXPECT_EQ(stack.find('\n', 0), stack.find("\r\n") + 1) << "lines end with CR LF";
   EXPECT_EQ(stack.find("\r\n\r\n"), std::string::npos) << "no empty lines";
+}
+
+TEST(CallStack, InlinedCallsShowOneLineEachInnermostFirst) {
+  std::string stack;
+  try {
+    HoldsTheInlinedCalls(1);
+  } catch (const std::exception&) {
+    stack = CurrentCallstackText();
+  }
+  const size_t inner = stack.find("InnerInlinedThrow"), outer = stack.find("OuterInlinedCall"),
+               holder = stack.find("HoldsTheInlinedCalls");
+  ASSERT_NE(inner, std::string::npos) << stack;
+  ASSERT_NE(outer, std::string::npos) << stack;
+  ASSERT_NE(holder, std::string::npos) << stack;
+  EXPECT_LT(inner, outer) << stack;
+  EXPECT_LT(outer, holder) << stack;
+  EXPECT_NE(stack.substr(inner, stack.find("\r\n", inner) - inner).find("inlined)"), std::string::npos) << stack;
 }
 
 TEST(CallStack, WithoutAnExceptionTheStackBeginsAtTheCaller) {

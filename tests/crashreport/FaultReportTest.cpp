@@ -6,11 +6,17 @@
 // or locks: a fault while another thread holds the thread-name registry is still reported. The
 // same fault in a second run folds into the first run's report.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <sstream>
 #include <cstring>
 #include <cstdlib>
 #include <stdexcept>
@@ -25,12 +31,16 @@
 
 #include "crashreport/BugReportFile.h"
 #include "crashreport/ExceptionRouting.h"
+#include "crashreport/FreezeWatch.h"
 #include "crashreport/LibraryStart.h"
 #include "crashreport/TextTools.h"
 #include "crashreport/ThreadNames.h"
+#include "crashreport/TIZESettings.h"
+#include "platform/MessageQueue.h"
 #include "platform/ThreadFrame.h"
 #include "support/ChildMode.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -40,6 +50,57 @@ __attribute__((noinline)) void DividingWork() {
   asm volatile("xor %%ecx, %%ecx\n\tmov $1, %%eax\n\tcltd\n\tidivl %%ecx" ::: "rax", "rcx", "rdx");
 }
 __attribute__((noinline)) void AbortingWork() { std::abort(); }
+
+// A store through a null pointer inlined into its caller: the report shows the inlined function at
+// the store's line and then its caller at the line of the call. (In assembly: a store the
+// sanitizers would stop before it faults.)
+int* volatile g_nowhere = nullptr;
+constexpr int kStoreLine = __LINE__ + 2;
+[[gnu::always_inline]] inline void StoreThroughNowhere() {
+  asm volatile("movl $1, (%0)" ::"r"(g_nowhere) : "memory");
+}
+constexpr int kInlinedCallLine = __LINE__ + 3;
+__attribute__((noinline)) void InliningWork() {
+  asm volatile("" ::: "memory");
+  StoreThroughNowhere();
+  asm volatile("" ::: "memory");
+}
+// A fault inside the C library, in a function it does not export by name.
+const char* volatile g_badText = reinterpret_cast<const char*>(16);
+__attribute__((noinline)) void LibcWork() {
+  std::printf("%zu\n", std::strlen(g_badText));
+}
+// A task that never ends, in the thread that pumps the main queue.
+__attribute__((noinline)) void FreezingTask() {
+  for (;;) ::pause();
+}
+
+// With the freeze watch on (a tenth of a second), the main thread pumps a queue until a task
+// stops it; each report saved is told on standard output.
+int RunFrozenMainThread() {
+  auto settings = TIZESettings::MainModuleSettings();
+  settings->SetPropBool("CheckFreeze", true);
+  settings->SetPropInt("FreezeTimeout", 100);
+  SetReportSavedHook([](const std::string& path) {
+    std::printf("saved %s\n", path.c_str());
+    std::fflush(stdout);
+  });
+  InstallExceptionLibrary();
+  platform::MessageQueue queue;
+  SetMainThreadQueue(&queue);
+  std::printf("watching %d\n", FreezeWatchThreadId() != 0 ? 1 : 0);
+  std::printf("pid %d\n", static_cast<int>(::getpid()));
+  std::fflush(stdout);
+  queue.Post([] { FreezingTask(); });
+  return queue.Run();
+}
+
+// Waits for a signal that another process sends.
+__attribute__((noinline)) void WaitingWork() {
+  std::printf("waiting\n");
+  std::fflush(stdout);
+  for (;;) ::pause();
+}
 // Known registers and two known stack words, then a write to address 0.
 __attribute__((noinline)) void KnownStateWork() {
   asm volatile(
@@ -67,8 +128,25 @@ int RunScenario(const std::vector<std::string>& args) {
   rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   SetBugReportFile(args.at(1));
-  InstallExceptionLibrary();
   const std::string what = args.at(0);
+  if (what == "freeze") return RunFrozenMainThread();
+  if (what == "undelivered") {
+    // Every report goes to an upload script and by mail, whose receivers (args 2 and 3) are down.
+    auto settings = TIZESettings::MainModuleSettings();
+    settings->SetPropBool("AutoSend", true);
+    settings->SetPropBool("UploadViaHttp", true);
+    settings->SetPropStr("HttpServer", "http://127.0.0.1:" + args.at(2) + "/upload.php");
+    settings->SetPropInt("HttpPort", std::stoi(args.at(2)));
+    settings->SetPropBool("MailAsSmtpClient", true);
+    settings->SetPropStr("SmtpServer", "127.0.0.1");
+    settings->SetPropInt("SmtpPort", std::stoi(args.at(3)));
+    settings->SetPropStr("MailAddr", "developers@example.test");
+    SetDeliveryFailedHook([](const std::string& line) {
+      std::printf("logged: %s\n", line.c_str());
+      std::fflush(stdout);
+    });
+  }
+  InstallExceptionLibrary();
   if (what == "registry-held") {
     std::thread holder([] {
       ThreadNamesLock().lock();
@@ -78,16 +156,23 @@ int RunScenario(const std::vector<std::string>& args) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   void (*work)() = what == "throw" ? &ThrowingWork
-                   : what == "segv" || what == "registry-held" ? &FaultingWork
+                   : what == "segv" || what == "registry-held" || what == "undelivered" ? &FaultingWork
                    : what == "fpe" ? &DividingWork
                    : what == "known" ? &KnownStateWork
+                   : what == "inline" ? &InliningWork
+                   : what == "libc" ? &LibcWork
+                   : what == "sent" ? &WaitingWork
                    : &AbortingWork;
   std::printf("bias %" PRIxPTR "\n", ProgramBias());
-  std::fflush(stdout);
-  std::thread worker = platform::FramedThread([work, what] {
+  std::printf("pid %d\n", static_cast<int>(::getpid()));
+  auto body = [work, what] {
     if (what != "registry-held") AssignThreadName(CurrentThreadId(), "DX_Failing " + what);
     work();
-  });
+  };
+  std::printf("start line %d\n", __LINE__ + 1);
+  std::thread worker = platform::FramedThread(body);
+  std::printf("join line %d\n", __LINE__ + 2);
+  std::fflush(stdout);
   worker.join();
   std::printf("went on\n");
   std::fflush(stdout);
@@ -99,20 +184,30 @@ struct Outcome {
   int exit = -1;
   std::string report;
   std::string output;
+  std::string errors;  // the child's standard error
 };
 
-Outcome RunChild(const std::string& what, TempDir* keep = nullptr) {
+// Runs a scenario in a child; onLine sees each line of its output as it comes.
+Outcome RunChild(const std::string& what, TempDir* keep = nullptr,
+                 const std::function<void(const std::string& line, pid_t child)>& onLine = nullptr,
+                 const std::vector<std::string>& more = {}) {
   TempDir own;
   TempDir& dir = keep ? *keep : own;
   const std::string file = dir.Path("bugreport.txt");
   // The sanitizers keep their hands off these signals in the child.
   setenv("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:detect_leaks=0", 1);
-  ChildProcess child = StartChildMode("crash-scenario", {what, file}, dir.Path("stderr.txt"));
+  std::vector<std::string> args{what, file};
+  args.insert(args.end(), more.begin(), more.end());
+  ChildProcess child = StartChildMode("crash-scenario", args, dir.Path("stderr.txt"));
   Outcome o;
   std::string line;
-  while (ReadChildLine(child, line, 60000)) o.output += line + "\n";
+  while (ReadChildLine(child, line, 60000)) {
+    o.output += line + "\n";
+    if (onLine) onLine(line, child.Pid);
+  }
   o.exit = WaitChild(child, 60000);
   o.report = PathExists(file) ? ReadFileBytes(file) : std::string();
+  o.errors = ReadFileBytes(dir.Path("stderr.txt"));
   return o;
 }
 
@@ -122,6 +217,39 @@ std::string SectionOf(const std::string& report, const std::string& titleStart) 
   if (at == std::string::npos) return std::string();
   const size_t end = report.find("\r\n\r\n", at + 4);
   return report.substr(at + 4, (end == std::string::npos ? report.size() : end) - at - 4);
+}
+
+// A number the child printed after a label ("join line 123").
+int PrintedNumber(const std::string& output, const std::string& label) {
+  const size_t at = output.find(label + " ");
+  return at == std::string::npos ? -1 : std::atoi(output.c_str() + at + label.size() + 1);
+}
+
+// One line of a call stack, by its columns: address, offset, module, unit, line, distance from the
+// function's first line, function.
+struct FrameLine {
+  std::string address, offset, module, unit, line, relLine, function;
+};
+std::vector<FrameLine> FramesOf(const std::string& section) {
+  std::vector<FrameLine> frames;
+  std::istringstream lines(section);
+  std::string title;
+  std::getline(lines, title);
+  for (std::string text; std::getline(lines, text);) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    std::istringstream words(text);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    FrameLine f;
+    if (w.size() >= 7 && (w[5][0] == '+' || w[5][0] == '-')) {
+      f = {w[0], w[1], w[2], w[3], w[4], w[5], ""};
+      for (size_t i = 6; i < w.size(); ++i) f.function += (i > 6 ? " " : "") + w[i];
+    } else {
+      f.address = text;  // a remark or a frame without lines: kept whole
+    }
+    frames.push_back(f);
+  }
+  return frames;
 }
 
 TEST(FaultReport, AThrowThatEscapesAWorkerIsReportedAndTheProcessGoesOn) {
@@ -229,14 +357,143 @@ TEST(FaultReport, AFaultWhileAnotherThreadHoldsTheNameRegistryIsStillReported) {
 }
 
 TEST(FaultReport, TheSameFaultInASecondRunFoldsIntoTheFirstRunsReport) {
-  TempDir dir;
-  const Outcome first = RunChild("segv", &dir);
-  const Outcome second = RunChild("segv", &dir);
-  ASSERT_EQ(second.exit, 128 + SIGSEGV);
-  EXPECT_EQ(second.report.find("\r\ndate/time"), std::string::npos) << second.report;  // one report
-  EXPECT_EQ(ReportHeaderValue(second.report, "count"), "2") << second.report;
-  // The crashed thread's two checksums match; the other threads' stacks may differ.
-  EXPECT_EQ(ReportHeaderValue(first.report, "callstack crc").substr(0, 20), ReportHeaderValue(second.report, "callstack crc").substr(0, 20));
+  // In the program, and inside a shared library at another load address each run: the checksums
+  // count the frames by their offsets in their functions or modules.
+  for (const char* what : {"segv", "libc"}) {
+    TempDir dir;
+    const Outcome first = RunChild(what, &dir);
+    const Outcome second = RunChild(what, &dir);
+    ASSERT_EQ(second.exit, 128 + SIGSEGV) << what;
+    EXPECT_EQ(second.report.find("\r\ndate/time"), std::string::npos) << second.report;  // one report
+    EXPECT_EQ(ReportHeaderValue(second.report, "count"), "2") << second.report;
+    // The crashed thread's two checksums match; the other threads' stacks may differ.
+    EXPECT_EQ(ReportHeaderValue(first.report, "callstack crc").substr(0, 20),
+              ReportHeaderValue(second.report, "callstack crc").substr(0, 20))
+        << what;
+  }
+}
+
+TEST(FaultReport, FramesShowTheLinesOfTheirCallsAndTheChainOfInlinedCalls) {
+  const Outcome o = RunChild("inline");
+  ASSERT_EQ(o.exit, 128 + SIGSEGV) << o.report;
+  const std::vector<FrameLine> frames = FramesOf(SectionOf(o.report, "DX_Failing inline ($"));
+  ASSERT_GE(frames.size(), 3u) << o.report;
+  // The store inside the inlined function, at its own line, one line below the function's name.
+  EXPECT_NE(frames[0].function.find("StoreThroughNowhere"), std::string::npos) << o.report;
+  EXPECT_EQ(frames[0].unit, "crashreport/FaultReportTest.cpp") << o.report;
+  EXPECT_EQ(frames[0].line, std::to_string(kStoreLine)) << o.report;
+  EXPECT_EQ(frames[0].relLine, "+1") << o.report;
+  // Then the function it was inlined into, at the same address, standing at the call.
+  EXPECT_NE(frames[1].function.find("InliningWork"), std::string::npos) << o.report;
+  EXPECT_EQ(frames[1].address, frames[0].address) << o.report;
+  EXPECT_EQ(frames[1].line, std::to_string(kInlinedCallLine)) << o.report;
+  EXPECT_EQ(frames[1].relLine, "+2") << o.report;
+  // The thread was started by the main thread: its place of start comes last, under a heading.
+  const std::string pid = FormatHex(static_cast<uint64_t>(std::stoul(o.output.substr(o.output.find("pid ") + 4))));
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_EQ(frames[frames.size() - 2].address, ">> created by main thread (" + pid + ") at:") << o.report;
+  EXPECT_NE(frames.back().function.find("RunScenario"), std::string::npos) << o.report;
+  EXPECT_EQ(frames.back().line, std::to_string(PrintedNumber(o.output, "start line"))) << o.report;
+  // The main thread waits at the line of its join (a walk through the sanitizers' frames in the
+  // system's libraries may not reach it there).
+  const std::vector<FrameLine> main = FramesOf(SectionOf(o.report, "main thread (" + pid + "):"));
+  const auto scenario = std::find_if(main.begin(), main.end(),
+                                     [](const FrameLine& f) { return f.function.find("RunScenario") != std::string::npos; });
+#ifndef CARDHALL_SANITIZED
+  ASSERT_NE(scenario, main.end()) << o.report;
+#endif
+  if (scenario != main.end()) EXPECT_EQ(scenario->line, std::to_string(PrintedNumber(o.output, "join line"))) << o.report;
+}
+
+// A port on loopback where nothing answers: bound, never listening, for as long as it lives.
+class DeadPort {
+ public:
+  DeadPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof in;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&in), sizeof in) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&in), &len) == 0)
+      port_ = ntohs(in.sin_port);
+  }
+  ~DeadPort() { ::close(fd_); }
+  std::string Port() const { return std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+TEST(FaultReport, AReportThatNoChannelTakesSaysWhichChannelFailedAndWhy) {
+  DeadPort upload, mail;
+  const Outcome o = RunChild("undelivered", nullptr, nullptr, {upload.Port(), mail.Port()});
+  ASSERT_EQ(o.exit, 128 + SIGSEGV) << o.errors;
+  EXPECT_EQ(ReportHeaderValue(o.report, "exception class"), "EAccessViolation (SIGSEGV)") << o.report;
+  struct Expected {
+    std::string channel;
+  } channels[] = {
+      {"upload to http://127.0.0.1:" + upload.Port() + "/upload.php: "},
+      {"mail to developers@example.test through 127.0.0.1: "},
+  };
+  for (const Expected& e : channels) {
+    const std::string line = "A bug report could not be sent by " + e.channel;
+    // To the hook (the service's error log) and on standard error, each with a reason.
+    const size_t logged = o.output.find("logged: " + line);
+    ASSERT_NE(logged, std::string::npos) << o.output;
+    const std::string reason = o.output.substr(logged + 8 + line.size(), o.output.find('\n', logged) - logged - 8 - line.size());
+    EXPECT_GT(reason.size(), 3u) << o.output;
+    EXPECT_NE(o.errors.find(line + reason + "\n"), std::string::npos) << o.errors;
+  }
+}
+
+TEST(FaultReport, AMainThreadThatStopsAnsweringIsReportedFrozenAgainAndAgain) {
+  int saved = 0;
+  const Outcome o = RunChild("freeze", nullptr, [&saved](const std::string& line, pid_t child) {
+    if (line.rfind("saved ", 0) == 0 && ++saved == 2) ::kill(child, SIGKILL);
+  });
+  ASSERT_EQ(saved, 2) << o.output << o.errors;
+  EXPECT_NE(o.output.find("watching 1"), std::string::npos) << o.output;
+  // The second report folded into the first: the same frozen stack.
+  EXPECT_EQ(o.report.find("\r\ndate/time"), std::string::npos) << o.report;
+  EXPECT_EQ(ReportHeaderValue(o.report, "count"), "2") << o.report;
+  EXPECT_EQ(ReportHeaderValue(o.report, "exception message"), "The application seems to be frozen.") << o.report;
+  EXPECT_EQ(o.report.find("\r\nexception class"), std::string::npos) << o.report;
+  // The main thread's section comes first and shows where it stands; the watch itself has none.
+  const std::string pid = FormatHex(static_cast<uint64_t>(PrintedNumber(o.output, "pid")));
+  const size_t first = o.report.find("\r\n\r\n");
+  EXPECT_EQ(o.report.compare(first + 4, std::string("main thread (" + pid + "):").size(), "main thread (" + pid + "):"), 0)
+      << o.report;
+  EXPECT_NE(SectionOf(o.report, "main thread (").find("FreezingTask"), std::string::npos) << o.report;
+  EXPECT_EQ(o.report.find("AntiFreezeThread"), std::string::npos) << o.report;
+}
+
+TEST(FaultReport, AFaultSignalSentByAnotherProcessNamesTheSender) {
+  const Outcome o = RunChild("sent", nullptr, [](const std::string& line, pid_t child) {
+    if (line != "waiting") return;
+    // Once the main thread sleeps in its join: a signal that stops it inside the allocator would
+    // leave the report's own allocations waiting.
+    ASSERT_TRUE(WaitUntil([&] { return ThreadInFutexWait(child, child); }, 60000));
+    ::kill(child, SIGSEGV);
+  });
+  ASSERT_EQ(o.exit, 128 + SIGSEGV) << o.report;
+  EXPECT_EQ(ReportHeaderValue(o.report, "exception class"), "EExternalException (SIGSEGV)") << o.report;
+  char self[16] = {};
+  std::FILE* comm = std::fopen("/proc/self/comm", "r");
+  ASSERT_NE(comm, nullptr);
+  ASSERT_NE(std::fgets(self, sizeof self, comm), nullptr);
+  std::fclose(comm);
+  std::string name(self);
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  const std::string message = ReportHeaderValue(o.report, "exception message");
+  EXPECT_EQ(message.rfind("Signal SIGSEGV sent by another process: " + FormatHex(static_cast<uint64_t>(::getpid())) +
+                              " (" + name + "), user ",
+                          0),
+            0u)
+      << o.report;
+  EXPECT_EQ(message.find("Read of address"), std::string::npos) << message;
+  EXPECT_NE(message.find("The thread was at address $"), std::string::npos) << message;
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "crashreport/ExceptionHooks.h"
+#include "platform/ThreadFrame.h"
 #include "platform/ThreadName.h"
 
 namespace {
@@ -119,6 +121,36 @@ TEST(ThreadNames, ManyThreadsNamingThemselves) {
   EXPECT_EQ(ThreadName(keeper), "keeper");
   stop = true;
   k.join();
+}
+
+// A thread started through the frame carries its creator from its first instruction: unnamed, it
+// is described by its creator's text; its names come and go, its creator stays; it leaves with it.
+TEST(ThreadNames, AThreadKeepsItsCreatorUnderEveryNameUntilItEnds) {
+  InstallExceptionHooks();
+  TThreadID id = 0;
+  std::string unnamed, renamed, cleared;
+  ThreadCreatorInfo creator;
+  std::thread t = platform::FramedThread(
+      [&] {
+        id = CurrentThreadId();
+        unnamed = DescribeThread(0);
+        AssignThreadName(id, "DX_First");
+        AssignThreadName(id, "DX_Second");
+        renamed = DescribeThread(0);
+        creator = ThreadCreatorOf(id);
+        AssignThreadName(id, "");
+        cleared = DescribeThread(0);
+      },
+      platform::ThreadCreator{0, 0, "TestWorker"});
+  t.join();
+  RemoveExceptionHooks();
+  EXPECT_EQ(unnamed, "thread $" + Hex(id) + " (TestWorker)");
+  EXPECT_EQ(renamed, "DX_Second ($" + Hex(id) + ")");
+  EXPECT_NE(creator.Address, 0u);
+  EXPECT_EQ(creator.ThreadId, CurrentThreadId());
+  EXPECT_EQ(creator.Text, "TestWorker");
+  EXPECT_EQ(cleared, "thread $" + Hex(id) + " (TestWorker)");
+  EXPECT_EQ(ThreadCreatorOf(id).Address, 0u);
 }
 
 TEST(ThreadNames, CutNeverSplitsACharacter) {

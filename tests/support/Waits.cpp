@@ -1,6 +1,7 @@
 #include "support/Waits.h"
 
 #include <dirent.h>
+#include <sys/syscall.h>
 
 #include <chrono>
 #include <fstream>
@@ -33,4 +34,10 @@ int ThreadsNamed(const std::string& name) {
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+bool ThreadInFutexWait(pid_t pid, pid_t tid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/syscall");
+  std::string number;
+  return in >> number && number == std::to_string(SYS_futex);
 }

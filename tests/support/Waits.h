@@ -1,5 +1,7 @@
 #pragma once
 // Bounded waits for what another thread or process does, and the process's threads by name.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,3 +14,6 @@ int64_t SteadyMs();
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
 // How many threads of this process carry the system (short) name; -1 when /proc cannot be read.
 int ThreadsNamed(const std::string& name);
+// Whether a thread of a process sleeps in a futex wait (a queue's, a condition's or a lock's),
+// from /proc's system call of it.
+bool ThreadInFutexWait(pid_t pid, pid_t tid);

@@ -1,0 +1,72 @@
+#include "crashreport/DwarfScopes.h"
+
+#include <dwarf.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "crashreport/ReportProgress.h"
+
+namespace {
+
+bool HoldsCode(int tag) {
+  return tag == DW_TAG_subprogram || tag == DW_TAG_inlined_subroutine || tag == DW_TAG_lexical_block ||
+         tag == DW_TAG_try_block || tag == DW_TAG_catch_block;
+}
+
+// Entries that hold functions without a range of their own: namespaces and classes.
+bool HoldsFunctions(int tag) {
+  return tag == DW_TAG_namespace || tag == DW_TAG_class_type || tag == DW_TAG_structure_type ||
+         tag == DW_TAG_union_type;
+}
+
+// Depth first from a parent: the chain of entries holding pc, outermost first.
+bool FindChain(Dwarf_Die* parent, Dwarf_Addr pc, std::vector<Dwarf_Die>& chain, int depth) {
+  Dwarf_Die child;
+  if (depth > 64 || dwarf_child(parent, &child) != 0) return false;
+  unsigned seen = 0;
+  do {
+    if (++seen % 4096 == 0) NoteReportProgress();  // a large unit takes a while
+    const int tag = dwarf_tag(&child);
+    if (HoldsCode(tag) && dwarf_haspc(&child, pc) == 1) {
+      chain.push_back(child);
+      FindChain(&child, pc, chain, depth + 1);  // deeper scopes, when there are
+      return true;
+    }
+    if (HoldsFunctions(tag) && FindChain(&child, pc, chain, depth + 1)) return true;
+  } while (dwarf_siblingof(&child, &child) == 0);
+  return false;
+}
+
+}  // namespace
+
+std::vector<Dwarf_Die> ScopesAtAddress(Dwarf* dwarf, Dwarf_Die* cu, Dwarf_Addr pc) {
+  std::vector<Dwarf_Die> scopes;
+  // The library's own search, then the chain as compiled from its innermost entry (an inlined
+  // call's caller follows it, not the inlined function's definition).
+  Dwarf_Die* found = nullptr;
+  const int n = dwarf_getscopes(cu, pc, &found);
+  if (n > 0) {
+    Dwarf_Die innermost;
+    const bool again = dwarf_offdie(dwarf, dwarf_dieoffset(&found[0]), &innermost) != nullptr;
+    std::free(found);
+    Dwarf_Die* chain = nullptr;
+    const int m = again ? dwarf_getscopes_die(&innermost, &chain) : 0;
+    for (int i = 0; i < m; ++i) scopes.push_back(chain[i]);
+    std::free(chain);
+  } else {
+    std::free(found);
+    // Its search finds nothing in some compilers' units (names in namespaces, indexed
+    // addresses): a walk down the entries that hold pc.
+    std::vector<Dwarf_Die> chain;
+    FindChain(cu, pc, chain, 0);
+    scopes.assign(chain.rbegin(), chain.rend());
+  }
+  // Up to and including the function.
+  for (size_t i = 0; i < scopes.size(); ++i)
+    if (dwarf_tag(&scopes[i]) == DW_TAG_subprogram) {
+      scopes.resize(i + 1);
+      break;
+    }
+  return scopes;
+}
