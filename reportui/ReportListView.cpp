@@ -168,14 +168,21 @@ StackPiece AnalyzeStackColumns(const std::string& block) {
   }
   if (cuts < p.moduleCol) p.moduleCol = -1;
   const int rel = p.relAddrCol >= 0 ? 1 : 0;
+  // Line numbers: blanks then digits (a frame without a line leaves the cell blank, but some
+  // frame has one).
   const auto digits = [](const std::string& c) {
     size_t i = 0;
     while (i < c.size() && c[i] == ' ') ++i;
-    return i < c.size() && std::all_of(c.begin() + static_cast<long>(i), c.end(),
-                                       [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; });
+    return std::all_of(c.begin() + static_cast<long>(i), c.end(),
+                       [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; });
+  };
+  const auto someDigits = [&](int role) {
+    for (const std::string& line : lines)
+      if (!IsRemarkLine(line) && role <= cuts && !TrimBlanks(Cell(line, p.cols, role)).empty()) return true;
+    return false;
   };
   for (int i = 2 + rel; i < cuts; ++i) {
-    if (!every(i + 1, digits)) continue;
+    if (!every(i + 1, digits) || !someDigits(i + 1)) continue;
     p.unitCol = i;
     p.lineCol = i + 1;
     const int further = cuts - (i + 1);
@@ -246,6 +253,10 @@ void CallStackFormat(TReportView& v) {
             if (role == &StackPiece::moduleCol && p.unitCol > r + 1) {
               cell = Cell(line, p.cols, r);
               for (int extra = r + 1; extra < p.unitCol; ++extra) cell += " " + Cell(line, p.cols, extra);
+            } else if (role == &StackPiece::funcCol && r >= 1 && r <= static_cast<int>(p.cols.size())) {
+              // The function runs to the end of the line (its name may hold blanks).
+              const size_t from = static_cast<size_t>(p.cols[static_cast<size_t>(r) - 1]);
+              cell = from < line.size() ? line.substr(from) : std::string();
             } else {
               cell = Cell(line, p.cols, r);
             }
@@ -460,7 +471,9 @@ std::vector<std::string> report_view::SplitCreatorBlocks(const std::string& text
   const std::vector<std::string> lines = TextLines(text);
   std::vector<size_t> starts{0};
   for (size_t i = 1; i < lines.size(); ++i) {
-    if (!StartsWithCI(lines[i], ">> created") || IsRemarkLine(lines[i - 1])) continue;
+    // Each thread's frames (and the creator's after them) were aligned on their own: a block
+    // begins wherever remark lines (a title, a ">> created by" heading) follow frames.
+    if (!IsRemarkLine(lines[i]) || IsRemarkLine(lines[i - 1])) continue;
     // The run of empty and ">>" lines that begins here must lead to a line with text.
     size_t j = i;
     while (j < lines.size() && IsRemarkLine(lines[j])) ++j;

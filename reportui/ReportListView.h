@@ -66,7 +66,8 @@ TDALine SplitLines(const std::string& text);
 std::vector<int> FindColumns(std::string& text, const TDALine& lines, bool strict);
 TColumns SetColumns(const std::string& spec);
 TItems SetItems(const std::string& text, const std::vector<int>& cuts, size_t columns);
-// A call-stack text cut before each ">> created" block.
+// A call-stack text cut into the blocks that were aligned on their own: before each run of remark
+// lines that follows frames (a thread's title, a ">> created by" heading).
 std::vector<std::string> SplitCreatorBlocks(const std::string& text);
 }  // namespace report_view
 

@@ -1,8 +1,22 @@
 // The report's tabs and the tables their texts become: captions, contents, column detection and
 // the formats of the sections.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <thread>
+
+#include "crashreport/BugReportFile.h"
+#include "crashreport/ExceptionRouting.h"
+#include "crashreport/LibraryStart.h"
+#include "crashreport/ThreadNames.h"
+#include "platform/ThreadFrame.h"
 #include "reportui/ReportListView.h"
+#include "support/ChildMode.h"
+#include "support/TempDir.h"
 
 using namespace report_view;
 
@@ -203,4 +217,75 @@ TEST(ReportFormats, OtherSectionsAreTablesOnlyWhenTheirLinesAreShort) {
   EXPECT_FALSE(PrepareReportView(5, "notes", "one line").IsTable());
   // A placeholder is never a call stack, even on the call-stack tab.
   EXPECT_FALSE(PrepareReportView(1, "", ">> will be calculated soon").IsTable());
+}
+
+namespace {
+
+// A fault in a named worker of a child process that the library reports: a real report.
+__attribute__((noinline)) void FaultForTheTabs() { asm volatile("xor %%eax, %%eax\n\tmovl $1, (%%rax)" ::: "rax", "memory"); }
+
+int ReportAFault(const std::vector<std::string>& args) {
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  SetBugReportFile(args.at(0));
+  InstallExceptionLibrary();
+  std::thread worker = platform::FramedThread([] {
+    AssignThreadName(CurrentThreadId(), "DX_Tabs");
+    FaultForTheTabs();
+  });
+  worker.join();
+  return 0;
+}
+ChildModeRegistration g_reportAFault("report-a-fault", &ReportAFault);
+
+bool IsHex(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+}  // namespace
+
+TEST(ReportFormats, TheCallStackTabOfARealFaultReportIsSplitIntoItsColumns) {
+  TempDir dir;
+  setenv("ASAN_OPTIONS", "handle_segv=0:detect_leaks=0", 1);
+  ChildProcess child = StartChildMode("report-a-fault", {dir.Path("bugreport.txt")}, dir.Path("stderr.txt"));
+  ASSERT_EQ(WaitChild(child, 60000), 128 + SIGSEGV);
+  const std::string report = ReadFileBytes(dir.Path("bugreport.txt"));
+  TReportFields header, sections;
+  ParseReportText(report, header, sections);
+  const TReportView v = PrepareReportView(1, "", ReportTabText(1, header, sections, nullptr));
+  ASSERT_TRUE(v.IsTable()) << report;
+  EXPECT_EQ(Captions(v), (std::vector<std::string>{"address", "rel.", "module", "unit", "line", "rel.", "function"}));
+  size_t frames = 0, titles = 0, creators = 0;
+  bool faultSeen = false;
+  for (size_t i = 0; i < v.items.size(); ++i) {
+    const TItem& item = v.items[i];
+    if (item.forceColor == kRowWhite) {
+      if (item.title) ++titles;
+      if (item.captions.rfind(">> created by ", 0) == 0) ++creators;
+      continue;
+    }
+    // Every frame: its address, offset and module in their own cells; a function, and its file
+    // and line where the program has them.
+    const std::vector<std::string> cells = Row(v, i);
+    ASSERT_EQ(cells.size(), 7u) << item.captions;
+    EXPECT_TRUE(cells[0].size() == 16 && IsHex(cells[0])) << item.captions;
+    EXPECT_TRUE(cells[1].size() > 1 && cells[1][0] == '+' && IsHex(cells[1].substr(1))) << item.captions;
+    EXPECT_FALSE(cells[2].empty()) << item.captions;
+    EXPECT_EQ(cells[2].find(' '), std::string::npos) << item.captions;
+    if (!cells[3].empty()) {
+      EXPECT_NE(cells[3].find('.'), std::string::npos) << item.captions;  // a source file
+      EXPECT_TRUE(!cells[4].empty() && std::all_of(cells[4].begin(), cells[4].end(), ::isdigit)) << item.captions;
+    }
+    if (cells[6].find("FaultForTheTabs") != std::string::npos) {
+      faultSeen = true;
+      EXPECT_EQ(cells[2], "test_reportui");
+      EXPECT_EQ(cells[3], "reportui/ReportListViewTest.cpp");
+    }
+    ++frames;
+  }
+  EXPECT_TRUE(faultSeen) << report;
+  // A title row per thread, and the threads that the exception library started show their creator.
+  EXPECT_GE(titles, 2u);
+  EXPECT_GE(creators, 1u);
+  EXPECT_GT(frames, titles);
 }

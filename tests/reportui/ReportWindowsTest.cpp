@@ -26,6 +26,8 @@
 #include "reportui/PresentException.h"
 #include "reportui/ReportTabs.h"
 #include "reportui/TNVAssistant.h"
+#include "support/ChildMode.h"
+#include "support/TempDir.h"
 #include "support/TempMachineRoot.h"
 
 // Memory the desktop libraries under Qt keep for the life of the process: not ours.
@@ -36,7 +38,8 @@ namespace {
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen unless a display was chosen (a run under Xvfb for the screenshots).
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     app_ = new QApplication(argc_, argv_);
   }
   void TearDown() override {
@@ -167,6 +170,40 @@ TEST(ExceptionBox, TheFullBoxShowsTheConfiguredButtonsAndTheReportTabs) {
   box.UpdateReport(kReport + "\r\nprocesses:\r\n1 cardhall\r\n");
   EXPECT_EQ(tabs->count(), 4);
   EXPECT_EQ(tabs->tabText(3), "processes");
+}
+
+// The report of a real fault (a child of this program, "report-a-fault") in the full box: its
+// call-stack tab is a table of the frames' columns.
+TEST(ExceptionBox, TheCallStackTabOfARealReportShowsTheFramesColumns) {
+  TempDir dir;
+  setenv("ASAN_OPTIONS", "handle_segv=0:detect_leaks=0", 1);
+  ChildProcess child = StartChildMode("report-a-fault", {dir.Path("bugreport.txt")}, dir.Path("stderr.txt"));
+  ASSERT_EQ(WaitChild(child, 60000), 128 + SIGSEGV);
+  TIZESettings settings(false);
+  settings.SetPropBool("AutoShowBugRep", true);
+  settings.SetPropStr("TitleBar", "Cardhall");
+  ExceptionBoxInput input = Input();
+  input.bugReport = ReadFileBytes(dir.Path("bugreport.txt"));
+  TExceptionBox box(settings, input, false, false);
+  box.resize(1100, 560);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  box.Tabs()->setCurrentIndex(1);
+  EXPECT_EQ(box.Tabs()->tabText(1), "call stacks");
+  auto* stack = qobject_cast<QTreeWidget*>(box.ContentControl());
+  ASSERT_NE(stack, nullptr);
+  ASSERT_EQ(stack->columnCount(), 7);
+  std::vector<std::string> captions;
+  for (int c = 0; c < 7; ++c) captions.push_back(stack->headerItem()->text(c).toStdString());
+  EXPECT_EQ(captions, (std::vector<std::string>{"address", "rel.", "module", "unit", "line", "rel.", "function"}));
+  // The failing thread's title, then its first frame cut into the columns.
+  EXPECT_TRUE(stack->topLevelItem(0)->text(0).startsWith("DX_Tabs ($")) << stack->topLevelItem(0)->text(0).toStdString();
+  QTreeWidgetItem* top = stack->topLevelItem(1);
+  EXPECT_EQ(top->text(0).size(), 16);
+  EXPECT_EQ(top->text(2), "test_reportui");
+  EXPECT_EQ(top->text(3), "reportui/ReportListViewTest.cpp");
+  EXPECT_TRUE(top->text(6).contains("FaultForTheTabs")) << top->text(6).toStdString();
+  Screenshot(box, "reportui_real_call_stack_tab.png");
 }
 
 TEST(ExceptionBox, DetailsInTheSimpleBoxBringTheFullBoxBackWithTheReport) {
