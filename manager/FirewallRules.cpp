@@ -24,6 +24,13 @@ std::string RuleComment(const std::string& name, const std::string& applicationP
   return plain ? comment : name;
 }
 
+// A change that failed: the heading, then why (in plain words when rights were missing).
+std::string Refusal(const std::string& heading, const std::string& nftOutput) {
+  if (FirewallRules::LacksRights(nftOutput))
+    return heading + "\nChanging the firewall needs administrator rights: run Hallkeeper as root (with sudo).";
+  return heading + "\n" + nftOutput;
+}
+
 bool CommentNames(const std::string& comment, const std::string& name, std::string& applicationPath) {
   if (comment == name) {
     applicationPath.clear();
@@ -96,19 +103,34 @@ bool FirewallRules::List(std::string& listing) const { return Nft({"-a", "list",
 
 bool FirewallRules::Available() const { return !FindProgram(nft_.empty() ? "nft" : nft_[0]).empty(); }
 
-bool FirewallRules::FindFirewallRule(const std::string& name, std::string& applicationPath) const {
-  std::string listing;
-  if (!List(listing)) return false;
-  for (const Rule& r : ParseRules(listing))
-    if (CommentNames(r.Comment, name, applicationPath)) return true;
+bool FirewallRules::LacksRights(const std::string& nftOutput) {
+  for (const char* words : {"Operation not permitted", "Permission denied", "you must be root"})
+    if (nftOutput.find(words) != std::string::npos) return true;
   return false;
+}
+
+FirewallRules::Lookup FirewallRules::CheckFirewallRule(const std::string& name, std::string& applicationPath,
+                                                       std::string* reason) const {
+  std::string listing;
+  if (!List(listing)) {
+    if (reason) *reason = listing;
+    if (!Available()) return Lookup::NotAvailable;
+    return LacksRights(listing) ? Lookup::NoRights : Lookup::Failed;
+  }
+  for (const Rule& r : ParseRules(listing))
+    if (CommentNames(r.Comment, name, applicationPath)) return Lookup::Found;
+  return Lookup::NotFound;
+}
+
+bool FirewallRules::FindFirewallRule(const std::string& name, std::string& applicationPath) const {
+  return CheckFirewallRule(name, applicationPath) == Lookup::Found;
 }
 
 std::string FirewallRules::AddFirewallRule(const std::string& name, const std::string& applicationPath,
                                            const std::vector<int>& ports) const {
   const std::string failed = "Error adding firewall rule for " + name;
   std::string listing;
-  if (!List(listing)) return failed + "\n" + listing;
+  if (!List(listing)) return Refusal(failed, listing);
   std::string ignored;
   for (const Rule& r : ParseRules(listing))
     if (CommentNames(r.Comment, name, ignored)) return "Firewall rule already exists for " + name;
@@ -131,21 +153,21 @@ std::string FirewallRules::AddFirewallRule(const std::string& name, const std::s
   script += "add rule " + where + " tcp dport { " + portSet + " } accept comment \"" +
             RuleComment(name, applicationPath) + "\"\n";
   std::string output;
-  if (!Nft({"-f", "-"}, script, output)) return failed + "\n" + output;
+  if (!Nft({"-f", "-"}, script, output)) return Refusal(failed, output);
   return {};
 }
 
 std::string FirewallRules::RemoveFirewallRule(const std::string& name) const {
   const std::string failed = "Error removing firewall rule for " + name;
   std::string listing;
-  if (!List(listing)) return failed + "\n" + listing;
+  if (!List(listing)) return Refusal(failed, listing);
   std::string ignored, output;
   bool found = false;
   for (const Rule& r : ParseRules(listing)) {
     if (!CommentNames(r.Comment, name, ignored)) continue;
     found = true;
     if (!Nft({"delete", "rule", r.Family, r.Table, r.Chain, "handle", r.Handle}, "", output))
-      return failed + "\n" + output;
+      return Refusal(failed, output);
   }
   if (!found) return "No firewall rule found for " + name;
   // The table of our own goes when its last rule has.

@@ -19,8 +19,14 @@ class FirewallRules {
   // Whether nft can be run at all.
   bool Available() const;
 
+  // What a look for the rule found: the rule, no rule, or that the rules could not be read (for
+  // lack of rights, without nft, or for another reason that nft gives).
+  enum class Lookup { Found, NotFound, NoRights, NotAvailable, Failed };
+  Lookup CheckFirewallRule(const std::string& name, std::string& applicationPath, std::string* reason = nullptr) const;
   // True when a rule of that name exists; `applicationPath` then holds the program it names.
   bool FindFirewallRule(const std::string& name, std::string& applicationPath) const;
+  // Whether nft's words say that the rules need rights the caller has not got.
+  static bool LacksRights(const std::string& nftOutput);
   // Each returns the message to show on failure, empty on success.
   std::string AddFirewallRule(const std::string& name, const std::string& applicationPath,
                               const std::vector<int>& ports) const;

@@ -42,10 +42,24 @@ void TFirewallForm::RemoveBtnClick() {
 }
 
 void TFirewallForm::StatusBtnClick() {
-  std::string path;
-  bool found = Rules.FindFirewallRule(kFirewallRuleName, path);
-  dialogs_.Information(this, QString::fromStdString(found ? std::string(kFirewallRuleName) + " firewall rule found for " + path
-                                                          : std::string("No firewall rule found for ") + kFirewallRuleName));
+  dialogs_.Information(this, QString::fromStdString(StatusText()));
+}
+
+std::string TFirewallForm::StatusText() const {
+  std::string path, reason;
+  const std::string name = kFirewallRuleName;
+  switch (Rules.CheckFirewallRule(name, path, &reason)) {
+    case FirewallRules::Lookup::Found: return name + " firewall rule found for " + path;
+    case FirewallRules::Lookup::NotFound: return "No firewall rule found for " + name;
+    // Without the rules nothing can be said of the rule: the check says why instead.
+    case FirewallRules::Lookup::NoRights:
+      return "The firewall's rules cannot be read without administrator rights: run Hallkeeper as root (with sudo) "
+             "to check for the " + name + " rule.";
+    case FirewallRules::Lookup::NotAvailable:
+      return "The firewall cannot be checked: nftables (the nft program) is not installed.";
+    case FirewallRules::Lookup::Failed: break;
+  }
+  return "The firewall's rules could not be read:\n" + reason;
 }
 
 }  // namespace hallkeeper

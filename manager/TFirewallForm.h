@@ -28,6 +28,8 @@ class TFirewallForm : public QDialog {
   void AddBtnClick();
   void RemoveBtnClick();
   void StatusBtnClick();
+  // What the check for the rule says.
+  std::string StatusText() const;
 
  private:
   ManagerDialogs& dialogs_;

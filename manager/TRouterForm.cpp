@@ -72,8 +72,9 @@ void TRouterForm::showEvent(QShowEvent* event) {
 void TRouterForm::DeferredRefresh() {
   if (!LoadPortMappings())
     dialogs_.Error(this, QStringLiteral("Error accessing Universal Plug and Play interface. Please check to see if "
-                                        "your router supports UPnP and has it enabled and your PC has network "
-                                        "discovery enabled in the Windows Control Panel."));
+                                        "your router supports UPnP and has it enabled, and that this computer's "
+                                        "firewall (nftables or ufw) lets the router's answers to UPnP discovery "
+                                        "(UDP port 1900) in."));
 }
 
 void TRouterForm::RefreshBtnClick() { LoadPortMappings(); }

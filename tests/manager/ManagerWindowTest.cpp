@@ -1,17 +1,21 @@
 // The main window without a server: its start, the settings editors, the status bar's reading of
 // the pipe's messages, the hover help and the tool buttons.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QDate>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "FakePipeServer.h"
@@ -22,11 +26,14 @@
 #include "manager/TBrowseForm.h"
 #include "manager/TDebugForm.h"
 #include "manager/TErrorLogForm.h"
+#include "manager/TFirewallForm.h"
 #include "manager/TListForm.h"
 #include "manager/TManagerForm.h"
 #include "manager/TPickForm.h"
 #include "manager/TPipeClient.h"
+#include "manager/RunProgram.h"
 #include "manager/TRouterForm.h"
+#include "manager/UpnpRouter.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
 #include "platform/KeyValueFile.h"
@@ -381,6 +388,46 @@ TEST_F(ManagerWindow, RouterProposesTheServersPorts) {
   form->RouterBtnClick();
   form->RouterForm->RemoveBtnClick();
   EXPECT_EQ(dialogs.Last(), "Error: No entry selected");
+}
+
+TEST_F(ManagerWindow, RouterErrorSpeaksOfThisMachinesFirewall) {
+  // No gateway answers on loopback: the list cannot be loaded.
+  form->RouterForm->Router = UpnpRouter("127.0.0.1", 1000);
+  form->RouterForm->DeferredRefresh();
+  const QString error = dialogs.Last();
+  EXPECT_TRUE(error.startsWith("Error: Error accessing Universal Plug and Play interface.")) << error.toStdString();
+  EXPECT_TRUE(error.contains("firewall (nftables or ufw)")) << error.toStdString();
+  EXPECT_FALSE(error.contains("Windows")) << error.toStdString();
+}
+
+// Without rights to read the firewall, the check says so in a real message box (looked at in its
+// screenshot), not that the rule is missing.
+TEST_F(ManagerWindow, TheFirewallCheckSaysWhenItMayNotReadTheRules) {
+  ASSERT_FALSE(FindProgram("nft").empty()) << "nft (nftables) is not installed";
+  ManagerDialogs real;
+  TFirewallForm firewall(real, form.get());
+  if (::getuid() == 0) firewall.Rules = FirewallRules({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "nft"});
+  QString shown, title;
+  std::string picture;
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [&, timer] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    shown = box->text();
+    title = box->windowTitle();
+    picture = Screenshot(*box, "manager_firewall_no_rights.png");
+    box->accept();
+  });
+  timer->start();
+  firewall.StatusBtnClick();
+  EXPECT_EQ(title, "Information");
+  EXPECT_EQ(shown.toStdString(),
+            "The firewall's rules cannot be read without administrator rights: run Hallkeeper as root (with sudo) to "
+            "check for the Drovix 7 rule.");
+  EXPECT_FALSE(picture.empty());
 }
 
 TEST_F(ManagerWindow, TheWindowSizeIsKeptForTheNextRun) {

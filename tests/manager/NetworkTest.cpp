@@ -5,6 +5,8 @@
 // refuses namespaces.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <iostream>
 
 #include "TestGateway.h"
@@ -174,11 +176,32 @@ TEST(ManagerFirewall, ParsesTheRulesetListing) {
   EXPECT_FALSE(FirewallRules::HasInetFilterInput(""));
 }
 
+// nft as a user without rights: the test's own user when that is not root, else "nobody".
+std::vector<std::string> NftWithoutRights() {
+  if (::getuid() != 0) return {"nft"};
+  return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "nft"};
+}
+
+TEST(ManagerFirewall, WithoutRightsTheRulesAreUnreadableNotMissing) {
+  FirewallRules rules(NftWithoutRights());
+  ASSERT_FALSE(FindProgram("nft").empty()) << "nft (nftables) is not installed";
+  std::string path, reason;
+  EXPECT_EQ(rules.CheckFirewallRule("Drovix 7", path, &reason), FirewallRules::Lookup::NoRights) << reason;
+  EXPECT_TRUE(FirewallRules::LacksRights(reason)) << reason;
+  EXPECT_FALSE(rules.FindFirewallRule("Drovix 7", path));
+  // A change says what is missing in plain words.
+  const std::string error = rules.AddFirewallRule("Drovix 7", "/x", {8000});
+  EXPECT_EQ(error, "Error adding firewall rule for Drovix 7\nChanging the firewall needs administrator rights: run "
+                   "Hallkeeper as root (with sudo).");
+  EXPECT_EQ(rules.RemoveFirewallRule("Drovix 7").rfind("Error removing firewall rule for Drovix 7\nChanging", 0), 0u);
+}
+
 TEST(ManagerFirewall, WithoutNftTheRuleIsReportedNotAvailable) {
   FirewallRules rules({"/nonexistent/nft"});
   EXPECT_FALSE(rules.Available());
   std::string path;
   EXPECT_FALSE(rules.FindFirewallRule("Drovix 7", path));
+  EXPECT_EQ(rules.CheckFirewallRule("Drovix 7", path), FirewallRules::Lookup::NotAvailable);
   std::string error = rules.AddFirewallRule("Drovix 7", "/x", {8000});
   EXPECT_EQ(error.rfind("Error adding firewall rule for Drovix 7\n", 0), 0u) << error;
   EXPECT_NE(error.find("not found"), std::string::npos) << error;
