@@ -88,17 +88,6 @@ std::string Demangled(const char* name) {
   return status == 0 && out ? std::string(out.get()) : std::string(name);
 }
 
-// The last two parts of a source path ("service/GameServer.cpp"): enough to find the file,
-// short enough for a log line.
-std::string ShortPath(const char* path) {
-  if (!path || !*path) return std::string();
-  std::string p(path);
-  size_t last = p.find_last_of('/');
-  if (last == std::string::npos || last == 0) return p;
-  size_t before = p.find_last_of('/', last - 1);
-  return before == std::string::npos ? p : p.substr(before + 1);
-}
-
 std::string BaseName(const char* path) {
   if (!path) return std::string();
   const char* slash = std::strrchr(path, '/');
@@ -111,15 +100,10 @@ struct Location {
   std::string Text() const { return file.empty() ? std::string() : file + ":" + std::to_string(line); }
 };
 
-// A function's name from its debug information entry (an inlined call's abstract origin
-// included): the demangled linkage name, else the plain name.
+// A function's name from its debug information entry, "?" when it has none.
 std::string DieName(Dwarf_Die* die) {
-  Dwarf_Attribute attr;
-  const char* linkage = dwarf_formstring(dwarf_attr_integrate(die, DW_AT_linkage_name, &attr));
-  if (!linkage) linkage = dwarf_formstring(dwarf_attr_integrate(die, DW_AT_MIPS_linkage_name, &attr));
-  if (linkage) return Demangled(linkage);
-  const char* name = dwarf_diename(die);
-  return name ? name : "?";
+  const std::string name = DwarfFunctionName(die);
+  return name.empty() ? "?" : name;
 }
 
 // libdwfl is not thread-safe: one session for the process, under one lock. It is built at the
@@ -170,7 +154,7 @@ void AppendFrames(uintptr_t returnAddress, std::string& text, bool& rebuilt) {
   if (Dwfl_Line* line = dwfl_module_getsrc(mod, addr)) {
     int lineNo = 0;
     const char* file = dwfl_lineinfo(line, nullptr, &lineNo, nullptr, nullptr, nullptr);
-    if (file) here = {ShortPath(file), lineNo};
+    if (file) here = {ShortSourcePath(file), lineNo};
   }
 
   std::string outerName = symbol ? Demangled(symbol) : std::string();
@@ -179,21 +163,13 @@ void AppendFrames(uintptr_t returnAddress, std::string& text, bool& rebuilt) {
     Dwarf_Addr dwarfBias = 0;
     std::vector<Dwarf_Die> scopes = ScopesAtAddress(dwfl_module_getdwarf(mod, &dwarfBias), cu, addr - bias);
     const int n = static_cast<int>(scopes.size());
-    Dwarf_Files* files = nullptr;
-    size_t fileCount = 0;
-    if (dwarf_getsrcfiles(cu, &files, &fileCount) != 0) files = nullptr;
     for (int i = 0; i < n; ++i) {
       int tag = dwarf_tag(&scopes[i]);
       if (tag == DW_TAG_inlined_subroutine) {
         add(DieName(&scopes[i]) + (here.file.empty() ? "" : " at " + here.Text()) + " (" + module + ", inlined)");
         // Its call site is where the next function out stands.
         Location call;
-        Dwarf_Attribute attr;
-        Dwarf_Word value = 0;
-        if (files && dwarf_formudata(dwarf_attr(&scopes[i], DW_AT_call_file, &attr), &value) == 0 && value < fileCount)
-          call.file = ShortPath(dwarf_filesrc(files, value, nullptr, nullptr));
-        if (dwarf_formudata(dwarf_attr(&scopes[i], DW_AT_call_line, &attr), &value) == 0)
-          call.line = static_cast<int>(value);
+        DwarfCallSite(cu, &scopes[i], call.file, call.line);
         here = call;
       } else if (tag == DW_TAG_subprogram) {
         if (outerName.empty()) outerName = DieName(&scopes[i]);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "crashreport/CallStack.h"
 #include "crashreport/ReportProgress.h"
 
 namespace {
@@ -69,4 +70,37 @@ std::vector<Dwarf_Die> ScopesAtAddress(Dwarf* dwarf, Dwarf_Die* cu, Dwarf_Addr p
       break;
     }
   return scopes;
+}
+
+std::string DwarfFunctionName(Dwarf_Die* die) {
+  Dwarf_Attribute attr;
+  const char* linkage = dwarf_formstring(dwarf_attr_integrate(die, DW_AT_linkage_name, &attr));
+  if (!linkage) linkage = dwarf_formstring(dwarf_attr_integrate(die, DW_AT_MIPS_linkage_name, &attr));
+  if (linkage) return DemangledTypeName(linkage);
+  const char* name = dwarf_diename(die);
+  return name ? name : std::string();
+}
+
+std::string ShortSourcePath(const char* path) {
+  if (!path || !*path) return std::string();
+  std::string p(path);
+  const size_t last = p.find_last_of('/');
+  if (last == std::string::npos || last == 0) return p;
+  size_t before = p.find_last_of('/', last - 1);
+  if (before != std::string::npos && before > 0 && p.find_first_not_of("0123456789.", before + 1) == last)
+    before = p.find_last_of('/', before - 1);
+  return before == std::string::npos ? p : p.substr(before + 1);
+}
+
+void DwarfCallSite(Dwarf_Die* cu, Dwarf_Die* inlined, std::string& file, int& line) {
+  file.clear();
+  line = 0;
+  Dwarf_Files* files = nullptr;
+  size_t fileCount = 0;
+  Dwarf_Attribute attr;
+  Dwarf_Word value = 0;
+  if (dwarf_getsrcfiles(cu, &files, &fileCount) == 0 &&
+      dwarf_formudata(dwarf_attr(inlined, DW_AT_call_file, &attr), &value) == 0 && value < fileCount)
+    file = ShortSourcePath(dwarf_filesrc(files, value, nullptr, nullptr));
+  if (dwarf_formudata(dwarf_attr(inlined, DW_AT_call_line, &attr), &value) == 0) line = static_cast<int>(value);
 }

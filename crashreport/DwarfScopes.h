@@ -3,9 +3,23 @@
 // inlined call first, then the calls and the function that hold it, as compiled.
 #include <elfutils/libdw.h>
 
+#include <string>
 #include <vector>
 
 // The scope entries (inlined calls, blocks, the function) that hold pc in a compile unit,
 // innermost first and up to the function; empty when none does. pc is an address of the unit's
 // own (an offset from the module's load address).
 std::vector<Dwarf_Die> ScopesAtAddress(Dwarf* dwarf, Dwarf_Die* cu, Dwarf_Addr pc);
+
+// A function's name from its entry (through an inlined copy's origin and a definition's
+// declaration): the demangled linkage name, else the plain name; empty when it has neither.
+std::string DwarfFunctionName(Dwarf_Die* die);
+
+// A source path as the reports show it: its last two parts ("service/GameServer.cpp"), enough to
+// find the file and short enough for a column; a folder that is only a version number brings the
+// part before it along ("c++/12/condition_variable").
+std::string ShortSourcePath(const char* path);
+
+// Where an inlined call stands in the function that holds it (its entry's call file and line);
+// file stays empty and line 0 where the entry does not say.
+void DwarfCallSite(Dwarf_Die* cu, Dwarf_Die* inlined, std::string& file, int& line);

@@ -1,6 +1,5 @@
 #include "crashreport/TMapFile.h"
 
-#include <cxxabi.h>
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <fcntl.h>
@@ -18,50 +17,12 @@
 #include <mutex>
 #include <sstream>
 
+#include "crashreport/CallStack.h"
 #include "crashreport/CompactSymbols.h"
 #include "crashreport/DwarfScopes.h"
 #include "crashreport/ElfImage.h"
 #include "crashreport/ModuleList.h"
 #include "crashreport/ReportProgress.h"
-
-namespace {
-
-std::string Demangle(const char* name) {
-  if (!name) return std::string();
-  int status = 0;
-  char* out = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-  std::string result = status == 0 && out ? out : name;
-  std::free(out);
-  return result;
-}
-
-// Source paths are kept as their last two parts ("service/GameServer.cpp"): enough to find the
-// file, short enough for a column. A folder that is only a version number says nothing: the
-// part before it comes along ("c++/12/condition_variable").
-std::string ShortSourcePath(const char* path) {
-  if (!path || !*path) return std::string();
-  std::string p(path);
-  const size_t last = p.find_last_of('/');
-  if (last == std::string::npos || last == 0) return p;
-  size_t before = p.find_last_of('/', last - 1);
-  if (before != std::string::npos && before > 0 &&
-      p.find_first_not_of("0123456789.", before + 1) == last)
-    before = p.find_last_of('/', before - 1);
-  return before == std::string::npos ? p : p.substr(before + 1);
-}
-
-// A function's name from its debug information entry (through an inlined copy's origin and a
-// definition's declaration): the demangled linkage name, else the plain name.
-std::string DieFunctionName(Dwarf_Die* die) {
-  Dwarf_Attribute attr;
-  const char* linkage = dwarf_formstring(dwarf_attr_integrate(die, DW_AT_linkage_name, &attr));
-  if (!linkage) linkage = dwarf_formstring(dwarf_attr_integrate(die, DW_AT_MIPS_linkage_name, &attr));
-  if (linkage) return Demangle(linkage);
-  const char* name = dwarf_diename(die);
-  return name ? name : std::string();
-}
-
-}  // namespace
 
 // The module file kept open while its lines are loaded one compile unit at a time.
 struct TMapFile::Dwarf {
@@ -89,7 +50,7 @@ std::unique_ptr<TMapFile> TMapFile::FromModule(const std::string& moduleFileName
   std::vector<ElfFunction> functions = ElfFunctions(d->elf, false);
   for (size_t i = 0; i < functions.size(); ++i) {
     if (i % 4096 == 0) NoteReportProgress();
-    map->AddPublic(TMfPublic{true, Demangle(functions[i].Name.c_str()), functions[i].Address, functions[i].Size});
+    map->AddPublic(TMfPublic{true, DemangledTypeName(functions[i].Name.c_str()), functions[i].Address, functions[i].Size});
   }
 
   // Segments: the address ranges of each compile unit, named by its source file.
@@ -141,7 +102,7 @@ std::unique_ptr<TMapFile> TMapFile::FromLinkerMap(const std::string& mapText, ui
     std::string function = section.size() > 6 ? section.substr(6) : std::string();
     for (const char* kind : {"unlikely.", "startup.", "hot.", "exit."})
       if (function.rfind(kind, 0) == 0) function = function.substr(std::strlen(kind));
-    if (!function.empty()) map->AddPublic(TMfPublic{true, Demangle(function.c_str()), address, size});
+    if (!function.empty()) map->AddPublic(TMfPublic{true, DemangledTypeName(function.c_str()), address, size});
   };
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -176,7 +137,7 @@ std::unique_ptr<TMapFile> TMapFile::FromLinkerMap(const std::string& mapText, ui
     // A symbol of the section above: "                0xADDR                name".
     if (inCode && w.size() >= 2 && hex(w[0], address) && address != 0) {
       const std::string name = line.substr(line.find(w[1]));
-      map->AddPublic(TMfPublic{true, Demangle(name.c_str()), address, 0});
+      map->AddPublic(TMfPublic{true, DemangledTypeName(name.c_str()), address, 0});
     }
   }
   if (map->segments_.empty()) return std::make_unique<TMapFile>();
@@ -320,26 +281,18 @@ std::vector<TMfScope> TMapFile::FindScopes(uintptr_t address) const {
   if (!dwarf_offdie(dwarf_->dw, dwarf_->segmentUnit[index], &cu)) return scopes;
   const Dwarf_Addr off = address - bias_;
   std::vector<Dwarf_Die> dies = ScopesAtAddress(dwarf_->dw, &cu, off);
-  Dwarf_Files* files = nullptr;
-  size_t fileCount = 0;
-  if (dwarf_getsrcfiles(&cu, &files, &fileCount) != 0) files = nullptr;
   for (size_t i = 0; i < dies.size(); ++i) {
     const int tag = dwarf_tag(&dies[i]);
     if (tag != DW_TAG_inlined_subroutine && tag != DW_TAG_subprogram) continue;
     TMfScope scope;
-    scope.Name = DieFunctionName(&dies[i]);
+    scope.Name = DwarfFunctionName(&dies[i]);
     scope.DeclFile = ShortSourcePath(dwarf_decl_file(&dies[i]));
     if (dwarf_decl_line(&dies[i], &scope.DeclLine) != 0) scope.DeclLine = 0;
     Dwarf_Addr entry = 0;
     if (dwarf_entrypc(&dies[i], &entry) == 0) scope.Entry = entry;
     if (tag == DW_TAG_inlined_subroutine) {
       scope.Inlined = true;
-      Dwarf_Attribute attr;
-      Dwarf_Word value = 0;
-      if (files && dwarf_formudata(dwarf_attr(&dies[i], DW_AT_call_file, &attr), &value) == 0 && value < fileCount)
-        scope.CallFile = ShortSourcePath(dwarf_filesrc(files, value, nullptr, nullptr));
-      if (dwarf_formudata(dwarf_attr(&dies[i], DW_AT_call_line, &attr), &value) == 0)
-        scope.CallLine = static_cast<int>(value);
+      DwarfCallSite(&cu, &dies[i], scope.CallFile, scope.CallLine);
     }
     scopes.push_back(std::move(scope));
     if (tag == DW_TAG_subprogram) break;
