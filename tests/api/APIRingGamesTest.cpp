@@ -137,7 +137,9 @@ TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
   // the button, acts first and folds when ejected (or when his clock runs out), and the next hand
   // is alice's and carol's. Three in the first hand would leave alice or carol sat out by a turn
   // that timed out, and nobody to deal to after bob. Each seat is taken with the game clock held:
-  // at this speed a reserved seat's invite seconds are a moment of real time.
+  // at this speed a reserved seat's invite seconds are a moment of real time; and it stays held from
+  // carol's seat until bob is ejected, as the sat-out minutes that would free bob's seat are half a
+  // real minute.
   auto seated = [&](const std::string& count) {
     return WaitUntil(
         [&] { return api.Api("RingGamesPlaying", "Name=Open").find("Count=" + count + "\r\n") != std::string::npos; },
@@ -152,7 +154,6 @@ TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
   ASSERT_TRUE(api.Server().HoldClock(true));
   sit(*carol);
   ASSERT_TRUE(seated("3"));
-  ASSERT_TRUE(api.Server().HoldClock(false));
   const std::string playing = api.Api("RingGamesPlaying", "Name=Open");
   EXPECT_NE(playing.find("Player1=alice\r\nSeat1=1\r\nChips1="), std::string::npos) << playing;
   EXPECT_NE(playing.find("Player3=carol\r\nSeat3=3\r\n"), std::string::npos) << playing;
@@ -168,8 +169,8 @@ TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
   });
   // Bob leaves his seat by the table's thread, his chips back on his account; the others play on.
   ASSERT_EQ(api.Api("RingGamesEject", "Name=Open&Player=BOB"), kOk);
-  ASSERT_TRUE(WaitUntil(
-      [&] { return api.Api("RingGamesPlaying", "Name=Open").find("Count=2\r\n") != std::string::npos; }, kWaitMs));
+  ASSERT_TRUE(seated("2"));
+  ASSERT_TRUE(api.Server().HoldClock(false));
   ASSERT_FALSE(alice->UntilCommand("Deal").empty()) << "no hand was dealt after the ejection";
   // Closing after the hand leaves the hand to end (nobody acts: it waits on the turn clock), and
   // closing now hurries it.
