@@ -931,7 +931,8 @@ void TRingGame::PlayHand() {
 // with their pot chips. A leave, a rebuy or a kill after this point then finds list and money agreeing.
 void TRingGame::SettleHandBooks() {
   for (int v = 1; v <= 10; ++v)
-    if (!Vacated[v].Player.empty() && SeatOf(Vacated[v].Player) == 0) RemoveCrashLine(Vacated[v].Player);
+    if (!Vacated[v].Player.empty() && SeatOf(Vacated[v].Player) == 0)
+      LowerCrashLine(Vacated[v].Player, SumPotChips(Vacated[v].PotChips));
   TMoney rake;
   for (int r = 1; r <= 2; ++r)
     for (int n = 1; n <= 9; ++n) rake += Raked[r][n];

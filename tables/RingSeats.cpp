@@ -36,13 +36,6 @@ namespace {
 std::string WaitingName(const std::string& line) { return line.substr(0, line.find('=')); }
 
 
-TMoney SumPotChips(const TPotArray& chips) {
-  TMoney sum;
-  for (int run = 1; run <= 2; ++run)
-    for (int pot = 1; pot <= 9; ++pot) sum += chips[run][pot];
-  return sum;
-}
-
 bool Contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 bool Is7CardGame(const std::string& game) { return Contains(game, "Stud") || Contains(game, "Razz"); }
 bool IsSixPlus(const std::string& game) { return Contains(game, "6+"); }
@@ -509,8 +502,9 @@ void TRingGame::ProcessUnseatPlayer(const std::string& Name) {
     v.Stack = s.LastChips;
     v.Avatar = s.Avatar;
     v.AvatarCrc = s.AvatarCrc;
-    v.PotChips = TPotArray{};
-    for (int pot = 1; pot <= 9; ++pot) v.PotChips[1][pot] = s.PotChips[1][pot];
+    // Both runs: a hand run twice has split every pot by now when he leaves during its award, and
+    // the second halves are his stake as much as the first (a close or a kill gives them back).
+    v.PotChips = s.PotChips;
     if (s.Hands > 0) s.Summary.Net = s.Chips - s.LastChips - s.Added;
     v.Summary = s.Summary;
   }

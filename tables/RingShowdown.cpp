@@ -258,12 +258,8 @@ void TRingGame::ReturnOrphanPot(int run, int pot) {
       account->IncBalanceFor(primary, back, id);
       HouseAccounts->IncBalance(THouseAccount::Ring, primary, -back, gone.Player + " refund " + id);
       // What a close would still owe him is less by as much, stored with the refund.
-      for (auto& [player, amount] : CrashList)
-        if (SameText(player, gone.Player)) {
-          amount -= back;
-          crashChanged = true;
-        }
-      std::erase_if(CrashList, [](const auto& line) { return line.second <= TMoney(); });
+      LowerCrashLine(gone.Player, back);
+      crashChanged = true;
       QueueCrashRow();
     }
     account->SaveAccount();

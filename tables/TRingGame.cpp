@@ -68,13 +68,6 @@ std::vector<std::pair<std::string, TMoney>> ReadCrashLines(const std::string& pa
   return lines;
 }
 
-TMoney SumPotChips(const TPotArray& chips) {
-  TMoney sum;
-  for (int run = 1; run <= 2; ++run)
-    for (int pot = 1; pot <= 9; ++pot) sum += chips[run][pot];
-  return sum;
-}
-
 }  // namespace
 
 TRingGame::TRingGame(const std::string& ID, const std::string& Source) : TRingGame(ID, Source, TTableTerms()) {}
@@ -379,11 +372,12 @@ bool TRingGame::PayOut(const std::string& player, TMoney amount, TMoney net, boo
     }
     account->IncBalanceFor(primary, amount, id);
     HouseAccounts->IncBalance(THouseAccount::Ring, primary, -amount, player + " leaves " + id);
-    RemoveCrashLine(player);
+    // Paid: his line is less by as much in the same group, so a kill never pays this twice. What
+    // stays is owed on another count (his chips in this hand's pots from a seat he left in it,
+    // paid next, or a stake an earlier close could not pay).
+    LowerCrashLine(player, amount);
     QueueCrashRow();
   }
-  // Paid: its crash line goes at once, so a crash before the next payout never pays this one twice.
-  RemoveCrashLine(player);
   WriteCrashFile();
   if (notifySeat) {
     RemoveTablesSitting(player, id, Kind());
@@ -397,10 +391,11 @@ bool TRingGame::PayOut(const std::string& player, TMoney amount, TMoney net, boo
   return true;
 }
 
-void TRingGame::RemoveCrashLine(const std::string& player) {
+void TRingGame::LowerCrashLine(const std::string& player, TMoney amount) {
   for (auto it = CrashList.begin(); it != CrashList.end(); ++it)
     if (SameText(it->first, player)) {
-      CrashList.erase(it);
+      it->second -= amount;
+      if (it->second <= TMoney()) CrashList.erase(it);
       return;
     }
 }

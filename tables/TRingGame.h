@@ -46,6 +46,13 @@ enum TRingSeatStatus { ssEmpty, ssReserved, ssSkip, ssPlaying, ssRemove, ssSitOu
 
 // Money of each pot of each run: [run 1..2][pot 1..9].
 using TPotArray = RangeArray<RangeArray<TMoney, 1, 9>, 1, 2>;
+// Every amount of both runs.
+inline TMoney SumPotChips(const TPotArray& chips) {
+  TMoney sum;
+  for (int run = 1; run <= 2; ++run)
+    for (int pot = 1; pot <= 9; ++pot) sum += chips[run][pot];
+  return sum;
+}
 
 struct TSummaryRec {
   std::string Cards;
@@ -843,7 +850,8 @@ class TRingGame : public RingGameBase {
   // Pays one seat's or one vacated player's stake back; false when the account was missing or
   // refused it (the crash line then stays).
   bool PayOut(const std::string& player, TMoney amount, TMoney net, bool notifySeat);
-  void RemoveCrashLine(const std::string& player);
+  // The player's line less the amount (gone at 0 or below).
+  void LowerCrashLine(const std::string& player, TMoney amount);
   void SendSystemChat(const TLangVar* text);
   // Moves the status to `to` only from one of `from`, in one step under the lock, so that a close
   // another thread asked for meanwhile is never overwritten; false when the status was another.

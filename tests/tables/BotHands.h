@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -58,6 +59,14 @@ struct BotHandsResult {
 // table opens), End after the table closed and its money was checked (the folder still exists).
 struct BotHandsHooks {
   std::function<void()> Begin, End;
+  // On the table's thread: after each pass's checks, and with each bot's packet before the bot
+  // answers it (and before its own random leave).
+  std::function<void(HandTable&)> AfterPass;
+  std::function<void(HandTable&, RingBot&, const TPacket&)> OnBotPacket;
+  // At every wait of the table where commands run (HandTable::OnWait).
+  std::function<void(HandTable&)> OnWait;
+  // A bot leaves on one packet in this many (on average).
+  unsigned LeaveOdds = 400;
 };
 
 // Plays at least `hands` hands of the game; stops at the first broken invariant (a test failure).
@@ -82,6 +91,7 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
   world.Start();
   const std::string id = std::string("Bots ") + game.Game;
   HandTable* t = OpenHandTable(id, [&](HandTable& s) {
+    s.OnWait = hooks.OnWait;
     s.SetGameType(game.Game);
     if (game.Mixed) {
       s.SetMixedList(game.Mixed);
@@ -121,8 +131,9 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
                                              passive ? RingBot::Style::Passive : RingBot::Style::Random));
     RingBot* bot = bots.back().get();
     // Now and then a bot leaves in the middle of a hand (table thread: the tap runs there).
-    bot->OnPacket = [t, bot, &leaves, r = std::mt19937_64(seed + 7 * i)](const TPacket&) mutable {
-      if (r() % 400 == 0) {
+    bot->OnPacket = [t, bot, &leaves, &hooks, r = std::mt19937_64(seed + 7 * i)](const TPacket& p) mutable {
+      if (hooks.OnBotPacket) hooks.OnBotPacket(*t, *bot, p);
+      if (r() % std::max(1u, hooks.LeaveOdds) == 0) {
         t->QueueAdd("Command=UnseatPlayer|Player=" + bot->Player());
         leaves.fetch_add(1);
       }
@@ -160,6 +171,7 @@ inline BotHandsResult PlayBotHands(const BotGame& game, int64_t hands, uint64_t 
     checks.fetch_add(1);
     if (s.HV.Twice) ++twice;
     games.insert(s.CurrentGame());
+    if (hooks.AfterPass) hooks.AfterPass(s);
     if (::testing::Test::HasFailure()) broken.store(true);
     // Between hands: bots that left, or sit out short, come back with a fresh buy-in (the commands
     // run in the next pass's first wait).

@@ -51,9 +51,18 @@ class HandTable : public TRingGame {
     }
     return true;
   }
+  using TRingGame::ProcessSeatPlayer;
+  using TRingGame::ProcessSeatRequest;
   using TRingGame::ProcessUnseatPlayer;
+  // Runs at every wait of the table where commands run, after the queue's drain (table thread;
+  // set before the table starts).
+  std::function<void(HandTable&)> OnWait;
 
  protected:
+  void OfferSeats() override {
+    TRingGame::OfferSeats();
+    if (OnWait) OnWait(*this);
+  }
   void PlayHand() override {
     TRingGame::PlayHand();
     std::lock_guard<std::mutex> hold(afterPassLock_);

@@ -189,6 +189,35 @@ TEST_F(TourneyKillInstants, APrizePaidIsNeverGivenBackAgain) {
   for (const char* when : {"fourth", "third"}) EXPECT_EQ(seen[when].total, seen["start"].total) << when;
 }
 
+// A player who resigns in the middle of a hand leaves the run at its end as one who busts does:
+// until his finish is stored a kill gives every entry back whole, his as well; from then on he is
+// off the list with what his place pays (nothing here) and the others share the pool.
+TEST_F(TourneyKillInstants, AResignedPlayerGetsHisWholeEntryBackUntilHisFinishIsStored) {
+  std::map<std::string, AfterKill> seen;
+  OnFirstHand(
+      4,
+      [&](ScriptTable& table, WatchedTournament& tt) {
+        seen["start"] = RecoverNow();
+        table.ProcessResign("p4");
+        seen["resigned"] = RecoverNow();
+        tt.At = [&](const std::string& when) {
+          if (!seen.count(when)) seen[when] = RecoverNow();
+        };
+        table.Busts({});
+        tt.At = nullptr;
+        seen["after"] = RecoverNow();
+      },
+      {{"Payout", "2-9, 50.00, 30.00, 20.00"}, {"PayoutFractions", "No"}});
+  const auto whole = Units({{"p1", 1000}, {"p2", 1000}, {"p3", 1000}, {"p4", 1000}});
+  for (const char* when : {"start", "resigned", "unseat"}) {
+    ASSERT_TRUE(seen.count(when)) << when;
+    EXPECT_EQ(seen[when].players, whole) << when;
+  }
+  // As the fourth place of the prize test: the pool of 40 shared by three (13 each, one unit kept).
+  EXPECT_EQ(seen["after"].players, Units({{"p1", 1003}, {"p2", 1003}, {"p3", 1003}, {"p4", 989}}));
+  for (const char* when : {"resigned", "unseat", "after"}) EXPECT_EQ(seen[when].total, seen["start"].total) << when;
+}
+
 // Both lists' rows are stored when the tournament opens, before any run can write its file: a kill
 // between a run's first file and its first stored row leaves a file whose row holds nothing (the
 // start deletes it) rather than one refunded beside the registrations still stored.
