@@ -250,7 +250,9 @@ TEST_P(RingLeaveStakes, ACloseAfterALeaveGivesEveryPlayerWhatTheStoredStateSays)
         ASSERT_FALSE(series.empty()) << where;
         EXPECT_EQ(series.front(), U(1000)) << where << ": " << p.Name;
         EXPECT_EQ(o.balances.at(p.Name), series.back()) << where << ": " << p.Name;
-        if (o.walk.results == 0) EXPECT_EQ(series.size(), 1u) << where << ": " << p.Name;
+        if (o.walk.results == 0) {
+          EXPECT_EQ(series.size(), 1u) << where << ": " << p.Name;
+        }
       }
       if (::testing::Test::HasFailure()) break;
     }
