@@ -201,12 +201,14 @@ void ParsedCommand::Assign(const CommandRecord& record) {
     fields_.Clear();
     ok_ = false;
     refusal_ = record.refusal_;
+    origin_ = CommandOrigin();
     return;
   }
   record_.assign(record.text_);
   fields_.CopyFrom(record.fields_);
   ok_ = true;
   refusal_.clear();
+  origin_ = CommandOrigin();
 }
 
 namespace {
@@ -273,6 +275,8 @@ void ParsedCommand::Swap(ParsedCommand& other) noexcept {
   std::swap(ok_, other.ok_);
   // Most commands were never refused: two empty texts need no exchange.
   if (!refusal_.empty() || !other.refusal_.empty()) refusal_.swap(other.refusal_);
+  // Likewise most commands are nobody's.
+  if (origin_.FromSession() || other.origin_.FromSession()) std::swap(origin_, other.origin_);
 }
 
 std::string_view ParsedCommand::ViewAtFolded(size_t index, std::string_view key) const {

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "games/CommandOrigin.h"
+
 // Where the fields of a record lie in its text (not views: the text may move with its object). A
 // record has a handful of fields: they live here, and only a longer record takes the heap.
 class CommandFields {
@@ -122,6 +124,9 @@ class ParsedCommand {
 
   bool Ok() const { return ok_; }
   const std::string& Refusal() const { return refusal_; }
+  // Who queued it (nobody unless set; Assign makes it nobody's again).
+  const CommandOrigin& Origin() const { return origin_; }
+  void SetOrigin(CommandOrigin origin) { origin_ = std::move(origin); }
   // The "Command" value.
   std::string Command() const { return Value("Command"); }
   // The value of the key (any letter case); empty when missing.
@@ -157,6 +162,7 @@ class ParsedCommand {
   CommandFields fields_;
   bool ok_ = false;
   std::string refusal_;
+  CommandOrigin origin_;
 };
 
 // A plain word of ASCII letters and digits, 1 to 32 characters: the form of command names and keys.

@@ -60,6 +60,10 @@ class RingGameBase : public DXObject {
   }
   // The same for a record the producer keeps and refills (a bot's click): copied into the queue.
   virtual void QueueAdd(const CommandRecord& record) { QueueAdd(ParsedCommand(record)); }
+  // Whether the table's thread is running a command that a player's session queued. A logout reads
+  // it after it ended the session's login (CommandOrigin::End): while it holds, the command may
+  // still seat the player or put him on the list, so the logout asks the table to take him off.
+  virtual bool SessionCommandRuns() { return false; }
 
   // 1-based seat of the player (names without regard to case; empty and reserved seats excluded), 0.
   virtual int PlayerToSeat(const std::string& name) = 0;

@@ -7,6 +7,7 @@
 
 #include "base/DXObject.h"
 #include "base/Money.h"
+#include "games/CommandOrigin.h"
 #include "games/TournamentList.h"
 
 class TourneyTableBase;
@@ -68,6 +69,13 @@ class TournamentBase : public DXObject {
   virtual void TimerCallback(const std::string& timerName, int count) = 0;
   // Appends a command record to the tournament's queue and wakes its thread.
   virtual void QueueAdd(const std::string& command) = 0;
+  // The same for a record a player's session queued: dropped unqueued once his login has ended.
+  virtual void QueueAdd(const std::string& command, const CommandOrigin& origin) {
+    (void)origin;
+    QueueAdd(command);
+  }
+  // As RingGameBase::SessionCommandRuns.
+  virtual bool SessionCommandRuns() { return false; }
 
   virtual int WaitPosition(const std::string& name) = 0;  // 1 + index among the registered, 0
   virtual int WaitLanguage(const std::string& name) = 0;

@@ -4,11 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "games/CommandRecord.h"
+
 class TourneyTableBase {
  public:
   virtual ~TourneyTableBase() = default;
   // As RingGameBase::QueueAdd, for this table's own queue.
   virtual void QueueAdd(const std::string& command) = 0;
+  virtual void QueueAdd(ParsedCommand&& command) {
+    if (command.Ok()) QueueAdd(command.Record());
+  }
   virtual std::string GetTablePacket() = 0;
   // As RingGameBase::TablePacketVersion.
   virtual uint64_t TablePacketVersion() { return 0; }

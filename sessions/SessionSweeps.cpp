@@ -44,9 +44,13 @@ void RemoveFromRingGames(const std::string& Player) {
   for (const std::string& key : RingGameList->GetKeys()) {
     DXHold<RingGameBase> game(RingGameList->GetKeyObject(key));
     if (!game) continue;
-    if (game->WaitPosition(Player) > 0)
+    // A command of a player's session running at the table now may be his, queued before his login
+    // ended, and may still put him on the list or in a seat: the records go after it whatever the
+    // table shows now (they change nothing when it did neither).
+    const bool running = game->SessionCommandRuns();
+    if (running || game->WaitPosition(Player) > 0)
       game->QueueAdd("Command=Unregister|Player=" + Player + "|Lang=" + IntText(game->WaitLanguage(Player)));
-    if (game->PlayerToSeat(Player) > 0) game->QueueAdd("Command=UnseatPlayer|Player=" + Player);
+    if (running || game->PlayerToSeat(Player) > 0) game->QueueAdd("Command=UnseatPlayer|Player=" + Player);
   }
 }
 
@@ -54,7 +58,7 @@ void UnregisterFromTournaments(const std::string& Player, bool Force) {
   if (!TournamentList || Player.empty()) return;
   for (const std::string& key : TournamentList->GetKeys()) {
     DXHold<TournamentBase> t(TournamentList->GetKeyObject(key));
-    if (!t || t->WaitPosition(Player) <= 0) continue;
+    if (!t || (t->WaitPosition(Player) <= 0 && !t->SessionCommandRuns())) continue;
     if (!Force && !t->UnregLogout()) continue;
     // A name that could change the record's shape (no account has one) queues nothing.
     const CommandRecord record =
@@ -101,6 +105,7 @@ void KillInactiveSessions() {
       if (!idle && !(disconnected != 0 && disconnected < disconCutoff)) continue;
       const std::string id = ps->ID();
       const std::string player = ps->Player();
+      ps->EndCommands();
       if (!player.empty()) {
         RemoveFromRingGames(player);
         UnregisterFromTournaments(player, false);
@@ -128,6 +133,7 @@ bool LogoutSession(TPlayerSession& ps) {
   const std::string id = ps.ID();
   const std::string player = ps.Player();
   std::string name;
+  ps.EndCommands();
   if (!player.empty()) {
     RemoveFromRingGames(player);
     UnregisterFromTournaments(player, false);

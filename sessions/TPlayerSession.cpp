@@ -209,6 +209,7 @@ TPlayerSession::TPlayerSession(platform::NetConnection* C, const std::string& ID
 }
 
 TPlayerSession::~TPlayerSession() {
+  FOrigin.End();
   for (const std::string& key : FOpen) TableViewers().Remove(key, {FID, this});
   if (!FPlayer.empty()) PlayerLogins().Remove(FPlayer, {FID, this});
   // A session that ends while its connection lives ends the connection too (its own thread
@@ -271,6 +272,19 @@ void TPlayerSession::FilePlayer(const std::string& player) {
   if (!FPlayer.empty()) PlayerLogins().Remove(FPlayer, {FID, this});
   FPlayer = player;
   if (!FPlayer.empty()) PlayerLogins().Add(FPlayer, {FID, this});
+  // Each login its own mark: what the last one queued runs no more.
+  FOrigin.End();
+  FOrigin = FPlayer.empty() ? CommandOrigin() : CommandOrigin::Login();
+}
+
+CommandOrigin TPlayerSession::Origin() {
+  TReadGuard guard(Lock);
+  return FOrigin;
+}
+
+void TPlayerSession::EndCommands() {
+  TReadGuard guard(Lock);
+  FOrigin.End();
 }
 
 std::string TPlayerSession::EndLogin() {
@@ -1097,6 +1111,7 @@ void TPlayerSession::ProcessReconnect(const TPacket& Packet) {
 
 void TPlayerSession::ProcessLogout(const TPacket&) {
   std::lock_guard<std::recursive_mutex> guard(PlayerLock);
+  EndCommands();
   // The places the logout request listed are left first, while the session still holds its player.
   if (const std::string leaving = Player(); !leaving.empty() && UnregOnLogout) {
     RemoveFromRingGames(leaving);

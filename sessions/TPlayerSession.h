@@ -22,6 +22,7 @@
 #include "base/Money.h"
 #include "base/TGUIUpdate.h"
 #include "base/UnicodeText.h"
+#include "games/CommandOrigin.h"
 #include "platform/NetConnection.h"
 
 class TAccountData;
@@ -95,6 +96,11 @@ class TPlayerSession : public DXObject {
   // Clears Player and LogStage together and returns the player it had (empty when none): the
   // one step that ends a login, so a session is logged out once however many threads end it.
   std::string EndLogin();
+  // The mark of the current login that the session's game commands carry (nobody's before a
+  // login); a login's end ends it. EndCommands ends it at once: a logout calls it before it asks
+  // the games to let the player go, so that no command of his queued before runs after.
+  CommandOrigin Origin();
+  void EndCommands();
   // Forgets C wherever the session names it (as its connection or as a reconnecting one).
   void ReleaseConnection(platform::NetConnection* C);
   platform::NetConnection* Reconnection();
@@ -313,6 +319,7 @@ class TPlayerSession : public DXObject {
   std::atomic<uint32_t> FPing{0};  // read and written by the connection's thread only
   TGUIUpdate::RefMark refMark_;    // this session's last "Ref" on SessionUpdates
   std::string FPlayer;
+  CommandOrigin FOrigin;  // of the login of FPlayer
   std::string FPlayerKey;
   std::string FProxyIP;
   std::deque<std::string> FQueue;

@@ -40,9 +40,19 @@ void Queue(TPlayerSession& s, Game& game, const CommandRecord& record) {
     LogError("Command refused from session " + s.ID() + " (" + Shown(s.Player()) + "): " + record.Refusal());
     return;
   }
-  // A cash table takes the record already split (it skips reading the text again).
-  if constexpr (std::is_base_of_v<RingGameBase, Game>) game.QueueAdd(ParsedCommand(record));
-  else game.QueueAdd(record.Text());
+  // A record carries the mark of the login that queued it, and the game drops it once that login
+  // has ended; the player's ways out (leaving a seat or a list, resigning) run whenever they come,
+  // as his logout asks the same. A table takes the record already split (it skips reading the text
+  // again).
+  ParsedCommand command(record);
+  const std::string name = command.Command();
+  const bool wayOut = name == "UnseatPlayer" || name == "Unregister" || name == "Resign";
+  if constexpr (std::is_base_of_v<TournamentBase, Game>) {
+    game.QueueAdd(record.Text(), wayOut ? CommandOrigin() : s.Origin());
+  } else {
+    if (!wayOut) command.SetOrigin(s.Origin());
+    game.QueueAdd(std::move(command));
+  }
 }
 
 bool LoggedIn(TPlayerSession& s) { return !s.Player().empty(); }

@@ -702,6 +702,18 @@ void TRingGame::ProcessTableCommand() {
     LogError("Ring game " + GameID() + ": command record refused (" + cmd.Refusal() + ")");
     return;
   }
+  // Nothing a player asked for is done once he has logged out.
+  struct SessionRun {
+    std::atomic<int>* runs = nullptr;
+    ~SessionRun() {
+      if (runs) runs->fetch_sub(1);
+    }
+  } sessionRun;
+  if (cmd.Origin().FromSession()) {
+    sessionRun.runs = &sessionRuns_;
+    sessionRuns_.fetch_add(1);
+    if (!cmd.Origin().Lasts()) return;
+  }
   try {
     if (ProcessKindCommand(cmd)) return;
   } catch (...) {

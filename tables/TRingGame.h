@@ -237,6 +237,7 @@ class TRingGame : public RingGameBase {
   void QueueAdd(const std::string& Packet) override;
   void QueueAdd(ParsedCommand&& Command) override;
   void QueueAdd(const CommandRecord& Record) override;
+  bool SessionCommandRuns() override { return sessionRuns_.load() > 0; }
   bool QueueEmpty();
   // Moves the first queued command into out; false when the queue is empty.
   bool QueueNext(ParsedCommand& out);
@@ -892,6 +893,9 @@ class TRingGame : public RingGameBase {
   // again): QueueNext swaps each with its slot, so the texts' blocks go round between the two.
   std::deque<ParsedCommand> running_;
   size_t runningDepth_ = 0;
+  // The commands of players' sessions running now (SessionCommandRuns): raised before the login is
+  // looked at, as a logout ends the login before it reads this (both in one total order).
+  std::atomic<int> sessionRuns_{0};
   TEvent CommandEvent{false, false};
   // The seat of the player (exact name), 0 when none.
   int SeatOf(const std::string& Player);

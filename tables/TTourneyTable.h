@@ -88,6 +88,7 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   // --- What the sessions read (TourneyTableBase): the engine's
   using TRingGame::QueueAdd;
   void QueueAdd(const std::string& command) override { TRingGame::QueueAdd(command); }
+  void QueueAdd(ParsedCommand&& command) override { TRingGame::QueueAdd(std::move(command)); }
   std::string GetTablePacket() override { return TRingGame::GetTablePacket(); }
   uint64_t TablePacketVersion() override { return TRingGame::TablePacketVersion(); }
   std::string GetHandNumber() override { return TRingGame::GetHandNumber(); }

@@ -318,7 +318,10 @@ class TTournament : public TournamentBase, public TourneyHost {
 
   // --- Command queue and registration
   void QueueAdd(const std::string& Packet) override;
-  std::string QueueNext();
+  void QueueAdd(const std::string& Packet, const CommandOrigin& Origin) override;
+  bool SessionCommandRuns() override { return sessionRuns_.load() > 0; }
+  // The oldest record and who queued it; an empty record when none.
+  std::string QueueNext(CommandOrigin* origin = nullptr);
   bool QueueEmpty();
   // Executes the oldest record; tournament thread only.
   void ProcessQueue();
@@ -541,8 +544,10 @@ class TTournament : public TournamentBase, public TourneyHost {
   // list and writes it under it, so the last write holds the latest list.
   std::mutex runFileLock_;
 
-  std::deque<std::string> GameQueue;
+  std::deque<std::pair<std::string, CommandOrigin>> GameQueue;
   std::atomic<uint64_t> commandsDone_{0};
+  // As TRingGame's: the players' sessions' commands running now.
+  std::atomic<int> sessionRuns_{0};
   TEvent CommandEvent{false, false};
 
   // The run: tables (slots 1..100, owned, kept until the tournament is freed), the tables in play,

@@ -61,18 +61,21 @@ bool YesField(const RecordFields& fields, const char* key) { return SameAsciiTex
 
 // --- The queue
 
-void TTournament::QueueAdd(const std::string& Packet) {
+void TTournament::QueueAdd(const std::string& Packet) { QueueAdd(Packet, CommandOrigin()); }
+
+void TTournament::QueueAdd(const std::string& Packet, const CommandOrigin& Origin) {
   {
     TWriteGuard g(Lock);
-    GameQueue.push_back(Packet);
+    GameQueue.emplace_back(Packet, Origin);
   }
   CommandEvent.SetEvent();
 }
 
-std::string TTournament::QueueNext() {
+std::string TTournament::QueueNext(CommandOrigin* origin) {
   TWriteGuard g(Lock);
   if (GameQueue.empty()) return std::string();
-  std::string record = std::move(GameQueue.front());
+  std::string record = std::move(GameQueue.front().first);
+  if (origin) *origin = std::move(GameQueue.front().second);
   GameQueue.pop_front();
   return record;
 }
@@ -83,12 +86,23 @@ bool TTournament::QueueEmpty() {
 }
 
 void TTournament::ProcessQueue() {
-  const std::string record = QueueNext();
+  CommandOrigin origin;
+  const std::string record = QueueNext(&origin);
   if (record.empty()) return;
   struct Done {
     std::atomic<uint64_t>& count;
-    ~Done() { count.fetch_add(1); }
+    std::atomic<int>* runs = nullptr;
+    ~Done() {
+      if (runs) runs->fetch_sub(1);
+      count.fetch_add(1);
+    }
   } done{commandsDone_};
+  // Nothing a player asked for is done once he has logged out (see TRingGame::ProcessTableCommand).
+  if (origin.FromSession()) {
+    done.runs = &sessionRuns_;
+    sessionRuns_.fetch_add(1);
+    if (!origin.Lasts()) return;
+  }
   RecordFields fields;
   if (!ReadRecord(record, fields)) {
     LogError("Tournament " + GameID() + ": a command holding a line break was dropped");

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <set>
@@ -49,6 +50,36 @@ class SeatTable : public TRingGame {
       fn_ = std::move(fn);
     }
     QueueAdd("Command=ButtonClick|Player=*test*|Button=run|Amount=0");
+    Sync();
+  }
+  // Holds the table's thread between two commands until Release: what is queued meanwhile waits.
+  void Hold() {
+    {
+      std::lock_guard g(holdLock_);
+      held_ = true;
+      holding_ = false;
+    }
+    {
+      std::lock_guard g(fnLock_);
+      fn_ = [this](SeatTable&) {
+        std::unique_lock g(holdLock_);
+        holding_ = true;
+        holdChanged_.notify_all();
+        holdChanged_.wait(g, [this] { return !held_; });
+      };
+    }
+    QueueAdd("Command=ButtonClick|Player=*test*|Button=run|Amount=0");
+    std::unique_lock g(holdLock_);
+    ASSERT_TRUE(holdChanged_.wait_for(g, std::chrono::seconds(60), [this] { return holding_; }))
+        << "the table's thread did not come to the hold";
+  }
+  // Lets the held thread go on and waits until it has run what was queued meanwhile.
+  void Release() {
+    {
+      std::lock_guard g(holdLock_);
+      held_ = false;
+    }
+    holdChanged_.notify_all();
     Sync();
   }
   // The state packet as the table's thread reads it (other threads read the last one it built).
@@ -137,6 +168,9 @@ class SeatTable : public TRingGame {
   }
   std::mutex fnLock_;
   std::function<void(SeatTable&)> fn_;
+  std::mutex holdLock_;
+  std::condition_variable holdChanged_;
+  bool held_ = false, holding_ = false;
   int next_ = 0;
   int marker_ = 0;  // table thread
   std::atomic<int> done_{0};

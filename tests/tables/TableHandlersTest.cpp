@@ -3,6 +3,9 @@
 // values that never reach the table, closing a window, and self-suspension.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "base/DateText.h"
 #include "support/CapturedLog.h"
 #include "tables/SeatTable.h"
@@ -27,6 +30,8 @@ void Send(TPlayerSession* s, const std::string& json) {
   else if (response == "Straddle") s->ProcessStraddle(p);
   else if (response == "MixedChoice") s->ProcessMixedChoice(p);
   else if (response == "Suspend") s->ProcessSuspend(p);
+  else if (response == "Register") s->ProcessRegister(p);
+  else if (response == "Logout") s->ProcessLogout(p);
   else FAIL() << response;
 }
 
@@ -238,6 +243,116 @@ TEST(TableHandlers, SeatRequestsFollowTheTableStatusAndAddresses) {
   t->Run("");
   EXPECT_EQ(t->SeatCopy(2).Status, ssReserved) << "a paused table takes the request";
   world.Check(*t, "status");
+}
+
+// Nothing a player asked for is done once he has logged out. Still queued at his logout (the table's
+// thread held), the join of the waiting list, a seat with its buy-in and chips asked for are dropped
+// by the table, also when his session keeps its places at a logout; his ways out (leaving the seat)
+// still run. Each player's session is kept in hand: the logout takes it out of the list.
+TEST(TableHandlers, WhatAPlayerQueuedIsDroppedWhenHeLogsOutFirst) {
+  MoneyWorld world;
+  world.AddAccount("ann", 1000);
+  world.AddAccount("bob", 1000);
+  world.AddAccount("cid", 1000);
+  world.AddAccount("dee", 1000);
+  std::vector<DXHold<TPlayerSession>> kept;
+  auto session = [&](const std::string& player, const std::string& ip) {
+    TPlayerSession* s = world.AddSession(player, ip);
+    EXPECT_TRUE(s->OpenObj());
+    kept.emplace_back(s);
+    return s;
+  };
+  TPlayerSession* ann = session("ann", "10.0.0.1");
+  TPlayerSession* bob = session("bob", "10.0.0.2");
+  TPlayerSession* cid = session("cid", "10.0.0.3");
+  TPlayerSession* dee = session("dee", "10.0.0.4");
+  world.Start();
+  TableHold t(OpenSeatTable("Gone"));
+  // cid and dee sit first; their sessions keep their places at a logout.
+  for (auto [s, seat] : {std::pair{cid, "3"}, std::pair{dee, "4"}}) {
+    Send(s, std::string(R"({"Response":"RequestSeat","Table":"Gone","Type":"R","Password":"","Seat":")") + seat + "\"}");
+    t->Run("");
+    Send(s, R"({"Response":"RSVP","Table":"Gone","Type":"R","BuyIn":"100","AutoRebuy":"No"})");
+    t->Run("");
+    s->UnregOnLogout = false;
+  }
+  ASSERT_EQ(world.Balance("cid"), U(900));
+  world.Callbacks();
+
+  t->Hold();
+  Send(ann, R"({"Response":"Register","Table":"Gone","Type":"R","Password":""})");
+  Send(bob, R"({"Response":"RequestSeat","Table":"Gone","Type":"R","Seat":"2","Password":""})");
+  Send(bob, R"({"Response":"RSVP","Table":"Gone","Type":"R","BuyIn":"100","AutoRebuy":"No"})");
+  Send(cid, R"({"Response":"AddChips","Table":"Gone","Type":"R","Amount":"Max","AutoRebuy":"No"})");
+  Send(dee, R"({"Response":"LeaveSeat","Table":"Gone","Type":"R"})");
+  for (TPlayerSession* s : {ann, bob, cid, dee}) Send(s, R"({"Response":"Logout"})");
+  t->Release();
+
+  // The table offers a free seat to the first on its list: no seat is held for ann either.
+  EXPECT_TRUE(t->WaitingCopy().empty()) << "ann's join";
+  for (int i = 1; i <= 6; ++i)
+    EXPECT_TRUE(t->SeatCopy(i).Player != "ann" && t->SeatCopy(i).Player != "bob") << "seat " << i;
+  EXPECT_EQ(world.Balance("bob"), U(1000));
+  EXPECT_EQ(t->SeatCopy(3).Chips, U(100)) << "cid's chips asked for";
+  EXPECT_EQ(world.Balance("cid"), U(900));
+  EXPECT_EQ(t->SeatCopy(4).Status, ssEmpty) << "dee's way out";
+  EXPECT_EQ(world.Balance("dee"), U(1000));
+  const std::vector<std::string> callbacks = world.Callbacks();
+  for (const std::string& c : callbacks)
+    EXPECT_TRUE(c.find("Player=ann") == std::string::npos && c.find("Player=bob") == std::string::npos) << c;
+  world.Check(*t, "after the logouts");
+}
+
+// The table may be running a command of the player at the moment he logs out, past the look at
+// his login: the logout then asks the table to take him off the list and the seat after it, so
+// the join it finishes does not outlast the logout.
+TEST(TableHandlers, ACommandRunningAtTheLogoutIsFollowedByTheWayOut) {
+  class JoinHeld : public SeatTable {
+   public:
+    using SeatTable::SeatTable;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool running = false, go = false;
+
+   protected:
+    void ProcessRegister(const std::string& Player, const std::string& IP, int Lang) override {
+      {
+        std::unique_lock g(lock);
+        running = true;
+        changed.notify_all();
+        changed.wait(g, [this] { return go; });
+      }
+      SeatTable::ProcessRegister(Player, IP, Lang);
+    }
+  };
+  MoneyWorld world;
+  world.AddAccount("ann", 1000);
+  TPlayerSession* ann = world.AddSession("ann");
+  ASSERT_TRUE(ann->OpenObj());
+  DXHold<TPlayerSession> keep(ann);
+  world.Start();
+  auto* held = new JoinHeld("Held", "");
+  held->SetPrimaryCurrency(true);
+  RingGameList->AddKeyObject("Held", held);
+  held->StartGame("test");
+  TableHold t(held);
+  Send(ann, R"({"Response":"Register","Table":"Held","Type":"R","Password":""})");
+  {
+    std::unique_lock g(held->lock);
+    ASSERT_TRUE(held->changed.wait_for(g, std::chrono::seconds(60), [&] { return held->running; }));
+  }
+  EXPECT_TRUE(held->SessionCommandRuns());
+  Send(ann, R"({"Response":"Logout"})");
+  {
+    std::lock_guard g(held->lock);
+    held->go = true;
+  }
+  held->changed.notify_all();
+  t->Run("");
+  // Neither on the list nor in the seat the table would have offered him from it.
+  EXPECT_TRUE(t->WaitingCopy().empty());
+  for (int i = 1; i <= t->Seats(); ++i) EXPECT_NE(t->SeatCopy(i).Player, "ann") << "seat " << i;
+  EXPECT_FALSE(held->SessionCommandRuns());
 }
 
 TEST(TableHandlers, SelfSuspension) {

@@ -80,6 +80,28 @@ TEST_F(RegistrationHandlers, RegisterChecksThePasswordOrThePermissionAndRegister
   EXPECT_EQ(TourneyWorld::Balance("alice"), TMoney::FromUnits(100));
 }
 
+// A registration that a player's session queued and the tournament takes only after he logged out
+// is dropped: no entry, no charge. The same record from no session (the console, the API) enters.
+TEST_F(RegistrationHandlers, ARegistrationTakenAfterItsPlayersLogoutIsDropped) {
+  w.AddAccount("alice", 100);
+  TPlayerSession* s = w.AddSession("alice");
+  ASSERT_TRUE(s->OpenObj());  // held here: the logout takes it out of the list
+  DXHold<TPlayerSession> keep(s);
+  TTournament* t = w.Online("Cup", {});
+  const CommandOrigin origin = s->Origin();
+  ASSERT_TRUE(origin.FromSession());
+  ASSERT_TRUE(origin.Lasts());
+  s->ProcessLogout({});
+  EXPECT_FALSE(origin.Lasts()) << "the logout ended the login's mark";
+  t->QueueAdd("Command=Register|Player=alice|Notify=No", origin);
+  TourneyWorld::Run(t, "Command=Sync");
+  EXPECT_EQ(t->WaitCount(), 0);
+  EXPECT_EQ(TourneyWorld::Balance("alice"), TMoney::FromUnits(100));
+  EXPECT_FALSE(t->SessionCommandRuns());
+  TourneyWorld::Run(t, "Command=Register|Player=alice|Notify=No");
+  EXPECT_EQ(t->WaitCount(), 1);
+}
+
 TEST_F(RegistrationHandlers, NothingIsQueuedForAMissingOrClosedTournamentOrBeforeRegistrationOpens) {
   w.AddAccount("alice", 100);
   TPlayerSession* s = w.AddSession("alice");

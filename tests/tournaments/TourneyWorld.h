@@ -90,6 +90,13 @@ class RecordingTournament : public TTournament {
       }
       TTourneyTable::QueueAdd(command);
     }
+    void QueueAdd(ParsedCommand&& command) override {
+      {
+        std::lock_guard<std::mutex> g(owner_.recordLock_);
+        owner_.commands_.push_back(command.Record());
+      }
+      TTourneyTable::QueueAdd(std::move(command));
+    }
 
    protected:
     void PlayDeal() override {
