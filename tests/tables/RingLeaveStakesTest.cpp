@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ struct LeaveHand {
   int64_t smallBlind = 1, bigBlind = 2;
   bool twice = false;  // the hand is run twice
 };
+void PrintTo(const LeaveHand& hand, std::ostream* os) { *os << hand.name; }
 
 // The hands: run twice after an all-in before the flop (the leaver's small blind of 10 split 5 and 5
 // between the boards); side pots (he called into the main and a side pot, then his clock ran out on the
@@ -317,22 +319,17 @@ TEST_P(RingLeaveBots, EveryStoredGroupKeepsWhatEachPlayerHolds) {
               game.Game, static_cast<long long>(r.hands), r.twice, r.leaves, awardLeaves, clockLeaves, walk.groups);
 }
 
-std::string FamilyName(const ::testing::TestParamInfo<BotGame>& info) {
+// A test's name from a text: its letters and digits.
+std::string TestName(const char* text) {
   std::string name;
-  for (const char* c = info.param.Game; *c; ++c)
+  for (const char* c = text; *c; ++c)
     if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, RingLeaveBots, ::testing::ValuesIn(BotGames()), FamilyName);
-
-std::string HandName(const ::testing::TestParamInfo<LeaveHand>& info) {
-  std::string name;
-  for (const char* c = info.param.name; *c; ++c)
-    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Hands, RingLeaveStakes, ::testing::ValuesIn(Hands()), HandName);
+INSTANTIATE_TEST_SUITE_P(Families, RingLeaveBots, ::testing::ValuesIn(BotGames()),
+                         [](const ::testing::TestParamInfo<BotGame>& info) { return TestName(info.param.Game); });
+INSTANTIATE_TEST_SUITE_P(Hands, RingLeaveStakes, ::testing::ValuesIn(Hands()),
+                         [](const ::testing::TestParamInfo<LeaveHand>& info) { return TestName(info.param.name); });
 
 }  // namespace
