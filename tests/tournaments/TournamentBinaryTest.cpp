@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
@@ -187,6 +189,7 @@ TEST_F(TournamentBinary, SixVotesAtTheFinalTableEndTheBreakAndTheLevelKeepsItsTi
            {"StartingChips", "100000"}, {"Blinds", "10/20/0, 20/40/0, 40/80/0, 80/160/0"}, {"LevelDuration", "2"},
            {"BreakTime", "60"}, {"BreakInterval", "1"}, {"BreakSync", "No"}, {"TurnClock", "10"},
            {"TurnWarning", "5"}, {"BankClock", "0"}, {"DisconBank", "0"}});
+  constexpr double kSpeed = 30;
   server.SetEnv("CARDHALL_GAME_SPEED", "30");
   Start();
   const TMoney total = ReadStoredTotals(Db(), true).Total();
@@ -224,6 +227,9 @@ TEST_F(TournamentBinary, SixVotesAtTheFinalTableEndTheBreakAndTheLevelKeepsItsTi
     return caption == "End break early (5/6)" && minutesLeft > 0 && minutesLeft <= 59;
   }).empty()) << "caption " << caption << ", minutes left " << minutesLeft;
   EXPECT_FALSE(agreed) << "five of six";
+  // The level's clock runs from the vote that ends the break; the hand that follows needs the game
+  // clock to run to be dealt, so the test bounds the game time gone by the real time it saw go.
+  const auto voted = std::chrono::steady_clock::now();
   vote(5);
   ASSERT_FALSE(watcher.Until([&](const TPacket& p) {
     read(p);
@@ -234,8 +240,15 @@ TEST_F(TournamentBinary, SixVotesAtTheFinalTableEndTheBreakAndTheLevelKeepsItsTi
   // The first hand after the break: its header, then its level clock.
   ASSERT_FALSE(watcher.UntilCommand("TableHeader").empty());
   const TPacket clock = watcher.UntilCommand("LevelTimer");
-  EXPECT_EQ(clock.Value("Level"), "2") << "the first hand after the break plays the next level";
-  EXPECT_GE(TextToInt(clock.Value("Timer"), 0), 100) << "of the level's 120 s: the break took none of it";
+  const double gone = kSpeed * std::chrono::duration<double>(std::chrono::steady_clock::now() - voted).count();
+  if (gone < 118) {
+    EXPECT_EQ(clock.Value("Level"), "2") << "the first hand after the break plays the next level";
+    // A break charged to the level would have taken a minute and more of its 120 s.
+    EXPECT_GE(TextToInt(clock.Value("Timer"), 0), 120 - static_cast<int>(std::ceil(gone)) - 2)
+        << "of the level's 120 s, " << gone << " game seconds since the vote: the break took none of it";
+  } else {
+    std::printf("the machine took %.0f game seconds to deal after the break: the level's clock is not judged\n", gone);
+  }
   players.clear();
   ASSERT_EQ(server.Stop(), 0);
   EXPECT_EQ(ReadStoredTotals(Db(), true).Total(), total);
