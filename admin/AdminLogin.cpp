@@ -31,7 +31,13 @@ const char* const kManagerKey = "Software\\Quellby\\Drovix 7";
 // Orders the server's own changes of AdminHash and its looks at the registry's value.
 std::mutex AdminHashLock;
 
-void PauseAfterRefusal() { std::this_thread::sleep_for(std::chrono::milliseconds(kWrongSecretPauseMs)); }
+// The pause after a wrong password, with the address's turn held when there is one.
+void PauseAfterRefusal(std::optional<TInvalidLogins::Turn>& turn) {
+  if (turn.has_value())
+    turn->PauseAfterFailure(kWrongSecretPauseMs);
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWrongSecretPauseMs));
+}
 
 // AdminHash split at its first "-"; false when it has none (the console login is disabled).
 bool StoredAdminHash(std::string& salt, std::string& hash) {
@@ -124,7 +130,8 @@ void AdminLoginRequest(TAdminSession& Session, const TPacket& Packet) {
     // No login exchange exists for accounts (they only carry a rights profile), so an account's name
     // gets the same answer and pause as any other: the console must not tell which names exist.
     Session.AdminMessage("User name " + name + " not found");
-    PauseAfterRefusal();
+    std::optional<TInvalidLogins::Turn> none;
+    PauseAfterRefusal(none);
     return;
   }
   TakeRegistryAdminHash();
@@ -144,6 +151,9 @@ void AdminLoginRequest(TAdminSession& Session, const TPacket& Packet) {
 void AdminLogin(TAdminSession& Session, const TPacket& Packet) {
   const std::string userName = Packet.Value("UserName");
   const std::string ip = Session.IP();
+  // One check of the address at a time, a wrong one pausing with the turn (the shared throttle).
+  std::optional<TInvalidLogins::Turn> turn;
+  if (InvalidLogins) turn.emplace(InvalidLogins->TakeTurn(ip));
   if (InvalidLogins && InvalidLogins->IsBlocked(ip)) {
     LogEvent("Admin", "Login denied to " + userName + " due to bad password max from IP " + ip);
     Session.AdminMessage("Bad password maximum reached. Try again after 5 minutes.");
@@ -164,7 +174,7 @@ void AdminLogin(TAdminSession& Session, const TPacket& Packet) {
   if (!FirstRoundMatchesHash(hash, before)) {
     if (InvalidLogins) InvalidLogins->AddIP(ip);
     Session.AdminMessage("Password is incorrect");
-    PauseAfterRefusal();
+    PauseAfterRefusal(turn);
     return;
   }
   // A password set anew while this login was checked wins: the console logs in with that one.
@@ -196,6 +206,8 @@ void AdminReconnect(TAdminSession& Session, const TPacket& Packet) {
     LogError("Failed Admin Console reconnect attempt from " + ip + " (not in whitelist)");
     return;
   }
+  std::optional<TInvalidLogins::Turn> turn;
+  if (InvalidLogins) turn.emplace(InvalidLogins->TakeTurn(ip));
   if (InvalidLogins && InvalidLogins->IsBlocked(ip)) return;
   // A password set anew outside ends the reconnects of the consoles that logged in with the old one.
   TakeRegistryAdminHash();
@@ -204,6 +216,8 @@ void AdminReconnect(TAdminSession& Session, const TPacket& Packet) {
   if (!SameHashDigest(Packet.Value("Hash"), SysVars::AdminHash->sValue())) {
     if (InvalidLogins) InvalidLogins->AddIP(ip);
     LogEvent("Admin", Session.UserName() + " hash mismatch on reconnect attempt from IP " + ip);
+    // A stored hash guessed is a password guessed: the same pause in the same line.
+    PauseAfterRefusal(turn);
     return;
   }
   Session.QueueClear();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "accounts/StoredChanges.h"
@@ -79,29 +80,48 @@ void RunAPICommand(const std::vector<std::string>& params, const std::string& cl
   // The operator's `cardhall --api-password` writes both beside a running server.
   TakeStoredChanges({SysVars::EnableAPI, SysVars::APIHash});
   if (!SysVars::EnableAPI->bValue()) return refuse("API access is not enabled", " (API not enabled)");
-  if (InvalidLogins && InvalidLogins->IsBlocked(clientIP))
-    return refuse("Bad password max exceeded", " (bad password max)");
-  if (!SysVars::APIWhitelist->sValue().empty() && !IsLoopbackText(clientIP) && !Whitelisted(clientIP))
-    return refuse("Your IP (" + clientIP + ") is not whitelisted for API access", " (not in whitelist)");
-  if (!req.Has("Command")) return refuse("Command parameter missing", " (no command)");
-  if (!req.Has("Password")) return refuse("Password parameter missing", " (no password)");
-  if (!CheckAPIPassword(req.Value("Password"))) {
-    if (InvalidLogins) InvalidLogins->AddIP(clientIP);
-    refuse("Password is incorrect", " (incorrect password)");
-    std::this_thread::sleep_for(std::chrono::milliseconds(PasswordDelayMs.load()));
-    return;
+  {
+    // The address's requests pass the password one at a time, a wrong one keeping the turn through
+    // its pause: guesses sent in parallel gain nothing, and each meets the block of the one before.
+    std::optional<TInvalidLogins::Turn> turn;
+    if (InvalidLogins) turn.emplace(InvalidLogins->TakeTurn(clientIP));
+    if (InvalidLogins && InvalidLogins->IsBlocked(clientIP))
+      return refuse("Bad password max exceeded", " (bad password max)");
+    if (!SysVars::APIWhitelist->sValue().empty() && !IsLoopbackText(clientIP) && !Whitelisted(clientIP))
+      return refuse("Your IP (" + clientIP + ") is not whitelisted for API access", " (not in whitelist)");
+    if (!req.Has("Command")) return refuse("Command parameter missing", " (no command)");
+    if (!req.Has("Password")) return refuse("Password parameter missing", " (no password)");
+    if (!CheckAPIPassword(req.Value("Password"))) {
+      if (InvalidLogins) InvalidLogins->AddIP(clientIP);
+      refuse("Password is incorrect", " (incorrect password)");
+      if (turn)
+        turn->PauseAfterFailure(PasswordDelayMs.load());
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(PasswordDelayMs.load()));
+      return;
+    }
   }
   const std::string command = req.Value("Command");
   const APICommand* entry = FindAPICommand(command);
   if (!entry) {
-    LogError("Failed API attempt from " + req.Caller + " (invalid command: " + LineBreaksToDashes(command) + ")");
-    APIErrorReply(req.Json, "Invalid Command: " + LineBreaksToDashes(command), reply);
+    // Echoed and logged without what could steer a terminal or a reader (escapes, overrides).
+    const std::string shown = WithoutFormatControls(LineBreaksToDashes(command));
+    LogError("Failed API attempt from " + req.Caller + " (invalid command: " + shown + ")");
+    APIErrorReply(req.Json, "Invalid Command: " + shown, reply);
     return;
   }
   // A line break in a value would forge lines of a text reply, of the logs and of stored records.
   if (HasLineBreak(req)) {
     APIErrorReply(req.Json, "Line breaks are not allowed in parameter values", reply);
     return;
+  }
+  // What a command stores, logs or answers is read again by people and programs: every name and
+  // value is valid UTF-8 without control characters or direction overrides.
+  for (const auto& [name, value] : req.Params) {
+    if (const std::string fault = StoredTextFault(name); !fault.empty())
+      return APIErrorReply(req.Json, "A parameter name " + fault, reply);
+    if (const std::string fault = StoredTextFault(value); !fault.empty())
+      return APIErrorReply(req.Json, name + " parameter " + fault, reply);
   }
   entry->Handler(req, reply);
 }

@@ -1,6 +1,7 @@
 #include "base/UnicodeText.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/Utf8.h"
 
@@ -301,6 +302,33 @@ std::string WithoutFormatControls(std::string_view s) {
   }
   return out;
 }
+
+std::string StoredTextFault(std::string_view text, bool lineBreaks) {
+  auto codeText = [](const char* what, char32_t c) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(c));
+    return std::string("holds ") + what + " (U+" + hex + ")";
+  };
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const unsigned char b = static_cast<unsigned char>(text[pos]);
+    if (b >= 0x20 && b < 0x7F) {
+      ++pos;
+      continue;
+    }
+    const char32_t c = Utf8Next(text, pos);
+    // A malformed sequence, or U+FFFD itself: the form and JSON decoders write it for bytes that
+    // were no UTF-8, so it marks a text that came unreadable.
+    if (c == kReplacementChar) return "holds invalid UTF-8";
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+      if (lineBreaks && (c == '\r' || c == '\n')) continue;
+      return codeText("a control character", c);
+    }
+    if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) return codeText("a direction override", c);
+  }
+  return std::string();
+}
+
 std::string LowerCase(std::string_view s) { return MapText(s, ToLowerChar); }
 std::string UpperCase(std::string_view s) { return MapText(s, ToUpperChar); }
 

@@ -51,6 +51,14 @@ inline bool IsUnicodeLetterOrDigit(char32_t cp) { return IsUnicodeLetter(cp) || 
 // U+FFFB). The joiners U+200C and U+200D stay: scripts and emoji need them. Malformed input comes
 // out as U+FFFD.
 std::string WithoutFormatControls(std::string_view s);
+// Why a text an operator stores (a name, a description, a note, a setting) through the API or the
+// console may not be kept, or "" when it may: it must be valid UTF-8 (U+FFFD counts as invalid:
+// the decoders of forms and JSON put it for bytes that were no UTF-8), hold no C0 or C1 control
+// character nor DEL (CR and LF pass only with lineBreaks) and no bidirectional embedding, override
+// or isolate (U+202A to U+202E, U+2066 to U+2069), which make what follows read in another order.
+// The answer names the first fault: "holds invalid UTF-8", "holds a control character (U+001B)",
+// "holds a direction override (U+202E)"; callers put the field's name before it.
+std::string StoredTextFault(std::string_view text, bool lineBreaks = false);
 
 // Simple (one-to-one) case mappings.
 char32_t FoldCase(char32_t cp);

@@ -1,6 +1,8 @@
 #include "net/TInvalidLogins.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "base/Clock.h"
 #include "settings/SysVars.h"
@@ -52,4 +54,38 @@ bool TInvalidLogins::IsBlocked(const std::string& address) {
 size_t TInvalidLogins::Count() {
   TWriteGuard guard(Lock);
   return IPList.size();
+}
+
+TInvalidLogins::Turn TInvalidLogins::TakeTurn(const std::string& address) {
+  std::unique_lock<std::mutex> lk(turnsLock_);
+  TurnState& state = turns_[address];
+  ++state.Users;
+  turnFree_.wait(lk, [&state] { return !state.Held; });
+  state.Held = true;
+  return Turn(this, address);
+}
+
+void TInvalidLogins::ReleaseTurn(const std::string& address) {
+  {
+    std::lock_guard<std::mutex> lk(turnsLock_);
+    auto it = turns_.find(address);
+    if (it == turns_.end()) return;
+    it->second.Held = false;
+    if (--it->second.Users == 0) turns_.erase(it);
+  }
+  turnFree_.notify_all();
+}
+
+int TInvalidLogins::TurnUsers(const std::string& address) {
+  std::lock_guard<std::mutex> lk(turnsLock_);
+  auto it = turns_.find(address);
+  return it == turns_.end() ? 0 : it->second.Users;
+}
+
+TInvalidLogins::Turn::~Turn() {
+  if (owner_) owner_->ReleaseTurn(address_);
+}
+
+void TInvalidLogins::Turn::PauseAfterFailure(int milliseconds) {
+  if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

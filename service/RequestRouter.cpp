@@ -22,6 +22,22 @@ std::string RoutePath(const platform::HttpRequest& request) {
 
 void RouteRequest(platform::NetConnection& connection, const platform::HttpRequest& request,
                   platform::HttpResponse& response) {
+  // HEAD asks for the head of a GET and must change nothing: the routes that act (the remote API's
+  // commands, a console download, which uses up its key) refuse it rather than run for it.
+  if (request.Method == "HEAD") {
+    const std::string path = RoutePath(request);
+    const char* allow = path == "\\" + LowerCase(SysVars::APIPath->sValue()) ? "GET, POST"
+                        : path == "\\admindownload"                           ? "GET"
+                                                                               : nullptr;
+    if (allow) {
+      response.ResponseNo = 405;
+      response.SetHeader("Allow", allow);
+      response.ContentType = "text/plain";
+      response.CharSet = "utf-8";
+      response.ContentText.clear();
+      return;
+    }
+  }
   const bool isLocal = IsLocalHost(request.Host());
   // The gate's console exemption asks the same question, so it holds for exactly these paths.
   if (HTTPServerEvents::IsConsolePath(request.Document)) {

@@ -2,7 +2,8 @@
 // Where every admitted HTTP request goes: paths that, with "/" turned into "\" and lower-cased, are
 // "\" + AdminPath or begin with "\admin" go to the console site, everything else to the player site.
 // The only part of the web layer that names the sites, so it lives with the service, which installs
-// it into the listeners at start.
+// it into the listeners at start. A HEAD request to a route that acts ("/" + APIPath, the console's
+// "/AdminDownload") is answered 405 with its Allow header and runs nothing.
 #include <cstdint>
 
 #include "platform/HttpRequest.h"

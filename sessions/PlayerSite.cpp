@@ -123,7 +123,9 @@ std::string APIErrorReply(const TRequestParams& params, const std::string& messa
 }
 
 void APIRoute(platform::HttpResponse& response, const TRequestParams& params, const ClientAddress& client) {
-  response.ContentType = "text/plain";
+  // Every reply of a request with JSON=yes is one JSON object, errors included, and says so; the
+  // status stays 200 whatever the Result, as callers read it from the body.
+  response.ContentType = SameText(params.Value("JSON"), "yes") ? "application/json" : "text/plain";
   response.CharSet = "utf-8";
   if (!ProcessAPIHook) {
     response.ResponseNo = 501;

@@ -228,6 +228,35 @@ TEST_F(AdminConsoleBinary, LoginRotatesTheHashReconnectsWithItAndRefusesReplaysA
   EXPECT_EQ(next, RegistryAdminHash());
 }
 
+TEST_F(AdminConsoleBinary, WrongPasswordsSentTogetherAreCheckedOneAtATimeAgainstTheLimit) {
+  Start({{"BadPasswordMax", "2"}, {"BadPasswordWindow", "5"}});
+  constexpr int kConsoles = 6;
+  std::vector<std::string> ids(kConsoles);
+  for (int i = 0; i < kConsoles; ++i) {
+    const std::string client = "g" + std::to_string(i);
+    ASSERT_TRUE(ws.Open(client, adminUrl));
+    ids[i] = Salt(client).first;
+    ASSERT_FALSE(ids[i].empty());
+  }
+  // All the guesses go out before any answer is read: each is checked after the one before it
+  // was counted, so only the limit's worth is ever compared.
+  for (int i = 0; i < kConsoles; ++i)
+    ws.Send("g" + std::to_string(i), Cmd("AdminLogin", ids[i],
+                                         R"(,"UserName":"Administrator","Hash":)" + JsonQuote(Sha256Text("guess")) +
+                                             R"(,"NextHash":)" + JsonQuote(NewPasswordHash("guess"))));
+  int incorrect = 0, blocked = 0;
+  for (int i = 0; i < kConsoles; ++i) {
+    std::string text;
+    for (int tries = 0; tries < 5 && text.empty(); ++tries)
+      for (const std::string& m : ws.Recv("g" + std::to_string(i), "AdminMessage", 30).Messages)
+        if (ParseJsonObject(m).Value("Command") == "AdminMessage") text = MessageText(ParseJsonObject(m));
+    incorrect += text == "Password is incorrect";
+    blocked += text == "Bad password maximum reached. Try again after 5 minutes.";
+  }
+  EXPECT_EQ(incorrect, 2);
+  EXPECT_EQ(blocked, kConsoles - 2);
+}
+
 TEST_F(AdminConsoleBinary, WhitelistHoldsAtLoginAndReconnectAndBadInputIsRefusedWithoutHarm) {
   Start({}, {{"AdminWhitelist", "10.0.0.*"}});
   // From the local address the console always passes.

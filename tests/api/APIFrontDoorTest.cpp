@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/ApiServer.h"
@@ -134,6 +135,128 @@ TEST(APIFrontDoor, WrongPasswordsWaitASecondAndLockTheAddressOut) {
   // Now even the right password is refused, without a wait.
   EXPECT_EQ(api.Api("AccountsGet", "Player=alice"), kErr + "Bad password max exceeded");
   EXPECT_EQ(api.Api("AccountsGet", "Player=alice", true), JsonErr("Bad password max exceeded"));
+}
+
+TEST(APIFrontDoor, TextsAreValidUtf8WithoutControlsOrOverridesAndNothingElseIsStoredOrEchoed) {
+  ApiServer api;
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  struct Text {
+    const char* Command;
+    const char* Params;
+    const char* Error;
+  };
+  const Text refused[] = {
+      {"RingGamesAdd", "Name=a%00b", "Name parameter holds a control character (U+0000)"},
+      {"RingGamesAdd", "Name=red%1B%5B31m", "Name parameter holds a control character (U+001B)"},
+      {"RingGamesAdd", "Name=abc%E2%80%AEfed", "Name parameter holds a direction override (U+202E)"},
+      {"RingGamesAdd", "Name=%FF%FE%80", "Name parameter holds invalid UTF-8"},
+      {"RingGamesAdd", "Name=ok&%FF=1", "A parameter name holds invalid UTF-8"},
+      {"TournamentsAdd", "Name=cup%7F", "Name parameter holds a control character (U+007F)"},
+      {"TournamentsAdd", "Name=Cup&Description=%E2%81%A6x", "Description parameter holds a direction override (U+2066)"},
+      {"AccountsAdd", "Player=zoe&PW=pw&RealName=Zo%07e", "RealName parameter holds a control character (U+0007)"},
+      {"BlacklistAdd", "Player=zoe&Note=%C2%85", "Note parameter holds a control character (U+0085)"},
+      {"SystemSet", "Property=SiteName&Value=a%1Bb", "Value parameter holds a control character (U+001B)"},
+      {"AccountsIncBalance", "Player=alice&Amount=5%00", "Amount parameter holds a control character (U+0000)"},
+      {"SystemAccount", "Account=Rake&Action=Inc&Amount=5%00", "Amount parameter holds a control character (U+0000)"},
+  };
+  for (const Text& t : refused) {
+    SCOPED_TRACE(std::string(t.Command) + " " + t.Params);
+    EXPECT_EQ(api.Api(t.Command, t.Params), Err(t.Error));
+    const std::string json = api.Api(t.Command, t.Params, true);
+    EXPECT_EQ(json, JErr(t.Error));
+    EXPECT_TRUE(IsValidUtf8(json));
+  }
+  // Nothing of it was kept.
+  EXPECT_EQ(api.Api("RingGamesList"), "Result=Ok\r\nRingGames=0\r\n");
+  EXPECT_EQ(api.Api("TournamentsList"), "Result=Ok\r\nTournaments=0\r\n");
+  EXPECT_EQ(api.Api("AccountsGet", "Player=zoe"), Err("Unknown account"));
+  EXPECT_EQ(api.Api("BlacklistList"), "Result=Ok\r\nCount=0\r\n");
+  EXPECT_EQ(api.Api("SystemGet", "Property=SiteName"), "Result=Ok\r\nValue=Test room\r\n");
+  EXPECT_EQ(api.Api("AccountsGet", "Player=alice").find("\r\nBalance=100\r\n") != std::string::npos, true);
+  EXPECT_EQ(api.Api("SystemBalance").find("\r\nRake=0\r\n") != std::string::npos, true);
+  // Letters of any script, symbols and the direction marks are names like any other.
+  EXPECT_EQ(api.Api("RingGamesAdd", "Name=Caf%C3%A9%20%D8%A7%E2%80%8F%20%F0%9F%83%8F"), "Result=Ok");
+  // An unknown command is echoed and logged without what steers a terminal.
+  EXPECT_EQ(api.Api("%1B%5B2JNope"), Err("Invalid Command: [2JNope"));
+  ASSERT_EQ(api.Stop(), 0);
+  EXPECT_EQ(api.Server().Stderr().find('\x1B'), std::string::npos);
+  const std::string errors = ReadFileBytes(api.ErrorLog());
+  EXPECT_NE(errors.find("(invalid command: [2JNope)"), std::string::npos);
+  EXPECT_EQ(errors.find('\x1B'), std::string::npos);
+}
+
+TEST(APIFrontDoor, HeadRunsNothingAndJsonRepliesSayTheyAreJson) {
+  ApiServer api;
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  auto head = [&](const std::string& target) {
+    TestNetClient c;
+    TestHttpResponse r;
+    EXPECT_TRUE(c.Connect(api.Server().Port("HTTPPort")));
+    EXPECT_TRUE(c.Send("HEAD " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    EXPECT_TRUE(c.ReadResponse(&r, 30000, true));
+    return r;
+  };
+  const std::string inc = "Command=AccountsIncBalance&Password=secret&Player=alice&Amount=5";
+  const std::pair<std::string, const char*> acting[] = {
+      {"/api?" + inc, "GET, POST"}, {"/API?" + inc + "&JSON=yes", "GET, POST"}, {"/AdminDownload?Key=0123", "GET"}};
+  for (const auto& [target, allow] : acting) {
+    const TestHttpResponse r = head(target);
+    EXPECT_EQ(r.Status, 405) << target;
+    EXPECT_EQ(r.Header("Allow"), allow) << target;
+  }
+  EXPECT_EQ(head("/adminapi").Status, 200) << "a page that only shows may be asked for its head";
+  EXPECT_EQ(api.Api("AccountsGet", "Player=alice").find("\r\nBalance=100\r\n") != std::string::npos, true)
+      << "the HEAD requests moved nothing";
+  // GET runs the command; the reply's type follows JSON, errors too, and the status is 200 either way.
+  TestNetClient c;
+  TestHttpResponse r;
+  ASSERT_TRUE(c.Connect(api.Server().Port("HTTPPort")));
+  ASSERT_TRUE(c.Exchange("GET /api?" + inc + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", &r, 30000));
+  EXPECT_EQ(r.Body, "Result=Ok\r\nBalance=105\r\n");
+  EXPECT_EQ(r.Header("Content-Type").rfind("text/plain", 0), 0u) << r.Header("Content-Type");
+  // A body over the 64 KB the reference page names is refused before it is read.
+  EXPECT_EQ(api.Post("Command=LogsAddEvent&Password=secret&Log=" + std::string(64 * 1024, 'x')).Status, 413);
+  for (const std::string& body : {std::string("Command=AccountsGet&Password=secret&Player=alice&JSON=yes"),
+                                  std::string("Command=AccountsGet&Password=secret&Player=nobody&JSON=Yes")}) {
+    const TestHttpResponse j = api.Post(body);
+    EXPECT_EQ(j.Status, 200) << body;
+    EXPECT_EQ(j.Header("Content-Type").rfind("application/json", 0), 0u) << j.Header("Content-Type");
+    EXPECT_EQ(j.Body.rfind("{\"Result\":", 0), 0u) << j.Body;
+  }
+}
+
+// Wrong passwords sent together from one address, each on its own connection; their replies.
+std::vector<std::string> GuessTogether(ApiServer& api, int guesses) {
+  std::vector<std::string> replies(static_cast<size_t>(guesses));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < guesses; ++i)
+    threads.emplace_back([&, i] { replies[i] = api.Post("Command=AccountsGet&Password=guess" + std::to_string(i)).Body; });
+  for (std::thread& t : threads) t.join();
+  return replies;
+}
+
+TEST(APIFrontDoor, ParallelWrongPasswordsFromOneAddressAreCheckedOneAtATime) {
+  // With the throttle off, guesses sent together are still answered one pause after another.
+  {
+    ApiServer api;
+    ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+    constexpr int kGuesses = 4;
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& reply : GuessTogether(api, kGuesses)) EXPECT_EQ(reply, Err("Password is incorrect"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000 * kGuesses - 100));
+  }
+  // With a limit, each guess meets the block the ones before it made: only the limit's worth are
+  // ever checked, however many come at once.
+  ApiServer api(ApiSettings{{"BadPasswordMax", "2"}, {"BadPasswordWindow", "10"}});
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  constexpr int kGuesses = 6;
+  int incorrect = 0, blocked = 0;
+  for (const std::string& reply : GuessTogether(api, kGuesses)) {
+    incorrect += reply == Err("Password is incorrect");
+    blocked += reply == Err("Bad password max exceeded");
+  }
+  EXPECT_EQ(incorrect, 2);
+  EXPECT_EQ(blocked, kGuesses - 2);
 }
 
 TEST(APIFrontDoor, ADisabledApiRefusesEveryRequest) {

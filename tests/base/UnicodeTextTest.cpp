@@ -159,3 +159,32 @@ TEST(UnicodeText, FormatControlsAreTakenOutOfTextOthersRead) {
   };
   for (const Case& c : cases) EXPECT_EQ(WithoutFormatControls(c.in), c.out) << c.in;
 }
+
+TEST(UnicodeText, StoredTextFaultNamesTheFirstFault) {
+  struct Case {
+    std::string in;
+    bool lineBreaks;
+    std::string fault;
+  } cases[] = {
+      {"Table \u00E9t\u00E9 \u0627\u0644 \U0001F0A1 \u200E\u200F", false, ""},  // letters, symbols, marks pass
+      {"\uFFFD written out", false, "holds invalid UTF-8"},  // what a decoder made of bytes that were no UTF-8
+      {"", false, ""},
+      {std::string("a\0b", 3), false, "holds a control character (U+0000)"},
+      {"red \x1B[31m", false, "holds a control character (U+001B)"},
+      {"tab\there", false, "holds a control character (U+0009)"},
+      {"del\x7F", false, "holds a control character (U+007F)"},
+      {"next\u0085line", false, "holds a control character (U+0085)"},
+      {"two\r\nlines", false, "holds a control character (U+000D)"},
+      {"two\r\nlines", true, ""},
+      {"tab\tin memo", true, "holds a control character (U+0009)"},
+      {"abc\u202Efed", false, "holds a direction override (U+202E)"},
+      {"\u202Aembedded", true, "holds a direction override (U+202A)"},
+      {"iso\u2067late", false, "holds a direction override (U+2067)"},
+      {"\xFF\xFE\x80", false, "holds invalid UTF-8"},
+      {"over\xC0\xAFlong", false, "holds invalid UTF-8"},
+      {"cut \xE2\x82", false, "holds invalid UTF-8"},
+      {"surrogate \xED\xA0\x80", false, "holds invalid UTF-8"},
+      {"first wins \x01\xFF", false, "holds a control character (U+0001)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StoredTextFault(c.in, c.lineBreaks), c.fault) << c.in;
+}

@@ -4,7 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "base/Clock.h"
@@ -259,4 +262,25 @@ TEST_F(InvalidLoginsTest, OffRecordsNothingAndTheListIsPrunedAsItGrows) {
   for (size_t i = 0; i < TInvalidLogins::kMaxEntries + 10; ++i) logins.AddIP("10.3.0.1");
   EXPECT_EQ(TInvalidLogins::kMaxEntries, logins.Count());
   EXPECT_TRUE(logins.IsBlocked("10.3.0.1"));
+}
+
+TEST_F(InvalidLoginsTest, ChecksOfOneAddressTakeTurnsAndOtherAddressesDoNotWait) {
+  std::atomic<int> checked{0};
+  std::optional<TInvalidLogins::Turn> first(logins.TakeTurn("10.0.0.1"));
+  // A second check of the address waits for the first's turn, pause and all.
+  std::thread second([&] {
+    TInvalidLogins::Turn turn = logins.TakeTurn("10.0.0.1");
+    ++checked;
+  });
+  while (logins.TurnUsers("10.0.0.1") < 2) std::this_thread::yield();
+  // Another address is not in that line.
+  { TInvalidLogins::Turn other = logins.TakeTurn("10.0.0.2"); }
+  EXPECT_EQ(checked.load(), 0) << "the second check ran beside the first";
+  first->PauseAfterFailure(1);
+  EXPECT_EQ(checked.load(), 0) << "the pause is taken holding the turn";
+  first.reset();
+  second.join();
+  EXPECT_EQ(checked.load(), 1);
+  EXPECT_EQ(logins.TurnUsers("10.0.0.1"), 0) << "the address's entry goes with its last check";
+  EXPECT_EQ(logins.TurnUsers("10.0.0.2"), 0);
 }
