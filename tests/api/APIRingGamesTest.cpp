@@ -3,7 +3,10 @@
 // players seated at a table that is ejected from and closed keep every chip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "api/ApiServer.h"
@@ -240,6 +243,69 @@ TEST(APIRingGames, AFullTablesWaitingListIsReadInOrderAndLeftThroughTheApi) {
   const StoredTotals after = ReadStoredTotals(api.Accounts(), true);
   EXPECT_TRUE(after.AllParsed);
   EXPECT_EQ(MoneyText(after.Total()), MoneyText(before.Total()));
+}
+
+// One kind of game as the race below drives it.
+struct RaceKind {
+  const char* Add;
+  const char* Delete;
+  const char* List;
+  const char* CountKey;
+  const char* Db;
+};
+
+// The names the list command lists, sorted.
+std::vector<std::string> ListedNames(ApiServer& api, const RaceKind& kind) {
+  const std::string reply = api.Api(kind.List, "Fields=Name");
+  std::vector<std::string> names;
+  for (size_t at = reply.find("\r\nName"); at != std::string::npos; at = reply.find("\r\nName", at + 2)) {
+    const size_t eq = reply.find('=', at);
+    names.push_back(reply.substr(eq + 1, reply.find("\r\n", eq) - eq - 1));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> StoredNames(ApiServer& api, const RaceKind& kind) {
+  std::vector<std::string> names;
+  for (const auto& [id, json] : ReadTextPairs(api.Data() + kind.Db, "SELECT GameID, Settings FROM Games"))
+    names.push_back(id);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(APIRingGames, AddsAndDeletesOfOneNameFromSixteenThreadsLeaveTheListAndTheDatabaseAgreeing) {
+  ApiServer api;
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  const RaceKind kinds[] = {{"RingGamesAdd", "RingGamesDelete", "RingGamesList", "RingGames", "RingGames.db"},
+                            {"TournamentsAdd", "TournamentsDelete", "TournamentsList", "Tournaments", "Tournaments.db"}};
+  constexpr int kRounds = 20, kThreads = 16;
+  for (const RaceKind& kind : kinds) {
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(std::string(kind.Add) + " round " + std::to_string(round));
+      // Each thread adds and deletes the one name, half of them in the other order; a second name
+      // of the round stays, so that the lists are never trivially empty.
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+          for (int step = 0; step < 2; ++step)
+            api.Api((step + t) % 2 == 0 ? kind.Add : kind.Delete, "Name=Race");
+        });
+      for (std::thread& t : threads) t.join();
+      ASSERT_EQ(api.Api(kind.Add, "Name=Kept" + std::to_string(round)), "Result=Ok");
+      EXPECT_EQ(ListedNames(api, kind), StoredNames(api, kind));
+    }
+  }
+  // The next start lists exactly what was stored.
+  std::vector<std::vector<std::string>> stored;
+  for (const RaceKind& kind : kinds) stored.push_back(StoredNames(api, kind));
+  ASSERT_EQ(api.Stop(), 0);
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  for (size_t k = 0; k < std::size(kinds); ++k) {
+    EXPECT_EQ(ListedNames(api, kinds[k]), stored[k]) << kinds[k].List;
+    EXPECT_EQ(stored[k].size(), static_cast<size_t>(kRounds) + (std::count(stored[k].begin(), stored[k].end(), "Race")))
+        << kinds[k].List;
+  }
 }
 
 }  // namespace
