@@ -338,8 +338,21 @@ void TAcctSettings::LoadFrom(TAccountData& Acct, bool API) {
   if (SessionID.apiInclude && lookups.GetPlayerSessionID) SessionID.Value = lookups.GetPlayerSessionID(player);
 }
 
-void TAcctSettings::SaveTo(TAccountData& Acct, bool All, const std::string& Source, const std::string& Log) {
+std::string TAcctSettings::SaveTo(TAccountData& Acct, bool All, const std::string& Source, const std::string& Log) {
   auto take = [All](const TAcctProp& p) { return All || p.canEdit; };
+  // A balance whose other side the house cannot take is refused before anything changes.
+  auto refusal = [](bool primary) {
+    return std::string(primary ? "Balance" : "Balance2") +
+           " cannot be set: the house's Master account would pass the money limit";
+  };
+  for (bool primary : {true, false}) {
+    const TAcctProp& prop = primary ? Balance : Balance2;
+    TMoney target, change;
+    if (!take(prop) || !ReadsAsMoney(prop.Value, target)) continue;
+    if (!CheckedSub(primary ? Acct.Balance() : Acct.Balance2(), target, change) ||
+        !HouseAccounts->CanAdd(THouseAccount::Master, primary, change))
+      return refusal(primary);
+  }
   // Player is the account's key and never changes here.
   if (take(Creator)) Acct.SetCreator(Creator.Value);
   if (take(AdminProfile)) Acct.SetAdminProfile(AdminProfile.Value);
@@ -358,6 +371,7 @@ void TAcctSettings::SaveTo(TAccountData& Acct, bool All, const std::string& Sour
   }
   if (take(Location)) Acct.SetLocation(Utf8Left(Trim(Location.Value), 50));
   const std::string source = Log.empty() ? Source : Source + ": " + Log;
+  std::string failed;
   for (bool primary : {true, false}) {
     const TAcctProp& prop = primary ? Balance : Balance2;
     TMoney target;
@@ -365,6 +379,7 @@ void TAcctSettings::SaveTo(TAccountData& Acct, bool All, const std::string& Sour
     // One move: the account's change and its counterpart on the house's Master account reach the
     // file together, so every balance edit is balanced against the house.
     SetPlayerAgainstHouse(Acct, primary, target, THouseAccount::Master, source, Source + " " + Acct.Player());
+    if ((primary ? Acct.Balance() : Acct.Balance2()) != target) failed = refusal(primary);
   }
   for (TAcctProp* p : {&LastReset, &LastReset2}) {
     if (!take(*p)) continue;
@@ -423,6 +438,7 @@ void TAcctSettings::SaveTo(TAccountData& Acct, bool All, const std::string& Sour
   if (auto v = amount(PRake2)) Acct.SetPRake2(*v);
   if (auto v = amount(TFees)) Acct.SetTFees(*v);
   if (auto v = amount(TFees2)) Acct.SetTFees2(*v);
+  return failed;
 }
 
 std::string TAcctSettings::DBSave() {

@@ -58,8 +58,10 @@ class TAcctSettings {
   // Copies the values into the account: every property when All, else those whose canEdit is set,
   // each with its clean-up (see the source). A change of Balance or Balance2 is balanced against the
   // house's Master account of its currency in one move; Source (+ ": " + Log) names it. An amount
-  // that does not read as money leaves its field as it was.
-  void SaveTo(TAccountData& Acct, bool All, const std::string& Source, const std::string& Log);
+  // that does not read as money leaves its field as it was. Returns "" when done, else why a
+  // balance cannot be set (the Master account would pass the money limit): then nothing was changed,
+  // unless the house moved between the test and the set, when the other values are in.
+  std::string SaveTo(TAccountData& Acct, bool All, const std::string& Source, const std::string& Log);
   // "PlayerUpdate", then the value of each DBList property, each line followed by CR LF.
   std::string DBSave();
   // PasswordHash.Value := a fresh salted hash of Password.Value.

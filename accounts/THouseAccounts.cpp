@@ -229,21 +229,27 @@ bool THouseAccounts::TryIncBalance(THouseAccount account, bool primary, TMoney a
 }
 
 TMoney THouseAccounts::SetBalance(THouseAccount account, bool primary, TMoney amount, const std::string& source) {
+  TMoney diff;
+  return TrySetBalance(account, primary, amount, source, diff) ? diff : TMoney();
+}
+
+bool THouseAccounts::TrySetBalance(THouseAccount account, bool primary, TMoney amount, const std::string& source,
+                                   TMoney& diff) {
   const Names& names = NamesOf(account, primary);
   AccountsBatch batch;
-  TMoney diff;
   std::atomic<int64_t>& field = Field(account, primary);
   int64_t old = field.load(std::memory_order_relaxed);
   do {
     if (!CheckedSub(amount, TMoney::FromRaw(old), diff)) {
+      diff = TMoney();
       LogError(std::string("House ") + names.Row + " set to " + MoneyText(amount) +
                " refused: the change would leave the money range (" + source + ")");
-      return TMoney();
+      return false;
     }
   } while (!field.compare_exchange_weak(old, amount.Raw(), std::memory_order_relaxed));
   AccountsManager->QueueAdd(HouseAddRecord(names.Row, diff));
   LogEvent("House", names.Set + MoneyText(amount) + " net " + Signed(diff) + " (" + source + ")");
-  return diff;
+  return true;
 }
 
 void THouseAccounts::IncPlayerBalance(TMoney amount) { AddSaturating(player_[0], amount); }

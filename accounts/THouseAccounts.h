@@ -93,6 +93,9 @@ class THouseAccounts {
   TMoney Balance(THouseAccount account, bool primary);
   TMoney IncBalance(THouseAccount account, bool primary, TMoney amount, const std::string& source);
   TMoney SetBalance(THouseAccount account, bool primary, TMoney amount, const std::string& source);
+  // SetBalance that tells a refusal from a set that changed nothing: false (an error line, nothing
+  // changed) when the net change would leave the money range; change gets the net change.
+  bool TrySetBalance(THouseAccount account, bool primary, TMoney amount, const std::string& source, TMoney& change);
   // Whether adding amount stays within the money range (the money moves check before they move).
   bool CanAdd(THouseAccount account, bool primary, TMoney amount);
   // IncBalance that refuses quietly: false, and nothing changed, when the balance would leave the

@@ -38,6 +38,27 @@ std::vector<TAcctListEntry> ReadableFields(TAcctSettings& s) {
   return fields;
 }
 
+// The refusal of a parameter that is no name of the API's list (nor one of extra), naming it.
+std::string UnknownAccountParameter(const APIRequest& req, std::initializer_list<const char*> extra) {
+  TAcctSettings s;
+  return APIUnknownParameter(
+      req,
+      [&](std::string_view name) {
+        for (const char* e : extra)
+          if (SameText(name, e)) return true;
+        for (const TAcctListEntry& e : s.APIList)
+          if (SameText(e.Name, name)) return true;
+        return false;
+      },
+      [&](std::string_view name) {
+        for (const TAcctListEntry& stored : s.DBList)
+          if (SameText(stored.Name, name))
+            for (const TAcctListEntry& e : s.APIList)
+              if (e.Prop == stored.Prop) return e.Name;
+        return std::string();
+      });
+}
+
 void AddAccountUpdate(const char* command, const std::string& player) {
   if (AccountUpdates) AccountUpdates->QueueAdd(command, player);
 }
@@ -107,6 +128,8 @@ API_HANDLER_DEF(AccountsDecBalance) { DecBalanceCommand(req, reply, true); }
 API_HANDLER_DEF(AccountsDecBalance2) { DecBalanceCommand(req, reply, false); }
 
 API_HANDLER_DEF(AccountsAdd) {
+  if (std::string unknown = UnknownAccountParameter(req, {"AllowDupeEmail"}); !unknown.empty())
+    return APIErrorReply(req.Json, unknown, reply);
   TAcctSettings s;
   for (const TAcctListEntry& e : s.APIList)
     if (req.Has(e.Name)) e.Prop->Value = req.Value(e.Name);
@@ -117,13 +140,24 @@ API_HANDLER_DEF(AccountsAdd) {
   s.Password.Value.clear();
   const std::string dupe = LowerCase(req.Value("AllowDupeEmail"));
   const bool testEmail = dupe == "yes" ? false : dupe == "no" ? true : !SysVars::AllowDupeEmails->bValue();
-  const std::string error = s.Validate1(true, testEmail);
+  std::string error = s.Validate1(true, testEmail);
+  // The values checked as an edit checks them: an amount that is no money, a bad token or date
+  // would otherwise be dropped while the reply says the account was made with it.
+  if (error.empty()) error = s.Validate2();
   if (!error.empty()) return APIErrorReply(req.Json, error, reply);
   const std::string player = s.Player.Value;
   DXHold<TAccountData> account = LookAlikeNames::AddAccount(player);
   if (!account) return APIErrorReply(req.Json, "Account already exists", reply);
+  error = s.SaveTo(*account, true, "API", SysVars::DBTransAPILog->bValue() ? Trim(req.Value("Log")) : std::string());
+  if (!error.empty()) {
+    // Not made after all: what was booked goes back to the house with the account.
+    TMoney bal, bal2;
+    DeleteAccountToMaster(*account, "API " + player, bal, bal2);
+    account.reset();
+    AccountList->RemoveKey(player);
+    return APIErrorReply(req.Json, error, reply);
+  }
   LogEvent("Account", "New account created for " + player + " (*API*)");
-  s.SaveTo(*account, true, "API", SysVars::DBTransAPILog->bValue() ? Trim(req.Value("Log")) : std::string());
   account->SaveAccount();
   AddAccountUpdate("Add", player);
   if (SysVars::CallbackOn(SysVars::CallbackNewAccount) && CallbackManager)
@@ -136,6 +170,8 @@ API_HANDLER_DEF(AccountsAdd) {
 }
 
 API_HANDLER_DEF(AccountsEdit) {
+  if (std::string unknown = UnknownAccountParameter(req, {}); !unknown.empty())
+    return APIErrorReply(req.Json, unknown, reply);
   DXHold<TAccountData> account(AccountList->GetKeyObject(req.Value("Player")));
   if (!account) return APIErrorReply(req.Json, "Account not found", reply);
   TAcctSettings s;
@@ -158,8 +194,12 @@ API_HANDLER_DEF(AccountsEdit) {
   if (error.empty()) error = s.Validate2();
   if (!error.empty()) return APIErrorReply(req.Json, error, reply);
   const std::string player = account->Player();
+  error = s.SaveTo(*account, false, "API", SysVars::DBTransAPILog->bValue() ? Trim(req.Value("Log")) : std::string());
+  if (!error.empty()) {
+    account->SaveAccount();  // whatever went in after all is stored, never left half in memory
+    return APIErrorReply(req.Json, error, reply);
+  }
   LogEvent("Account", player + " edited (*API*)");
-  s.SaveTo(*account, false, "API", SysVars::DBTransAPILog->bValue() ? Trim(req.Value("Log")) : std::string());
   account->SaveAccount();
   AddAccountUpdate("Ref", player);
   LogAPICommand(req);

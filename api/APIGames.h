@@ -35,7 +35,29 @@ struct APIGames : GameStore<K> {
       if (name != "Status" && req.Has(name)) prop->Value = req.Value(name);
   }
 
+  // The refusal of a name that is no property of the API's list (nor NewName for an edit).
+  static std::string UnknownParameter(const APIRequest& req, bool edit) {
+    Settings table;
+    return APIUnknownParameter(
+        req,
+        [&](std::string_view name) {
+          if (edit && SameText(name, "NewName")) return true;
+          for (const auto& entry : table.APIList)
+            if (SameText(entry.first, name)) return true;
+          return false;
+        },
+        [&](std::string_view name) {
+          for (const auto& [key, prop] : table.PropertyList)
+            if (SameText(key, name))
+              for (const auto& [apiName, same] : table.APIList)
+                if (same == prop) return apiName;
+          return std::string();
+        });
+  }
+
   static void Add(const APIRequest& req, std::string& reply) {
+    if (std::string unknown = UnknownParameter(req, false); !unknown.empty())
+      return APIErrorReply(req.Json, unknown, reply);
     Settings table;
     table.ResetDefaults();
     SetSent(req, table);
@@ -65,6 +87,8 @@ struct APIGames : GameStore<K> {
   }
 
   static void Edit(const APIRequest& req, std::string& reply) {
+    if (std::string unknown = UnknownParameter(req, true); !unknown.empty())
+      return APIErrorReply(req.Json, unknown, reply);
     DXHold<Game> game = Open(req.Value("Name"));
     if (!game) return APIErrorReply(req.Json, NotFound(), reply);
     if (!K::Closed(*game)) return APIErrorReply(req.Json, std::string(K::Noun) + " is online", reply);

@@ -62,6 +62,14 @@ std::string APISource(const APIRequest& req) {
   return "API";
 }
 
+std::string APIUnknownParameter(const APIRequest& req, const std::function<bool(std::string_view)>& known,
+                                const std::function<std::string(std::string_view)>& apiName) {
+  const std::string name = req.UnknownName(known);
+  if (name.empty()) return name;
+  const std::string hint = apiName(name);
+  return "Unknown parameter: " + name + (hint.empty() ? std::string() : " (the API's name is " + hint + ")");
+}
+
 bool APIFieldWanted(const std::string& fields, const char* column) {
   const std::string wrapped = "," + LowerCase(fields) + ",";
   return wrapped.find("," + LowerCase(column) + ",") != std::string::npos;

@@ -5,7 +5,9 @@
 // followed by CR LF; errors "Result=Error" CR LF "Error=" + message. JSON: one object without blanks,
 // "Result" first; the values of a reply list are already JSON text (quoted strings, bare numbers
 // and money, arrays).
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,13 @@ bool APIReplyIsOk(const std::string& reply);
 // The "API" event of an executed command: its name as sent + " from " + caller, and " (" + Log + ")"
 // when Log is given; nothing when Log is "no" and LogAPIExempt is Yes.
 void LogAPICommand(const APIRequest& req);
+// The refusal of a command that sets properties by name when a parameter is none of them:
+// "Unknown parameter: " + the first such name (APIRequest::UnknownName with known), followed by
+// " (the API's name is " + X + ")" when apiName gives X for it (a stored key sent in place of the
+// API's name, "LevelDuration" for "Level"); empty when every name is known.
+std::string APIUnknownParameter(const APIRequest& req, const std::function<bool(std::string_view)>& known,
+                                const std::function<std::string(std::string_view)>& apiName);
+
 // The transaction source of a money or ticket change: "API", or "API: " + Log when DBTransAPILog is
 // Yes and Log (trimmed) is not empty.
 std::string APISource(const APIRequest& req);

@@ -28,3 +28,13 @@ bool APIRequest::Has(std::string_view name) const {
 }
 
 bool APIRequest::Yes(std::string_view name) const { return LowerCase(Value(name)) == "yes"; }
+
+std::string APIRequest::UnknownName(const std::function<bool(std::string_view)>& known) const {
+  for (const auto& param : Params) {
+    const std::string& name = param.first;
+    if (SameText(name, "Command") || SameText(name, "Password") || SameText(name, "JSON") || SameText(name, "Log"))
+      continue;
+    if (!known(name)) return name;
+  }
+  return std::string();
+}

@@ -2,6 +2,7 @@
 // One API request as its handler sees it: the Name=Value parameters in request order, the caller's
 // address text and the reply form. Names are matched without regard to case; a name that occurs
 // twice counts with its first value.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,4 +21,8 @@ struct APIRequest {
   bool Has(std::string_view name) const;
   // A Yes/No parameter: true when it lower-cases to "yes".
   bool Yes(std::string_view name) const;
+  // The first parameter name that is none of the front door's (Command, Password, JSON, Log) and
+  // that known does not take; empty when every name is taken. A command that sets properties by
+  // name refuses the others rather than drop them unseen.
+  std::string UnknownName(const std::function<bool(std::string_view)>& known) const;
 };

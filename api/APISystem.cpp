@@ -47,15 +47,21 @@ void HouseAccountCommand(const APIRequest& req, bool primary, std::string& reply
   if (action != "get" && !TryTextToMoney(Trim(req.Value("Amount")), amount))
     return APIErrorReply(req.Json, "Invalid Amount parameter", reply);
   TMoney balance, change;
+  bool done = true;
   if (action == "get") {
     balance = HouseAccounts->Balance(*account, primary);
   } else if (action == "set") {
-    change = HouseAccounts->SetBalance(*account, primary, amount, "API");
+    done = HouseAccounts->TrySetBalance(*account, primary, amount, "API", change);
     balance = HouseAccounts->Balance(*account, primary);
   } else {
     change = action == "inc" ? amount : -amount;
-    balance = HouseAccounts->IncBalance(*account, primary, change, "API");
+    done = HouseAccounts->TryIncBalance(*account, primary, change, "API");
+    balance = HouseAccounts->Balance(*account, primary);
   }
+  // A change the balance cannot take (it would pass the money limit) is refused, never answered
+  // as made.
+  if (!done)
+    return APIErrorReply(req.Json, "Invalid Amount parameter: the balance would pass the money limit", reply);
   APIReplyList list;
   APIAddValue("Balance", MoneyText(balance), false, list);
   APIAddValue("Change", MoneyText(change), false, list);

@@ -80,6 +80,8 @@ TEST(APIAccounts, BalanceCommandsMoveMoneyWithTheHouseAndRefuseBadInput) {
   EXPECT_EQ(balances.at("bob"), "0");
 }
 
+const char* const kMasterFull = "Balance cannot be set: the house's Master account would pass the money limit";
+
 TEST(APIAccounts, AddEditGetListPasswordTokensAndDelete) {
   ApiServer api;
   ASSERT_TRUE(api.Start()) << api.Server().Stderr();
@@ -126,7 +128,26 @@ TEST(APIAccounts, AddEditGetListPasswordTokensAndDelete) {
       {"AccountsList", "Fields=player,%20balance", kOk + "Accounts=3\r\nPlayer1=alice\r\nPlayer2=bob\r\nPlayer3=carol\r\n",
        "{\"Result\":\"Ok\",\"Accounts\":3,\"Player\":[\"alice\",\"bob\",\"carol\"]}"},
       {"AccountsDelete", "Player=zed", Err("Unknown account"), JErr("Unknown account")},
+      // A parameter that is no account field is refused, named (with the API's name of a stored one).
+      {"AccountsAdd", "Player=erin&PW=pw-e&Balnce=5", Err("Unknown parameter: Balnce"),
+       JErr("Unknown parameter: Balnce")},
+      {"AccountsEdit", "Player=carol&PasswordHash=x", Err("Unknown parameter: PasswordHash (the API's name is PWHash)"),
+       JErr("Unknown parameter: PasswordHash (the API's name is PWHash)")},
+      // Balances the money cannot hold, or whose other side the house's Master account cannot take,
+      // are refused; nothing is made or changed.
+      {"AccountsAdd", "Player=erin&PW=pw-e&Email=e%40x.org&Balance=99999999999999999", Err("Balance is not a valid number"),
+       JErr("Balance is not a valid number")},
+      {"AccountsAdd", "Player=erin&PW=pw-e&Email=e%40x.org&Balance=500000000000000", kOk + "Balance=500000000000000\r\nBalance2=0\r\n",
+       JErr("Account already exists")},
+      {"AccountsAdd", "Player=fred&PW=pw-f&Email=f%40x.org&Balance=500000000000000", Err(kMasterFull), JErr(kMasterFull)},
+      {"AccountsGet", "Player=fred", Err("Unknown account"), JErr("Unknown account")},
+      {"AccountsEdit", "Player=carol&Balance=500000000000000&Title=Rich", Err(kMasterFull), JErr(kMasterFull)},
+      {"AccountsEdit", "Player=erin&Balance=0", "Result=Ok", "{\"Result\":\"Ok\"}"},
   });
+  const std::string carol = api.Api("AccountsGet", "Player=carol");
+  EXPECT_NE(carol.find("\r\nTitle=Boss\r\n"), std::string::npos) << "the refused edit changed nothing: " << carol;
+  EXPECT_NE(carol.find("\r\nBalance=40\r\n"), std::string::npos) << carol;
+  EXPECT_EQ(api.Api("AccountsDelete", "Player=erin"), "Result=Ok");
   const std::string got = api.Api("AccountsGet", "Player=Carol");
   EXPECT_NE(got.find("\r\nTitle=Boss\r\n"), std::string::npos) << got;
   EXPECT_NE(got.find("\r\nNote=a|b\r\n"), std::string::npos) << got;

@@ -62,6 +62,10 @@ TEST(APIRingGames, TablesAreMadeEditedAndDeletedThroughTheCashTableRules) {
       {"RingGamesEdit", "Name=low&NewName=Small", kOk, JErr("Ring game not found")},
       {"RingGamesDelete", "Name=nothing", Err("Ring game not found"), JErr("Ring game not found")},
       {"RingGamesDelete", "Name=high", kOk, JErr("Ring game not found")},
+      // A name that is no property is refused, named; a stored key with the API's name of it.
+      {"RingGamesAdd", "Name=Odd&Seatz=6", Err("Unknown parameter: Seatz"), JErr("Unknown parameter: Seatz")},
+      {"RingGamesEdit", "Name=small&GameID=Tiny", Err("Unknown parameter: GameID (the API's name is Name)"),
+       JErr("Unknown parameter: GameID (the API's name is Name)")},
   });
   // The rename took the table's row with it; the delete took the other.
   EXPECT_EQ(StoredRows(api), "Small;");

@@ -25,6 +25,8 @@ bool MayRestartMachine() {
   return at != std::string::npos && (std::strtoull(status.c_str() + at + 7, nullptr, 16) >> 22) & 1ULL;
 }
 
+const char* const kPastLimit = "Invalid Amount parameter: the balance would pass the money limit";
+
 TEST(APISystem, HouseAccountsAreReadSetRaisedAndLowered) {
   ApiServer api;
   ASSERT_TRUE(api.Start()) << api.Server().Stderr();
@@ -43,6 +45,22 @@ TEST(APISystem, HouseAccountsAreReadSetRaisedAndLowered) {
        "{\"Result\":\"Ok\",\"Balance\":75,\"Change\":-10}"},
       {"SystemAccount", "Account=Master&Action=Inc&Amount=abc", Err("Invalid Amount parameter"),
        JErr("Invalid Amount parameter")},
+      {"SystemAccount", "Account=Master&Action=Inc&Amount=5x", Err("Invalid Amount parameter"),
+       JErr("Invalid Amount parameter")},
+      // A change past the money limit is refused, never answered as made; the balance stays.
+      {"SystemAccount", "Account=Rake&Action=Set&Amount=900000000000000",
+       "Result=Ok\r\nBalance=900000000000000\r\nChange=900000000000000\r\n",
+       "{\"Result\":\"Ok\",\"Balance\":900000000000000,\"Change\":0}"},
+      {"SystemAccount", "Account=Rake&Action=Inc&Amount=900000000000000", Err(kPastLimit), JErr(kPastLimit)},
+      {"SystemAccount", "Account=Rake&Action=Dec&Amount=500000000000000",
+       "Result=Ok\r\nBalance=400000000000000\r\nChange=-500000000000000\r\n",
+       "{\"Result\":\"Ok\",\"Balance\":-100000000000000,\"Change\":-500000000000000}"},
+      {"SystemAccount", "Account=Rake&Action=Dec&Amount=900000000000000", Err(kPastLimit), JErr(kPastLimit)},
+      {"SystemAccount", "Account=Rake&Action=Set&Amount=900000000000000", Err(kPastLimit), JErr(kPastLimit)},
+      {"SystemAccount", "Account=Rake&Action=Get", "Result=Ok\r\nBalance=-100000000000000\r\nChange=0\r\n",
+       "{\"Result\":\"Ok\",\"Balance\":-100000000000000,\"Change\":0}"},
+      {"SystemAccount", "Account=Rake&Action=Set&Amount=0", "Result=Ok\r\nBalance=0\r\nChange=100000000000000\r\n",
+       "{\"Result\":\"Ok\",\"Balance\":0,\"Change\":0}"},
       {"SystemAccount", "Account=Master&Action=Inc", Err("Invalid Amount parameter"), JErr("Invalid Amount parameter")},
       {"SystemAccount", "Account=Master&Action=Add&Amount=1", Err("Invalid Action parameter"),
        JErr("Invalid Action parameter")},

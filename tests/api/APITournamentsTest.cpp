@@ -45,6 +45,10 @@ TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlo
       {"TournamentsAdd", kCup, kOk, JErr("Tournament already exists")},
       {"TournamentsAdd", "Name=Big&BuyIn=50", kOk, JErr("Tournament already exists")},
       {"TournamentsAdd", "Name=Spare", kOk, JErr("Tournament already exists")},
+      // The stored key in place of the API's name is refused, not dropped for the default.
+      {"TournamentsAdd", "Name=Quick&LevelDuration=1", Err("Unknown parameter: LevelDuration (the API's name is Level)"),
+       JErr("Unknown parameter: LevelDuration (the API's name is Level)")},
+      {"TournamentsEdit", "Name=Spare&Levle=1", Err("Unknown parameter: Levle"), JErr("Unknown parameter: Levle")},
       {"TournamentsList", "Fields=Name,Status,BuyIn",
        "Result=Ok\r\nTournaments=3\r\nName1=Big\r\nStatus1=Offline\r\nBuyIn1=50\r\nName2=Cup\r\nStatus2=Offline\r\n"
        "BuyIn2=10\r\nName3=Spare\r\nStatus3=Offline\r\nBuyIn3=1500\r\n",
