@@ -425,8 +425,22 @@ API_HANDLER_DEF(AccountsNotes) {
   const size_t n = static_cast<size_t>(count);
   if (count < 0 || subject.size() != n || color.size() != n || chat.size() != n || note.size() != n)
     return APIErrorReply(req.Json, "Array count mismatch in Data parameter", reply);
-  if (!PlayerData) return APIErrorReply(req.Json, "Player data not available", reply);
   const bool encrypt = encrypted != "yes";
+  // The texts as they will be read: the notes in plain text (a stored one unscrambled), which
+  // alone may run over several lines.
+  auto fault = [&](const char* field, size_t i, const std::string& text, bool lineBreaks) {
+    const std::string f = StoredTextFault(text, lineBreaks);
+    return f.empty() ? f : std::string(field) + IntText(static_cast<int64_t>(i + 1)) + " in Data parameter " + f;
+  };
+  for (size_t i = 0; i < labels.size(); ++i)
+    if (std::string f = fault("Label", i, labels[i], false); !f.empty()) return APIErrorReply(req.Json, f, reply);
+  for (size_t i = 0; i < n; ++i) {
+    for (const std::string& f : {fault("Subject", i, subject[i], false), fault("Color", i, color[i], false),
+                                 fault("Chat", i, chat[i], false),
+                                 fault("Note", i, encrypt ? note[i] : NoteDecrypt(note[i]), true)})
+      if (!f.empty()) return APIErrorReply(req.Json, f, reply);
+  }
+  if (!PlayerData) return APIErrorReply(req.Json, "Player data not available", reply);
   if (action == "set") PlayerData->DeleteNotes(player, false);
   if (!labels.empty()) PlayerData->SaveLabels(player, labels, encrypt);
   for (size_t i = 0; i < n; ++i) PlayerData->SaveNote(player, subject[i], color[i], chat[i], note[i], encrypt);

@@ -1217,7 +1217,12 @@ void TPlayerSession::SetClientSettings(const std::string& v) {
 // ---------------------------------------------------------------- chat
 
 std::string TPlayerSession::CleanChatText(const std::string& Text) {
-  std::string text = Utf8Left(Trim(WithoutFormatControls(Text)), kChatMax);
+  // A line break or a tab parts words as a blank does: it becomes one before the other controls go,
+  // so that the words of a line typed in two do not run together (for the readers and the callback).
+  std::string spaced = Text;
+  for (char& c : spaced)
+    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+  std::string text = Utf8Left(Trim(WithoutFormatControls(spaced)), kChatMax);
   text = ApplyChatFilter(text);
   return ApplyEmoticons(text);
 }

@@ -293,7 +293,8 @@ class TPlayerSession : public DXObject {
   std::string ChatSuspension(TAccountData& Account);
   // Both chats: the flood test; true when the line floods.
   static bool ChatFloods(TAccountData& Account);
-  // Trimmed, cut to kChatMax characters, filtered and emoticons replaced.
+  // Line breaks and tabs made blanks, other controls removed, trimmed, cut to kChatMax characters,
+  // filtered and emoticons replaced.
   static std::string CleanChatText(const std::string& Text);
 
   std::string FClientSettings;

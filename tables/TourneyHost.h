@@ -84,6 +84,9 @@ class TourneyHost {
   virtual bool StopByChop() = 0;
   // Every listed player's LastChips := Chips; the ranking refreshed.
   virtual void UpdateChips(const std::vector<TTourneyPlayer*>& List) = 0;
+  // A rebuy or add-on is on the player (his chips and his count): his stack and the tournament's
+  // figures (players, statistics) show it from now on, not only after the next hand.
+  virtual void PurchaseMade(TTourneyPlayer& P) = 0;
   // The bounty terms: the bounty per entrant, progressive, and the unit (0.01 or 1.00).
   virtual TMoney Bounty() = 0;
   virtual bool PKOBounty() = 0;

@@ -203,6 +203,7 @@ bool TTourneyTable::BuyChips(int seat, bool addOn) {
                         TMoney::FromUnits(P.Chips));
   Tourney.SaveCrashRunListHeld();
   held.unlock();
+  Tourney.PurchaseMade(P);
   DealerLine(*kind.announce, {P.Player()});
   SetTablePacket();
   return true;

@@ -249,6 +249,7 @@ class TTournament : public TournamentBase, public TourneyHost {
   bool AlreadyPlaying(const std::string& Name);
   // Records the players' chips after a hand and re-sorts PlayerList.
   void UpdateChips(const std::vector<TTourneyPlayer*>& SeatList) override;
+  void PurchaseMade(TTourneyPlayer& P) override;
   void BalanceTables(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List) override;
   void TableFailed(TTourneyTable& Table, const std::string& Message) override;
   void NextRound(TTourneyTable& Table, TTourneyPlayer* Winner) override;
@@ -376,6 +377,8 @@ class TTournament : public TournamentBase, public TourneyHost {
   std::string GetWaitPacket() override;
   void SetPlayerPacket() override;
   void SetWaitPacket() override;
+  // The player-info and status texts of the API and the console's view, rebuilt first when a hand,
+  // a purchase or a level change made them due; the status text's times are taken at the call.
   std::string GetPlayerInfo();
   std::string GetStatusInfo();
 
@@ -530,6 +533,12 @@ class TTournament : public TournamentBase, public TourneyHost {
   std::atomic<bool> playerPacketDue_{false};
   std::chrono::steady_clock::time_point playerPacketAt_{};
   void RefreshPlayerPacket(bool Now);
+  // SetPlayerPacket when due, whatever the time since the last (a reader asks now).
+  void RefreshPlayerPacketIfDue();
+  // Under Lock: the status text of GetStatusInfo with these times.
+  std::string StatusInfoLocked(const std::string& elapsed, int levelSeconds);
+  // Under Lock: the run's time "H:MM" at now, empty before the start.
+  std::string ElapsedTextLocked(uint32_t now);
   // Under Lock: moves the player to a table's seating queue (the table he leaves cleared).
   void MovePlayerLocked(TTourneyTable& From, TTourneyTable& To, TTourneyPlayer* P);
   std::string FCrashRegFile, FCrashRunFile;
@@ -575,7 +584,7 @@ class TTournament : public TournamentBase, public TourneyHost {
   bool pausing_ = false;
   uint32_t pauseStart_ = 0;
   std::array<std::string, kLanguageSlotCount> LobbyPacket_{}, InfoPacket_{};
-  std::string PlayerPacket_, WaitPacket_, PlayerInfo_, StatusInfo_;
+  std::string PlayerPacket_, WaitPacket_, PlayerInfo_;
 
   // The thread of the online period: running from StartGame until its last step.
   std::mutex doneLock_;

@@ -193,6 +193,7 @@ void TTournament::EndBreakClock() {
       FLevelStart = TourneyClock::Tick();
       mixed = FGameType == "Mixed";
     }
+    playerPacketDue_ = true;  // the statistics name the new level at once
     if (mixed) NextMixedGame();
     SetLobbyPacket();
   }

@@ -246,13 +246,37 @@ std::string TTournament::GetWaitPacket() {
 }
 
 std::string TTournament::GetPlayerInfo() {
+  RefreshPlayerPacketIfDue();
   TReadGuard g(Lock);
   return PlayerInfo_;
 }
 
 std::string TTournament::GetStatusInfo() {
+  RefreshPlayerPacketIfDue();
+  const int levelSeconds = TourneyLevelTimer();
+  const uint32_t now = TourneyClock::Tick();
   TReadGuard g(Lock);
-  return StatusInfo_;
+  return StatusInfoLocked(ElapsedTextLocked(now), levelSeconds);
+}
+
+std::string TTournament::ElapsedTextLocked(uint32_t now) {
+  if (FGameStatus < tsStarting || FGameStatus > tsPlaying) return std::string();
+  const uint32_t minutes = FTrnyStart == 0 ? 0 : (now - FTrnyStart) / 60000u;
+  return IntText(minutes / 60) + ":" + (minutes % 60 < 10 ? "0" : "") + IntText(minutes % 60);
+}
+
+std::string TTournament::StatusInfoLocked(const std::string& elapsed, int levelSeconds) {
+  std::string status = "Time=" + elapsed + kEol + "LevelNumber=" + IntText(FLevel) + kEol +
+                       "LevelSeconds=" + IntText(levelSeconds) + kEol + "Entrants=" + IntText(FEntrants) + kEol +
+                       "LateRegs=" + IntText(FLateEntrants) + kEol + "Playing=" +
+                       IntText(static_cast<int64_t>(FPlayerList.size())) + kEol + "Removed=" + IntText(FNoShowCount) +
+                       kEol + "Rebuys=" + IntText(FRebuyCount) + kEol + "AddOns=" + IntText(FAddOnCount) + kEol +
+                       "Smallest=" + IntText(FStackSmallest) + kEol + "Average=" + IntText(FStackAverage) + kEol +
+                       "Largest=" + IntText(FStackLargest) + kEol + "Prizepool=" + MoneyText(FPrizePool) + kEol +
+                       "Payouts=" + IntText(FPrizePlaces) + kEol;
+  for (int i = 1; i <= FPrizePlaces && i <= static_cast<int>(FPrizes.size()); ++i)
+    status += "Payout" + IntText(i) + "=" + MoneyText(FPrizes[static_cast<size_t>(i - 1)]) + kEol;
+  return status;
 }
 
 std::string TTournament::StatusRowText(int lang, int remaining) {
@@ -348,18 +372,13 @@ void TTournament::SetLobbyPacket() {
 
 void TTournament::SetPlayerPacket() {
   const bool sngTab = SysVars::SitAndGoTab->bValue();
-  const int levelSeconds = TourneyLevelTimer();
   const uint32_t now = TourneyClock::Tick();
   std::string id;
   {
     TWriteGuard g(Lock);
     id = FGameID;
     SortPlayersIfMarkedLocked();
-    std::string elapsed;
-    if (FGameStatus >= tsStarting && FGameStatus <= tsPlaying) {
-      const uint32_t minutes = FTrnyStart == 0 ? 0 : (now - FTrnyStart) / 60000u;
-      elapsed = IntText(minutes / 60) + ":" + (minutes % 60 < 10 ? "0" : "") + IntText(minutes % 60);
-    }
+    const std::string elapsed = ElapsedTextLocked(now);
     std::vector<std::string> names, tnums, chips, ranks;
     std::string info = "Time=" + elapsed + kEol;
     int k = 0;
@@ -408,20 +427,13 @@ void TTournament::SetPlayerPacket() {
       FStackLargest = FPlayerList.front()->LastChips;
       FStackAverage = static_cast<int>(sum / static_cast<int64_t>(FPlayerList.size()));
     }
-    std::string status = "Time=" + elapsed + kEol + "LevelNumber=" + IntText(FLevel) + kEol +
-                         "LevelSeconds=" + IntText(levelSeconds) + kEol + "Entrants=" + IntText(FEntrants) + kEol +
-                         "LateRegs=" + IntText(FLateEntrants) + kEol + "Playing=" +
-                         IntText(static_cast<int64_t>(FPlayerList.size())) + kEol + "Removed=" +
-                         IntText(FNoShowCount) + kEol + "Rebuys=" + IntText(FRebuyCount) + kEol + "AddOns=" +
-                         IntText(FAddOnCount) + kEol + "Smallest=" + IntText(FStackSmallest) + kEol +
-                         "Average=" + IntText(FStackAverage) + kEol + "Largest=" + IntText(FStackLargest) + kEol +
-                         "Prizepool=" + MoneyText(FPrizePool) + kEol + "Payouts=" + IntText(FPrizePlaces) + kEol;
-    for (int i = 1; i <= FPrizePlaces && i <= static_cast<int>(FPrizes.size()); ++i)
-      status += "Payout" + IntText(i) + "=" + MoneyText(FPrizes[static_cast<size_t>(i - 1)]) + kEol;
-    StatusInfo_ = status;
   }
   GameListManager->UpdateTournamentPlayers(id);
-  WatchedTrnySeats(id, [this] { return GetPlayerInfo(); });
+  // The text just built (GetPlayerInfo would rebuild it again when a new change came meanwhile).
+  WatchedTrnySeats(id, [this] {
+    TReadGuard g(Lock);
+    return PlayerInfo_;
+  });
 }
 
 void TTournament::SetWaitPacket() {

@@ -191,6 +191,17 @@ void TTournament::UpdateChips(const std::vector<TTourneyPlayer*>& SeatList) {
   playerPacketDue_ = true;
 }
 
+void TTournament::PurchaseMade(TTourneyPlayer& P) {
+  // The purchasing table's own player: only its thread writes his stack (see UpdateChips).
+  P.LastChips = P.Chips;
+  playersUnsorted_ = true;
+  playerPacketDue_ = true;
+}
+
+void TTournament::RefreshPlayerPacketIfDue() {
+  if (playerPacketDue_.exchange(false)) SetPlayerPacket();
+}
+
 void TTournament::RefreshPlayerPacket(bool Now) {
   // Only the run's thread calls this: playerPacketAt_ is its own.
   if (!playerPacketDue_) return;

@@ -191,17 +191,42 @@ TEST(APIAccounts, NotesAndSearch) {
             kOk + "Player=bob\r\nCount=0\r\nEncrypted=Yes\r\n");
   EXPECT_EQ(api.Api("AccountsNotes", "Player=bob&Action=get", true),
             R"({"Result":"Ok","Player":"bob","Count":0,"Encrypted":"Yes","Label":[],"Subject":[],"Color":[],"Chat":[],"Note":[]})");
+  // Texts inside Data are held to the rules of every stored text; a note alone may run over lines.
+  struct BadData {
+    const char* Json;
+    const char* Error;
+  };
+  const BadData bad[] = {
+      {R"({"Player":"alice","Count":1,"Subject":["b\u0000ob"],"Color":["1"],"Chat":["Yes"],"Note":["x"]})",
+       "Subject1 in Data parameter holds a control character (U+0000)"},
+      {R"({"Player":"alice","Count":1,"Label":["ok","\u202Eevil"],"Subject":["bob"],"Color":["1"],"Chat":["Yes"],"Note":["x"]})",
+       "Label2 in Data parameter holds a direction override (U+202E)"},
+      {R"({"Player":"alice","Count":1,"Subject":["bob"],"Color":["1"],"Chat":["Yes"],"Note":["bell\u0007"]})",
+       "Note1 in Data parameter holds a control character (U+0007)"},
+  };
+  for (const BadData& b : bad)
+    EXPECT_EQ(api.Api("AccountsNotes", "Player=alice&Action=set&Encrypted=no&Data=" + URLEncode(b.Json)), Err(b.Error));
+  EXPECT_EQ(api.Api("AccountsNotes", "Player=alice&Action=get"), kOk + "Player=alice\r\nCount=0\r\nEncrypted=Yes\r\n");
+  // Answered once stored: the read right after a write sees it, each time.
   EXPECT_EQ(api.Api("AccountsNotes", "Player=alice&Action=set&Encrypted=no&Data=" + encoded), "Result=Ok");
-  // The notes are written by the player data's writer; they come back in stored form.
-  std::string got;
-  for (int i = 0; i < 100 && got.find("Count=2") == std::string::npos; ++i) {
-    got = api.Api("AccountsNotes", "Player=alice&Action=get");
-    if (got.find("Count=2") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  const std::string got = api.Api("AccountsNotes", "Player=alice&Action=get");
   EXPECT_NE(got.find("Player=alice\r\nCount=2\r\nEncrypted=Yes\r\nLabel1=Fish\r\nLabel2=Shark\r\nLabel3=\r\n"),
             std::string::npos) << got;
   EXPECT_NE(got.find("Subject1=bob\r\nColor1=1\r\nChat1=Yes\r\nNote1="), std::string::npos) << got;
   EXPECT_EQ(got.find("calls a lot"), std::string::npos) << "notes are returned scrambled";
+  for (int round = 0; round < 5; ++round) {
+    const std::string note = "round " + std::to_string(round) + "\\nsecond line";
+    ASSERT_EQ(api.Api("AccountsNotes", "Player=alice&Action=set&Encrypted=no&Data=" +
+                                           URLEncode(R"({"Player":"alice","Count":1,"Subject":["dan"],"Color":[")" +
+                                                     std::to_string(round) + R"("],"Chat":["No"],"Note":[")" + note +
+                                                     "\"]}")),
+              "Result=Ok");
+    const std::string now = api.Api("AccountsNotes", "Player=alice&Action=get", true);
+    EXPECT_NE(now.find(R"("Count":1,)"), std::string::npos) << now;
+    EXPECT_NE(now.find(R"("Subject":["dan"],"Color":[")" + std::to_string(round) + R"("],"Chat":["No"])"),
+              std::string::npos)
+        << now;
+  }
 
   EXPECT_EQ(api.Api("AccountsSearch", "Player=zed"), Err("Unknown player"));
   EXPECT_EQ(api.Api("AccountsSearch", "Player=ALICE"),

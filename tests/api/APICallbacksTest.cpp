@@ -125,6 +125,25 @@ TEST(APICallbacks, EventsOfEveryFloorArriveAsFormPosts) {
   EXPECT_NE(log.find("{\"Event\":\"Login\",\"Player\":\"alice\""), std::string::npos) << log;
 }
 
+TEST(APICallbacks, ALobbyChatLineTypedOverSeveralLinesArrivesWithBlanksBetweenItsWords) {
+  FormPostServer listener({HttpReply(200, "ok")});
+  ApiSettings settings = CallbackSettings(listener.Url());
+  settings.emplace_back("CallbackLobbyChat", "Yes");
+  ApiServer api(settings);
+  ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+  auto alice = api.LogIn("alice", "pw-a");
+  ASSERT_TRUE(alice);
+  alice->Send("LobbyChat", R"("Text":"good\nluck\nall\tround")");
+  // The line as the room reads it, and as the callback carries it.
+  EXPECT_EQ(alice->Until([](const TPacket& p) { return p.Value("Command") == "LobbyChat"; }).Value("Text"),
+            "good luck all round");
+  std::string chat;
+  for (size_t seen = 1; chat.empty() && listener.WaitFor(seen, 60000); ++seen)
+    for (const auto& r : listener.Requests())
+      if (Field(Fields(r.Body), "Event") == "LobbyChat") chat = Field(Fields(r.Body), "Chat");
+  EXPECT_EQ(chat, "good luck all round");
+}
+
 TEST(APICallbacks, FailedPostsAreRetriedOnceDroppedAndTheirRecoveryIsLogged) {
   // Two events fail twice each (500), the third is taken.
   FormPostServer listener({HttpReply(500, "no"), HttpReply(500, "no"), HttpReply(500, "no"), HttpReply(500, "no"),

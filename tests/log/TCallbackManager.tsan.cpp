@@ -20,6 +20,8 @@ TEST(CallbackQueueThreads, ProducersThePosterAndTheExpressionTogether) {
   std::atomic<int> taken{0};
   std::thread poster([&] {
     std::string record;
+    // It starts once the queue is full, so that records are dropped while it takes them.
+    while (!done && manager.QueueCount() < static_cast<int>(TCallbackManager::kMaxQueued)) std::this_thread::yield();
     while (!done || manager.QueueCount() > 0) {
       if (manager.QueueNext(record))
         ++taken;
@@ -45,6 +47,13 @@ TEST(CallbackQueueThreads, ProducersThePosterAndTheExpressionTogether) {
   manager.PauseEvent.SetEvent();
   poster.join();
   EXPECT_EQ(taken + static_cast<int>(manager.Dropped()), 12000);
+  // The recovery lines count exactly the records dropped, however the runs of drops fell.
+  const std::string prefix = "Callback queue recovered; ";
+  uint64_t reported = 0;
+  for (const std::string& line : log.Errors())
+    if (line.rfind(prefix, 0) == 0) reported += std::stoull(line.substr(prefix.size()));
+  EXPECT_GT(manager.Dropped(), 0u);
+  EXPECT_EQ(reported, manager.Dropped());
   EXPECT_EQ(matches, 12000) << "both expressions match \"ab\"";
   FreeSysVars();
 }

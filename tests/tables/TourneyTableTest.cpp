@@ -75,6 +75,7 @@ class FakeHost : public TourneyHost {
   bool EjectNoShows() override { return false; }
   bool StopByChop() override { return false; }
   void UpdateChips(const std::vector<TTourneyPlayer*>&) override {}
+  void PurchaseMade(TTourneyPlayer&) override {}
   TMoney Bounty() override { return TMoney(); }
   bool PKOBounty() override { return false; }
   TMoney MinPrize() override { return TMoney::FromUnits(1); }

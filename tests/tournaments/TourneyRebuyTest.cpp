@@ -276,6 +276,44 @@ TEST_F(TourneyRebuys, TheAddOnOfferReachesEverySeatedPlayer) {
   }
 }
 
+// A value of a Name=Value text (the status and player texts of the API).
+std::string InfoValue(const std::string& text, const std::string& name) { return TPacket::FromLines(text).Value(name); }
+
+TEST_F(TourneyRebuys, TheStatisticsAndThePlayersShowAPurchaseAndANewLevelAtOnce) {
+  std::string before, after, players;
+  int levelSeen = 0, levelThen = 0;
+  ScriptTournament* t = Play([&](ScriptTable& table, ScriptTournament& tt) {
+    before = tt.GetStatusInfo();
+    tt.SetAddOnPeriod(true);
+    table.ProcessAddOn("p1");
+    table.ApplyAddOns();
+    tt.SetAddOnPeriod(false);
+    // No hand has ended since: what the API reads must still name the purchase.
+    after = tt.GetStatusInfo();
+    players = tt.GetPlayerInfo();
+    // The level clock runs on while this hand holds: the next level is named without a hand.
+    levelSeen = std::stoi(InfoValue(after, "LevelNumber"));
+    TourneyWorld::WaitFor([&] {
+      levelThen = std::stoi(InfoValue(tt.GetStatusInfo(), "LevelNumber"));
+      return levelThen > levelSeen;
+    });
+  });
+  EXPECT_EQ(InfoValue(before, "AddOns"), "0");
+  EXPECT_EQ(InfoValue(after, "AddOns"), "1");
+  EXPECT_EQ(TextToMoney(InfoValue(after, "Prizepool"), TMoney()) - TextToMoney(InfoValue(before, "Prizepool"), TMoney()),
+            TMoney::FromUnits(10));
+  EXPECT_EQ(InfoValue(after, "Largest"), "3500");
+  std::string n;
+  for (int i = 1; i <= 2; ++i)
+    if (InfoValue(players, "Player" + std::to_string(i)) == "p1") n = std::to_string(i);
+  ASSERT_FALSE(n.empty()) << players;
+  EXPECT_EQ(InfoValue(players, "AddOns" + n), "1") << players;
+  EXPECT_EQ(InfoValue(players, "Chips" + n), "3500") << players;
+  EXPECT_EQ(InfoValue(players, "Rank" + n), "1") << "the largest stack ranks first";
+  EXPECT_GT(levelThen, levelSeen);
+  Finish(t);
+}
+
 TEST_F(TourneyRebuys, PurchasesAfterTheirPeriodAreRefundedAndTheAddOnIsBoughtOnce) {
   TMoney tourney0, fee0;
   int chips1 = 0, chips2 = 0, addOns = -1;
