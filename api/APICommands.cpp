@@ -18,7 +18,8 @@ constexpr const char* kTournaments = "Tournaments";
 
 constexpr const char* kTrnyNotFound = "Tournament not found";
 constexpr const char* kHouseAccount =
-    "Invalid Account parameter; Invalid Action parameter; Invalid Amount parameter";
+    "Invalid Account parameter; Invalid Action parameter; Invalid Amount parameter; Invalid Amount parameter: the "
+    "balance would pass the money limit (the balance is left as it was)";
 
 constexpr const char* kRingNotFound = "Ring game not found";
 constexpr const char* kRingStateReply = "none (the table's live view is refreshed either way)";
@@ -28,9 +29,53 @@ constexpr const char* kLogReply =
     "without Date: Files, Date1..DateN (JSON: Date array); with Date: Start, Count and the page's lines "
     "(JSON: Data array)";
 
+// The event callbacks, after the commands.
+constexpr const char* kCallbacks =
+    "\n## Event callbacks\n"
+    "\n"
+    "With CallbackEnable Yes and an event's own switch Yes (CallbackLogin, CallbackBalance, ...), the server\n"
+    "posts each event to CallbackURL as an application/x-www-form-urlencoded form, one field per line of\n"
+    "the record: Event, the event's fields, Time (local, YYYY-MM-DD HH:MM:SS), Index (the record's line\n"
+    "in Logs/Callback<date>.txt, only with CallbackFileSave Yes) and Password (CallbackPassword, when set).\n"
+    "With CallbackFileSave Yes every record is also written to that file, which LogsCallback reads, even\n"
+    "with CallbackURL empty (nothing is posted then). The body of the receiver's reply is ignored; a\n"
+    "status of 400 or above, like a connection error, is a failure.\n"
+    "\n"
+    "- Order and delivery: records are posted one at a time, in the order they were queued, by one\n"
+    "  thread. A failed post is tried once more at once; if that fails too the record is dropped and the\n"
+    "  error log says \"Callback event error: \" + why (once per run of failures; \"Callback events\n"
+    "  resumed\" after the next success). The receiver may get a record twice when its reply is lost or\n"
+    "  late (the second try): use Index (or Time and the fields) to recognise a repeat.\n"
+    "- Bound: at most 10000 records wait; more are dropped and counted, with the error lines \"Callback\n"
+    "  queue full (10000 limit); events are being dropped\" (once per overflow) and, when the queue next\n"
+    "  empties, \"Callback queue recovered; <n> events were dropped\" (every drop since the last such\n"
+    "  line). Records still waiting when the server process ends are lost.\n"
+    "- Texts: a line break in a value becomes \" - \", except in LobbyChat's Chat, where line breaks are\n"
+    "  blanks (a player's chat line reaches the room and the callback with blanks where he broke it).\n"
+    "  CallbackLobbyChatRegEx, when set, chooses the chat lines that are posted; an invalid expression\n"
+    "  posts none. CallbackHandPause holds each table that many seconds after a hand's event.\n"
+    "\n"
+    "Events and their fields, after Event:\n"
+    "\n"
+    "- Balance: Player, Change, Balance, Source; Balance2: Player, Change, Balance2, Source\n"
+    "- Hand: Hand, Type (Ring or Tourney), Name, Table\n"
+    "- LobbyChat: Player, Title, Chat\n"
+    "- Login: Player, SessionID; Logout: Player\n"
+    "- NewAccount: Player, Source (Client, Admin, API or Import)\n"
+    "- RingGameError: Name, Error; RingGameJoin: Name, Player, Amount; RingGameLeave: Name, Player, Amount, Net,\n"
+    "  Expired; RingGameStart: Name, Hand; RingGameStop: Name; RingGameWait: Name, Player, Action (Join, Leave,\n"
+    "  Leave+)\n"
+    "- Timer: none (every CallbackTimer seconds)\n"
+    "- TourneyCancel: Name, Players; TourneyError: Name, Table, Error; TourneyFinish: Name, Number;\n"
+    "  TourneyKnockout: Name, Table, Player, Place, Bounty, Hand; TourneyRegister: Name, Player, Amount, Late;\n"
+    "  TourneyStart: Name, Number; TourneyTimer: Name, Number, Timer, Count; TourneyUnregister: Name, Player,\n"
+    "  Amount\n";
+
 const std::vector<APICommand> kCommandTable = {
     {"AccountsAdd", &APIAccountsAdd, kAccounts, "any API field of an account (Player, Creator, ..., Custom5, Note); PW or PWHash; AllowDupeEmail; Log",
-     "Balance, Balance2", "No password (or invalid hash) specified; the validation message; Account already exists"},
+     "Balance, Balance2",
+     "Unknown parameter: <name>; No password (or invalid hash) specified; the validation message; Account already "
+     "exists; Balance (or Balance2) cannot be set: the house's Master account would pass the money limit"},
     {"AccountsDecBalance", &APIAccountsDecBalance, kAccounts, "Player, Amount, Negative (Allow, Zero or Skip; default Allow), Log",
      "Amount (taken), Balance", "Invalid Amount; Unknown account; Invalid Negative"},
     {"AccountsDecBalance2", &APIAccountsDecBalance2, kAccounts, "Player, Amount, Negative (Allow, Zero or Skip; default Allow), Log",
@@ -38,7 +83,8 @@ const std::vector<APICommand> kCommandTable = {
     {"AccountsDelete", &APIAccountsDelete, kAccounts, "Player", "none",
      "Player currently logged in; Player currently seated at one or more tables; Unknown account"},
     {"AccountsEdit", &APIAccountsEdit, kAccounts, "Player; any API field but Player; PW or PWHash; Log", "none",
-     "Account not found; Invalid password hash; the validation messages"},
+     "Unknown parameter: <name>; Account not found; Invalid password hash; the validation messages; Balance (or "
+     "Balance2) cannot be set: the house's Master account would pass the money limit"},
     {"AccountsGet", &APIAccountsGet, kAccounts, "Player", "every API field but PW, in field order", "Unknown account"},
     {"AccountsIncBalance", &APIAccountsIncBalance, kAccounts, "Player, Amount, Log", "Balance",
      "Invalid Amount; Unknown account"},
@@ -51,7 +97,8 @@ const std::vector<APICommand> kCommandTable = {
      "Data (set and add: a JSON object with Player, Count, Label, Subject, Color, Chat and Note)",
      "get: Player, Count, Encrypted=Yes, Label1.., then Subject, Color, Chat, Note per note (JSON: arrays)",
      "No Action specified; Missing Encrypted parameter; Unknown account in Player parameter; Action parameter is "
-     "invalid; Player name mismatch in Data parameter; Array count mismatch in Data parameter"},
+     "invalid; Player name mismatch in Data parameter; Array count mismatch in Data parameter; <field><n> in Data "
+     "parameter holds ... (the text rule; only a Note may hold line breaks)"},
     {"AccountsPassword", &APIAccountsPassword, kAccounts, "Player, PW", "Verified (Yes or No)",
      "Missing PW parameter; Unknown player"},
     {"AccountsPermission", &APIAccountsPermission, kAccounts, "Player, Permission, Action (add, remove or query)",
@@ -108,11 +155,14 @@ const std::vector<APICommand> kCommandTable = {
      "TurnClock, TurnWarning, TimeBank, BankSync, BankReset, DisconBank, SmallBlind, BigBlind, AllowStraddle, "
      "SmallBet, BigBet, Ante, AnteAll, BringIn, DupeIPs, RatholeMinutes, RunItTwice, SitoutMinutes, SitoutRelaxed, "
      "TableGraphic, TableColorOn, TableColorOff, Note); the rest take their defaults; a new table is offline",
-     "none", "the validation message; Ring game already exists"},
+     "none", "Unknown parameter: <name>; the validation message; Ring game already exists; Ring game could not be "
+     "stored; see the server's error log"},
     {"RingGamesDelete", &APIRingGamesDelete, kRingGames, "Name", "none",
-     "Ring game not found; Ring game is online; Could not delete ring game"},
+     "Ring game not found; Ring game is online; Could not delete ring game (also when its stored row could not be "
+     "deleted: the table stays)"},
     {"RingGamesEdit", &APIRingGamesEdit, kRingGames, "Name; NewName (a new ID); any API field of a table", "none",
-     "Ring game not found; Ring game is online; Ring game already exists; the validation message"},
+     "Unknown parameter: <name>; Ring game not found; Ring game is online; Ring game already exists; the validation "
+     "message"},
     {"RingGamesEject", &APIRingGamesEject, kRingGames, "Name, Player (off the waiting list, else out of his seat)",
      "none (queued for the table)", "Missing Player parameter; Ring game not found; Player not found"},
     {"RingGamesGet", &APIRingGamesGet, kRingGames, "Name", "every API field of the table, Status and PW included",
@@ -168,11 +218,15 @@ const std::vector<APICommand> kCommandTable = {
     {"TournamentsAdd", &APITournamentsAdd, kTournaments,
      "any API field of a tournament (Name, Creator, Description, Auto, Game, ..., TableColorOff, Note; the "
      "TournamentsGet list); the rest take their defaults; a new tournament is offline",
-     "none", "the validation message; Tournament already exists"},
+     "none", "Unknown parameter: <name>; the validation message; Tournament already exists; Tournament could not be "
+     "stored; see the server's error log"},
     {"TournamentsDelete", &APITournamentsDelete, kTournaments, "Name", "none",
-     "Tournament game not found; Tournament is online; Could not delete tournament"},
+     "Tournament game not found; Tournament is online; Could not delete tournament (also when its stored row could "
+     "not be deleted: the tournament stays)"},
     {"TournamentsEdit", &APITournamentsEdit, kTournaments, "Name; NewName (a new ID); any API field of a tournament",
-     "none", "Tournament not found; Tournament is online; Tournament already exists; the validation message"},
+     "none",
+     "Unknown parameter: <name>; Tournament not found; Tournament is online; Tournament already exists; the "
+     "validation message"},
     {"TournamentsGet", &APITournamentsGet, kTournaments, "Name",
      "every API field of the tournament, Status and PW included", kTrnyNotFound},
     {"TournamentsList", &APITournamentsList, kTournaments, "Fields (API field names, comma-separated)",
@@ -246,23 +300,46 @@ std::string APIReferenceText() {
       "Generated from the server's command table (api/APICommands.cpp); a test keeps this file equal to it.\n"
       "\n"
       "A request goes to \"/\" + APIPath (default \"/api\", any case) of the player site while the game\n"
-      "server runs, as a query string or a form-encoded POST body. Every request carries Command and\n"
-      "Password; JSON=yes (any case) makes every reply, errors included, one JSON object.\n"
+      "server runs, as a query string (GET) or a form-encoded POST body of at most 64 KB (65536 bytes; a\n"
+      "longer Content-Length is answered 413 before the body is read; a request line over 8192 bytes 414).\n"
+      "HEAD is answered 405 and runs nothing. Every request carries Command and Password; JSON=yes (any\n"
+      "case) makes every reply, errors included, one JSON object.\n"
       "\n"
       "Checks, in order: EnableAPI (\"API access is not enabled\"); the failed-password throttle (\"Bad\n"
       "password max exceeded\"); APIWhitelist unless the client is loopback (\"Your IP (...) is not\n"
       "whitelisted for API access\"); Command present (\"Command parameter missing\"); Password present\n"
       "(\"Password parameter missing\"); the password (\"Password is incorrect\", counted against the\n"
-      "address, answered after one second); the command (\"Invalid Command: \" + command). A value that\n"
-      "holds a line break is refused (\"Line breaks are not allowed in parameter values\").\n"
+      "address, answered after one second); the command (\"Invalid Command: \" + command). The requests of\n"
+      "one address pass these checks one at a time, and a wrong password keeps the address's turn through\n"
+      "its second: guesses sent in parallel are answered one a second, and each meets the block that the\n"
+      "ones before it made, whatever BadPasswordMax says.\n"
+      "A value that holds a line break is refused (\"Line breaks are not allowed in parameter values\").\n"
+      "Every name and value must be valid UTF-8 without control characters (C0, DEL, C1) and without the\n"
+      "direction embeddings, overrides and isolates U+202A to U+202E and U+2066 to U+2069: else\n"
+      "\"<name> parameter holds invalid UTF-8\", \"... holds a control character (U+001B)\" or \"... holds a\n"
+      "direction override (U+202E)\" (\"A parameter name holds ...\" for a bad name). The commands that set\n"
+      "properties by name (AccountsAdd, AccountsEdit, RingGamesAdd, RingGamesEdit, TournamentsAdd,\n"
+      "TournamentsEdit) refuse a name that is none of their fields (nor Command, Password, JSON, Log):\n"
+      "\"Unknown parameter: <name>\", with \" (the API's name is <field>)\" when a stored key was sent in\n"
+      "place of the API's name (LevelDuration for Level).\n"
       "The client address is the ProxyIPHeader value only when the connection comes from loopback or from\n"
       "an address of ProxyTrusted.\n"
       "\n"
-      "Text replies: \"Result=Ok\" alone, or \"Result=Ok\" CR LF and Name=Value lines each ending CR LF;\n"
-      "errors \"Result=Error\" CR LF \"Error=\" + message. In JSON texts are quoted; numbers, money and\n"
-      "arrays are bare. Money is written with \".\" decimals, two only when there is a fraction.\n"
+      "Replies. The HTTP status is 200 for every reply the API makes, refusals included: read Result.\n"
+      "Text replies come as text/plain, JSON replies as application/json, both UTF-8. Text: \"Result=Ok\"\n"
+      "alone, or \"Result=Ok\" CR LF and Name=Value lines each ending CR LF; errors \"Result=Error\" CR LF\n"
+      "\"Error=\" + message. In JSON texts are quoted; numbers, money and arrays are bare. Money is written\n"
+      "with \".\" decimals, two only when there is a fraction.\n"
       "List replies: Fields names the columns (comma-separated, any case, no blanks); text mode numbers\n"
-      "the rows (Player1, Balance1, ...), JSON gives one array per column.\n";
+      "the rows (Player1, Balance1, ...), JSON gives one array per column.\n"
+      "\"Result=Ok\" says the change was made and stored, so a read sent after it sees it; \"Result=Error\"\n"
+      "that it was not, unless the message says otherwise (\"The change is made but not stored: ...\").\n"
+      "A few commands only hand their change to a game's thread, and say so below (\"queued\"):\n"
+      "TournamentsRegister, TournamentsUnregister, TournamentsStart, RingGamesEject; read the game to see\n"
+      "it done.\n"
+      "A request is not idempotent: one sent again (after a time-out or a lost reply) is carried out again,\n"
+      "so a retried AccountsIncBalance adds twice. Before retrying a change whose reply was lost, read the\n"
+      "state it would change (AccountsGet, AccountsTransactions, SystemAccount with Action=Get, ...).\n";
   const char* family = "";
   for (const APICommand& c : kCommandTable) {
     if (std::string(family) != c.Family) {
@@ -281,5 +358,6 @@ std::string APIReferenceText() {
     text += c.Errors;
     text += "\n";
   }
+  text += kCallbacks;
   return text;
 }
