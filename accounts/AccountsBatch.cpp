@@ -22,6 +22,8 @@ TMREWLock& MoneyLock() {
 }
 
 thread_local int t_depth = 0;
+// MoneyHolds among them (the writer's, which queue nothing).
+thread_local int t_holds = 0;
 thread_local bool t_shared = false;
 // The accounts a shared batch holds, in the order their locks were taken.
 thread_local std::vector<TAccountData*> t_held;
@@ -72,6 +74,8 @@ thread_local std::vector<AccountsRecord> t_records;
 // their places, so they keep their buffers).
 thread_local std::vector<PlayerDataRecord> t_transactions;
 thread_local size_t t_transactionCount = 0;
+// The batch's event lines, as the event file will hold them (the buffer keeps its room).
+thread_local std::string t_lines;
 // Player and house rows' values the queue gave back (a newer row of the same key took their place),
 // and the balance texts a BalancesOnly record gave back.
 thread_local std::vector<std::vector<std::string>> t_spareRows[3];
@@ -117,8 +121,10 @@ AccountsBatch::~AccountsBatch() {
   // in the queue once the lock is free for the other tables.
   if (--t_depth > 0) return;
   const bool queued = !t_records.empty();
-  if (queued || t_transactionCount > 0) AccountsManager->QueueGroupFrom(t_records, t_transactions, t_transactionCount);
+  if (queued || t_transactionCount > 0 || !t_lines.empty())
+    AccountsManager->QueueGroupFrom(t_records, t_transactions, t_transactionCount, t_lines);
   t_transactionCount = 0;
+  t_lines.clear();
   // Queued: the accounts may change again, elsewhere too.
   for (auto it = t_held.rbegin(); it != t_held.rend(); ++it) (*it)->Lock.EndWrite();
   t_held.clear();
@@ -146,6 +152,12 @@ bool AccountsBatch::CollectTransaction(const AccountTransactionView& t) {
   return true;
 }
 
+bool AccountsBatch::CollectEventLine(std::string_view line) {
+  if (t_depth == 0 || t_holds > 0) return false;
+  t_lines.append(line);
+  return true;
+}
+
 bool AccountsBatch::Active() { return t_depth > 0; }
 
 void AccountsBatch::TakeSpareValues(AccountsRecordKind kind, std::vector<std::string>& out) {
@@ -157,9 +169,11 @@ void AccountsBatch::TakeSpareBalances(std::vector<std::string>& out) { TakeSpare
 AccountsBatch::MoneyHold::MoneyHold() {
   if (t_depth == 0) LockMoney(false);
   ++t_depth;
+  ++t_holds;
 }
 
 AccountsBatch::MoneyHold::~MoneyHold() {
+  --t_holds;
   if (--t_depth == 0) UnlockMoney();
 }
 

@@ -23,6 +23,7 @@
 // the queue before it; the house rows change by deltas (HouseAdd), which add up in any order. It
 // may change no other account. Every other batch holds the money lock alone.
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "accounts/AccountTransactions.h"
@@ -46,6 +47,10 @@ class AccountsBatch {
   // The same for a transaction, into a slot of the thread's own, refilled in place (queued with the
   // batch's group, accounts/TAccountsManager.h).
   static bool CollectTransaction(const AccountTransactionView& t);
+  // The same for an event line of the log (its file line, CR LF included): written to the event log
+  // by the writer right before the commit that stores the group (the log's EventLineHold, which the
+  // store installs). False while no batch is open.
+  static bool CollectEventLine(std::string_view line);
   // True while the calling thread holds a batch.
   static bool Active();
   // Hands out (into an empty out) the values of a row of the kind (a player's or a house row) that

@@ -1,19 +1,8 @@
 #include "accounts/RewrittenStore.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include "settings/TGlobalVar.h"
-
-namespace {
-
-// False for a missing path and for an empty file (which the store file makes afresh).
-bool HoldsSomething(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
-
-}  // namespace
 
 RewrittenStore::RewrittenStore(std::string fileName, std::string table, std::recursive_mutex& lock)
     : file_({.FileName = std::move(fileName), .CreateTables = {std::move(table)}}), lock_(lock) {}
@@ -23,7 +12,7 @@ std::string RewrittenStore::Path() const { return GlobalVar->DataFolder() + file
 std::string RewrittenStore::Load(const std::function<void(TSQLite3Database& db)>& read) {
   std::lock_guard<std::recursive_mutex> lk(lock_);
   const std::string path = Path();
-  const bool existed = HoldsSomething(path);
+  const bool existed = TStoreFile::HoldsSomething(path);
   std::string refusal;
   try {
     refusal = file_.Load(GlobalVar->DataFolder(), [&read](TSQLite3Database& db, bool created) {

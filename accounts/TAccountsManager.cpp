@@ -1,7 +1,6 @@
 #include "accounts/TAccountsManager.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cassert>
@@ -13,6 +12,7 @@
 
 #include "accounts/AccountTransactions.h"
 #include "accounts/AccountsBatch.h"
+#include "accounts/HeldEventLines.h"
 #include "accounts/StoreWritePass.h"
 #include "accounts/StoredMoney.h"
 #include "accounts/TAccountData.h"
@@ -24,6 +24,7 @@
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
 #include "crashreport/CallStack.h"
+#include "log/TLogData.h"
 #include "platform/ThreadFrame.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
@@ -95,11 +96,6 @@ bool AddStoredMoney(std::string& text, std::string_view amount) {
   return true;
 }
 
-// False for a missing path and for an empty file (which the store file counts as missing).
-bool HoldsSomething(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
 
 }  // namespace
 
@@ -165,7 +161,7 @@ bool TAccountsManager::LoadAccounts() {
     loadFailure_ = reason;
     return false;
   };
-  if (recovery_->Exists() && !HoldsSomething(folder + kFileName)) return refuse(kMissingWithRecovery);
+  if (recovery_->Exists() && !TStoreFile::HoldsSomething(folder + kFileName)) return refuse(kMissingWithRecovery);
 
   std::vector<std::string> warnings, playerWarnings;
   std::string refusal;
@@ -200,6 +196,10 @@ bool TAccountsManager::LoadAccounts() {
   if (!refusal.empty()) return refuse(refusal);
   for (const std::string& w : warnings) LogError(w);
   for (const std::string& w : playerWarnings) LogError(w);
+  // Event lines of changes the last run wrote but never stored are told of now; from here on the
+  // lines of the changes go to the event log with their commits.
+  heldLines_.Open(folder, linesPassStored_);
+  SetEventLineHold(&HoldEventLine);
   {
     AccountsBatch::MoneyHold money;
     std::lock_guard lk(queueLock_);
@@ -245,6 +245,13 @@ void TAccountsManager::LoadFile(TSQLite3Database& db, bool created, std::vector<
   {
     auto seq = db.Prepare("SELECT seq FROM sqlite_sequence WHERE name = 'PendingTransactions'");
     if (seq->Step() == SQLITE_ROW) written = seq->ColumnInt64(0);
+  }
+  {
+    auto pass = db.Prepare(std::string("SELECT Value FROM House WHERE Name = '") + HeldEventLines::kPassRow + "'");
+    linesPassStored_ = pass->Step() == SQLITE_ROW
+                           ? static_cast<uint64_t>(std::max<int64_t>(TextToInt64(pass->ColumnText(0), 0), 0))
+                           : 0;
+    linesPass_ = linesPassStored_;
   }
   std::lock_guard lk(queueLock_);
   adminProfiles_ = std::move(profiles);
@@ -537,8 +544,8 @@ void TAccountsManager::QueueGroup(std::vector<AccountsRecord> group) { Append(gr
 void TAccountsManager::QueueGroupFrom(std::vector<AccountsRecord>& group) { Append(group.data(), group.size()); }
 
 void TAccountsManager::QueueGroupFrom(std::vector<AccountsRecord>& group, std::vector<PlayerDataRecord>& transactions,
-                                      size_t count) {
-  Append(group.data(), group.size(), transactions.data(), count);
+                                      size_t count, std::string_view eventLines) {
+  Append(group.data(), group.size(), transactions.data(), count, nullptr, nullptr, eventLines);
 }
 
 void TAccountsManager::QueueTransaction(const AccountTransactionView& t) {
@@ -572,8 +579,8 @@ std::vector<const AccountsRecord*> TAccountsManager::WithTransactions(
 
 void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataRecord* transactions,
                               size_t transactionCount, const std::atomic<int64_t>* counter,
-                              std::atomic<bool>* counterQueued) {
-  if (count == 0 && transactionCount == 0) return;
+                              std::atomic<bool>* counterQueued, std::string_view eventLines) {
+  if (count == 0 && transactionCount == 0 && eventLines.empty()) return;
   for (size_t i = 0; i < count; ++i) records[i].EndsGroup = i + 1 == count;
   std::vector<std::string> missing;  // players of BalancesOnly records whose row was not queued
   try {
@@ -636,6 +643,11 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
         transactionMarks_[queuedTransactions_] = queue_.size();
         ++queuedTransactions_;
       }
+      // The event lines likewise: written with the records queued so far.
+      if (!eventLines.empty()) {
+        lines_.append(eventLines);
+        lineMarks_.emplace_back(queue_.size(), lines_.size());
+      }
       // The writer's next take holds them.
       t_queuedMark = queueTakes_.load(std::memory_order_relaxed) + 1;
       if (missing.empty()) return;
@@ -647,14 +659,21 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
       // (No BalancesOnly record is made then: RowEpoch is 0.)
       std::vector<size_t> marks(transactionCount, count);
       std::vector<AccountsRecord> storage;
-      const std::vector<const AccountsRecord*> pointers =
+      std::vector<const AccountsRecord*> pointers =
           WithTransactions(std::span<const AccountsRecord>(records, count), transactionCount,
                            [transactions](size_t i) -> const PlayerDataRecord& { return transactions[i]; }, marks,
                            storage);
+      std::vector<AccountsRecord> passRow;
+      SaveLinesForRecovery(eventLines, passRow, pointers);
+      if (pointers.empty()) return;
       count = pointers.size();
       const std::string error = recovery_->Append(pointers);
       if (error.empty()) {
         savedForRecovery_ += count;
+        if (!passRow.empty()) {
+          linesPassStored_ = linesPass_;
+          heldLines_.Stored();
+        }
         return;
       }
       t_notQueued = true;
@@ -680,8 +699,34 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
       LogError("Accounts.db: the balances of " + player + " were not stored: the account's row was not queued");
     return;
   }
-  // Nothing is loaded (or the file was refused): nothing may be written to it.
+  // Nothing is loaded (or the file was refused): nothing may be written to it. (Lines are held only
+  // while it is: these came all the same.)
+  if (!eventLines.empty() && LogData) LogData->WriteHeldEvents(eventLines, nullptr);
+  if (count == 0 && transactionCount == 0) return;
   LogError("Accounts.db is not loaded: changes of the accounts, the house and the rights are not stored");
+}
+
+void TAccountsManager::SaveLinesForRecovery(std::string_view lines, std::vector<AccountsRecord>& storage,
+                                            std::vector<const AccountsRecord*>& pointers) {
+  if (lines.empty()) return;
+  const uint64_t pass = heldLines_.Write(lines);
+  if (pass == 0) return;
+  linesPass_ = pass;
+  // A group of its own after the records: the next start finds the pass stored with them.
+  storage.push_back(AccountsRecord{AccountsRecordKind::HouseUpdate, {HeldEventLines::kPassRow, IntText(static_cast<int64_t>(pass))}, true});
+  pointers.push_back(&storage.back());
+}
+
+void TAccountsManager::WriteHeldLines(size_t end) {
+  if (end <= takenLinesWritten_) return;
+  const uint64_t pass =
+      heldLines_.Write(std::string_view(takenLines_).substr(takenLinesWritten_, end - takenLinesWritten_));
+  takenLinesWritten_ = end;
+  if (pass != 0) linesPass_ = pass;
+}
+
+bool TAccountsManager::HoldEventLine(std::string_view line) {
+  return AccountsManager->DBReady() && AccountsBatch::CollectEventLine(line);
 }
 
 bool TAccountsManager::QueueBalances(AccountsRecord& r, bool merge, size_t& lowest) {
@@ -788,11 +833,27 @@ void TAccountsManager::TakeQueue() {
   }
   for (size_t i = first; i < takenTransactionsUsed_; ++i) takenTransactionMarks_[i] += offset;
   takenTransactionsLeft_ = takenTransactionsUsed_ - takenTransactionsDone_;
+  // And the event lines, their marks counted the same way.
+  if (takenLinesStored_ == takenLines_.size()) {
+    takenLines_.clear();
+    takenLineMarks_.clear();
+    takenLineMarksDone_ = takenLinesWritten_ = takenLinesStored_ = 0;
+    takenLines_.swap(lines_);
+    takenLineMarks_.swap(lineMarks_);
+    for (auto& mark : takenLineMarks_) mark.first += offset;
+  } else {
+    const size_t bytes = takenLines_.size();
+    takenLines_.append(lines_);
+    for (const auto& mark : lineMarks_) takenLineMarks_.emplace_back(mark.first + offset, mark.second + bytes);
+    lines_.clear();
+    lineMarks_.clear();
+  }
 }
 
 TAccountsManager::Pass TAccountsManager::WritePass() {
-  // (A block's transactions are all written with its last records.)
-  if (takenDone_ == taken_.size() && takenTransactionsDone_ == takenTransactionsUsed_) {
+  // (A block's transactions and event lines are all written with its last records.)
+  if (takenDone_ == taken_.size() && takenTransactionsDone_ == takenTransactionsUsed_ &&
+      takenLinesStored_ == takenLines_.size()) {
     // The last block is written: its records are freed here, off the lock, and the queue becomes
     // the next block.
     taken_.clear();
@@ -813,9 +874,14 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
   // The transactions queued with these records (and before them).
   size_t transactionsEnd = takenTransactionsDone_;
   while (transactionsEnd < takenTransactionsUsed_ && takenTransactionMarks_[transactionsEnd] <= end) ++transactionsEnd;
+  // The event lines queued with them (and before them).
+  size_t linesEnd = takenLinesStored_;
+  while (takenLineMarksDone_ < takenLineMarks_.size() && takenLineMarks_[takenLineMarksDone_].first <= end)
+    linesEnd = takenLineMarks_[takenLineMarksDone_++].second;
   const int64_t taken = transactionsTaken_.load(std::memory_order_acquire);
   const bool deleting = taken > transactionsDeleted_;
-  if (end == takenDone_ && transactionsEnd == takenTransactionsDone_ && !deleting) return Pass::Done;
+  if (end == takenDone_ && transactionsEnd == takenTransactionsDone_ && !deleting && linesEnd == takenLinesStored_)
+    return Pass::Done;
   const std::span<const AccountsRecord> records(taken_.data() + takenDone_, end - takenDone_);
   const size_t transactions = transactionsEnd - takenTransactionsDone_;
 
@@ -863,6 +929,10 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
   };
   // Every log line of these changes was written before they were queued: into the files with them.
   FlushLog();
+  // Their held lines into the event log now, before the commit (a kill in between leaves them noted
+  // for the next start, which says they were undone).
+  WriteHeldLines(linesEnd);
+  const uint64_t linesPass = linesPass_ > linesPassStored_ ? linesPass_ : 0;
   int64_t written = 0;
   const std::string error = WriteStorePass(
       file_, statements_, "Accounts.db", records, skip_, adds ? StorePassStep(houseSums) : StorePassStep{},
@@ -891,11 +961,22 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
           auto seq = db.Prepare("SELECT seq FROM sqlite_sequence WHERE name = 'PendingTransactions'");
           if (seq->Step() == SQLITE_ROW) written = seq->ColumnInt64(0);
         }
+        if (linesPass != 0) {
+          TSQLite3Statement& st = statements_->For(AccountsRecordKind::HouseUpdate);
+          st.BindTextStatic(1, HeldEventLines::kPassRow);
+          st.BindText(2, IntText(static_cast<int64_t>(linesPass)));
+          const int rc = st.StepAndReset();
+          if (rc != SQLITE_OK && rc != SQLITE_DONE) return "Accounts.db write error, code " + IntText(rc);
+        }
         return std::string();
       });
   if (error.empty()) {
     if (deleting) transactionsDeleted_ = taken;
     if (written > 0) transactionsWritten_.store(written, std::memory_order_release);
+    if (linesPass != 0) {
+      linesPassStored_ = linesPass;
+      heldLines_.Stored();
+    }
   }
   {
     std::lock_guard lk(queueLock_);
@@ -904,7 +985,8 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
       takenLeft_ = taken_.size() - takenDone_;
       takenTransactionsDone_ = transactionsEnd;
       takenTransactionsLeft_ = takenTransactionsUsed_ - takenTransactionsDone_;
-      if (takenLeft_ == 0 && takenTransactionsLeft_ == 0)
+      takenLinesStored_ = linesEnd;
+      if (takenLeft_ == 0 && takenTransactionsLeft_ == 0 && takenLinesStored_ == takenLines_.size())
         takesWritten_.store(queueTakes_.load(), std::memory_order_release);
       written_ += records.size() + transactions;
       queueChanged_.notify_all();
@@ -923,7 +1005,8 @@ bool TAccountsManager::SaveToRecovery() {
     std::lock_guard lk(queueLock_);
     TakeQueue();
   }
-  if (takenDone_ == taken_.size() && takenTransactionsDone_ == takenTransactionsUsed_) {
+  if (takenDone_ == taken_.size() && takenTransactionsDone_ == takenTransactionsUsed_ &&
+      takenLinesStored_ == takenLines_.size()) {
     std::lock_guard lk(queueLock_);
     takesWritten_.store(queueTakes_.load(), std::memory_order_release);
     return true;
@@ -933,11 +1016,20 @@ bool TAccountsManager::SaveToRecovery() {
   for (size_t i = takenTransactionsDone_; i < takenTransactionsUsed_; ++i)
     marks.push_back(takenTransactionMarks_[i] - std::min(takenTransactionMarks_[i], takenDone_));
   std::vector<AccountsRecord> storage;
-  const std::vector<const AccountsRecord*> records =
+  std::vector<const AccountsRecord*> records =
       WithTransactions(std::span<const AccountsRecord>(taken_.data() + takenDone_, taken_.size() - takenDone_),
                        takenTransactionsUsed_ - takenTransactionsDone_,
                        [this](size_t i) -> const PlayerDataRecord& { return takenTransactions_[takenTransactionsDone_ + i]; },
                        marks, storage);
+  // The held event lines into the event log first, and their pass with the records (a group of its
+  // own after them: the next start finds it stored with them).
+  WriteHeldLines(takenLines_.size());
+  std::vector<AccountsRecord> passRow;
+  if (linesPass_ > linesPassStored_) {
+    passRow.push_back(AccountsRecord{AccountsRecordKind::HouseUpdate,
+                                     {HeldEventLines::kPassRow, IntText(static_cast<int64_t>(linesPass_))}, true});
+    records.push_back(&passRow.back());
+  }
   const std::string error = recovery_->Append(records);
   if (!error.empty()) {
     bool first;
@@ -951,11 +1043,16 @@ bool TAccountsManager::SaveToRecovery() {
                "); they stay in memory and are tried again");
     return false;
   }
+  if (!passRow.empty()) {
+    linesPassStored_ = linesPass_;
+    heldLines_.Stored();
+  }
   std::lock_guard lk(queueLock_);
   takenDone_ = taken_.size();
   takenLeft_ = 0;
   takenTransactionsDone_ = takenTransactionsUsed_;
   takenTransactionsLeft_ = 0;
+  takenLinesStored_ = takenLines_.size();
   takesWritten_.store(queueTakes_.load(), std::memory_order_release);
   savedForRecovery_ += records.size();
   recoveryErrorLogged_ = false;
@@ -1120,6 +1217,13 @@ void TAccountsManager::Reset() {
   takenTransactions_.clear();
   takenTransactionMarks_.clear();
   queuedTransactions_ = takenTransactionsUsed_ = takenTransactionsDone_ = takenTransactionsLeft_ = 0;
+  lines_.clear();
+  lineMarks_.clear();
+  takenLines_.clear();
+  takenLineMarks_.clear();
+  takenLineMarksDone_ = takenLinesWritten_ = takenLinesStored_ = 0;
+  heldLines_.Close();
+  linesPass_ = linesPassStored_ = 0;
   queuedRows_.Clear();
   mergeFrom_ = SIZE_MAX;
   mergeEnd_ = 0;

@@ -39,12 +39,14 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "accounts/AccountsCoalescer.h"
 #include "accounts/AccountsRecord.h"
 #include "accounts/AccountsRowIndex.h"
+#include "accounts/HeldEventLines.h"
 #include "accounts/PlayerDataRecord.h"
 #include "accounts/RecoveryFile.h"
 #include "base/TStoreFile.h"
@@ -99,8 +101,11 @@ class TAccountsManager {
   void QueueGroupFrom(std::vector<AccountsRecord>& group);
   // The same with the group's transactions: the first `count` slots of
   // transactions are the group's transactions: they change places with free slots of the queue
-  // (whose buffers the caller keeps for its next ones).
-  void QueueGroupFrom(std::vector<AccountsRecord>& group, std::vector<PlayerDataRecord>& transactions, size_t count);
+  // (whose buffers the caller keeps for its next ones). And with the group's event lines (the log's
+  // file lines, held back by the batch): written to the event log right before the commit that
+  // stores the group (accounts/HeldEventLines.h).
+  void QueueGroupFrom(std::vector<AccountsRecord>& group, std::vector<PlayerDataRecord>& transactions, size_t count,
+                      std::string_view eventLines = {});
   // A transaction recorded outside a batch: queued as a group of its own.
   void QueueTransaction(const AccountTransactionView& t);
   // A number that stays the same while the rows queued since it was read are still in the queue:
@@ -197,11 +202,11 @@ class TAccountsManager {
   // of records is still waiting.
   Pass WritePass();
   // Appends count records to the queue (or, after the service stop, to the recovery file), the
-  // last one ending their group, with the group's transactions. Never throws.
+  // last one ending their group, with the group's transactions and event lines. Never throws.
   // With counter, the first record's value is the counter's, read under the queue's lock (QueueCounter).
   void Append(AccountsRecord* records, size_t count, PlayerDataRecord* transactions = nullptr,
               size_t transactionCount = 0, const std::atomic<int64_t>* counter = nullptr,
-              std::atomic<bool>* counterQueued = nullptr);
+              std::atomic<bool>* counterQueued = nullptr, std::string_view eventLines = {});
   // The records as the recovery file must keep them: each transaction inside the group it was
   // queued with (before the record its mark names), made records of their own in `storage`.
   static std::vector<const AccountsRecord*> WithTransactions(
@@ -214,8 +219,20 @@ class TAccountsManager {
   // Under queueLock_, in Append: writes a BalancesOnly record into the latest queued row of its
   // player (in its place when merge, else into a copy queued anew); false when that row is missing.
   bool QueueBalances(AccountsRecord& r, bool merge, size_t& lowest);
-  // Records and transactions queued and not yet written (under queueLock_).
-  size_t Unwritten() const { return queue_.size() + takenLeft_ + queuedTransactions_ + takenTransactionsLeft_; }
+  // Records and transactions queued and not yet written, and 1 for each block of event lines not
+  // yet stored (under queueLock_).
+  size_t Unwritten() const {
+    return queue_.size() + takenLeft_ + queuedTransactions_ + takenTransactionsLeft_ + !lines_.empty() +
+           (takenLinesStored_ < takenLines_.size());
+  }
+  // The log's EventLineHold while the store is loaded: a line logged inside a batch joins its group.
+  static bool HoldEventLine(std::string_view line);
+  // The writing thread's: writes the held event lines of the taken block up to `end` (bytes) that
+  // are not written yet; then pass_ names the pass that must be stored with them.
+  void WriteHeldLines(size_t end);
+  // After the service stop: the lines of a group saved to the recovery file, with their pass row.
+  void SaveLinesForRecovery(std::string_view lines, std::vector<AccountsRecord>& storage,
+                            std::vector<const AccountsRecord*>& pointers);
   // Appends everything queued to the recovery file; false when that failed.
   bool SaveToRecovery();
 
@@ -293,6 +310,22 @@ class TAccountsManager {
   std::atomic<int64_t> transactionsTaken_{0};
   int64_t transactionsDeleted_ = 0;  // the writer's own
   std::vector<std::pair<std::string, std::string>> adminProfiles_;
+  // The event lines held with their groups, as the transactions are: lines_ (every thread appends,
+  // under queueLock_) with, per group, the count of records queued up to its end and the lines'
+  // end; the writer takes them with the records. takenLinesWritten_ bytes of the taken block are in
+  // the event log, takenLinesStored_ of them stored with their pass (the writing thread's;
+  // takenLinesStored_ is changed under queueLock_ too, for Unwritten).
+  std::string lines_;
+  std::vector<std::pair<size_t, size_t>> lineMarks_;
+  std::string takenLines_;
+  std::vector<std::pair<size_t, size_t>> takenLineMarks_;
+  size_t takenLineMarksDone_ = 0;
+  size_t takenLinesWritten_ = 0;
+  size_t takenLinesStored_ = 0;
+  HeldEventLines heldLines_;
+  // The pass of the lines written last, and the last one stored (the writing thread's).
+  uint64_t linesPass_ = 0;
+  uint64_t linesPassStored_ = 0;
 };
 
 // Created when the program loads; never freed (threads may queue until the process ends).

@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,11 +62,6 @@ bool KindFromName(const std::string& name, PlayerDataRecordKind& kind) {
   return false;
 }
 
-// False for a missing path and for an empty file (which the store file counts as missing).
-bool HoldsSomething(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
-}
 
 bool IsAscii(std::string_view text) {
   for (char c : text)
@@ -208,7 +202,7 @@ bool TPlayerData::OpenDB() {
     state_ = State::Refused;
     return false;
   };
-  if (recovery_->Exists() && !HoldsSomething(folder + kFileName)) return refuse(kMissingWithRecovery);
+  if (recovery_->Exists() && !TStoreFile::HoldsSomething(folder + kFileName)) return refuse(kMissingWithRecovery);
 
   std::string refusal;
   try {

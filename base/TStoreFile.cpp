@@ -1,12 +1,18 @@
 #include "base/TStoreFile.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
 #include "base/TSQLite3Statement.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
+
+bool TStoreFile::HoldsSomething(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
 
 TStoreFile::TStoreFile(TFormat format) : format_(std::move(format)) {}
 

@@ -90,6 +90,9 @@ class TStoreFile {
   TStoreFile& operator=(const TStoreFile&) = delete;
 
   const std::string& FileName() const { return format_.FileName; }
+  // False for a missing path and for an empty file (which a store file counts as missing and makes
+  // afresh).
+  static bool HoldsSomething(const std::string& path);
   // The file is open and of the right version (or was just made), and the store's load succeeded.
   bool Ready() const { return ready_.load(); }
 

@@ -35,6 +35,7 @@ const char kBOM[] = "\xEF\xBB\xBF";
 
 std::atomic<LogLineHook> eventBroadcast{nullptr};
 std::atomic<LogLineHook> errorBroadcast{nullptr};
+std::atomic<EventLineHold> eventHold{nullptr};
 
 void EventToLogData(const std::string& event, const std::string& description);
 void ErrorToLogData(const std::string& description);
@@ -158,8 +159,8 @@ uint64_t PendingLineCount(const TLogData::DailyLog& log) {
   return count;
 }
 
-// The writer thread: every 100 ms (or when woken) it flushes the four buffers, so that a process
-// that is killed loses at most the last tenth of a second of lines.
+// The writer thread: every 100 ms (or when woken) it writes again what could not be written when
+// it was logged (a file that could not be opened or written).
 class TLogThread : public WorkerThread {
  public:
   explicit TLogThread(TLogData& log)
@@ -224,6 +225,9 @@ void TLogData::AppendLogLine(DailyLog& log, const std::string& path, const std::
   log.PendingBytes += bytes.size();
   if (&log == &Callback) ++CBIndex;
 
+  // Handed to the kernel now: a kill of the process right after the action the line records loses
+  // no line. What cannot be written waits for the writer's next pass.
+  FlushLocked(log);
   // Bounded: while a file cannot be written, its oldest lines give way, counted.
   while (log.PendingBytes > kMaxPendingBytes && !log.Pending.empty()) {
     std::string& oldest = log.Pending.front().second;
@@ -342,14 +346,17 @@ void TLogData::AddEvent(const std::string& event, const std::string& description
     TDateTime now = Now();
     std::string time = DateTimeText(19, now);
     line = time + "|" + event + "|" + description;
+    std::string fileLine;
+    if (save) {
+      fileLine = LineBreaksToDashes(line);
+      // A line of a change not yet stored goes to the file with the change (its store writes it).
+      if (EventLineHold hold = eventHold.load(); hold && hold(fileLine + "\r\n")) save = false;
+    }
     {
       TWriteGuard guard(Lock);
       EventList.push_back(line);
       while (static_cast<int64_t>(EventList.size()) > std::max(maxItems, 0)) EventList.pop_front();
-      if (save) {
-        std::string folder = LogsFolder();
-        AppendLogLine(Event, folder + "EventLog" + time.substr(0, 10) + ".txt", LineBreaksToDashes(line));
-      }
+      if (save) AppendLogLine(Event, LogsFolder() + "EventLog" + time.substr(0, 10) + ".txt", fileLine);
     }
   } catch (...) {
     Complain("Event log failed: " + CurrentExceptionMessage() + " (" + LineBreaksToDashes(event + "|" + description) + ")");
@@ -507,6 +514,56 @@ void TLogData::DeleteExpiredCallbacks() {
     Complain("Callback log sweep failed: " + CurrentExceptionMessage());
   }
 }
+
+void TLogData::WriteHeldEvents(std::string_view lines, const HeldRunNotice& before) {
+  try {
+    const std::string folder = LogsFolder();
+    TWriteGuard guard(Lock);
+    // What waits from before goes first: the file keeps the order of the lines.
+    FlushLocked(Event);
+    for (size_t at = 0; at < lines.size();) {
+      // A run: the lines of one day (each begins with its date).
+      const std::string_view date = lines.substr(at, 10);
+      size_t end = at;
+      while (end < lines.size() && lines.compare(end, 10, date) == 0) {
+        const size_t next = lines.find("\r\n", end);
+        end = next == std::string_view::npos ? lines.size() : next + 2;
+      }
+      const std::string_view run = lines.substr(at, end - at);
+      at = end;
+      const std::string name = "EventLog" + std::string(date) + ".txt";
+      const std::string path = folder + name;
+      DailyLog& log = Event;
+      if (log.Handle && (log.HandleFile != path || !HandleNamesFile(log.Handle.Get(), path))) CloseHandle(log);
+      if (!log.Handle && log.Pending.empty()) {
+        log.Handle = OpenDailyFile(path);
+        if (log.Handle) log.HandleFile = path;
+      }
+      size_t done = 0;
+      if (log.Handle && log.Pending.empty()) {
+        const off_t offset = ::lseek(log.Handle.Get(), 0, SEEK_END);
+        if (offset >= 0 && before) before(name, static_cast<uint64_t>(offset), run);
+        while (offset >= 0 && done < run.size()) {
+          const ssize_t n = ::write(log.Handle.Get(), run.data() + done, run.size() - done);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) break;
+          done += static_cast<size_t>(n);
+        }
+      }
+      if (done < run.size()) {
+        // Kept for the writer's next pass, as a line that could not be written.
+        log.Pending.emplace_back(path, std::string(run.substr(done)));
+        log.PendingBytes += run.size() - done;
+        FlushLocked(log);
+      }
+    }
+  } catch (...) {
+    Complain("Event log failed: " + CurrentExceptionMessage() + " (" + std::to_string(lines.size()) +
+             " bytes of held lines)");
+  }
+}
+
+void SetEventLineHold(EventLineHold hold) { eventHold.store(hold); }
 
 void SetLogBroadcast(LogLineHook eventLine, LogLineHook errorLine) {
   eventBroadcast.store(eventLine);

@@ -3,10 +3,9 @@
 //
 // Recent event and error lines are kept in memory for the console; every line goes to a daily file
 // in DataFolder + "Logs/" ("EventLog2026-12-12.txt", "ErrorLog...", "LobbyChat...", "Callback..."),
-// UTF-8 with a byte-order mark, CR LF line ends. Callers only append to memory under the lock; the
-// writer thread "DX_Log" puts the buffered bytes into the files every 100 ms, and the stores' writers
-// have it done before each commit (FlushLog in base/LogSink.h), so a killed process loses no line of
-// a change it stored.
+// UTF-8 with a byte-order mark, CR LF line ends. Each line is handed to the kernel (written, not
+// synced) before its caller goes on, so a killed process loses no line of an action it told anyone
+// of; the writer thread "DX_Log" only writes again, every 100 ms, what a file could not take.
 //
 // The log never throws to its caller. A file that cannot be opened or written is reported on
 // standard error and its lines are kept (up to a bound, beyond which the oldest are dropped and
@@ -18,8 +17,10 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/TMREWLock.h"
@@ -51,9 +52,9 @@ class TLogData {
   std::string GetAllEvents();
   std::string GetAllErrors();
 
-  // The writer's interval: a line reaches its file at most this long after it was logged.
+  // The writer's interval: lines a file could not take are tried again this often.
   static constexpr uint32_t kFlushIntervalMs = 100;
-  // Every log's buffer to its file now.
+  // Every log's unwritten lines to their files now.
   void FlushAll();
   // Write a log's buffer to its file now; lockit false when the caller holds the write lock.
   void FlushEventLog(bool lockit);
@@ -62,6 +63,13 @@ class TLogData {
   void FlushCallbackLog(bool lockit);
   // Flushes and closes every open file; the next line reopens the day's file.
   void CloseLogFiles();
+
+  // Event lines held back by their caller (SetEventLineHold), each "time|event|description" CR LF,
+  // into their days' event files now. Each run of lines of one day is told to `before` (the file's
+  // name in the logs folder, the offset the run starts at, the run) right before it is written; a
+  // run its file cannot take waits for the writer's next pass like any other line.
+  using HeldRunNotice = std::function<void(const std::string& fileName, uint64_t offset, std::string_view run)>;
+  void WriteHeldEvents(std::string_view lines, const HeldRunNotice& before);
 
   // Retention sweeps: with N = LogDays, LobbyChatDays or CallbackFileDays above 0, delete the
   // kind's daily files dated N or more days before today.
@@ -113,6 +121,14 @@ extern TLogData* LogData;
 // these at start (null: no live view). Called after the log's lock is released.
 using LogLineHook = void (*)(const std::string& line);
 void SetLogBroadcast(LogLineHook eventLine, LogLineHook errorLine);
+
+// Event lines of an action that is not stored yet: the accounts store installs this while it is
+// loaded. Given an event's file line (CR LF included) it returns true when it keeps the line, to be
+// written (WriteHeldEvents) just before the store commits the changes the line records, so that the
+// event log holds no line of a money move a kill undid (or says so at the next start). The memory
+// list, the console's view and the echo get the line at once all the same.
+using EventLineHold = bool (*)(std::string_view fileLine);
+void SetEventLineHold(EventLineHold hold);
 
 // The log's reports about itself (files it cannot write, lines lost) also go to the system journal
 // (syslog) when on: a service's standard error leads nowhere.

@@ -124,7 +124,8 @@ void HandleBalanceReset(TPlayerSession& PS, const TPacket& Packet) {
     PS.SendDialogMessage(LangVars::BalanceResetsStarting->Fill(lang, {CurrencyText(primary, starting)}));
     return;
   }
-  // 7. The player's change and the Master account's counterpart are one move.
+  // 7. The player's change and the Master account's counterpart are one move; its row and its line
+  // go with it (the line reaches the event log with the commit).
   {
     AccountsBatch batch;
     const TMoney current = primary ? account->Balance() : account->Balance2();
@@ -135,15 +136,15 @@ void HandleBalanceReset(TPlayerSession& PS, const TPacket& Packet) {
     }
     const TMoney change = account->SetBalanceFor(primary, starting, "Reset");
     HouseAccounts->IncBalance(THouseAccount::Master, primary, -change, "Reset " + account->Player());
+    const std::string stamp = DateTimeText(16, Now());
+    if (primary)
+      account->SetLastReset(stamp);
+    else
+      account->SetLastReset2(stamp);
+    account->SaveAccount();
+    LogEvent("Account", std::string(balanceName) + " for " + player + " reset to " + startingText);
   }
-  const std::string stamp = DateTimeText(16, Now());
-  if (primary)
-    account->SetLastReset(stamp);
-  else
-    account->SetLastReset2(stamp);
-  account->SaveAccount();
   if (AccountUpdates) AccountUpdates->QueueAdd("Ref", account->Player());
-  LogEvent("Account", std::string(balanceName) + " for " + player + " reset to " + startingText);
   // Told only once it is stored: a kill after the answer must not undo it.
   AccountsManager->WaitQueuedWritten();
   PS.SendDialogMessage(LangVars::BalanceResetsComplete->Fill(lang, {CurrencyText(primary, starting)}));
@@ -181,19 +182,26 @@ void HandleTransfer(TPlayerSession& PS, const TPacket& Packet) {
   }
   const std::string senderName = sender->Player();
   const std::string targetName = target->Player();
-  // Debit and credit in one writer transaction; the debit is all or nothing.
-  const TMoney moved = MovePlayerToPlayer(*sender, *target, primary, amount, negSkip, "Transfer to " + targetName,
-                                          "Transfer from " + senderName);
+  // Debit and credit in one writer transaction, with both rows and the transfer's line (which
+  // reaches the event log with the commit); the debit is all or nothing.
+  TMoney moved;
+  {
+    AccountsBatch batch;
+    moved = MovePlayerToPlayer(*sender, *target, primary, amount, negSkip, "Transfer to " + targetName,
+                               "Transfer from " + senderName);
+    if (moved == amount) {
+      sender->SaveAccount();
+      target->SaveAccount();
+      const std::string suffix =
+          SysVars::SecondaryCurrency->bValue() ? (primary ? " (Primary)" : " (Secondary)") : std::string();
+      LogEvent("Account", player + " transfers " + MoneyText(amount) + " to " + recipient + suffix);
+    }
+  }
   if (moved != amount) {
     PS.SendDialogMessage(target->Deleted() ? LangVars::TransferNoAccount->FillMarkup(lang, {recipient})
                                   : LangVars::TransferExceeds->Value(lang));
     return;
   }
-  sender->SaveAccount();
-  target->SaveAccount();
-  const std::string suffix =
-      SysVars::SecondaryCurrency->bValue() ? (primary ? " (Primary)" : " (Secondary)") : std::string();
-  LogEvent("Account", player + " transfers " + MoneyText(amount) + " to " + recipient + suffix);
   // Both players are told only once the move is stored (the writer's next commit, shared with every
   // other change waiting for it): a kill after the answer must not undo it.
   AccountsManager->WaitQueuedWritten();

@@ -124,12 +124,25 @@ TEST(APIAnsweredKill, AStreamOfAnsweredBalanceChangesLosesNone) {
     for (std::thread& t : clients) t.join();
     const auto primary = StoredPairs(api.Accounts(), "SELECT Player, Balance FROM Players");
     const auto secondary = StoredPairs(api.Accounts(), "SELECT Player, Balance2 FROM Players");
+    // The next start says which balance lines of the event log were undone by the kill: the lines
+    // that stand are exactly the stored changes.
+    ASSERT_TRUE(api.Start()) << api.Server().Stderr();
+    ASSERT_EQ(api.Stop(), 0);
+    const std::vector<std::string> log = ReadLogFile(api.EventLog()).Lines;
+    auto lines = [&](const std::string& text) {
+      int n = 0;
+      for (const std::string& line : log) n += line.find(text) != std::string::npos;
+      return n;
+    };
     for (int i = 0; i < kClients; ++i) {
       const std::string player = "p" + std::to_string(i);
       for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(player + (c == 0 ? " primary" : " secondary"));
         const int stored = static_cast<int>(TextToMoney((c == 0 ? primary : secondary).at(player), TMoney()).WholeUnits());
-        EXPECT_GE(stored, answered[i][c].load()) << player << (c == 0 ? " primary" : " secondary");
-        EXPECT_LE(stored, answered[i][c].load() + 1) << player << (c == 0 ? " primary" : " secondary");
+        EXPECT_GE(stored, answered[i][c].load());
+        EXPECT_LE(stored, answered[i][c].load() + 1);
+        const std::string change = player + " +1 " + (c == 0 ? "balance " : "balance2 ");
+        EXPECT_EQ(lines("|Account|" + change) - lines("|Account|Undone by the restart: " + change), stored);
       }
     }
   }

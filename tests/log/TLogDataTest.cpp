@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -43,7 +44,7 @@ class TLogDataTest : public ::testing::Test {
   std::unique_ptr<TLogData> log = std::make_unique<TLogData>();
 };
 
-TEST_F(TLogDataTest, TheWriterThreadPutsLinesInTheDaysFilesWithBomAndCrLf) {
+TEST_F(TLogDataTest, LinesGoToTheDaysFilesWithBomAndCrLfAndTheWriterIsNamed) {
   log->AddEvent("System", "Service started");
   log->AddError("Something failed");
   ASSERT_TRUE(WaitForLogLine(File("EventLog"), "|System|Service started"));
@@ -57,8 +58,13 @@ TEST_F(TLogDataTest, TheWriterThreadPutsLinesInTheDaysFilesWithBomAndCrLf) {
     EXPECT_EQ(c.Lines[0].substr(0, 10), TodayText());
     EXPECT_EQ(c.Lines[0][19], '|');
   }
+  // The writer (which writes again what a file could not take) names itself once it runs.
   bool seen = false;
-  for (uint32_t id : platform::ListThreadIds()) seen = seen || platform::ReadThreadName(id) == "DX_Log";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!seen && std::chrono::steady_clock::now() < end) {
+    for (uint32_t id : platform::ListThreadIds()) seen = seen || platform::ReadThreadName(id) == "DX_Log";
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_TRUE(seen) << "the writer thread names itself DX_Log";
 }
 
@@ -211,13 +217,36 @@ TEST_F(TLogDataTest, ADaysFileRemovedWhileOpenStartsAgainWithItsLines) {
   EXPECT_EQ(callbacks.Lines, (std::vector<std::string>{R"({"Event":"Three"})", R"({"Event":"Four"})"}));
   EXPECT_EQ(ReadLogFile(dir.Path("moved-away.txt")).Lines.size(), 2u) << "the old file keeps its own lines";
 
-  // Lines still in memory when the file goes go to the new file, not into the removed one.
-  log->AddError("first in the new file");
-  log->FlushErrorLog(true);
-  log->AddError("buffered when it went");
+  // A line is in the file when its call returns: it goes with the file; the next one starts the
+  // file again.
+  log->AddError("in the file when it went");
   ASSERT_EQ(::unlink(File("ErrorLog").c_str()), 0);
-  EXPECT_EQ(Written("ErrorLog").size(), 1u);
-  EXPECT_NE(ReadLogFile(File("ErrorLog")).Lines[0].find("buffered when it went"), std::string::npos);
+  log->AddError("after the second removal");
+  ASSERT_EQ(Written("ErrorLog").size(), 1u);
+  EXPECT_NE(ReadLogFile(File("ErrorLog")).Lines[0].find("after the second removal"), std::string::npos);
+}
+
+// Each line is handed to the kernel before the call that logs it returns, so a kill right after the
+// action it records loses none: the files hold them with nothing flushed or closed.
+TEST_F(TLogDataTest, EveryLineIsInItsFileWhenItsCallReturns) {
+  const std::string today = TodayText();
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i);
+    log->AddEvent("System", "event " + n);
+    log->AddError("error " + n);
+    log->AddChat("", "ann", "chat " + n);
+    EXPECT_EQ(log->AddCallback(today, "Event=Call" + n), i);
+    struct Kind {
+      const char* File;
+      std::string Text;
+    } kinds[] = {{"EventLog", "|System|event " + n}, {"ErrorLog", "|error " + n}, {"LobbyChat", " ann: chat " + n},
+                 {"Callback", "{\"Event\":\"Call" + n + "\"}"}};
+    for (const Kind& k : kinds) {
+      const std::vector<std::string> lines = ReadLogFile(File(k.File)).Lines;
+      ASSERT_EQ(lines.size(), static_cast<size_t>(i + 1)) << k.File;
+      EXPECT_NE(lines.back().find(k.Text), std::string::npos) << k.File << ": " << lines.back();
+    }
+  }
 }
 
 TEST_F(TLogDataTest, RetentionSweepsKeepTodayAndTheDaysAsked) {
