@@ -8,8 +8,6 @@
 // The two for 1, 4, 16 and 64 clients, side by side.
 //   bench_APIChanges [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +22,7 @@
 #include "accounts/THouseAccounts.h"
 #include "accounts/TPlayerData.h"
 #include "api/ProcessAPI.h"
+#include "bench/BenchFolder.h"
 #include "base/PasswordHash.h"
 #include "log/TLogData.h"
 #include "settings/SysVars.h"
@@ -42,8 +41,7 @@ struct Room {
   std::string folder;
   std::unique_ptr<TLogData> log;
   Room() {
-    char tmpl[] = "/tmp/cardhall-bench-XXXXXX";
-    folder = std::string(mkdtemp(tmpl)) + "/";
+    folder = MakeBenchFolder();
     GlobalVar->SetDataFolder(folder);
     std::filesystem::create_directories(folder + "Logs");
     log = std::make_unique<TLogData>();

@@ -23,16 +23,11 @@
 #include "base/LogSink.h"
 #include "base/TSQLite3Database.h"
 #include "base/TSQLite3Statement.h"
+#include "bench/BenchFolder.h"
 #include "log/TLogData.h"
 #include "settings/TGlobalVar.h"
 
 namespace {
-
-std::string MakeFolder() {
-  char tmpl[] = "/tmp/cardhall-bench-XXXXXX";
-  char* dir = mkdtemp(tmpl);
-  return dir ? std::string(dir) + "/" : std::string("/tmp/");
-}
 
 // Resident memory of the process in kilobytes.
 long ResidentKb() {
@@ -78,7 +73,7 @@ void MakeAccountsDb(const std::string& folder, int count) {
 
 void BM_LoadAccounts(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  const std::string folder = MakeFolder();
+  const std::string folder = MakeBenchFolder();
   MakeAccountsDb(folder, count);
   long rss = 0;
   for (auto _ : state) {
@@ -104,7 +99,7 @@ void BM_BalanceChangesThroughWriter(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   constexpr int kAccounts = 10000;
   constexpr int kMovesPerThread = 50000;
-  const std::string folder = MakeFolder();
+  const std::string folder = MakeBenchFolder();
   MakeAccountsDb(folder, kAccounts);
   std::filesystem::create_directories(folder + "Logs");
   auto log = std::make_unique<TLogData>();

@@ -3,12 +3,11 @@
 // its caller.
 //   bench_LogLines [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/BenchFolder.h"
 #include "log/TLogData.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
@@ -20,8 +19,7 @@ struct Folder {
   std::string path;
   std::unique_ptr<TLogData> log;
   Folder() {
-    char tmpl[] = "/tmp/cardhall-bench-XXXXXX";
-    path = std::string(mkdtemp(tmpl)) + "/";
+    path = MakeBenchFolder();
     GlobalVar->SetDataFolder(path);
     SysVars::LogSave->SetsValue("Yes");
     log = std::make_unique<TLogData>();
