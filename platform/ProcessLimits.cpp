@@ -1,5 +1,6 @@
 #include "platform/ProcessLimits.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@ void RaiseDescriptorLimit() {
   limit.rlim_cur = limit.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &limit);
 }
+
+void ReturnFreeMemory() { ::malloc_trim(0); }
 
 std::optional<std::string> TunablesWithoutThreadCaches(const char* current) {
   std::string value = current ? current : "";

@@ -21,6 +21,13 @@ void RaiseDescriptorLimit();
 // environment otherwise. Returns when no new start was needed or it failed.
 void LimitThreadCaches(char** argv);
 
+// Hands the memory the C library holds free back to the system (malloc_trim). Each thread takes its
+// blocks from one of the library's heaps (up to eight per processor), and a heap gives back only
+// the free memory at its end: with a thread per connection and tables that come and go, the
+// blocks freed inside them stay resident, and a long run's resident size grows by what each heap
+// held at its busiest. The timer thread calls this once a minute.
+void ReturnFreeMemory();
+
 // The GLIBC_TUNABLES value that switches the caches off on top of `current` (the variable's value,
 // or null when unset); nothing when `current` already sets the cache count (the operator's choice).
 std::optional<std::string> TunablesWithoutThreadCaches(const char* current);

@@ -7,6 +7,7 @@
 #include "base/DateText.h"
 #include "base/TextHelpers.h"
 #include "log/TCallbackManager.h"
+#include "platform/ProcessLimits.h"
 #include "service/DailyExpiry.h"
 #include "service/ServiceShell.h"
 #include "service/TListingThread.h"
@@ -83,10 +84,12 @@ void TTimerThread::Execute() {
     }
     tenSecondClock_ += 10000;
   }
-  // 4. Every 60 seconds: the sweeps, the inactive player sessions before the connections.
+  // 4. Every 60 seconds: the sweeps, the inactive player sessions before the connections, then the
+  // free memory back to the system.
   if (now - sixtySecondClock_ > 59999) {
     KillInactiveSessions();
     SweepConnections();
+    platform::ReturnFreeMemory();
     sixtySecondClock_ += 60000;
   }
   // 5. Every 180 seconds: the directory listing.

@@ -1,7 +1,8 @@
 #pragma once
 // "DX_Timer": the clock-driven work of the online game server, one pass a second: the timer
 // callback, the traffic line, the tournament clock on each new minute, the daily expiry on each new
-// date, the session and connection sweeps every 60 seconds and the directory listing every 180.
+// date, the session and connection sweeps (and the free memory back to the system) every 60
+// seconds and the directory listing every 180.
 //
 // Its clocks are the periodic threads' millisecond clock (service/TimerTicks.h), all started when
 // the thread is made; each advances by whole intervals rather than being reset to now, so a late
