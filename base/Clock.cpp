@@ -106,9 +106,6 @@ SpeedAnchor ReadAnchor(ReadNow readNow) {
     if (g_seq.load(std::memory_order_relaxed) == seq) return a;
   }
 }
-SpeedAnchor ReadAnchor() {
-  return ReadAnchor([] {});
-}
 
 uint64_t MonotonicNs() {
   timespec ts{};
