@@ -402,7 +402,9 @@ TEST(FaultReport, FramesShowTheLinesOfTheirCallsAndTheChainOfInlinedCalls) {
 #ifndef CARDHALL_SANITIZED
   ASSERT_NE(scenario, main.end()) << o.report;
 #endif
-  if (scenario != main.end()) EXPECT_EQ(scenario->line, std::to_string(PrintedNumber(o.output, "join line"))) << o.report;
+  if (scenario != main.end()) {
+    EXPECT_EQ(scenario->line, std::to_string(PrintedNumber(o.output, "join line"))) << o.report;
+  }
 }
 
 // A port on loopback where nothing answers: bound, never listening, for as long as it lives.

@@ -436,7 +436,9 @@ TEST(TourneyTablePackets, OnlyAChangedChopTickIsToldToTheTable) {
     table.ProcessICMChop(step.player, step.checked);
     const std::vector<TPacket> sent = watcher.Take("ICMChop");
     ASSERT_EQ(sent.size(), step.packets) << step.player << " " << step.checked;
-    if (step.packets) EXPECT_EQ(sent[0].Value("Seats"), step.boxes) << step.player << " " << step.checked;
+    if (step.packets) {
+      EXPECT_EQ(sent[0].Value("Seats"), step.boxes) << step.player << " " << step.checked;
+    }
   }
   // No chop allowed (the boxes hidden): a tick is no vote, and tells the table nothing.
   host.ChopOK = false;
