@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "admin/StoredTextCheck.h"
 #include "admin/TAdminSession.h"
 #include "base/Json.h"
 #include "base/Random.h"
@@ -202,7 +203,9 @@ bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::
       bad.push_back(BadLine(i, "not a JSON object"));
       continue;
     }
-    const std::string refusal = Check(ParseJsonObject(lines[i]));
+    const TPacket record = ParseJsonObject(lines[i]);
+    std::string refusal = PacketTextFault(record);
+    if (refusal.empty()) refusal = Check(record);
     if (!refusal.empty()) bad.push_back(BadLine(i, refusal));
   }
   if (bad.empty()) return true;

@@ -79,8 +79,9 @@ void ExportNamedGames(TAdminSession& Session, const TPacket& Packet, const std::
 
 // Reads a JSON-lines import file whole before anything is made: the file's folder (FileFolderAllowed),
 // "Error loading " + File, the header's FileType (else the refusal Invalid), then every record line
-// in file order. Blank lines are passed over; one that is no JSON object is a bad line, and Check
-// gives the reason any other is refused ("" takes it). Bad lines name their line; when there are
+// in file order. Blank lines are passed over; one that is no JSON object is a bad line, so is one
+// whose texts the console would not store (PacketTextFault), and Check gives the reason any other is
+// refused ("" takes it). Bad lines name their line; when there are
 // any they are sent with "Nothing was imported". True when the file was read and every line taken;
 // Header (when given) gets the header line's members.
 bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::string& FileType,

@@ -8,6 +8,7 @@
 #include "admin/ConsoleFiles.h"
 #include "admin/TAdminSession.h"
 #include "base/TextHelpers.h"
+#include "base/UnicodeText.h"
 #include "base/XmlFile.h"
 #include "base/XmlText.h"
 #include "settings/LangVar.h"
@@ -213,6 +214,13 @@ void LanguageImport(TAdminSession& Session, const TPacket& Packet) {
   std::vector<TLangVar*> changed;
   for (TLangVar* v : LangVarList)
     if (!v->Key().empty() && texts.count(v->Key())) changed.push_back(v);
+  // Every text is one the console would store (line breaks pass): one that is not and nothing changes.
+  for (const TLangVar* v : changed) {
+    if (const std::string fault = StoredTextFault(texts[v->Key()], true); !fault.empty()) {
+      Session.AdminMessage(v->Key() + " " + fault + "\r\nNothing was imported");
+      return;
+    }
+  }
   SetColumn(changed, n, [&texts](const TLangVar& v) { return texts[v.Key()]; });
   std::string message = "Language " + std::to_string(n) + " settings imported";
   if (version != "7.33") message += "\r\nWarning: version " + version + " file was imported";

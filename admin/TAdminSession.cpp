@@ -3,6 +3,7 @@
 #include "accounts/StoredChanges.h"
 #include "accounts/TAdminRights.h"
 #include "admin/AdminCommands.h"
+#include "admin/StoredTextCheck.h"
 #include "base/Clock.h"
 #include "base/LogSink.h"
 #include "base/TGUIUpdate.h"
@@ -202,15 +203,21 @@ void TAdminSession::ProcessPacket(const TPacket& Packet) {
   }
   TAdminHandler handler = FindAdminCommand(command);
   if (!handler) {
-    LogError(user + " (" + FID + ") unknown command: " + command);
+    // Logged without what could steer a terminal or a reader of the log (escapes, overrides).
+    LogError(user + " (" + FID + ") unknown command: " + WithoutFormatControls(LineBreaksToDashes(command)));
     return;
   }
   LogEvent("Admin", command + " from " + FID + (user.empty() ? std::string() : " (" + user + ")"));
   SetLastAction(Now());
-  handler(*this, Packet);
-  // This connection's thread alone sends its packets, after this returns: the answers go once the
-  // command's changes are stored (a kill after the answer must not undo what it says was done).
-  if (!WaitThreadChangesStored()) AdminMessage(kChangesNotStored);
+  // What a command stores, logs or answers is read again by people and programs.
+  if (const std::string fault = PacketTextFault(Packet); !fault.empty()) {
+    AdminMessage(fault);
+  } else {
+    handler(*this, Packet);
+    // This connection's thread alone sends its packets, after this returns: the answers go once the
+    // command's changes are stored (a kill after the answer must not undo what it says was done).
+    if (!WaitThreadChangesStored()) AdminMessage(kChangesNotStored);
+  }
   if (AdminSessionUpdates) AdminSessionUpdates->QueueAdd("Ref", FID);
 }
 

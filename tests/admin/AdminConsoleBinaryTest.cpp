@@ -1162,6 +1162,79 @@ TEST_F(AdminConsoleBinary, ImportsReadAndExportsReplaceOnlyRegularFilesAndEveryR
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+// What the console stores is valid UTF-8 without control characters or direction overrides,
+// checked in one place for every command and every import record: a terminal escape, a C1 control,
+// an override, or a line break in what names a thing, is refused, naming the field, and nothing is
+// stored. Line breaks pass in texts of several lines.
+TEST_F(AdminConsoleBinary, StoredTextsHoldNoControlsNorOverridesWhereverTheyComeFrom) {
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
+  const std::string data = server.DefaultDataFolder();
+  auto trnyRows = [&] { return ReadTextPairs(data + "Tournaments.db", "SELECT GameID, Settings FROM Games"); };
+  TPacket form;
+  ASSERT_EQ("TournamentsEditRequest", Ask("c", id, "TournamentsEditRequest", R"(,"Action":"Add")", &form));
+  const std::vector<std::string> keys = ParseJsonArray(form.Value("Key")), defaults = ParseJsonArray(form.Value("Val"));
+  auto addTournament = [&](const std::string& key, const std::string& value) {
+    std::vector<std::string> vals = defaults;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key) vals[i] = value;
+    return Ask("c", id, "TournamentsEdit", R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) + R"(,"Values":)" +
+                                              JsonArray(vals, true));
+  };
+  struct Case {
+    const char* Key;
+    std::string Value;
+    std::string Answer;
+  };
+  const Case editorCases[] = {
+      {"GameID", "Cup \x1B[31mred", "GameID holds a control character (U+001B)"},
+      {"GameID", "Cup\r\nTwo", "GameID holds a control character (U+000D)"},
+      {"Description", "abc \xE2\x80\xAE" "cba", "Description holds a direction override (U+202E)"},
+      {"Description", "next \xC2\x85line", "Description holds a control character (U+0085)"},
+      {"Note", std::string("nul \0 here", 10), "Note holds a control character (U+0000)"},
+  };
+  for (const Case& c : editorCases) EXPECT_EQ(c.Answer, addTournament(c.Key, c.Value)) << c.Key;
+  EXPECT_TRUE(trnyRows().empty());
+  EXPECT_EQ("TournamentsEditOk", addTournament("Description", "two\r\nlines"));
+  EXPECT_EQ(1u, trnyRows().size());
+
+  // The other commands that store a text, and an item of a list.
+  struct Command {
+    const char* Name;
+    const char* Fields;
+    const char* Answer;
+  };
+  const Command commands[] = {
+      {"BlacklistAction", R"(,"Action":"Add","Player":"","IP":"10.0.0.1","PC":"","Match":"Any","Note":"\u001B]0;x\u0007")",
+       "Note holds a control character (U+001B)"},
+      {"EMailListsAction", R"(,"Action":"Add","Name":"list\u202E","List":["a@example.test"])",
+       "Name holds a direction override (U+202E)"},
+      {"EMailListsAction", R"(,"Action":"Add","Name":"list","List":["a@example.test","b\u001B@example.test"])",
+       "List holds a control character (U+001B)"},
+      {"LanguageEdit", R"(,"Key":"DialogMessage","Value":"say \u001B[2J","Language":"1")",
+       "Value holds a control character (U+001B)"},
+      {"SystemEdit", R"(,"Key":"SiteName","Value":"Room \u2066x\u2069")", "Value holds a direction override (U+2066)"},
+      {"AdminRightsSet", R"(,"Profile":"p\r\nq","Rights":"{}")", "Profile holds a control character (U+000D)"},
+  };
+  for (const Command& c : commands) EXPECT_EQ(c.Answer, Ask("c", id, c.Name, c.Fields)) << c.Name;
+  EXPECT_TRUE(ReadTextPairs(data + "Blacklist.db", "SELECT IP, Note FROM Blacklist").empty());
+  EXPECT_TRUE(ReadTextPairs(data + "EMailLists.db", "SELECT Name, List FROM Emails").empty());
+
+  // An import record: the same check, by its member.
+  EXPECT_EQ("Tournaments exported: 1",
+            Ask("c", id, "TournamentsExport", R"(,"File":)" + DataFile("t.txt") + R"(,"Tables":["Tournament #01"])"));
+  std::string file = ReadFileBytes(data + "t.txt");
+  const size_t at = file.find(R"("Description":")");
+  ASSERT_NE(std::string::npos, at);
+  file.insert(at + 15, "\\u001b[1m");
+  const size_t name = file.find("Tournament #01");
+  file.replace(name, 14, "Tournament #02");
+  WriteFileBytes(data + "t.txt", file);
+  EXPECT_EQ("Error importing line 2: Description holds a control character (U+001B)|Nothing was imported",
+            Ask("c", id, "TournamentsImport", R"(,"File":)" + DataFile("t.txt")));
+  EXPECT_EQ(1u, trnyRows().size());
+}
+
 TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothingAndEmailsAreListed) {
   PresetAccounts(server.DefaultDataFolder(), {{"Carol", "carol pw", [](TAccountData& a) { a.SetEmail("carol@example.test"); }}});
   std::string id;
