@@ -29,4 +29,12 @@ class TourneyTableBase {
   virtual bool OnSync() = 0;
   // The number of players seated at the table (the argument is always 0).
   virtual int Players(int which) = 0;
+  // The level, the seconds left in it and whether its clock stands (a break, a pause): what the
+  // table's "LevelTimer" tells its viewers at each hand, told at once to a viewer who opens it.
+  struct LevelClock {
+    int Level = 0;
+    int SecondsLeft = 0;
+    bool Paused = false;
+  };
+  virtual LevelClock CurrentLevelClock() { return {}; }
 };

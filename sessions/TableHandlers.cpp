@@ -76,6 +76,10 @@ void LoadTourneyTable(TPlayerSession& s, TournamentBase& t, TourneyTableBase& ta
   s.LoadTable(name, "T", table.ShortType(), table.ShortLimit(), t.ShortMix(), table.GraphicID(), t.TableColorOn(),
               t.TableColorOff(), false, t.IsSitnGo(), false, t.PrimaryCurrency(), t.CanResign(), table.OnBreak(),
               t.RebuyCost() + t.RebuyFee(), TMoney::FromUnits(1));
+  // The level and its clock at once: the table tells its viewers of them only as its next hand
+  // begins (a break or a long hand would leave a new viewer without them).
+  const TourneyTableBase::LevelClock clock = table.CurrentLevelClock();
+  s.SendPacket(LevelTimerPacket(name, "T", clock.Level, clock.SecondsLeft, clock.Paused));
   Queue(s, table, CommandRecord("Reconnect").Text("Player", s.Player()));
 }
 

@@ -261,8 +261,12 @@ void SendHotSeatPacket(const std::string& Table, const std::string& Type, int Se
   if (MayHaveViewers()) WriteHotSeatPacket(Table, Type, Seat);
 }
 
+TPacket LevelTimerPacket(const std::string& Table, const std::string& Type, int Level, int Timer, bool Pause) {
+  return AtTable("LevelTimer", Table, Type).Number("Level", Level).Number("Timer", Timer).YesNo("Pause", Pause).Packet();
+}
+
 void SendLevelTimerPacket(const std::string& Table, const std::string& Type, int Level, int Timer, bool Pause) {
-  Send(Table, Type, AtTable("LevelTimer", Table, Type).Number("Level", Level).Number("Timer", Timer).YesNo("Pause", Pause));
+  SendToTableViewers(Table, Type, LevelTimerPacket(Table, Type, Level, Timer, Pause));
 }
 
 void SendPotAwardPacket(const std::string& Table, const std::string& Type, int Pot, int Board, const std::string& Lines) {

@@ -53,6 +53,8 @@ void SendHistoryPacket(const std::string& Table, const std::string& Type, const 
                        const TLangSlots& Lines);
 void SendHotSeatPacket(const std::string& Table, const std::string& Type, int Seat);
 void SendLevelTimerPacket(const std::string& Table, const std::string& Type, int Level, int Timer, bool Pause);
+// The same "LevelTimer" for one session (a viewer who just opened the table).
+TPacket LevelTimerPacket(const std::string& Table, const std::string& Type, int Level, int Timer, bool Pause);
 void SendPotAwardPacket(const std::string& Table, const std::string& Type, int Pot, int Board, const std::string& Lines);
 void SendPotRakePacket(const std::string& Table, const std::string& Type, int Pot, TMoney Value, TMoney Total,
                        TMoney Rake);

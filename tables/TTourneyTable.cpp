@@ -165,6 +165,15 @@ std::string TTourneyTable::TourneyName() { return Tourney.GameID(); }
 
 std::string TTourneyTable::ShortMix() { return Tourney.ShortMix(); }
 
+TourneyTableBase::LevelClock TTourneyTable::CurrentLevelClock() {
+  // The tournament's own clock: between two hands the table may not have taken its level yet.
+  LevelClock clock;
+  clock.Level = Tourney.Level();
+  clock.SecondsLeft = Tourney.TourneyLevelTimer();
+  clock.Paused = OnBreak() || OnPause() || Tourney.GameStatus() == tsPaused;
+  return clock;
+}
+
 int TTourneyTable::LevelTimeLeft() { return Tourney.Level() == Level ? Tourney.TourneyLevelTimer() : 0; }
 
 void TTourneyTable::NewGameType(const std::string& GT) { SetGameType(GT); }

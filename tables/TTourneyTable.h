@@ -50,6 +50,7 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   bool HasClosed();
   bool OnBreak() override;
   bool OnPause();
+  LevelClock CurrentLevelClock() override;
   bool OnSync() override;
   int TableNum();
   const std::string& GetTableID() const { return tableId_; }

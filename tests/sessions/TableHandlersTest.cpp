@@ -45,6 +45,35 @@ TEST_F(TableHandlers, ATournamentNamedAloneOpensItsFirstTable) {
   EXPECT_EQ(first.QueuedCommands().size(), 1u);
 }
 
+TEST_F(TableHandlers, ANewViewerOfATournamentTableHearsItsLevelAndClockAtOnce) {
+  // The table itself tells them only as a hand begins: a viewer who comes during a break, a pause
+  // or a long hand would see no level until then.
+  struct Case {
+    TourneyTableBase::LevelClock clock;
+    const char* packet;
+  } cases[] = {
+      {{3, 125, false}, R"({"Command":"LevelTimer","Table":"Cup - Table 2","Type":"T","Level":3,"Timer":125,"Pause":"No"})"},
+      {{4, 600, true}, R"({"Command":"LevelTimer","Table":"Cup - Table 2","Type":"T","Level":4,"Timer":600,"Pause":"Yes"})"},
+      {{0, 0, false}, R"({"Command":"LevelTimer","Table":"Cup - Table 2","Type":"T","Level":0,"Timer":0,"Pause":"No"})"},
+  };
+  TestTournament* cup = AddTournament("Cup");
+  cup->AddTable();
+  TestTourneyTable& second = cup->AddTable();
+  TPlayerSession* guest = AddSession("s1", "", 0);
+  for (const Case& c : cases) {
+    second.Clock = c.clock;
+    guest->ProcessOpenTable(P(R"({"Table":"Cup - Table 2","Type":"T"})"));
+    std::vector<std::string> timers;
+    for (const std::string& t : Drain(guest))
+      if (ParseJsonObject(t).Value("Command") == "LevelTimer") timers.push_back(t);
+    EXPECT_EQ(timers, std::vector<std::string>{c.packet});
+  }
+  // A cash table has no level to tell.
+  AddRing("Main");
+  guest->ProcessOpenTable(P(R"({"Table":"Main","Type":"R"})"));
+  for (const std::string& t : Drain(guest)) EXPECT_NE(ParseJsonObject(t).Value("Command"), "LevelTimer") << t;
+}
+
 TEST_F(TableHandlers, APrivateTournamentAsksStrangersForItsPassword) {
   TestTournament* t = AddTournament("Club");
   t->AddTable().Seated = {"bob"};

@@ -28,6 +28,7 @@ class TestTourneyTable : public TourneyTableBase {
   bool OnBreak() override { return Break; }
   bool OnSync() override { return Sync; }
   int Players(int) override { return static_cast<int>(Seated.size()); }
+  LevelClock CurrentLevelClock() override { return Clock; }
 
   bool Sits(const std::string& name) const {
     for (const std::string& s : Seated)
@@ -47,6 +48,7 @@ class TestTourneyTable : public TourneyTableBase {
   std::vector<std::string> Seated;
   std::string TablePacket, HandNumber = "0", Stakes = "25/50", Game = "No Limit Hold'em";
   bool Break = false, Sync = false;
+  LevelClock Clock;
 
  private:
   std::mutex lock_;
