@@ -1127,6 +1127,54 @@ var CardhallCore = (function () {
     return true;
   }
 
+  // The seat's buttons as offered: a cash seat without chips that sits out is asked "Ready" and
+  // "Wait" by the table, which refuses both until chips come; the page offers what it needs
+  // instead, Add Chips (and leaving), answered in the page ("Local").
+  function offeredButtons(buttons, type, chips) {
+    if (!buttons || str(type) !== "R" || str(buttons.Button2) !== "Ready" || num(chips) > 0) return buttons;
+    return { Button1: "Leave", Button2: "Add Chips", Button3: "", Button4: "", Local: "Yes" };
+  }
+
+  // A cash seat gone from the player's sitting tables without his asking: when he sat out (the
+  // seat's away time, a reservation aside), the table gave the seat up after its sit-out time and
+  // paid his chips back to his account. { chips } then, else null.
+  var RESERVED = 13;
+  function lostSeat(seat, sittingStill, asked) {
+    if (!seat || sittingStill || asked || seat.Action === RESERVED || !str(seat.Away)) return null;
+    return { chips: Math.max(0, num(seat.Chips)) };
+  }
+
+  // What a page keeps of its session over a reload, read back: a logged-in session's ID, its
+  // reconnect key and proof seed, the packet count, what the server sends only at the session's
+  // start ("Session", the language's texts) and at a login (the account, settings, notes, the
+  // player's seats and lists), and the tables open. Null for anything that is not such a record.
+  function readResume(text) {
+    var r;
+    try {
+      r = JSON.parse(str(text));
+    } catch (e) {
+      return null;
+    }
+    if (!r || typeof r !== "object" || Array.isArray(r)) return null;
+    if (!/^[0-9A-F]{8}$/.test(str(r.id)) || !/^[0-9A-F]{20}$/.test(str(r.reconKey))) return null;
+    var name = str(r.player), seed = str(r.seed), pnum = typeof r.pnum === "number" ? r.pnum : NaN;
+    if (!name || name.length > 60 || !seed || seed.length > 300) return null;
+    if (!(pnum >= 1 && pnum < 1e15 && Math.floor(pnum) === pnum)) return null;
+    function object(v) { return v && typeof v === "object" && !Array.isArray(v) ? v : {}; }
+    function names(v) { return (Array.isArray(v) ? v.slice(0, 200) : []).filter(function (x) { return typeof x === "string"; }); }
+    var tables = (Array.isArray(r.tables) ? r.tables.slice(0, 50) : []).filter(function (t) {
+      return t && typeof t === "object" && str(t.name) && str(t.name).length <= 200 && (t.type === "R" || t.type === "T");
+    }).map(function (t) {
+      return { name: str(t.name), type: t.type, password: str(t.password).slice(0, 100), byServer: t.byServer === true };
+    });
+    var texts = {};
+    Object.keys(object(r.texts)).forEach(function (k) { if (typeof r.texts[k] === "string") texts[k] = r.texts[k]; });
+    return { id: str(r.id), reconKey: str(r.reconKey), player: name, seed: seed, pnum: pnum, session: object(r.session),
+      texts: texts, account: object(r.account),
+      settings: object(r.settings), notes: object(r.notes), sitting: names(r.sitting), waiting: names(r.waiting),
+      tables: tables, shown: str(r.shown) };
+  }
+
   return {
     sha256: sha256,
     utf8Bytes: utf8Bytes,
@@ -1199,7 +1247,10 @@ var CardhallCore = (function () {
     countdownSeconds: countdownSeconds,
     finishPlace: finishPlace,
     chopOffer: chopOffer,
-    tourneyFilter: tourneyFilter
+    tourneyFilter: tourneyFilter,
+    offeredButtons: offeredButtons,
+    lostSeat: lostSeat,
+    readResume: readResume
   };
 })();
 

@@ -69,7 +69,10 @@ var cardhall = (function () {
     // the cap-limit banner, the chat panel's switch on a small screen and the keys of the buttons.
     ReplayDeal: "Deal", ReplayFlop: "Flop", ReplayTurn: "Turn", ReplayRiver: "River", ReplayResult: "Result",
     GridEmptyRing: "No cash tables are open at the moment", GridEmptyTournaments: "No tournaments are open at the moment",
-    GridEmptySitAndGo: "No sit & go's are open at the moment", CapBanner: "Cap %1%", ChatPanel: "Chat",
+    GridEmptySitAndGo: "No sit & go's are open at the moment",
+    CapBanner: "Cap %1%", ChatPanel: "Chat",
+    SeatLost: "You sat out too long at %1% and the table gave your seat up. Your chips (%2%) went back to your account.",
+    SeatLostNoChips: "You sat out too long at %1% and the table gave your seat up.",
     ChipsRange: "Add from %1% to %2% chips (the table's buy-in is %3% to %4%)", ChipsFull: "Your stack is at the table's maximum",
     KeyHint: "%1% (key %2%)",
     // Tournaments: the server's texts first, then the client's own words (the result message, the
@@ -115,6 +118,10 @@ var cardhall = (function () {
   var reconnectDelay = 0;
   var pendingLogin = null;
   var pendingAccount = null;
+  var notesPacket = null; // the "PlayerNotes" packet, kept with the session over a reload
+  var resume = null; // a session kept over a reload, until the server takes the page back into it
+  var reopening = null; // the windows such a page opens again: their keys, and the one it showed
+  var loginAfter = ""; // the name for the login dialog once a session that could not be kept is new
   var lastHand = {}; // table -> the unmasked "ECards" and "HandHelper" values, for the table view
   var ring = new core.LobbyGrid(core.RING_COLUMNS);
   var tournaments = new core.LobbyGrid(core.TOURNAMENT_COLUMNS);
@@ -378,7 +385,106 @@ var cardhall = (function () {
   function send(response, fields) {
     if (!socket || socket.readyState !== 1) return false;
     socket.send(core.clientPacket(response, fields, sessionId, counter.next()));
+    keepIfHidden();
     return true;
+  }
+
+  // ------------------------------------------------------------------ a session kept over a reload
+  // A logged-in page that goes away (a reload, a phone putting the page to sleep) leaves its session
+  // in the tab's own storage: the session's ID, its reconnect key and proof seed, the packet count
+  // and what the server tells only at the session's start and at a login (the site's look and
+  // words, the account). The page that loads next takes the record (no other
+  // tab has it: a tab that is copied while shown copies none) and takes the session over with a
+  // "Reconnect"; the server then sends the lists, and the page opens its tables again.
+  var RESUME_KEY = "cardhall.resume";
+
+  function resumeRecord() {
+    if (!player || !sessionId || !reconKey || !seed || killed || loggingOut || resume) return null;
+    var kept = {};
+    Object.keys(account).forEach(function (k) { if (k !== "balance" && k !== "PlayerKey") kept[k] = account[k]; });
+    // The window shown opens last, so that it is the one shown again.
+    var keys = Object.keys(tables).sort(function (a, b) { return (a === shownTable) - (b === shownTable); });
+    return { id: sessionId, reconKey: reconKey, player: player, seed: seed, pnum: counter.last, session: session || {},
+      texts: texts, account: kept,
+      settings: clientSettings, notes: notesPacket || {}, sitting: tablesSitting, waiting: tablesWaiting, shown: shownTable,
+      tables: keys.map(function (k) {
+        var t = tables[k];
+        return { name: t.name, type: t.type, password: t.password, byServer: !!t.byServer };
+      }) };
+  }
+
+  function keepSession() {
+    var record = resumeRecord();
+    try {
+      if (record) window.sessionStorage.setItem(RESUME_KEY, JSON.stringify(record));
+      else window.sessionStorage.removeItem(RESUME_KEY);
+    } catch (e) {
+      // no storage (a private window): a reload logs in again
+    }
+  }
+
+  // While the page is hidden its record follows what it sends and shows.
+  function keepIfHidden() {
+    if (document.visibilityState === "hidden") keepSession();
+  }
+
+  function forgetKept() {
+    try { window.sessionStorage.removeItem(RESUME_KEY); } catch (e) { /* none kept */ }
+  }
+
+  function takeKept() {
+    var text = null;
+    try {
+      text = window.sessionStorage.getItem(RESUME_KEY);
+      window.sessionStorage.removeItem(RESUME_KEY);
+    } catch (e) {
+      return null;
+    }
+    return text ? core.readResume(text) : null;
+  }
+
+  // The kept session taken over: the page is the player's at once, the server confirms with its
+  // lists and "RefreshTables" (or refuses, and the page starts a session of its own).
+  function resumeSession(r) {
+    if (socket) return;
+    killed = false;
+    loggingOut = false;
+    setLoggedOut();
+    sessionId = r.id;
+    reconKey = r.reconKey;
+    seed = r.seed;
+    // The old page may have sent a few packets after it kept the count: the numbers go on above them.
+    counter.last = r.pnum + 100;
+    resume = r;
+    // What the server told the session at its start: the site's look and the language's words.
+    session = r.session;
+    applySession();
+    handlers.Language(r.texts);
+    applyLogin(Object.assign({}, r.account, { Player: r.player }));
+    clientSettings = r.settings;
+    applyDisplaySettings();
+    notesPacket = r.notes;
+    notes = core.parseNotes(r.notes);
+    tablesSitting = r.sitting;
+    tablesWaiting = r.waiting;
+    renderLogins();
+    open(true);
+  }
+
+  // The server knows the kept session no more (it ended, or the server started again): a session
+  // of the page's own, and the login dialog with the player's name.
+  function abandonResume() {
+    var name = resume.player;
+    resume = null;
+    reopening = null;
+    var ws = socket;
+    socket = null;
+    if (ws) {
+      ws.onclose = null;
+      try { ws.close(); } catch (e) { /* closed already */ }
+    }
+    connect();
+    loginAfter = name;
   }
 
   // A fresh session (first load, after a logout, or after the server forgot the old one).
@@ -477,6 +583,8 @@ var cardhall = (function () {
     applySession();
     setState("open", "");
     autoLogin();
+    if (loginAfter && !params.loginName) showLogin(loginAfter, "");
+    loginAfter = "";
   };
 
   handlers.Language = function (p) {
@@ -490,6 +598,10 @@ var cardhall = (function () {
   };
 
   handlers.Message = function (p) {
+    if (yes(p.Disconnect) && resume) {
+      abandonResume();
+      return;
+    }
     if (yes(p.Disconnect)) {
       // The server ends this session: show why, in one dialog however many notices come, and do not
       // come back by ourselves.
@@ -547,9 +659,16 @@ var cardhall = (function () {
       }
       return;
     }
-    player = str(p.Player);
     seed = pendingLogin ? pendingLogin.seed : seed;
     pendingLogin = null;
+    applyLogin(p);
+    playSound("login");
+    send("Balance", {});
+  };
+
+  // The page is the player's: the "Login" packet's account (kept over a reload too).
+  function applyLogin(p) {
+    player = str(p.Player);
     account = p;
     perms = core.permissionSet(p.Permissions);
     closeDialog("login");
@@ -557,9 +676,7 @@ var cardhall = (function () {
     $("#login_button").text(T("LobbyMenuAccountLogout"));
     $("#lobby_chat_input").prop("disabled", state !== "open");
     renderPlayerCard();
-    playSound("login");
-    send("Balance", {});
-  };
+  }
 
   handlers.PlayerSettings = function (p) {
     clientSettings = p.Settings && typeof p.Settings === "object" && !Array.isArray(p.Settings) ? p.Settings : {};
@@ -567,15 +684,30 @@ var cardhall = (function () {
   };
 
   handlers.PlayerNotes = function (p) {
+    notesPacket = p;
     notes = core.parseNotes(p);
     renderLogins();
   };
 
   // A seat taken or left moved money between the account and the table: the balance follows.
   handlers.TablesSitting = function (p) {
+    var before = tablesSitting.map(str);
     tablesSitting = Array.isArray(p.Tables) ? p.Tables : [];
+    var now = tablesSitting.map(str);
+    Object.keys(tables).forEach(function (k) {
+      var t = tables[k];
+      if (t.type !== "R") return;
+      var sitting = now.indexOf("R" + t.name) >= 0;
+      if (sitting) t.leaving = false;
+      if (before.indexOf("R" + t.name) < 0) return;
+      // The table let the seat go while the player sat out: told at the table, with his chips' way,
+      // once the table's state follows (a table that closes pays its seats the same way, and says so).
+      var seat = isSeated(t);
+      t.lost = core.lostSeat(seat ? t.state.Seats[seat - 1] : null, sitting, t.leaving);
+    });
     if (player) send("Balance", {});
     renderLobbyActions();
+    keepIfHidden();
   };
   handlers.TablesWaiting = function (p) {
     tablesWaiting = Array.isArray(p.Tables) ? p.Tables : [];
@@ -619,9 +751,13 @@ var cardhall = (function () {
     pendingAccount = null;
     closeDialog("newaccount");
     closeDialog("changeaccount");
-    if (created) {
+    if (!created) return;
+    // A new account logs in at once, unless its validation code must come from its mail first.
+    if (session && yes(session.ValidateEmails)) {
       var d = showLogin(created.player, "", created.password);
       if (d.fields.valcode) d.fields.valcode.focus();
+    } else {
+      login(created.player, created.password, "", true);
     }
   };
 
@@ -655,12 +791,26 @@ var cardhall = (function () {
     if (d) fillTransactions(d, p);
   };
 
-  // After a reconnect the server forgot which tables this page shows: open them again.
+  // After a reconnect the server forgot which tables this page shows: open them again. A page that
+  // took its kept session over opens the windows the page before it had.
   handlers.RefreshTables = function () {
     Object.keys(tables).forEach(function (k) {
       var t = tables[k];
       send("OpenTable", { Table: t.name, Type: t.type, Password: t.password });
     });
+    if (!resume) return;
+    var kept = resume;
+    resume = null;
+    reopening = { keys: {}, shown: kept.shown };
+    kept.tables.forEach(function (t) {
+      var key = core.tableKey(t.name, t.type);
+      reopening.keys[key] = true;
+      if (!t.byServer) pendingOpens[key] = true;
+      pendingPasswords[key] = t.password;
+      send("OpenTable", { Table: t.name, Type: t.type, Password: t.password });
+    });
+    send("Balance", {});
+    renderLobbyActions();
   };
 
   // Hole cards and the hand helper of a table, kept unmasked for the table view.
@@ -946,8 +1096,19 @@ var cardhall = (function () {
     }
     var on = core.safeColor(p.OnColor);
     t.win.style.setProperty("--ch-table-text", on || "#f5efe0");
-    if (fresh) showTable(key);
-    else renderOpenTables();
+    // A window opened again after a reload shows only when it was the one shown.
+    var again = reopening && reopening.keys[key];
+    if (again) {
+      delete reopening.keys[key];
+      if (reopening.shown === key) showTable(key);
+      else renderOpenTables();
+      if (!Object.keys(reopening.keys).length) reopening = null;
+    } else if (fresh) {
+      showTable(key);
+    } else {
+      renderOpenTables();
+    }
+    keepIfHidden();
   };
 
   handlers.Table = function (p) {
@@ -961,6 +1122,12 @@ var cardhall = (function () {
     t.win.setAttribute("data-closed", t.closed ? "yes" : "no");
     if (t.closed) t.win.querySelector(".ch-table-message").textContent = T("MessageTableClosed");
     renderTable(t);
+    var lost = t.lost;
+    t.lost = null;
+    if (lost && !t.closed && !isSeated(t)) {
+      if (t.key !== shownTable) showTable(t.key);
+      showMessage(T("DialogMessage"), lost.chips > 0 ? T("SeatLost", t.name, tableMoney(t, lost.chips)) : T("SeatLostNoChips", t.name));
+    }
   };
 
   handlers.TableBanners = function (p) {
@@ -1721,10 +1888,34 @@ var cardhall = (function () {
     renderOpenTables();
   }
 
+  // The buttons the seat is offered now (core.offeredButtons), the same object while nothing
+  // that decides them changed, so that they are not drawn again under a click.
+  function shownButtons(t) {
+    var seated = isSeated(t);
+    var chips = seated && t.state ? t.state.Seats[seated - 1].Chips : 1;
+    var offer = t.offer;
+    if (!offer || offer.from !== t.buttons || offer.chips !== (chips > 0)) {
+      offer = t.offer = { from: t.buttons, chips: chips > 0, buttons: core.offeredButtons(t.buttons, t.type, chips) };
+    }
+    return offer.buttons;
+  }
+
+  // A button the page offers in place of the table's: Add Chips, then back in; or leaving the seat.
+  function localButton(t, name) {
+    if (name === "Add Chips") {
+      showAddChips(t, true);
+      return;
+    }
+    t.buttons = null;
+    if (name === "Leave") leaveSeat(t);
+    renderActions(t);
+    renderOpenTables();
+  }
+
   function renderActions(t) {
     var area = t.win.querySelector(".ch-action-area");
     var row = area.querySelector(".ch-action-buttons");
-    var b = t.buttons;
+    var b = shownButtons(t);
     // Drawn again only when the buttons change, so a click never lands on a button being replaced.
     if (area.__buttons === b && area.__drawn) {
       renderPreActions(t);
@@ -1756,6 +1947,10 @@ var cardhall = (function () {
         button.title = T("KeyHint", buttonCaption(t, name, amount), BUTTON_KEYS[name]);
       }
       button.addEventListener("click", function () {
+        if (b.Local) {
+          localButton(t, name);
+          return;
+        }
         var now = name === "Bet" || name === "Raise" ? (i === 3 ? bounds.max : (sliding ? t.amount : bounds.min)) : 0;
         clickButton(t, name, now);
       });
@@ -2108,6 +2303,7 @@ var cardhall = (function () {
   }
 
   function leaveSeat(t) {
+    t.leaving = true;
     send("LeaveSeat", { Table: t.name, Type: t.type });
   }
 
@@ -2195,6 +2391,7 @@ var cardhall = (function () {
       send("RSVP", { Table: table, Type: "R", BuyIn: String(checked.amount), AutoRebuy: value(d, "auto") ? "Yes" : "No" });
     } }, { text: T("DialogCancel"), id: "cancel", action: function () {
       clearInterval(timer);
+      if (t) t.leaving = true;
       send("LeaveSeat", { Table: table, Type: "R" });
     } }]);
     if (!range.Enough) d.box.querySelector("[data-button=ok]").disabled = true;
@@ -2231,7 +2428,9 @@ var cardhall = (function () {
       least: Math.max(chip, tableMin - chips), most: core.snapToChip(most, chip) };
   }
 
-  function showAddChips(t) {
+  // With sitIn (a seat without chips that sits out), the table is also told that the player is
+  // back: it takes him in with the chips asked for.
+  function showAddChips(t, sitIn) {
     if (!t) return;
     if (player) send("Balance", {});
     var r = addChipsRange(t);
@@ -2274,6 +2473,12 @@ var cardhall = (function () {
         amount = core.amountText(core.snapToChip(checked.amount, r.chip));
       }
       send("AddChips", { Table: t.name, Type: t.type, Amount: amount, AutoRebuy: value(d, "auto") ? "Yes" : "No" });
+      if (sitIn) {
+        send("Button", { Table: t.name, Type: t.type, Button: "Ready", Amount: "0" });
+        t.buttons = null;
+        renderActions(t);
+        renderOpenTables();
+      }
     } }, { text: T("DialogCancel") }]);
   }
 
@@ -2401,6 +2606,9 @@ var cardhall = (function () {
 
   function setLoggedOut() {
     dropAllTables();
+    notesPacket = null;
+    tablesSitting = [];
+    tablesWaiting = [];
     selected = { ring: "", tournaments: "", sitandgo: "" };
     selectedPlayers = { table: "", players: [], waiting: 0 };
     player = "";
@@ -3830,6 +4038,12 @@ var cardhall = (function () {
       if (e.key === "Enter") sendChat();
     });
     document.addEventListener("fullscreenchange", fullscreenChanged);
+    // The session is kept while the page is away (see resumeRecord), and taken back when it shows.
+    window.addEventListener("pagehide", keepSession);
+    document.addEventListener("visibilitychange", function () {
+      if (document.visibilityState === "hidden") keepSession();
+      else forgetKept();
+    });
     $(window).on("resize", function () {
       checkOrientation();
       if (shownTable) layoutTable(tables[shownTable]);
@@ -3853,7 +4067,9 @@ var cardhall = (function () {
     applyTexts();
     checkOrientation();
     $("#client_div").css("background-image", "none");
-    connect();
+    var kept = takeKept();
+    if (kept) resumeSession(kept);
+    else connect();
   }
 
   return {

@@ -178,6 +178,9 @@ return [x, y];
 """
 CLICK_LANDED = "var c = window.__clickAim; window.__clickAim = null; return !!c && c.landed;"
 
+# Runs before the page's scripts: the session a page left in the tab for its reload is gone.
+FORGET_SESSION = "try { sessionStorage.removeItem('cardhall.resume'); } catch (e) {}"
+
 PREMADE = (('ann_t', 'ann-password', '1000'), ('ben_t', 'ben-password', '250'))
 # --part K/2: the tests of one player's page, or those of two players and after (client_page_test.part_of).
 PART_STARTS = ('test_6_',)
@@ -246,9 +249,21 @@ class Browser:
             time.sleep(0.1)
 
     def open(self, url):
-        self.driver.get(url)
+        """A new visit to the page: a session of its own, whatever the tab kept of a session before
+        (reload() is the player's reload, which keeps it)."""
+        forget = self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': FORGET_SESSION})
+        try:
+            self.driver.get(url)
+        finally:
+            self.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', {'identifier': forget['identifier']})
         self.wait("return window.cardhall && cardhall.state() === 'open' && cardhall.test.sessionId() !== '';",
                   'the session to open')
+
+    def reload(self):
+        """The browser's reload of the page shown."""
+        self.driver.refresh()
+        self.wait("return window.cardhall && cardhall.state() === 'open' && cardhall.test.sessionId() !== '';",
+                  'the session after the reload')
 
     def size(self, width, height):
         # The window's outer size differs from the page's by the browser's own frame, if any. The

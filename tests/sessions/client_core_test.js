@@ -869,3 +869,61 @@ test("a tournament table's seats carry the bounty on each head and the chop box"
   const s = core.parseTable({ Seats: 3, Player: ["ann", "", "bob"], Bounty: [5, 0, "2.50"], Chop: ["Yes", "No", "x"] });
   assert.deepEqual(s.Seats.map((x) => [x.Bounty, x.Chop]), [[5, true], [0, false], [2.5, false]]);
 });
+
+test("a cash seat that sits out without chips is offered Add Chips instead of Ready; other buttons stay as sent", () => {
+  const sitOut = { Button1: "Wait", Button2: "Ready", Button3: "", Button4: "" };
+  const addChips = { Button1: "Leave", Button2: "Add Chips", Button3: "", Button4: "", Local: "Yes" };
+  const cases = [
+    [sitOut, "R", 0, addChips], [{ Button2: "Ready" }, "R", "", addChips],
+    [sitOut, "R", 0.5, sitOut], [sitOut, "T", 0, sitOut],
+    [{ Button1: "Fold", Button2: "Call" }, "R", 0, "same"], [{ Button1: "Leave", Button2: "Sitout", Button3: "Add Chips" }, "R", 0, "same"],
+    [null, "R", 0, null]
+  ];
+  for (const [buttons, type, chips, want] of cases) {
+    const got = core.offeredButtons(buttons, type, chips);
+    if (want === "same") assert.equal(got, buttons);
+    else assert.deepEqual(got, want, JSON.stringify([buttons, type, chips]));
+  }
+});
+
+test("a seat lost without asking after sitting out tells the chips paid back; any other end of a seat tells nothing", () => {
+  const away = { Player: "ann", Chips: 180, Action: 16, Away: "0:11" };
+  const cases = [
+    [away, false, false, { chips: 180 }],
+    [Object.assign({}, away, { Chips: 0 }), false, false, { chips: 0 }],
+    [Object.assign({}, away, { Action: 18 }), false, false, { chips: 180 }],  // waiting for the big blind, away still counting
+    [away, true, false, null],                                                // still seated
+    [away, false, true, null],                                                // he left or closed the table himself
+    [Object.assign({}, away, { Away: "" }), false, false, null],              // playing: a table closed under him
+    [Object.assign({}, away, { Action: 13, Chips: 0 }), false, false, null],  // a reservation that ran out
+    [null, false, false, null]
+  ];
+  for (const [seat, still, asked, want] of cases) assert.deepEqual(core.lostSeat(seat, still, asked), want, JSON.stringify([seat, still, asked]));
+});
+
+test("a page's record of its session reads back only whole and sound; the tables and lists in it are bounded", () => {
+  const good = { id: "0000001A", reconKey: "0123456789ABCDEF0123", player: "ann", seed: "0A1B2C3D-" + "F".repeat(64), pnum: 41,
+    session: { Command: "Session", Site: "Room" }, texts: { TableButtonFold: "Fold", Junk: 5, FontFamily: "serif" },
+    account: { Player: "ann", Avatar: 5 }, settings: { FontSize: "\"Large\"" }, notes: { Command: "PlayerNotes" },
+    sitting: ["RMain Street", 7], waiting: [], shown: "RMain Street",
+    tables: [{ name: "Main Street", type: "R", password: "", byServer: false }, { name: "Cup - Table 2", type: "T", byServer: true },
+      { name: "x", type: "Q" }, { name: "", type: "R" }, "junk"] };
+  const read = core.readResume(JSON.stringify(good));
+  assert.equal(read.id, "0000001A");
+  assert.equal(read.pnum, 41);
+  assert.deepEqual(read.sitting, ["RMain Street"]);
+  assert.deepEqual(read.tables, [{ name: "Main Street", type: "R", password: "", byServer: false },
+    { name: "Cup - Table 2", type: "T", password: "", byServer: true }]);
+  assert.equal(read.shown, "RMain Street");
+  assert.deepEqual([read.session.Site, read.texts], ["Room", { TableButtonFold: "Fold", FontFamily: "serif" }]);
+  const broken = [
+    "", "null", "[]", "{", JSON.stringify(Object.assign({}, good, { id: "1A" })),
+    JSON.stringify(Object.assign({}, good, { reconKey: "x".repeat(20) })), JSON.stringify(Object.assign({}, good, { player: "" })),
+    JSON.stringify(Object.assign({}, good, { seed: "" })), JSON.stringify(Object.assign({}, good, { pnum: 0 })),
+    JSON.stringify(Object.assign({}, good, { pnum: "41" })), JSON.stringify(Object.assign({}, good, { pnum: 1.5 }))
+  ];
+  for (const text of broken) assert.equal(core.readResume(text), null, text);
+  const lean = core.readResume(JSON.stringify({ id: good.id, reconKey: good.reconKey, player: "ann", seed: "K3Y", pnum: 2,
+    account: [1], tables: new Array(80).fill({ name: "T", type: "R" }) }));
+  assert.deepEqual([lean.account, lean.settings, lean.session, lean.texts, lean.sitting, lean.tables.length], [{}, {}, {}, {}, [], 50]);
+});

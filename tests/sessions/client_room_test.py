@@ -5,7 +5,8 @@
 
 The server starts in a new machine root as tools/run starts it (CARDHALL_PLAY_ROOM=Yes) and fills
 its own room; its start line names the player page, which the page is opened at. Nothing is
-written into the server's files. The player creates an account in the page, finds his play chips
+written into the server's files. The player creates an account in the page (which logs him in
+with it), finds his play chips
 and the chip request, and tools/ringbots --server seats bots at two tables (one of them full). With
 the keyboard he picks a table in the lobby, joins and leaves the full table's waiting list (from
 the lobby and from its window), sits down at the other with chips and plays hands: his seat is at
@@ -363,11 +364,18 @@ class ClientRoom(unittest.TestCase):
         for field, value in (('player', PLAYER[0]), ('password', PLAYER[1]), ('confirm', PLAYER[1]), ('email', 'newcomer@example.test')):
             page.type('%s input[name=%s]' % (new, field), value)
         page.click(new + ' [data-button=save]')
-        page.wait("return !%s && %s && %s.value === %s;" % (self.q(new), self.q(login + ' input[name=player]'),
-                                                            self.q(login + ' input[name=player]'), js_text(PLAYER[0])),
-                  'the login dialog with the new name')
-        page.click(login + ' [data-button=login]')
-        page.wait("return cardhall.test.player() === %s;" % js_text(PLAYER[0]), 'the login')
+        # The new account is logged in at once: no login dialog, the server's word that it is made.
+        page.wait("return cardhall.test.player() === %s;" % js_text(PLAYER[0]), 'the login of the new account')
+        self.assertEqual(self.sent('Login')[-1]['Player'], PLAYER[0])
+        self.assertFalse(page.js("return !!%s || !!%s;" % (self.q(new), self.q(login))), 'no account or login dialog left')
+        made = page.wait("var m = %s; return m && m.textContent;" % self.q('#dialog_layer [data-dialog^=message] .ch-markup'),
+                         'the new account\'s message')
+        self.assertEqual(made, 'New account has been created for %s' % PLAYER[0])
+        for width, height in ((1280, 800),) + PHONES:
+            page.size(width, height)
+            page.shot('room_signed_up_%dx%d.png' % (width, height))
+        page.size(1280, 800)
+        page.click('#dialog_layer [data-dialog^=message] .ch-button-primary')
         page.wait("return document.getElementById('player_balance').textContent === '1,000';", 'the play chips')
         # Chips on request: the menu offers them; with a full balance the server says why not.
         page.click('#account_button')

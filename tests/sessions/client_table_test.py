@@ -21,7 +21,10 @@ import client_page_test  # noqa: E402  (the server fixture)
 
 ARGS = None
 WAIT = 90  # each wait ends as soon as its condition holds
+HAND_WAIT = 240  # a hand, a turn's clock or the sit-out minute under the sanitizer on a loaded machine
 TABLE = 'Main Street'
+BUST = 'Bust Table'
+PHONE = (844, 390)
 PLAYERS = (('tess_t', 'tess-password', '1000'), ('uli_t', 'uli-password', '500'))
 GAMES = {
     TABLE: {'GameID': TABLE, 'AutoStart': 'Yes', 'Seats': '9', 'SmallBlind': '1', 'BigBlind': '2', 'BuyInMin': '40',
@@ -29,6 +32,11 @@ GAMES = {
     'Secret': {'GameID': 'Secret', 'AutoStart': 'Yes', 'Seats': '6', 'Password': 'pw', 'Private': 'Yes'},
     'Short Six': {'GameID': 'Short Six', 'AutoStart': 'Yes', 'Seats': '6', 'SmallBlind': '0.5', 'BigBlind': '1',
                   'BuyInMin': '20', 'BuyInMax': '100', 'BuyInDef': '50'},
+    # Two players all in until one has nothing left; a turn let run out sits a player out, and the
+    # seat goes after a minute of that. No time bank, so a turn ends with its clock.
+    BUST: {'GameID': BUST, 'AutoStart': 'Yes', 'Seats': '2', 'SmallBlind': '1', 'BigBlind': '2', 'BuyInMin': '20',
+           'BuyInMax': '40', 'BuyInDef': '40', 'TurnClock': '60', 'TurnWarning': '10', 'BankClock': '0', 'DisconBank': '0',
+           'SitoutMinutes': '1', 'RakePercent': '0'},
 }
 
 
@@ -41,6 +49,19 @@ window.__sent = [];
     window.__sent.push(JSON.parse(d));
     return send.call(this, d);
   };
+})();
+"""
+
+
+# Runs before the page's scripts: the session kept for the reload gets a reconnect key the server
+# never gave (as after a server's restart, or once the session has ended).
+SPOIL_KEPT_KEY = """
+(function () {
+  var r = sessionStorage.getItem('cardhall.resume');
+  if (!r) return;
+  r = JSON.parse(r);
+  r.reconKey = '00000000000000000000';
+  sessionStorage.setItem('cardhall.resume', JSON.stringify(r));
 })();
 """
 
@@ -81,10 +102,11 @@ class ClientTable(unittest.TestCase):
                   name: text('.ch-seat-name'), chips: text('.ch-seat-chips')};""" % (TABLE, seat))
 
     def wait_money(self, player, balance, ring):
+        """Until Accounts.db holds the player's balance and (unless None) the ring account."""
         deadline = time.time() + WAIT
         while True:
             players, house = stored_money(self.data)
-            if players.get(player) == decimal.Decimal(balance) and house.get('RingAccount') == decimal.Decimal(ring):
+            if players.get(player) == decimal.Decimal(balance) and (ring is None or house.get('RingAccount') == decimal.Decimal(ring)):
                 return players, house
             if time.time() > deadline:
                 self.fail('Accounts.db: %s %s, house %s; wanted %s and ring %s' % (player, players.get(player), house,
@@ -206,19 +228,58 @@ class ClientTable(unittest.TestCase):
         a.wait("return document.getElementById('player_balance').textContent === '820';", 'the lobby balance after adding')
         self.assertEqual(self.total(), total_before)
 
-    def test_3_a_reloaded_page_gets_its_seat_back_after_the_login(self):
+    def test_3_a_reloaded_page_keeps_the_player_at_his_seat(self):
         a = self.a
+        a.wait("return cardhall.test.tables()['R%s'].seated === 4 && cardhall.test.shownTable() === 'R%s';" % (TABLE, TABLE),
+               'the seat shown')
+        session = a.js('return cardhall.test.sessionId();')
         script = a.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': RECORD_SENT})
         try:
-            a.open(self.server.url())
+            a.reload()
         finally:
             a.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', {'identifier': script['identifier']})
-        self.assertEqual(a.js("return Object.keys(cardhall.test.tables()).length;"), 0)
-        self.log_in(PLAYERS[0][0], PLAYERS[0][1])
+        # No login asked for: the page takes its session over, and opens its table again with the seat.
+        a.wait("var t = cardhall.test.tables()['R%s']; return cardhall.test.player() === '%s' && t && t.seated === 4"
+               " && cardhall.test.shownTable() === 'R%s';" % (TABLE, PLAYERS[0][0], TABLE), 'the seat after the reload')
+        self.assertEqual(a.js('return cardhall.test.sessionId();'), session, 'the same session')
+        self.assertEqual(a.js("return window.__sent.filter(function (p) { return ['Session', 'LoginRequest', 'Login'].indexOf(p.Response) >= 0; });"),
+                         [], 'no new session and no login')
+        self.assertFalse(a.js("return !!document.querySelector('#dialog_layer .ch-dialog');"), 'no dialog asks for anything')
+        a.wait("var s = document.querySelector('.ch-table-window .ch-seat[data-seat=\"4\"] .ch-seat-chips');"
+               "return s && s.textContent === '180';", 'the stack after the reload')
+        a.wait("return document.getElementById('player_balance').textContent === '820';", 'the balance after the reload')
+        self.assertEqual(a.js("return document.getElementById('lobby').getAttribute('data-login');"), 'in')
+        # The site's words and look came with the session's start, and are kept with it.
+        self.assertEqual(a.js("var w = document.querySelector('.ch-table-window'); return [w.querySelector('.ch-table-replay').textContent,"
+                              " w.querySelector('[data-action=sitoutblind]').parentNode.textContent, document.getElementById('site_name').textContent];"),
+                         ['Replay hand', 'Sit out next blind', 'Cardhall test room'])
+        for width, height in ((1280, 800), PHONE):
+            a.size(width, height)
+            a.shot('table_reloaded_%dx%d.png' % (width, height))
+        a.size(1280, 800)
+        self.assertFalse(any('Invalid reconnect' in line for line in self.server.lines()))
+
+        # A session the server does not know any more (here: a kept key the server refuses) gives a
+        # session of the page's own and the login dialog with the player's name; the login reopens
+        # the seated table.
+        script = a.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': RECORD_SENT + SPOIL_KEPT_KEY})
+        try:
+            a.reload()
+        finally:
+            a.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument', {'identifier': script['identifier']})
+        d = a.dialog('login')
+        a.wait("var i = document.querySelector('%s input[name=player]'); return i && i.value === '%s';" % (d, PLAYERS[0][0]),
+               'the login dialog with the name')
+        self.assertNotEqual(a.js('return cardhall.test.sessionId();'), session, 'a session of its own')
+        self.assertEqual(a.js("return [cardhall.test.player(), Object.keys(cardhall.test.tables()).length];"), ['', 0])
+        self.assertTrue(any('Invalid reconnect attempt' in line for line in self.server.lines()), 'the server refused it')
+        a.type(d + ' input[name=password]', PLAYERS[0][1])
+        a.click(d + ' [data-button=login]')
+        a.wait("return cardhall.test.player() === '%s';" % PLAYERS[0][0], 'the login')
         a.wait("var t = cardhall.test.tables()['R%s']; return t && t.seated === 4 && cardhall.test.shownTable() === 'R%s';"
                % (TABLE, TABLE), 'the table reopened at login')
         a.wait("var s = document.querySelector('.ch-table-window .ch-seat[data-seat=\"4\"] .ch-seat-chips');"
-               "return s && s.textContent === '180';", 'the stack after the reconnect')
+               "return s && s.textContent === '180';", 'the stack after the login')
         self.assertEqual(self.seat_state(4)['name'], PLAYERS[0][0])
         a.shot('table_reconnected.png')
         # The reopened seat shows its sit-out box (the table's "SitOut" packet); a click asks to sit
@@ -347,6 +408,147 @@ class ClientTable(unittest.TestCase):
                          ['This table is closed', 0])
         a.js("document.querySelector('.ch-table-window[style*=\"block\"] .ch-table-close').click();")
         a.wait("return Object.keys(cardhall.test.tables()).length === 0;", 'the window closed')
+
+    def test_7_a_seat_without_chips_offers_add_chips_and_a_seat_lost_sitting_out_is_told(self):
+        """Two players go all in until one has nothing left. Sitting out without chips, his page offers
+        Add Chips (the table would refuse Ready) and its dialog takes him back in. Then he lets a turn
+        run out: sat out, he gets Ready again, and after the table's sit-out minute the seat goes; his
+        page tells him so and where his chips went, and his account holds them."""
+        a = self.a
+        if a.js("return !(window.cardhall && cardhall.test.player());"):
+            a.open(self.server.url())
+            self.log_in(PLAYERS[0][0], PLAYERS[0][1])
+        b = cb.Browser('table browser 2')
+        try:
+            b.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': RECORD_SENT})
+            b.open(self.server.url())
+            b.size(1280, 800)
+            b.log_in(PLAYERS[1][0], PLAYERS[1][1])
+            a.js("if (window.__sent) window.__sent = []; else { %s }" % RECORD_SENT)
+            total = self.total()
+            window = '.ch-table-window[data-table="%s"]' % BUST
+            for page, seat in ((a, 1), (b, 2)):
+                page.wait("return document.querySelector('#games_body tr[data-id=\"%s\"]');" % BUST, 'the table in the lobby')
+                page.click('#games_body tr[data-id="%s"]' % BUST)
+                page.click('#observe_button')
+                page.wait("var t = cardhall.test.tables()['R%s']; return t && t.state && cardhall.test.shownTable() === 'R%s';"
+                          % (BUST, BUST), 'the window of the table')
+                page.click('%s .ch-seat[data-seat="%d"]' % (window, seat))
+                d = page.dialog('buyin')
+                page.wait("return document.querySelector('%s input[name=amount]');" % d, 'the buy-in dialog')
+                page.type(d + ' input[name=amount]', '20')
+                page.click(d + ' [data-button=ok]')
+                page.wait("return cardhall.test.tables()['R%s'].seated === %d;" % (BUST, seat), 'the seat')
+
+            # All in, and called, until one of the two has nothing left.
+            pages = {PLAYERS[0][0]: a, PLAYERS[1][0]: b}
+            deadline = time.time() + HAND_WAIT
+            while True:
+                mine = {name: self.bust_seat(page) for name, page in pages.items()}
+                # The hand over on that page (every chip on a seat again, none in a pot or a bet).
+                broke = [name for name, t in mine.items() if t and t['chips'] == 0 and not t['cards'] and t['total'] == 40]
+                if broke:
+                    break
+                for name, page in pages.items():
+                    self.answer(page, mine[name], all_in=True)
+                self.assertLess(time.time(), deadline, 'nobody went broke: %s' % mine)
+                time.sleep(0.1)
+            loser, winner = pages[broke[0]], pages[[n for n in pages if n != broke[0]][0]]
+            name = broke[0]
+
+            # Sitting out without chips: the table asks Ready (and Wait); the page offers Add Chips.
+            loser.wait("var t = cardhall.test.tables()['R%s']; return t.buttons && t.buttons.Button2 === 'Ready';" % BUST,
+                       'the sit-out buttons', HAND_WAIT)
+            offered = loser.wait("var b = document.querySelectorAll('%s .ch-action-button');"
+                                 "return b.length && Array.prototype.map.call(b, function (x) { return x.getAttribute('data-name'); });"
+                                 % window, 'the seat\'s buttons')
+            self.assertEqual(offered, ['Leave', 'Add Chips'], json.dumps(loser.js("var t = cardhall.test.tables()['R%s']; return [t.seated, t.buttons, t.state.Seats.map(function (s) { return [s.Player, s.Chips, s.Action]; })];" % BUST)))
+            for width, height in ((1280, 800), PHONE):
+                loser.size(width, height)
+                loser.shot('table_no_chips_%dx%d.png' % (width, height))
+            loser.size(1280, 800)
+            before = stored_money(self.data)[0][name]
+            loser.click('%s .ch-action-button[data-name="Add Chips"]' % window)
+            d = loser.dialog('addchips')
+            loser.wait("return document.querySelector('%s [data-button=ok]');" % d, 'the add-chips dialog')
+            loser.click(d + ' [data-button=ok]')
+            sent = loser.js("return window.__sent.filter(function (p) { return p.Response === 'AddChips' || p.Response === 'Button'; })"
+                            ".slice(-2);")
+            self.assertEqual([(p['Response'], p.get('Amount'), p.get('Button')) for p in sent],
+                             [('AddChips', 'Max', None), ('Button', '0', 'Ready')])
+            loser.wait("var t = cardhall.test.tables()['R%s']; return t.state.Seats[t.seated - 1].Chips === 40;" % BUST,
+                       'the chips added', HAND_WAIT)
+            self.wait_money(name, before - 40, None)
+            # Back in: he is dealt the next hand.
+            loser.wait("var t = cardhall.test.tables()['R%s']; return t.state.Seats[t.seated - 1].Cards[0] > 0;" % BUST,
+                       'the cards of the next hand', HAND_WAIT)
+
+            # He lets his turn run out: sat out, with chips, the table's Ready is his again.
+            deadline = time.time() + HAND_WAIT
+            while not loser.js("var t = cardhall.test.tables()['R%s']; return !!t.buttons && t.buttons.Button2 === 'Ready';" % BUST):
+                self.answer(winner, self.bust_seat(winner), all_in=False)
+                self.assertLess(time.time(), deadline, 'the turn did not run out')
+                time.sleep(0.2)
+            loser.wait("return !!document.querySelector('%s .ch-action-button[data-name=Ready]');" % window, 'Ready with chips')
+            chips = loser.js("var t = cardhall.test.tables()['R%s']; return t.state.Seats[t.seated - 1].Chips;" % BUST)
+            self.assertGreater(chips, 0)
+            before = stored_money(self.data)[0][name]
+            # A minute later the seat goes; the page says so, with the chips that went back to his account.
+            said = loser.wait("var m = Array.prototype.filter.call(document.querySelectorAll('#dialog_layer [data-dialog^=message] .ch-markup'),"
+                              " function (x) { return x.textContent.indexOf('You sat out') === 0; })[0];"
+                              "return m && m.textContent;", 'the message of the lost seat', HAND_WAIT)
+            self.assertEqual(said, 'You sat out too long at %s and the table gave your seat up. Your chips (%s) went back to your '
+                             'account.' % (BUST, '{:g}'.format(chips)))
+            after = before + decimal.Decimal(str(chips))
+            self.wait_money(name, after, None)
+            self.assertEqual(loser.js("return cardhall.test.tables()['R%s'].seated;" % BUST), 0)
+            loser.wait("return document.getElementById('player_balance').textContent === '%s';" % '{:,}'.format(int(after)),
+                       'the balance on the page')
+            for width, height in ((1280, 800), PHONE):
+                loser.size(width, height)
+                loser.shot('table_seat_lost_%dx%d.png' % (width, height))
+            loser.size(1280, 800)
+
+            # The other leaves too; the money is where it was.
+            winner.click('%s [data-action=leave]' % window)
+            self.wait_money(name, after, '0')
+            self.assertEqual(self.total(), total, 'money is conserved')
+            for page in (a, b):
+                page.js("document.querySelectorAll('#dialog_layer .ch-dialog .ch-button-primary').forEach(function (x) { x.click(); });")
+                page.click('%s .ch-table-close' % window)
+                page.wait("return !cardhall.test.tables()['R%s'];" % BUST, 'the window closed')
+            self.assertEqual(b.errors(), [], 'no script or console error in the second page')
+        finally:
+            b.quit()
+
+    def bust_seat(self, page):
+        """The page's own seat at the bust table: its chips, whether it holds cards, the buttons, and the
+        chips on all seats while nothing lies in a pot or a bet (else -1)."""
+        return page.js("var t = cardhall.test.tables()['R%s']; if (!t || !t.seated) return null;"
+                       " var s = t.state.Seats[t.seated - 1];"
+                       " var total = t.state.Seats.reduce(function (n, x) { return n + x.Chips; }, 0);"
+                       " return {chips: s.Chips, cards: s.Cards[0] > 0, total: t.state.Total ? -1 : total, buttons: t.buttons,"
+                       " bounds: t.bounds};" % BUST)
+
+    def answer(self, page, seat, all_in):
+        """The page's answer to its buttons: in at once (Start, or Ready with chips), and at a turn all
+        in or a call (or a check). The busted player's offer (Leave, Sit Out, Add Chips) is left alone."""
+        if not seat or not seat['buttons']:
+            return
+        buttons = seat['buttons']
+        window = '.ch-table-window[data-table="%s"]' % BUST
+        press = None
+        if buttons.get('Button2') == 'Start' or (buttons.get('Button2') == 'Ready' and seat['chips'] > 0):
+            press = buttons['Button2']
+        elif buttons.get('Button1') == 'Fold':
+            press = buttons.get('Button2')
+            if all_in and buttons.get('Button3') in ('Raise', 'Bet') and not seat['bounds']['fixed']:
+                page.js("var i = document.querySelector(arguments[0]); i.value = arguments[1];"
+                        " i.dispatchEvent(new Event('input'));", window + ' .ch-bet-input', str(seat['bounds']['max']))
+                press = buttons['Button3']
+        if press:
+            page.js("var b = document.querySelector(arguments[0]); if (b) b.click();",
+                    '%s .ch-action-button[data-name="%s"]' % (window, press))
 
     def assert_inside(self, width, height):
         out = self.a.js("""
