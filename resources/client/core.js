@@ -1127,6 +1127,20 @@ var CardhallCore = (function () {
     return true;
   }
 
+  // A tournament's lobby status as shown: the server marks the statuses of a tournament that takes
+  // registrations with a leading "@" (so that they sort together), which is no word to show.
+  function lobbyStatus(text) {
+    return str(text).replace(/^@\s*/, "");
+  }
+
+  // What an empty lobby grid says: nothing open on the tab, or (rows there, all hidden by the
+  // filters) that the filters hide them. "" while rows show.
+  function emptyGridKey(tab, listed, shown) {
+    if (shown > 0) return "";
+    if (tab !== "ring" && listed > 0) return "GridEmptyFiltered";
+    return tab === "ring" ? "GridEmptyRing" : tab === "sitandgo" ? "GridEmptySitAndGo" : "GridEmptyTournaments";
+  }
+
   // The seat's buttons as offered: a cash seat without chips that sits out is asked "Ready" and
   // "Wait" by the table, which refuses both until chips come; the page offers what it needs
   // instead, Add Chips (and leaving), answered in the page ("Local").
@@ -1142,6 +1156,50 @@ var CardhallCore = (function () {
   function lostSeat(seat, sittingStill, asked) {
     if (!seat || sittingStill || asked || seat.Action === RESERVED || !str(seat.Away)) return null;
     return { chips: Math.max(0, num(seat.Chips)) };
+  }
+
+  // The lines of an information window ("TableInfo", the statistics) as sections between their
+  // blank lines: "pairs" (a label and its value, aligned by the server with blanks; a line without
+  // a value is a heading, one indented belongs to the heading above), "payouts" (the payout table
+  // of a tournament: entrants, then each place's share) and "levels" (its blind structure: level,
+  // stakes, and the game of a mixed one).
+  function infoSections(lines) {
+    var sections = [], part = [];
+    (Array.isArray(lines) ? lines.slice(0, 1000) : []).map(function (l) { return str(plain(l)); }).concat([""]).forEach(function (line) {
+      if (line.trim()) {
+        part.push(line.replace(/\s+$/, ""));
+        return;
+      }
+      if (part.length) sections.push(section(part));
+      part = [];
+    });
+    return sections;
+  }
+
+  function section(rows) {
+    var rest = rows.slice(1);
+    if (rest.length && / \(%\)$/.test(rows[0]) && rest.every(function (r) { return /^\d/.test(r); })) {
+      var head = rows[0].split(/\s{3,}/);
+      var payouts = rest.map(function (r) { return r.trim().split(/\s+/); });
+      var places = Math.max.apply(null, payouts.map(function (p) { return p.length - 1; }));
+      return { kind: "payouts", head: [head[0], head.slice(1).join(" ")], places: places, rows: payouts };
+    }
+    var level = /^(\d+)(\s+)(\S+)(?:\s+(\S.*))?$/;
+    if (rest.length && rest.every(function (r) { return level.test(r); })) {
+      var first = level.exec(rest[0]);
+      var at = [0, first[1].length + first[2].length];
+      if (first[4]) at.push(rest[0].length - first[4].length);
+      var cells = at.map(function (from, i) { return rows[0].slice(from, at[i + 1]).trim(); });
+      return { kind: "levels", head: cells, rows: rest.map(function (r) {
+        var m = level.exec(r);
+        return at.length > 2 ? [m[1], m[3], str(m[4])] : [m[1], m[3]];
+      }) };
+    }
+    return { kind: "pairs", rows: rows.map(function (r) {
+      var m = /^(\s*)(\S.*?)\s{2,}(\S.*)$/.exec(r);
+      var indent = /^\s/.test(r);
+      return m ? { label: m[2], value: m[3], indent: indent } : { label: r.trim(), value: "", indent: indent, heading: true };
+    }) };
   }
 
   // What a page keeps of its session over a reload, read back: a logged-in session's ID, its
@@ -1248,8 +1306,11 @@ var CardhallCore = (function () {
     finishPlace: finishPlace,
     chopOffer: chopOffer,
     tourneyFilter: tourneyFilter,
+    lobbyStatus: lobbyStatus,
+    emptyGridKey: emptyGridKey,
     offeredButtons: offeredButtons,
     lostSeat: lostSeat,
+    infoSections: infoSections,
     readResume: readResume
   };
 })();

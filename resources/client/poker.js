@@ -69,7 +69,7 @@ var cardhall = (function () {
     // the cap-limit banner, the chat panel's switch on a small screen and the keys of the buttons.
     ReplayDeal: "Deal", ReplayFlop: "Flop", ReplayTurn: "Turn", ReplayRiver: "River", ReplayResult: "Result",
     GridEmptyRing: "No cash tables are open at the moment", GridEmptyTournaments: "No tournaments are open at the moment",
-    GridEmptySitAndGo: "No sit & go's are open at the moment",
+    GridEmptySitAndGo: "No sit & go's are open at the moment", GridEmptyFiltered: "No tournaments match the search and filters",
     CapBanner: "Cap %1%", ChatPanel: "Chat",
     SeatLost: "You sat out too long at %1% and the table gave your seat up. Your chips (%2%) went back to your account.",
     SeatLostNoChips: "You sat out too long at %1% and the table gave your seat up.",
@@ -2540,12 +2540,60 @@ var cardhall = (function () {
   function showInfoLines(table, info, stats) {
     openDialog("tableinfo", T("LobbyButtonRingInfo"), function (d) {
       if (info.desc) d.body.appendChild(el("div", "ch-info-desc", info.desc));
-      d.body.appendChild(el("pre", "ch-info-lines", info.lines.join("\n")));
+      d.body.appendChild(infoNode(info.lines));
       if (stats && stats.length) {
         d.body.appendChild(el("div", "ch-info-head", T("TableCaptionStatistics")));
-        d.body.appendChild(el("pre", "ch-info-lines", stats.join("\n")));
+        d.body.appendChild(infoNode(stats));
       }
     });
+  }
+
+  // Information lines as tables (core.infoSections): the labels beside their values, a
+  // tournament's payouts by entrants and place, and its levels with their stakes; only the kinds
+  // named, when kinds are given.
+  function infoNode(lines, kinds) {
+    var box = el("div", "ch-info-sections");
+    core.infoSections(lines).forEach(function (sec) {
+      if (kinds && kinds.indexOf(sec.kind) < 0) return;
+      var table = el("table", "ch-table ch-info-" + sec.kind);
+      var head, tr;
+      if (sec.kind === "pairs") {
+        sec.rows.forEach(function (r) {
+          tr = el("tr", r.heading ? "ch-info-heading" : r.indent ? "ch-info-sub" : "");
+          var label = tr.appendChild(el("th", "", r.label));
+          if (r.heading) label.colSpan = 2;
+          else tr.appendChild(el("td", "", r.value));
+          table.appendChild(tr);
+        });
+      } else if (sec.kind === "payouts") {
+        // Entrants, then the share of each place paid.
+        head = el("tr");
+        var entrants = head.appendChild(el("th", "", sec.head[0]));
+        entrants.rowSpan = 2;
+        head.appendChild(el("th", "ch-num", sec.head[1])).colSpan = sec.places;
+        table.appendChild(head);
+        head = el("tr");
+        for (var n = 1; n <= sec.places; n++) head.appendChild(el("th", "ch-num", "#" + n));
+        table.appendChild(head);
+        sec.rows.forEach(function (r) {
+          tr = el("tr");
+          tr.appendChild(el("td", "", r[0]));
+          for (var i = 1; i <= sec.places; i++) tr.appendChild(el("td", "ch-num", str(r[i])));
+          table.appendChild(tr);
+        });
+      } else {
+        head = el("tr");
+        sec.head.forEach(function (h, i) { head.appendChild(el("th", i === 1 ? "ch-num" : "", h)); });
+        table.appendChild(head);
+        sec.rows.forEach(function (r) {
+          tr = el("tr");
+          r.forEach(function (cell, i) { tr.appendChild(el("td", i === 1 ? "ch-num" : "", cell)); });
+          table.appendChild(tr);
+        });
+      }
+      box.appendChild(table);
+    });
+    return box;
   }
 
   // The lobby's way into a table: the selected row's "Observe", or a double click on a row.
@@ -2727,7 +2775,7 @@ var cardhall = (function () {
         sortValue: function (r) { return (Number(r.Buyin) || 0) + (Number(r.EntryFee) || 0); } },
       { title: T("LobbyColumnTrnyTS"), key: "TS", num: true, value: function (r) { return str(r.TS); } },
       { title: T("LobbyColumnTrnyReg"), key: "Reg", num: true, value: function (r) { return str(r.Reg); } },
-      { title: T("LobbyColumnTrnyStarts"), key: "Starts", value: function (r) { return str(r.Starts); },
+      { title: T("LobbyColumnTrnyStarts"), key: "Starts", value: tourneyStatus,
         sortValue: function (r) { return str(r.StartsSort) || str(r.Starts); } }
     ];
   }
@@ -2736,11 +2784,12 @@ var cardhall = (function () {
     return str(row.Primary) === "No";
   }
 
-  function currentRows() {
+  // The rows of the tab, through the lobby's filters (or all of the tab's without them).
+  function currentRows(unfiltered) {
     if (tab === "ring") return ring.list();
     var sng = tab === "sitandgo";
     return tournaments.list(function (r) {
-      return (params.sitAndGoTab === "Yes" ? yes(r.SnG) === sng : true) && core.tourneyFilter(r, trnyFilter);
+      return (params.sitAndGoTab === "Yes" ? yes(r.SnG) === sng : true) && (unfiltered || core.tourneyFilter(r, trnyFilter));
     });
   }
 
@@ -2817,10 +2866,9 @@ var cardhall = (function () {
     });
     var message = document.getElementById("games_message");
     if (message) message.style.display = rows.length ? "none" : "flex";
-    // An empty grid says so once the lobby is there.
-    if (!rows.length && state === "open") {
-      $("#games_message_text").text(T(tab === "ring" ? "GridEmptyRing" : tab === "sitandgo" ? "GridEmptySitAndGo" : "GridEmptyTournaments"));
-    }
+    // An empty grid says so once the lobby is there: nothing open, or nothing through the filters.
+    var empty = core.emptyGridKey(tab, rows.length ? rows.length : currentRows(true).length, rows.length);
+    if (empty && state === "open") $("#games_message_text").text(T(empty));
     renderLobbyActions();
   }
 
@@ -2981,7 +3029,7 @@ var cardhall = (function () {
       var when = core.utcDate(str(row.StartTime) + ":00");
       return T("StatusStartsTime", when ? when.toLocaleString([], { dateStyle: "short", timeStyle: "short" }) : str(row.StartTime));
     }
-    return starts;
+    return core.lobbyStatus(starts);
   }
 
   function renderTrnyCard() {
@@ -3107,9 +3155,12 @@ var cardhall = (function () {
   function showTourneyInfo(id, info) {
     openDialog("trnyinfo", T("LobbyButtonTrnyInfo") + ": " + id, function (d) {
       if (info.desc) d.body.appendChild(el("div", "ch-info-desc", info.desc));
+      // The rules on one side; on the other what a player looks for first: the payouts and the
+      // levels, then the entrants and the tables.
       var grid = el("div", "ch-trny-info");
-      grid.appendChild(el("pre", "ch-info-lines", info.lines.join("\n")));
+      grid.appendChild(infoNode(info.lines, ["pairs"]));
       var side = el("div", "ch-trny-info-side");
+      side.appendChild(infoNode(info.lines, ["payouts", "levels"]));
       if (trny.id === id) {
         var running = trny.players.length > 0;
         side.appendChild(el("div", "ch-info-head", T(running ? "LobbyCaptionPlayers" : "LobbyColumnTrnyWaiting") +

@@ -870,6 +870,21 @@ test("a tournament table's seats carry the bounty on each head and the chop box"
   assert.deepEqual(s.Seats.map((x) => [x.Bounty, x.Chop]), [[5, true], [0, false], [2.5, false]]);
 });
 
+test("lobby texts: a registering tournament's status without its sort mark; an empty grid says why it is empty", () => {
+  const statuses = [
+    ["@ starts when full", "starts when full"], ["@ starts with 6 regs", "starts with 6 regs"], ["@manual start", "manual start"],
+    ["Playing: 5/9", "Playing: 5/9"], ["*Playing: 2/9 late", "*Playing: 2/9 late"], ["Time", "Time"],
+    ["mail@host", "mail@host"], ["", ""], [undefined, ""]
+  ];
+  for (const [text, shown] of statuses) assert.equal(core.lobbyStatus(text), shown, String(text));
+  const grids = [
+    ["ring", 3, 3, ""], ["ring", 0, 0, "GridEmptyRing"],
+    ["tournaments", 0, 0, "GridEmptyTournaments"], ["sitandgo", 0, 0, "GridEmptySitAndGo"],
+    ["tournaments", 4, 0, "GridEmptyFiltered"], ["sitandgo", 1, 0, "GridEmptyFiltered"], ["sitandgo", 2, 1, ""]
+  ];
+  for (const [tab, listed, shown, key] of grids) assert.equal(core.emptyGridKey(tab, listed, shown), key, tab + listed + shown);
+});
+
 test("a cash seat that sits out without chips is offered Add Chips instead of Ready; other buttons stay as sent", () => {
   const sitOut = { Button1: "Wait", Button2: "Ready", Button3: "", Button4: "" };
   const addChips = { Button1: "Leave", Button2: "Add Chips", Button3: "", Button4: "", Local: "Yes" };
@@ -899,6 +914,39 @@ test("a seat lost without asking after sitting out tells the chips paid back; an
     [null, false, false, null]
   ];
   for (const [seat, still, asked, want] of cases) assert.deepEqual(core.lostSeat(seat, still, asked), want, JSON.stringify([seat, still, asked]));
+});
+
+test("information lines become label and value rows, the payout table and the level table, as the server writes them", () => {
+  const lines = [
+    "Tournament name:        Mix Cup", "Game:                   Mixed", "  1:                    Limit Hold'em",
+    "Permissions:", "  Visible:              Yes", "Buy in:                 10+1", "Break:                  1 minutes every 2 levels",
+    "", "Entrants   Payouts (%)", "2-4        100.00", "5-7        65.00 35.00", "8-10       50.00 30.00 20.00",
+    "", "Payout Tickets: SeatA, SeatB", "",
+    "Level     Stakes                   Game", "1         100/200/0                Limit Hold'em",
+    "12        400/800/25               Limit Omaha Hi-Lo "
+  ];
+  const [info, payouts, tickets, levels] = core.infoSections(lines);
+  assert.equal(info.kind, "pairs");
+  assert.deepEqual(info.rows.map((r) => [r.label, r.value, r.indent, !!r.heading]), [
+    ["Tournament name:", "Mix Cup", false, false], ["Game:", "Mixed", false, false], ["1:", "Limit Hold'em", true, false],
+    ["Permissions:", "", false, true], ["Visible:", "Yes", true, false], ["Buy in:", "10+1", false, false],
+    ["Break:", "1 minutes every 2 levels", false, false]
+  ]);
+  assert.deepEqual(payouts, { kind: "payouts", head: ["Entrants", "Payouts (%)"], places: 3,
+    rows: [["2-4", "100.00"], ["5-7", "65.00", "35.00"], ["8-10", "50.00", "30.00", "20.00"]] });
+  assert.deepEqual(tickets.rows, [{ label: "Payout Tickets: SeatA, SeatB", value: "", indent: false, heading: true }]);
+  assert.deepEqual(levels, { kind: "levels", head: ["Level", "Stakes", "Game"],
+    rows: [["1", "100/200/0", "Limit Hold'em"], ["12", "400/800/25", "Limit Omaha Hi-Lo"]] });
+  // One game: two columns; the server's header ends in a blank.
+  const plain = core.infoSections(["Level     Stakes ", "1         50/100/0 ", "2         100/200/0 "]);
+  assert.deepEqual(plain, [{ kind: "levels", head: ["Level", "Stakes"], rows: [["1", "50/100/0"], ["2", "100/200/0"]] }]);
+  // Statistics and a table's own information are pairs; damaged input gives bounded, empty sections.
+  assert.deepEqual(core.infoSections(["Hands dealt:  12", "Rake:", "  2+ players:  5% (3 cap)"])[0].rows.map((r) => r.label),
+    ["Hands dealt:", "Rake:", "2+ players:"]);
+  assert.deepEqual(core.infoSections(null), []);
+  assert.deepEqual(core.infoSections(["", "  ", ""]), []);
+  assert.equal(core.infoSections(new Array(5000).fill("a:  b"))[0].rows.length, 1000);
+  assert.deepEqual(core.infoSections([{ toString: null }, 12]).length, 1);
 });
 
 test("a page's record of its session reads back only whole and sound; the tables and lists in it are bounded", () => {

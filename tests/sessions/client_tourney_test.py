@@ -3,8 +3,9 @@
 
   client_tourney_test.py --binary build/asan/cardhall --out build/asan
 
-Three players find the sit-and-go on its tab (the search box and the switches filter the grid),
-open its information (structure, payouts, entrants), and register through the price dialog; one
+Three players find the sit-and-go on its tab (how it starts, without the server's sort mark; the
+search box and the switches filter the grid, and a grid they empty says so), open its information
+(the payouts and the levels as tables, and the entrants), and register through the price dialog; one
 unregisters and registers again, one votes to start now. Six more entrants fill it and it starts:
 each page opens its table by itself, the strip shows the level, its clock and the players left,
 and each page plays its hands through the buttons (check or call) while the levels rise. The
@@ -13,7 +14,8 @@ every felt, and when three are left at the final table the chop box comes: all t
 offer is declined once and then accepted through its dialog's buttons, and each page shows its
 finishing place and its prize. Money is conserved: the accounts and the house hold what they held
 before. Screenshots of the lobby, a table in a level, a break, the chop offer and the result at
-1280x800 and 960x540 go to --out (tourney_*.png)."""
+1280x800 and 960x540, and of the filtered lobby and the information also on a phone, go to --out
+(tourney_*.png)."""
 import asyncio
 import importlib.machinery
 import importlib.util
@@ -39,6 +41,7 @@ PLAYERS = (('ann_s', 'ann-password', '100'), ('bob_s', 'bob-password', '100'), (
 # The other six entrants are the tournament bots of tools/ringbots (their accounts, their password).
 BOTS = tuple('bot_s%d' % n for n in range(1, 7))
 SIZES = ((1280, 800), (960, 540))
+PHONES = ((844, 390), (390, 844))
 PAID = 3  # the default payouts pay three places of eight to ten entrants
 # Nine at tables of three: the tables break as the blinds take the absent entrants, so the
 # players are moved; a break after every second level; a chop for the last three.
@@ -310,8 +313,8 @@ class ClientTourney(TourneyRoom):
             page.player = name
 
     # ------------------------------------------------------------------ helpers
-    def shots(self, page, name):
-        for width, height in SIZES:
+    def shots(self, page, name, more=()):
+        for width, height in SIZES + tuple(more):
             page.size(width, height)
             page.shot('tourney_%s_%dx%d.png' % (name, width, height))
         page.size(1280, 800)
@@ -352,20 +355,40 @@ class ClientTourney(TourneyRoom):
         for page in self.pages:
             page.select_tourney('sitandgo', CUP, 'the sit-and-go')
 
-        # The filters: the search box hides what it does not name; "Hide full" keeps a row with room.
+        # How it starts, in the grid and on its card, without the server's sort mark ("@ starts when full").
+        status = ann.js("return [document.querySelector('#games_body tr[data-id=\"%s\"] td[data-col=Starts]').textContent,"
+                        " document.getElementById('trny_card_status').textContent];" % CUP)
+        self.assertEqual(status, ['starts when full', 'starts when full'])
+
+        # The filters: the search box hides what it does not name, and the empty grid says that the
+        # filters hide it; "Hide full" keeps a row with room.
         ann.type('#trny_filter_text', 'nothing like it')
         ann.wait("return !document.querySelector('#games_body tr[data-id=\"%s\"]');" % CUP, 'the row filtered out')
+        self.assertEqual(ann.js("var m = document.getElementById('games_message');"
+                                " return getComputedStyle(m).display !== 'none' && document.getElementById('games_message_text').textContent;"),
+                         'No tournaments match the search and filters')
+        self.shots(ann, 'filtered', PHONES)
         ann.type('#trny_filter_text', 'turbo')
         ann.click('#trny_hide_full')
         ann.wait("return document.querySelector('#games_body tr[data-id=\"%s\"]');" % CUP, 'the row back')
 
-        # The information window: the structure's levels and the payouts, and the entrants.
+        # The information window: the payouts by entrants and place, and the levels, as tables.
         ann.click('#info_button')
         info = ann.dialog('trnyinfo')
-        ann.wait("return document.querySelector('%s .ch-info-lines');" % info, 'the information window')
-        lines = ann.js("return document.querySelector('%s .ch-info-lines').textContent;" % info)
-        self.assertIn('50/100/0', lines)
-        self.assertIn('5-7', lines, 'the payout table')
+        ann.wait("return document.querySelector('%s .ch-info-levels');" % info, 'the information window')
+        tables = ann.js("""var d = document.querySelector(arguments[0]);
+          function rows(css) { var t = d.querySelector(css); return t ? Array.prototype.map.call(t.rows, function (r) {
+            return Array.prototype.map.call(r.cells, function (c) { return c.textContent; }); }) : null; }
+          var pairs = {}; d.querySelectorAll('.ch-info-pairs tr').forEach(function (r) {
+            if (r.cells.length === 2) pairs[r.cells[0].textContent] = r.cells[1].textContent; });
+          return {payouts: rows('.ch-info-payouts'), levels: rows('.ch-info-levels'), pairs: pairs};""", info)
+        self.assertEqual(tables['payouts'][:3], [['Entrants', 'Payouts (%)'], ['#1', '#2', '#3'], ['2-4', '100.00', '', '']])
+        self.assertEqual(tables['payouts'][-1], ['8-10', '50.00', '30.00', '20.00'])
+        self.assertEqual(tables['levels'][:3], [['Level', 'Stakes'], ['1', '50/100/0'], ['2', '100/200/0']])
+        self.assertEqual(len(tables['levels']), 13, 'a row for each of the twelve levels')
+        self.assertEqual((tables['pairs']['Tournament name:'], tables['pairs']['Buy in:'], tables['pairs']['Visible:']),
+                         (CUP, '10+1', 'Yes'))
+        self.shots(ann, 'info', PHONES)
         ann.click(info + ' .ch-dialog-buttons .ch-button')
 
         # The price, then the registration; the balance pays the buy-in and the fee.
