@@ -1560,6 +1560,7 @@ var cardhall = (function () {
     if (t.win.getAttribute("data-seats") !== seats) t.win.setAttribute("data-seats", seats);
     // Upright, the head may take two rows: the stage starts below it.
     if (kind === "tall") t.win.style.setProperty("--ch-head", t.win.querySelector(".ch-table-head").offsetHeight + "px");
+    fitStrip(t);
     var w = t.stage.clientWidth, h = t.stage.clientHeight;
     if (!w || !h) return;
     var size = SEAT_SIZES[kind === "tall" ? "tall" : seats];
@@ -3246,6 +3247,8 @@ var cardhall = (function () {
     if (left >= 0 && !t.paused) left = Math.max(0, left - (Date.now() - (t.statsAt || Date.now())) / 1000);
     var text = left < 0 ? st.nextBreak : left >= 1 ? core.clockText(left) : "";
     node.textContent = text ? st.labels.nextBreak + " " + text : "";
+    // No break to come (a word, not a time): a phone's narrow strip leaves it out.
+    node.classList.toggle("ch-trny-nobreak", left < 0);
   }
 
   function currentStats(t) {
@@ -3271,7 +3274,8 @@ var cardhall = (function () {
       renderTourney(t);
     });
     strip.appendChild(stats);
-    t.stage.appendChild(strip);
+    // Over the felt on a computer's screen; on a phone a band of its own above it (layoutTable).
+    t.win.appendChild(strip);
     t.stage.appendChild(el("pre", "ch-trny-stats"));
     var pause = el("div", "ch-trny-break ch-flow");
     pause.appendChild(el("div", "ch-trny-break-title", ""));
@@ -3313,6 +3317,19 @@ var cardhall = (function () {
     }
   }
 
+  // On a phone a tournament table's strip is a band between the head and the felt, as high as its
+  // texts and the statistics switch need (it wraps on a narrow screen): the stage starts below it.
+  // True when the band's height changed.
+  function fitStrip(t) {
+    var strip = t.type === "T" && t.win.querySelector(".ch-trny-strip");
+    if (!strip) return false;
+    var band = t.win.getAttribute("data-layout") === "desk" ? 0 : strip.offsetHeight;
+    if (t.band === band) return false;
+    t.band = band;
+    t.win.style.setProperty("--ch-strip", band + "px");
+    return true;
+  }
+
   function renderTourney(t) {
     if (t.type !== "T" || !t.win.querySelector(".ch-trny-strip")) return;
     var seated = isSeated(t);
@@ -3346,6 +3363,7 @@ var cardhall = (function () {
     // At a tournament table chips come only as a rebuy or an add-on, and the seat is left by resigning.
     q("[data-action=leave]").style.display = "none";
     q("[data-action=addchips]").style.display = Number(t.open.RebuyFee) > 0 ? "" : "none";
+    if (fitStrip(t)) layoutTable(t);
   }
 
   // A rebuy asked for at the table (the table checks the threshold, the period and the balance).

@@ -97,7 +97,7 @@ var out = [], stage = win.querySelector('.ch-table-stage').getBoundingClientRect
 var seats = Array.prototype.filter.call(win.querySelectorAll('.ch-seat'), shown);
 var others = Array.prototype.filter.call(win.querySelectorAll(
   '.ch-seat, .ch-bet, .ch-dealer, .ch-board .ch-playcard, .ch-pot, .ch-pot-stack, .ch-cap-banner, .ch-straddle-live,' +
-  ' .ch-choice, .ch-table-head, .ch-table-foot'), shown);
+  ' .ch-choice, .ch-table-head, .ch-table-foot, .ch-trny-strip > *'), shown);
 seats.forEach(function (s) {
   var box = s.getBoundingClientRect();
   if (box.left < stage.left - 1 || box.right > stage.right + 1 || box.top < stage.top - 1 || box.bottom > stage.bottom + 1)

@@ -7,9 +7,10 @@ Two players on their pages: ann holds the tournament's ticket and registers with
 price dialog (her balance is not touched, the ticket is gone), ben pays; ben then starts it with
 its start code from the lobby. At the table ben buys a rebuy through the table's chips control and
 its dialog, and when the rebuy period ends ann takes the add-on that the break offers in its own
-dialog. Money is conserved: the accounts and the house hold what they held before. Screenshots of
-the tournament lobby and of the table on a phone in landscape (844x390) go to --out
-(tourney_phone_*.png)."""
+dialog. A guest who watches the table while the tournament stands paused sees its level and clock
+at once. Money is conserved: the accounts and the house hold what they held before. Screenshots of
+the tournament lobby and of the table on a phone in landscape (844x390), where its strip keeps to
+a phone's sizes, go to --out (tourney_phone_*.png, tourney_watched_*.png)."""
 import decimal
 import os
 import sqlite3
@@ -20,6 +21,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import client_browser_test as cb  # noqa: E402  (the browser and the accounts of those tests)
 import client_page_test  # noqa: E402  (the server fixture and the test main)
+import client_room_test  # noqa: E402  (a phone's rules, and what may lie over a seat)
 
 ARGS = None
 ROOM = client_page_test.cardhall_room
@@ -106,12 +108,21 @@ class ClientTourneyBuyIns(unittest.TestCase):
             self.assertLess(time.time(), deadline, '%s: %s (balance %s)' % (name, what, self.balance(name)))
             time.sleep(0.2)
 
-    def phone_shot(self, page, name):
+    def phone_shot(self, page, name, table=None):
+        """The page on a phone in landscape: nothing runs off its side; at a table (the window of
+        `table`), nothing lies over a seat, no text is under 14 pixels and no control under 40."""
         page.size(*PHONE)
+        if table:
+            page.wait("var w = document.querySelector('.ch-table-window[data-table=\"%s\"]');"
+                      " return w && w.getAttribute('data-layout') === 'short';" % table, 'the phone\'s layout')
         page.shot('tourney_phone_%s.png' % name)
         # Nothing of the page runs off the side of the phone's screen.
         overflow = page.js("return document.documentElement.scrollWidth - window.innerWidth;")
         self.assertLessEqual(overflow, 0, '%s: the page is wider than the phone' % name)
+        if table:
+            rules = page.js(client_room_test.PHONE_RULES, table)
+            self.assertEqual((rules['small'], rules['tiny']), ([], []), '%s: controls and texts on a phone' % name)
+            self.assertEqual(page.js(client_room_test.OVERLAPS, table), [], '%s: nothing over a seat' % name)
         page.size(1280, 800)
 
     def api(self, command):
@@ -200,6 +211,26 @@ class ClientTourneyBuyIns(unittest.TestCase):
 
         self.step('started')
 
+        # A guest watches the table while the tournament stands paused: no hand begins, so the table
+        # tells its viewers nothing of its level; the page shows the level and its standing clock at once.
+        watcher = cb.Browser('buy-ins watcher')
+        try:
+            watcher.open(self.server.url())
+            watcher.size(1280, 800)
+            watcher.select_tourney('tournaments', CUP, 'the tournament')
+            watcher.wait("return document.querySelector('#trny_card_tables .ch-trny-table');", 'its table in the lobby')
+            watcher.click('#trny_card_tables .ch-trny-table')
+            level = watcher.wait("var k = cardhall.test.shownTable(), t = k && cardhall.test.tables()[k];"
+                                 " var n = t && document.querySelector('.ch-table-window[data-table=\"' + t.name + '\"] .ch-trny-level');"
+                                 " return t && !t.seated && t.level && n && [t.level, t.paused, n.textContent, t.name];",
+                                 'the level at the watched table')
+            self.assertEqual(level[:2], [1, True])
+            self.assertRegex(level[2], r'^Level 1 - \d+:\d\d$')
+            watcher.shot('tourney_watched_1280x800.png')
+            self.phone_shot(watcher, 'watched', level[3])
+        finally:
+            watcher.quit()
+
         # ben's rebuy through the table's chips control and its dialog, while the tournament is paused.
         t = ben.shown_table()
         ben.wait("return $('.ch-table-window[data-table=\"%s\"] [data-action=addchips]').is(':visible');" % t['name'],
@@ -217,7 +248,7 @@ class ClientTourneyBuyIns(unittest.TestCase):
         ann.wait("var k = cardhall.test.shownTable(), t = k && cardhall.test.tables()[k];"
                  " return t && t.state && t.level && (t.stats || []).length;", 'the table in its level with its statistics')
         with self.server.clock_held():
-            self.phone_shot(ann, 'table')
+            self.phone_shot(ann, 'table', ann.shown_table()['name'])
         # The rebuy period ends with a break that offers the add-on: ann takes it in its dialog, the
         # break's clock held meanwhile.
         d = ann.dialog('addon')
