@@ -33,7 +33,8 @@ GAMES = {
     'Short Six': {'GameID': 'Short Six', 'AutoStart': 'Yes', 'Seats': '6', 'SmallBlind': '0.5', 'BigBlind': '1',
                   'BuyInMin': '20', 'BuyInMax': '100', 'BuyInDef': '50'},
     # Two players all in until one has nothing left; a turn let run out sits a player out, and the
-    # seat goes after a minute of that. No time bank, so a turn ends with its clock.
+    # seat goes after a minute of that. No time bank, so a turn ends with its clock (the test holds
+    # the clock only while it answers a turn).
     BUST: {'GameID': BUST, 'AutoStart': 'Yes', 'Seats': '2', 'SmallBlind': '1', 'BigBlind': '2', 'BuyInMin': '20',
            'BuyInMax': '40', 'BuyInDef': '40', 'TurnClock': '60', 'TurnWarning': '10', 'BankClock': '0', 'DisconBank': '0',
            'SitoutMinutes': '1', 'RakePercent': '0'},
@@ -532,7 +533,8 @@ class ClientTable(unittest.TestCase):
 
     def answer(self, page, seat, all_in):
         """The page's answer to its buttons: in at once (Start, or Ready with chips), and at a turn all
-        in or a call (or a check). The busted player's offer (Leave, Sit Out, Add Chips) is left alone."""
+        in or a call (or a check), with the game clock held so that no turn runs out behind a slow
+        machine. The busted player's offer (Leave, Sit Out, Add Chips) is left alone."""
         if not seat or not seat['buttons']:
             return
         buttons = seat['buttons']
@@ -543,10 +545,13 @@ class ClientTable(unittest.TestCase):
         elif buttons.get('Button1') == 'Fold':
             press = buttons.get('Button2')
             if all_in and buttons.get('Button3') in ('Raise', 'Bet') and not seat['bounds']['fixed']:
+                press = buttons['Button3']
+        if not press:
+            return
+        with self.server.clock_held():
+            if press == buttons.get('Button3'):
                 page.js("var i = document.querySelector(arguments[0]); i.value = arguments[1];"
                         " i.dispatchEvent(new Event('input'));", window + ' .ch-bet-input', str(seat['bounds']['max']))
-                press = buttons['Button3']
-        if press:
             page.js("var b = document.querySelector(arguments[0]); if (b) b.click();",
                     '%s .ch-action-button[data-name="%s"]' % (window, press))
 
