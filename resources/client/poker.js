@@ -3267,13 +3267,18 @@ var cardhall = (function () {
     strip.appendChild(el("span", "ch-trny-break-at", ""));
     strip.appendChild(el("span", "ch-trny-remaining", ""));
     strip.appendChild(el("span", "ch-trny-myrank", ""));
-    var stats = el("button", "ch-trny-stats-switch", T("TableCaptionStatistics"));
-    stats.type = "button";
-    stats.addEventListener("click", function () {
-      t.showStats = !t.showStats;
-      renderTourney(t);
+    // The statistics' switch: on the strip, or (a phone held sideways, whose strip keeps to one
+    // low row) in the head with the window's other buttons.
+    [["ch-trny-stats-switch", strip], ["ch-button ch-button-quiet ch-table-stats", t.win.querySelector(".ch-table-head")]].forEach(function (at) {
+      var stats = el("button", at[0], T("TableCaptionStatistics"));
+      stats.type = "button";
+      stats.addEventListener("click", function () {
+        t.showStats = !t.showStats;
+        renderTourney(t);
+      });
+      if (at[1] === strip) strip.appendChild(stats);
+      else at[1].insertBefore(stats, at[1].querySelector(".ch-table-info"));
     });
-    strip.appendChild(stats);
     // Over the felt on a computer's screen; on a phone a band of its own above it (layoutTable).
     t.win.appendChild(strip);
     t.stage.appendChild(el("pre", "ch-trny-stats"));
@@ -3344,7 +3349,9 @@ var cardhall = (function () {
     var stats = q(".ch-trny-stats");
     stats.textContent = lines.join("\n");
     stats.style.display = t.showStats && lines.length ? "block" : "none";
-    q(".ch-trny-stats-switch").setAttribute("aria-pressed", t.showStats ? "true" : "false");
+    Array.prototype.forEach.call(t.win.querySelectorAll(".ch-trny-stats-switch, .ch-table-stats"), function (b) {
+      b.setAttribute("aria-pressed", t.showStats ? "true" : "false");
+    });
     var breaking = onBreak(t);
     t.win.setAttribute("data-break", breaking ? "yes" : "no");
     var pause = q(".ch-trny-break");

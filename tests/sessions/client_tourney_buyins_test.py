@@ -12,6 +12,7 @@ at once. Money is conserved: the accounts and the house hold what they held befo
 the tournament lobby and of the table on a phone in landscape (844x390), where its strip keeps to
 a phone's sizes, go to --out (tourney_phone_*.png, tourney_watched_*.png)."""
 import decimal
+import json
 import os
 import sqlite3
 import sys
@@ -108,21 +109,38 @@ class ClientTourneyBuyIns(unittest.TestCase):
             self.assertLess(time.time(), deadline, '%s: %s (balance %s)' % (name, what, self.balance(name)))
             time.sleep(0.2)
 
-    def phone_shot(self, page, name, table=None):
-        """The page on a phone in landscape: nothing runs off its side; at a table (the window of
-        `table`), nothing lies over a seat, no text is under 14 pixels and no control under 40."""
-        page.size(*PHONE)
-        if table:
-            page.wait("var w = document.querySelector('.ch-table-window[data-table=\"%s\"]');"
-                      " return w && w.getAttribute('data-layout') === 'short';" % table, 'the phone\'s layout')
-        page.shot('tourney_phone_%s.png' % name)
-        # Nothing of the page runs off the side of the phone's screen.
-        overflow = page.js("return document.documentElement.scrollWidth - window.innerWidth;")
-        self.assertLessEqual(overflow, 0, '%s: the page is wider than the phone' % name)
-        if table:
+    def phone_shot(self, page, name, table=None, stats=False):
+        """The page on a phone in landscape (and a table's window also upright): nothing runs off its
+        side. At a table (the window of `table`) no text is under 14 pixels and no control under 40,
+        with its statistics shown too (`stats`: the table has sent them), and held sideways nothing
+        lies over a seat."""
+        window = '.ch-table-window[data-table="%s"]' % table
+        for size, layout, suffix in ((PHONE, 'short', ''), (PHONE[::-1], 'tall', '_upright'))[:2 if table else 1]:
+            page.size(*size)
+            if table:
+                page.wait("var w = document.querySelector(%s); return w && w.getAttribute('data-layout') === '%s';"
+                          % (json.dumps(window), layout), 'the phone\'s layout')
+            page.shot('tourney_phone_%s%s.png' % (name, suffix))
+            # Nothing of the page runs off the side of the phone's screen.
+            overflow = page.js("return document.documentElement.scrollWidth - window.innerWidth;")
+            self.assertLessEqual(overflow, 0, '%s: the page is wider than the phone' % name)
+            if not table:
+                continue
             rules = page.js(client_room_test.PHONE_RULES, table)
-            self.assertEqual((rules['small'], rules['tiny']), ([], []), '%s: controls and texts on a phone' % name)
-            self.assertEqual(page.js(client_room_test.OVERLAPS, table), [], '%s: nothing over a seat' % name)
+            self.assertEqual((rules['small'], rules['tiny']), ([], []), '%s%s: controls and texts on a phone' % (name, suffix))
+            if layout == 'short':
+                self.assertEqual(page.js(client_room_test.OVERLAPS, table), [], '%s: nothing over a seat' % name)
+            if not stats:
+                continue
+            # The statistics, from the strip's switch (in the head when sideways), in a phone's sizes too.
+            switch = window + (' .ch-table-stats' if layout == 'short' else ' .ch-trny-stats-switch')
+            self.press(page, switch)
+            page.wait("var s = document.querySelector(%s); return s.style.display === 'block' && s.textContent;"
+                      % json.dumps(window + ' .ch-trny-stats'), 'the statistics')
+            page.shot('tourney_phone_%s%s_stats.png' % (name, suffix))
+            rules = page.js(client_room_test.PHONE_RULES, table)
+            self.assertEqual((rules['small'], rules['tiny']), ([], []), '%s%s: the statistics on a phone' % (name, suffix))
+            self.press(page, switch)
         page.size(1280, 800)
 
     def api(self, command):
@@ -248,7 +266,7 @@ class ClientTourneyBuyIns(unittest.TestCase):
         ann.wait("var k = cardhall.test.shownTable(), t = k && cardhall.test.tables()[k];"
                  " return t && t.state && t.level && (t.stats || []).length;", 'the table in its level with its statistics')
         with self.server.clock_held():
-            self.phone_shot(ann, 'table', ann.shown_table()['name'])
+            self.phone_shot(ann, 'table', ann.shown_table()['name'], stats=True)
         # The rebuy period ends with a break that offers the add-on: ann takes it in its dialog, the
         # break's clock held meanwhile.
         d = ann.dialog('addon')
