@@ -147,6 +147,16 @@ class ClientTourneyBuyIns(unittest.TestCase):
         answer = self.server.api(API_PASSWORD, command, Name=CUP)
         return answer.get('Result') == 'Ok', answer
 
+    def pause_tourney(self):
+        """The tournament paused through the API (asked again until its state lets it pause)."""
+        deadline = time.time() + WAIT
+        while True:
+            paused, answer = self.api('TournamentsPause')
+            if paused:
+                return
+            self.assertLess(time.time(), deadline, 'the tournament was not paused: %s' % answer)
+            time.sleep(0.05)
+
     def press(self, page, css):
         self.assertTrue(page.js("var b = document.querySelector(arguments[0]); if (b) b.click(); return !!b;", css), css)
 
@@ -216,38 +226,12 @@ class ClientTourneyBuyIns(unittest.TestCase):
                     ben.wait("return !!document.querySelector('#dialog_layer [data-dialog^=message]');", 'the refusal')
                     ben.close_messages()
             # Paused in its start: the level's clock stands while it is paused.
-            deadline = time.time() + WAIT
-            while True:
-                paused, answer = self.api('TournamentsPause')
-                if paused:
-                    break
-                self.assertLess(time.time(), deadline, 'the tournament was not paused: %s' % answer)
-                time.sleep(0.05)
+            self.pause_tourney()
         for page in self.pages:
             page.wait("var t = cardhall.test.tables(); return Object.keys(t).some(function (k) {"
                       " return t[k].type === 'T' && t[k].seated && t[k].byServer; });", 'the table of ' + page.player, RUN_WAIT)
 
         self.step('started')
-
-        # A guest watches the table while the tournament stands paused: no hand begins, so the table
-        # tells its viewers nothing of its level; the page shows the level and its standing clock at once.
-        watcher = cb.Browser('buy-ins watcher')
-        try:
-            watcher.open(self.server.url())
-            watcher.size(1280, 800)
-            watcher.select_tourney('tournaments', CUP, 'the tournament')
-            watcher.wait("return document.querySelector('#trny_card_tables .ch-trny-table');", 'its table in the lobby')
-            watcher.click('#trny_card_tables .ch-trny-table')
-            level = watcher.wait("var k = cardhall.test.shownTable(), t = k && cardhall.test.tables()[k];"
-                                 " var n = t && document.querySelector('.ch-table-window[data-table=\"' + t.name + '\"] .ch-trny-level');"
-                                 " return t && !t.seated && t.level && n && [t.level, t.paused, n.textContent, t.name];",
-                                 'the level at the watched table')
-            self.assertEqual(level[:2], [1, True])
-            self.assertRegex(level[2], r'^Level 1 - \d+:\d\d$')
-            watcher.shot('tourney_watched_1280x800.png')
-            self.phone_shot(watcher, 'watched', level[3])
-        finally:
-            watcher.quit()
 
         # ben's rebuy through the table's chips control and its dialog, while the tournament is paused.
         t = ben.shown_table()
@@ -287,6 +271,32 @@ class ClientTourneyBuyIns(unittest.TestCase):
                 "var k = cardhall.test.shownTable(), t = cardhall.test.tables()[k];"
                 " return (t.stats || []).some(function (l) { return /^%s\\s+1$/.test(l); });" % line),
                 '%s %s 1' % (page.player, line))
+        # Paused again, the tournament's tables begin no hand, so they tell their viewers nothing of the
+        # level: a guest who watches the table now sees its level and its standing clock at once all
+        # the same.
+        self.pause_tourney()
+        ann.wait("var k = cardhall.test.shownTable(), t = k && cardhall.test.tables()[k]; return t && t.level && t.paused;",
+                 'the pause at the table', RUN_WAIT)
+        watcher = cb.Browser('buy-ins watcher')
+        try:
+            watcher.open(self.server.url())
+            watcher.size(1280, 800)
+            watcher.select_tourney('tournaments', CUP, 'the tournament')
+            watcher.wait("return document.querySelector('#trny_card_tables .ch-trny-table');", 'its table in the lobby')
+            watcher.click('#trny_card_tables .ch-trny-table')
+            level = watcher.wait("var k = cardhall.test.shownTable(), t = k && cardhall.test.tables()[k];"
+                                 " var n = t && document.querySelector('.ch-table-window[data-table=\"' + t.name + '\"] .ch-trny-level');"
+                                 " return t && t.state && !t.seated && n && n.textContent && [t.level, t.paused, n.textContent, t.name];",
+                                 'the level at the watched table')
+            self.assertGreaterEqual(level[0], 1)
+            self.assertTrue(level[1], 'the clock stands')
+            self.assertRegex(level[2], r'^Level %d - \d+:\d\d$' % level[0])
+            watcher.shot('tourney_watched_1280x800.png')
+            self.phone_shot(watcher, 'watched', level[3])
+        finally:
+            watcher.quit()
+        resumed, answer = self.api('TournamentsResume')
+        self.assertTrue(resumed, answer)
         deadline = time.time() + WAIT
         while self.total() != total:
             self.assertLess(time.time(), deadline, 'money is conserved')
