@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "accounts/TAccountData.h"
+#include "accounts/TAccountsManager.h"
 #include "admin/ConsoleFiles.h"
 #include "admin/GameStore.h"
 #include "admin/TAdminSession.h"
@@ -339,6 +340,23 @@ void TournamentsMessage(TAdminSession& Session, const TPacket& Packet) {
   SendLines(Session, lines);
 }
 
+namespace {
+
+// Waits (at most kRegistrationWaitMs) until the tournament's thread has finished every record
+// queued so far; false when it has not.
+constexpr int kRegistrationWaitMs = 10000;
+bool WaitForCommands(TTournament& trny) {
+  const uint64_t queued = trny.CommandsQueued();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRegistrationWaitMs);
+  while (trny.CommandsDone() < queued) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+}  // namespace
+
 void TournamentsRegister(TAdminSession& Session, const TPacket& Packet) {
   if (!Session.AdminWrite("acctChipsRegister")) {
     Session.AdminMessage("You do not have write access for the Chips|Register feature");
@@ -369,7 +387,7 @@ void TournamentsRegister(TAdminSession& Session, const TPacket& Packet) {
   }
   const bool negative = BalanceNegativeFor(trny->PrimaryCurrency());
   std::string lines;
-  int count = 0;
+  std::vector<std::string> queued;
   for (const std::string& player : ParseJsonArray(Packet.Value("Accounts"))) {
     if (trny->WaitPosition(player) > 0) {
       AddTrnyLine(lines, "Player already registered: " + player);
@@ -377,10 +395,22 @@ void TournamentsRegister(TAdminSession& Session, const TPacket& Packet) {
       AddTrnyLine(lines, "Player cannot meet the buy-in requirement: " + player);
     } else {
       trny->QueueAdd("Command=Register|Player=" + player);
-      ++count;
+      queued.push_back(player);
     }
   }
-  AddTrnyLine(lines, "Players registered: " + std::to_string(count));
+  // The tournament's thread registers them (charging the buy-ins); the answer waits until it has
+  // and their money is stored, and counts those it registered. A thread that does not get to them
+  // in time leaves them queued, and the answer says so.
+  if (!queued.empty() && WaitForCommands(*trny)) {
+    AccountsManager->WaitQueuedWritten();
+    int count = 0;
+    for (const std::string& player : queued) count += trny->WaitPosition(player) > 0 || !trny->SeatedTable(player).empty();
+    AddTrnyLine(lines, "Players registered: " + std::to_string(count));
+  } else if (!queued.empty()) {
+    AddTrnyLine(lines, "Players queued for registration: " + std::to_string(queued.size()));
+  } else {
+    AddTrnyLine(lines, "Players registered: 0");
+  }
   Session.AdminMessage(lines);
 }
 

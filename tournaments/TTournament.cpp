@@ -220,7 +220,8 @@ void TTournament::StartGame(const std::string& Source) {
     FGraphicFinalID = GlobalVar->TableFinalID();
     if (FGraphicFinalID.empty()) FGraphicFinalID = FGraphicID;
     FRunCount = 0;
-    // Records queued while it was offline belong to no period.
+    // Records queued while it was offline belong to no period (dropped: done with).
+    commandsDone_.fetch_add(GameQueue.size());
     GameQueue.clear();
   }
   LoadBlinds();
@@ -333,7 +334,9 @@ void TTournament::CloseTourney() {
     std::lock_guard<std::mutex> r(regLock_);
     TWriteGuard g(Lock);
     waiting.swap(FWaiting);
-    // An offline tournament takes no command: what was queued for this period goes with it.
+    // An offline tournament takes no command: what was queued for this period goes with it (done
+    // with, for the count of the records finished).
+    commandsDone_.fetch_add(GameQueue.size());
     GameQueue.clear();
     FActiveTables.clear();
     DropPlayersLocked();

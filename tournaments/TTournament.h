@@ -326,8 +326,11 @@ class TTournament : public TournamentBase, public TourneyHost {
   bool QueueEmpty();
   // Executes the oldest record; tournament thread only.
   void ProcessQueue();
-  // How many records the thread has taken from the queue and finished (tests wait on it).
+  // How many records the thread has taken from the queue and finished (tests wait on it), and how
+  // many were queued: the records queued before CommandsQueued was read are finished once
+  // CommandsDone reaches it (the console's registrations are answered then).
   uint64_t CommandsDone() const { return commandsDone_.load(); }
+  uint64_t CommandsQueued() const { return commandsQueued_.load(); }
   void ProcessRegister(const std::string& Player, bool Notify, bool Negative, bool IgnoreTicket, int Lang);
   // A late entry into the running tournament; true when the player was entered.
   bool ProcessLateRegister(const std::string& Player, bool FromClient, bool Notify, bool Negative, bool IgnoreTicket,
@@ -555,6 +558,7 @@ class TTournament : public TournamentBase, public TourneyHost {
 
   std::deque<std::pair<std::string, CommandOrigin>> GameQueue;
   std::atomic<uint64_t> commandsDone_{0};
+  std::atomic<uint64_t> commandsQueued_{0};
   // As TRingGame's: the players' sessions' commands running now.
   std::atomic<int> sessionRuns_{0};
   TEvent CommandEvent{false, false};

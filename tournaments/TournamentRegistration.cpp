@@ -67,6 +67,7 @@ void TTournament::QueueAdd(const std::string& Packet, const CommandOrigin& Origi
   {
     TWriteGuard g(Lock);
     GameQueue.emplace_back(Packet, Origin);
+    commandsQueued_.fetch_add(1);
   }
   CommandEvent.SetEvent();
 }

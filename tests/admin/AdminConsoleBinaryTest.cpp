@@ -1442,6 +1442,11 @@ class AdminConsoleAnsweredKill : public AdminConsoleBinary, public ::testing::Wi
 
 TEST_P(AdminConsoleAnsweredKill, EveryChangeAnsweredIsStoredWhenAKillFollows) {
   PresetAccounts(server.DefaultDataFolder(), {{"Dora", "dora pw", nullptr}});
+  // A tournament that registers from the start.
+  ExecuteSql(server.DefaultDataFolder() + "Tournaments.db",
+             "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version','7.00');"
+             "CREATE TABLE Games (GameID TEXT PRIMARY KEY, Settings TEXT);"
+             "INSERT INTO Games VALUES('Cup', '{\"GameID\":\"Cup\",\"AutoStart\":\"Yes\",\"BuyIn\":\"10\",\"EntryFee\":\"1\"}');");
   std::string id;
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
   const std::string data = server.DefaultDataFolder();
@@ -1482,9 +1487,12 @@ TEST_P(AdminConsoleAnsweredKill, EveryChangeAnsweredIsStoredWhenAKillFollows) {
        "SELECT count(*) FROM Players WHERE Player='Erin'", "1"},
       {"AccountsImportNotes", R"(,"File":)" + DataFile("notes.txt") + R"(,"Replace":"No")", "Accounts affected: 1",
        "PlayerData.db", "SELECT Color FROM Notes WHERE Author='Alice' AND Subject='Dora'", "3"},
-      // The last answer before the kill: a change of the busiest store.
       {"AccountsBalance", R"(,"Action":"Inc","Primary":"Yes","Amount":"1","Accounts":["Erin"])", "Accounts updated: 1",
-       "Accounts.db", "SELECT Balance FROM Players WHERE Player='Erin'", "13"},
+       "Accounts.db", "SELECT Balance FROM Players WHERE Player='Erin'", "2"},
+      // The last answer before the kill: a registration the tournament's thread makes, answered once
+      // it has and the buy-in is stored.
+      {"TournamentsRegister", R"(,"Tournament":"Cup","Accounts":["Erin"])", "Players registered: 1", "Accounts.db",
+       "SELECT Value FROM House WHERE Name='TourneyAccount'", "10"},
   };
   // A blacklist entry made is answered by the view's update alone (to the consoles that opened it).
   ASSERT_EQ("BlacklistInit", Ask("c", id, "BlacklistInit", ""));
