@@ -685,6 +685,11 @@ class ClientHand(unittest.TestCase):
         self.assertLessEqual(clock, int(GAMES[TABLE]['TurnClock']), 'the clock shows from the turn\'s start')
         count = page.js("return window.__buttons;")
         clocks = page.js("return window.__clocks.length;")
+        # What the table last sent for this seat: the page counts down from it on its own, also while
+        # the test holds the game clock (and the table's clock with it).
+        sent = page.js("var c = window.__clocks.filter(function (c) { return c[0] === %d && c[1] > 0; }); "
+                       "return c.length ? c[c.length - 1][1] : null;" % seat)
+        self.assertIsNotNone(sent, 'the turn\'s clock was sent')
         # The page may be connected again before a look from here: it notes the drop itself.
         page.js("window.__dropped = false;"
                 " var look = setInterval(function () { if (cardhall.state() !== 'open') { window.__dropped = true; clearInterval(look); } }, 1);"
@@ -699,7 +704,7 @@ class ClientHand(unittest.TestCase):
         # less was left) and the page draws it.
         again = page.wait("return window.__clocks.slice(%d).filter(function (c) { return c[0] === %d && c[1] > 0; })[0];"
                           % (clocks, seat), 'the clock sent again')
-        self.assertLessEqual(again[1], max(clock + 1, int(GAMES[TABLE]['TurnWarning'])))
+        self.assertLessEqual(again[1], max(sent, int(GAMES[TABLE]['TurnWarning'])))
         shown = self.own_clock(page)
         self.assertIsNotNone(shown, 'the clock shows again')
         self.assertTrue(0 < shown <= again[1], 'the clock shows %s of the %s seconds sent' % (shown, again[1]))
