@@ -457,28 +457,30 @@ class ClientTable(unittest.TestCase):
             loser, winner = pages[broke[0]], pages[[n for n in pages if n != broke[0]][0]]
             name = broke[0]
 
-            # Sitting out without chips: the table asks Ready (and Wait); the page offers Add Chips.
+            # Sitting out without chips: the table asks Ready (and Wait); the page offers Add Chips. The
+            # sit-out minute runs on the game clock: held while the test looks, takes pictures and adds.
             loser.wait("var t = cardhall.test.tables()['R%s']; return t.buttons && t.buttons.Button2 === 'Ready';" % BUST,
                        'the sit-out buttons', HAND_WAIT)
-            offered = loser.wait("var b = document.querySelectorAll('%s .ch-action-button');"
-                                 "return b.length && Array.prototype.map.call(b, function (x) { return x.getAttribute('data-name'); });"
-                                 % window, 'the seat\'s buttons')
-            self.assertEqual(offered, ['Leave', 'Add Chips'], json.dumps(loser.js("var t = cardhall.test.tables()['R%s']; return [t.seated, t.buttons, t.state.Seats.map(function (s) { return [s.Player, s.Chips, s.Action]; })];" % BUST)))
-            for width, height in ((1280, 800), PHONE):
-                loser.size(width, height)
-                loser.shot('table_no_chips_%dx%d.png' % (width, height))
-            loser.size(1280, 800)
-            before = stored_money(self.data)[0][name]
-            loser.click('%s .ch-action-button[data-name="Add Chips"]' % window)
-            d = loser.dialog('addchips')
-            loser.wait("return document.querySelector('%s [data-button=ok]');" % d, 'the add-chips dialog')
-            loser.click(d + ' [data-button=ok]')
-            sent = loser.js("return window.__sent.filter(function (p) { return p.Response === 'AddChips' || p.Response === 'Button'; })"
-                            ".slice(-2);")
-            self.assertEqual([(p['Response'], p.get('Amount'), p.get('Button')) for p in sent],
-                             [('AddChips', 'Max', None), ('Button', '0', 'Ready')])
-            loser.wait("var t = cardhall.test.tables()['R%s']; return t.state.Seats[t.seated - 1].Chips === 40;" % BUST,
-                       'the chips added', HAND_WAIT)
+            with self.server.clock_held():
+                offered = loser.wait("var b = document.querySelectorAll('%s .ch-action-button');"
+                                     "return b.length && Array.prototype.map.call(b, function (x) { return x.getAttribute('data-name'); });"
+                                     % window, 'the seat\'s buttons')
+                self.assertEqual(offered, ['Leave', 'Add Chips'], json.dumps(loser.js("var t = cardhall.test.tables()['R%s']; return [t.seated, t.buttons, t.state.Seats.map(function (s) { return [s.Player, s.Chips, s.Action]; })];" % BUST)))
+                for width, height in ((1280, 800), PHONE):
+                    loser.size(width, height)
+                    loser.shot('table_no_chips_%dx%d.png' % (width, height))
+                loser.size(1280, 800)
+                before = stored_money(self.data)[0][name]
+                loser.click('%s .ch-action-button[data-name="Add Chips"]' % window)
+                d = loser.dialog('addchips')
+                loser.wait("return document.querySelector('%s [data-button=ok]');" % d, 'the add-chips dialog')
+                loser.click(d + ' [data-button=ok]')
+                sent = loser.js("return window.__sent.filter(function (p) { return p.Response === 'AddChips' || p.Response === 'Button'; })"
+                                ".slice(-2);")
+                self.assertEqual([(p['Response'], p.get('Amount'), p.get('Button')) for p in sent],
+                                 [('AddChips', 'Max', None), ('Button', '0', 'Ready')])
+                loser.wait("var t = cardhall.test.tables()['R%s']; return t.state.Seats[t.seated - 1].Chips === 40;" % BUST,
+                           'the chips added', HAND_WAIT)
             self.wait_money(name, before - 40, None)
             # Back in: he is dealt the next hand.
             loser.wait("var t = cardhall.test.tables()['R%s']; return t.state.Seats[t.seated - 1].Cards[0] > 0;" % BUST,
