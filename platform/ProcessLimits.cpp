@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,7 @@ namespace platform {
 namespace {
 constexpr const char* kTunables = "GLIBC_TUNABLES";
 constexpr const char* kCacheCount = "glibc.malloc.tcache_count";
+constexpr const char* kArenaMax = "glibc.malloc.arena_max";
 }  // namespace
 
 void RaiseDescriptorLimit() {
@@ -23,19 +25,36 @@ void RaiseDescriptorLimit() {
 
 void ReturnFreeMemory() { ::malloc_trim(0); }
 
-std::optional<std::string> TunablesWithoutThreadCaches(const char* current) {
-  std::string value = current ? current : "";
-  // Tunables are "name=value" items separated by colons.
+namespace {
+// Whether the tunables' value ("name=value" items separated by colons) sets `name`.
+bool SetsTunable(const std::string& value, const char* name) {
+  const size_t length = std::strlen(name);
   size_t pos = 0;
   while (pos <= value.size()) {
     size_t end = value.find(':', pos);
     if (end == std::string::npos) end = value.size();
-    std::string item = value.substr(pos, end - pos);
-    if (item.compare(0, std::strlen(kCacheCount), kCacheCount) == 0 &&
-        (item.size() == std::strlen(kCacheCount) || item[std::strlen(kCacheCount)] == '='))
-      return std::nullopt;
+    if (value.compare(pos, length, name) == 0 && (pos + length == end || value[pos + length] == '=')) return true;
     pos = end + 1;
   }
+  return false;
+}
+}  // namespace
+
+int HeapLimit(unsigned processors) { return static_cast<int>(std::clamp(processors / 2, 2u, 8u)); }
+
+bool HeapCountChosen(const char* tunables, const char* arenaMax) {
+  return (arenaMax && *arenaMax) || (tunables && SetsTunable(tunables, kArenaMax));
+}
+
+void LimitHeaps() {
+  if (HeapCountChosen(std::getenv(kTunables), std::getenv("MALLOC_ARENA_MAX"))) return;
+  const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+  ::mallopt(M_ARENA_MAX, HeapLimit(processors > 0 ? static_cast<unsigned>(processors) : 1u));
+}
+
+std::optional<std::string> TunablesWithoutThreadCaches(const char* current) {
+  std::string value = current ? current : "";
+  if (SetsTunable(value, kCacheCount)) return std::nullopt;
   if (!value.empty()) value += ':';
   return value + kCacheCount + "=0";
 }

@@ -21,6 +21,21 @@ void RaiseDescriptorLimit();
 // environment otherwise. Returns when no new start was needed or it failed.
 void LimitThreadCaches(char** argv);
 
+// Bounds the C library's heaps (arenas) to HeapLimit(processors), unless the operator chose their
+// count (glibc.malloc.arena_max in GLIBC_TUNABLES, or MALLOC_ARENA_MAX). By default the library
+// makes up to eight heaps per processor, one for each new thread while there are fewer, and
+// tables, tournaments' tables and connection workers start and end threads all the time: each heap
+// keeps the free gaps its threads left between blocks still in use, which no trim hands back. A
+// soak with tournaments ran on 64 heaps whose memory in use stayed at 19.5 to 20 MB while their
+// free gaps grew from 12.5 to 17 MB in twenty minutes (the resident size with them); on four heaps
+// the gaps stayed near 2.5 MB at the same CPU cost. Call before the second thread starts.
+void LimitHeaps();
+// The heaps' count for this many processors: half of them, 2 to 8.
+int HeapLimit(unsigned processors);
+// Whether the operator chose the heaps' count: `tunables` is GLIBC_TUNABLES' value and
+// `arenaMax` MALLOC_ARENA_MAX's (each null when unset).
+bool HeapCountChosen(const char* tunables, const char* arenaMax);
+
 // Hands the memory the C library holds free back to the system (malloc_trim). Each thread takes its
 // blocks from one of the library's heaps (up to eight per processor), and a heap gives back only
 // the free memory at its end: with a thread per connection and tables that come and go, the

@@ -70,6 +70,7 @@ int TDrovix7::Main(int argc, char** argv) {
   const bool serve = argc >= 2 && (std::strcmp(argv[1], "--service") == 0 || std::strcmp(argv[1], "--foreground") == 0);
   // First of all: it may start the program again.
   if (serve) platform::LimitThreadCaches(argv);
+  if (serve) platform::LimitHeaps();
   // Before any thread exists, so that only the watcher thread ever receives the stop signals.
   platform::BlockStopSignals();
   if (serve) {
