@@ -327,7 +327,14 @@ void ConnectionLoop::Run(uint64_t incarnation) {
         }
       }
     }
+    if (notes.size() > peakNotes_.load(std::memory_order_relaxed)) peakNotes_.store(notes.size());
     notes.clear();
+    // A pass after a hold-up (a loop thread kept off its processor while thousands of steps parked)
+    // leaves its buffer at the burst's size, and the two buffers change places every pass: without
+    // this, each new peak of a long run stayed (a soak: 0.5 MB of notes after ten minutes, 3.5 MB
+    // after twenty).
+    if (notes.capacity() > kKeptNotes) std::vector<Note>().swap(notes);
+    takenRoom_.store(notes.capacity(), std::memory_order_relaxed);
     const Deadline now = NetClock::now();
     ready.clear();
     for (Timers* timers : {&timers_, &farTimers_}) {
@@ -626,6 +633,11 @@ void ConnectionLoop::WorkerMain() {
   std::lock_guard<std::mutex> last(poolLock_);
   --leaving_;
   if (workers_ == 0 && leaving_ == 0) poolDone_.notify_all();
+}
+
+size_t ConnectionLoop::NoteRoom() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return notes_.capacity() + takenRoom_.load(std::memory_order_relaxed);
 }
 
 size_t ConnectionLoop::ConnectionCount() const {

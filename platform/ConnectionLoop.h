@@ -117,6 +117,13 @@ class ConnectionLoop {
   static bool IsParked(const LoopEntry* entry) { return entry && entry->state.load() == LoopEntry::Parked; }
   void Notify(LoopEntry* entry);
 
+  // The room the loop keeps for its notes of parks and ends (its two buffers), and the most notes
+  // one pass of the loop has taken so far.
+  size_t NoteRoom() const;
+  size_t PeakNotes() const { return peakNotes_.load(); }
+  // Notes a pass keeps room for once handled; a larger buffer is let go.
+  static constexpr size_t kKeptNotes = 1024;
+
   // Connections attached and not retired; worker threads alive; system id of the loop thread.
   size_t ConnectionCount() const;
   size_t WorkerCount() const;
@@ -183,6 +190,9 @@ class ConnectionLoop {
 
   mutable std::mutex lock_;  // notes_, entries_, sleepUntil_, stopping_
   std::vector<Note> notes_;
+  // The loop thread's own buffer's room after its last pass, and the largest pass.
+  std::atomic<size_t> takenRoom_{0};
+  std::atomic<size_t> peakNotes_{0};
   std::unordered_set<LoopEntry*> entries_;
   Deadline sleepUntil_ = Deadline::max();  // when the loop wakes by itself (it sleeps without notes)
   bool stopping_ = false;

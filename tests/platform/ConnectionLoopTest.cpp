@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -190,4 +193,43 @@ TEST(ConnectionLoop, WorkersBeyondTheKeptOnesEndWhileAFewCarryTheSteps) {
   }
   EXPECT_TRUE(fewLeft) << s.server.Loop.WorkerCount() << " workers";
   EXPECT_EQ(0, s.overlap.load());
+}
+
+TEST(ConnectionLoop, ABurstOfParksLeavesNoMoreRoomThanTheLoopKeeps) {
+  // Three thousand parked connections woken at once park again together: the loop, asleep until its
+  // first deadline a minute away, takes their notes in passes of hundreds or thousands. Each pass's
+  // buffer grew to its burst and stayed so before (a long run kept every new peak).
+  constexpr size_t kConnections = 3000;
+  rlimit limit{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &limit));
+  if (limit.rlim_cur < 2 * kConnections + 256) {
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 2 * kConnections + 256);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < 2 * kConnections + 256) GTEST_SKIP() << "the descriptor limit is too low";
+  }
+  LineServer s(LineServer::Options{60000, 0, false, 100, nullptr});
+  std::vector<std::unique_ptr<TestNetClient>> clients;
+  for (size_t i = 0; i < kConnections; ++i) {
+    clients.push_back(std::make_unique<TestNetClient>());
+    ASSERT_TRUE(clients.back()->Connect(s.Port()));
+  }
+  ASSERT_TRUE(s.WaitLive(clients.size()));
+  for (int round = 0; round < 3; ++round) {
+    const int before = s.woken.load();
+    {
+      std::lock_guard<std::mutex> g(s.lock);
+      for (NetConnection* c : s.live) c->Wake();
+    }
+    for (int i = 0; i < 4000 && s.woken.load() < before + static_cast<int>(kConnections); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // A last park after the bursts: the loop's pass that takes it lets the burst's buffers go.
+  ASSERT_TRUE(clients.front()->Send("last\n"));
+  ASSERT_EQ("last\n", clients.front()->ReadFor(5000, 5));
+  for (int i = 0; i < 2000 && s.server.Loop.NoteRoom() > 2 * ConnectionLoop::kKeptNotes; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::printf("largest pass of the loop: %zu notes\n", s.server.Loop.PeakNotes());
+  if (s.server.Loop.PeakNotes() <= ConnectionLoop::kKeptNotes) GTEST_SKIP() << "the loop took the parks in small passes";
+  EXPECT_LE(s.server.Loop.NoteRoom(), 2 * ConnectionLoop::kKeptNotes) << "peak pass " << s.server.Loop.PeakNotes();
 }
