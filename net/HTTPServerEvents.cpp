@@ -1,5 +1,7 @@
 #include "net/HTTPServerEvents.h"
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "base/NetHelpers.h"
@@ -19,29 +21,28 @@
 
 namespace {
 
-// Counts a connection against its address while it waits for its first line; the wait ends when
-// the gate decides, or when the peek throws.
-// Only a per-address limit counts the waiting connections: without one the count is not kept (one
-// step less on the connection data's lock for every connection).
-class WaitGuard {
+// Counts a connection against its address while it waits for its first line; kept as the
+// connection's data meanwhile, it ends the wait when the gate decides (or when the connection
+// ends before that). Only a per-address limit counts the waiting connections: without one the
+// count is not kept (one step less on the connection data's lock for every connection).
+class FirstLineWait : public platform::ConnectionData {
  public:
-  explicit WaitGuard(const std::string& address)
-      : address_(address), active_(SysVars::MaxHTTPConnectionsIP->iValue() > 0) {
-    if (active_) ConnectData->BeginHTTPWait(address_);
+  explicit FirstLineWait(const std::string& address) : address_(address) {
+    if (SysVars::MaxHTTPConnectionsIP->iValue() > 0) {
+      ConnectData->BeginHTTPWait(address_);
+      active_ = true;
+    }
   }
-  ~WaitGuard() {
-    if (active_) ConnectData->EndHTTPWait(address_);
-  }
+  ~FirstLineWait() override { End(); }
   void End() {
-    if (active_) ConnectData->EndHTTPWait(address_);
-    active_ = false;
+    if (std::exchange(active_, false)) ConnectData->EndHTTPWait(address_);
   }
   // The wait ends inside AddHTTP, in the same step as the admission; whether there was one.
   bool Handed() { return std::exchange(active_, false); }
 
  private:
   std::string address_;
-  bool active_;
+  bool active_ = false;
 };
 
 // The text of a refusal in the default language (may be blank).
@@ -105,24 +106,6 @@ bool HTTPServerEvents::IsConsoleLine(const std::string& line) {
 
 namespace {
 
-// The first request line, looked at without consuming anything: the buffered text up to its first
-// line feed; nothing when no line feed came by the deadline, the peer closed, maxLen bytes came
-// without one, or a byte came that no request may hold (the reader then refuses it at once).
-std::optional<std::string> PeekFirstLine(platform::NetConnection& connection, platform::Deadline deadline,
-                                         size_t maxLen) {
-  platform::HttpHeadScanner scanner{platform::HttpLimits{}};
-  size_t scanned = 0;
-  for (;;) {
-    std::string_view have = connection.Buffered();
-    size_t lf = have.find('\n', scanned);
-    if (lf != std::string_view::npos && lf < maxLen) return std::string(have.substr(0, lf));
-    if (have.size() >= maxLen) return std::nullopt;
-    if (scanner.Scan(have) == platform::HttpHeadScanner::State::Error) return std::nullopt;
-    scanned = have.size();
-    if (connection.Fill(deadline) != platform::IoResult::Ok) return std::nullopt;
-  }
-}
-
 // Whether the head scanner refuses what came so far (the reader answers it at once).
 bool RefusedByReader(std::string_view input) {
   platform::HttpHeadScanner scanner{platform::HttpLimits{}};
@@ -132,20 +115,24 @@ bool RefusedByReader(std::string_view input) {
 }  // namespace
 
 bool HTTPServerEvents::OnConnect(platform::NetConnection& connection) {
-  const std::string address = connection.PeerIP();
+  const std::string& address = connection.PeerIP();
   AssignThreadName(CurrentThreadId(), "HTTP (" + address + ")");
   connection.Intercept = &TrafficIntercept;
-
-  WaitGuard wait(address);
+  connection.Data = std::make_unique<FirstLineWait>(address);
   if (connection.IsTls()) connection.StartTls(platform::DeadlineAfter(kHandshakeMs));
-  std::optional<std::string> line = PeekFirstLine(connection, platform::DeadlineAfter(kFirstLineMs), kFirstLineMax);
+  return true;
+}
 
+bool HTTPServerEvents::OnFirstLine(platform::NetConnection& connection, const std::optional<std::string>& line) {
+  const std::string& address = connection.PeerIP();
+  std::unique_ptr<platform::ConnectionData> data = std::move(connection.Data);
+  auto* wait = dynamic_cast<FirstLineWait*>(data.get());
   if (line && IsConsoleLine(*line)) {
-    wait.End();
+    if (wait) wait->End();
     TConnectRec::Create(ConnectData, &connection, "", address, "", true, true);
     return true;
   }
-  const bool waited = wait.Handed();
+  const bool waited = wait && wait->Handed();
   const int result = ConnectData->AddHTTP(&connection, address, waited);
   if (result != 0) {
     Refuse(connection, result);
@@ -174,6 +161,7 @@ std::string HTTPServerEvents::HttpsRedirectTarget(const platform::HttpRequest& r
   return target;
 }
 
+int HTTPServerEvents::FirstLineMs = HTTPServerEvents::kFirstLineMs;
 HTTPServerEvents::RouteHandler HTTPServerEvents::Router = nullptr;
 HTTPServerEvents::BodyLimitHandler HTTPServerEvents::BodyLimitHook = nullptr;
 

@@ -2,12 +2,13 @@
 // The two handlers of both HTTP listeners: the connection gate, run once per connection, and the
 // router, run for every request.
 //
-// The gate names the thread, attaches the byte counter, runs the TLS handshake (bounded as a
-// whole), peeks at the first request line (bounded as a whole; the connection counts against its
-// address's limit meanwhile; a byte no request line can hold ends the peek at once), lets console
-// requests through without limits and admits every other connection within the HTTP connection
-// limits. A refused connection always gets "HTTP/1.1 429 Too Many Requests" (with the refusal
-// page unless its text is blank) and is closed.
+// The gate names the thread, attaches the byte counter and runs the TLS handshake (bounded as a
+// whole) as the connection comes (OnConnect); then, once its first request line is there (the
+// server waits for it parked, bounded as a whole by FirstLineMs from the handshake's end; the
+// connection counts against its address's limit meanwhile; a byte no request line can hold ends
+// the wait at once), it lets console requests through without limits and admits every other
+// connection within the HTTP connection limits (OnFirstLine). A refused connection always gets
+// "HTTP/1.1 429 Too Many Requests" (with the refusal page unless its text is blank) and is closed.
 //
 // A connection let through as a console connection carries console requests only: its first
 // request for any other path must pass the limits as a new connection would, or is answered 429
@@ -17,6 +18,7 @@
 // above every site (the service installs it at start). The body limit of each request comes from
 // the service too (BodyLimitHook; none installed: no request may carry a body).
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/HttpRequest.h"
@@ -26,7 +28,12 @@
 class HTTPServerEvents {
  public:
   static constexpr int kHandshakeMs = 5000;  // the whole TLS handshake
-  static constexpr int kFirstLineMs = 5000;  // the whole first request line
+  // The whole first request line: a burst of clients that connect at once and send as they can
+  // is answered (a waiting connection holds no thread), and a silent or slow sender still goes.
+  static constexpr int kFirstLineMs = 30000;
+  // kFirstLineMs on the service's clock (shorter when a test speeds that clock up); the listeners
+  // take it as they are made.
+  static int FirstLineMs;
   static constexpr size_t kFirstLineMax = 8192;
   static constexpr int kRefusalWaitMs = 1000;
 
@@ -37,6 +44,7 @@ class HTTPServerEvents {
   static BodyLimitHandler BodyLimitHook;
 
   static bool OnConnect(platform::NetConnection& connection);
+  static bool OnFirstLine(platform::NetConnection& connection, const std::optional<std::string>& line);
   static void OnCommandGet(platform::NetConnection& connection, const platform::HttpRequest& request,
                            platform::HttpResponse& response);
   static void OnDisconnect(platform::NetConnection& connection);

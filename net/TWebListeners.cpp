@@ -72,6 +72,9 @@ void TWebListeners::CreateHTTPServers() {
   for (auto* server : {&HTTPServer, &HTTPSServer}) {
     *server = std::make_unique<platform::HttpServer>();
     (*server)->OnConnect = &HTTPServerEvents::OnConnect;
+    (*server)->OnFirstLine = &HTTPServerEvents::OnFirstLine;
+    (*server)->FirstLineTimeoutMs = HTTPServerEvents::FirstLineMs;
+    (*server)->FirstLineMax = HTTPServerEvents::kFirstLineMax;
     (*server)->OnCommandGet = &HTTPServerEvents::OnCommandGet;
     (*server)->OnDisconnect = &HTTPServerEvents::OnDisconnect;
     (*server)->BodyLimit = &HTTPServerEvents::OnBodyLimit;

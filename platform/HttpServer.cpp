@@ -14,6 +14,9 @@ struct HttpStepState : ConnectionData {
   explicit HttpStepState(const HttpLimits& limits) : scanner(limits) {}
   HttpHeadScanner scanner;  // what of the head was scanned already
   bool first = true;        // no request was answered yet
+  bool lineSeen = false;    // the first line went to OnFirstLine (or there is none to wait for)
+  bool lineWaiting = false;  // the first line's wait has begun (lineDeadline is set)
+  Deadline lineDeadline{};
   bool waiting = false;     // the wait for a head has begun (its deadline is set)
   bool started = false;     // a byte of the head came (or it is the first one)
   Deadline deadline{};
@@ -49,9 +52,43 @@ void HttpServer::SendError(NetConnection& connection, int status) {
   WriteHttpError(connection, status, WriteStallMs, LingerMs);
 }
 
+bool HttpServer::FirstLine(NetConnection& connection) {
+  auto& state = static_cast<HttpStepState&>(*connection.StepState);
+  HttpHeadScanner& scanner = state.scanner;  // reset before the head is read
+  if (!state.lineWaiting) {
+    scanner.Reset();
+    state.lineDeadline = DeadlineAfter(FirstLineTimeoutMs);
+    state.lineWaiting = true;
+  }
+  std::optional<std::string> line;
+  for (;;) {
+    const std::string_view have = connection.Buffered();
+    const size_t lf = have.find('\n');
+    if (lf != std::string_view::npos && lf < FirstLineMax) {
+      line.emplace(have.substr(0, lf));
+      break;
+    }
+    if (have.size() >= FirstLineMax || scanner.Scan(have) == HttpHeadScanner::State::Error) break;
+    const size_t had = have.size();
+    const WaitResult waited = connection.WaitInput(state.lineDeadline, true);
+    if (waited == WaitResult::Parked) return false;  // the loop brings the next step
+    if (waited == WaitResult::Woken) continue;
+    const IoResult r = waited == WaitResult::Timeout           ? IoResult::Timeout
+                       : connection.Buffered().size() > had ? IoResult::Ok
+                                                              : connection.Fill(state.lineDeadline);
+    if (r != IoResult::Ok) break;
+  }
+  state.lineSeen = true;
+  if (OnFirstLine(connection, line)) return true;
+  connection.EndSteps();
+  return false;
+}
+
 void HttpServer::Step(NetConnection& connection) {
   if (!connection.StepState) connection.StepState = std::make_unique<HttpStepState>(Limits);
   auto& state = static_cast<HttpStepState&>(*connection.StepState);
+  if (!state.lineSeen && OnFirstLine && !FirstLine(connection)) return;
+  state.lineSeen = true;
   HttpHeadScanner& scanner = state.scanner;
   while (connection.Connected()) {
     // The head: the first request may take HeadTimeoutMs from now; a later one may first idle.

@@ -6,12 +6,15 @@
 // client is bounded by whole-wait time-outs, never by a per-byte one.
 //
 // Started, the connections are driven by a ConnectionLoop (a TcpServer's): the connect handler
-// runs on the listener's thread, and a connection waiting for (the rest of) a request head, a
-// kept-alive one too, is parked in the loop, which watches its socket and its time-out; once a
-// whole head may be there a worker reads it, runs the handler and writes the answer. A body and
-// an answer are read and written within the worker's step.
+// runs on the listener's thread, and a connection waiting for its first request line, for (the
+// rest of) a request head, a kept-alive one too, is parked in the loop, which watches its socket
+// and its time-out; once a whole head may be there a worker reads it, runs the handler and writes
+// the answer. A body and an answer are read and written within the worker's step. A burst of
+// connections whose clients are slow to send holds no thread for them meanwhile.
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/HttpRequest.h"
 #include "platform/HttpResponse.h"
@@ -26,6 +29,11 @@ class HttpServer {
   using ConnectHandler = std::function<bool(NetConnection&)>;
   // Runs for every request (GET, HEAD, POST).
   using RequestHandler = std::function<void(NetConnection&, const HttpRequest&, HttpResponse&)>;
+  // Runs once, before the first request is read, with the connection's first line (its text up to
+  // and without the line feed; nothing is consumed). Nothing when no line could come: the peer
+  // closed, FirstLineTimeoutMs passed, FirstLineMax bytes came without a line feed, or a byte came
+  // that no request may hold. False: the connection ends (the handler has answered it as it wished).
+  using FirstLineHandler = std::function<bool(NetConnection&, const std::optional<std::string>& line)>;
 
   HttpServer();
   ~HttpServer() { Stop(); }
@@ -39,6 +47,7 @@ class HttpServer {
   TcpListener& Listener = server_.Listener;  // bindings, TLS, thread naming
   ConnectionLoop& Loop = server_.Loop;       // worker bounds and thread names
   ConnectHandler OnConnect;
+  FirstLineHandler OnFirstLine;
   RequestHandler OnCommandGet;
   // Runs last on every connection, also after a refusal or a failure (never throws out).
   std::function<void(NetConnection&)> OnDisconnect;
@@ -52,6 +61,10 @@ class HttpServer {
   HttpLimits Limits;
   // Changed while the server runs (the KeepAlive setting): read at every request.
   std::atomic<bool> KeepAlive{true};
+  // The first line's whole wait (with OnFirstLine), from the end of the connect handler: the
+  // connection waits parked, so a long wait costs a socket and no thread.
+  int FirstLineTimeoutMs = 30000;
+  size_t FirstLineMax = 8192;
   int HeadTimeoutMs = 10000;   // a request's head, from its first byte (or the connection's start)
   int IdleTimeoutMs = 15000;   // a kept-alive connection's wait for its next request
   int BodyTimeoutMs = 60000;   // a request body, whole
@@ -71,6 +84,9 @@ class HttpServer {
   // One step: reads on while input is there, answering each whole request; ends when the
   // connection must wait (parked, or blocked in Serve's thread) or is over (EndSteps).
   void Step(NetConnection& connection);
+  // The step's wait for the first line and the handler's look at it (OnFirstLine); false while the
+  // connection waits for it (parked, or blocked in Serve's thread) or once it ended.
+  bool FirstLine(NetConnection& connection);
   // Reads the body of a request and answers it; false when the connection ends.
   bool Answer(NetConnection& connection, HttpRequest& request);
 };

@@ -31,6 +31,7 @@ TEST(GateThreads, AdmissionsRefusalsSweepsAndStopTogether) {
     server.Listener.Bindings = {{"127.0.0.1", 0}};
     server.KeepAlive = true;
     server.OnConnect = &HTTPServerEvents::OnConnect;
+    server.OnFirstLine = &HTTPServerEvents::OnFirstLine;
     server.OnCommandGet = &HTTPServerEvents::OnCommandGet;
     server.OnDisconnect = &HTTPServerEvents::OnDisconnect;
     server.Start();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
@@ -10,12 +12,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <thread>
+#include <utility>
 
+#include "platform/ConnectionLoop.h"
 #include "platform/TcpListener.h"
 #include "support/LogFiles.h"
 #include "support/ServerProcess.h"
@@ -61,6 +67,33 @@ size_t SocketCount(pid_t pid) {
     if (std::filesystem::read_symlink(e.path(), ec).string().rfind("socket:", 0) == 0) ++n;
   return n;
 }
+
+// The entries of a folder of /proc for a process ("task": its threads, "fd": its descriptors).
+size_t ProcEntries(pid_t pid, const char* folder) {
+  std::error_code ec;
+  size_t n = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/" + folder, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    ++n;
+  return n;
+}
+size_t ThreadCountOf(pid_t pid) { return ProcEntries(pid, "task"); }
+
+// A socket of the test's own, closed with it.
+struct UniqueSocket {
+  int fd = -1;
+  UniqueSocket() = default;
+  explicit UniqueSocket(int f) : fd(f) {}
+  UniqueSocket(UniqueSocket&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+  UniqueSocket& operator=(UniqueSocket&& o) noexcept {
+    if (fd >= 0) ::close(fd);
+    fd = std::exchange(o.fd, -1);
+    return *this;
+  }
+  ~UniqueSocket() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 class WebServer : public ::testing::Test {
  protected:
@@ -180,7 +213,9 @@ TEST_F(WebServer, AMissingCertificateStopsOnlyTheTlsPair) {
 }
 
 TEST_F(WebServer, PerAddressLimitRefusesWith429AndExemptsTheConsole) {
-  // Kept-alive connections stay counted while they are open.
+  // Kept-alive connections stay counted while they are open. The first line's wait (30 s) takes
+  // 5 s on the sped-up clock.
+  server.SetEnv("CARDHALL_TIMER_SPEED", "6");
   Start({{"AdminPath", "Secret"}}, {{"MaxHTTPConnectionsIP", "2"}, {"KeepAlive", "Yes"}});
   const uint16_t http = server.Port("HTTPPort");
   const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -231,6 +266,7 @@ TEST_F(WebServer, PerAddressLimitRefusesWith429AndExemptsTheConsole) {
 // is still taken in (a socket of the server's own), and let go without an answer once its first
 // line's wait passed, while others are served.
 TEST_F(WebServer, WithoutAPerAddressLimitASilentClientIsStillTakenInAndLetGo) {
+  server.SetEnv("CARDHALL_TIMER_SPEED", "6");  // the first line's 30 s wait takes 5 s
   Start();
   const uint16_t http = server.Port("HTTPPort");
   const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -251,6 +287,86 @@ TEST_F(WebServer, WithoutAPerAddressLimitASilentClientIsStillTakenInAndLetGo) {
   EXPECT_EQ("", silent.Leftover());
   EXPECT_GE(ElapsedMs(t0), 5000);
   EXPECT_LT(ElapsedMs(t0), 12000);
+  EXPECT_EQ(0, server.Stop());
+}
+
+// Clients that all connect at once and send their requests only later (as one busy client
+// program does) are all answered: a connection waiting for its first line holds a socket of the
+// server and no thread, so the server takes the whole burst in at once and waits for each line.
+TEST_F(WebServer, AConnectStormIsAnsweredWithoutAThreadForEachWaitingClient) {
+  // As many clients as the descriptor limit lets this process and the server hold, up to 10,000.
+  rlimit limit{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &limit));
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);  // the server inherits it
+  const size_t clients = static_cast<size_t>(std::min<rlim_t>(10000, limit.rlim_cur > 512 ? limit.rlim_cur - 256 : 0));
+  if (clients < 1000) GTEST_SKIP() << "descriptor limit " << limit.rlim_cur << " is too low for a storm";
+  // A per-address limit far above the storm: the listener takes each connection in as it comes
+  // (not once its first bytes came), and the waiting connections are counted for their address.
+  Start({}, {{"MaxHTTPConnectionsIP", "1000000"}});
+  const uint16_t http = server.Port("HTTPPort");
+  EXPECT_EQ(503, Get(http, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").Status);
+  // The server's descriptors but the connections stay as they are (a look at the count alone
+  // costs less than naming 10,000 of them).
+  const size_t descriptors = ProcEntries(server.pid(), "fd");
+  const size_t threads = ThreadCountOf(server.pid());
+
+  // They connect in bursts of 1,000 (a burst never fills the system's queue of arrivals, whose
+  // overflow would only delay a client), each burst taken in whole by the server before the next.
+  std::vector<UniqueSocket> storm;
+  storm.reserve(clients);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(http);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  size_t held = 0;
+  while (storm.size() < clients) {
+    const size_t burst = std::min<size_t>(1000, clients - storm.size());
+    for (size_t i = 0; i < burst; ++i) {
+      UniqueSocket s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+      ASSERT_GE(s.fd, 0) << storm.size();
+      const int rc = ::connect(s.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      ASSERT_TRUE(rc == 0 || errno == EINPROGRESS) << storm.size() << ": " << std::strerror(errno);
+      storm.push_back(std::move(s));
+    }
+    const int64_t until = SteadyMs() + 60000;
+    while ((held = ProcEntries(server.pid(), "fd")) < descriptors + storm.size() && SteadyMs() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(held + 0, descriptors + storm.size()) << "descriptors before: " << descriptors;
+  }
+  // Every one waits for its first line, and none holds a thread meanwhile.
+  const size_t waiting = ThreadCountOf(server.pid());
+  EXPECT_LT(waiting, threads + clients / 20) << "threads before: " << threads;
+
+  // Now each sends its request: every one is answered.
+  const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  UniqueSocket poll(::epoll_create1(EPOLL_CLOEXEC));
+  for (size_t i = 0; i < clients; ++i) {
+    ASSERT_EQ(static_cast<ssize_t>(request.size()), ::send(storm[i].fd, request.data(), request.size(), MSG_NOSIGNAL)) << i;
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u64 = i;
+    ASSERT_EQ(0, ::epoll_ctl(poll.fd, EPOLL_CTL_ADD, storm[i].fd, &e));
+  }
+  size_t answered = 0, ended = 0;
+  std::vector<epoll_event> events(256);
+  const int64_t deadline = SteadyMs() + 120000;
+  while (answered + ended < clients && SteadyMs() < deadline) {
+    const int n = ::epoll_wait(poll.fd, events.data(), static_cast<int>(events.size()), 1000);
+    for (int k = 0; k < n; ++k) {
+      UniqueSocket& s = storm[events[k].data.u64];
+      char head[16];
+      const ssize_t got = ::recv(s.fd, head, sizeof head, 0);
+      if (got < 0 && errno == EAGAIN) continue;
+      if (got >= 12 && std::string(head, 12) == "HTTP/1.1 503")
+        ++answered;
+      else
+        ++ended;
+      ::epoll_ctl(poll.fd, EPOLL_CTL_DEL, s.fd, nullptr);
+      s = UniqueSocket();
+    }
+  }
+  EXPECT_EQ(clients, answered) << ended << " ended without an answer";
   EXPECT_EQ(0, server.Stop());
 }
 
@@ -434,6 +550,7 @@ TEST_F(WebServer, HttpsRedirectForDomainHostsOnly) {
 
 TEST_F(WebServer, MalformedRequestsGetAClearAnswerAndLeakNothing) {
   UseCertificate();
+  server.SetEnv("CARDHALL_TIMER_SPEED", "6");  // the first line's 30 s wait takes 5 s
   Start();
   const uint16_t http = server.Port("HTTPPort"), https = server.Port("HTTPSPort");
   {
@@ -514,10 +631,13 @@ TEST_F(WebServer, MalformedRequestsGetAClearAnswerAndLeakNothing) {
     ASSERT_TRUE(c.Connect(https));
     EXPECT_TRUE(c.WaitClosed(15000));
   }
-  // The server still serves, and every connection's thread and descriptor is gone.
+  // The server still serves, and every connection's thread and descriptor is gone. The waits
+  // above ran in the HTTP loop, which keeps the workers it started for them up to its few (more end
+  // once they have been idle for their time).
   EXPECT_EQ(503, Get(http, "GET / HTTP/1.1\r\nHost: x\r\n\r\n").Status);
-  EXPECT_TRUE(WaitForThreadCountExcept(threads, parked, 10000, server.pid()))
-      << CountThreadsExcept(parked, server.pid()) << " > " << threads;
+  const size_t kept = threads + platform::ConnectionLoop::kMinWorkers;
+  EXPECT_TRUE(WaitForThreadCountExcept(kept, parked, 30000, server.pid()))
+      << CountThreadsExcept(parked, server.pid()) << " > " << kept;
   for (int i = 0; i < 100 && SocketCount(server.pid()) > sockets; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(sockets, SocketCount(server.pid()));
