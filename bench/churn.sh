@@ -11,7 +11,12 @@
 #   SERVER_CPUS=3 CLIENT_CPUS=4 bench/churn.sh old/cardhall build/release/cardhall
 #
 # SERVER_CPUS pins nginx and the servers (a taskset -c list), CLIENT_CPUS pins wrk and the
-# first-answer clients; unset, nothing is pinned.
+# first-answer clients; unset, nothing is pinned. Pinned to more than one processor, nginx runs as
+# many workers as SERVER_CPUS names (NGINX_WORKERS overrides), so that both sides may use them all.
+#
+# Besides the rates, each round reports the connections served per CPU-second of each server (its
+# whole process, nginx's workers included, from /proc), and the summary their ratio: the cost of a
+# connection, whatever share of the processors each side happened to get on a busy machine.
 #
 # Installs nginx and wrk from Debian when missing (as root, or through sudo); NGINX=0 leaves nginx
 # out (neither installed nor run: the server's figures alone). Everything it starts lives in a
@@ -30,6 +35,10 @@ threads=${THREADS:-2}
 clients=${CLIENTS:-10000}
 server_pin=(); client_pin=()
 [ -z "${SERVER_CPUS:-}" ] || server_pin=(taskset -c "$SERVER_CPUS")
+# The processors a taskset list names ("2-5,7" gives 5).
+cpu_count() { awk -v l="$1" 'BEGIN { n = split(l, p, ","); c = 0
+  for (i = 1; i <= n; i++) { if (split(p[i], r, "-") == 2) c += r[2] - r[1] + 1; else c++ } print c }'; }
+[ -z "${SERVER_CPUS:-}" ] || export NGINX_WORKERS=${NGINX_WORKERS:-$(cpu_count "$SERVER_CPUS")}
 [ -z "${CLIENT_CPUS:-}" ] || client_pin=(taskset -c "$CLIENT_CPUS")
 
 sudo_cmd=()
@@ -62,13 +71,15 @@ ulimit -n "$(ulimit -Hn)" 2>/dev/null || ulimit -n 65536 2>/dev/null || true
 # nginx: one worker, no logs, the same kind of short answer the server gives while its game server
 # is offline (ManualStart).
 nginx_port=$(free_port)
+nginx_pid=
 if [ "$use_nginx" != 0 ]; then
 start_nginx "$work" "$nginx_port" 16384 \
   'location / { return 503 "<html><body><h1>503 Service Unavailable</h1></body></html>"; }' "${server_pin[@]}"
+nginx_pid=${pids[-1]}
 fi
 
 # The servers: each its own machine root and loopback ports, the game server left offline.
-server_ports=()
+server_ports=(); server_pids=()
 for i in "${!binaries[@]}"; do
   root="$work/root$i"
   key="$root/etc/cardhall/registry/HKLM/Software/Quellby"
@@ -79,6 +90,7 @@ for i in "${!binaries[@]}"; do
   CARDHALL_ROOT="$root" "${server_pin[@]}" "${binaries[$i]}" --foreground ManualStart \
     >"$work/server$i.out" 2>"$work/server$i.err" &
   pids+=($!)
+  server_pids+=($!)
   server_ports+=("$port")
 done
 # A name for each server in the output: "cardhall" alone, else numbered in the order given.
@@ -96,35 +108,56 @@ wait_port() {  # wait_port PORT NAME
 [ "$use_nginx" = 0 ] || wait_port "$nginx_port" nginx
 for i in "${!binaries[@]}"; do wait_port "${server_ports[$i]}" "$(label "$i")"; done
 
-rate() {  # rate PORT: requests per second of one wrk run, and its 99th percentile latency in ms
-  "${client_pin[@]}" wrk --latency -t"$threads" -c"$connections" -d"${duration}s" -H "Connection: close" \
+# CPU ticks (user and system) a process and its children (nginx's workers) used so far.
+cpu_ticks() {
+  local t=0 p
+  for p in "$1" $(pgrep -P "$1" || true); do
+    [ -r "/proc/$p/stat" ] || continue
+    t=$((t + $(sed 's/^.*) //' "/proc/$p/stat" | awk '{ print $12 + $13 }')))
+  done
+  echo "$t"
+}
+hz=$(getconf CLK_TCK)
+
+rate() {  # rate PORT PID: requests per second of one wrk run, its 99th percentile latency in ms,
+          # and the requests (each a connection) the server answered per CPU-second of its own
+  local t0 t1 out
+  t0=$(cpu_ticks "$2")
+  out=$("${client_pin[@]}" wrk --latency -t"$threads" -c"$connections" -d"${duration}s" -H "Connection: close" \
     "http://127.0.0.1:$1/" 2>&1 | awk '
       function ms(v) { if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000; return v }
-      /^Requests\/sec:/ { r = $2 } $1 == "99%" { p = ms($2) } END { printf "%s %.2f\n", r, p }'
+      /^Requests\/sec:/ { r = $2 } $1 == "99%" { p = ms($2) } / requests in / { n = $1 } END { printf "%s %.2f %d\n", r, p, n }')
+  t1=$(cpu_ticks "$2")
+  awk -v o="$out" -v t="$((t1 - t0))" -v hz="$hz" 'BEGIN { split(o, a, " ")
+    printf "%s %s %.0f\n", a[1], a[2], (t > 0 ? a[3] * hz / t : 0) }'
 }
 
 echo "nproc $(nproc); load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "server processors: ${SERVER_CPUS:-any}${NGINX_WORKERS:+ (nginx workers: $NGINX_WORKERS)}; client processors: ${CLIENT_CPUS:-any}"
 if [ "$rounds" -gt 0 ]; then
   echo "wrk: $threads threads, $connections connections, ${duration}s per round, a new connection per request"
   for i in "${!binaries[@]}"; do echo "$(label "$i"): ${binaries[$i]}"; done
-  all_n=(); all_s=(); all_np=(); all_sp=()
+  all_n=(); all_s=(); all_np=(); all_sp=(); all_nc=(); all_sc=()
   for r in $(seq 1 "$rounds"); do
-    n="0 0"; [ "$use_nginx" = 0 ] || n=$(rate "$nginx_port")
-    read -r n np <<<"${n:-0 0}"; all_n+=("$n"); all_np+=("$np")
-    line=$(printf 'round %d (load %s): nginx %8.0f/s p99 %7.2f ms' "$r" "$(cut -d' ' -f1 /proc/loadavg)" "$n" "$np")
+    n="0 0 0"; [ "$use_nginx" = 0 ] || n=$(rate "$nginx_port" "$nginx_pid")
+    read -r n np nc <<<"${n:-0 0 0}"; all_n+=("$n"); all_np+=("$np"); all_nc+=("$nc")
+    line=$(printf 'round %d (load %s): nginx %7.0f/s p99 %6.2f ms %6.0f/CPU-s' "$r" "$(cut -d' ' -f1 /proc/loadavg)" "$n" "$np" "$nc")
     for i in "${!binaries[@]}"; do
-      s=$(rate "${server_ports[$i]}"); read -r s sp <<<"${s:-0 0}"
-      all_s[$i]="${all_s[$i]:-} $s"; all_sp[$i]="${all_sp[$i]:-} $sp"
-      line+=$(printf '   %s %8.0f/s p99 %7.2f ms' "$(label "$i")" "$s" "$sp")
+      s=$(rate "${server_ports[$i]}" "${server_pids[$i]}"); read -r s sp sc <<<"${s:-0 0 0}"
+      all_s[$i]="${all_s[$i]:-} $s"; all_sp[$i]="${all_sp[$i]:-} $sp"; all_sc[$i]="${all_sc[$i]:-} $sc"
+      line+=$(printf '   %s %7.0f/s p99 %6.2f ms %6.0f/CPU-s' "$(label "$i")" "$s" "$sp" "$sc")
     done
     echo "$line"
   done
   for i in "${!binaries[@]}"; do
-    awk -v n="${all_n[*]}" -v s="${all_s[$i]}" -v np="${all_np[*]}" -v sp="${all_sp[$i]}" -v name="$(label "$i")" 'BEGIN {
-      k = split(n, a, " "); split(s, b, " "); split(np, c, " "); split(sp, d, " ")
-      for (i = 1; i <= k; i++) { sn += a[i]; ss += b[i]; if (c[i] > pn) pn = c[i]; if (d[i] > ps) ps = d[i] }
-      printf "mean:    nginx %10.0f/s   %s %10.0f/s   ratio %.2f;   worst p99: nginx %.2f ms, %s %.2f ms\n",
-        sn / k, name, ss / k, (sn > 0 ? ss / sn : 0), pn, name, ps }'
+    awk -v n="${all_n[*]}" -v s="${all_s[$i]}" -v np="${all_np[*]}" -v sp="${all_sp[$i]}" \
+        -v nc="${all_nc[*]}" -v sc="${all_sc[$i]}" -v name="$(label "$i")" 'BEGIN {
+      k = split(n, a, " "); split(s, b, " "); split(np, c, " "); split(sp, d, " "); split(nc, e, " "); split(sc, f, " ")
+      for (i = 1; i <= k; i++) { sn += a[i]; ss += b[i]; en += e[i]; es += f[i]; if (c[i] > pn) pn = c[i]; if (d[i] > ps) ps = d[i] }
+      printf "mean:    nginx %8.0f/s   %s %8.0f/s   ratio %.2f;   worst p99: nginx %.2f ms, %s %.2f ms\n",
+        sn / k, name, ss / k, (sn > 0 ? ss / sn : 0), pn, name, ps
+      printf "per CPU: nginx %8.0f connections/CPU-s   %s %8.0f connections/CPU-s   ratio %.2f\n",
+        en / k, name, es / k, (en > 0 ? es / en : 0) }'
   done
   echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 fi

@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the bench scripts that compare the server with nginx on loopback.
-# start_nginx WORK PORT CONNECTIONS SERVER_BLOCK [PIN...]: one worker, no logs, its files under
-# WORK/nginx, the given server block; started in the background with PIN before it (a taskset
-# command, or nothing), its pid added to the caller's pids array.
+# start_nginx WORK PORT CONNECTIONS SERVER_BLOCK [PIN...]: NGINX_WORKERS workers (default one), no
+# logs, its files under WORK/nginx, the given server block; started in the background with PIN
+# before it (a taskset command, or nothing), its pid (the master's) added to the caller's pids array.
 start_nginx() {
   local work=$1 port=$2 connections=$3 server=$4
   shift 4
@@ -10,7 +10,7 @@ start_nginx() {
   bin=$(command -v nginx || echo /usr/sbin/nginx)
   mkdir -p "$work/nginx/logs"
   cat > "$work/nginx/nginx.conf" <<CONF
-worker_processes 1;
+worker_processes ${NGINX_WORKERS:-1};
 worker_rlimit_nofile 65536;
 daemon off;
 pid $work/nginx/nginx.pid;
