@@ -11,6 +11,10 @@
 //   bench_ws_sessions load [SESSIONS=1000] [RATE=10] [SECONDS=30]
 //     Each session receives RATE packets a second, queued by a driver thread of the server; the
 //     client measures each packet's delivery time (queued -> read) and reports p50, p99, max.
+//   bench_ws_sessions roundtrip [SESSIONS=1000] [RATE=10] [SECONDS=30]
+//     Each session sends RATE requests a second (evenly spread over all sessions), each answered
+//     by the session (the site's FAQ text); the client measures each round trip (its send -> the
+//     answer read) and reports p50, p99, p99.9 and max, and the server's CPU over the window.
 //
 // The bench raises its open-file limit to the hard limit (ulimit -Hn); the server holds one
 // descriptor per session (its socket: the connection loop watches it between steps), the client
@@ -33,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -211,15 +216,16 @@ void TakeFrames(std::string& buf, OnText onText) {
 // then takes what waited in its sockets. On loopback the receiver's side of every frame (its TCP
 // receive path and the wake-up of a reader blocked in epoll) runs inside the server's send; a
 // remote browser's does not, so a quiet client keeps the server's figure to the server's own work.
-int RunClient(uint16_t port, int sessions, int ctl, int out, bool quiet) {
-  std::vector<ClientConn> conns(static_cast<size_t>(sessions));
+// Connects the sessions one by one (upgrade, then the session request) and watches each in ep;
+// the number opened (the first refusal ends the opening).
+int OpenSessions(uint16_t port, std::vector<ClientConn>& conns, int ep) {
+  const int sessions = static_cast<int>(conns.size());
   const std::string upgrade =
       "GET / HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
   const std::string session = MaskedText(
       "{\"Response\":\"Session\",\"ID\":\"\",\"PNum\":1,\"PC\":\"00000000\",\"Version\":\"7.33\",\"Language\":0,"
       "\"SitePassword\":\"\"}");
-  int ep = epoll_create1(EPOLL_CLOEXEC);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
@@ -255,6 +261,13 @@ int RunClient(uint16_t port, int sessions, int ctl, int out, bool quiet) {
     epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev);
     ++opened;
   }
+  return opened;
+}
+
+int RunClient(uint16_t port, int sessions, int ctl, int out, bool quiet) {
+  std::vector<ClientConn> conns(static_cast<size_t>(sessions));
+  int ep = epoll_create1(EPOLL_CLOEXEC);
+  const int opened = OpenSessions(port, conns, ep);
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.u32 = UINT32_MAX;
@@ -334,6 +347,108 @@ int RunClient(uint16_t port, int sessions, int ctl, int out, bool quiet) {
   return 0;
 }
 
+// The round trips: once every session has its ID, each sends `rate` FAQ requests a second, the
+// sends of all sessions spread evenly; an answer (FAQ, or the text that stands for an empty FAQ)
+// closes the oldest open request of its session (a connection's answers come in order). Writes
+// its report (one line) to out.
+int RunRoundTrips(uint16_t port, int sessions, int rate, int seconds, int out) {
+  std::vector<ClientConn> conns(static_cast<size_t>(sessions));
+  int ep = epoll_create1(EPOLL_CLOEXEC);
+  const int opened = OpenSessions(port, conns, ep);
+  std::vector<std::string> ids(conns.size());
+  std::vector<std::deque<int64_t>> open(conns.size());
+  std::vector<int64_t> pnum(conns.size(), 1);
+  std::vector<int64_t> latencies;
+  latencies.reserve(static_cast<size_t>(opened) * static_cast<size_t>(rate) * static_cast<size_t>(seconds) + 16);
+  int withID = 0;
+  int64_t sent = 0, pings = 0, failedSends = 0;
+  std::vector<epoll_event> events(1024);
+  char buf[65536];
+  auto readEvents = [&](int timeoutMs) {
+    const int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), timeoutMs);
+    const int64_t now = MonoNs();
+    for (int k = 0; k < n; ++k) {
+      const size_t i = events[k].data.u32;
+      ClientConn& cc = conns[i];
+      for (;;) {
+        const ssize_t got = ::recv(cc.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (got <= 0) {
+          if (got == 0) {
+            epoll_ctl(ep, EPOLL_CTL_DEL, cc.fd, nullptr);
+            ::close(cc.fd);
+            cc.fd = -1;
+          }
+          break;
+        }
+        cc.in.append(buf, static_cast<size_t>(got));
+      }
+      TakeFrames(cc.in, [&](std::string_view text) {
+        if (text.find("\"Command\":\"Session\"") != std::string_view::npos) {
+          const size_t at = text.find("\"ID\":\"");
+          if (at != std::string_view::npos && ids[i].empty()) {
+            ids[i] = std::string(text.substr(at + 6, text.find('"', at + 6) - (at + 6)));
+            ++withID;
+          }
+        } else if (text.find("\"Command\":\"Ping\"") != std::string_view::npos) {
+          ++pings;
+        } else if ((text.find("\"Command\":\"FAQ\"") != std::string_view::npos ||
+                    text.find("\"Command\":\"MessageText\"") != std::string_view::npos) &&
+                   !open[i].empty()) {
+          latencies.push_back(now - open[i].front());
+          open[i].pop_front();
+        }
+      });
+    }
+  };
+  const int64_t setupEnd = MonoNs() + 60'000'000'000LL;
+  while (withID < opened && MonoNs() < setupEnd) readEvents(100);
+  // Sends at evenly spaced times: the k-th goes to session k mod the sessions.
+  const int64_t perSecond = static_cast<int64_t>(opened) * rate;
+  const int64_t total = perSecond * seconds;
+  const int64_t start = MonoNs();
+  int64_t k = 0;
+  while (k < total) {
+    const int64_t due = start + k * 1'000'000'000LL / perSecond;
+    const int64_t now = MonoNs();
+    if (due > now) {
+      readEvents(static_cast<int>((due - now + 999'999) / 1'000'000));  // at most a millisecond late
+      continue;
+    }
+    const size_t i = static_cast<size_t>(k % opened);
+    ++k;
+    if (conns[i].fd < 0 || ids[i].empty()) continue;
+    const std::string frame = MaskedText("{\"Response\":\"FAQ\",\"ID\":\"" + ids[i] + "\",\"PNum\":" +
+                                         std::to_string(++pnum[i]) + "}");
+    open[i].push_back(MonoNs());
+    if (!SendAll(conns[i].fd, frame)) {
+      open[i].pop_back();
+      ++failedSends;
+      continue;
+    }
+    ++sent;
+    readEvents(0);
+  }
+  // The last answers: up to a second more.
+  const int64_t drainEnd = MonoNs() + 1'000'000'000LL;
+  while (static_cast<int64_t>(latencies.size()) < sent && MonoNs() < drainEnd) readEvents(10);
+  const double took = (MonoNs() - start) / 1e9;
+  std::sort(latencies.begin(), latencies.end());
+  auto pct = [&](double p) {
+    if (latencies.empty()) return 0.0;
+    size_t at = std::min(latencies.size() - 1, static_cast<size_t>(p * static_cast<double>(latencies.size())));
+    return latencies[at] / 1e6;
+  };
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "client: opened %d, with ID %d, sent %lld in %.1f s (%lld failed), answered %zu, pings %lld; "
+                "round trip ms p50 %.3f p99 %.3f p99.9 %.3f max %.3f\n",
+                opened, withID, static_cast<long long>(sent), took, static_cast<long long>(failedSends),
+                latencies.size(), static_cast<long long>(pings), pct(0.5), pct(0.99), pct(0.999),
+                latencies.empty() ? 0.0 : latencies.back() / 1e6);
+  [[maybe_unused]] ssize_t w = ::write(out, line, std::strlen(line));
+  return 0;
+}
+
 // ------------------------------------------------------------------ server (this process)
 
 struct Bench {
@@ -355,7 +470,8 @@ struct Bench {
     server.OnRefused = &WSServerEvents::OnRefused;
     server.Start();
   }
-  void Launch(int sessions, bool quiet) {
+  // Starts the client; with rate, the round-trip client (which ends by itself after seconds).
+  void Launch(int sessions, bool quiet, int rate = 0, int seconds = 0) {
     if (pipe(ctl) != 0 || pipe(out) != 0) std::exit(1);
     const uint16_t port = server.Listener.Ports()[0];
     child = fork();
@@ -363,7 +479,8 @@ struct Bench {
       ::close(ctl[1]);
       ::close(out[0]);
       PinTo(std::getenv("BENCH_CLIENT_CPUS"));
-      _exit(RunClient(port, sessions, ctl[0], out[1], quiet));
+      _exit(rate > 0 ? RunRoundTrips(port, sessions, rate, seconds, out[1])
+                     : RunClient(port, sessions, ctl[0], out[1], quiet));
     }
     ::close(ctl[0]);
     ::close(out[1]);
@@ -408,7 +525,7 @@ int main(int argc, char** argv) {
   setrlimit(RLIMIT_NOFILE, &nofile);
   std::printf("nproc %u, load average %s, open-file limit %llu\n", std::thread::hardware_concurrency(),
               LoadAverage().c_str(), static_cast<unsigned long long>(nofile.rlim_cur));
-  if (mode == "idle" || mode == "load") {
+  if (mode == "idle" || mode == "load" || mode == "roundtrip") {
     const int wanted = argc > 2 ? std::atoi(argv[2]) : (mode == "idle" ? 10000 : 1000);
     if (nofile.rlim_cur != RLIM_INFINITY && nofile.rlim_cur < static_cast<rlim_t>(wanted) + 64)
       std::printf("warning: %d sessions need some %d descriptors in the server, the limit is %llu: expect refusals\n",
@@ -499,8 +616,27 @@ int main(int argc, char** argv) {
     for (TPlayerSession* s : held) DXObject::Release(s);
     std::printf("%s", bench.StopClient().c_str());
     std::printf("client: CPU %.3f s over its whole run (its own process, not in the figure)\n", ChildCpuSeconds());
+  } else if (mode == "roundtrip") {
+    const int sessions = argc > 2 ? std::atoi(argv[2]) : 1000;
+    const int rate = argc > 3 ? std::atoi(argv[3]) : 10;
+    const int seconds = argc > 4 ? std::atoi(argv[4]) : 30;
+    // Every session may ask for the site's texts without a login.
+    SysVars::AllowLurkers->SetbValue(true);
+    SysVars::SiteFAQ->SetsValue("Questions and answers");
+    bench.Launch(sessions, false, rate, seconds);
+    if (!bench.WaitSessions(sessions, 600)) std::printf("only %d sessions came\n", PlayerSessions->Count());
+    const double cpu0 = CpuSeconds();
+    const int64_t start = MonoNs();
+    const std::string report = bench.StopClient();  // the client ends by itself
+    const double wall = (MonoNs() - start) / 1e9;
+    const double cpu = CpuSeconds() - cpu0;
+    std::printf("roundtrip: %d sessions x %d requests/s for %d s, server CPU %.1f%% of one core; load average %s\n",
+                PlayerSessions->Count(), rate, seconds, 100.0 * cpu / wall, LoadAverage().c_str());
+    std::printf("%s", report.c_str());
+    std::printf("client: CPU %.3f s over its whole run (its own process, not in the figure)\n", ChildCpuSeconds());
   } else {
-    std::fprintf(stderr, "usage: bench_ws_sessions idle [SESSIONS] [SECONDS] | load [SESSIONS] [RATE] [SECONDS]\n");
+    std::fprintf(stderr, "usage: bench_ws_sessions idle [SESSIONS] [SECONDS] | load [SESSIONS] [RATE] [SECONDS] | "
+                         "roundtrip [SESSIONS] [RATE] [SECONDS]\n");
     return 2;
   }
   std::fflush(stdout);
