@@ -16,6 +16,13 @@ class CommandOrigin {
     origin.live_ = std::make_shared<std::atomic<bool>>(true);
     return origin;
   }
+  // The mark of a session without a login: a session's command that never lasts (a record built
+  // while a logout on another thread ended the login is dropped, not taken for nobody's).
+  static CommandOrigin Ended() {
+    CommandOrigin origin;
+    origin.live_ = std::make_shared<std::atomic<bool>>(false);
+    return origin;
+  }
   // The login is over (every copy of the mark sees it).
   void End() const {
     if (live_) live_->store(false);

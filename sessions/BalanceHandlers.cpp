@@ -71,6 +71,7 @@ void HandleBalance(TPlayerSession& PS, const TPacket&) {
 void HandleBalanceReset(TPlayerSession& PS, const TPacket& Packet) {
   const std::string player = PS.Player();
   if (player.empty()) return;
+  const CommandOrigin login = PS.Origin();
   const int lang = PS.Language();
   const bool primary = YesNoToBool(Packet.Value("Primary"), true);
   TSysVar* const allowed = primary ? SysVars::AllowBalanceResets : SysVars::AllowBalanceResets2;
@@ -128,6 +129,11 @@ void HandleBalanceReset(TPlayerSession& PS, const TPacket& Packet) {
   // go with it (the line reaches the event log with the commit).
   {
     AccountsBatch batch;
+    if (!login.Lasts()) {
+      // Logged out (on another thread) since he asked: the move is not made.
+      LogEvent("Account", player + "'s " + balanceName + " reset dropped: his login ended");
+      return;
+    }
     const TMoney current = primary ? account->Balance() : account->Balance2();
     if (!HouseAccounts->CanAdd(THouseAccount::Master, primary, current - starting)) {
       LogError(std::string(balanceName) + " of " + account->Player() +
@@ -153,6 +159,7 @@ void HandleBalanceReset(TPlayerSession& PS, const TPacket& Packet) {
 void HandleTransfer(TPlayerSession& PS, const TPacket& Packet) {
   const std::string player = PS.Player();
   if (player.empty()) return;
+  const CommandOrigin login = PS.Origin();
   const std::string action = Packet.Value("Action");
   const bool confirm = action == "Confirm";
   if (!confirm && action != "Finish") return;
@@ -187,6 +194,11 @@ void HandleTransfer(TPlayerSession& PS, const TPacket& Packet) {
   TMoney moved;
   {
     AccountsBatch batch;
+    if (!login.Lasts()) {
+      // As a chip request: not made once his login has ended.
+      LogEvent("Account", player + "'s transfer to " + recipient + " dropped: his login ended");
+      return;
+    }
     moved = MovePlayerToPlayer(*sender, *target, primary, amount, negSkip, "Transfer to " + targetName,
                                "Transfer from " + senderName);
     if (moved == amount) {

@@ -206,6 +206,7 @@ TPlayerSession::TPlayerSession(platform::NetConnection* C, const std::string& ID
   FPing = Tick();
   FReconKey = RandomHex(10);
   FStatus = "Ok";
+  FOrigin = CommandOrigin::Ended();
 }
 
 TPlayerSession::~TPlayerSession() {
@@ -274,7 +275,7 @@ void TPlayerSession::FilePlayer(const std::string& player) {
   if (!FPlayer.empty()) PlayerLogins().Add(FPlayer, {FID, this});
   // Each login its own mark: what the last one queued runs no more.
   FOrigin.End();
-  FOrigin = FPlayer.empty() ? CommandOrigin() : CommandOrigin::Login();
+  FOrigin = FPlayer.empty() ? CommandOrigin::Ended() : CommandOrigin::Login();
 }
 
 CommandOrigin TPlayerSession::Origin() {
@@ -1293,6 +1294,7 @@ std::string TPlayerSession::AllowObserverChat(TAccountData& Account, const std::
 void TPlayerSession::ProcessChat(const TPacket& Packet) {
   const std::string player = Player();
   if (player.empty() || !AccountList) return;
+  const CommandOrigin login = Origin();
   const std::string table = Packet.Value("Table");
   const std::string type = Packet.Value("Type");
   // Only a table the session has open: anybody could otherwise talk to any table's viewers.
@@ -1334,7 +1336,8 @@ void TPlayerSession::ProcessChat(const TPacket& Packet) {
     return;
   }
   const std::string text = CleanChatText(Packet.Value("Text"));
-  if (text.empty()) return;
+  // Nothing is said for a player whose login ended (a logout on another thread) since he asked.
+  if (text.empty() || !login.Lasts()) return;
   FillLanguageSlots(names, player);
   FillLanguageSlots(texts, text);
   SendChatPacket(table, type, color, title, names, texts, false);
@@ -1343,6 +1346,7 @@ void TPlayerSession::ProcessChat(const TPacket& Packet) {
 void TPlayerSession::ProcessLobbyChat(const TPacket& Packet) {
   const std::string player = Player();
   if (player.empty() || !AccountList) return;
+  const CommandOrigin login = Origin();
   const int lang = Language();
   const std::string dialog = LangVars::DialogMessage->Value(lang);
   std::string title, color;
@@ -1374,7 +1378,7 @@ void TPlayerSession::ProcessLobbyChat(const TPacket& Packet) {
     return;
   }
   const std::string text = CleanChatText(Packet.Value("Text"));
-  if (text.empty()) return;
+  if (text.empty() || !login.Lasts()) return;
   SaveLobbyChat(title, player, text);
   BroadcastLobbyChatPacket(player, text, color, title);
 }

@@ -96,9 +96,10 @@ class TPlayerSession : public DXObject {
   // Clears Player and LogStage together and returns the player it had (empty when none): the
   // one step that ends a login, so a session is logged out once however many threads end it.
   std::string EndLogin();
-  // The mark of the current login that the session's game commands carry (nobody's before a
-  // login); a login's end ends it. EndCommands ends it at once: a logout calls it before it asks
-  // the games to let the player go, so that no command of his queued before runs after.
+  // The mark of the current login that the session's game commands carry (an ended one while the
+  // session has no login); a login's end ends it. EndCommands ends it at once: a logout calls it
+  // before it asks the games to let the player go, so that no command of his queued before runs
+  // after.
   CommandOrigin Origin();
   void EndCommands();
   // Forgets C wherever the session names it (as its connection or as a reconnecting one).

@@ -47,10 +47,14 @@ void Queue(TPlayerSession& s, Game& game, const CommandRecord& record) {
   ParsedCommand command(record);
   const std::string name = command.Command();
   const bool wayOut = name == "UnseatPlayer" || name == "Unregister" || name == "Resign";
+  const CommandOrigin origin = wayOut ? CommandOrigin() : s.Origin();
+  // The login ended since the handler looked (a logout on another thread): nothing is queued, as
+  // for a session that never logged in.
+  if (!origin.Lasts()) return;
   if constexpr (std::is_base_of_v<TournamentBase, Game>) {
-    game.QueueAdd(record.Text(), wayOut ? CommandOrigin() : s.Origin());
+    game.QueueAdd(record.Text(), origin);
   } else {
-    if (!wayOut) command.SetOrigin(s.Origin());
+    command.SetOrigin(origin);
     game.QueueAdd(std::move(command));
   }
 }

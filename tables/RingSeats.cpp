@@ -590,6 +590,7 @@ void TRingGame::ProcessAddChips(const std::string& Player, const std::string& Am
   if (seat == 0 || Seat[seat].Status == ssReserved) return;
   TWriteGuard g(Lock);
   Seat[seat].Rebuy = Amount;
+  Seat[seat].RebuyOrigin = RunningOrigin();
   Seat[seat].AutoRebuy = AutoRebuy == "Yes" ? TMoney::FromUnits(-1) : TMoney();
   MarkAddChipsDue();
 }
@@ -640,6 +641,16 @@ void TRingGame::ApplyAddChips() {
     if (s.Rebuy.empty() && s.AutoRebuy <= TMoney()) continue;
     TMoney target;
     const bool requested = !s.Rebuy.empty();
+    if (requested && !s.RebuyOrigin.Lasts()) {
+      // Asked for by a login that has ended since: not carried out.
+      {
+        TWriteGuard g(Lock);
+        s.Rebuy.clear();
+        s.AutoRebuy = TMoney();
+      }
+      LogEvent("Table", s.Player + "'s AddChips at " + id + " dropped: his login ended");
+      continue;
+    }
     if (requested) {
       const std::string request = s.Rebuy;
       if (request == "Min") target = buyInMin;

@@ -712,7 +712,11 @@ void TRingGame::ProcessTableCommand() {
   if (cmd.Origin().FromSession()) {
     sessionRun.runs = &sessionRuns_;
     sessionRuns_.fetch_add(1);
-    if (!cmd.Origin().Lasts()) return;
+    if (!cmd.Origin().Lasts()) {
+      LogEvent("Table", std::string(cmd.ViewAt(1, "Player")) + "'s " + cmd.Command() + " at " + GameID() +
+                            " dropped: his login ended");
+      return;
+    }
   }
   try {
     if (ProcessKindCommand(cmd)) return;
@@ -779,6 +783,10 @@ void TRingGame::ProcessTableCommand() {
   }
 }
 
+const CommandOrigin& TRingGame::RunningOrigin() const {
+  static const CommandOrigin nobody;
+  return runningDepth_ > 0 ? running_[runningDepth_ - 1].Origin() : nobody;
+}
 
 // --- Locked reads
 

@@ -33,6 +33,7 @@
 #include "base/Money.h"
 #include "base/RangeArray.h"
 #include "base/TEvent.h"
+#include "games/CommandOrigin.h"
 #include "games/RingGameBase.h"
 #include "settings/LanguageSlots.h"
 #include "settings/TPlayerAction.h"
@@ -111,6 +112,7 @@ struct alignas(64) TRingGameSeat {
   bool Prev6 = false;
   std::string RealName;
   std::string Rebuy;
+  CommandOrigin RebuyOrigin;  // of the command that asked for Rebuy
   int RebuyCount = 0;
   bool Reconnect = false;
   bool RunTwice = false;
@@ -758,6 +760,9 @@ class TRingGame : public RingGameBase {
   void IdlePass();
   // A command of this kind of table alone (a tournament table's Resign): true when handled.
   virtual bool ProcessKindCommand(const ParsedCommand&) { return false; }
+  // Who queued the command the table's thread is running now (nobody's outside a command): what a
+  // command leaves for later (chips asked for) keeps it, and is dropped once that login has ended.
+  const CommandOrigin& RunningOrigin() const;
   // The command handlers, each total: bad input is ignored with a log line.
   virtual void ProcessSeatRequest(const std::string& Player, const std::string& IP, int Seat);
   virtual void ProcessRegister(const std::string& Player, const std::string& IP, int Lang);

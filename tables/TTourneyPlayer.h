@@ -15,6 +15,7 @@
 #include "base/Cards.h"
 #include "base/Clock.h"
 #include "base/Money.h"
+#include "games/CommandOrigin.h"
 #include "settings/TPlayerAction.h"
 
 class TTourneyPlayer {
@@ -30,6 +31,7 @@ class TTourneyPlayer {
 
  public:
   bool AddOn = false;
+  CommandOrigin AddOnOrigin;  // of the command that asked for AddOn (as RebuyOrigin)
   std::atomic<int> AddOnCount{0};
   TPlayerAction Action = paNone;
   int Added = 0;
@@ -72,6 +74,8 @@ class TTourneyPlayer {
   int Pots = 0;
   std::string RealName;
   bool Rebuy = false;
+  // Of the command that asked for Rebuy: a purchase asked for by a login that has ended is not made.
+  CommandOrigin RebuyOrigin;
   std::atomic<int> RebuyCount{0};
   bool Reconnect = false;
   bool Removed = false;

@@ -243,6 +243,9 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   bool BuyChips(int seat, bool addOn);
   // The seat's requested rebuy: the limit and the threshold checked, then bought; false when refused.
   bool RebuySeat(int seat);
+  // A rebuy or add-on asked for by a login that has ended since: its flag cleared and logged (true),
+  // never made.
+  bool DroppedPurchase(TTourneyPlayer& P, bool& asked, const CommandOrigin& origin, const char* command);
   bool HoldsCards(int seat);
   // The player's language slot, taken from his session (or the default) when not yet known.
   int PlayerLang(TTourneyPlayer& P);

@@ -1,7 +1,8 @@
 // Rebuys and add-ons at the tournament table: the requests wait in flags on the player until he
-// holds no cards; each purchase is charged from his account and booked to the house in one account
-// transaction, then counted by the tournament (whose prize pool grows with it). A purchase whose
-// period closed meanwhile is given back, the house's side with it, in one transaction again.
+// holds no cards (dropped when the login that asked has ended by then); each purchase is charged
+// from his account and booked to the house in one account transaction, then counted by the
+// tournament (whose prize pool grows with it). A purchase whose period closed meanwhile is given
+// back, the house's side with it, in one transaction again.
 #include <algorithm>
 #include <functional>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "accounts/TAccountData.h"
 #include "accounts/THouseAccounts.h"
 #include "base/Clock.h"
+#include "base/LogSink.h"
 #include "base/TextHelpers.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/TablePackets.h"
@@ -48,6 +50,7 @@ void TTourneyTable::ProcessRebuy(const std::string& Player) {
   for (int i = 1; i <= seats; ++i)
     if (player_[i] && player_[i]->Player() == Player) {
       player_[i]->Rebuy = true;
+      player_[i]->RebuyOrigin = RunningOrigin();
       return;
     }
 }
@@ -57,6 +60,7 @@ void TTourneyTable::ProcessAddOn(const std::string& Player) {
   for (int i = 1; i <= seats; ++i)
     if (player_[i] && player_[i]->Player() == Player) {
       player_[i]->AddOn = true;
+      player_[i]->AddOnOrigin = RunningOrigin();
       return;
     }
 }
@@ -87,8 +91,16 @@ void TTourneyTable::ApplyRebuys() {
   for (int i = 1; i <= seats; ++i) {
     TTourneyPlayer* p = player_[i];
     if (!p || !p->Rebuy || HoldsCards(i)) continue;
+    if (DroppedPurchase(*p, p->Rebuy, p->RebuyOrigin, "Rebuy")) continue;
     RebuySeat(i);
   }
+}
+
+bool TTourneyTable::DroppedPurchase(TTourneyPlayer& P, bool& asked, const CommandOrigin& origin, const char* command) {
+  if (origin.Lasts()) return false;
+  asked = false;
+  LogEvent("Table", P.Player() + "'s " + command + " at " + tableId_ + " dropped: his login ended");
+  return true;
 }
 
 bool TTourneyTable::RebuySeat(int seat) {
@@ -114,6 +126,7 @@ void TTourneyTable::ApplyAddOns() {
   for (int i = 1; i <= seats; ++i) {
     TTourneyPlayer* p = player_[i];
     if (!p || !p->AddOn || HoldsCards(i)) continue;
+    if (DroppedPurchase(*p, p->AddOn, p->AddOnOrigin, "AddOn")) continue;
     TTourneyPlayer& P = *p;
     const int lang = PlayerLang(P);
     P.AddOn = false;

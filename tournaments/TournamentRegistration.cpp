@@ -102,11 +102,15 @@ void TTournament::ProcessQueue() {
   if (origin.FromSession()) {
     done.runs = &sessionRuns_;
     sessionRuns_.fetch_add(1);
-    if (!origin.Lasts()) return;
   }
   RecordFields fields;
   if (!ReadRecord(record, fields)) {
     LogError("Tournament " + GameID() + ": a command holding a line break was dropped");
+    return;
+  }
+  if (!origin.Lasts()) {
+    LogEvent("Table", Field(fields, "Player") + "'s " + Field(fields, "Command") + " at " + GameID() +
+                          " dropped: his login ended");
     return;
   }
   const std::string command = Field(fields, "Command");

@@ -15,6 +15,7 @@
 #include "sessions/SessionSweeps.h"
 #include "sessions/AccountFixture.h"
 #include "sessions/BalanceHandlers.h"
+#include "sessions/HeldSeatLookup.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 
@@ -126,6 +127,35 @@ TEST_F(BalanceHandlers, AChipRequestIsRefusedInItsOrderThenResetsFromTheHouse) {
   FreezeClock(TextToDateTime("2026-06-03 12:00:00"));
   s->ProcessBalanceReset(reset);
   EXPECT_EQ(OnlyText(s), "Your balance is not below the default starting balance of 1000.");
+}
+
+// A chip request whose player is logged out by another thread (the console's termination, a new
+// login elsewhere) after the handler read his login and before the move: no move, no answer, a line
+// in the event log, the money as it was in memory and as stored. The handler is held in its look at
+// the cash tables.
+TEST_F(BalanceHandlers, AChipRequestOvertakenByItsPlayersLogoutIsNotMade) {
+  SysVars::AllowBalanceResets->SetbValue(true);
+  SysVars::BalanceStarting->SetsValue("1000");
+  TAccountData* alice = Funded("alice", 40);
+  TPlayerSession* s = AddSession("S1", "alice", 0);
+  ASSERT_TRUE(s->OpenObj());  // the logout takes it out of the list
+  DXHold<TPlayerSession> keep(s);
+  auto* ring = new HeldSeatLookup("R1");
+  ASSERT_TRUE(RingGameList->AddKeyObject("R1", ring));
+  const TMoney total = MemoryTotal(true), stored = StoredTotal(true);
+  const TMoney master = HouseAccounts->MasterBalance();
+  const std::string lastReset = alice->LastReset();
+  ring->HoldAndRun([&] { s->ProcessBalanceReset(In("BalanceReset", {{"Primary", "Yes"}})); },
+                   [&] { LogoutSession(*s); });
+  ASSERT_TRUE(AccountsManager->WaitWritten(60000));
+  EXPECT_EQ(alice->Balance(), TMoney::FromUnits(40));
+  EXPECT_EQ(alice->LastReset(), lastReset);
+  EXPECT_EQ(HouseAccounts->MasterBalance(), master);
+  EXPECT_EQ(MemoryTotal(true), total);
+  EXPECT_EQ(StoredTotal(true), stored);
+  EXPECT_EQ(ReadTextPairs(dir_.Path("Accounts.db"), "SELECT Player, Balance FROM Players")["alice"], "40");
+  for (const TPacket& p : Answers(s)) EXPECT_NE(p.Value("Command"), "Message") << p.Value("Text");
+  EXPECT_TRUE(HasEvent("Account|alice's Balance reset dropped: his login ended"));
 }
 
 TEST_F(BalanceHandlers, TransferChecksComeInTheirOrder) {

@@ -8,6 +8,8 @@
 
 #include "base/DateText.h"
 #include "base/UnicodeText.h"
+#include "sessions/HeldSeatLookup.h"
+#include "sessions/SessionSweeps.h"
 #include "sessions/Suspension.h"
 #include "settings/LangVars.h"
 #include "settings/SysVars.h"
@@ -79,6 +81,28 @@ TEST_F(ChatHandlers, TableChatReachesTheTablesViewersWithTheRightColourAndTitle)
   // Blanks only send nothing.
   ann->ProcessChat(Chat("Ring 1", "R", "    "));
   for (TPlayerSession* viewer : {ann, bob, cy}) EXPECT_TRUE(Drain(viewer).empty());
+}
+
+// A line whose player is logged out by another thread (the console, a new login elsewhere) after the
+// handler read his login is not said: the table's viewers get nothing. The handler is held in its
+// look at the player's seat.
+TEST_F(ChatHandlers, ALineOvertakenByItsPlayersLogoutIsNotSaid) {
+  CapturedLog log;
+  auto* ring = new HeldSeatLookup("Ring 1");
+  ASSERT_TRUE(RingGameList->AddKeyObject("Ring 1", ring));
+  AddAccount("Ann");
+  AddAccount("Bob");
+  TPlayerSession* ann = AddSession("1", "Ann", 0);
+  TPlayerSession* bob = AddSession("2", "Bob", 0);
+  ASSERT_TRUE(ann->OpenObj());  // the logout takes it out of the list
+  DXHold<TPlayerSession> keep(ann);
+  for (TPlayerSession* s : {ann, bob}) s->OpenTable("Ring 1", "R");
+  ring->HoldAndRun([&] { ann->ProcessChat(Chat("Ring 1", "R", "still here")); }, [&] { LogoutSession(*ann); });
+  EXPECT_TRUE(Received(bob, "Chat").empty());
+  EXPECT_TRUE(Received(ann, "Chat").empty());
+  // Bob, logged in, is still heard.
+  bob->ProcessChat(Chat("Ring 1", "R", "hello"));
+  EXPECT_EQ(Received(bob, "Chat").size(), 1u);
 }
 
 TEST_F(ChatHandlers, TableChatIsTakenOnlyFromASessionThatHasTheTableOpen) {

@@ -3,10 +3,13 @@
 // values that never reach the table, closing a window, and self-suspension.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "base/DateText.h"
+#include "sessions/SessionSweeps.h"
 #include "support/CapturedLog.h"
 #include "tables/SeatTable.h"
 
@@ -353,6 +356,110 @@ TEST(TableHandlers, ACommandRunningAtTheLogoutIsFollowedByTheWayOut) {
   EXPECT_TRUE(t->WaitingCopy().empty());
   for (int i = 1; i <= t->Seats(); ++i) EXPECT_NE(t->SeatCopy(i).Player, "ann") << "seat " << i;
   EXPECT_FALSE(held->SessionCommandRuns());
+}
+
+// A logout on another thread (the console's termination, a new login elsewhere, the idle sweep) can
+// end the login while a handler is between its look at the player and its queueing: the record it
+// then queues is dropped, whatever the table would have done with it. The handler is held in its
+// look at the table's password, where it has read its player; the join of the waiting list (the
+// case once seen) and a seat request.
+TEST(TableHandlers, ARecordOfAHandlerThatALogoutOvertookIsNotQueued) {
+  class PasswordHeld : public SeatTable {
+   public:
+    using SeatTable::SeatTable;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::atomic<std::thread::id> held{};
+    bool entered = false, go = false;
+    std::string Password() override {
+      if (std::this_thread::get_id() == held.load()) {
+        std::unique_lock g(lock);
+        entered = true;
+        changed.notify_all();
+        changed.wait(g, [this] { return go; });
+      }
+      return SeatTable::Password();
+    }
+  };
+  for (const char* packet : {R"({"Response":"Register","Table":"Held","Type":"R","Password":""})",
+                             R"({"Response":"RequestSeat","Table":"Held","Type":"R","Seat":"2","Password":""})"}) {
+    SCOPED_TRACE(packet);
+    CapturedLog log;
+    MoneyWorld world;
+    world.AddAccount("ann", 1000);
+    TPlayerSession* ann = world.AddSession("ann");
+    ASSERT_TRUE(ann->OpenObj());
+    DXHold<TPlayerSession> keep(ann);
+    world.Start();
+    auto* held = new PasswordHeld("Held", "");
+    held->SetPrimaryCurrency(true);
+    held->SetBuyInMin(U(100));
+    held->SetBuyInMax(U(400));
+    held->SetSeats(6);
+    RingGameList->AddKeyObject("Held", held);
+    held->StartGame("test");
+    TableHold t(held);
+    std::thread handler([&] {
+      held->held.store(std::this_thread::get_id());
+      Send(ann, packet);
+    });
+    {
+      std::unique_lock g(held->lock);
+      ASSERT_TRUE(held->changed.wait_for(g, std::chrono::seconds(60), [&] { return held->entered; }));
+    }
+    LogoutSession(*ann);
+    {
+      std::lock_guard g(held->lock);
+      held->go = true;
+    }
+    held->changed.notify_all();
+    handler.join();
+    t->Run("");
+    EXPECT_TRUE(t->WaitingCopy().empty());
+    for (int i = 1; i <= t->Seats(); ++i) EXPECT_NE(t->SeatCopy(i).Player, "ann") << "seat " << i;
+    EXPECT_EQ(world.Balance("ann"), U(1000));
+    world.Check(*t, "after the logout");
+  }
+}
+
+// Chips asked for wait on the seat until it holds no cards. His logout comes first (his session
+// leaves the seat, which he keeps to the end of the hand): when he folds, the chips he asked for are
+// not added, with a line in the event log; he leaves with what he had.
+TEST(TableHandlers, ChipsAskedForBeforeALogoutAreNotAddedAfterIt) {
+  CapturedLog log;
+  MoneyWorld world;
+  world.AddAccount("cid", 1000);
+  TPlayerSession* cid = world.AddSession("cid", "10.0.0.3");
+  ASSERT_TRUE(cid->OpenObj());
+  DXHold<TPlayerSession> keep(cid);
+  world.Start();
+  TableHold t(OpenSeatTable("Adds"));
+  Send(cid, R"({"Response":"RequestSeat","Table":"Adds","Type":"R","Password":"","Seat":"3"})");
+  t->Run("");
+  Send(cid, R"({"Response":"RSVP","Table":"Adds","Type":"R","BuyIn":"100","AutoRebuy":"No"})");
+  t->Run("");
+  ASSERT_EQ(world.Balance("cid"), U(900));
+  // In a hand: his cards hold the chips he asks for back.
+  t->OnThread([](SeatTable& s) { s.Seat[3].Cards[0] = 12; });
+  Send(cid, R"({"Response":"AddChips","Table":"Adds","Type":"R","Amount":"Max","AutoRebuy":"No"})");
+  t->Run("");
+  EXPECT_EQ(t->SeatCopy(3).Rebuy, "Max");
+  EXPECT_EQ(t->SeatCopy(3).Chips, U(100));
+  Send(cid, R"({"Response":"Logout"})");
+  t->Run("");
+  EXPECT_EQ(t->SeatCopy(3).Status, ssRemove) << "the seat goes at the end of his hand";
+  // He folds: the seat holds no cards, the chips are looked at again.
+  t->OnThread([](SeatTable& s) { s.Seat[3].Cards.fill(0); });
+  EXPECT_EQ(t->SeatCopy(3).Chips, U(100));
+  EXPECT_EQ(t->SeatCopy(3).Rebuy, "");
+  EXPECT_EQ(world.Balance("cid"), U(900));
+  world.Check(*t, "the chips not added");
+  bool logged = false;
+  for (const std::string& e : log.Events()) logged = logged || e == "Table|cid's AddChips at Adds dropped: his login ended";
+  EXPECT_TRUE(logged);
+  t->OnThread([](SeatTable& s) { s.ProcessUnseatPlayer("cid"); });
+  EXPECT_EQ(world.Balance("cid"), U(1000));
+  world.Check(*t, "after he left");
 }
 
 TEST(TableHandlers, SelfSuspension) {

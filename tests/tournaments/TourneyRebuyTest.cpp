@@ -7,10 +7,12 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accounts/THouseAccounts.h"
 #include "platform/Folders.h"
+#include "sessions/SessionSweeps.h"
 #include "tournaments/ScriptTournament.h"
 
 namespace {
@@ -21,14 +23,21 @@ class TourneyRebuys : public ScriptedRun {
 
   // Runs steps(table, tournament) once, on the first hand of table 1, and waits for it. Two
   // entrants p1 and p2 at one table, with sessions that collect their messages.
+  // With keepSessions the test holds both sessions, so that a logout (which takes a session out of
+  // the list) leaves them to be read.
   ScriptTournament* Play(const std::function<void(ScriptTable&, ScriptTournament&)>& steps,
-                         std::vector<std::pair<std::string, std::string>> more = {}) {
+                         std::vector<std::pair<std::string, std::string>> more = {}, bool keepSessions = false) {
     std::vector<std::pair<std::string, std::string>> settings = {
         {"RebuyCost", "10"}, {"RebuyFee", "1"},       {"StartingChips", "1500"},
         {"Threshold", "1500"}, {"MaxRebuys", "2"}, {"RebuyLevels", "5"}, {"AddOnChips", "2000"}};
     for (auto& kv : more) settings.push_back(kv);
     s1 = w.AddSession("p1");
     s2 = w.AddSession("p2");
+    if (keepSessions)
+      for (TPlayerSession* s : {s1, s2}) {
+        EXPECT_TRUE(s->OpenObj());
+        kept.emplace_back(s);
+      }
     std::atomic<ScriptTournament*> owner{nullptr};
     std::atomic<bool> done{false};
     ScriptTournament* t = Start(
@@ -73,6 +82,7 @@ class TourneyRebuys : public ScriptedRun {
   void Finish(ScriptTournament* t) {
     t->StopGame("test");
     EXPECT_TRUE(t->WaitClosed(60000));
+    kept.clear();
     TournamentList->Clear(false);
     PlayerSessions->Clear(true);
     AccountList->Clear(true);
@@ -80,6 +90,7 @@ class TourneyRebuys : public ScriptedRun {
 
   TPlayerSession* s1 = nullptr;
   TPlayerSession* s2 = nullptr;
+  std::vector<DXHold<TPlayerSession>> kept;
 };
 
 TEST_F(TourneyRebuys, TheRebuyExampleThresholdInclusiveLimitAndTheTotalsKept) {
@@ -353,6 +364,46 @@ TEST_F(TourneyRebuys, PurchasesAfterTheirPeriodAreRefundedAndTheAddOnIsBoughtOnc
   EXPECT_EQ(House(THouseAccount::Fee) - fee0, TMoney::FromUnits(1));
   EXPECT_EQ(Told(s1), (std::vector<std::string>{"You have already purchased your one allowed add-on"}));
   EXPECT_EQ(Told(s2), (std::vector<std::string>{"Rebuy period has ended.", "Add-on period has ended."}));
+}
+
+// An add-on asked for through the player's session waits on him until the table buys it. When his
+// login has ended by then (he logged out first) it is not bought, with a line in the event log; the
+// other player's, asked for the same way, is. The session's packets come from another thread, as a
+// connection's do, while the table's thread waits in its hand.
+TEST_F(TourneyRebuys, AnAddOnAskedForBeforeALogoutIsNotBoughtAfterIt) {
+  TMoney tourney0;
+  int chips1 = 0, chips2 = 0;
+  std::string tableName;
+  ScriptTournament* t = Play([&](ScriptTable& table, ScriptTournament& tt) {
+    tourney0 = House(THouseAccount::Tourney);
+    tableName = table.GetTableID();
+    tt.SetAddOnPeriod(true);
+    const TPacket ask = ParseJsonObject(R"({"Response":"AddChips","Table":)" + JsonQuote(tableName) +
+                                        R"(,"Type":"T","Amount":"0","AutoRebuy":"No"})");
+    std::thread([&] {
+      s1->ProcessAddChips(ask);
+      s2->ProcessAddChips(ask);
+    }).join();
+    table.ProcessQueue();
+    ASSERT_TRUE(Named(table, "p1")->AddOn);
+    ASSERT_TRUE(Named(table, "p2")->AddOn);
+    std::thread([&] { LogoutSession(*s1); }).join();
+    table.ApplyAddOns();
+    tt.SetAddOnPeriod(false);
+    chips1 = Named(table, "p1")->Chips;
+    chips2 = Named(table, "p2")->Chips;
+    EXPECT_FALSE(Named(table, "p1")->AddOn);
+    EXPECT_EQ(TourneyWorld::Total(), total);
+  }, {}, true);
+  EXPECT_EQ(chips1, 1500);
+  EXPECT_EQ(chips2, 1500 + 2000);
+  EXPECT_EQ(TourneyWorld::Balance("p1"), TMoney::FromUnits(1000 - 11));
+  EXPECT_EQ(TourneyWorld::Balance("p2"), TMoney::FromUnits(1000 - 11 - 11));
+  EXPECT_EQ(House(THouseAccount::Tourney) - tourney0, TMoney::FromUnits(10)) << "p2's add-on alone";
+  const std::vector<std::string> events = log.Events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "Table|p1's AddOn at " + tableName + " dropped: his login ended"),
+            events.end());
+  Finish(t);
 }
 
 }  // namespace
