@@ -18,6 +18,10 @@ void HandCache::Hold::Reset() {
 }
 
 void HandCache::Share(std::string_view HandNumber, SharedText& Text, size_t Shown, Hold* hold) {
+  // The buffers go round between the cache and the tables, and a string keeps the room of the
+  // longest text it ever held: each would grow to the longest hands and stay so (a soak's cache
+  // grew for hours). A buffer with more than twice its text's room is kept as a copy of its size.
+  if (Text && Text->capacity() > 2 * Text->size() + kSpareRoom) Text = std::make_shared<std::string>(*Text);
   std::lock_guard<std::mutex> g(lock_);
   if (hold) {
     // The hold it had goes under this lock, like every other.
@@ -45,6 +49,13 @@ std::string HandCache::Get(std::string_view HandNumber) const {
   for (const Entry& e : entries_)
     if (SameText(e.key, key)) return e.text->substr(0, e.shown);
   return std::string();
+}
+
+size_t HandCache::Room() const {
+  std::lock_guard<std::mutex> g(lock_);
+  size_t room = 0;
+  for (const Entry& e : entries_) room += e.text ? e.text->capacity() : 0;
+  return room;
 }
 
 size_t HandCache::Size() const {

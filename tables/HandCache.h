@@ -16,6 +16,8 @@
 class HandCache {
  public:
   static constexpr size_t kCapacity = 1000;
+  // A text's buffer may have this much room beyond twice its size before the cache copies it.
+  static constexpr size_t kSpareRoom = 256;
 
   // A hand's text held by the cache and by the table that wrote it: nobody changes it while it is
   // held by more than one.
@@ -44,14 +46,17 @@ class HandCache {
 
   // Stores the hand, over the oldest entry when the cache is full.
   void Add(std::string_view HandNumber, std::string Text);
-  // The same without a copy: the hand's text is the first Shown bytes of *Text, which the caller
-  // may go on reading but never changes. Hands back in Text the buffer of the entry it took the
+  // The same without a copy (unless the buffer has more than twice the text's room: the cache
+  // then takes a copy of the text's size): the hand's text is the first Shown bytes of *Text, which
+  // the caller may go on reading but never changes. Hands back in Text the buffer of the entry it took the
   // place of when nobody else holds it (a table writes its next hand into it), else null. With a
   // hold, the caller's hold moves to this text. Other holders let go only through a Hold.
   void Share(std::string_view HandNumber, SharedText& Text, size_t Shown, Hold* hold = nullptr);
   // The text of the first entry (in the ring's order) with the hand's key; empty when none.
   std::string Get(std::string_view HandNumber) const;
   size_t Size() const;
+  // The bytes the cached texts' buffers take.
+  size_t Room() const;
   void Clear();
 
   static std::string_view KeyOf(std::string_view HandNumber);

@@ -64,6 +64,34 @@ TEST(HandCache, AShareStoresAsAnAddAndHandsBackTheBufferItReplacedOnlyWhenFree) 
   ServerHandCache().Clear();
 }
 
+TEST(HandCache, BuffersThatHeldLongerHandsKeepNoMoreThanTwiceTheirTextsRoom) {
+  // The buffers go round between the tables and the cache: each once held a long hand, now a short
+  // one. The cache keeps them at the size of their texts, and what it hands back is no larger.
+  HandCache cache(4);
+  HandCache::SharedText back;
+  size_t texts = 0;
+  for (int i = 1; i <= 20; ++i) {
+    auto buffer = back ? back : std::make_shared<std::string>();
+    buffer->assign(8000, 'x');  // a long hand first
+    buffer->assign("hand " + std::to_string(i) + "\r\nline\r\n");
+    const size_t size = buffer->size();
+    if (i > 16) texts += size;
+    cache.Share(Number(i), buffer, size - 2);
+    EXPECT_EQ(cache.Get(Number(i)), "hand " + std::to_string(i) + "\r\nline");
+    if (buffer) {
+      EXPECT_LE(buffer->capacity(), 2 * buffer->size() + HandCache::kSpareRoom) << i;
+    }
+    back = buffer;
+  }
+  EXPECT_LE(cache.Room(), 2 * texts + 4 * HandCache::kSpareRoom);
+  // A buffer that fits its text goes into the cache as it is.
+  auto fitting = std::make_shared<std::string>("hand 21\r\n");
+  const std::string* given = fitting.get();
+  HandCache::Hold hold;
+  cache.Share(Number(21), fitting, 7, &hold);
+  EXPECT_EQ(&*hold, given);
+}
+
 TEST(HandCache, TheKeyIsTheNumberUpToTheFirstDash) {
   HandCache cache;
   cache.Add("77-3", "first");
