@@ -84,10 +84,10 @@ function(cardhall_precompile target)
   endif()
 endfunction()
 
-# Unity builds of the libraries: each compiles its files eight at a time as one, so the headers and
-# the inline code they share are compiled once per eight files. Names at file scope (anonymous
-# namespaces, statics) must therefore differ between the files of one folder; a clash is a compile
-# error, and usually a helper written twice. Test programs are built file by file.
+# Unity builds of the libraries and the test programs: each compiles its files eight at a time as
+# one, so the headers and the inline code they share are compiled once per eight files. Names at file
+# scope (anonymous namespaces, statics) must therefore differ between the files of one folder; a
+# clash is a compile error, and usually a helper written twice.
 function(cardhall_unity target)
   if(CARDHALL_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)

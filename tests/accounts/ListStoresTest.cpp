@@ -19,7 +19,7 @@
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using RowList = std::vector<std::vector<std::string>>;
 
 class ListStores : public ::testing::Test {
  protected:
@@ -66,7 +66,7 @@ TEST_F(ListStores, BlacklistEntriesSurviveARestartUnderNewKeys) {
   AddBlacklistEntry("2026-01-04 00:00", "", "::1", "", "Any", "");
   ASSERT_EQ(SaveBlacklist(), "");
   EXPECT_EQ(ReadRows(Db("Blacklist.db"), "SELECT Date, Player, IP, PC, Match, Note FROM Blacklist"),
-            (Rows{{"2026-01-02 03:04", "Bob", "", "", "Any", "cheat"},
+            (RowList{{"2026-01-02 03:04", "Bob", "", "", "Any", "cheat"},
                   {"2026-01-03 00:00", "Bob", "10.0.*.*", "PC-1", "All", "n\xC3\xB6te"},
                   {"2026-01-04 00:00", "", "::1", "", "Any", ""}}));
 
@@ -104,8 +104,8 @@ TEST_F(ListStores, AFailingSaveLeavesTheOldRowsAndSaysSo) {
   ASSERT_TRUE(AddEmailList("Friends", "a@b.co\r\nc@d.co\r\n"));
   ASSERT_EQ(SaveBlacklist(), "");
   ASSERT_EQ(SaveEmailLists(), "");
-  const Rows blacklist = ReadRows(Db("Blacklist.db"), "SELECT * FROM Blacklist");
-  const Rows emails = ReadRows(Db("EMailLists.db"), "SELECT * FROM Emails");
+  const RowList blacklist = ReadRows(Db("Blacklist.db"), "SELECT * FROM Blacklist");
+  const RowList emails = ReadRows(Db("EMailLists.db"), "SELECT * FROM Emails");
 
   // The file refuses one row (as a full disk or a damaged page would refuse a write): the deletion
   // before it must not stand either.

@@ -31,7 +31,7 @@
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using RowList = std::vector<std::vector<std::string>>;
 
 // ---- the scrambled form
 
@@ -175,7 +175,7 @@ TEST_F(PlayerDataStore, NotesAreStoredScrambledAndReadBackPlain) {
   PlayerData->SaveNote("Bob", "Ann", "1", "Yes", "not Ann's", true);
   WaitWritten();
   EXPECT_EQ(ReadRows(Db(), "SELECT Author, Subject, Color, Chat, Note FROM Notes ORDER BY Author, Subject"),
-            (Rows{{"Ann", "Bob", "3", "Yes", "YGBg"},
+            (RowList{{"Ann", "Bob", "3", "Yes", "YGBg"},
                   {"Ann", "Cy", "0", "No", ""},
                   {"Ann", "Dee", "2", "Yes", "YGBg"},
                   {"Bob", "Ann", "1", "Yes", NoteEncrypt("not Ann's")}}));
@@ -251,7 +251,7 @@ TEST_F(PlayerDataStore, TransactionsAreRecordedFromTheAccountsAndRead) {
   WaitWritten();
   // The accounts' transactions keep their order; one added straight to the store may come before
   // those the accounts' writer hands over.
-  Rows rows = ReadRows(Db(), "SELECT Date, Player, Currency, Change, Balance, Source FROM Transactions ORDER BY rowid");
+  RowList rows = ReadRows(Db(), "SELECT Date, Player, Currency, Change, Balance, Source FROM Transactions ORDER BY rowid");
   ASSERT_EQ(rows.size(), 4u);
   const auto direct = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r[5] == "API"; });
   ASSERT_NE(direct, rows.end());
@@ -296,11 +296,11 @@ TEST_F(PlayerDataStore, TransactionsExpireAfterDBTransDays) {
   SysVars::DBTransDays->SetsValue("20");
   PlayerData->ExpireTransactions();
   WaitWritten();
-  EXPECT_EQ(ReadRows(Db(), "SELECT Source FROM Transactions"), (Rows{{"new"}}));
+  EXPECT_EQ(ReadRows(Db(), "SELECT Source FROM Transactions"), (RowList{{"new"}}));
   SysVars::DBTransDays->SetsValue("-5");  // no count of days takes the rows of the future
   PlayerData->ExpireTransactions();
   WaitWritten();
-  EXPECT_EQ(ReadRows(Db(), "SELECT Source FROM Transactions"), (Rows{{"new"}}));
+  EXPECT_EQ(ReadRows(Db(), "SELECT Source FROM Transactions"), (RowList{{"new"}}));
 }
 
 TEST_F(PlayerDataStore, ADeletedAccountTakesItsNotesAndSettingsWithIt) {
@@ -314,8 +314,8 @@ TEST_F(PlayerDataStore, ADeletedAccountTakesItsNotesAndSettingsWithIt) {
   TMoney bal, bal2;
   ann.DeleteRecord(bal, bal2);
   WaitWritten();
-  EXPECT_EQ(ReadRows(Db(), "SELECT Author, Subject FROM Notes"), (Rows{{"Bob", "Cy"}}));
-  EXPECT_EQ(ReadRows(Db(), "SELECT Player FROM Settings"), (Rows{{"Bob"}}));
+  EXPECT_EQ(ReadRows(Db(), "SELECT Author, Subject FROM Notes"), (RowList{{"Bob", "Cy"}}));
+  EXPECT_EQ(ReadRows(Db(), "SELECT Player FROM Settings"), (RowList{{"Bob"}}));
 }
 
 TEST_F(PlayerDataStore, AFailingWriterKeepsEveryRecordForTheNextStart) {
@@ -346,11 +346,11 @@ TEST_F(PlayerDataStore, AFailingWriterKeepsEveryRecordForTheNextStart) {
   EXPECT_EQ(PlayerData->GetSettings("Bob"), "{\"late\":true}");
   EXPECT_EQ(PlayerData->GetSettings("Cy"), "{\"stopped\":true}");
   EXPECT_EQ(ReadRows(Db(), "SELECT Subject, Note FROM Notes ORDER BY Subject"),
-            (Rows{{"Boom", NoteEncrypt("x")}, {"Cy", NoteEncrypt("after")}}));
+            (RowList{{"Boom", NoteEncrypt("x")}, {"Cy", NoteEncrypt("after")}}));
 }
 
 // Every value quoted (a NULL apart from an empty text), in the order of the query.
-Rows QuotedRows(const std::string& db, const std::string& table, const std::string& columns, const std::string& order) {
+RowList QuotedRows(const std::string& db, const std::string& table, const std::string& columns, const std::string& order) {
   std::string sql = "SELECT ";
   size_t start = 0;
   for (size_t comma; start <= columns.size(); start = comma + 2) {
@@ -455,7 +455,7 @@ TEST_F(PlayerDataStore, AFileOfAnotherVersionIsLeftAlone) {
 // A new PlayerData.db is made with the store's large pages; a file made with the library's default
 // pages (every file of an older release) keeps them and takes the writer's passes as before.
 TEST_F(PlayerDataStore, ANewFileHasLargePagesAndAnOlderFileKeepsItsOwn) {
-  EXPECT_EQ(ReadRows(Db(), "PRAGMA page_size"), (Rows{{std::to_string(TPlayerData::kNewPageSize)}}));
+  EXPECT_EQ(ReadRows(Db(), "PRAGMA page_size"), (RowList{{std::to_string(TPlayerData::kNewPageSize)}}));
   PlayerData->Reset();
   for (const char* suffix : {"", "-wal", "-shm"}) std::remove((Db() + suffix).c_str());
   ExecuteSql(Db(), "PRAGMA page_size=4096; CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
@@ -474,9 +474,9 @@ TEST_F(PlayerDataStore, ANewFileHasLargePagesAndAnOlderFileKeepsItsOwn) {
   WaitWritten();
   Restart();
   EXPECT_EQ(PlayerData->GetSettings("Bob"), "{\"a\":1}");
-  EXPECT_EQ(ReadRows(Db(), "PRAGMA page_size"), (Rows{{"4096"}}));
-  EXPECT_EQ(ReadRows(Db(), "PRAGMA integrity_check"), (Rows{{"ok"}}));
-  const Rows rows = ReadRows(Db(), "SELECT Player, Balance, Source FROM Transactions ORDER BY rowid");
+  EXPECT_EQ(ReadRows(Db(), "PRAGMA page_size"), (RowList{{"4096"}}));
+  EXPECT_EQ(ReadRows(Db(), "PRAGMA integrity_check"), (RowList{{"ok"}}));
+  const RowList rows = ReadRows(Db(), "SELECT Player, Balance, Source FROM Transactions ORDER BY rowid");
   ASSERT_EQ(rows.size(), 3001u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"Ann", "1", "old"}));
   for (int i = 0; i < 3000; ++i) ASSERT_EQ(rows[i + 1], (std::vector<std::string>{"Bob", std::to_string(i), "Table 1"}));

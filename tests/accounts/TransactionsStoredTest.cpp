@@ -23,7 +23,7 @@
 namespace {
 
 using Kind = AccountsRecordKind;
-using Rows = std::vector<std::vector<std::string>>;
+using RowList = std::vector<std::vector<std::string>>;
 
 class TransactionsStored : public AccountsStore {
  protected:
@@ -32,7 +32,7 @@ class TransactionsStored : public AccountsStore {
     AccountsStore::TearDown();
   }
   std::string PlayerDb() const { return Folder() + "PlayerData.db"; }
-  Rows Copied() {
+  RowList Copied() {
     return ReadRows(PlayerDb(), "SELECT Player, Change, Balance, Source FROM Transactions ORDER BY rowid");
   }
   // Ann, her 100 stored; then `other` holds the file's write lock (until the test lets it go).
@@ -71,7 +71,7 @@ TEST_F(TransactionsStored, ARebuysTransactionIsInItsGroupAndPlayerDataTakesItInO
   // The player data's store takes them over, in their order, and the accounts writer lets them go.
   ASSERT_TRUE(PlayerData->OpenDB());
   WaitCopied();
-  EXPECT_EQ(Copied(), (Rows{{"Ann", "100", "100", "start"}, {"Ann", "-30", "70", "T1 rebuy"}, {"Ann", "-30", "40", "T1 rebuy"}}));
+  EXPECT_EQ(Copied(), (RowList{{"Ann", "100", "100", "start"}, {"Ann", "-30", "70", "T1 rebuy"}, {"Ann", "-30", "40", "T1 rebuy"}}));
   EXPECT_TRUE(StoredPendingTransactions(DbPath()).empty());
   EXPECT_EQ(ReadTextPairs(PlayerDb(), "SELECT Name, Value FROM Meta")["PendingTransactionsTaken"], "3");
   // Later ones follow; none is taken twice.
@@ -117,7 +117,7 @@ TEST_F(TransactionsStored, WhatAStopLeftInAccountsDbTheNextOpenTakesOver) {
   ASSERT_EQ(StoredPendingTransactions(DbPath()).size(), 3u);
   // The open takes them over before anything else is written.
   ASSERT_TRUE(PlayerData->OpenDB());
-  EXPECT_EQ(Copied(), (Rows{{"Ann", "50", "50", "start"}, {"Bo", "7", "7", "start"}, {"Ann", "-20", "30", "T1 rebuy"}}));
+  EXPECT_EQ(Copied(), (RowList{{"Ann", "50", "50", "start"}, {"Bo", "7", "7", "start"}, {"Ann", "-20", "30", "T1 rebuy"}}));
   WaitCopied();
   EXPECT_TRUE(StoredPendingTransactions(DbPath()).empty());
   // Another start: nothing is taken twice.
@@ -205,7 +205,7 @@ TEST_F(TransactionsStored, ANewAccountsDbIsTakenFromItsFirstTransactionWhateverT
   WaitWritten();
   ASSERT_TRUE(PlayerData->OpenDB());
   WaitCopied();
-  const Rows rows = Copied();
+  const RowList rows = Copied();
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows[5], (std::vector<std::string>{"Cy", "9", "9", "new file"}));
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kOk = "Result=Ok\r\n";
+const std::string kRecordsOk = "Result=Ok\r\n";
 
 // A file of the data folder with a byte-order mark and these lines, each ending CR LF.
 void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
@@ -43,14 +43,14 @@ TEST(APIRecords, BlacklistCommands) {
   const std::string id = BlacklistId(api, 1);
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(api.Api("BlacklistGet", "ID=" + id),
-            kOk + "ID=" + id + "\r\nDate=2026-01-02 03:04\r\nPlayer=mallory\r\nIP=\r\nPC=\r\nMatch=Any\r\nNote=a|b\r\n");
+            kRecordsOk + "ID=" + id + "\r\nDate=2026-01-02 03:04\r\nPlayer=mallory\r\nIP=\r\nPC=\r\nMatch=Any\r\nNote=a|b\r\n");
   EXPECT_EQ(api.Api("BlacklistEdit", "ID=" + id + "&Match=xyz&IP=10.0.0.*", true), "{\"Result\":\"Ok\"}");
   EXPECT_EQ(api.Api("BlacklistGet", "ID=" + id, true),
             "{\"Result\":\"Ok\",\"ID\":\"" + id +
                 "\",\"Date\":\"2026-01-02 03:04\",\"Player\":\"mallory\",\"IP\":\"10.0.0.*\",\"PC\":\"\","
                 "\"Match\":\"xyz\",\"Note\":\"a|b\"}");
   EXPECT_EQ(api.Api("BlacklistList", "Fields=player,match"),
-            kOk + "Count=1\r\nPlayer1=mallory\r\nMatch1=xyz\r\n");
+            kRecordsOk + "Count=1\r\nPlayer1=mallory\r\nMatch1=xyz\r\n");
   EXPECT_EQ(api.Api("BlacklistList", "Fields=player,match", true),
             "{\"Result\":\"Ok\",\"Count\":1,\"Player\":[\"mallory\"],\"Match\":[\"xyz\"]}");
   for (const char* command : {"BlacklistGet", "BlacklistEdit", "BlacklistDelete"}) {
@@ -59,7 +59,7 @@ TEST(APIRecords, BlacklistCommands) {
   }
   EXPECT_EQ(api.Api("BlacklistAdd", "PC=ABCD&Match=all"), "Result=Ok");
   EXPECT_EQ(api.Api("BlacklistDelete", "ID=" + id), "Result=Ok");
-  EXPECT_EQ(api.Api("BlacklistList", "Fields=pc,match"), kOk + "Count=1\r\nPC1=ABCD\r\nMatch1=All\r\n");
+  EXPECT_EQ(api.Api("BlacklistList", "Fields=pc,match"), kRecordsOk + "Count=1\r\nPC1=ABCD\r\nMatch1=All\r\n");
   ASSERT_EQ(api.Stop(), 0);
   // The list reached Blacklist.db whole.
   EXPECT_EQ(ReadTextPairs(api.Data() + "Blacklist.db", "SELECT PC, Match FROM Blacklist"),
@@ -102,11 +102,11 @@ TEST(APIRecords, ConnectionCommands) {
   EXPECT_EQ(api.Api("ConnectionsTerminate", "SessionID=" + guest->id, true), "{\"Result\":\"Ok\"}");
   // A connected session goes once its notice is out (a second's grace on its own thread).
   std::string left;
-  for (int i = 0; i < 300 && left != kOk + "Connections=0\r\n"; ++i) {
+  for (int i = 0; i < 300 && left != kRecordsOk + "Connections=0\r\n"; ++i) {
     if (i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     left = api.Api("ConnectionsList", "");
   }
-  EXPECT_EQ(left, kOk + "Connections=0\r\n");
+  EXPECT_EQ(left, kRecordsOk + "Connections=0\r\n");
   ASSERT_EQ(api.Stop(), 0);
   const std::string events = ReadFileBytes(api.EventLog());
   EXPECT_NE(events.find("alice logged out session " + alice->id + ", PC 0000ABCD"), std::string::npos);
@@ -128,27 +128,27 @@ TEST(APIRecords, LogReadersPageListAndRefuse) {
   const struct {
     std::string Command, Params, Text, Json;
   } cases[] = {
-      {"LogsEvent", "Date=2020-01-01&Start=-10", kOk + "Start=0\r\nCount=4\r\ne1\r\ne2\r\ne3\r\ne4\r\n",
+      {"LogsEvent", "Date=2020-01-01&Start=-10", kRecordsOk + "Start=0\r\nCount=4\r\ne1\r\ne2\r\ne3\r\ne4\r\n",
        R"({"Result":"Ok","Start":0,"Count":4,"Data":["e1","e2","e3","e4"]})"},
-      {"LogsEvent", "Date=2020-01-01&Start=100", kOk + "Start=100\r\nCount=0\r\n",
+      {"LogsEvent", "Date=2020-01-01&Start=100", kRecordsOk + "Start=100\r\nCount=0\r\n",
        R"({"Result":"Ok","Start":100,"Count":0,"Data":[]})"},
-      {"LogsEvent", "Date=2020-01-01&Start=-2&Count=2", kOk + "Start=2\r\nCount=2\r\ne3\r\ne4\r\n",
+      {"LogsEvent", "Date=2020-01-01&Start=-2&Count=2", kRecordsOk + "Start=2\r\nCount=2\r\ne3\r\ne4\r\n",
        R"({"Result":"Ok","Start":2,"Count":2,"Data":["e3","e4"]})"},
       {"LogsEvent", "Date=1999-01-01", Err("Event log file not found"), JErr("Event log file not found")},
       {"LogsEvent", "Date=../../etc/passwd", Err("Event log file not found"), JErr("Event log file not found")},
-      {"LogsError", "Date=2020-01-01&Start=2&Count=2", kOk + "Start=2\r\nCount=2\r\nline 3\r\nline 4\r\n",
+      {"LogsError", "Date=2020-01-01&Start=2&Count=2", kRecordsOk + "Start=2\r\nCount=2\r\nline 3\r\nline 4\r\n",
        R"({"Result":"Ok","Start":2,"Count":2,"Data":["line 3","line 4"]})"},
       {"LogsError", "Date=1999-01-01", Err("Error log file not found"), JErr("Error log file not found")},
       {"LogsCallback", "Date=2020-01-01",
-       kOk + "Start=0\r\nCount=2\r\n" + R"({"Event":"Login","Player":"a"})" + "\r\n" + R"({"Event":"Timer"})" + "\r\n",
+       kRecordsOk + "Start=0\r\nCount=2\r\n" + R"({"Event":"Login","Player":"a"})" + "\r\n" + R"({"Event":"Timer"})" + "\r\n",
        R"({"Result":"Ok","Start":0,"Count":2,"Data":[{"Event":"Login","Player":"a"},{"Event":"Timer"}]})"},
       {"LogsCallback", "Date=1999-01-01", Err("Callback log file not found"), JErr("Callback log file not found")},
-      {"LogsLobbyChat", "", kOk + "Files=2\r\nDate1=2020-01-01\r\nDate2=2020-01-02\r\n",
+      {"LogsLobbyChat", "", kRecordsOk + "Files=2\r\nDate1=2020-01-01\r\nDate2=2020-01-02\r\n",
        R"({"Result":"Ok","Files":2,"Date":["2020-01-01","2020-01-02"]})"},
       {"LogsLobbyChat", "Date=1999-01-01", Err("Lobby chat log file not found"), JErr("Lobby chat log file not found")},
-      {"LogsHandHistory", "", kOk + "Files=1\r\nDate1=2020-01-01\r\nName1=A/B\r\n",
+      {"LogsHandHistory", "", kRecordsOk + "Files=1\r\nDate1=2020-01-01\r\nName1=A/B\r\n",
        R"({"Result":"Ok","Files":1,"Date":["2020-01-01"],"Name":["A\/B"]})"},
-      {"LogsHandHistory", "Date=2020-01-01&Name=A/B&Count=1", kOk + "Start=0\r\nCount=1\r\nHand #1\r\n",
+      {"LogsHandHistory", "Date=2020-01-01&Name=A/B&Count=1", kRecordsOk + "Start=0\r\nCount=1\r\nHand #1\r\n",
        R"({"Result":"Ok","Start":0,"Count":1,"Data":["Hand #1"]})"},
       {"LogsHandHistory", "Date=2020-01-01&Name=C", Err("Hand history file not found"),
        JErr("Hand history file not found")},

@@ -20,7 +20,7 @@ namespace {
 // Long enough for seated players and a closing table on a loaded machine.
 constexpr int kWaitMs = 60000;
 
-const std::string kOk = "Result=Ok";
+const std::string kResultOk = "Result=Ok";
 const std::string kJOk = "{\"Result\":\"Ok\"}";
 
 std::string Status(ApiServer& api, const std::string& table) {
@@ -43,10 +43,10 @@ TEST(APIRingGames, TablesAreMadeEditedAndDeletedThroughTheCashTableRules) {
   RunSteps(api, {
       {"RingGamesAdd", "Seats=6", Err("No table name specified"), JErr("No table name specified")},
       {"RingGamesAdd", "Name=Low&Seats=11", Err("Seat count must be from 2 to 10"), JErr("Seat count must be from 2 to 10")},
-      {"RingGamesAdd", "Name=Low&Seats=6&BuyInMin=40&BuyInMax=200&BuyInDef=50&Description=Six%20seats", kOk,
+      {"RingGamesAdd", "Name=Low&Seats=6&BuyInMin=40&BuyInMax=200&BuyInDef=50&Description=Six%20seats", kResultOk,
        JErr("Ring game already exists")},
       {"RingGamesAdd", "Name=LOW", Err("Ring game already exists"), JErr("Ring game already exists")},
-      {"RingGamesAdd", "Name=High&SmallBlind=5&BigBlind=10&BuyInMin=400&BuyInMax=2000&BuyInDef=500", kOk,
+      {"RingGamesAdd", "Name=High&SmallBlind=5&BigBlind=10&BuyInMin=400&BuyInMax=2000&BuyInDef=500", kResultOk,
        JErr("Ring game already exists")},
       {"RingGamesList", "Fields=Name,Status,Seats,Description",
        "Result=Ok\r\nRingGames=2\r\nName1=High\r\nStatus1=Offline\r\nDescription1=\r\nSeats1=9\r\nName2=Low\r\n"
@@ -58,10 +58,10 @@ TEST(APIRingGames, TablesAreMadeEditedAndDeletedThroughTheCashTableRules) {
       {"RingGamesEdit", "Name=nothing&Seats=4", Err("Ring game not found"), JErr("Ring game not found")},
       {"RingGamesEdit", "Name=low&NewName=high", Err("Ring game already exists"), JErr("Ring game already exists")},
       {"RingGamesEdit", "Name=low&Seats=1", Err("Seat count must be from 2 to 10"), JErr("Seat count must be from 2 to 10")},
-      {"RingGamesEdit", "Name=low&Seats=4", kOk, kJOk},
-      {"RingGamesEdit", "Name=low&NewName=Small", kOk, JErr("Ring game not found")},
+      {"RingGamesEdit", "Name=low&Seats=4", kResultOk, kJOk},
+      {"RingGamesEdit", "Name=low&NewName=Small", kResultOk, JErr("Ring game not found")},
       {"RingGamesDelete", "Name=nothing", Err("Ring game not found"), JErr("Ring game not found")},
-      {"RingGamesDelete", "Name=high", kOk, JErr("Ring game not found")},
+      {"RingGamesDelete", "Name=high", kResultOk, JErr("Ring game not found")},
       // A name that is no property is refused, named; a stored key with the API's name of it.
       {"RingGamesAdd", "Name=Odd&Seatz=6", Err("Unknown parameter: Seatz"), JErr("Unknown parameter: Seatz")},
       {"RingGamesEdit", "Name=small&GameID=Tiny", Err("Unknown parameter: GameID (the API's name is Name)"),
@@ -96,21 +96,21 @@ TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
   api.SetEnv("CARDHALL_GAME_SPEED", "20");
   ASSERT_TRUE(api.Start()) << api.Server().Stderr();
   const StoredTotals before = ReadStoredTotals(api.Accounts(), true);
-  ASSERT_EQ(api.Api("RingGamesAdd", "Name=Open&Seats=6&BuyInMin=20&BuyInMax=200&BuyInDef=30&PrimaryCurrency=No&TurnClock=10&TurnWarning=5&TimeBank=0&DisconBank=0"), kOk);
+  ASSERT_EQ(api.Api("RingGamesAdd", "Name=Open&Seats=6&BuyInMin=20&BuyInMax=200&BuyInDef=30&PrimaryCurrency=No&TurnClock=10&TurnWarning=5&TimeBank=0&DisconBank=0"), kResultOk);
   RunSteps(api, {
       {"RingGamesOnline", "Name=Open", Err("Secondary currency setting not enabled"),
        JErr("Secondary currency setting not enabled")},
-      {"RingGamesEdit", "Name=Open&PrimaryCurrency=Yes", kOk, kJOk},
+      {"RingGamesEdit", "Name=Open&PrimaryCurrency=Yes", kResultOk, kJOk},
       {"RingGamesPause", "Name=Open", Err("Ring game is not running"), JErr("Ring game is not running")},
       {"RingGamesOffline", "Name=Open", Err("Ring game is already offline"), JErr("Ring game is already offline")},
       {"RingGamesOnline", "Name=Nothing", Err("Ring game not found"), JErr("Ring game not found")},
-      {"RingGamesOnline", "Name=open", kOk, JErr("Ring game is already running")},
+      {"RingGamesOnline", "Name=open", kResultOk, JErr("Ring game is already running")},
       {"RingGamesEdit", "Name=Open&Seats=4", Err("Ring game is online"), JErr("Ring game is online")},
       {"RingGamesDelete", "Name=Open", Err("Ring game is online"), JErr("Ring game is online")},
       {"RingGamesResume", "Name=Open", Err("Ring game is not paused"), JErr("Ring game is not paused")},
       {"RingGamesMessage", "Name=Open&Message=%20", Err("Message parameter missing"), JErr("Message parameter missing")},
       {"RingGamesMessage", "Name=Nothing&Message=hi", Err("Ring game not found"), JErr("Ring game not found")},
-      {"RingGamesMessage", "Name=*&Message=hi", kOk, kJOk},
+      {"RingGamesMessage", "Name=*&Message=hi", kResultOk, kJOk},
       {"RingGamesEject", "Name=Open&Player=%20", Err("Missing Player parameter"), JErr("Missing Player parameter")},
       {"RingGamesEject", "Name=Nothing&Player=alice", Err("Ring game not found"), JErr("Ring game not found")},
       {"RingGamesEject", "Name=Open&Player=alice", Err("Player not found"), JErr("Player not found")},
@@ -129,7 +129,7 @@ TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
   ASSERT_TRUE(alice);
   ASSERT_TRUE(bob);
   ASSERT_TRUE(carol);
-  ASSERT_EQ(api.Api("RingGamesOpen", "Name=open&Player=alice"), kOk);
+  ASSERT_EQ(api.Api("RingGamesOpen", "Name=open&Player=alice"), kResultOk);
   const TPacket open = alice->UntilCommand("OpenTable");
   EXPECT_EQ(open.Value("Table"), "Open");
   EXPECT_EQ(open.Value("Type"), "R");
@@ -170,22 +170,22 @@ TEST(APIRingGames, StateCommandsFollowTheTableAndSeatedPlayersKeepTheirChips) {
       << playingJson;
 
   RunSteps(api, {
-      {"RingGamesPause", "Name=Open", kOk, JErr("Ring game is already paused")},
+      {"RingGamesPause", "Name=Open", kResultOk, JErr("Ring game is already paused")},
       {"RingGamesStart", "Name=Open", Err("Ring game is not in wait mode"), JErr("Ring game is not in wait mode")},
-      {"RingGamesResume", "Name=Open", kOk, JErr("Ring game is not paused")},
+      {"RingGamesResume", "Name=Open", kResultOk, JErr("Ring game is not paused")},
   });
   // Bob leaves his seat by the table's thread, his chips back on his account; the others play on.
-  ASSERT_EQ(api.Api("RingGamesEject", "Name=Open&Player=BOB"), kOk);
+  ASSERT_EQ(api.Api("RingGamesEject", "Name=Open&Player=BOB"), kResultOk);
   ASSERT_TRUE(seated("2"));
   ASSERT_TRUE(api.Server().HoldClock(false));
   ASSERT_FALSE(alice->UntilCommand("Deal").empty()) << "no hand was dealt after the ejection";
   // Closing after the hand leaves the hand to end (nobody acts: it waits on the turn clock), and
   // closing now hurries it.
-  RunSteps(api, {{"RingGamesOffline", "Name=Open", kOk, JErr("Ring game is already closing after current hand")}});
-  EXPECT_EQ(api.Api("RingGamesOffline", "Name=Open&Now=YES"), kOk);
+  RunSteps(api, {{"RingGamesOffline", "Name=Open", kResultOk, JErr("Ring game is already closing after current hand")}});
+  EXPECT_EQ(api.Api("RingGamesOffline", "Name=Open&Now=YES"), kResultOk);
   ASSERT_TRUE(WaitUntil([&] { return Status(api, "Open") == "Offline"; }, kWaitMs)) << Status(api, "Open");
   EXPECT_EQ(api.Api("RingGamesPlaying", "Name=Open"), "Result=Ok\r\nCount=0\r\n");
-  EXPECT_EQ(api.Api("RingGamesDelete", "Name=Open"), kOk);
+  EXPECT_EQ(api.Api("RingGamesDelete", "Name=Open"), kResultOk);
   ASSERT_EQ(api.Stop(), 0);
   const StoredTotals after = ReadStoredTotals(api.Accounts(), true);
   EXPECT_TRUE(after.AllParsed);
@@ -202,8 +202,8 @@ TEST(APIRingGames, AFullTablesWaitingListIsReadInOrderAndLeftThroughTheApi) {
   api.SetEnv("CARDHALL_GAME_SPEED", "20");
   ASSERT_TRUE(api.Start()) << api.Server().Stderr();
   const StoredTotals before = ReadStoredTotals(api.Accounts(), true);
-  ASSERT_EQ(api.Api("RingGamesAdd", "Name=Pair&Seats=2&BuyInMin=20&BuyInMax=200&BuyInDef=30&TurnClock=10&TurnWarning=5&TimeBank=0&DisconBank=0"), kOk);
-  ASSERT_EQ(api.Api("RingGamesOnline", "Name=Pair"), kOk);
+  ASSERT_EQ(api.Api("RingGamesAdd", "Name=Pair&Seats=2&BuyInMin=20&BuyInMax=200&BuyInDef=30&TurnClock=10&TurnWarning=5&TimeBank=0&DisconBank=0"), kResultOk);
+  ASSERT_EQ(api.Api("RingGamesOnline", "Name=Pair"), kResultOk);
   auto alice = api.LogIn("alice", "pw-a");
   auto bob = api.LogIn("bob", "pw-b");
   auto carol = api.LogIn("carol", "pw-c");
@@ -235,13 +235,13 @@ TEST(APIRingGames, AFullTablesWaitingListIsReadInOrderAndLeftThroughTheApi) {
       {"RingGamesEject", "Name=Pair&Player=erin", Err("Player not found"), JErr("Player not found")},
   });
   // A waiting player ejected leaves the list only; the seated players play on.
-  ASSERT_EQ(api.Api("RingGamesEject", "Name=Pair&Player=CAROL"), kOk);
+  ASSERT_EQ(api.Api("RingGamesEject", "Name=Pair&Player=CAROL"), kResultOk);
   ASSERT_TRUE(waitCount("1")) << api.Api("RingGamesWaiting", "Name=Pair");
   EXPECT_EQ(api.Api("RingGamesWaiting", "Name=Pair", true), "{\"Result\":\"Ok\",\"Count\":1,\"Wait\":[\"dave\"]}");
   EXPECT_NE(api.Api("RingGamesPlaying", "Name=Pair").find("Count=2\r\n"), std::string::npos);
   EXPECT_NE(api.Api("AccountsGet", "Player=carol").find("\r\nBalance=70\r\n"), std::string::npos);
   ASSERT_TRUE(api.Server().HoldClock(false));
-  EXPECT_EQ(api.Api("RingGamesOffline", "Name=Pair&Now=Yes"), kOk);
+  EXPECT_EQ(api.Api("RingGamesOffline", "Name=Pair&Now=Yes"), kResultOk);
   ASSERT_TRUE(WaitUntil([&] { return Status(api, "Pair") == "Offline"; })) << Status(api, "Pair");
   ASSERT_EQ(api.Stop(), 0);
   const StoredTotals after = ReadStoredTotals(api.Accounts(), true);

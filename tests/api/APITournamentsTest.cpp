@@ -17,7 +17,7 @@ namespace {
 // Long enough for a whole tournament on the fast clock on a loaded machine.
 constexpr int kWaitMs = 90000;
 
-const std::string kOk = "Result=Ok";
+const std::string kResultOk = "Result=Ok";
 const std::string kJOk = "{\"Result\":\"Ok\"}";
 
 // The value of one line of a text reply.
@@ -42,9 +42,9 @@ TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlo
   const StoredTotals before = ReadStoredTotals(api.Accounts(), true);
   RunSteps(api, {
       {"TournamentsAdd", "BuyIn=10", Err("No tournament name specified"), JErr("No tournament name specified")},
-      {"TournamentsAdd", kCup, kOk, JErr("Tournament already exists")},
-      {"TournamentsAdd", "Name=Big&BuyIn=50", kOk, JErr("Tournament already exists")},
-      {"TournamentsAdd", "Name=Spare", kOk, JErr("Tournament already exists")},
+      {"TournamentsAdd", kCup, kResultOk, JErr("Tournament already exists")},
+      {"TournamentsAdd", "Name=Big&BuyIn=50", kResultOk, JErr("Tournament already exists")},
+      {"TournamentsAdd", "Name=Spare", kResultOk, JErr("Tournament already exists")},
       // The stored key in place of the API's name is refused, not dropped for the default.
       {"TournamentsAdd", "Name=Quick&LevelDuration=1", Err("Unknown parameter: LevelDuration (the API's name is Level)"),
        JErr("Unknown parameter: LevelDuration (the API's name is Level)")},
@@ -57,16 +57,16 @@ TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlo
       {"TournamentsEdit", "Name=spare&NewName=cup", Err("Tournament already exists"), JErr("Tournament already exists")},
       {"TournamentsEdit", "Name=spare&Seats=1", Err("Seat count must be from 2 to 10"),
        JErr("Seat count must be from 2 to 10")},
-      {"TournamentsEdit", "Name=spare&NewName=Extra&Description=x", kOk, JErr("Tournament not found")},
+      {"TournamentsEdit", "Name=spare&NewName=Extra&Description=x", kResultOk, JErr("Tournament not found")},
       {"TournamentsGet", "Name=Nothing", Err("Tournament not found"), JErr("Tournament not found")},
       {"TournamentsDelete", "Name=Nothing", Err("Tournament game not found"), JErr("Tournament game not found")},
-      {"TournamentsDelete", "Name=extra", kOk, JErr("Tournament game not found")},
+      {"TournamentsDelete", "Name=extra", kResultOk, JErr("Tournament game not found")},
       {"TournamentsRegister", "Name=Cup&Player=alice", Err("Tournament is offline"), JErr("Tournament is offline")},
       {"TournamentsStart", "Name=Cup", Err("Tournament is not online"), JErr("Tournament is not online")},
       {"TournamentsPause", "Name=Cup", Err("Tournament is not running"), JErr("Tournament is not running")},
       {"TournamentsOffline", "Name=Cup", Err("Tournament is already offline"), JErr("Tournament is already offline")},
-      {"TournamentsOnline", "Name=Cup", kOk, JErr("Tournament is already running")},
-      {"TournamentsOnline", "Name=Big", kOk, JErr("Tournament is already running")},
+      {"TournamentsOnline", "Name=Cup", kResultOk, JErr("Tournament is already running")},
+      {"TournamentsOnline", "Name=Big", kResultOk, JErr("Tournament is already running")},
       {"TournamentsEdit", "Name=Cup&BuyIn=5", Err("Tournament is online"), JErr("Tournament is online")},
       {"TournamentsDelete", "Name=Cup", Err("Tournament is online"), JErr("Tournament is online")},
       {"TournamentsPause", "Name=Cup", Err("Tournament cannot be paused during registration"),
@@ -80,7 +80,7 @@ TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlo
        JErr("Player cannot meet the buy-in requirement")},
       {"TournamentsUnregister", "Name=Cup&Player=bob", Err("Player not registered"), JErr("Player not registered")},
       {"TournamentsMessage", "Name=Cup&Message=%20", Err("Message parameter missing"), JErr("Message parameter missing")},
-      {"TournamentsMessage", "Name=*&Message=Good%20luck", kOk, kJOk},
+      {"TournamentsMessage", "Name=*&Message=Good%20luck", kResultOk, kJOk},
       {"TournamentsOpen", "Name=Cup&Player=alice", Err("Player alice not logged in"),
        JErr("Player alice not logged in")},
       {"TournamentsResults", "Number=999999", Err("Tourney number not found in cache"),
@@ -93,7 +93,7 @@ TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlo
       {"TournamentsRemoveNoShows", "Name=Cup", Err("No players seated"), JErr("No players seated")},
   });
   // Registrations go through the tournament's thread, with the buy-in and fee moved.
-  ASSERT_EQ(api.Api("TournamentsRegister", "Name=cup&Player=ALICE"), kOk);
+  ASSERT_EQ(api.Api("TournamentsRegister", "Name=cup&Player=ALICE"), kResultOk);
   ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Cup"), "Count") == "1"; }, kWaitMs));
   RunSteps(api, {
       {"TournamentsRegister", "Name=Cup&Player=alice", Err("Player already registered"),
@@ -103,7 +103,7 @@ TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlo
       {"TournamentsStart", "Name=Cup", Err("Tournament has less than 2 registered players"),
        JErr("Tournament has less than 2 registered players")},
   });
-  ASSERT_EQ(api.Api("TournamentsRegister", "Name=Cup&Player=bob"), kOk);
+  ASSERT_EQ(api.Api("TournamentsRegister", "Name=Cup&Player=bob"), kResultOk);
   ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Cup"), "Count") == "2"; }, kWaitMs));
   const std::string stats = api.Api("TournamentsStats", "Name=Cup");
   EXPECT_EQ(stats.rfind("Result=Ok\r\nNumber=", 0), 0u) << stats;
@@ -115,7 +115,7 @@ TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlo
   EXPECT_EQ(players.rfind("{\"Result\":\"Ok\",\"Number\":", 0), 0u) << players;
   EXPECT_NE(players.find(",\"Player\":["), std::string::npos) << players;
 
-  ASSERT_EQ(api.Api("TournamentsStart", "Name=Cup"), kOk);
+  ASSERT_EQ(api.Api("TournamentsStart", "Name=Cup"), kResultOk);
   // It plays: paused and resumed on the way, then to its winner; its result comes back by number.
   std::string number;
   ASSERT_TRUE(WaitUntil([&] {
@@ -125,7 +125,7 @@ TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlo
   std::string result;
   ASSERT_TRUE(WaitUntil([&] {
     result = api.Api("TournamentsResults", "Number=" + number);
-    return result.rfind(kOk, 0) == 0;
+    return result.rfind(kResultOk, 0) == 0;
   }, kWaitMs)) << result;
   EXPECT_NE(result.find("\r\nTournament=Cup\r\nNumber=" + number + "\r\n"), std::string::npos) << result;
   EXPECT_NE(result.find("\r\nPlace1="), std::string::npos) << result;
@@ -141,14 +141,14 @@ TEST(APITournaments, ATournamentIsMadeFilledAndPlayedToItsWinnerThroughTheApiAlo
   EXPECT_EQ(page, "Result=Ok\r\nStart=0\r\nCount=2\r\nTournament=Cup\r\nNumber=" + number + "\r\n") << page;
 
   // An entrant still waiting when the tournament goes offline gets his buy-in and fee back.
-  ASSERT_EQ(api.Api("TournamentsRegister", "Name=Big&Player=alice"), kOk);
+  ASSERT_EQ(api.Api("TournamentsRegister", "Name=Big&Player=alice"), kResultOk);
   ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Big"), "Count") == "1"; }, kWaitMs));
-  EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup&Now=yes"), kOk);
+  EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup&Now=yes"), kResultOk);
   EXPECT_EQ(api.Api("TournamentsOffline", "Name=Big&Now=yes", true), kJOk);
   EXPECT_EQ(api.Api("TournamentsWaiting", "Name=Big"), "Result=Ok\r\nCount=0\r\n");
   ASSERT_TRUE(
       WaitUntil([&] { return Line(api.Api("TournamentsList", "Fields=Name,Status"), "Status2") == "Offline"; }, kWaitMs));
-  EXPECT_EQ(api.Api("TournamentsDelete", "Name=Cup"), kOk);
+  EXPECT_EQ(api.Api("TournamentsDelete", "Name=Cup"), kResultOk);
   ASSERT_EQ(api.Stop(), 0);
   const StoredTotals after = ReadStoredTotals(api.Accounts(), true);
   EXPECT_TRUE(after.AllParsed);
@@ -163,30 +163,30 @@ TEST(APITournaments, APlayingTournamentPausesOpensAndStopsWithItsMoneyWhole) {
   api.SetEnv("CARDHALL_GAME_SPEED", "20");
   ASSERT_TRUE(api.Start()) << api.Server().Stderr();
   const StoredTotals before = ReadStoredTotals(api.Accounts(), true);
-  ASSERT_EQ(api.Api("TournamentsAdd", kCup + "&Level=100&TurnClock=600&TurnWarning=30"), kOk);
-  ASSERT_EQ(api.Api("TournamentsOnline", "Name=Cup"), kOk);
-  ASSERT_EQ(api.Api("TournamentsRegister", "Name=Cup&Player=alice"), kOk);
-  ASSERT_EQ(api.Api("TournamentsRegister", "Name=Cup&Player=bob"), kOk);
+  ASSERT_EQ(api.Api("TournamentsAdd", kCup + "&Level=100&TurnClock=600&TurnWarning=30"), kResultOk);
+  ASSERT_EQ(api.Api("TournamentsOnline", "Name=Cup"), kResultOk);
+  ASSERT_EQ(api.Api("TournamentsRegister", "Name=Cup&Player=alice"), kResultOk);
+  ASSERT_EQ(api.Api("TournamentsRegister", "Name=Cup&Player=bob"), kResultOk);
   ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Cup"), "Count") == "2"; }, kWaitMs));
-  ASSERT_EQ(api.Api("TournamentsStart", "Name=Cup"), kOk);
+  ASSERT_EQ(api.Api("TournamentsStart", "Name=Cup"), kResultOk);
   ASSERT_TRUE(WaitUntil([&] {
     const std::string status = Line(api.Api("TournamentsList", "Fields=Name,Status"), "Status1");
     return status.find("Playing") != std::string::npos;
   }, kWaitMs)) << api.Api("TournamentsList", "Fields=Name,Status");
   RunSteps(api, {
-      {"TournamentsPause", "Name=Cup", kOk, JErr("Tournament is already paused")},
-      {"TournamentsResume", "Name=Cup", kOk, JErr("Tournment is not paused")},
+      {"TournamentsPause", "Name=Cup", kResultOk, JErr("Tournament is already paused")},
+      {"TournamentsResume", "Name=Cup", kResultOk, JErr("Tournment is not paused")},
       {"TournamentsOnline", "Name=Cup", Err("Tournament is already running"), JErr("Tournament is already running")},
   });
   // Without Now the game plays on and the tournament goes offline at its end; a second call
   // takes the mark back.
   auto status = [&] { return Line(api.Api("TournamentsGet", "Name=Cup"), "Status"); };
-  EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup"), kOk);
+  EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup"), kResultOk);
   EXPECT_EQ(status().rfind("*Playing: 2 of 2", 0), 0u) << status();
   EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup", true), kJOk);
   EXPECT_EQ(status().rfind("Playing: 2 of 2", 0), 0u) << status();
   // The pause after the hand may already have begun when the same request comes again.
-  EXPECT_EQ(api.Api("TournamentsPause", "Name=Cup&Now=no"), kOk);
+  EXPECT_EQ(api.Api("TournamentsPause", "Name=Cup&Now=no"), kResultOk);
   const std::string again = api.Api("TournamentsPause", "Name=Cup&Now=no", true);
   EXPECT_TRUE(again == kJOk || again == JErr("Tournament is already paused")) << again;
   EXPECT_EQ(api.Api("TournamentsOpen", "Name=Cup"), Err("No player specified"));
@@ -194,15 +194,15 @@ TEST(APITournaments, APlayingTournamentPausesOpensAndStopsWithItsMoneyWhole) {
   auto alice = api.LogIn("alice", "pw-a");
   ASSERT_TRUE(alice);
   for (const char* table : {"0", "99"}) {
-    ASSERT_EQ(api.Api("TournamentsOpen", std::string("Name=cup&Player=alice&Table=") + table), kOk);
+    ASSERT_EQ(api.Api("TournamentsOpen", std::string("Name=cup&Player=alice&Table=") + table), kResultOk);
     const TPacket open = alice->UntilCommand("OpenTable");
     EXPECT_EQ(open.Value("Table"), "Cup - Table 1");
     EXPECT_EQ(open.Value("Type"), "T");
   }
-  EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup&Now=YES"), kOk);
+  EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup&Now=YES"), kResultOk);
   ASSERT_TRUE(
       WaitUntil([&] { return Line(api.Api("TournamentsList", "Fields=Status"), "Status1") == "Offline"; }, kWaitMs));
-  EXPECT_EQ(api.Api("TournamentsDelete", "Name=Cup"), kOk);
+  EXPECT_EQ(api.Api("TournamentsDelete", "Name=Cup"), kResultOk);
   EXPECT_EQ(api.Api("TournamentsList", "Fields=Name"), "Result=Ok\r\nTournaments=0\r\n");
   ASSERT_EQ(api.Stop(), 0);
   const StoredTotals after = ReadStoredTotals(api.Accounts(), true);
@@ -221,12 +221,12 @@ TEST(APITournaments, NoShowsAreRemovedWithTheirStakesBackAndTheOneWhoShowedWins)
   const StoredTotals before = ReadStoredTotals(api.Accounts(), true);
   ASSERT_EQ(api.Api("TournamentsAdd", "Name=Cup&BuyIn=10&EntryFee=1&MaxEntrants=12&Chips=1000&Level=100&Seats=6"
                                       "&TurnClock=10&TurnWarning=5&TimeBank=0&DisconBank=0&BreakTime=0&ResetSeconds=10"),
-            kOk);
-  ASSERT_EQ(api.Api("TournamentsOnline", "Name=Cup"), kOk);
+            kResultOk);
+  ASSERT_EQ(api.Api("TournamentsOnline", "Name=Cup"), kResultOk);
   for (const char* player : {"alice", "bob", "carol"})
-    ASSERT_EQ(api.Api("TournamentsRegister", std::string("Name=Cup&Player=") + player), kOk);
+    ASSERT_EQ(api.Api("TournamentsRegister", std::string("Name=Cup&Player=") + player), kResultOk);
   ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsWaiting", "Name=Cup"), "Count") == "3"; }));
-  ASSERT_EQ(api.Api("TournamentsStart", "Name=Cup"), kOk);
+  ASSERT_EQ(api.Api("TournamentsStart", "Name=Cup"), kResultOk);
   // Whether a player has shown himself at his table, from the player list.
   auto noShow = [&](const std::string& player) {
     const std::string list = api.Api("TournamentsPlaying", "Name=Cup");
@@ -241,13 +241,13 @@ TEST(APITournaments, NoShowsAreRemovedWithTheirStakesBackAndTheOneWhoShowedWins)
   ASSERT_TRUE(WaitUntil([&] { return noShow("alice") == "No"; })) << api.Api("TournamentsPlaying", "Name=Cup");
   EXPECT_EQ(noShow("bob"), "Yes");
   RunSteps(api, {{"TournamentsRemoveNoShows", "Name=Nothing", Err("Tournament not found"), JErr("Tournament not found")}});
-  ASSERT_EQ(api.Api("TournamentsRemoveNoShows", "Name=cup"), kOk);
+  ASSERT_EQ(api.Api("TournamentsRemoveNoShows", "Name=cup"), kResultOk);
   // Taken out after the hand: bob and carol have their 11 back, alice wins the 10 left in the pool.
   auto balance = [&](const std::string& player) { return Line(api.Api("AccountsGet", "Player=" + player), "Balance"); };
   EXPECT_TRUE(WaitUntil([&] { return balance("bob") == "30" && balance("carol") == "70"; }))
       << balance("bob") << " " << balance("carol");
   EXPECT_TRUE(WaitUntil([&] { return balance("alice") == "99"; })) << balance("alice");
-  EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup&Now=yes"), kOk);
+  EXPECT_EQ(api.Api("TournamentsOffline", "Name=Cup&Now=yes"), kResultOk);
   ASSERT_TRUE(WaitUntil([&] { return Line(api.Api("TournamentsList", "Fields=Status"), "Status1") == "Offline"; }));
   ASSERT_EQ(api.Stop(), 0);
   const StoredTotals after = ReadStoredTotals(api.Accounts(), true);

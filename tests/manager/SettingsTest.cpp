@@ -14,7 +14,7 @@ using namespace hallkeeper;
 
 namespace {
 
-std::string RegistryValue(const std::string& name) {
+std::string StoredRegistryValue(const std::string& name) {
   platform::RegistryKey key;
   if (!key.Open(platform::RegistryHive::LocalMachine, kRegistryKey, false)) return "<no key>";
   return key.ReadString(name).value_or("<missing>");
@@ -42,10 +42,10 @@ TEST(ManagerSettings, LoadReadsTheRegistryAndFallsBackToTheServersDefaults) {
   EXPECT_EQ(list.Value("HTTPPort"), "8000");
   EXPECT_EQ(list.Value("LocalIP"), "127.0.0.1");
   // Defaults are not written back; the data folder is.
-  EXPECT_EQ(RegistryValue("AdminPath"), "<missing>");
+  EXPECT_EQ(StoredRegistryValue("AdminPath"), "<missing>");
   std::string folder = LoadDataFolderPath();
   EXPECT_EQ(folder, root.path() + "/var/lib/Quellby/Drovix 7/");
-  EXPECT_EQ(RegistryValue("DataFolder"), folder);
+  EXPECT_EQ(StoredRegistryValue("DataFolder"), folder);
   SettingList::WriteSetting("DataFolder", "/srv/cards");
   EXPECT_EQ(LoadDataFolderPath(), "/srv/cards/");
 
@@ -202,10 +202,10 @@ TEST(ManagerSettingsFile, ImportRoundTripsAndLeavesThePasswordAsItIs) {
   for (const TPropRec& rec : before.Records()) {
     if (rec.Name == "AdminHash") continue;
     EXPECT_EQ(changed.Value(rec.Name), rec.Value) << rec.Name;
-    EXPECT_EQ(RegistryValue(rec.Name), rec.Value) << rec.Name;
+    EXPECT_EQ(StoredRegistryValue(rec.Name), rec.Value) << rec.Name;
   }
   EXPECT_EQ(changed.Value("AdminHash"), changedHash);
-  EXPECT_EQ(RegistryValue("AdminHash"), changedHash);
+  EXPECT_EQ(StoredRegistryValue("AdminHash"), changedHash);
 }
 
 TEST(ManagerSettingsFile, ImportTakesKnownNamesOnlyAndRefusesOtherFilesWhole) {
@@ -218,9 +218,9 @@ TEST(ManagerSettingsFile, ImportTakesKnownNamesOnlyAndRefusesOtherFilesWhole) {
                                list),
             ImportResult::Imported);
   EXPECT_EQ(list.Value("HTTPPort"), "8002");
-  EXPECT_EQ(RegistryValue("HTTPPort"), "8002");
+  EXPECT_EQ(StoredRegistryValue("HTTPPort"), "8002");
   EXPECT_EQ(list.Value("WSPort"), "8080");
-  EXPECT_EQ(RegistryValue("Nonsense"), "<missing>");
+  EXPECT_EQ(StoredRegistryValue("Nonsense"), "<missing>");
 
   EXPECT_EQ(ImportSettingsText("{\"FileType\":\"ManagerSettings\"}\n{\"Other\":\"1\"}", list), ImportResult::NoneFound);
   const char* refused[] = {"", "{\"FileType\":\"ManagerSettings\"}", "{\"FileType\":\"Accounts\"}\r\n{\"HTTPPort\":\"1\"}",
@@ -235,5 +235,5 @@ TEST(ManagerSettingsFile, ImportTakesKnownNamesOnlyAndRefusesOtherFilesWhole) {
   list.Set("AdminHash", "X-Y");
   EXPECT_EQ(ImportSettingsText(utf16, list), ImportResult::Imported);
   EXPECT_EQ(list.Value("AdminPath"), "cons");
-  EXPECT_EQ(RegistryValue("AdminHash"), "");
+  EXPECT_EQ(StoredRegistryValue("AdminHash"), "");
 }

@@ -17,15 +17,15 @@
 #include "support/TestNetClient.h"
 
 namespace {
-std::atomic<uint32_t> g_tick{0};
-uint32_t TestTick() { return g_tick.load(); }
+std::atomic<uint32_t> g_gate_tick{0};
+uint32_t GateTick() { return g_gate_tick.load(); }
 }  // namespace
 
 TEST(GateThreads, AdmissionsRefusalsSweepsAndStopTogether) {
   CreateSysVars();
   SysVars::MaxHTTPConnectionsIP->SetiValue(3);
   SysVars::ConnectionSweep->SetiValue(1);
-  ConnectData->SetTickSource(TestTick);
+  ConnectData->SetTickSource(GateTick);
   {
     platform::HttpServer server;
     server.Listener.Bindings = {{"127.0.0.1", 0}};
@@ -40,7 +40,7 @@ TEST(GateThreads, AdmissionsRefusalsSweepsAndStopTogether) {
     std::atomic<bool> stop{false};
     std::thread sweeper([&] {
       while (!stop) {
-        g_tick += 20000;
+        g_gate_tick += 20000;
         ConnectData->KillIdleHTTP();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }

@@ -36,10 +36,6 @@ namespace {
 
 using Values = std::vector<std::pair<std::string, std::string>>;
 
-int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
-}
-
 // A literal with its NUL bytes.
 template <size_t N>
 std::string Bytes(const char (&text)[N]) {

@@ -45,7 +45,8 @@ int HeapCount() {
 
 // In a child process (the bound stays out of the test program): with or without LimitHeaps,
 // `threads` threads alive at once, each allocating; the child's exit code is the heaps' count.
-int HeapsAfterThreads(bool limit, int threads) {
+// (Unused where the sanitizer's allocator stands in for the heaps.)
+[[maybe_unused]] int HeapsAfterThreads(bool limit, int threads) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::unsetenv("MALLOC_ARENA_MAX");

@@ -66,7 +66,7 @@ void WhenShown(TNVForm& form, std::function<void()> step) {
   });
 }
 
-void Screenshot(QWidget& widget, const std::string& name) {
+void FormScreenshot(QWidget& widget, const std::string& name) {
   widget.grab().save(QString::fromStdString(std::string(CARDHALL_BUILD_DIR) + "/" + name), "PNG");
 }
 
@@ -251,7 +251,7 @@ TEST(AssistantKeys, EnterTabAndEscapeFollowTheItems) {
     QTest::keyClicks(memo, "second");
     EXPECT_EQ(details.EditText("DetailsMemo"), "first\nsecond");
     EXPECT_TRUE(details.ContinueButton()->isEnabled());
-    Screenshot(details, "reportui_details_form.png");
+    FormScreenshot(details, "reportui_details_form.png");
     checked = true;
     QTest::keyClick(&details, Qt::Key_Escape);
   });
@@ -300,7 +300,7 @@ TEST(AssistantHandlers, TheContactFormRemembersTheUserAndSetsTheSender) {
     QTest::keyClicks(email, "cards.test");
     EXPECT_TRUE(form.ContinueButton()->isEnabled());
     EXPECT_EQ(email->palette().color(QPalette::Text), QColor(0, 0x80, 0));
-    Screenshot(form, "reportui_contact_form.png");
+    FormScreenshot(form, "reportui_contact_form.png");
     QTest::mouseClick(form.Item("MemCheck"), Qt::LeftButton);  // forget me
     QTest::mouseClick(form.ContinueButton(), Qt::LeftButton);
   });
@@ -350,7 +350,7 @@ TEST(AssistantHandlers, TheScreenshotIsEditedInTheImageEditorAndReadBack) {
     EXPECT_GT(image->width(), 100);
     EXPECT_NEAR(image->height() * 1280, image->width() * 800, 1280);
     EXPECT_EQ(QApplication::focusWidget(), form.ContinueButton());
-    Screenshot(form, "reportui_screenshot_form.png");
+    FormScreenshot(form, "reportui_screenshot_form.png");
     QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(10, 10));
     // The timer notices the saved file and shows it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return exception.screenShot != original; }, 30000));

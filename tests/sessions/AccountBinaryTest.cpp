@@ -22,6 +22,7 @@
 #include "support/TempMachineRoot.h"
 #include "support/TestNetClient.h"
 #include "support/PyWsClients.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -29,11 +30,7 @@ using Values = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kSession =
     R"({"Response":"Session","ID":"","PNum":1,"PC":"00000000","Version":"7.33","Language":0,"SitePassword":""})";
-const std::string kHash = "0A1B2C3D-" + std::string(64, 'E');
-
-int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
-}
+const std::string kStoredHash = "0A1B2C3D-" + std::string(64, 'E');
 
 std::string Packet(const std::string& response, int pnum, const Values& fields) {
   TPacket p;
@@ -44,7 +41,7 @@ std::string Packet(const std::string& response, int pnum, const Values& fields) 
   return p.Json();
 }
 
-std::string NewAccount(int pnum, const std::string& player, const std::string& email, const std::string& hash = kHash) {
+std::string NewAccount(int pnum, const std::string& player, const std::string& email, const std::string& hash = kStoredHash) {
   return Packet("NewAccount", pnum,
                 {{"Player", player}, {"RealName", ""}, {"Hash", hash}, {"Location", ""}, {"Email", email},
                  {"Avatar", "1"}, {"Gender", ""}});
@@ -56,7 +53,7 @@ std::string TextOf(const std::string& line) {
   return ParseJsonObject(line.substr(5)).Value("Text");
 }
 
-bool IsHex8(const std::string& s) {
+bool IsUpperHex8(const std::string& s) {
   if (s.size() != 8) return false;
   for (char c : s)
     if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
@@ -161,7 +158,7 @@ TEST_F(AccountBinary, ANewAccountIsValidatedByMailAndCanAskForAReset) {
   const size_t at = mail.Data.find(marker);
   ASSERT_NE(at, std::string::npos);
   const std::string code = mail.Data.substr(at + marker.size(), 8);
-  EXPECT_TRUE(IsHex8(code)) << code;
+  EXPECT_TRUE(IsUpperHex8(code)) << code;
   EXPECT_TRUE(WaitStored("alice", "ValCode", code));
   EXPECT_TRUE(WaitForLogLine(Log("EventLog"), "Validation code emailed to alice at alice@example.test"));
 
@@ -181,7 +178,7 @@ TEST_F(AccountBinary, ANewAccountIsValidatedByMailAndCanAskForAReset) {
   const size_t p = mail.Data.find(marker + "P");
   ASSERT_NE(p, std::string::npos) << mail.Data;
   const std::string reset = mail.Data.substr(p + marker.size(), 9);
-  EXPECT_TRUE(IsHex8(reset.substr(1))) << reset;
+  EXPECT_TRUE(IsUpperHex8(reset.substr(1))) << reset;
   EXPECT_TRUE(WaitStored("alice", "ValCode", reset));
   EXPECT_EQ(0, server.Stop());
 }

@@ -26,14 +26,11 @@
 #include "support/SystemSettingsFile.h"
 #include "support/TempMachineRoot.h"
 #include "support/TestWsClient.h"
+#include "support/Waits.h"
 
 namespace {
 
 using Values = std::vector<std::pair<std::string, std::string>>;
-
-int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
-}
 
 std::string SessionText(int pnum = 1, const std::string& version = "7.33", const std::string& pc = "00000000") {
   return R"({"Response":"Session","ID":"","PNum":)" + std::to_string(pnum) + R"(,"PC":)" + JsonQuote(pc) +

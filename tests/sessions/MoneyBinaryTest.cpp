@@ -23,14 +23,11 @@
 #include "support/SystemSettingsFile.h"
 #include "support/TempMachineRoot.h"
 #include "support/TestNetClient.h"
+#include "support/Waits.h"
 
 namespace {
 
 using Values = std::vector<std::pair<std::string, std::string>>;
-
-int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
-}
 
 struct Client {
   std::string Name, Player, Password, PC;

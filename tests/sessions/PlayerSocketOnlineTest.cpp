@@ -18,19 +18,16 @@
 #include "support/TestCertificate.h"
 #include "support/TestWsClient.h"
 #include "support/WsProbe.h"
+#include "support/Waits.h"
 
 namespace {
 
 using Values = std::vector<std::pair<std::string, std::string>>;
 
-std::vector<std::string> Probe(const std::vector<std::string>& args) { return RunWsProbe(args); }
+std::vector<std::string> OnlineProbe(const std::vector<std::string>& args) { return RunWsProbe(args); }
 
 const std::string kSession =
     R"({"Response":"Session","ID":"","PNum":1,"PC":"00000000","Version":"7.33","Language":0,"SitePassword":""})";
-
-int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
-}
 
 class PlayerSocketOnline : public ::testing::Test {
  protected:
@@ -65,7 +62,7 @@ TEST_F(PlayerSocketOnline, ASessionAnswersAndSilenceBringsThePing) {
   Start();
   const auto start = std::chrono::steady_clock::now();
   // The texts, the session, the lobby and the logged-in list (lurkers are welcome), then silence.
-  std::vector<std::string> lines = Probe({url, "--origin", "http://127.0.0.1", "--send", kSession, "--read", "6",
+  std::vector<std::string> lines = OnlineProbe({url, "--origin", "http://127.0.0.1", "--send", kSession, "--read", "6",
                                           "--timeout", "40"});
   ASSERT_EQ(7u, lines.size()) << (lines.empty() ? "" : lines.back());
   EXPECT_EQ("OPEN", lines[0]);
@@ -105,7 +102,7 @@ TEST_F(PlayerSocketOnline, LimitsAnswerWithTheirCloseFrames) {
   ASSERT_EQ(1u, first->Received().size());
   EXPECT_EQ(std::string("\x0F\xA3", 2), first->Received()[0].Payload);
   EXPECT_EQ(8, first->Received()[0].Opcode);
-  std::vector<std::string> lines = Probe({url, "--origin", "http://127.0.0.1", "--send", kSession});
+  std::vector<std::string> lines = OnlineProbe({url, "--origin", "http://127.0.0.1", "--send", kSession});
   EXPECT_EQ((std::vector<std::string>{"OPEN", "CLOSE 4003"}), lines);
   EXPECT_EQ(0, server.Stop());
 }
@@ -132,9 +129,9 @@ TEST_F(PlayerSocketOnline, AForeignOriginIsRefusedAndTlsWorks) {
   TestCertificate cert = TestCertificate::SelfSigned(certs.path());
   Start({}, {{"SSL", "Yes"}, {"SSLKey", cert.KeyFile}, {"SSLCert", cert.CertFile}});
   EXPECT_EQ((std::vector<std::string>{"OPEN", "CLOSE 4000"}),
-            Probe({url, "--origin", "http://evil.example", "--send", kSession}));
+            OnlineProbe({url, "--origin", "http://evil.example", "--send", kSession}));
   const std::string wss = "wss://127.0.0.1:" + std::to_string(server.Port("WSSPort")) + "/";
-  std::vector<std::string> lines = Probe({wss, "--origin", "https://127.0.0.1", "--send", kSession, "--read", "2"});
+  std::vector<std::string> lines = OnlineProbe({wss, "--origin", "https://127.0.0.1", "--send", kSession, "--read", "2"});
   ASSERT_EQ(3u, lines.size()) << (lines.empty() ? "" : lines.back());
   EXPECT_EQ("OPEN", lines[0]);
   EXPECT_EQ(0u, lines[2].rfind(R"(TEXT {"Command":"Session",)", 0)) << lines[2];
@@ -144,7 +141,7 @@ TEST_F(PlayerSocketOnline, AForeignOriginIsRefusedAndTlsWorks) {
 TEST_F(PlayerSocketOnline, ARepeatedPacketNumberIsLogged) {
   Start();
   std::vector<std::string> lines =
-      Probe({url, "--origin", "http://127.0.0.1", "--send", kSession, "--send",
+      OnlineProbe({url, "--origin", "http://127.0.0.1", "--send", kSession, "--send",
              R"({"Response":"Pong","ID":"x","PNum":9})", "--send", R"({"Response":"Pong","ID":"x","PNum":9})",
              "--read", "5"});  // everything the session start sends: a close with unread bytes resets the connection
   ASSERT_GE(lines.size(), 2u) << (lines.empty() ? "" : lines.back()) << "\n" << server.Stderr();

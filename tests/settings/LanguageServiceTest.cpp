@@ -13,7 +13,7 @@
 
 namespace {
 
-using Rows = std::map<std::string, std::string>;
+using FieldValues = std::map<std::string, std::string>;
 
 TEST(LanguageInService, FirstStartCreatesLanguageDbAndLaterStartsKeepItsTexts) {
   TempMachineRoot root;
@@ -22,8 +22,8 @@ TEST(LanguageInService, FirstStartCreatesLanguageDbAndLaterStartsKeepItsTexts) {
   ASSERT_TRUE(server.Start()) << server.Stderr();
   ASSERT_EQ(server.Stop(), 0) << server.Stderr();
 
-  EXPECT_EQ(ReadTextPairs(db, "SELECT Name, Value FROM Meta"), (Rows{{"Version", "7.00"}}));
-  Rows rows = ReadTextPairs(db, "SELECT Property, Lang1 || '|' || Lang2 || '|' || Lang3 || '|' || Lang4 || '|' || Lang5 FROM Language");
+  EXPECT_EQ(ReadTextPairs(db, "SELECT Name, Value FROM Meta"), (FieldValues{{"Version", "7.00"}}));
+  FieldValues rows = ReadTextPairs(db, "SELECT Property, Lang1 || '|' || Lang2 || '|' || Lang3 || '|' || Lang4 || '|' || Lang5 FROM Language");
   EXPECT_EQ(rows.size(), 1036u);
   EXPECT_EQ(rows.at("ValCodeSent2"), "||||");
 

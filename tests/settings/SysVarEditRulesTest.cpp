@@ -47,7 +47,7 @@ std::string Range(const std::string& label, const std::string& min, const std::s
   return "Value for " + label + " must be from " + min + " to " + max;
 }
 
-std::vector<Row> Rows(const std::string& existingFile) {
+std::vector<Row> RuleRows(const std::string& existingFile) {
   const std::string missing = "/no/such/folder/picture.png";
   const std::string huge = "99999999999999999999999999";
   return {
@@ -264,7 +264,7 @@ TEST_F(SysVarEditRules, EveryRuleWithItsText) {
   TempDir dir;
   const std::string file = dir.Path("avatars.png");
   WriteFileBytes(file, "png");
-  for (const Row& row : Rows(file)) {
+  for (const Row& row : RuleRows(file)) {
     CreateSysVars();
     for (const auto& [key, value] : row.others) Setting(key)->SetsValue(value);
     EXPECT_EQ(ValidateSysVar(Setting(row.key), row.value), row.expected)

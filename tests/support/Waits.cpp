@@ -41,3 +41,7 @@ bool ThreadInFutexWait(pid_t pid, pid_t tid) {
   std::string number;
   return in >> number && number == std::to_string(SYS_futex);
 }
+
+int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}

@@ -2,12 +2,15 @@
 // Bounded waits for what another thread or process does, and the process's threads by name.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 // Milliseconds of the steady clock, signed, for deadlines and what is left of them.
 int64_t SteadyMs();
+// Milliseconds of the steady clock since a moment.
+int64_t ElapsedMs(std::chrono::steady_clock::time_point since);
 
 // Polls the condition (every few milliseconds) until it holds or timeoutMs pass; true when it held.
 // The limit is generous on purpose: it ends as soon as the condition holds, and slow machines need it.

@@ -16,10 +16,9 @@
 #include "settings/TSysVar.h"
 #include "support/CardFixtures.h"
 #include "support/RingBot.h"
+#include "support/TestMoney.h"
 #include "tables/SeatTable.h"
 #include "tables/TRingGame.h"
-
-inline TMoney U(int64_t units) { return TMoney::FromUnits(units); }
 
 class BetTable : public TRingGame {
  public:

@@ -14,10 +14,10 @@
 #include "base/Clock.h"
 #include "sessions/TPlayerSession.h"
 #include "tables/TRingGame.h"
+#include "support/TestMoney.h"
 
 namespace {
 
-TMoney U(int64_t units) { return TMoney::FromUnits(units); }
 TMoney C(int64_t cents) { return TMoney::FromRaw(cents * 100); }
 
 using Lines = std::vector<std::string>;

@@ -30,10 +30,9 @@
 #include "tables/BotHands.h"
 #include "tables/HandScript.h"
 #include "tables/StakeJournal.h"
+#include "support/TestMoney.h"
 
 namespace {
-
-TMoney U(int64_t units) { return TMoney::FromUnits(units); }
 
 struct LeaveHand {
   const char* name;

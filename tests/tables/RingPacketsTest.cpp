@@ -10,11 +10,9 @@
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
 #include "tables/TRingGame.h"
+#include "support/TestMoney.h"
 
 namespace {
-
-TMoney U(int64_t units) { return TMoney::FromUnits(units); }
-TMoney M(const char* text) { return TextToMoney(text, TMoney()); }
 
 // The value of one Name=Value line of a prepared text.
 std::string LineOf(const std::string& text, const std::string& name) {

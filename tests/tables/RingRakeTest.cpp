@@ -9,12 +9,11 @@
 #include "platform/Folders.h"
 #include "settings/TGlobalVar.h"
 #include "support/CapturedLog.h"
+#include "support/TestMoney.h"
 #include "tables/HandScript.h"
 #include "tables/SeatTable.h"
 
 namespace {
-
-TMoney M(const char* text) { return TextToMoney(text, TMoney::FromUnits(-1)); }
 
 class RakeTable : public TRingGame {
  public:

@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "support/RingBot.h"
+#include "support/TestMoney.h"
 #include "tables/HandTable.h"
 
 namespace {
-
-TMoney U(int64_t units) { return TMoney::FromUnits(units); }
 
 // Checks every pass of the chip additions against a look at the seats (the table's thread).
 class RebuyTable : public HandTable {

@@ -10,12 +10,10 @@
 #include "accounts/MoneyMoves.h"
 #include "games/CommandRecord.h"
 #include "support/CapturedLog.h"
+#include "support/TestMoney.h"
 #include "tables/SeatTable.h"
 
 namespace {
-
-TMoney M(const char* text) { return TextToMoney(text, TMoney::FromUnits(-1)); }
-TMoney U(int64_t units) { return TMoney::FromUnits(units); }
 
 std::string SeatRequest(const std::string& p, int seat, const std::string& ip = "10.0.0.1") {
   return "Command=SeatRequest|Player=" + p + "|Seat=" + std::to_string(seat) + "|IP=" + ip;

@@ -13,12 +13,11 @@
 #include "settings/LangVars.h"
 #include "support/CapturedLog.h"
 #include "support/CardFixtures.h"
+#include "support/TestMoney.h"
 #include "tables/SeatTable.h"
 
 namespace {
 
-TMoney U(int64_t units) { return TMoney::FromUnits(units); }
-TMoney M(const char* text) { return TextToMoney(text, TMoney::FromUnits(-1)); }
 THoleCards Hole(std::string_view text) { return Seat(text); }
 
 // No table thread: the test plays the hand's end itself, and a button click it queues lands in

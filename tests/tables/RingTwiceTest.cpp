@@ -11,11 +11,9 @@
 #include "settings/TSysVar.h"
 #include "tables/Cards.h"
 #include "tables/HandScript.h"
+#include "support/TestMoney.h"
 
 namespace {
-
-TMoney U(int64_t units) { return TMoney::FromUnits(units); }
-TMoney M(const char* text) { return TextToMoney(text, TMoney::FromUnits(-1)); }
 
 std::vector<int> Deck(std::string_view text) { return CardCodes(text); }
 

@@ -11,11 +11,10 @@
 #include "base/DateText.h"
 #include "sessions/SessionSweeps.h"
 #include "support/CapturedLog.h"
+#include "support/TestMoney.h"
 #include "tables/SeatTable.h"
 
 namespace {
-
-TMoney U(int64_t units) { return TMoney::FromUnits(units); }
 
 void Send(TPlayerSession* s, const std::string& json) {
   const TPacket p = ParseJsonObject(json);
