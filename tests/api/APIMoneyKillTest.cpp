@@ -21,7 +21,7 @@ TEST(APIMoneyKill, TheStoredTotalStaysExactThroughSixKills) {
   const TMoney start = ReadStoredTotals(api.Accounts(), true).Total();
   const TMoney start2 = ReadStoredTotals(api.Accounts(), false).Total();
   std::mt19937 rng(52);
-  int answered = 0;
+  std::atomic<int> answered{0};
   for (int kill = 1; kill <= 6; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     ASSERT_TRUE(api.Start()) << api.Server().Stderr();
@@ -44,10 +44,17 @@ TEST(APIMoneyKill, TheStoredTotalStaysExactThroughSixKills) {
             break;
           default: reply = api.Api("AccountsDelete", "Player=tmp" + std::to_string(n) + "k" + std::to_string(kill)); break;
         }
-        if (reply.rfind("Result=Ok", 0) == 0) ++answered;
+        if (reply.rfind("Result=Ok", 0) == 0) answered.fetch_add(1);
       }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150 + rng() % 600));
+    // The kill comes after a drawn number of answered changes, a little later or at once, so
+    // that every round cuts a stream that ran (a loaded machine answers few changes a second).
+    const int target = answered.load() + 2 + static_cast<int>(rng() % 30);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);  // a server that stopped answering
+    while (answered.load() < target && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(answered.load(), target) << "the stream stopped being answered";
+    std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 20));
     api.Kill();
     stop.store(true);
     stream.join();
@@ -59,7 +66,7 @@ TEST(APIMoneyKill, TheStoredTotalStaysExactThroughSixKills) {
   ASSERT_EQ(api.Stop(), 0);
   EXPECT_EQ(ReadStoredTotals(api.Accounts(), true).Total(), start);
   EXPECT_EQ(ReadStoredTotals(api.Accounts(), false).Total(), start2);
-  EXPECT_GT(answered, 6) << "the stream ran";
+  EXPECT_GE(answered.load(), 6 * 2) << "the stream ran";
 }
 
 }  // namespace
