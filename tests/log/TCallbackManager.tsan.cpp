@@ -20,8 +20,10 @@ TEST(CallbackQueueThreads, ProducersThePosterAndTheExpressionTogether) {
   std::atomic<int> taken{0};
   std::thread poster([&] {
     std::string record;
-    // It starts once the queue is full, so that records are dropped while it takes them.
-    while (!done && manager.QueueCount() < static_cast<int>(TCallbackManager::kMaxQueued)) std::this_thread::yield();
+    // It starts once the full queue has dropped a record, so that records are dropped while it
+    // takes them (started at a full queue, a poster that got a processor first took room faster
+    // than the producers of a loaded machine filled it, and nothing was dropped).
+    while (!done && manager.Dropped() == 0) std::this_thread::yield();
     while (!done || manager.QueueCount() > 0) {
       if (manager.QueueNext(record))
         ++taken;
