@@ -158,7 +158,7 @@ void HandleExceptionRequest(const ExceptionRequest& r) {
 
 void ExceptionThreadMain() {
   g_threadId.store(platform::CurrentThreadId());
-  AssignThreadName(g_threadId.load(), "zubExcept - HandleExceptionThread");
+  AssignThreadNameWithin(g_threadId.load(), "zubExcept - HandleExceptionThread", kNameWaitMs);
   for (;;) {
     ExceptionRequest r;
     size_t got = 0;
@@ -177,7 +177,7 @@ void ExceptionThreadMain() {
     r.Done->store(1);
     platform::FutexWake(*r.Done);
   }
-  AssignThreadName(platform::CurrentThreadId(), "");
+  AssignThreadNameWithin(platform::CurrentThreadId(), "", kNameWaitMs);
 }
 
 // A C++ class and its public and private bases, names comma-separated, the class first.

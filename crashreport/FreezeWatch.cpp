@@ -56,7 +56,7 @@ void ReportFreeze() {
 
 void WatchMain(uint32_t base) {
   const uint32_t self = platform::CurrentThreadId();
-  AssignThreadName(self, "zubExcept - AntiFreezeThread");
+  AssignThreadNameWithin(self, "zubExcept - AntiFreezeThread", kNameWaitMs);
   g_watchId.store(self);
   platform::FutexWake(g_watchId);
   uint32_t interval = base;
@@ -82,7 +82,7 @@ void WatchMain(uint32_t base) {
       interval += interval / 2;
     }
   }
-  AssignThreadName(g_watchId.load(), "");
+  AssignThreadNameWithin(g_watchId.load(), "", kNameWaitMs);
   g_watchId.store(0);
 }
 

@@ -51,12 +51,21 @@ constexpr unsigned kSweepEvery = 32;
 
 TThreadID CurrentThreadId() { return platform::CurrentThreadId(); }
 
-void AssignThreadName(TThreadID threadId, const std::string& name) {
+namespace {
+
+// waitMs < 0 waits as long as the registry is held.
+bool NameThread(TThreadID threadId, const std::string& name, int waitMs) {
   try {
     const bool own = threadId == platform::CurrentThreadId();
     bool sweep = false;
     {
-      std::lock_guard<std::timed_mutex> lk(g_namesLock);
+      std::unique_lock<std::timed_mutex> lk(g_namesLock, std::defer_lock);
+      if (waitMs < 0) {
+        lk.lock();
+      } else if (!lk.try_lock_for(std::chrono::milliseconds(waitMs))) {
+        if (!name.empty()) platform::SetThreadName(threadId, name);
+        return false;
+      }
       auto& names = Names();
       auto it = names.find(threadId);
       if (!name.empty()) {
@@ -76,6 +85,15 @@ void AssignThreadName(TThreadID threadId, const std::string& name) {
   } catch (...) {
     // Naming is advisory: a failure here must never reach the thread that asked.
   }
+  return true;
+}
+
+}  // namespace
+
+void AssignThreadName(TThreadID threadId, const std::string& name) { NameThread(threadId, name, -1); }
+
+bool AssignThreadNameWithin(TThreadID threadId, const std::string& name, int waitMs) {
+  return NameThread(threadId, name, std::max(0, waitMs));
 }
 
 void SetThreadCreator(TThreadID threadId, const ThreadCreatorInfo& creator) {
@@ -110,7 +128,9 @@ void RemoveThreadEntry(TThreadID threadId) {
 
 void NameMainThread() {
   try {
-    std::lock_guard<std::timed_mutex> lk(g_namesLock);
+    // Called as the report library starts: it must not wait on a registry held for good.
+    std::unique_lock<std::timed_mutex> lk(g_namesLock, std::chrono::milliseconds(kNameWaitMs));
+    if (!lk.owns_lock()) return;
     Entry& e = Names()[static_cast<TThreadID>(::getpid())];
     if (!e.name.empty()) return;
     e.name = "main thread";

@@ -23,6 +23,12 @@ struct ThreadCreatorInfo {
 // entry when it ends. Costs the same however many threads have names. Never fails toward the
 // caller.
 void AssignThreadName(TThreadID threadId, const std::string& name);
+// The same for the threads that write the reports: the registry may be held by a thread that
+// failed or stopped, so it is waited for at most waitMs; past that the thread keeps only its system
+// name. False when the time ran out.
+bool AssignThreadNameWithin(TThreadID threadId, const std::string& name, int waitMs);
+// How long the report library's own threads wait for the registry to name themselves.
+constexpr int kNameWaitMs = 50;
 
 // Records a thread's creator beside its name (the thread frame does, as a thread starts); skipped
 // when the registry stays held by another thread.

@@ -95,14 +95,14 @@ std::string HiddenBugReport() {
 
 int32_t zubTraceProcess(int32_t sizeLimit) {
   const uint32_t self = CurrentThreadId();
-  AssignThreadName(self, "zubExcept - TraceProcessThread");
+  AssignThreadNameWithin(self, "zubExcept - TraceProcessThread", kNameWaitMs);
   // While a remote trace runs, the report shows the library's own threads too.
   TIZEException::SetRemoteTraceRunning(true);
   const std::string report = HiddenBugReport();
   TIZEException::SetRemoteTraceRunning(false);
   // A limit below 1 asks for the clipboard, which a service has not: nothing is written.
   if (!report.empty() && sizeLimit >= 1) WriteTraceText(report, sizeLimit);
-  AssignThreadName(self, "");
+  AssignThreadNameWithin(self, "", kNameWaitMs);
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <sstream>
@@ -146,15 +147,20 @@ int RunScenario(const std::vector<std::string>& args) {
       std::fflush(stdout);
     });
   }
-  InstallExceptionLibrary();
   if (what == "registry-held") {
+    // Held from before the library starts, as by a thread that stopped for good: the library's
+    // own threads, naming themselves as they start, must not wait for it (the handling thread did,
+    // and a loaded machine let the holder in first now and then: the report was lost).
+    static std::atomic<bool> held{false};
     std::thread holder([] {
       ThreadNamesLock().lock();
+      held.store(true);
       std::this_thread::sleep_for(std::chrono::hours(1));
     });
     holder.detach();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!held.load()) std::this_thread::yield();
   }
+  InstallExceptionLibrary();
   void (*work)() = what == "throw" ? &ThrowingWork
                    : what == "segv" || what == "registry-held" || what == "undelivered" ? &FaultingWork
                    : what == "fpe" ? &DividingWork
