@@ -29,9 +29,8 @@ import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 import cardhall_room  # noqa: E402  (the server binary in a room of its own)
-from selenium import webdriver  # noqa: E402
+import headless_chromium  # noqa: E402
 from selenium.common.exceptions import TimeoutException  # noqa: E402
-from selenium.webdriver.chrome.service import Service  # noqa: E402
 
 ARGS = None
 WAIT = 60
@@ -154,14 +153,7 @@ class ConsoleBrowser(unittest.TestCase):
             f.write('AdminHash=%s\n' % cardhall_room.stored_hash(PASSWORD, '1A2B3C4D'))
         cls.server.start()
         cls.profile = tempfile.mkdtemp(prefix='cardhall-chromium-')
-        options = webdriver.ChromeOptions()
-        options.binary_location = '/usr/bin/chromium'
-        for flag in ('--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-                     '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                     '--disable-dev-shm-usage', '--window-size=1280,800', '--user-data-dir=' + cls.profile):
-            options.add_argument(flag)
-        options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
-        cls.driver = webdriver.Chrome(service=Service(executable_path='/usr/bin/chromedriver'), options=options)
+        cls.driver = headless_chromium.open_chromium(cls.profile)
         cls.driver.set_page_load_timeout(WAIT)
         cls.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': ERROR_RECORDER})
         # The window's inner size is the screenshots' size.

@@ -24,8 +24,6 @@ import threading
 import time
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.common.exceptions import (ElementClickInterceptedException, ElementNotInteractableException,
                                         JavascriptException, NoSuchElementException, StaleElementReferenceException,
                                         TimeoutException)
@@ -33,6 +31,7 @@ from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import client_page_test  # noqa: E402  (the server fixture and the error recorder)
+import headless_chromium  # noqa: E402  (client_page_test put tests/support on the path)
 
 ARGS = None
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
@@ -207,15 +206,7 @@ class Browser:
         self.name = name
         self.player = None  # the player logged in by the test, where it tells the page's
         self.profile = tempfile.mkdtemp(prefix='cardhall-chromium-')
-        options = webdriver.ChromeOptions()
-        options.binary_location = '/usr/bin/chromium'
-        for flag in ('--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-                     '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                     '--disable-dev-shm-usage', '--window-size=1280,800', '--autoplay-policy=no-user-gesture-required',
-                     '--user-data-dir=' + self.profile):
-            options.add_argument(flag)
-        options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
-        self.driver = webdriver.Chrome(service=Service(executable_path='/usr/bin/chromedriver'), options=options)
+        self.driver = headless_chromium.open_chromium(self.profile, ['--autoplay-policy=no-user-gesture-required'])
         self.driver.set_page_load_timeout(60)
         self.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': client_page_test.ERROR_RECORDER})
 

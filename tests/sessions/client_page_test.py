@@ -20,8 +20,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 import cardhall_room  # noqa: E402  (the server binary in a room of its own)
-from selenium import webdriver  # noqa: E402
-from selenium.webdriver.chrome.service import Service  # noqa: E402
+import headless_chromium  # noqa: E402
 
 ARGS = None
 
@@ -64,14 +63,7 @@ class ClientPage(unittest.TestCase):
         cls.root = tempfile.mkdtemp(prefix='cardhall-browser-')
         cls.server = Server(cls.root)
         cls.profile = tempfile.mkdtemp(prefix='cardhall-chromium-')
-        options = webdriver.ChromeOptions()
-        options.binary_location = '/usr/bin/chromium'
-        for flag in ('--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-                     '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                     '--disable-dev-shm-usage', '--window-size=1280,800', '--user-data-dir=' + cls.profile):
-            options.add_argument(flag)
-        options.set_capability('goog:loggingPrefs', {'browser': 'ALL', 'performance': 'ALL'})
-        cls.driver = webdriver.Chrome(service=Service(executable_path='/usr/bin/chromedriver'), options=options)
+        cls.driver = headless_chromium.open_chromium(cls.profile, logging={'browser': 'ALL', 'performance': 'ALL'})
         cls.driver.set_page_load_timeout(60)
         cls.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': ERROR_RECORDER})
 
