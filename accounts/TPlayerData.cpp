@@ -178,8 +178,10 @@ TPlayerData::TPlayerData()
              // Transactions only grow at their end: large pages take a pass's rows in few journal
              // frames (each a write, read back and written again by the checkpoint).
              .NewPageSize = kNewPageSize,
-             // A pass of kMaxPassRecords transactions fits, so its pages are written once, at the commit.
-             .CacheKiB = kCacheKiB}) {}
+             // A pass (kMaxPassRecords transactions at most) is held until its commit, so its pages
+             // are written once; between passes the cache keeps the library's default, not every
+             // page of the file's growing end (a 16 MiB cache grew the server for hours).
+             .HoldUntilCommit = true}) {}
 
 TPlayerData::~TPlayerData() { Close(); }
 

@@ -67,8 +67,6 @@ class TPlayerData {
   static constexpr size_t kMaxPassRecords = 50000;
   // Page size of a PlayerData.db this store creates; an existing file keeps its own.
   static constexpr int kNewPageSize = 65536;
-  // Page cache of the store's connection.
-  static constexpr int kCacheKiB = 16384;
 
   TPlayerData();
   ~TPlayerData();

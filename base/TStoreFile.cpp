@@ -61,6 +61,7 @@ std::string TStoreFile::Load(const std::string& folder, const TLoad& load) {
     // Set once the page size is settled: set before a new file's pages were chosen, the writers'
     // passes measured twice as slow.
     if (format_.CacheKiB > 0) db_.Execute("PRAGMA cache_size=-" + IntText(format_.CacheKiB) + ";");
+    if (format_.HoldUntilCommit) db_.Execute("PRAGMA cache_spill=OFF;");
   } catch (...) {
     db_.Close();
     throw;
@@ -153,6 +154,15 @@ std::string TStoreFile::CommitOrRollback(const TGuard& guard, const std::string&
       db_.Rollback();
     } catch (const ESQLite3Error&) {
       // Closing the connection rolls back what is still open.
+    }
+  }
+  // The pages the transaction held above the cache's size stay allocated after it (the library
+  // trims only when it needs a page): setting the size again gives them back.
+  if (format_.HoldUntilCommit) {
+    try {
+      db_.Execute("PRAGMA cache_size=-" + IntText(format_.CacheKiB > 0 ? format_.CacheKiB : kDefaultCacheKiB) + ";");
+    } catch (const ESQLite3Error&) {
+      // Kept until the next time: the transaction's outcome stands.
     }
   }
   return error;

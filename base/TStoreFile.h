@@ -74,6 +74,10 @@ class TStoreFile {
     // The connection's page cache in KiB (0: the library's default, about 2 MiB). A transaction
     // whose pages outgrow it spills them into the journal one page at a time before its commit.
     int CacheKiB = 0;
+    // A transaction's pages are held in memory until its commit, whatever their number (for a
+    // store whose transactions are bounded): none is spilled into the journal, and so written
+    // twice, before it. Once it is over the cache gives back all above CacheKiB.
+    bool HoldUntilCommit = false;
   };
   // Runs under the lock once the file is open and accepted; created tells a new file (its tables
   // are empty). Returns "" or an error text that Load returns after closing the file.
@@ -81,6 +85,8 @@ class TStoreFile {
 
   static constexpr const char* kVersion = "7.00";
   static constexpr int64_t kDefaultPageSize = 4096;
+  // The library's page cache in KiB when none is set.
+  static constexpr int kDefaultCacheKiB = 2000;
   // The write-ahead journal is folded back into the file after about this many bytes of pages.
   static constexpr int64_t kCheckpointBytes = 1000 * kDefaultPageSize;
 

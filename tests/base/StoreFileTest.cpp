@@ -459,4 +459,50 @@ TEST_F(StoreFileTest, ANewFileTakesTheStoresPageSizeAndAnExistingOneKeepsItsOwn)
   }
 }
 
+// A store that holds its transactions until the commit writes none of a large one into the journal
+// before the commit, and keeps no more than its cache between transactions (a file that grows at
+// its end must not grow the process with it). Without the hold, a cache as large as a transaction
+// spills nothing either, but then keeps it all.
+TEST_F(StoreFileTest, ATransactionHeldUntilItsCommitIsNotKeptAfterIt) {
+  struct Case {
+    int cacheKiB;
+    bool hold;
+    bool keptSmall;
+  } cases[] = {{0, true, true}, {16384, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cacheKiB) + (c.hold ? " held" : ""));
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path_ + suffix).c_str());
+    TStoreFile::TFormat format = Format();
+    format.NewPageSize = 65536;
+    format.CacheKiB = c.cacheKiB;
+    format.HoldUntilCommit = c.hold;
+    TStoreFile store(format);
+    ASSERT_EQ(Load(store), "");
+    auto g = store.Guard();
+    TSQLite3Database& db = store.DB(g);
+    auto walBytes = [&] {
+      struct stat st {};
+      return stat((path_ + "-wal").c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    };
+    const int64_t walBefore = walBytes();
+    db.BeginTransaction();
+    auto insert = db.Prepare("INSERT INTO Notes VALUES (?)");
+    for (int i = 0; i < 80000; ++i) {  // some 10 MiB
+      insert->BindText(1, std::to_string(i) + std::string(120, static_cast<char>('a' + i % 26)));
+      ASSERT_EQ(insert->StepAndReset(), SQLITE_DONE);
+    }
+    insert.reset();
+    EXPECT_EQ(walBytes(), walBefore) << "pages spilled into the journal before the commit";
+    ASSERT_EQ(store.CommitOrRollback(g), "");
+    int used = 0, highest = 0;
+    ASSERT_EQ(sqlite3_db_status(db.Handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0), SQLITE_OK);
+    if (c.keptSmall)
+      EXPECT_LT(used, 3 << 20) << "bytes of the page cache after the commit";
+    else
+      EXPECT_GT(used, 8 << 20) << "bytes of the page cache after the commit";
+    store.Close(g);
+  }
+}
+
+
 }  // namespace
