@@ -383,13 +383,22 @@ bool ConnectionLoop::RunInline(uint64_t incarnation, const std::vector<LoopEntry
       // The step took so long that another thread took the loop over: the steps left go to the
       // workers, and this thread becomes one of them (it touches nothing of the loop's any more).
       for (size_t j = i + 1; j < steps.size(); ++j) Schedule(steps[j]);
-      // It joins the pool while there is room (else it ends, and the stop joins it): counted
-      // first, so that no other worker is started for the room meanwhile.
+      // It joins the pool while there is room, else it ends; either way it leaves the loop's list,
+      // counted by the pool (as a worker, or as leaving) so that the stop waits for it. One that
+      // ended listed kept its stack until the stop: with the pool full, every take-over left one
+      // (a soak of a slowed server: 1700 stacks, 40 MB, in twenty minutes). Counted first, so that
+      // no other worker is started for the room meanwhile.
+      bool joins;
       {
         std::lock_guard<std::mutex> lock(poolLock_);
-        if (poolQuit_ || workers_ >= std::max(MaxWorkers, kMinWorkers)) return false;
-        ++workers_;
-        ++coming_;
+        if (poolQuit_) return false;
+        joins = workers_ < std::max(MaxWorkers, kMinWorkers);
+        if (joins) {
+          ++workers_;
+          ++coming_;
+        } else {
+          ++leaving_;
+        }
       }
       bool detached = false;
       {
@@ -405,12 +414,24 @@ bool ConnectionLoop::RunInline(uint64_t incarnation, const std::vector<LoopEntry
       if (!detached) {
         // Not listed any more: the loop stops and joins it, so it ends instead.
         std::lock_guard<std::mutex> lock(poolLock_);
-        --workers_;
-        --coming_;
+        if (joins) {
+          --workers_;
+          --coming_;
+        } else {
+          --leaving_;
+        }
         if (workers_ == 0 && leaving_ == 0) poolDone_.notify_all();
         return false;
       }
-      WorkerMain();
+      if (joins) {
+        WorkerMain();
+        return false;
+      }
+      // As a worker leaves: its TLS state first, as the stop may return once the count is 0.
+      OPENSSL_thread_stop();
+      std::lock_guard<std::mutex> last(poolLock_);
+      --leaving_;
+      if (workers_ == 0 && leaving_ == 0) poolDone_.notify_all();
       return false;
     }
   }
@@ -643,6 +664,11 @@ size_t ConnectionLoop::NoteRoom() const {
 size_t ConnectionLoop::ConnectionCount() const {
   std::lock_guard<std::mutex> lock(lock_);
   return entries_.size();
+}
+
+size_t ConnectionLoop::LoopThreadCount() const {
+  std::lock_guard<std::mutex> lock(threadsLock_);
+  return loopThreads_.size();
 }
 
 size_t ConnectionLoop::WorkerCount() const {

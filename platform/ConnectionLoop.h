@@ -127,6 +127,8 @@ class ConnectionLoop {
   // Connections attached and not retired; worker threads alive; system id of the loop thread.
   size_t ConnectionCount() const;
   size_t WorkerCount() const;
+  // Threads listed as the loop's: the one that runs it, and those the stop has yet to join.
+  size_t LoopThreadCount() const;
   uint32_t LoopThreadId() const { return loopThreadId_.load(); }
   uint32_t WatchThreadId() const { return watchThreadId_.load(); }
 
@@ -172,7 +174,7 @@ class ConnectionLoop {
   StepRunner runner_;
   UniqueFd epoll_;
   UniqueFd wakeFd_;
-  std::mutex threadsLock_;
+  mutable std::mutex threadsLock_;
   std::vector<std::thread> loopThreads_;  // the loop thread and any it handed the loop to
   std::thread watcher_;
   std::atomic<uint32_t> loopThreadId_{0};

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 
 #include "platform/LineServer.h"
 #include "platform/TcpServer.h"
+#include "platform/ThreadName.h"
 #include "support/TestNetClient.h"
 
 using namespace platform;
@@ -232,4 +234,55 @@ TEST(ConnectionLoop, ABurstOfParksLeavesNoMoreRoomThanTheLoopKeeps) {
   std::printf("largest pass of the loop: %zu notes\n", s.server.Loop.PeakNotes());
   if (s.server.Loop.PeakNotes() <= ConnectionLoop::kKeptNotes) GTEST_SKIP() << "the loop took the parks in small passes";
   EXPECT_LE(s.server.Loop.NoteRoom(), 2 * ConnectionLoop::kKeptNotes) << "peak pass " << s.server.Loop.PeakNotes();
+}
+
+// Whether the loop's state comes to hold within timeoutMs (looked at every millisecond).
+static bool LoopStateWithin(const std::function<bool()>& holds, int timeoutMs) {
+  for (int i = 0; i < timeoutMs; ++i) {
+    if (holds()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return holds();
+}
+
+TEST(ConnectionLoop, LoopThreadsThatGiveTheLoopUpToAFullPoolAreNotKept) {
+  // A step that blocks in the loop thread gets the loop taken over by a new thread; with the pool
+  // full, the one that gave it up ends. It stayed listed, its stack kept, until the stop: a long run
+  // with a full pool kept hundreds of ended threads an hour.
+  TcpServer server;
+  server.Loop.MaxWorkers = ConnectionLoop::kMinWorkers;
+  server.Listener.Bindings = {{"127.0.0.1", 0}};
+  server.OnExecute = [&](NetConnection& c) {
+    if (c.WaitInput(DeadlineAfter(60000)) == WaitResult::Parked) return;
+    if (c.Fill(DeadlineAfter(5000)) != IoResult::Ok) {
+      c.Shutdown();
+      return;
+    }
+    const size_t lf = c.Buffered().find('\n');
+    if (lf == std::string_view::npos) return;
+    c.Consume(lf + 1);
+    // In the loop thread: held until another thread runs the loop.
+    const uint32_t self = CurrentThreadId();
+    const bool taken = server.Loop.LoopThreadId() == self &&
+                       LoopStateWithin([&] { return server.Loop.LoopThreadId() != self; }, 10000);
+    c.Write(taken ? "taken\n" : "other\n", 2000);
+  };
+  server.Start();
+  TestNetClient client;
+  ASSERT_TRUE(client.Connect(server.Listener.Ports()[0]));
+  int takeovers = 0;
+  for (int i = 0; i < 100 && takeovers < 12; ++i) {
+    ASSERT_TRUE(client.Send("step\n"));
+    const std::string answer = client.ReadFor(15000, 6);
+    ASSERT_TRUE(answer == "taken\n" || answer == "other\n") << answer;
+    if (answer == "taken\n") ++takeovers;
+  }
+  ASSERT_GE(takeovers, 12);
+  // The first take-overs filled the pool; every thread since ended, and only the loop's own is listed.
+  EXPECT_TRUE(LoopStateWithin([&] { return server.Loop.LoopThreadCount() == 1; }, 10000))
+      << server.Loop.LoopThreadCount() << " loop threads listed after " << takeovers << " take-overs";
+  EXPECT_LE(server.Loop.WorkerCount(), ConnectionLoop::kMinWorkers);
+  server.Stop();
+  EXPECT_EQ(0u, server.Loop.LoopThreadCount());
+  EXPECT_EQ(0u, server.Loop.WorkerCount());
 }
