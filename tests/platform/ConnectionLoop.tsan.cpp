@@ -13,6 +13,7 @@
 
 #include "platform/LineServer.h"
 #include "platform/TcpServer.h"
+#include "support/LineStep.h"
 #include "support/TestNetClient.h"
 
 using namespace platform;
@@ -224,23 +225,15 @@ TEST(ConnectionLoopThreads, StepsThatBlockInTheLoopThreadDoNotHoldTheOthers) {
   TcpServer server;
   server.Listener.Bindings = {{"127.0.0.1", 0}};
   server.OnExecute = [&](NetConnection& c) {
-    if (c.WaitInput(DeadlineAfter(60000)) == WaitResult::Parked) return;
-    if (c.Fill(DeadlineAfter(5000)) != IoResult::Ok) {
-      c.Shutdown();
-      return;
-    }
-    std::string_view have = c.Buffered();
-    const size_t lf = have.find('\n');
-    if (lf == std::string_view::npos) return;
-    const std::string line(have.substr(0, lf + 1));
-    c.Consume(lf + 1);
-    if (line == "block\n") {
+    const std::optional<std::string> line = TakeLine(c);
+    if (!line) return;
+    if (*line == "block\n") {
       ++blocked;
       for (int i = 0; i < 20000 && !release.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       c.Write("released\n", 2000);
       return;
     }
-    c.Write(line, 2000);
+    c.Write(*line, 2000);
   };
   server.Start();
   const uint16_t port = server.Listener.Ports()[0];

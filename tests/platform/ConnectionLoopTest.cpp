@@ -20,6 +20,7 @@
 #include "platform/LineServer.h"
 #include "platform/TcpServer.h"
 #include "platform/ThreadName.h"
+#include "support/LineStep.h"
 #include "support/TestNetClient.h"
 
 using namespace platform;
@@ -253,14 +254,7 @@ TEST(ConnectionLoop, LoopThreadsThatGiveTheLoopUpToAFullPoolAreNotKept) {
   server.Loop.MaxWorkers = ConnectionLoop::kMinWorkers;
   server.Listener.Bindings = {{"127.0.0.1", 0}};
   server.OnExecute = [&](NetConnection& c) {
-    if (c.WaitInput(DeadlineAfter(60000)) == WaitResult::Parked) return;
-    if (c.Fill(DeadlineAfter(5000)) != IoResult::Ok) {
-      c.Shutdown();
-      return;
-    }
-    const size_t lf = c.Buffered().find('\n');
-    if (lf == std::string_view::npos) return;
-    c.Consume(lf + 1);
+    if (!TakeLine(c)) return;
     // In the loop thread: held until another thread runs the loop.
     const uint32_t self = CurrentThreadId();
     const bool taken = server.Loop.LoopThreadId() == self &&
