@@ -12,7 +12,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PR_SET_PDEATHSIG = 1
 FLAGS = ('--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
          '--disable-background-networking', '--disable-component-update', '--disable-sync',
-         '--disable-dev-shm-usage', '--window-size=1280,800')
+         '--disable-dev-shm-usage', '--window-size=1280,800', '--force-prefers-reduced-motion')
 
 
 def die_with_parent():
