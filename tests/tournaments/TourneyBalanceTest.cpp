@@ -22,13 +22,19 @@ namespace {
 
 using TourneyBalance = ScriptedRun;
 
-// Each table's first hand busts the number of players given for it (in table order); later hands
-// bust nobody. The tables bust in the order given by `order` (table numbers), one after another.
+// Each table's first hand with all of its players seated busts the number of players given for it
+// (in table order); other hands bust nobody. (A table's thread can start a hand while the start still
+// queues players for it; a bust of the seated ones would leave the late ones over.) The tables bust
+// in the order given by `order` (table numbers), one after another.
 std::function<void(ScriptTable&, int)> BustFirstHands(std::vector<int> busts, std::vector<int> order) {
   auto turn = std::make_shared<std::atomic<size_t>>(0);
-  return [busts, order, turn](ScriptTable& table, int hand) {
-    if (hand != 1) return;
+  // One flag a table, each touched by its own table's thread only.
+  auto busted = std::make_shared<std::vector<char>>(busts.size(), 0);
+  return [busts, order, turn, busted](ScriptTable& table, int) {
     const int n = table.TableNum();
+    char& done = (*busted)[static_cast<size_t>(n - 1)];
+    if (done || table.Players(true) != table.Players(false)) return;
+    done = 1;
     const size_t mine = static_cast<size_t>(std::find(order.begin(), order.end(), n) - order.begin());
     while (turn->load() != mine) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     table.Bust(busts[static_cast<size_t>(n - 1)]);
