@@ -75,6 +75,10 @@ void QueueTransactionRecord(const AccountTransactionView& t) {
 thread_local uint64_t t_queuedMark = 0;
 thread_local bool t_notQueued = false;
 
+// The most room for event lines the writer makes ahead for the queue: a pass's worth of groups of
+// a few lines each.
+constexpr size_t kAheadLineBytes = 256 * TAccountsManager::kMaxPassRecords;
+
 // The transactions of a pass go into PendingTransactions this many a step.
 constexpr size_t kTransactionsPerStep = 32;
 
@@ -848,6 +852,20 @@ void TAccountsManager::TakeQueue() {
     lines_.clear();
     lineMarks_.clear();
   }
+  takenLinesBytes_ = takenLines_.size();
+}
+
+void TAccountsManager::ReserveAhead() {
+  peakTransactions_ = std::max(peakTransactions_, takenTransactionsUsed_);
+  peakLineBytes_ = std::max(peakLineBytes_, takenLines_.size());
+  peakLineMarks_ = std::max(peakLineMarks_, takenLineMarks_.size());
+  auto ahead = [](size_t peak, size_t most) { return std::min(peak + peak / 2, most); };
+  if (taken_.capacity() < kMaxPassRecords) taken_.reserve(kMaxPassRecords);
+  const size_t slots = ahead(peakTransactions_, kMaxPassRecords);
+  if (takenTransactions_.size() < slots) takenTransactions_.resize(slots);
+  if (takenTransactionMarks_.size() < takenTransactions_.size()) takenTransactionMarks_.resize(takenTransactions_.size());
+  takenLines_.reserve(ahead(peakLineBytes_, kAheadLineBytes));
+  takenLineMarks_.reserve(ahead(peakLineMarks_, kMaxPassRecords));
 }
 
 TAccountsManager::Pass TAccountsManager::WritePass() {
@@ -861,6 +879,7 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
     // Kept at the size busy passes take (the queue and this block change places at every take:
     // growing one again moves every record queued, under the money lock); freed after a backlog.
     if (taken_.capacity() > kKeptQueueRecords) taken_.shrink_to_fit();
+    ReserveAhead();
     AccountsBatch::MoneyHold money;
     std::lock_guard lk(queueLock_);
     TakeQueue();
@@ -1221,9 +1240,10 @@ void TAccountsManager::Reset() {
   lineMarks_.clear();
   takenLines_.clear();
   takenLineMarks_.clear();
-  takenLineMarksDone_ = takenLinesWritten_ = takenLinesStored_ = 0;
+  takenLineMarksDone_ = takenLinesWritten_ = takenLinesStored_ = takenLinesBytes_ = 0;
   heldLines_.Close();
   linesPass_ = linesPassStored_ = 0;
+  peakTransactions_ = peakLineBytes_ = peakLineMarks_ = 0;
   queuedRows_.Clear();
   mergeFrom_ = SIZE_MAX;
   mergeEnd_ = 0;

@@ -223,8 +223,13 @@ class TAccountsManager {
   // yet stored (under queueLock_).
   size_t Unwritten() const {
     return queue_.size() + takenLeft_ + queuedTransactions_ + takenTransactionsLeft_ + !lines_.empty() +
-           (takenLinesStored_ < takenLines_.size());
+           (takenLinesStored_ < takenLinesBytes_);
   }
+  // The writing thread's, off the locks, once its block is written: makes the block (the queue's
+  // buffers from the next take on) roomy enough for half as much again as the busiest take brought
+  // so far, up to a pass's worth, so that queueing allocates nothing under queueLock_ while the
+  // takes stay below that.
+  void ReserveAhead();
   // The log's EventLineHold while the store is loaded: a line logged inside a batch joins its group.
   static bool HoldEventLine(std::string_view line);
   // The writing thread's: writes the held event lines of the taken block up to `end` (bytes) that
@@ -317,7 +322,10 @@ class TAccountsManager {
   // takenLinesStored_ is changed under queueLock_ too, for Unwritten).
   std::string lines_;
   std::vector<std::pair<size_t, size_t>> lineMarks_;
+  // The writing thread's own (ReserveAhead grows its room off the lock); its size is kept in
+  // takenLinesBytes_ under queueLock_ for the counts.
   std::string takenLines_;
+  size_t takenLinesBytes_ = 0;
   std::vector<std::pair<size_t, size_t>> takenLineMarks_;
   size_t takenLineMarksDone_ = 0;
   size_t takenLinesWritten_ = 0;
@@ -326,6 +334,10 @@ class TAccountsManager {
   // The pass of the lines written last, and the last one stored (the writing thread's).
   uint64_t linesPass_ = 0;
   uint64_t linesPassStored_ = 0;
+  // The most a take brought so far (the writing thread's, for ReserveAhead).
+  size_t peakTransactions_ = 0;
+  size_t peakLineBytes_ = 0;
+  size_t peakLineMarks_ = 0;
 };
 
 // Created when the program loads; never freed (threads may queue until the process ends).

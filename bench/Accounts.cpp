@@ -1,12 +1,16 @@
 // The accounts: balance changes per second through the writer (money moves from several threads
-// until everything they queued is committed to Accounts.db), and the start-up load of 100,000 and
+// until everything they queued is committed to Accounts.db), groups queued per second from one and
+// two threads with the allocations the queue made for them, and the start-up load of 100,000 and
 // 1,000,000 accounts.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +21,7 @@
 
 #include "accounts/Accounts.h"
 #include "accounts/MoneyMoves.h"
+#include "accounts/PlayerDataRecord.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
 #include "accounts/THouseAccounts.h"
@@ -26,6 +31,19 @@
 #include "bench/BenchFolder.h"
 #include "log/TLogData.h"
 #include "settings/TGlobalVar.h"
+
+// Every allocation of the program, counted per thread (BM_QueueGroups counts those made while its
+// threads were inside the queue's call).
+thread_local uint64_t t_allocations = 0;
+
+// Out of line, both (inlined, the compiler takes a delete of this file's new for a mismatch).
+[[gnu::noinline]] void* operator new(size_t size) {
+  ++t_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -146,6 +164,88 @@ void BM_BalanceChangesThroughWriter(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_BalanceChangesThroughWriter)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Groups as a table's top-up queues them (the player's row, an amount for the Ring row, the
+// transaction and the event line) from `threads` threads, each with nine players of its own, in
+// bursts of 1,000 to 8,000 groups a thread (the writer takes each burst, so every buffer of the
+// queue goes through the take again and again, as the passes' sizes vary). Timed: the bursts alone.
+// allocs_per_group: what the queue allocated per group, all of it under its lock (the caller's
+// buffers are filled before the call); bursts_allocating: the bursts in which it allocated at all,
+// and last_allocating the last of them (1 the first burst).
+void BM_QueueGroups(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  const std::string folder = MakeBenchFolder();
+  GlobalVar->SetDataFolder(folder);
+  if (!AccountsManager->LoadAccounts()) std::abort();
+  std::vector<std::string> row(kPlayersColumnCount, "");
+  row[4] = "Silver";
+  row[6] = "0A1B2C3D-" + std::string(64, 'F');
+  row[9] = "1000000.00";
+  const std::string line = "2026-12-16 22:00:00|Balance|Bench 1|Rebuy of 2,000.00 (balance 1,000,000.00)\r\n";
+  std::atomic<uint64_t> allocations{0}, groups{0};
+  int bursts = 0, allocating = 0, lastAllocating = 0;
+  uint32_t x = 2463534242u;
+  for (auto _ : state) {
+    ++bursts;
+    const uint64_t allocationsBefore = allocations.load();
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    const int burst = 1000 + static_cast<int>(x % 7001);
+    std::atomic<int> ready{0};
+    std::vector<double> seconds(static_cast<size_t>(threads));
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+      workers.emplace_back([&, t] {
+        std::vector<std::string> players;
+        for (int p = 0; p < 9; ++p) players.push_back("q" + std::to_string(t) + "p" + std::to_string(p));
+        std::vector<AccountsRecord> group(2);
+        std::vector<PlayerDataRecord> transactions(1);
+        uint64_t allocs = 0;
+        ready.fetch_add(1);
+        while (ready.load() < threads) {
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < burst; ++i) {
+          const std::string& player = players[static_cast<size_t>(i % 9)];
+          // Refilled as a table refills them: the values the queue gave back, else new ones.
+          AccountsRecord& r = group[0];
+          r.Kind = AccountsRecordKind::PlayerUpdate;
+          if (r.Values.size() != row.size()) r.Values = row;
+          r.Values[0] = player;
+          AccountsRecord& house = group[1];
+          house.Kind = AccountsRecordKind::HouseAdd;
+          if (house.Values.size() != 2) house.Values.assign(2, std::string());
+          house.Values[0] = "RingAccount";
+          house.Values[1] = "2000";
+          transactions[0].Set(PlayerDataRecordKind::AddTransaction, "2026-12-16 22:00:00", player, "R", "-2000.00",
+                              "1000000.00", "Bench 1");
+          const uint64_t before = t_allocations;
+          AccountsManager->QueueGroupFrom(group, transactions, 1, line);
+          allocs += t_allocations - before;
+        }
+        seconds[static_cast<size_t>(t)] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        allocations.fetch_add(allocs);
+      });
+    for (auto& w : workers) w.join();
+    if (allocations.load() > allocationsBefore) {
+      ++allocating;
+      lastAllocating = bursts;
+    }
+    state.SetIterationTime(*std::max_element(seconds.begin(), seconds.end()));
+    groups.fetch_add(static_cast<uint64_t>(burst) * static_cast<uint64_t>(threads));
+    AccountsManager->WakeWriter();
+    AccountsManager->WaitWritten(600000);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(groups.load()));
+  state.counters["allocs_per_group"] = static_cast<double>(allocations.load()) / static_cast<double>(groups.load());
+  state.counters["bursts_allocating"] = allocating;
+  state.counters["last_allocating"] = lastAllocating;
+  UnloadAccounts();
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_QueueGroups)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(200);
 
 }  // namespace
 

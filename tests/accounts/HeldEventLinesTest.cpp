@@ -11,8 +11,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AccountsTestSupport.h"
+#include "accounts/AccountsBatch.h"
 #include "accounts/HeldEventLines.h"
 #include "accounts/MoneyMoves.h"
 #include "base/TextHelpers.h"
@@ -144,6 +146,52 @@ TEST_F(HeldLines, OnlyLinesOfBatchesWaitAndTheyReachTheLogWithTheCommitAndItsPas
   EXPECT_NE(lines[at + 1].find("|System|outside the store's changes, in their batch"), std::string::npos);
   const std::string pass = StoredPairs(folder_ + "Accounts.db", "SELECT Name, Value FROM House")[HeldEventLines::kPassRow];
   EXPECT_GE(TextToInt64(pass, 0), 1) << "the pass of the lines is stored with them";
+}
+
+// Takes of every size, past anything taken before and back: each move's transaction and event
+// line are stored once, in the order of the moves, with the balance the move left (the queue's
+// buffers change places with the writer's block at every take, and the writer makes its block
+// roomier before it hands it over).
+TEST_F(HeldLines, TakesOfEverySizeStoreEachMovesTransactionAndLineOnceInOrder) {
+  Start();
+  TAccountData* players[2] = {AddAccount("Ann"), AddAccount("Bob")};
+  ASSERT_NE(players[0], nullptr);
+  ASSERT_NE(players[1], nullptr);
+  ASSERT_TRUE(AccountsManager->WaitQueuedWritten());
+  int moves = 0;
+  for (const int run : {1, 4, 2, 40, 7, 300, 20, 1, 900, 60, 1400, 3, 250, 2}) {
+    for (int i = 0; i < run; ++i) {
+      ++moves;
+      AccountsBatch batch;
+      ASSERT_TRUE(players[moves % 2]->IncBalanceFor(true, TMoney::FromUnits(1), "move " + std::to_string(moves)));
+    }
+    // A take for the run (or two, when the writer's interval cuts it).
+    ASSERT_TRUE(AccountsManager->WaitQueuedWritten());
+  }
+  // Move k went to Bob when odd, to Ann when even; either had (k + 1) / 2 then.
+  auto player = [](int k) { return std::string(k % 2 ? "Bob" : "Ann"); };
+  auto balance = [](int k) { return std::to_string((k + 1) / 2); };
+  const std::vector<AccountTransaction> pending = StoredPendingTransactions(folder_ + "Accounts.db");
+  ASSERT_EQ(pending.size(), static_cast<size_t>(moves));
+  int wrong = 0;
+  for (int k = 1; k <= moves && wrong == 0; ++k) {
+    const AccountTransaction& t = pending[static_cast<size_t>(k - 1)];
+    if (t.Source != "move " + std::to_string(k) || t.Player != player(k) || t.Balance != balance(k)) wrong = k;
+  }
+  EXPECT_EQ(wrong, 0) << "the first transaction out of place";
+  std::vector<std::string> lines;
+  for (const std::string& line : ReadLogFile(EventLog(folder_)).Lines)
+    if (line.find(" (move ") != std::string::npos) lines.push_back(line);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(moves));
+  for (int k = 1; k <= moves && wrong == 0; ++k) {
+    const std::string want =
+        "|Account|" + player(k) + " +1 balance " + balance(k) + " (move " + std::to_string(k) + ")";
+    if (lines[static_cast<size_t>(k - 1)].find(want) == std::string::npos) wrong = k;
+  }
+  EXPECT_EQ(wrong, 0) << "the first event line out of place";
+  EXPECT_EQ(StoredBalance("Ann"), std::to_string(moves / 2));
+  EXPECT_EQ(StoredBalance("Bob"), std::to_string((moves + 1) / 2));
+  EXPECT_TRUE(captured_.Errors().empty());
 }
 
 TEST_F(HeldLines, NotesOfLinesTheLogNeverTookTellOfNothing) {
