@@ -28,25 +28,14 @@ duration=${DURATION:-60}
 server_pin=()
 [ -z "${SERVER_CPUS:-}" ] || server_pin=(taskset -c "$SERVER_CPUS")
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+# shellcheck source=bench/servers.sh
+source "$(dirname "$0")/servers.sh"
 label() { if [ ${#binaries[@]} -eq 1 ]; then echo cardhall; else echo "cardhall$1"; fi; }
 
 # Each server: its own machine root and ports, everything else as a first start leaves it.
 for i in "${!binaries[@]}"; do
   root="$work/root$i"
-  key="$root/etc/cardhall/registry/HKLM/Software/Quellby"
-  mkdir -p "$key"
-  printf 'HTTPPort=%s\nWSPort=%s\nHTTPSPort=%s\nWSSPort=%s\nLocalIP=127.0.0.1\n' \
-    "$(free_port)" "$(free_port)" "$(free_port)" "$(free_port)" > "$key/Drovix 7.reg"
+  server_root "$root" "$(free_port)"
   CARDHALL_ROOT="$root" CARDHALL_PLAY_ROOM="${PLAY_ROOM:-No}" "${server_pin[@]}" "${binaries[$i]}" --foreground \
     >"$work/server$i.out" 2>"$work/server$i.err" &
   pids+=($!)
