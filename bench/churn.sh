@@ -23,11 +23,9 @@
 # temporary folder and is stopped at exit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-binaries=()
-for b in "${@:-build/release/cardhall}"; do
-  [ -x "$b" ] || { echo "no server binary at $b (build the release first)" >&2; exit 2; }
-  binaries+=("$(realpath "$b")")
-done
+# shellcheck source=bench/servers.sh
+source "$(dirname "$0")/servers.sh"
+server_binaries "$@"
 connections=${CONNECTIONS:-64}
 duration=${DURATION:-10}
 rounds=${ROUNDS:-2}
@@ -56,8 +54,6 @@ fi
 # shellcheck source=bench/nginx.sh
 source "$(dirname "$0")/nginx.sh"
 
-# shellcheck source=bench/servers.sh
-source "$(dirname "$0")/servers.sh"
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || ulimit -n 65536 2>/dev/null || true
 
 # nginx: one worker, no logs, the same kind of short answer the server gives while its game server

@@ -18,18 +18,14 @@
 # and is stopped at exit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-binaries=()
-for b in "${@:-build/release/cardhall}"; do
-  [ -x "$b" ] || { echo "no server binary at $b (build the release first)" >&2; exit 2; }
-  binaries+=("$(realpath "$b")")
-done
+# shellcheck source=bench/servers.sh
+source "$(dirname "$0")/servers.sh"
+server_binaries "$@"
 settle=${SETTLE:-10}
 duration=${DURATION:-60}
 server_pin=()
 [ -z "${SERVER_CPUS:-}" ] || server_pin=(taskset -c "$SERVER_CPUS")
 
-# shellcheck source=bench/servers.sh
-source "$(dirname "$0")/servers.sh"
 label() { if [ ${#binaries[@]} -eq 1 ]; then echo cardhall; else echo "cardhall$1"; fi; }
 
 # Each server: its own machine root and ports, everything else as a first start leaves it.
