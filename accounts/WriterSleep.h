@@ -1,7 +1,8 @@
 #pragma once
-// The sleep of a store's writer thread while nothing is queued for it. Every call is made under the
-// store's queue lock, so that a record queued between the writer's look at the queue and its wait
-// still wakes it (the pause event it sets stays set until the wait).
+// The sleep of a thread that writes out a queue (a store's writer, the logins broadcast) while
+// nothing is queued for it. Every call is made under the queue's lock, so that a record queued
+// between the writer's look at the queue and its wait still wakes it (the pause event it sets stays
+// set until the wait).
 //
 // A record queued for a sleeping writer does not make it write at once: it wakes the writer to start
 // its usual interval, so the records of that interval are written together in one transaction, as
