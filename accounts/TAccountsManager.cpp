@@ -18,6 +18,7 @@
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsThread.h"
 #include "accounts/THouseAccounts.h"
+#include "accounts/TPlayerData.h"
 #include "base/LogSink.h"
 #include "base/Money.h"
 #include "base/TSQLite3Statement.h"
@@ -212,6 +213,7 @@ bool TAccountsManager::LoadAccounts() {
     state_ = State::Loaded;
     loadFailure_.clear();
     loadedPath_ = path_;
+    writerSleep_.Forget();
     thread_ = std::make_unique<TAccountsThread>(*this);
     thread_->Start();
   }
@@ -257,10 +259,14 @@ void TAccountsManager::LoadFile(TSQLite3Database& db, bool created, std::vector<
                            : 0;
     linesPass_ = linesPassStored_;
   }
-  std::lock_guard lk(queueLock_);
-  adminProfiles_ = std::move(profiles);
-  transactionsWritten_.store(written, std::memory_order_release);
-  transactionsDeleted_ = 0;
+  {
+    std::lock_guard lk(queueLock_);
+    adminProfiles_ = std::move(profiles);
+    transactionsWritten_.store(written, std::memory_order_release);
+    transactionsDeleted_ = 0;
+  }
+  // The player data's writer copies what the last run left, should it sleep.
+  if (written > 0) PlayerData->WakeForTransactions();
 }
 
 void TAccountsManager::PrepareStatements(TSQLite3Database& db, std::vector<std::string>& warnings) {
@@ -654,6 +660,7 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
       }
       // The writer's next take holds them.
       t_queuedMark = queueTakes_.load(std::memory_order_relaxed) + 1;
+      if (thread_) writerSleep_.Queued(thread_->PauseEvent);
       if (missing.empty()) return;
     }
     // Not queued: the next change queues the counter's row again.
@@ -761,7 +768,17 @@ bool TAccountsManager::QueueBalances(AccountsRecord& r, bool merge, size_t& lowe
 
 void TAccountsManager::WakeWriter() {
   std::lock_guard lk(queueLock_);
-  if (state_ == State::Loaded && thread_) thread_->PauseEvent.SetEvent();
+  if (state_ == State::Loaded && thread_) writerSleep_.WakeNow(thread_->PauseEvent);
+}
+
+bool TAccountsManager::WriterMaySleep() {
+  std::lock_guard lk(queueLock_);
+  return writerSleep_.MaySleep(Unwritten() == 0);
+}
+
+bool TAccountsManager::WriterPassDue() {
+  std::lock_guard lk(queueLock_);
+  return writerSleep_.PassDue();
 }
 
 bool TAccountsManager::QueueReady() {
@@ -991,7 +1008,10 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
       });
   if (error.empty()) {
     if (deleting) transactionsDeleted_ = taken;
-    if (written > 0) transactionsWritten_.store(written, std::memory_order_release);
+    if (written > 0) {
+      transactionsWritten_.store(written, std::memory_order_release);
+      PlayerData->WakeForTransactions();
+    }
     if (linesPass != 0) {
       linesPassStored_ = linesPass;
       heldLines_.Stored();
@@ -1088,7 +1108,7 @@ bool TAccountsManager::WaitMarkWritten(uint64_t mark) {
       // before the mark was read (the mark would wait for a take that nothing queued ever brings).
       if (Unwritten() == 0) break;
       if (!thread_ || (failed_ && recoveryErrorLogged_)) return false;
-      thread_->PauseEvent.SetEvent();
+      writerSleep_.WakeNow(thread_->PauseEvent);
       queueChanged_.wait_for(lk, std::chrono::milliseconds(100));
     }
   }
@@ -1200,6 +1220,7 @@ void TAccountsManager::Close() {
     std::lock_guard lk(queueLock_);
     ++rowEpoch_;
     state_ = State::Closed;
+    writerSleep_.Forget();
     left = Unwritten();
     failed = failed_;
     saved = savedForRecovery_;

@@ -3,7 +3,8 @@
 // rights profiles, the house rows and every player into memory; after that it never reads the file
 // again. The file changes only through the writer thread "DX_Accounts", which writes the queued
 // records (AccountsRecord) in one transaction per pass, every 100 ms (at once again while a pass's
-// worth is still waiting, and early when woken, WakeWriter).
+// worth is still waiting, and early when woken, WakeWriter). With nothing queued it sleeps; the
+// first record queued wakes it to start its 100 ms (accounts/WriterSleep.h).
 //
 // Nothing queued is lost or dropped without a word:
 //   - records leave the queue only after the transaction that wrote them committed; a failed pass
@@ -49,6 +50,7 @@
 #include "accounts/HeldEventLines.h"
 #include "accounts/PlayerDataRecord.h"
 #include "accounts/RecoveryFile.h"
+#include "accounts/WriterSleep.h"
 #include "base/TStoreFile.h"
 #include "platform/AdaptiveMutex.h"
 
@@ -187,6 +189,10 @@ class TAccountsManager {
   // Passes until nothing is queued; the writer thread stops between passes when asked to end, the
   // service stop (untilEmpty) does not.
   void WriteQueue(bool untilEmpty);
+  // The writer thread's questions (WriterSleep): before its wait, whether nothing is queued (it then
+  // sleeps until a record is); at its pass, whether the pass writes.
+  bool WriterMaySleep();
+  bool WriterPassDue();
 
  private:
   enum class State { Created, Loaded, Refused, Closed };
@@ -309,6 +315,7 @@ class TAccountsManager {
   std::string loadFailure_ = "Accounts.db has not been loaded";
   bool failed_ = false;              // the writer stopped for a failure
   bool recoveryErrorLogged_ = false;
+  WriterSleep writerSleep_;          // under queueLock_
   uint64_t written_ = 0;
   uint64_t savedForRecovery_ = 0;
   std::atomic<int64_t> transactionsWritten_{0};

@@ -8,4 +8,8 @@ TAccountsThread::TAccountsThread(TAccountsManager& manager)
 
 TAccountsThread::~TAccountsThread() { Stop(); }
 
-void TAccountsThread::Execute() { manager_.WriteQueue(false); }
+void TAccountsThread::Execute() {
+  if (manager_.WriterPassDue()) manager_.WriteQueue(false);
+}
+
+uint32_t TAccountsThread::NextPassMs() { return manager_.WriterMaySleep() ? kUntilWoken : options().IntervalMs; }

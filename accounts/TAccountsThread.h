@@ -1,5 +1,6 @@
 #pragma once
-// The accounts writer "DX_Accounts": every 100 ms it writes what is queued for Accounts.db.
+// The accounts writer "DX_Accounts": every 100 ms it writes what is queued for Accounts.db; while
+// nothing is queued it sleeps until something is.
 #include "base/WorkerThread.h"
 
 class TAccountsManager;
@@ -11,6 +12,7 @@ class TAccountsThread : public WorkerThread {
 
  protected:
   void Execute() override;
+  uint32_t NextPassMs() override;
 
  private:
   TAccountsManager& manager_;

@@ -239,7 +239,12 @@ bool TPlayerData::OpenDB() {
   }
   // What the last run stored with its balance changes but had not copied yet comes first.
   TakeOverPendingTransactions();
-  thread_ = std::make_unique<TPlayerDataThread>(*this);
+  {
+    // Under the lock: the threads that queue wake the writer through it.
+    std::lock_guard<std::mutex> lk(queueLock_);
+    writerSleep_.Forget();
+    thread_ = std::make_unique<TPlayerDataThread>(*this);
+  }
   thread_->Start();
   return true;
 }
@@ -391,6 +396,7 @@ void TPlayerData::Queue(PlayerDataRecordKind kind, std::vector<std::string> valu
       NextSlot().Set(kind, values);  // into the slot's buffer
       ++queued_;
       t_queuedMark = queueTakes_ + 1;
+      if (thread_) writerSleep_.Queued(thread_->PauseEvent);
       return;
     }
     t_notQueued = true;
@@ -427,6 +433,7 @@ void TPlayerData::QueueTransaction(const AccountTransactionView& t) {
                      t.Source);
       ++queued_;
       t_queuedMark = queueTakes_ + 1;
+      if (thread_) writerSleep_.Queued(thread_->PauseEvent);
       return;
     }
   } catch (...) {
@@ -604,6 +611,21 @@ int TPlayerData::GetTransactions(const std::string& DateStart, const std::string
 
 // ---- the writer
 
+bool TPlayerData::WriterMaySleep() {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  return writerSleep_.MaySleep(Unwritten() == 0 && (failed_ || !TransactionsPending()));
+}
+
+bool TPlayerData::WriterPassDue() {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  return writerSleep_.PassDue();
+}
+
+void TPlayerData::WakeForTransactions() {
+  std::lock_guard<std::mutex> lk(queueLock_);
+  if (state_ == State::Ready && thread_) writerSleep_.Queued(thread_->PauseEvent);
+}
+
 void TPlayerData::WriteQueue(bool untilEmpty) {
   for (;;) {
     bool failed, records;
@@ -740,7 +762,7 @@ bool TPlayerData::WaitThreadQueuedWritten() {
     // Nothing left unwritten: the writer took and wrote it.
     if (Unwritten() == 0) break;
     if (!thread_ || (failed_ && recoveryErrorLogged_)) return false;
-    thread_->PauseEvent.SetEvent();
+    writerSleep_.WakeNow(thread_->PauseEvent);
     queueChanged_.wait_for(lk, std::chrono::milliseconds(100));
   }
   return queued;
@@ -779,6 +801,7 @@ void TPlayerData::Close() {
   {
     std::lock_guard<std::mutex> lk(queueLock_);
     state_ = State::Closed;
+    writerSleep_.Forget();
     left = Unwritten();
     failed = failed_;
   }

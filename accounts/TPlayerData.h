@@ -6,7 +6,9 @@
 //
 // Writes never touch the file in the caller's thread: each is queued as a record and written by the
 // writer "DX_PlayerData", which writes the queue in one transaction every 100 ms (at once again
-// while a pass's worth is still waiting). Reads run in the caller's thread under the file's lock
+// while a pass's worth is still waiting). With nothing queued and no transaction to copy it sleeps;
+// the first record queued, or Accounts.db's next stored transactions, wake it to start its 100 ms
+// (accounts/WriterSleep.h). Reads run in the caller's thread under the file's lock
 // (they see what the writer has committed).
 //
 // As with Accounts.db, nothing queued is dropped without a word: records leave the queue only after
@@ -38,6 +40,7 @@
 
 #include "accounts/JournalFile.h"
 #include "accounts/PlayerDataRecord.h"
+#include "accounts/WriterSleep.h"
 #include "base/TStoreFile.h"
 
 struct AccountTransaction;
@@ -150,6 +153,12 @@ class TPlayerData {
   // Passes until nothing is queued; the writer stops between passes when asked to end, the service
   // stop (untilEmpty) does not.
   void WriteQueue(bool untilEmpty);
+  // The writer thread's questions (WriterSleep): before its wait, whether it has nothing to do (it
+  // then sleeps until woken); at its pass, whether the pass writes.
+  bool WriterMaySleep();
+  bool WriterPassDue();
+  // Accounts.db stored transactions for this store to copy: wakes a sleeping writer.
+  void WakeForTransactions();
 
  private:
   enum class State { Created, Ready, Refused, Closed };
@@ -201,6 +210,7 @@ class TPlayerData {
   State state_ = State::Created;
   bool failed_ = false;
   bool recoveryErrorLogged_ = false;
+  WriterSleep writerSleep_;  // under queueLock_
   // The times the writer took the queue, and how many of those blocks are wholly written (or saved
   // for recovery); both written under queueLock_.
   uint64_t queueTakes_ = 0;

@@ -8,4 +8,8 @@ TPlayerDataThread::TPlayerDataThread(TPlayerData& store)
 
 TPlayerDataThread::~TPlayerDataThread() { Stop(); }
 
-void TPlayerDataThread::Execute() { store_.WriteQueue(false); }
+void TPlayerDataThread::Execute() {
+  if (store_.WriterPassDue()) store_.WriteQueue(false);
+}
+
+uint32_t TPlayerDataThread::NextPassMs() { return store_.WriterMaySleep() ? kUntilWoken : options().IntervalMs; }

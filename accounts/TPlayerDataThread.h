@@ -1,5 +1,6 @@
 #pragma once
-// The player-data writer "DX_PlayerData": every 100 ms it writes what is queued for PlayerData.db.
+// The player-data writer "DX_PlayerData": every 100 ms it writes what is queued for PlayerData.db;
+// while nothing is queued (and no transaction waits to be copied) it sleeps until something is.
 #include "base/WorkerThread.h"
 
 class TPlayerData;
@@ -11,6 +12,7 @@ class TPlayerDataThread : public WorkerThread {
 
  protected:
   void Execute() override;
+  uint32_t NextPassMs() override;
 
  private:
   TPlayerData& store_;

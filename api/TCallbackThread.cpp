@@ -93,7 +93,15 @@ void TCallbackThread::Execute() {
   bool more = false;
   while (!terminated_.load()) {
     try {
-      if (!more) CallbackManager->PauseEvent.WaitFor(1000);
+      // While the receiver fails, the records still waiting go a second apart (a new record goes at
+      // once); otherwise the poster sleeps until a record comes (the event stays set from a record
+      // queued since the queue was found empty).
+      if (!more) {
+        if (failing && CallbackManager->QueueCount() > 0)
+          CallbackManager->PauseEvent.WaitFor(kRetryMs);
+        else
+          CallbackManager->PauseEvent.Wait();
+      }
       more = false;
       if (terminated_.load()) break;
       if (CallbackManager->Reset()) {
@@ -102,10 +110,7 @@ void TCallbackThread::Execute() {
         LogEvent("System", "Callback socket reset");
       }
       std::string record;
-      if (!CallbackManager->QueueNext(record)) {
-        CallbackManager->PauseEvent.ResetEvent();
-        continue;
-      }
+      if (!CallbackManager->QueueNext(record)) continue;
       const std::string password = SysVars::CallbackPassword->sValue();
       if (!password.empty()) record += "\rPassword=" + password;
       const std::string url = Trim(SysVars::CallbackURL->sValue());

@@ -22,6 +22,12 @@ bool TEvent::WaitFor(uint32_t timeoutMs) {
   return set;
 }
 
+void TEvent::Wait() {
+  std::unique_lock<std::mutex> lk(m_);
+  cv_.wait(lk, [this] { return signalled_; });
+  if (!manualReset_) signalled_ = false;
+}
+
 bool TEvent::IsSet() {
   std::lock_guard<std::mutex> lk(m_);
   return signalled_;

@@ -17,6 +17,8 @@ class TEvent {
   // Waits at most timeoutMs for the event; true when it was set (an auto-reset event is then
   // cleared again).
   bool WaitFor(uint32_t timeoutMs);
+  // Waits until the event is set, however long that takes (an auto-reset event is then cleared).
+  void Wait();
   bool IsSet();
 
  private:

@@ -33,11 +33,25 @@ void WorkerThread::Run() {
   AssignThreadName(id, options_.ThreadName);
   if (options_.PassFirst && !Terminated()) RunPass();
   while (!Terminated()) {
-    PauseEvent.WaitFor(options_.IntervalMs);
+    const uint32_t waitMs = NextWaitMs();
+    if (waitMs == kUntilWoken)
+      PauseEvent.Wait();
+    else
+      PauseEvent.WaitFor(waitMs);
     if (Terminated()) break;
     RunPass();
   }
   AssignThreadName(id, "");
+}
+
+uint32_t WorkerThread::NextWaitMs() {
+  try {
+    return NextPassMs();
+  } catch (...) {
+    // The usual interval then: a wait that ends is safer than one that may not.
+    LogExceptionLines(options_.LoopName, CurrentExceptionMessage());
+    return options_.IntervalMs;
+  }
 }
 
 void WorkerThread::RunPass() {

@@ -2,7 +2,9 @@
 // The base of every long-running worker thread.
 //
 // The thread names itself at start, then loops until its terminate flag is set: it waits on its
-// pause event for at most the pass interval (1000 ms unless said otherwise) and runs one pass.
+// pause event for at most NextPassMs (the pass interval, 1000 ms unless said otherwise, unless the
+// subclass says when its next work is due) and runs one pass. A thread with nothing to do sleeps
+// until its pause event is set (kUntilWoken): an idle server wakes no thread on a timer.
 // An exception of one pass is logged as the loop's two error lines and the loop goes on.
 // Stop: set the terminate flag, set the pause event, wait for the thread.
 //
@@ -10,6 +12,7 @@
 // the subclass is gone).
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -39,14 +42,22 @@ class WorkerThread {
   // Wakes the thread for an early pass (or, with the terminate flag set, for its end).
   TEvent PauseEvent;
 
+  // NextPassMs's answer for a thread with nothing due: no pass before PauseEvent is set.
+  static constexpr uint32_t kUntilWoken = std::numeric_limits<uint32_t>::max();
+
  protected:
   // One pass of the loop.
   virtual void Execute() = 0;
+  // Asked before each wait (in the thread): how long to wait for PauseEvent before the next pass,
+  // or kUntilWoken. Whatever makes work due while the thread sleeps must set PauseEvent; the
+  // event stays set until the wait, so a wake-up between this answer and the wait is not lost.
+  virtual uint32_t NextPassMs() { return options_.IntervalMs; }
   const Options& options() const { return options_; }
 
  private:
   void Run();
   void RunPass();
+  uint32_t NextWaitMs();
 
   Options options_;
   std::atomic<bool> terminated_{false};

@@ -23,11 +23,9 @@
 # temporary folder and is stopped at exit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-binaries=()
-for b in "${@:-build/release/cardhall}"; do
-  [ -x "$b" ] || { echo "no server binary at $b (build the release first)" >&2; exit 2; }
-  binaries+=("$(realpath "$b")")
-done
+# shellcheck source=bench/servers.sh
+source "$(dirname "$0")/servers.sh"
+server_binaries "$@"
 connections=${CONNECTIONS:-64}
 duration=${DURATION:-10}
 rounds=${ROUNDS:-2}
@@ -56,16 +54,6 @@ fi
 # shellcheck source=bench/nginx.sh
 source "$(dirname "$0")/nginx.sh"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || ulimit -n 65536 2>/dev/null || true
 
 # nginx: one worker, no logs, the same kind of short answer the server gives while its game server
@@ -82,11 +70,8 @@ fi
 server_ports=(); server_pids=()
 for i in "${!binaries[@]}"; do
   root="$work/root$i"
-  key="$root/etc/cardhall/registry/HKLM/Software/Quellby"
-  mkdir -p "$key"
   port=$(free_port)
-  printf 'HTTPPort=%s\nWSPort=%s\nHTTPSPort=%s\nWSSPort=%s\nLocalIP=127.0.0.1\n' \
-    "$port" "$(free_port)" "$(free_port)" "$(free_port)" > "$key/Drovix 7.reg"
+  server_root "$root" "$port"
   CARDHALL_ROOT="$root" "${server_pin[@]}" "${binaries[$i]}" --foreground ManualStart \
     >"$work/server$i.out" 2>"$work/server$i.err" &
   pids+=($!)

@@ -25,24 +25,16 @@ nginx_bin=$(command -v nginx || { [ -x /usr/sbin/nginx ] && echo /usr/sbin/nginx
 # shellcheck source=bench/nginx.sh
 source "$(dirname "$0")/nginx.sh"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+# shellcheck source=bench/servers.sh
+source "$(dirname "$0")/servers.sh"
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
 root="$work/root"
 webroot="$root/var/lib/Quellby/Drovix 7/WebRoot"
-mkdir -p "$webroot" "$root/etc/cardhall/registry/HKLM/Software/Quellby"
+mkdir -p "$webroot"
 head -c "$size" /dev/urandom | base64 -w 76 | head -c "$size" > "$webroot/file.txt"
 port=$(free_port)
-printf 'HTTPPort=%s\nWSPort=%s\nHTTPSPort=%s\nWSSPort=%s\nLocalIP=127.0.0.1\n' \
-  "$port" "$(free_port)" "$(free_port)" "$(free_port)" > "$root/etc/cardhall/registry/HKLM/Software/Quellby/Drovix 7.reg"
+server_root "$root" "$port"
 # A first start makes the data folder; the game server starts with the service from the second
 # (AutoStart is a setting of System.db), and keeps its connections alive (KeepAlive, No by default).
 CARDHALL_ROOT="$root" "$binary" --foreground ManualStart >"$work/server.out" 2>"$work/server.err" &

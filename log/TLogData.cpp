@@ -160,7 +160,8 @@ uint64_t PendingLineCount(const TLogData::DailyLog& log) {
 }
 
 // The writer thread: every 100 ms (or when woken) it writes again what could not be written when
-// it was logged (a file that could not be opened or written).
+// it was logged (a file that could not be opened or written); with nothing of that kind it sleeps
+// until such a line comes.
 class TLogThread : public WorkerThread {
  public:
   explicit TLogThread(TLogData& log)
@@ -169,6 +170,7 @@ class TLogThread : public WorkerThread {
 
  protected:
   void Execute() override { log_.FlushAll(); }
+  uint32_t NextPassMs() override { return log_.WriterMaySleep() ? kUntilWoken : options().IntervalMs; }
 
  private:
   TLogData& log_;
@@ -185,7 +187,13 @@ TLogData::TLogData() {
 }
 
 TLogData::~TLogData() {
-  thread_.reset();  // stops and joins the writer
+  thread_->Stop();
+  {
+    // No line wakes the writer any more: it is about to go.
+    TWriteGuard guard(Lock);
+    writerAsleep_ = false;
+  }
+  thread_.reset();
   CloseLogFiles();
   // What still could not be written is lost now: say how much, and where it was meant to go.
   for (DailyLog* log : {&Event, &Error, &Chat, &Callback}) {
@@ -238,6 +246,19 @@ void TLogData::AppendLogLine(DailyLog& log, const std::string& path, const std::
     ++log.Dropped;
     if (oldest.empty()) log.Pending.pop_front();
   }
+  WakeWriterFor(log);
+}
+
+void TLogData::WakeWriterFor(const DailyLog& log) {
+  if (log.Pending.empty() || !writerAsleep_) return;
+  writerAsleep_ = false;
+  thread_->PauseEvent.SetEvent();
+}
+
+bool TLogData::WriterMaySleep() {
+  TWriteGuard guard(Lock);
+  writerAsleep_ = Event.Pending.empty() && Error.Pending.empty() && Chat.Pending.empty() && Callback.Pending.empty();
+  return writerAsleep_;
 }
 
 void TLogData::FlushLocked(DailyLog& log) {
@@ -555,6 +576,7 @@ void TLogData::WriteHeldEvents(std::string_view lines, const HeldRunNotice& befo
         log.Pending.emplace_back(path, std::string(run.substr(done)));
         log.PendingBytes += run.size() - done;
         FlushLocked(log);
+        WakeWriterFor(log);
       }
     }
   } catch (...) {

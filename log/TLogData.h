@@ -5,7 +5,8 @@
 // in DataFolder + "Logs/" ("EventLog2026-12-12.txt", "ErrorLog...", "LobbyChat...", "Callback..."),
 // UTF-8 with a byte-order mark, CR LF line ends. Each line is handed to the kernel (written, not
 // synced) before its caller goes on, so a killed process loses no line of an action it told anyone
-// of; the writer thread "DX_Log" only writes again, every 100 ms, what a file could not take.
+// of; the writer thread "DX_Log" only writes again, every 100 ms, what a file could not take (and
+// sleeps, woken by the first line a file cannot take, while there is nothing to write again).
 //
 // The log never throws to its caller. A file that cannot be opened or written is reported on
 // standard error and its lines are kept (up to a bound, beyond which the oldest are dropped and
@@ -56,6 +57,9 @@ class TLogData {
   static constexpr uint32_t kFlushIntervalMs = 100;
   // Every log's unwritten lines to their files now.
   void FlushAll();
+  // The writer's question before it waits: true when no line waits to be written again, and then
+  // the first such line wakes it (its pause event) rather than its interval.
+  bool WriterMaySleep();
   // Write a log's buffer to its file now; lockit false when the caller holds the write lock.
   void FlushEventLog(bool lockit);
   void FlushErrorLog(bool lockit);
@@ -102,6 +106,9 @@ class TLogData {
   void FlushLocked(DailyLog& log);
   void FlushGuarded(DailyLog& log, bool lockit);
   void DeleteExpired(const char* kind, int days);
+  // Under the write lock, after lines were handed to a file: a line it could not take wakes a
+  // sleeping writer.
+  void WakeWriterFor(const DailyLog& log);
   void Echo(const std::string& kind, const std::string& line);
 
   TMREWLock Lock;
@@ -112,6 +119,7 @@ class TLogData {
   DailyLog Event{"EventLog"}, Error{"ErrorLog"}, Chat{"LobbyChat"}, Callback{"Callback"};
   std::atomic<bool> echo_{false};
   std::unique_ptr<WorkerThread> thread_;
+  bool writerAsleep_ = false;  // under Lock: the writer waits for WakeWriterFor
 };
 
 // Created by the service start before anything else can log; freed last at its stop.

@@ -3,10 +3,14 @@
 // handler (a test server holds and releases its game clock with them; otherwise they do nothing).
 //
 // BlockStopSignals must run in main before any thread exists, so that every thread inherits the
-// block and the signals reach only the watcher thread, which calls the handler for each one.
+// block and the signals reach only the watcher thread, which calls the handler for each one. The
+// watcher sleeps in poll on a signal descriptor and a wake descriptor of its own (Stop), so it wakes
+// for nothing else.
 #include <atomic>
 #include <functional>
 #include <thread>
+
+#include "platform/UniqueFd.h"
 
 namespace platform {
 
@@ -22,6 +26,7 @@ class StopSignalWatcher {
 
  private:
   std::atomic<bool> stop_{false};
+  UniqueFd wake_;  // eventfd: Stop writes it
   std::thread thread_;
 };
 

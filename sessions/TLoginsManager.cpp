@@ -68,6 +68,7 @@ void TLoginsManager::NewLogin(TPlayerSession* PS) {
   TWriteGuard guard(Lock);
   PS->SetLogStage(1);
   LoginQueue.push_back(std::move(record));
+  WakeThread();
 }
 
 std::string TLoginsManager::NewLogout(TPlayerSession* PS) {
@@ -78,6 +79,7 @@ std::string TLoginsManager::NewLogout(TPlayerSession* PS) {
     player = PS->EndLogin();
     if (player.empty()) return {};
     LogoutQueue.push_back(player);
+    WakeThread();
   }
   if (AccountList) {
     DXHold<TAccountData> account(AccountList->GetKeyObject(player));
@@ -88,6 +90,27 @@ std::string TLoginsManager::NewLogout(TPlayerSession* PS) {
     }
   }
   return player;
+}
+
+void TLoginsManager::WakeThread() {
+  if (threadWake_) threadSleep_.Queued(*threadWake_);
+}
+
+bool TLoginsManager::ThreadMaySleep(TEvent& wake) {
+  TWriteGuard guard(Lock);
+  threadWake_ = &wake;
+  return threadSleep_.MaySleep(LoginQueue.empty() && LogoutQueue.empty());
+}
+
+bool TLoginsManager::ThreadPassDue() {
+  TWriteGuard guard(Lock);
+  return threadSleep_.PassDue();
+}
+
+void TLoginsManager::ForgetThread() {
+  TWriteGuard guard(Lock);
+  threadWake_ = nullptr;
+  threadSleep_.Forget();
 }
 
 bool TLoginsManager::QueueReady() {

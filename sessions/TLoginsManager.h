@@ -2,7 +2,8 @@
 // The list of logged-in players for the lobby's tab. Logins and logouts of many threads are
 // collected in two queues; the thread "DX_Logins" (TLoginsThread) turns them once a second into
 // one "Logins" changes packet for every listening session, while a session that has just logged
-// in gets the whole list once. A client whose list went wrong asks again (at most once a minute).
+// in gets the whole list once. While both queues are empty the thread sleeps; the first login or
+// logout queued wakes it to start its second (accounts/WriterSleep.h). A client whose list went wrong asks again (at most once a minute).
 //
 // The manager exists only while the game server runs (LoginsManager() is null otherwise): the
 // game server makes it before it sets the running flag and drops it after the thread has ended.
@@ -14,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "accounts/WriterSleep.h"
 #include "base/Clock.h"
 #include "base/Json.h"
 #include "base/TMREWLock.h"
 
+class TEvent;
 class TPlayerSession;
 
 class TLoginsManager {
@@ -47,6 +50,13 @@ class TLoginsManager {
   // The running count of logged-in players the changes packets carry.
   int32_t InOutTotal();
 
+  // The thread's questions: before its wait, whether both queues are empty (it then sleeps until a
+  // login or logout sets `wake`); at its pass, whether the pass broadcasts. ForgetThread: the
+  // thread has ended, nothing wakes it any more.
+  bool ThreadMaySleep(TEvent& wake);
+  bool ThreadPassDue();
+  void ForgetThread();
+
  private:
   struct LoginRecord {
     std::string Player, RealName, Location, Login;
@@ -60,6 +70,10 @@ class TLoginsManager {
   std::vector<std::string> LogoutQueue;
   TPacket LogAllPacket;
   int32_t FInOutTotal = 0;
+  TEvent* threadWake_ = nullptr;  // under Lock
+  WriterSleep threadSleep_;       // under Lock
+  // Under Lock, after a queue grew.
+  void WakeThread();
 };
 
 // The list while the game server runs; null while it is stopped.

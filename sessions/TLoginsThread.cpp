@@ -14,10 +14,17 @@ std::unique_ptr<TLoginsThread> g_loginsThread;
 TLoginsThread::TLoginsThread(std::shared_ptr<TLoginsManager> manager)
     : WorkerThread({"DX_Logins", "LoginsThread"}), manager_(std::move(manager)) {}
 
-TLoginsThread::~TLoginsThread() { Stop(); }
+TLoginsThread::~TLoginsThread() {
+  Stop();
+  if (manager_) manager_->ForgetThread();
+}
 
 void TLoginsThread::Execute() {
-  if (manager_ && manager_->QueueReady()) manager_->BroadcastLogins();
+  if (manager_ && manager_->ThreadPassDue() && manager_->QueueReady()) manager_->BroadcastLogins();
+}
+
+uint32_t TLoginsThread::NextPassMs() {
+  return manager_ && manager_->ThreadMaySleep(PauseEvent) ? kUntilWoken : options().IntervalMs;
 }
 
 void StartLoginsThread() {

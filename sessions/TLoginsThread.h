@@ -1,6 +1,7 @@
 #pragma once
 // The thread "DX_Logins": once a second, when a login or a logout was queued, one broadcast of the
-// logged-in players list (TLoginsManager). It runs while the game server runs.
+// logged-in players list (TLoginsManager); with nothing queued it sleeps until something is. It
+// runs while the game server runs.
 #include <memory>
 
 #include "base/WorkerThread.h"
@@ -14,6 +15,7 @@ class TLoginsThread : public WorkerThread {
 
  protected:
   void Execute() override;
+  uint32_t NextPassMs() override;
 
  private:
   std::shared_ptr<TLoginsManager> manager_;

@@ -1,5 +1,7 @@
 // Many threads record transactions and notes while others read and the writers write: every record
-// reaches PlayerData.db once (the transactions through Accounts.db), in each thread's order.
+// reaches PlayerData.db once (the transactions through Accounts.db), in each thread's order. Both
+// writers sleep while nothing is queued, wake for what is queued and end at once when the stores
+// close while they sleep.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,14 +21,33 @@
 
 namespace {
 
-TEST(PlayerDataThreads, EveryRecordOfEveryThreadIsWrittenOnce) {
+// Both stores loaded in a folder of their own; the transactions come through Accounts.db, as in the
+// server.
+class PlayerDataThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GlobalVar->SetDataFolder(dir.path() + "/");
+    ClearWaitingTransactions();
+    ASSERT_TRUE(AccountsManager->LoadAccounts());
+    ASSERT_TRUE(PlayerData->OpenDB());
+  }
+  void TearDown() override {
+    PlayerData->Reset();
+    UnloadAccounts();
+    ClearWaitingTransactions();
+  }
+  int Count(const std::string& table) {
+    TSQLite3Database db;
+    db.OpenUnchanged(dir.Path("PlayerData.db"));
+    auto st = db.Prepare("SELECT count(*) FROM " + table);
+    return st->Step() == 100 ? st->ColumnInt(0) : -1;
+  }
+
   TempDir dir;
   CapturedLog log;
-  GlobalVar->SetDataFolder(dir.path() + "/");
-  ClearWaitingTransactions();
-  // The transactions come through Accounts.db, as in the server.
-  ASSERT_TRUE(AccountsManager->LoadAccounts());
-  ASSERT_TRUE(PlayerData->OpenDB());
+};
+
+TEST_F(PlayerDataThreads, EveryRecordOfEveryThreadIsWrittenOnce) {
   constexpr int kThreads = 6, kEach = 400;
   std::atomic<bool> done{false};
   std::thread reader([&done] {
@@ -64,13 +85,29 @@ TEST(PlayerDataThreads, EveryRecordOfEveryThreadIsWrittenOnce) {
     ++rows;
   }
   EXPECT_EQ(rows, kThreads * kEach);
-  auto notes = db.Prepare("SELECT count(*) FROM Notes");
-  ASSERT_EQ(notes->Step(), 100);
-  EXPECT_EQ(notes->ColumnInt(0), kThreads * 10);
+  EXPECT_EQ(Count("Notes"), kThreads * 10);
   EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST_F(PlayerDataThreads, TheWritersSleepWithNothingQueuedWriteWhatWakesThemAndCloseAsleep) {
+  ASSERT_TRUE(PlayerData->WaitWritten(60000));
+  EXPECT_TRUE(AccountsManager->WriterMaySleep()) << "nothing queued: the accounts writer sleeps";
+  EXPECT_TRUE(PlayerData->WriterMaySleep()) << "nothing queued: the player data writer sleeps";
+  for (int round = 1; round <= 3; ++round) {
+    const std::string n = std::to_string(round);
+    AddTransaction("Ann", "Primary", n, n, "round " + n);
+    PlayerData->SaveNote("Ann", "S" + n, "1", "No", "note " + n, true);
+    // Waits for the queues to empty; wakes no writer (one writer wakes the other).
+    ASSERT_TRUE(PlayerData->WaitWritten(60000)) << "round " << round;
+    EXPECT_EQ(Count("Transactions"), round);
+    EXPECT_EQ(Count("Notes"), round);
+  }
+  EXPECT_TRUE(AccountsManager->WriterMaySleep());
+  EXPECT_TRUE(PlayerData->WriterMaySleep());
+  // Both writers end from their sleep.
   PlayerData->Reset();
   UnloadAccounts();
-  ClearWaitingTransactions();
+  EXPECT_TRUE(log.Errors().empty());
 }
 
 }  // namespace

@@ -446,6 +446,8 @@ TEST_F(PlayerDataStore, AFileOfAnotherVersionIsLeftAlone) {
   EXPECT_FALSE(PlayerData->DBReady());
   PlayerData->SaveSettings("Ann", "{\"x\":1}");
   EXPECT_EQ(PlayerData->QueueCount(), 0u);
+  // The thread is told the change was kept nowhere (which also clears its note for later tests).
+  EXPECT_FALSE(PlayerData->WaitThreadQueuedWritten());
   EXPECT_EQ(PlayerData->GetSettings("Ann"), "{}");
   EXPECT_EQ(PlayerData->Vacuum(), "PlayerData.db not open");
   PlayerData->Close();

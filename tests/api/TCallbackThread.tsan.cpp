@@ -58,4 +58,34 @@ TEST(CallbackPosterThreads, ProducersResetAndStop) {
   FreeSysVars();
 }
 
+// The poster sleeps with nothing queued: each record wakes it and goes out at once; while the
+// receiver fails, a record still waiting goes out later on its own (the retry stays due); a stop
+// ends the sleeping poster.
+TEST(CallbackPosterThreads, SleepsUntilARecordComesAndRetriesWhatWaitsAfterAFailure) {
+  CapturedLog log;
+  CreateSysVars();
+  TempDir data;
+  GlobalVar->SetDataFolder(data.path() + "/");
+  // Posts 3 and 4 (the first record of the failing run, twice) fail; the rest are taken.
+  FormPostServer receiver({HttpReply(200, "ok"), HttpReply(200, "ok"), HttpReply(500, "no"), HttpReply(500, "no"),
+                           HttpReply(200, "ok")});
+  SysVars::CallbackURL->SetsValue(receiver.Url());
+  CallbackManager->Clear();
+  StartCallbackThread();
+  for (size_t n = 1; n <= 2; ++n) {
+    CallbackManager->QueueAdd(CallbackRecord("Test", {{"N", std::to_string(n)}}));
+    ASSERT_TRUE(receiver.WaitFor(n, 60000)) << "record " << n << " woke the poster";
+    while (CallbackManager->QueueCount() > 0) std::this_thread::yield();
+  }
+  // Two at once: the first fails (and is dropped), the second waits for the retry.
+  CallbackManager->QueueAdd(CallbackRecord("Test", {{"N", "3"}}));
+  CallbackManager->QueueAdd(CallbackRecord("Test", {{"N", "4"}}));
+  ASSERT_TRUE(receiver.WaitFor(5, 60000)) << receiver.Requests().size() << " posted";
+  EXPECT_NE(receiver.Requests()[4].Body.find("N=4"), std::string::npos) << receiver.Requests()[4].Body;
+  StopCallbackThread();  // from its sleep
+  EXPECT_EQ(receiver.Requests().size(), 5u);
+  GlobalVar->SetDataFolder("");
+  FreeSysVars();
+}
+
 }  // namespace

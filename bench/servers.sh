@@ -1,0 +1,32 @@
+# shellcheck shell=bash
+# Sourced by the bench scripts that start servers. Gives WORK (a temporary folder for everything they
+# start) and the PIDS array, whose processes are stopped and the folder removed at exit; free_port
+# (a free loopback port); server_root ROOT PORT, which makes ROOT a machine root whose server
+# listens on loopback only, on HTTP port PORT and free ports for the rest; and server_binaries
+# ARG..., which fills the BINARIES array with the server binaries named (build/release/cardhall
+# when none is), each checked and made absolute.
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+
+server_binaries() {
+  binaries=()
+  for b in "${@:-build/release/cardhall}"; do
+    [ -x "$b" ] || { echo "no server binary at $b (build the release first)" >&2; exit 2; }
+    binaries+=("$(realpath "$b")")
+  done
+}
+
+server_root() {
+  local key="$1/etc/cardhall/registry/HKLM/Software/Quellby"
+  mkdir -p "$key"
+  printf 'HTTPPort=%s\nWSPort=%s\nHTTPSPort=%s\nWSSPort=%s\nLocalIP=127.0.0.1\n' \
+    "$2" "$(free_port)" "$(free_port)" "$(free_port)" > "$key/Drovix 7.reg"
+}
