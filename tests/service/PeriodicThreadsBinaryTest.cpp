@@ -195,7 +195,9 @@ TEST(PeriodicThreadsBinary, TheDirectoryServiceReceivesTheListingAndItsWithdrawa
 
   // The service stop takes the game server offline, which withdraws the listing.
   EXPECT_EQ(server.Process().Stop(), 0);
-  ASSERT_TRUE(directory.WaitFor(2, 1000)) << "withdrawn before the service ended";
+  // The process has ended: a second post can only be one it sent before it ended (however long
+  // this test's own listener takes to read it on a loaded machine).
+  ASSERT_TRUE(directory.WaitFor(2)) << "withdrawn before the service ended";
   const auto withdrawal = Fields(directory.Requests()[1].Body);
   ASSERT_EQ(withdrawal.size(), 4u) << directory.Requests()[1].Body;
   EXPECT_EQ(withdrawal[0], (std::pair<std::string, std::string>{"Command", "SetServer"}));
