@@ -31,8 +31,7 @@ duration=${DURATION:-10}
 rounds=${ROUNDS:-2}
 threads=${THREADS:-2}
 clients=${CLIENTS:-10000}
-server_pin=(); client_pin=()
-[ -z "${SERVER_CPUS:-}" ] || server_pin=(taskset -c "$SERVER_CPUS")
+client_pin=()
 # The processors a taskset list names ("2-5,7" gives 5).
 cpu_count() { awk -v l="$1" 'BEGIN { n = split(l, p, ","); c = 0
   for (i = 1; i <= n; i++) { if (split(p[i], r, "-") == 2) c += r[2] - r[1] + 1; else c++ } print c }'; }

@@ -23,8 +23,6 @@ source "$(dirname "$0")/servers.sh"
 server_binaries "$@"
 settle=${SETTLE:-10}
 duration=${DURATION:-60}
-server_pin=()
-[ -z "${SERVER_CPUS:-}" ] || server_pin=(taskset -c "$SERVER_CPUS")
 
 label() { if [ ${#binaries[@]} -eq 1 ]; then echo cardhall; else echo "cardhall$1"; fi; }
 

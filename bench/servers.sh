@@ -4,7 +4,8 @@
 # (a free loopback port); server_root ROOT PORT, which makes ROOT a machine root whose server
 # listens on loopback only, on HTTP port PORT and free ports for the rest; and server_binaries
 # ARG..., which fills the BINARIES array with the server binaries named (build/release/cardhall
-# when none is), each checked and made absolute.
+# when none is), each checked and made absolute; and SERVER_PIN, the command prefix that pins the
+# servers to SERVER_CPUS (a taskset -c list; empty when unset).
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -13,6 +14,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+server_pin=()
+[ -z "${SERVER_CPUS:-}" ] || server_pin=(taskset -c "$SERVER_CPUS")
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 

@@ -18,8 +18,7 @@ duration=${DURATION:-10}
 rounds=${ROUNDS:-2}
 threads=${THREADS:-2}
 size=${SIZE:-4096}
-server_pin=(); client_pin=()
-[ -z "${SERVER_CPUS:-}" ] || server_pin=(taskset -c "$SERVER_CPUS")
+client_pin=()
 [ -z "${CLIENT_CPUS:-}" ] || client_pin=(taskset -c "$CLIENT_CPUS")
 nginx_bin=$(command -v nginx || { [ -x /usr/sbin/nginx ] && echo /usr/sbin/nginx; } || true)
 # shellcheck source=bench/nginx.sh
