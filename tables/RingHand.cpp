@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "accounts/AccountsBatch.h"
+#include "accounts/TAccountsManager.h"
 #include "accounts/THouseAccounts.h"
 #include "base/Cards.h"
 #include "base/DateText.h"
@@ -930,9 +931,12 @@ void TRingGame::PlayHand() {
 // same group as the rake leaves the ring account. Players who left during the hand lose their line
 // with their pot chips. A leave, a rebuy or a kill after this point then finds list and money agreeing.
 void TRingGame::SettleHandBooks() {
+  bool leavers = false;
   for (int v = 1; v <= 10; ++v)
-    if (!Vacated[v].Player.empty() && SeatOf(Vacated[v].Player) == 0)
+    if (!Vacated[v].Player.empty() && SeatOf(Vacated[v].Player) == 0) {
       LowerCrashLine(Vacated[v].Player, SumPotChips(Vacated[v].PotChips));
+      leavers = true;
+    }
   TMoney rake;
   for (int r = 1; r <= 2; ++r)
     for (int n = 1; n <= 9; ++n) rake += Raked[r][n];
@@ -946,6 +950,9 @@ void TRingGame::SettleHandBooks() {
     QueueCrashRow();
   }
   WriteCrashFile();
+  // One who left during the hand sees its result (and may be paid what it gave back) only once the
+  // list without his pot chips is stored: a kill after that must not give them back to him again.
+  if (leavers && AccountsManager) AccountsManager->WaitQueuedWritten();
 }
 
 int TRingGame::PlayingSeats() const {
