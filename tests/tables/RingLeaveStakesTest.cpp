@@ -84,6 +84,7 @@ struct Plan {
   int leaveAt = 0;  // 0: he stays
   bool sitAgain = false;
   bool close = false;
+  bool live = false;  // the store stays open, its writer running (no journal to walk)
 };
 
 struct Outcome {
@@ -93,13 +94,17 @@ struct Outcome {
   bool splitBeforeLeave = false;  // the pots were split between the runs when he left
   std::map<std::string, TMoney> balances;  // after the close
   StakeWalk walk;
+  // With live, at the first wait after the hand's result went out: he was gone from his seat, and
+  // the table's crash list as stored then.
+  bool goneAtResult = false;
+  std::string storedAtResult;
 };
 
 Outcome PlayLeave(const LeaveHand& hand, const Plan& plan) {
   Outcome out;
   MoneyWorld world;
   EXPECT_TRUE(AccountsManager->LoadAccounts());
-  AccountsManager->Close();
+  if (!plan.live) AccountsManager->Close();
   const std::string journal = GlobalVar->DataFolder() + RecoveryFile::kFileName;
   std::map<std::string, TMoney> start;
   for (const ScriptPlayer& p : hand.players) {
@@ -142,6 +147,10 @@ Outcome PlayLeave(const LeaveHand& hand, const Plan& plan) {
     if (over) return;
     if (!s.HandInPlay) {
       if (at > 0) {
+        if (plan.live && out.left && s.PlayerToSeat("carol") == 0) {
+          out.goneAtResult = true;
+          out.storedAtResult = AccountsManager->StoredHouseValue(s.CrashRowName());
+        }
         over = true;
         s.SetPauseAfter(true);
         handOver.store(true);
@@ -191,8 +200,9 @@ Outcome PlayLeave(const LeaveHand& hand, const Plan& plan) {
   bots.clear();
   RingBot::Uninstall();
   for (const ScriptPlayer& p : hand.players) out.balances[p.Name] = world.Balance(p.Name);
-  out.walk = WalkStakes(journal, start, marks,
-                        std::string(hand.name) + ", leave at wait " + std::to_string(plan.leaveAt), true);
+  if (!plan.live)
+    out.walk = WalkStakes(journal, start, marks,
+                          std::string(hand.name) + ", leave at wait " + std::to_string(plan.leaveAt), true);
   RingGameList->RemoveKey(id);
   UnloadAccounts();
   return out;
@@ -229,6 +239,27 @@ TEST_P(RingLeaveStakes, AKillAtAnyStepOfALeaveGivesEveryPlayerWhatHeHeldBeforeTh
   if (hand.twice) {
     EXPECT_GT(afterSplit, 0) << hand.name << ": he left after the pots were split between the runs";
   }
+}
+
+// With the writer running: once the result of a hand he left during has gone out, the stored crash
+// list no longer names him, so that a kill after the result cannot give him his chips in its pots
+// back (the list was once only queued, and a kill before the writer's next pass paid them again from
+// the ring account). A leave asked for where it waits for the hand's end is not one of these.
+TEST_P(RingLeaveStakes, TheResultGoesOutOnlyOnceTheListWithoutTheLeaverIsStored) {
+  const LeaveHand& hand = GetParam();
+  const Outcome whole = PlayLeave(hand, Plan{});
+  int checked = 0;
+  for (int k = 1; k <= whole.waits; ++k) {
+    Plan plan{k};
+    plan.live = true;
+    const Outcome o = PlayLeave(hand, plan);
+    if (!o.goneAtResult) continue;
+    ++checked;
+    EXPECT_EQ(o.storedAtResult.find("carol="), std::string::npos)
+        << hand.name << ", leave at wait " << k << ": the stored list is\n" << o.storedAtResult;
+    if (::testing::Test::HasFailure()) break;
+  }
+  EXPECT_GT(checked, 3) << hand.name;
 }
 
 // The table closes right after the leave, or after the leaver bought in again: a close before the
