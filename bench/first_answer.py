@@ -3,10 +3,14 @@
 them had the first bytes of an answer (any status: a refusal is an answer too).
 
     bench/first_answer.py PORT [CLIENTS] [--host 127.0.0.1] [--path /] [--timeout 60]
+                          [--websocket] [--silent N]
 
 Each client connects, sends one GET when its connection is up and waits for the first byte. The
 figure printed is the time from the first connect to the last first answer; the 50th and 99th
 percentile of the per-client times follow, and how many clients got no answer within the timeout.
+With --websocket the GET is a WebSocket upgrade request (a close without a byte is no answer).
+With --silent, N connections that never send a byte are opened first and held to the end: the
+slow clients of a storm, ahead of the ones that are counted.
 Loopback only: it refuses any other host."""
 import argparse
 import errno
@@ -25,18 +29,33 @@ def main():
     ap.add_argument("--host", default="127.0.0.1")
     ap.add_argument("--path", default="/")
     ap.add_argument("--timeout", type=float, default=60.0)
+    ap.add_argument("--websocket", action="store_true")
+    ap.add_argument("--silent", type=int, default=0)
     args = ap.parse_args()
     if not ipaddress.ip_address(args.host).is_loopback:
         sys.exit("first_answer.py: loopback addresses only")
 
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    want = args.clients + 64
+    want = args.clients + args.silent + 64
     if soft < want:
         if hard != resource.RLIM_INFINITY and hard < want:
             sys.exit(f"first_answer.py: descriptor limit {hard} is below {want}")
         resource.setrlimit(resource.RLIMIT_NOFILE, (want, hard))
 
-    request = (f"GET {args.path} HTTP/1.1\r\nHost: {args.host}\r\nConnection: close\r\n\r\n").encode()
+    if args.websocket:
+        request = (f"GET {args.path} HTTP/1.1\r\nHost: {args.host}\r\nUpgrade: websocket\r\n"
+                   f"Connection: Upgrade\r\nOrigin: http://{args.host}\r\n"
+                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n").encode()
+    else:
+        request = (f"GET {args.path} HTTP/1.1\r\nHost: {args.host}\r\nConnection: close\r\n\r\n").encode()
+    silent = []
+    for _ in range(args.silent):
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        s.setblocking(False)
+        if s.connect_ex((args.host, args.port)) in (0, errno.EINPROGRESS):
+            silent.append(s)
+        else:
+            s.close()
     sel = selectors.DefaultSelector()
     started = {}
     answered = {}
@@ -86,6 +105,8 @@ def main():
     end = time.monotonic()
     for key in list(sel.get_map().values()):
         key.fileobj.close()
+    for s in silent:
+        s.close()
 
     times = sorted(t - started[i] for i, t in answered.items() if t is not None and i in started)
     got = len(times)
@@ -93,7 +114,7 @@ def main():
     missing = args.clients - got
     def pct(p):
         return times[min(len(times) - 1, int(len(times) * p))] if times else float("nan")
-    print(f"clients {args.clients}  answered {got}  unanswered {missing}  "
+    print(f"clients {args.clients}{f' (after {len(silent)} silent)' if silent else ''}  answered {got}  unanswered {missing}  "
           f"all answered in {last:.3f} s  p50 {pct(0.5):.3f} s  p99 {pct(0.99):.3f} s  (ran {end - t0:.1f} s)")
     sys.exit(0 if missing == 0 else 1)
 

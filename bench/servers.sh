@@ -5,7 +5,10 @@
 # listens on loopback only, on HTTP port PORT and free ports for the rest; and server_binaries
 # ARG..., which fills the BINARIES array with the server binaries named (build/release/cardhall
 # when none is), each checked and made absolute; and SERVER_PIN, the command prefix that pins the
-# servers to SERVER_CPUS (a taskset -c list; empty when unset).
+# servers to SERVER_CPUS (a taskset -c list; empty when unset); and server_settings ROOT PORT
+# BINARY NAME=VALUE..., which starts BINARY once on the machine root ROOT (made by server_root with
+# PORT) to make its data folder, stops it, and sets the System.db settings named (AutoStart=Yes and a
+# SiteName start the game server with the service).
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -32,4 +35,24 @@ server_root() {
   mkdir -p "$key"
   printf 'HTTPPort=%s\nWSPort=%s\nHTTPSPort=%s\nWSSPort=%s\nLocalIP=127.0.0.1\n' \
     "$2" "$(free_port)" "$(free_port)" "$(free_port)" > "$key/Drovix 7.reg"
+}
+
+server_settings() {
+  local root="$1" port="$2" binary="$3" first
+  shift 3
+  CARDHALL_ROOT="$root" "$binary" --foreground ManualStart >"$work/first.out" 2>&1 &
+  first=$!
+  for _ in $(seq 1 300); do
+    [ "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/" || true)" = 503 ] && break
+    sleep 0.1
+  done
+  kill "$first"; wait "$first" || true
+  /usr/bin/python3 - "$root/var/lib/Quellby/Drovix 7/System.db" "$@" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+for setting in sys.argv[2:]:
+    name, value = setting.split("=", 1)
+    db.execute("INSERT OR REPLACE INTO Settings (Property, Value) VALUES (?, ?)", (name, value))
+db.commit()
+PY
 }

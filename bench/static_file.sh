@@ -34,22 +34,9 @@ mkdir -p "$webroot"
 head -c "$size" /dev/urandom | base64 -w 76 | head -c "$size" > "$webroot/file.txt"
 port=$(free_port)
 server_root "$root" "$port"
-# A first start makes the data folder; the game server starts with the service from the second
-# (AutoStart is a setting of System.db), and keeps its connections alive (KeepAlive, No by default).
-CARDHALL_ROOT="$root" "$binary" --foreground ManualStart >"$work/server.out" 2>"$work/server.err" &
-first=$!
-for _ in $(seq 1 300); do
-  [ "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/" || true)" = 503 ] && break
-  sleep 0.1
-done
-kill "$first"; wait "$first" || true
-python3 - "$root/var/lib/Quellby/Drovix 7/System.db" <<'PY'
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-for name, value in (("AutoStart", "Yes"), ("SiteName", "Bench room"), ("KeepAlive", "Yes")):
-    db.execute("INSERT OR REPLACE INTO Settings (Property, Value) VALUES (?, ?)", (name, value))
-db.commit()
-PY
+# The game server starts with the service (AutoStart) and keeps its connections alive (KeepAlive,
+# No by default).
+server_settings "$root" "$port" "$binary" AutoStart=Yes "SiteName=Bench room" KeepAlive=Yes
 CARDHALL_ROOT="$root" "${server_pin[@]}" "$binary" --foreground >"$work/server.out" 2>"$work/server.err" &
 pids+=($!)
 

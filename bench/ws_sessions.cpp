@@ -464,10 +464,7 @@ struct Bench {
     GlobalVar->SetRunning(true);
     WSServerEvents::Player = {&PlayerConnect, &PlayerExecute, &PlayerDisconnect};
     server.Listener.Bindings = {{"127.0.0.1", 0}};
-    server.OnConnect = &WSServerEvents::OnConnect;
-    server.OnExecute = &WSServerEvents::OnExecute;
-    server.OnDisconnect = &WSServerEvents::OnDisconnect;
-    server.OnRefused = &WSServerEvents::OnRefused;
+    WSServerEvents::Install(server);
     server.Start();
   }
   // Starts the client; with rate, the round-trip client (which ends by itself after seconds).

@@ -88,10 +88,7 @@ void TWebListeners::CreateHTTPServers() {
 void TWebListeners::CreateWSServers() {
   for (auto* server : {&WSServer, &WSSServer}) {
     *server = std::make_unique<platform::TcpServer>();
-    (*server)->OnConnect = &WSServerEvents::OnConnect;
-    (*server)->OnExecute = &WSServerEvents::OnExecute;
-    (*server)->OnDisconnect = &WSServerEvents::OnDisconnect;
-    (*server)->OnRefused = &WSServerEvents::OnRefused;
+    WSServerEvents::Install(**server);
     (*server)->OnHandedOff = &WSServerEvents::OnHandedOff;
     (*server)->Loop.OnStepDone = &WSServerEvents::OnStepDone;
   }

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <string_view>
+#include <utility>
 
 #include "base/LogSink.h"
 #include "base/NetHelpers.h"
@@ -46,86 +49,142 @@ std::string WSServerEvents::ProxyClientAddress(const std::string& value) {
   return NormalizeIP(first);
 }
 
-WSServerEvents::Request WSServerEvents::ReadRequest(platform::NetConnection& connection,
-                                                    const std::string& proxyHeader, platform::Deadline deadline) {
-  Request request;
-  for (int n = 0; n < kHeaderLinesMax; ++n) {
-    std::string line;
-    try {
-      line = connection.ReadLine(deadline, kLineMax);
-    } catch (const platform::NetError& e) {
-      if (e.kind() == platform::NetError::Kind::Timeout) break;  // as an empty line
-      throw;
+void WSServerEvents::TakeLine(Request& request, const std::string& line, const std::string& proxyHeader) {
+  const std::string lower = LowerCase(line);
+  if (StartsWith(lower, "get /admin")) {
+    request.Console = true;
+  } else if (StartsWith(lower, "host:")) {
+    request.Host = UrlHostText("http://" + Trim(Chars(line, 6, 255)));
+  } else if (StartsWith(lower, "origin:")) {
+    request.HasOrigin = true;
+    request.Origin = UrlHostText(Trim(Chars(line, 8, 255)));
+  } else if (StartsWith(lower, "sec-websocket-key:")) {
+    request.Key = Trim(Chars(line, 19, 99));
+  } else if (!proxyHeader.empty() && StartsWith(lower, proxyHeader + ":")) {
+    request.ProxyAddress = Trim(line.substr(proxyHeader.size() + 1, 99));
+  }
+}
+
+int WSServerEvents::HeaderMs = WSServerEvents::kHeaderMs;
+
+namespace {
+
+// A connection's wait for the header of its upgrade request, kept between its steps. Nothing is
+// consumed before the header is whole: the lines taken are the buffered input up to `next`.
+struct HeaderWait : platform::ConnectionData {
+  platform::Deadline deadline;
+  std::string proxyHeader;
+  WSServerEvents::Request request;
+  size_t next = 0;  // where the first line not taken yet begins in the buffered input
+  int lines = 0;    // the lines taken
+};
+
+// Takes the header lines that came. True once the header is whole: its empty line, its last
+// line (kHeaderLinesMax), or the end of its time (as an empty line). False while the connection
+// waits for more (parked in the loop) or once its steps ended (the peer closed, or a line longer
+// than kLineMax came).
+bool TakeHeader(platform::NetConnection& connection, HeaderWait& wait) {
+  for (;;) {
+    const std::string_view have = connection.Buffered();
+    while (wait.lines < WSServerEvents::kHeaderLinesMax) {
+      const size_t lf = have.find('\n', wait.next);
+      if (lf == std::string_view::npos) break;
+      if (lf - wait.next > WSServerEvents::kLineMax) {
+        connection.EndSteps();
+        return false;
+      }
+      const size_t end = lf > wait.next && have[lf - 1] == '\r' ? lf - 1 : lf;
+      const std::string line(have.substr(wait.next, end - wait.next));
+      wait.next = lf + 1;
+      ++wait.lines;
+      if (line.empty()) return true;
+      WSServerEvents::TakeLine(wait.request, line, wait.proxyHeader);
     }
-    if (line.empty()) break;
-    const std::string lower = LowerCase(line);
-    if (StartsWith(lower, "get /admin")) {
-      request.Console = true;
-    } else if (StartsWith(lower, "host:")) {
-      request.Host = UrlHostText("http://" + Trim(Chars(line, 6, 255)));
-    } else if (StartsWith(lower, "origin:")) {
-      request.HasOrigin = true;
-      request.Origin = UrlHostText(Trim(Chars(line, 8, 255)));
-    } else if (StartsWith(lower, "sec-websocket-key:")) {
-      request.Key = Trim(Chars(line, 19, 99));
-    } else if (!proxyHeader.empty() && StartsWith(lower, proxyHeader + ":")) {
-      request.ProxyAddress = Trim(line.substr(proxyHeader.size() + 1, 99));
+    if (wait.lines >= WSServerEvents::kHeaderLinesMax) return true;
+    if (have.size() - wait.next > WSServerEvents::kLineMax) {
+      connection.EndSteps();
+      return false;
+    }
+    switch (connection.AwaitMore(wait.deadline)) {
+      case platform::MoreInput::Came:
+      case platform::MoreInput::Woken:
+        continue;
+      case platform::MoreInput::Parked:
+        return false;  // the loop brings the next step
+      case platform::MoreInput::Timeout:
+        return true;
+      case platform::MoreInput::Closed:
+        connection.EndSteps();
+        return false;
     }
   }
-  return request;
+}
+
+// The upgrade, once the request's header is whole: a refusal, or the answer and the hand-off.
+void Upgrade(platform::NetConnection& connection, const WSServerEvents::Request& request) {
+  // A proxy's word counts only when it names an address; otherwise the peer stands.
+  const std::string& peer = connection.PeerIP();
+  std::string client = peer, proxy;
+  if (!request.ProxyAddress.empty() && ProxyHeaderTrusted(peer)) {
+    std::string named = WSServerEvents::ProxyClientAddress(request.ProxyAddress);
+    if (!named.empty()) {
+      client = named;
+      proxy = peer;
+    }
+  }
+
+  if (request.Key.empty()) {
+    AssignThreadName(CurrentThreadId(), "WebSocket Rogue (" + client + ")");
+    if (SysVars::LogRogue->bValue())
+      LogEvent("Connect", "Rogue connection on port " + std::to_string(connection.LocalPort()) + " rejected from " +
+                              IPWithProxyText(client, proxy));
+    connection.ClearInput();
+    connection.Close();
+    return;
+  }
+  if (!request.Console && !(GlobalVar && GlobalVar->Running())) {
+    AssignThreadName(CurrentThreadId(), "WebSocket Offline (" + client + ")");
+    connection.ClearInput();
+    connection.Close();
+    return;
+  }
+  connection.Write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                   "Sec-WebSocket-Accept: " + WebSocketAcceptKey(request.Key) + "\r\n\r\n",
+                   WebSocketFrames::kWriteStallMs);
+
+  if (SysVars::SameOriginPolicy->bValue() && (!request.HasOrigin || request.Host != request.Origin)) {
+    SendCloseFrame(connection, 4000);
+    AssignThreadName(CurrentThreadId(), "WebSocket Origin (" + client + ")");
+    CloseAfterPause(connection, WSServerEvents::kOriginPauseMs);
+    return;
+  }
+  const WSServerEvents::Side& side = request.Console ? WSServerEvents::Admin : WSServerEvents::Player;
+  if (!side.Connect) {
+    connection.Close();  // nobody takes this side's connections
+    return;
+  }
+  side.Connect(connection, client, proxy);
+}
+
+}  // namespace
+
+void WSServerEvents::Install(platform::TcpServer& server) {
+  server.OnConnect = &OnConnect;
+  server.OnExecute = &OnExecute;
+  server.OnDisconnect = &OnDisconnect;
+  server.OnRefused = &OnRefused;
 }
 
 void WSServerEvents::OnConnect(platform::NetConnection& connection) {
   try {
-    const std::string peer = connection.PeerIP();
-    AssignThreadName(CurrentThreadId(), "WebSocket Connect (" + peer + ")");
+    AssignThreadName(CurrentThreadId(), "WebSocket Connect (" + connection.PeerIP() + ")");
     connection.Intercept = &TrafficIntercept;
-    const platform::Deadline deadline = platform::DeadlineAfter(kHandshakeMs);
-    if (connection.IsTls()) connection.StartTls(deadline);
-    const std::string proxyHeader = LowerCase(Trim(SysVars::ProxyIPHeader->sValue()));
-    Request request = ReadRequest(connection, proxyHeader, deadline);
-
-    // A proxy's word counts only when it names an address; otherwise the peer stands.
-    std::string client = peer, proxy;
-    if (!request.ProxyAddress.empty() && ProxyHeaderTrusted(peer)) {
-      std::string named = ProxyClientAddress(request.ProxyAddress);
-      if (!named.empty()) {
-        client = named;
-        proxy = peer;
-      }
-    }
-
-    if (request.Key.empty()) {
-      AssignThreadName(CurrentThreadId(), "WebSocket Rogue (" + client + ")");
-      if (SysVars::LogRogue->bValue())
-        LogEvent("Connect", "Rogue connection on port " + std::to_string(connection.LocalPort()) + " rejected from " +
-                                IPWithProxyText(client, proxy));
-      connection.ClearInput();
-      connection.Close();
-      return;
-    }
-    if (!request.Console && !(GlobalVar && GlobalVar->Running())) {
-      AssignThreadName(CurrentThreadId(), "WebSocket Offline (" + client + ")");
-      connection.ClearInput();
-      connection.Close();
-      return;
-    }
-    connection.Write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                     "Sec-WebSocket-Accept: " + WebSocketAcceptKey(request.Key) + "\r\n\r\n",
-                     WebSocketFrames::kWriteStallMs);
-
-    if (SysVars::SameOriginPolicy->bValue() && (!request.HasOrigin || request.Host != request.Origin)) {
-      SendCloseFrame(connection, 4000);
-      AssignThreadName(CurrentThreadId(), "WebSocket Origin (" + client + ")");
-      CloseAfterPause(connection, kOriginPauseMs);
-      return;
-    }
-    const Side& side = request.Console ? Admin : Player;
-    if (!side.Connect) {
-      connection.Close();  // nobody takes this side's connections
-      return;
-    }
-    side.Connect(connection, client, proxy);
+    if (connection.IsTls()) connection.StartTls(platform::DeadlineAfter(kHandshakeMs));
+    auto wait = std::make_unique<HeaderWait>();
+    wait->proxyHeader = LowerCase(Trim(SysVars::ProxyIPHeader->sValue()));
+    // The server is ready to read the header from here on: its time counts from now.
+    wait->deadline = platform::DeadlineAfter(HeaderMs);
+    connection.StepState = std::move(wait);
   } catch (const platform::NetError&) {
     throw;
   } catch (const std::exception& e) {
@@ -135,6 +194,23 @@ void WSServerEvents::OnConnect(platform::NetConnection& connection) {
 }
 
 void WSServerEvents::OnExecute(platform::NetConnection& connection) {
+  // Only the header's wait uses the step state of a WebSocket connection.
+  if (connection.StepState) {
+    auto& wait = static_cast<HeaderWait&>(*connection.StepState);
+    if (!TakeHeader(connection, wait)) return;
+    const Request request = std::move(wait.request);
+    connection.Consume(wait.next);
+    connection.StepState.reset();
+    try {
+      Upgrade(connection, request);
+    } catch (const platform::NetError&) {
+      throw;
+    } catch (const std::exception& e) {
+      LogError(std::string("WSServerConnect error: ") + e.what());
+      throw;
+    }
+    return;  // the side's steps follow
+  }
   TConnectRec* record = RecordOf(connection);
   const Side& side = record && record->isAdmin ? Admin : Player;
   if (!record || !side.Execute) {

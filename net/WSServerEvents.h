@@ -10,16 +10,27 @@
 // connection holds no thread and no descriptor but its socket between its steps, and its next
 // step may run on any of the loop's workers.
 //
-// The whole handshake (TLS included) has one time limit and every header line a length limit,
-// so a slow or endless header cannot hold a thread.
+// The connect handler runs the TLS handshake (bounded as a whole) on the listener's thread; the
+// upgrade request is then read in the connection's steps: while its header is not whole the
+// connection waits parked in the loop, holding no thread, so a storm of clients that connect at
+// once (or slowly, or not at all) keeps none from the others. The header has one time limit,
+// counted from the moment the server is ready to read it, and every header line a length limit:
+// a silent, slow or endless sender is closed once its time is up.
 #include <cstddef>
 #include <string>
 
 #include "platform/NetConnection.h"
+#include "platform/TcpServer.h"
 
 class WSServerEvents {
  public:
-  static constexpr int kHandshakeMs = 5000;      // the TLS handshake and the whole header
+  static constexpr int kHandshakeMs = 5000;      // the whole TLS handshake
+  // The whole header, from the end of the connect handler (the connection taken in, its TLS
+  // handshake done): as long as one read of the connection may wait.
+  static constexpr int kHeaderMs = 10000;
+  // kHeaderMs on the service's clock (shorter when a test speeds that clock up); read as each
+  // connection comes.
+  static int HeaderMs;
   static constexpr size_t kLineMax = 8192;       // one header line
   static constexpr int kHeaderLinesMax = 51;     // the request line and 50 header lines
   static constexpr int kOriginPauseMs = 1000;
@@ -37,7 +48,14 @@ class WSServerEvents {
   static Side Player;
   static Side Admin;
 
+  // Makes the server a WebSocket listener: the handlers of its connections (their threads'
+  // names by role, OnHandedOff and OnStepDone, are the service's to choose).
+  static void Install(platform::TcpServer& server);
+
+  // The connect handler: the TLS handshake; the header's wait begins.
   static void OnConnect(platform::NetConnection& connection);
+  // While the header is not whole: takes what came of it, else the upgrade's answer and the
+  // hand-off to a side (or a refusal). Then the side's steps.
   static void OnExecute(platform::NetConnection& connection);
   static void OnDisconnect(platform::NetConnection& connection);
   // A connection refused because the connection loop could not watch it (memory, or the system's
@@ -60,11 +78,9 @@ class WSServerEvents {
     std::string Key;            // Sec-WebSocket-Key
     std::string ProxyAddress;   // the proxy header's value as sent (empty without one)
   };
-  // Reads the request line and header lines (at most kHeaderLinesMax, up to the first empty
-  // line; a time-out ends the header like an empty line). proxyHeader: the lower-cased name of
-  // the proxy header, or empty.
-  static Request ReadRequest(platform::NetConnection& connection, const std::string& proxyHeader,
-                             platform::Deadline deadline);
+  // Takes one line of the request (the request line or a header line, without its line end)
+  // into the request. proxyHeader: the lower-cased name of the proxy header, or empty.
+  static void TakeLine(Request& request, const std::string& line, const std::string& proxyHeader);
   // The client address a proxy header value names: its first comma-separated item, trimmed and
   // normalised, when that is an IPv4 or IPv6 address; else empty.
   static std::string ProxyClientAddress(const std::string& value);

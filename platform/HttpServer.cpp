@@ -69,14 +69,9 @@ bool HttpServer::FirstLine(NetConnection& connection) {
       break;
     }
     if (have.size() >= FirstLineMax || scanner.Scan(have) == HttpHeadScanner::State::Error) break;
-    const size_t had = have.size();
-    const WaitResult waited = connection.WaitInput(state.lineDeadline, true);
-    if (waited == WaitResult::Parked) return false;  // the loop brings the next step
-    if (waited == WaitResult::Woken) continue;
-    const IoResult r = waited == WaitResult::Timeout           ? IoResult::Timeout
-                       : connection.Buffered().size() > had ? IoResult::Ok
-                                                              : connection.Fill(state.lineDeadline);
-    if (r != IoResult::Ok) break;
+    const MoreInput more = connection.AwaitMore(state.lineDeadline);
+    if (more == MoreInput::Parked) return false;  // the loop brings the next step
+    if (more != MoreInput::Came && more != MoreInput::Woken) break;
   }
   state.lineSeen = true;
   if (OnFirstLine(connection, line)) return true;
@@ -102,17 +97,12 @@ void HttpServer::Step(NetConnection& connection) {
       HttpHeadScanner::State scanned = scanner.Scan(connection.Buffered());
       if (scanned == HttpHeadScanner::State::Done) break;
       if (scanned == HttpHeadScanner::State::Error) return SendError(connection, scanner.ErrorStatus());
-      // What is buffered was scanned: only more input helps (which a loop-driven wait may take in
-      // itself, and then no read is needed).
-      const size_t had = connection.Buffered().size();
-      WaitResult waited = connection.WaitInput(state.deadline, true);
-      if (waited == WaitResult::Parked) return;  // the loop brings the next step
-      if (waited == WaitResult::Woken) continue;
-      IoResult r = waited == WaitResult::Timeout     ? IoResult::Timeout
-                   : connection.Buffered().size() > had ? IoResult::Ok
-                                                        : connection.Fill(state.deadline);
-      if (r == IoResult::Closed) return connection.EndSteps();
-      if (r == IoResult::Timeout) {
+      // What is buffered was scanned: only more input helps.
+      const MoreInput more = connection.AwaitMore(state.deadline);
+      if (more == MoreInput::Parked) return;  // the loop brings the next step
+      if (more == MoreInput::Woken) continue;
+      if (more == MoreInput::Closed) return connection.EndSteps();
+      if (more == MoreInput::Timeout) {
         if (!connection.Buffered().empty()) return SendError(connection, 408);
         return connection.EndSteps();  // silent: nothing to answer
       }

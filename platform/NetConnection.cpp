@@ -337,6 +337,30 @@ WaitResult NetConnection::WaitInput(Deadline deadline, bool more) {
   }
 }
 
+MoreInput NetConnection::AwaitMore(Deadline deadline) {
+  const size_t had = inEnd_ - inBegin_;
+  switch (WaitInput(deadline, true)) {
+    case WaitResult::Parked:
+      return MoreInput::Parked;
+    case WaitResult::Woken:
+      return MoreInput::Woken;
+    case WaitResult::Timeout:
+      return MoreInput::Timeout;
+    case WaitResult::Input:
+      break;
+  }
+  if (inEnd_ - inBegin_ > had) return MoreInput::Came;
+  switch (Fill(deadline)) {
+    case IoResult::Ok:
+      return MoreInput::Came;
+    case IoResult::Timeout:
+      return MoreInput::Timeout;
+    case IoResult::Closed:
+      break;
+  }
+  return MoreInput::Closed;
+}
+
 bool NetConnection::TakeParkRequest(Deadline* deadline) {
   if (!parkRequested_) return false;
   parkRequested_ = false;

@@ -72,6 +72,15 @@ enum class WaitResult {
   Parked,   // a loop-driven connection: nothing is ready; the step ends and the loop waits for it
 };
 
+// Why AwaitMore returned.
+enum class MoreInput {
+  Came,     // the buffer grew
+  Woken,    // another thread called Wake()
+  Parked,   // a loop-driven connection waits in the loop: the step ends
+  Timeout,  // the deadline passed
+  Closed,   // the peer closed, or the connection was shut or failed
+};
+
 class NetConnection {
  public:
   // Takes ownership of a connected socket (switched to non-blocking here). With a TLS context the
@@ -136,6 +145,10 @@ class NetConnection {
   // others. A loop-driven plain socket then takes in what is there itself (Input once the buffer
   // grew, or once the socket is closed or failed; the read that follows reports that).
   WaitResult WaitInput(Deadline deadline, bool more = false);
+  // A step's wait for input beyond what is buffered (a head that is not whole yet): WaitInput for
+  // more, then the read when the wait did not take the input in itself. A loop-driven connection
+  // parks instead of blocking (Parked); one served by a thread of its own blocks until the deadline.
+  MoreInput AwaitMore(Deadline deadline);
   // The thread that serves the connection makes itself its owner before its first wait, and the
   // connection gets its wake-up descriptor (none when loop-driven). False when that descriptor
   // cannot be had (the process is out of descriptors): the caller refuses the connection.

@@ -92,10 +92,11 @@ void InstallHooks() {
   // The connections' idle times run on the periodic threads' clock, so that the sweeps and the idle
   // limits keep one time (tests of the real binary speed it up).
   if (TimerSpeed() != 1) ConnectData->SetTickSource(&TimerTick32);
-  // The player sessions' limits run on the same clock, and so does an HTTP connection's wait for
-  // its first line.
+  // The player sessions' limits run on the same clock, and so do an HTTP connection's wait for
+  // its first line and a WebSocket connection's for its upgrade request.
   SetSessionClockSpeed(TimerSpeed());
   HTTPServerEvents::FirstLineMs = HTTPServerEvents::kFirstLineMs / static_cast<int>(TimerSpeed());
+  WSServerEvents::HeaderMs = WSServerEvents::kHeaderMs / static_cast<int>(TimerSpeed());
   // The game clock of the tables and tournaments (tests of the real binary speed it up).
   TourneyClock::ApplyEnvironmentSpeed();
   // The API's account view counts the chips in play from the games.

@@ -1,9 +1,11 @@
 // The WebSocket listeners' opening handshake on a real loopback listener: the accept key, the
-// refusals (no key, offline, foreign origin, endless or slow headers) and the hand-off to the
-// player or console side with the client and proxy addresses.
+// refusals (no key, offline, foreign origin, endless, slow or silent headers), the header's wait
+// in the connection loop, and the hand-off to the player or console side with the client and
+// proxy addresses.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "settings/TSysVar.h"
 #include "support/CapturedLog.h"
 #include "support/TestWsClient.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -41,6 +44,8 @@ class Handshake : public ::testing::Test {
       std::lock_guard<std::mutex> g(g_lock);
       g_handoffs.clear();
     }
+    // The header's time, short: the tests wait for it to pass.
+    WSServerEvents::HeaderMs = kHeaderMs;
     savedPlayer_ = WSServerEvents::Player;
     savedAdmin_ = WSServerEvents::Admin;
     // The sides take the connection and let it go: the connection then ends.
@@ -51,9 +56,7 @@ class Handshake : public ::testing::Test {
       Record("admin", ip, proxy);
     };
     server_.Listener.Bindings = {{"127.0.0.1", 0}};
-    server_.OnConnect = &WSServerEvents::OnConnect;
-    server_.OnExecute = &WSServerEvents::OnExecute;
-    server_.OnDisconnect = &WSServerEvents::OnDisconnect;
+    WSServerEvents::Install(server_);
     server_.Start();
     port_ = server_.Listener.Ports()[0];
   }
@@ -61,6 +64,7 @@ class Handshake : public ::testing::Test {
     server_.Stop();
     WSServerEvents::Player = savedPlayer_;
     WSServerEvents::Admin = savedAdmin_;
+    WSServerEvents::HeaderMs = WSServerEvents::kHeaderMs;
     GlobalVar->SetRunning(false);
     FreeSysVars();
   }
@@ -79,6 +83,7 @@ class Handshake : public ::testing::Test {
     return r + "\r\n";
   }
 
+  static constexpr int kHeaderMs = 2000;
   CapturedLog log_;
   platform::TcpServer server_;
   uint16_t port_ = 0;
@@ -186,14 +191,69 @@ TEST_F(Handshake, EndlessLongOrSlowHeadersNeverReachTheUpgrade) {
   ASSERT_TRUE(c.Connect(port_));
   c.Send("GET / HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost\r\n");
   const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(WSServerEvents::kHandshakeMs + 1000)) {
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kHeaderMs + 1000)) {
     c.Send("X-Slow: x\r\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   c.Send("Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
   EXPECT_EQ("", c.ReadFor(10000));
   EXPECT_TRUE(c.PeerClosed());
   EXPECT_TRUE(Handoffs().empty());
+}
+
+// Connections that wait for their header are parked in the loop: they hold no thread of the
+// listener, a client that comes after them all is answered at once, and each silent one is closed
+// once its header's time is up (the loop then lets it go).
+TEST_F(Handshake, WaitingHeadersHoldNoThreadAndSilentOnesAreClosed) {
+  constexpr size_t kSilent = 200;
+  std::vector<std::unique_ptr<TestNetClient>> silent;
+  for (size_t i = 0; i < kSilent; ++i) {
+    silent.push_back(std::make_unique<TestNetClient>());
+    ASSERT_TRUE(silent.back()->Connect(port_)) << i;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return server_.Loop.ConnectionCount() == kSilent; }))
+      << server_.Loop.ConnectionCount() << " of " << kSilent << " taken in";
+  EXPECT_LT(server_.Listener.ThreadCount(), kSilent / 4);
+
+  TestWsClient late;
+  ASSERT_TRUE(late.Connect(port_));
+  EXPECT_TRUE(late.WaitClosed(10000));  // the test's side lets it go
+  EXPECT_EQ(std::vector<std::string>{"player|127.0.0.1|"}, Handoffs());
+
+  for (auto& c : silent) {
+    EXPECT_TRUE(c->WaitClosed(30000));
+    EXPECT_EQ("", c->Leftover());
+  }
+  EXPECT_TRUE(WaitUntil([&] { return server_.Loop.ConnectionCount() == 0; })) << server_.Loop.ConnectionCount();
+  EXPECT_TRUE(log_.Errors().empty());
+}
+
+// A header that comes in pieces (the connection parks between them) is read whole: its lines
+// split anywhere, a line end between its CR and its LF, the bytes after its empty line left for
+// the side.
+TEST_F(Handshake, AHeaderInPiecesIsReadAcrossSteps) {
+  WSServerEvents::Player.Connect = [](platform::NetConnection& c, const std::string& ip, const std::string& proxy) {
+    Record("player", ip, proxy);
+    Record("after", std::string(c.Buffered()), "");
+  };
+  const std::string request = Upgrade("/", {"Host: localhost", "Origin: http://localhost",
+                                            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=="}) +
+                              "tail";
+  TestNetClient c;
+  ASSERT_TRUE(c.Connect(port_));
+  // Cut after every CR, and in the middle of every line.
+  std::vector<size_t> cuts;
+  for (size_t at = 0, from = 0; (at = request.find('\r', from)) != std::string::npos; from = at + 2)
+    cuts.insert(cuts.end(), {(from + at) / 2, at + 1});
+  size_t sent = 0;
+  for (size_t cut : cuts) {
+    ASSERT_TRUE(c.Send(request.substr(sent, cut - sent)));
+    sent = cut;
+  }
+  EXPECT_TRUE(Handoffs().empty());  // no header is whole before its empty line's LF
+  ASSERT_TRUE(c.Send(request.substr(sent)));
+  EXPECT_EQ(0u, c.ReadFor(10000).rfind("HTTP/1.1 101 ", 0));
+  EXPECT_EQ((std::vector<std::string>{"player|127.0.0.1|", "after|tail|"}), Handoffs());
 }
 
 }  // namespace

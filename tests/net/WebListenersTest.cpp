@@ -30,6 +30,7 @@
 #include "support/TempMachineRoot.h"
 #include "support/TestCertificate.h"
 #include "support/TestNetClient.h"
+#include "support/TestWsClient.h"
 #include "support/Waits.h"
 
 namespace {
@@ -90,6 +91,87 @@ struct UniqueSocket {
     if (fd >= 0) ::close(fd);
   }
 };
+
+// As many clients of a connect storm as the descriptor limit lets this process and the server hold,
+// up to `most` (the limit is raised to its hard limit first; a server started after inherits it);
+// 0 when that is under 1,000.
+size_t StormSize(size_t most) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+  const size_t clients = static_cast<size_t>(std::min<rlim_t>(most, limit.rlim_cur > 512 ? limit.rlim_cur - 256 : 0));
+  return clients < 1000 ? 0 : clients;
+}
+
+// Opens `clients` connections to a loopback port without sending a byte. They connect in bursts of
+// 1,000 (a burst never fills the system's queue of arrivals, whose overflow would only delay a
+// client), each burst taken in whole by the server before the next: its descriptors grow from
+// `descriptors` (the count before, the connections aside; a look at the count alone costs less than
+// naming 10,000 of them).
+void ConnectStorm(pid_t server, uint16_t port, size_t clients, size_t descriptors, std::vector<UniqueSocket>* storm) {
+  storm->reserve(storm->size() + clients);
+  const size_t first = storm->size();
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  size_t held = 0;
+  while (storm->size() - first < clients) {
+    const size_t burst = std::min<size_t>(1000, clients - (storm->size() - first));
+    for (size_t i = 0; i < burst; ++i) {
+      UniqueSocket s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+      ASSERT_GE(s.fd, 0) << storm->size();
+      const int rc = ::connect(s.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      ASSERT_TRUE(rc == 0 || errno == EINPROGRESS) << storm->size() << ": " << std::strerror(errno);
+      storm->push_back(std::move(s));
+    }
+    // The count before may hold a few descriptors that were on their way out (the probe's
+    // connection, a log file): a burst counts as taken within that margin.
+    const size_t margin = 8, want = descriptors + storm->size() - first;
+    const int64_t until = SteadyMs() + 60000;
+    while ((held = ProcEntries(server, "fd")) + margin < want && SteadyMs() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(held + margin, want) << "descriptors before: " << descriptors;
+  }
+}
+
+// Sends the request (nothing when it is empty) on the sockets storm[from, to) and waits until each
+// has the first bytes of its answer or its end, closing each then. How many answers began with
+// `status` (the rest ended without one).
+size_t AnswersBeginningWith(std::vector<UniqueSocket>& storm, size_t from, size_t to, const std::string& request,
+                            const std::string& status) {
+  UniqueSocket poll(::epoll_create1(EPOLL_CLOEXEC));
+  for (size_t i = from; i < to; ++i) {
+    if (!request.empty()) {
+      EXPECT_EQ(static_cast<ssize_t>(request.size()), ::send(storm[i].fd, request.data(), request.size(), MSG_NOSIGNAL))
+          << i;
+    }
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.u64 = i;
+    EXPECT_EQ(0, ::epoll_ctl(poll.fd, EPOLL_CTL_ADD, storm[i].fd, &e));
+  }
+  size_t answered = 0, ended = 0;
+  std::vector<epoll_event> events(256);
+  const int64_t deadline = SteadyMs() + 120000;
+  while (answered + ended < to - from && SteadyMs() < deadline) {
+    const int n = ::epoll_wait(poll.fd, events.data(), static_cast<int>(events.size()), 1000);
+    for (int k = 0; k < n; ++k) {
+      UniqueSocket& s = storm[events[k].data.u64];
+      char head[16];
+      const ssize_t got = ::recv(s.fd, head, sizeof head, 0);
+      if (got < 0 && errno == EAGAIN) continue;
+      if (got >= static_cast<ssize_t>(status.size()) && std::string(head, status.size()) == status)
+        ++answered;
+      else
+        ++ended;
+      ::epoll_ctl(poll.fd, EPOLL_CTL_DEL, s.fd, nullptr);
+      s = UniqueSocket();
+    }
+  }
+  return answered;
+}
 
 class WebServer : public ::testing::Test {
  protected:
@@ -291,81 +373,60 @@ TEST_F(WebServer, WithoutAPerAddressLimitASilentClientIsStillTakenInAndLetGo) {
 // server and no thread, so the server takes the whole burst in at once and waits for each line.
 TEST_F(WebServer, AConnectStormIsAnsweredWithoutAThreadForEachWaitingClient) {
   // As many clients as the descriptor limit lets this process and the server hold, up to 10,000.
-  rlimit limit{};
-  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &limit));
-  limit.rlim_cur = limit.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &limit);  // the server inherits it
-  const size_t clients = static_cast<size_t>(std::min<rlim_t>(10000, limit.rlim_cur > 512 ? limit.rlim_cur - 256 : 0));
-  if (clients < 1000) GTEST_SKIP() << "descriptor limit " << limit.rlim_cur << " is too low for a storm";
+  const size_t clients = StormSize(10000);
+  if (clients == 0) GTEST_SKIP() << "the descriptor limit is too low for a storm";
   // A per-address limit far above the storm: the listener takes each connection in as it comes
   // (not once its first bytes came), and the waiting connections are counted for their address.
   Start({}, {{"MaxHTTPConnectionsIP", "1000000"}});
   const uint16_t http = server.Port("HTTPPort");
   EXPECT_EQ(503, Get(http, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").Status);
-  // The server's descriptors but the connections stay as they are (a look at the count alone
-  // costs less than naming 10,000 of them).
   const size_t descriptors = ProcEntries(server.pid(), "fd");
   const size_t threads = ThreadCountOf(server.pid());
-
-  // They connect in bursts of 1,000 (a burst never fills the system's queue of arrivals, whose
-  // overflow would only delay a client), each burst taken in whole by the server before the next.
   std::vector<UniqueSocket> storm;
-  storm.reserve(clients);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(http);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  size_t held = 0;
-  while (storm.size() < clients) {
-    const size_t burst = std::min<size_t>(1000, clients - storm.size());
-    for (size_t i = 0; i < burst; ++i) {
-      UniqueSocket s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-      ASSERT_GE(s.fd, 0) << storm.size();
-      const int rc = ::connect(s.fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
-      ASSERT_TRUE(rc == 0 || errno == EINPROGRESS) << storm.size() << ": " << std::strerror(errno);
-      storm.push_back(std::move(s));
-    }
-    // The count before may hold a few descriptors that were on their way out (the probe's
-    // connection above, a log file): a burst counts as taken within that margin.
-    const size_t margin = 8;
-    const int64_t until = SteadyMs() + 60000;
-    while ((held = ProcEntries(server.pid(), "fd")) + margin < descriptors + storm.size() && SteadyMs() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_GE(held + margin, descriptors + storm.size()) << "descriptors before: " << descriptors;
-  }
+  ConnectStorm(server.pid(), http, clients, descriptors, &storm);
+  ASSERT_FALSE(HasFatalFailure());
   // Every one waits for its first line, and none holds a thread meanwhile.
   const size_t waiting = ThreadCountOf(server.pid());
   EXPECT_LT(waiting, threads + clients / 20) << "threads before: " << threads;
 
   // Now each sends its request: every one is answered.
   const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-  UniqueSocket poll(::epoll_create1(EPOLL_CLOEXEC));
-  for (size_t i = 0; i < clients; ++i) {
-    ASSERT_EQ(static_cast<ssize_t>(request.size()), ::send(storm[i].fd, request.data(), request.size(), MSG_NOSIGNAL)) << i;
-    epoll_event e{};
-    e.events = EPOLLIN;
-    e.data.u64 = i;
-    ASSERT_EQ(0, ::epoll_ctl(poll.fd, EPOLL_CTL_ADD, storm[i].fd, &e));
-  }
-  size_t answered = 0, ended = 0;
-  std::vector<epoll_event> events(256);
-  const int64_t deadline = SteadyMs() + 120000;
-  while (answered + ended < clients && SteadyMs() < deadline) {
-    const int n = ::epoll_wait(poll.fd, events.data(), static_cast<int>(events.size()), 1000);
-    for (int k = 0; k < n; ++k) {
-      UniqueSocket& s = storm[events[k].data.u64];
-      char head[16];
-      const ssize_t got = ::recv(s.fd, head, sizeof head, 0);
-      if (got < 0 && errno == EAGAIN) continue;
-      if (got >= 12 && std::string(head, 12) == "HTTP/1.1 503")
-        ++answered;
-      else
-        ++ended;
-      ::epoll_ctl(poll.fd, EPOLL_CTL_DEL, s.fd, nullptr);
-      s = UniqueSocket();
-    }
-  }
-  EXPECT_EQ(clients, answered) << ended << " ended without an answer";
+  EXPECT_EQ(clients, AnswersBeginningWith(storm, 0, clients, request, "HTTP/1.1 503"));
+  EXPECT_EQ(0, server.Stop());
+}
+
+// The same storm on the player WebSocket listener while the game server runs: the clients connect
+// at once and send their upgrade requests only later. Each waits for its header holding a socket
+// of the server and no thread, so a client that comes after them all is answered at once, gets its
+// session's first packet while they wait, and then every one of them is answered; those that never
+// send a byte are closed once their header's time is up.
+TEST_F(WebServer, AWebSocketConnectStormIsAnsweredWithoutAThreadForEachWaitingClient) {
+  const size_t clients = StormSize(2000);
+  if (clients == 0) GTEST_SKIP() << "the descriptor limit is too low for a storm";
+  Start({}, {{"AutoStart", "Yes"}, {"SiteName", "Test room"}});
+  ASSERT_TRUE(server.WaitGameServerOnline());
+  const uint16_t ws = server.Port("WSPort");
+  const size_t descriptors = ProcEntries(server.pid(), "fd");
+  const size_t threads = ThreadCountOf(server.pid());
+  std::vector<UniqueSocket> storm;
+  ConnectStorm(server.pid(), ws, clients, descriptors, &storm);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_LT(ThreadCountOf(server.pid()), threads + clients / 20) << "threads before: " << threads;
+
+  TestWsClient late;
+  ASSERT_TRUE(late.Connect(ws));
+  late.SendText(ClientPacket("Session", "", 1, {{"PC", "00000000"}, {"Version", "7.33"}, {"SitePassword", ""}}));
+  const std::string first = late.ReadText(30000);
+  EXPECT_EQ(0u, first.rfind(R"({"Command":"Language",)", 0)) << first;
+
+  const size_t silent = 10, talking = clients - silent;
+  const std::string upgrade =
+      "GET / HTTP/1.1\r\nHost: localhost\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Origin: http://localhost\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  EXPECT_EQ(talking, AnswersBeginningWith(storm, 0, talking, upgrade, "HTTP/1.1 101 "));
+  // The silent ones end without an answer.
+  EXPECT_EQ(0u, AnswersBeginningWith(storm, talking, clients, "", "HTTP/"));
+  for (size_t i = talking; i < clients; ++i) EXPECT_LT(storm[i].fd, 0) << i << " is still open";
   EXPECT_EQ(0, server.Stop());
 }
 

@@ -46,9 +46,7 @@ TEST(PlayerSessionThreads, QueuesTakeoversAndDisconnectsTogether) {
   {
     platform::TcpServer server;
     server.Listener.Bindings = {{"127.0.0.1", 0}};
-    server.OnConnect = &WSServerEvents::OnConnect;
-    server.OnExecute = &WSServerEvents::OnExecute;
-    server.OnDisconnect = &WSServerEvents::OnDisconnect;
+    WSServerEvents::Install(server);
     server.Start();
     const uint16_t port = server.Listener.Ports()[0];
 

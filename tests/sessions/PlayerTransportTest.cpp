@@ -82,9 +82,7 @@ class PlayerServer : public ::testing::Test {
     saved_ = WSServerEvents::Player;
     WSServerEvents::Player = {&PlayerConnect, &PlayerExecute, &PlayerDisconnect};
     server_.Listener.Bindings = {{"127.0.0.1", 0}};
-    server_.OnConnect = &WSServerEvents::OnConnect;
-    server_.OnExecute = &WSServerEvents::OnExecute;
-    server_.OnDisconnect = &WSServerEvents::OnDisconnect;
+    WSServerEvents::Install(server_);
     server_.Start();
     port_ = server_.Listener.Ports()[0];
   }
@@ -496,9 +494,7 @@ TEST_F(PlayerServer, OverTlsBytesAlreadyDecryptedAreNotLeftWaiting) {
   platform::TcpServer secure;
   secure.Listener.Bindings = {{"127.0.0.1", 0}};
   secure.Listener.Tls = tls;
-  secure.OnConnect = &WSServerEvents::OnConnect;
-  secure.OnExecute = &WSServerEvents::OnExecute;
-  secure.OnDisconnect = &WSServerEvents::OnDisconnect;
+  WSServerEvents::Install(secure);
   secure.Start();
   TestWsClient c;
   ASSERT_TRUE(c.Connect(secure.Listener.Ports()[0], true));
