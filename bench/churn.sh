@@ -31,12 +31,10 @@ duration=${DURATION:-10}
 rounds=${ROUNDS:-2}
 threads=${THREADS:-2}
 clients=${CLIENTS:-10000}
-client_pin=()
 # The processors a taskset list names ("2-5,7" gives 5).
 cpu_count() { awk -v l="$1" 'BEGIN { n = split(l, p, ","); c = 0
   for (i = 1; i <= n; i++) { if (split(p[i], r, "-") == 2) c += r[2] - r[1] + 1; else c++ } print c }'; }
 [ -z "${SERVER_CPUS:-}" ] || export NGINX_WORKERS=${NGINX_WORKERS:-$(cpu_count "$SERVER_CPUS")}
-[ -z "${CLIENT_CPUS:-}" ] || client_pin=(taskset -c "$CLIENT_CPUS")
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

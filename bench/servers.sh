@@ -2,13 +2,13 @@
 # Sourced by the bench scripts that start servers. Gives WORK (a temporary folder for everything they
 # start) and the PIDS array, whose processes are stopped and the folder removed at exit; free_port
 # (a free loopback port); server_root ROOT PORT, which makes ROOT a machine root whose server
-# listens on loopback only, on HTTP port PORT and free ports for the rest; and server_binaries
-# ARG..., which fills the BINARIES array with the server binaries named (build/release/cardhall
-# when none is), each checked and made absolute; and SERVER_PIN, the command prefix that pins the
-# servers to SERVER_CPUS (a taskset -c list; empty when unset); and server_settings ROOT PORT
-# BINARY NAME=VALUE..., which starts BINARY once on the machine root ROOT (made by server_root with
-# PORT) to make its data folder, stops it, and sets the System.db settings named (AutoStart=Yes and a
-# SiteName start the game server with the service).
+# listens on loopback only, on HTTP port PORT and free ports for the rest; server_settings ROOT PORT
+# BINARY NAME=VALUE..., which starts BINARY once on such a root to make its data folder, stops it,
+# and sets the System.db settings named (AutoStart=Yes and a SiteName start the game server with the
+# service); server_binaries ARG..., which fills the BINARIES array with the server binaries named
+# (build/release/cardhall when none is), each checked and made absolute; and SERVER_PIN and
+# CLIENT_PIN, the command prefixes that pin the servers to SERVER_CPUS and the load clients to
+# CLIENT_CPUS (taskset -c lists; empty when unset).
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -19,6 +19,8 @@ cleanup() {
 trap cleanup EXIT
 server_pin=()
 [ -z "${SERVER_CPUS:-}" ] || server_pin=(taskset -c "$SERVER_CPUS")
+client_pin=()
+[ -z "${CLIENT_CPUS:-}" ] || client_pin=(taskset -c "$CLIENT_CPUS")
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 

@@ -18,8 +18,6 @@ duration=${DURATION:-10}
 rounds=${ROUNDS:-2}
 threads=${THREADS:-2}
 size=${SIZE:-4096}
-client_pin=()
-[ -z "${CLIENT_CPUS:-}" ] || client_pin=(taskset -c "$CLIENT_CPUS")
 nginx_bin=$(command -v nginx || { [ -x /usr/sbin/nginx ] && echo /usr/sbin/nginx; } || true)
 # shellcheck source=bench/nginx.sh
 source "$(dirname "$0")/nginx.sh"

@@ -22,8 +22,6 @@ clients=${CLIENTS:-10000}
 silent=${SILENT:-0}
 rounds=${ROUNDS:-2}
 timeout=${TIMEOUT:-60}
-client_pin=()
-[ -z "${CLIENT_CPUS:-}" ] || client_pin=(taskset -c "$CLIENT_CPUS")
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || ulimit -n 65536 2>/dev/null || true
 
 # The port a server's registry gives its player WebSocket listener.

@@ -119,7 +119,6 @@ bool HTTPServerEvents::OnConnect(platform::NetConnection& connection) {
   AssignThreadName(CurrentThreadId(), "HTTP (" + address + ")");
   connection.Intercept = &TrafficIntercept;
   connection.Data = std::make_unique<FirstLineWait>(address);
-  if (connection.IsTls()) connection.StartTls(platform::DeadlineAfter(kHandshakeMs));
   return true;
 }
 

@@ -2,8 +2,9 @@
 // The two handlers of both HTTP listeners: the connection gate, run once per connection, and the
 // router, run for every request.
 //
-// The gate names the thread, attaches the byte counter and runs the TLS handshake (bounded as a
-// whole) as the connection comes (OnConnect); then, once its first request line is there (the
+// The gate names the thread and attaches the byte counter as the connection comes (OnConnect); the
+// server then runs the TLS handshake (bounded as a whole by kHandshakeMs, parked while it waits for
+// the client); then, once its first request line is there (the
 // server waits for it parked, bounded as a whole by FirstLineMs from the handshake's end; the
 // connection counts against its address's limit meanwhile; a byte no request line can hold ends
 // the wait at once), it lets console requests through without limits and admits every other

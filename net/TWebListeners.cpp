@@ -79,6 +79,7 @@ void TWebListeners::CreateHTTPServers() {
     (*server)->OnDisconnect = &HTTPServerEvents::OnDisconnect;
     (*server)->BodyLimit = &HTTPServerEvents::OnBodyLimit;
     (*server)->OnHandedOff = &HTTPServerEvents::OnHandedOff;
+    (*server)->TlsHandshakeMs = HTTPServerEvents::kHandshakeMs;
     (*server)->Loop.OnStepDone = &HTTPServerEvents::OnStepDone;
   }
   HTTPServer->Loop.LoopThreadName = "HTTP Loop";
@@ -89,6 +90,7 @@ void TWebListeners::CreateWSServers() {
   for (auto* server : {&WSServer, &WSSServer}) {
     *server = std::make_unique<platform::TcpServer>();
     WSServerEvents::Install(**server);
+    (*server)->TlsHandshakeMs = WSServerEvents::kHandshakeMs;
     (*server)->OnHandedOff = &WSServerEvents::OnHandedOff;
     (*server)->Loop.OnStepDone = &WSServerEvents::OnStepDone;
   }

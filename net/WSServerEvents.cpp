@@ -72,6 +72,7 @@ namespace {
 // A connection's wait for the header of its upgrade request, kept between its steps. Nothing is
 // consumed before the header is whole: the lines taken are the buffered input up to `next`.
 struct HeaderWait : platform::ConnectionData {
+  bool started = false;  // the header's time counts (from its first step: taken in, TLS done)
   platform::Deadline deadline;
   std::string proxyHeader;
   WSServerEvents::Request request;
@@ -179,11 +180,8 @@ void WSServerEvents::OnConnect(platform::NetConnection& connection) {
   try {
     AssignThreadName(CurrentThreadId(), "WebSocket Connect (" + connection.PeerIP() + ")");
     connection.Intercept = &TrafficIntercept;
-    if (connection.IsTls()) connection.StartTls(platform::DeadlineAfter(kHandshakeMs));
     auto wait = std::make_unique<HeaderWait>();
     wait->proxyHeader = LowerCase(Trim(SysVars::ProxyIPHeader->sValue()));
-    // The server is ready to read the header from here on: its time counts from now.
-    wait->deadline = platform::DeadlineAfter(HeaderMs);
     connection.StepState = std::move(wait);
   } catch (const platform::NetError&) {
     throw;
@@ -197,6 +195,11 @@ void WSServerEvents::OnExecute(platform::NetConnection& connection) {
   // Only the header's wait uses the step state of a WebSocket connection.
   if (connection.StepState) {
     auto& wait = static_cast<HeaderWait&>(*connection.StepState);
+    if (!wait.started) {
+      // The server is ready to read the header from here on: its time counts from now.
+      wait.deadline = platform::DeadlineAfter(HeaderMs);
+      wait.started = true;
+    }
     if (!TakeHeader(connection, wait)) return;
     const Request request = std::move(wait.request);
     connection.Consume(wait.next);

@@ -10,12 +10,13 @@
 // connection holds no thread and no descriptor but its socket between its steps, and its next
 // step may run on any of the loop's workers.
 //
-// The connect handler runs the TLS handshake (bounded as a whole) on the listener's thread; the
-// upgrade request is then read in the connection's steps: while its header is not whole the
-// connection waits parked in the loop, holding no thread, so a storm of clients that connect at
-// once (or slowly, or not at all) keeps none from the others. The header has one time limit,
-// counted from the moment the server is ready to read it, and every header line a length limit:
-// a silent, slow or endless sender is closed once its time is up.
+// The server runs the TLS handshake (bounded as a whole by kHandshakeMs) in the connection's first
+// steps, then the upgrade request is read in the next ones: while the handshake waits for the
+// client, or the header is not whole, the connection waits parked in the loop, holding no thread,
+// so a storm of clients that connect at once (or slowly, or not at all) keeps none from the
+// others. The header has one time limit, counted from the moment the server is ready to read it,
+// and every header line a length limit: a silent, slow or endless sender is closed once its time
+// is up.
 #include <cstddef>
 #include <string>
 
@@ -24,12 +25,12 @@
 
 class WSServerEvents {
  public:
-  static constexpr int kHandshakeMs = 5000;      // the whole TLS handshake
-  // The whole header, from the end of the connect handler (the connection taken in, its TLS
-  // handshake done): as long as one read of the connection may wait.
+  static constexpr int kHandshakeMs = 5000;      // the whole TLS handshake (the server's TlsHandshakeMs)
+  // The whole header, from its first step (the connection taken in, its TLS handshake done): as
+  // long as one read of the connection may wait.
   static constexpr int kHeaderMs = 10000;
   // kHeaderMs on the service's clock (shorter when a test speeds that clock up); read as each
-  // connection comes.
+  // connection's header wait begins.
   static int HeaderMs;
   static constexpr size_t kLineMax = 8192;       // one header line
   static constexpr int kHeaderLinesMax = 51;     // the request line and 50 header lines
@@ -52,7 +53,7 @@ class WSServerEvents {
   // names by role, OnHandedOff and OnStepDone, are the service's to choose).
   static void Install(platform::TcpServer& server);
 
-  // The connect handler: the TLS handshake; the header's wait begins.
+  // The connect handler: names the thread, counts the bytes; the header's wait begins.
   static void OnConnect(platform::NetConnection& connection);
   // While the header is not whole: takes what came of it, else the upgrade's answer and the
   // hand-off to a side (or a refusal). Then the side's steps.

@@ -6,10 +6,10 @@
 // client is bounded by whole-wait time-outs, never by a per-byte one.
 //
 // Started, the connections are driven by a ConnectionLoop (a TcpServer's): the connect handler
-// runs on the listener's thread, and a connection waiting for its first request line, for (the
-// rest of) a request head, a kept-alive one too, is parked in the loop, which watches its socket
-// and its time-out; once a whole head may be there a worker reads it, runs the handler and writes
-// the answer. A body and an answer are read and written within the worker's step. A burst of
+// runs on the listener's thread, and a connection waiting for its TLS handshake's next flight, its
+// first request line, or (the rest of) a request head, a kept-alive one too, is parked in the
+// loop, which watches its socket and its time-out; once a whole head may be there a worker reads
+// it, runs the handler and writes the answer. A body and an answer are read and written within the worker's step. A burst of
 // connections whose clients are slow to send holds no thread for them meanwhile.
 #include <atomic>
 #include <functional>
@@ -46,6 +46,7 @@ class HttpServer {
  public:
   TcpListener& Listener = server_.Listener;  // bindings, TLS, thread naming
   ConnectionLoop& Loop = server_.Loop;       // worker bounds and thread names
+  int& TlsHandshakeMs = server_.TlsHandshakeMs;  // a TLS connection's whole handshake
   ConnectHandler OnConnect;
   FirstLineHandler OnFirstLine;
   RequestHandler OnCommandGet;

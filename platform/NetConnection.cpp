@@ -368,8 +368,8 @@ bool NetConnection::TakeParkRequest(Deadline* deadline) {
   return true;
 }
 
-void NetConnection::StartTls(Deadline deadline) {
-  if (handshakeDone_ || !tls_) return;
+bool NetConnection::TurnTls(Deadline deadline) {
+  if (handshakeDone_ || !tls_) return true;
   if (tlsBroken_ || !ssl_) throw NetError(NetError::Kind::Failed, "TLS is not available");
   for (;;) {
     if (shut_.load()) throw NetError(NetError::Kind::Closed, "TLS handshake: connection closed");
@@ -377,14 +377,13 @@ void NetConnection::StartTls(Deadline deadline) {
     int r = SSL_accept(ssl_);
     if (r == 1) {
       handshakeDone_ = true;
-      return;
+      return true;
     }
     int err = SSL_get_error(ssl_, r);
-    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
-      if (!WaitFd(err == SSL_ERROR_WANT_READ ? Want::Read : Want::Write, deadline)) {
-        tlsBroken_ = true;
-        throw NetError(NetError::Kind::Timeout, "TLS handshake: timed out");
-      }
+    if (err == SSL_ERROR_WANT_READ) return false;
+    if (err == SSL_ERROR_WANT_WRITE) {
+      // The server's own flight that the socket cannot take yet: rare, and not the peer's to delay.
+      if (!WaitFd(Want::Write, deadline)) TlsTimedOut();
       continue;
     }
     tlsBroken_ = true;
@@ -392,6 +391,40 @@ void NetConnection::StartTls(Deadline deadline) {
     throw NetError(err == SSL_ERROR_SSL ? NetError::Kind::Failed : NetError::Kind::Closed,
                    "TLS handshake failed" + (reason.empty() ? std::string() : ": " + reason));
   }
+}
+
+void NetConnection::TlsTimedOut() {
+  tlsBroken_ = true;
+  throw NetError(NetError::Kind::Timeout, "TLS handshake: timed out");
+}
+
+void NetConnection::StartTls(Deadline deadline) {
+  while (!TurnTls(deadline))
+    if (!WaitFd(Want::Read, deadline)) TlsTimedOut();
+}
+
+bool NetConnection::StepTls(int timeoutMs) {
+  if (handshakeDone_ || !tls_) return true;
+  if (!tlsStarted_) {
+    tlsDeadline_ = DeadlineAfter(timeoutMs);
+    tlsStarted_ = true;
+  }
+  if (!loop_) {
+    StartTls(tlsDeadline_);
+    return true;
+  }
+  while (!TurnTls(tlsDeadline_)) {
+    switch (WaitInput(tlsDeadline_)) {
+      case WaitResult::Parked:
+        return false;  // the loop brings the next step
+      case WaitResult::Timeout:
+        TlsTimedOut();
+      case WaitResult::Input:
+      case WaitResult::Woken:
+        break;
+    }
+  }
+  return true;
 }
 
 IoResult NetConnection::ReadRaw(char* dest, size_t n, size_t* got, Deadline deadline) {

@@ -106,6 +106,11 @@ class NetConnection {
   // Runs the TLS handshake now (nothing for a plain connection, or when it already ran); the whole
   // handshake must end by the deadline. Throws NetError.
   void StartTls(Deadline deadline);
+  // The TLS handshake as a step runs it: true once it ran (at once for a plain connection). A
+  // loop-driven connection that waits for the peer's next flight asks to be parked instead of
+  // blocking (false: the step ends, as after WaitInput's Parked); one served by a thread of its own
+  // blocks. The whole handshake must end within timeoutMs of the first call. Throws NetError.
+  bool StepTls(int timeoutMs);
   // False once the connection was shut down, closed, or the peer's close was seen.
   bool Connected() const;
 
@@ -193,6 +198,11 @@ class NetConnection {
   void TakeIn(size_t n);
   void FreeTls();
   void StartTlsSession();
+  // One turn of the TLS handshake: true once it ran; false when it waits for the peer's bytes.
+  // Throws NetError (a failure, a close, or the deadline passing while the server's own flight
+  // waits for room to be sent).
+  bool TurnTls(Deadline deadline);
+  [[noreturn]] void TlsTimedOut();
 
   // What an idle connection's wake reads (its wait, input test and write) shares one cache line
   // with Data above: the record of a connection woken once in 20 s is never in the cache.
@@ -223,6 +233,8 @@ class NetConnection {
   bool parkRequested_ = false;
   bool stepsEnded_ = false;
   Deadline parkDeadline_{};
+  bool tlsStarted_ = false;  // StepTls has begun the handshake: tlsDeadline_ is set
+  Deadline tlsDeadline_{};
 
   std::string peerIP_;
   uint16_t peerPort_ = 0;

@@ -53,7 +53,7 @@ class TcpListener {
   // Empty: one binding on every local address, IPv6 and IPv4, at DefaultPort.
   std::vector<ListenBinding> Bindings;
   uint16_t DefaultPort = 0;
-  // Connections are TLS when set (the handshake runs at the handler's StartTls or first read).
+  // Connections are TLS when set (the handshake runs at StartTls or StepTls, or the first read).
   std::shared_ptr<TlsContext> Tls;
   Handler OnConnection;
   // Set instead of OnConnection by a server that keeps its connections beyond the thread's turn.

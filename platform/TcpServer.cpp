@@ -30,6 +30,7 @@ void TcpServer::Serve(NetConnection& connection) {
   }
   try {
     if (OnConnect) OnConnect(connection);
+    if (!connection.StepsEnded()) connection.StepTls(TlsHandshakeMs);
     while (OnExecute && connection.Connected() && !connection.StepsEnded()) OnExecute(connection);
   } catch (...) {
     RunDisconnect(OnDisconnect, connection);
@@ -76,7 +77,8 @@ bool TcpServer::RunSteps(NetConnection& connection) {
   try {
     while (OnExecute && connection.Connected() && !connection.StepsEnded()) {
       (void)connection.ClaimOwner();
-      OnExecute(connection);
+      // A TLS connection's handshake runs in its first steps, parked while it waits for the peer.
+      if (connection.StepTls(TlsHandshakeMs)) OnExecute(connection);
       Deadline deadline;
       if (!connection.TakeParkRequest(&deadline)) continue;
       bool resumed;

@@ -9,7 +9,8 @@
 // steps up to the first wait run on the listener's thread, and a step's wait (WaitInput) parks
 // the connection in the loop, which runs its next step on one of its workers once input comes,
 // it is woken, or the wait's deadline passes. No thread and no descriptor but its socket is held
-// by a connection between its steps.
+// by a connection between its steps. A TLS connection's handshake runs in its first steps, before
+// the execute handler's, and waits for the client parked in the same way.
 #include <functional>
 #include <memory>
 
@@ -37,6 +38,8 @@ class TcpServer {
   // Runs on a listener's thread once its connection went to the loop (the thread serves others
   // next).
   Handler OnHandedOff;
+  // The whole TLS handshake of a connection (counted from its first step).
+  int TlsHandshakeMs = 5000;
 
   void Start();
   void Stop() {

@@ -1,6 +1,7 @@
-// The WebSocket handshake on a real listener from several client threads at once: headers that
-// come whole, in pieces or never, each read in steps that may run on any of the loop's threads
-// (the connection parks between them), and a stop while many still wait for their header.
+// The WebSocket handshake on a real listener, plain and over TLS, from several client threads at
+// once: TLS handshakes and headers that come whole, in pieces or never, each read in steps that may
+// run on any of the loop's threads (the connection parks between them), and a stop while many
+// still wait for their handshake or header.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,10 +12,13 @@
 
 #include "net/WSServerEvents.h"
 #include "platform/TcpServer.h"
+#include "platform/TlsContext.h"
 #include "settings/SysVars.h"
 #include "settings/SystemSettings.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
+#include "support/TempDir.h"
+#include "support/TestCertificate.h"
 #include "support/TestWsClient.h"
 #include "support/Waits.h"
 
@@ -23,7 +27,6 @@ std::atomic<int> g_handedOff{0};
 }  // namespace
 
 TEST(WSHandshakeThreads, WholeSplitAndSilentHeadersThenAStopWhileTheyWait) {
-  g_handedOff = 0;
   CreateSysVars();
   GlobalVar->SetRunning(true);
   const WSServerEvents::Side saved = WSServerEvents::Player;
@@ -31,9 +34,16 @@ TEST(WSHandshakeThreads, WholeSplitAndSilentHeadersThenAStopWhileTheyWait) {
     ++g_handedOff;
   };
   WSServerEvents::HeaderMs = 60000;  // the silent ones still wait when the server stops
-  {
+  TempDir certs;
+  const TestCertificate cert = TestCertificate::SelfSigned(certs.path());
+  auto tls = cert.ServerContext();
+  // Plain, then over TLS (whose handshake's flights are waited for in steps as well).
+  for (const bool overTls : {false, true}) {
+    g_handedOff = 0;
     platform::TcpServer server;
     server.Listener.Bindings = {{"127.0.0.1", 0}};
+    if (overTls) server.Listener.Tls = tls;
+    server.TlsHandshakeMs = 60000;
     WSServerEvents::Install(server);
     server.Start();
     const uint16_t port = server.Listener.Ports()[0];
@@ -51,7 +61,7 @@ TEST(WSHandshakeThreads, WholeSplitAndSilentHeadersThenAStopWhileTheyWait) {
           silent[t].push_back(std::make_unique<TestNetClient>());
           silent[t].back()->Connect(port);
           TestNetClient c;
-          if (!c.Connect(port)) continue;
+          if (!c.Connect(port) || (overTls && !c.StartTls())) continue;
           // Every other one in two pieces, split inside its header.
           const size_t cut = i % 2 ? request.size() / 2 : request.size();
           c.Send(request.substr(0, cut));
@@ -61,11 +71,11 @@ TEST(WSHandshakeThreads, WholeSplitAndSilentHeadersThenAStopWhileTheyWait) {
       });
     }
     for (auto& c : clients) c.join();
-    EXPECT_EQ(kThreads * kRounds, answered.load());
-    EXPECT_EQ(kThreads * kRounds, g_handedOff.load());
+    EXPECT_EQ(kThreads * kRounds, answered.load()) << "TLS " << overTls;
+    EXPECT_EQ(kThreads * kRounds, g_handedOff.load()) << "TLS " << overTls;
     // The silent ones are parked in the loop when it stops: each is closed, and its wait freed.
     EXPECT_TRUE(WaitUntil([&] { return server.Loop.ConnectionCount() == kThreads * kRounds; }))
-        << server.Loop.ConnectionCount();
+        << server.Loop.ConnectionCount() << ", TLS " << overTls;
     server.Stop();
     EXPECT_EQ(0u, server.Loop.ConnectionCount());
     for (auto& list : silent)

@@ -12,11 +12,14 @@
 
 #include "net/WSServerEvents.h"
 #include "platform/TcpServer.h"
+#include "platform/TlsContext.h"
 #include "settings/SysVars.h"
 #include "settings/SystemSettings.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
 #include "support/CapturedLog.h"
+#include "support/TempDir.h"
+#include "support/TestCertificate.h"
 #include "support/TestWsClient.h"
 #include "support/Waits.h"
 
@@ -201,30 +204,48 @@ TEST_F(Handshake, EndlessLongOrSlowHeadersNeverReachTheUpgrade) {
   EXPECT_TRUE(Handoffs().empty());
 }
 
-// Connections that wait for their header are parked in the loop: they hold no thread of the
-// listener, a client that comes after them all is answered at once, and each silent one is closed
-// once its header's time is up (the loop then lets it go).
-TEST_F(Handshake, WaitingHeadersHoldNoThreadAndSilentOnesAreClosed) {
+// Connections that wait for their TLS handshake or their header are parked in the loop: they hold
+// no thread of the listener, a client that comes after them all is answered at once, and each
+// silent one is closed once its time is up (the loop then lets it go).
+TEST_F(Handshake, WaitingClientsHoldNoThreadAndSilentOnesAreClosed) {
+  TempDir certs;
+  const TestCertificate cert = TestCertificate::SelfSigned(certs.path());
+  auto tls = cert.ServerContext();
+  platform::TcpServer secure;
+  secure.Listener.Bindings = {{"127.0.0.1", 0}};
+  secure.Listener.Tls = tls;
+  secure.TlsHandshakeMs = kHeaderMs;
+  WSServerEvents::Install(secure);
+  secure.Start();
+
   constexpr size_t kSilent = 200;
-  std::vector<std::unique_ptr<TestNetClient>> silent;
-  for (size_t i = 0; i < kSilent; ++i) {
-    silent.push_back(std::make_unique<TestNetClient>());
-    ASSERT_TRUE(silent.back()->Connect(port_)) << i;
-  }
-  ASSERT_TRUE(WaitUntil([&] { return server_.Loop.ConnectionCount() == kSilent; }))
-      << server_.Loop.ConnectionCount() << " of " << kSilent << " taken in";
-  EXPECT_LT(server_.Listener.ThreadCount(), kSilent / 4);
+  for (platform::TcpServer* server : {&server_, &secure}) {
+    const bool overTls = server == &secure;
+    const uint16_t port = server->Listener.Ports()[0];
+    {
+      std::lock_guard<std::mutex> g(g_lock);
+      g_handoffs.clear();
+    }
+    std::vector<std::unique_ptr<TestNetClient>> silent;
+    for (size_t i = 0; i < kSilent; ++i) {
+      silent.push_back(std::make_unique<TestNetClient>());
+      ASSERT_TRUE(silent.back()->Connect(port)) << i;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server->Loop.ConnectionCount() == kSilent; }))
+        << server->Loop.ConnectionCount() << " of " << kSilent << " taken in, TLS " << overTls;
+    EXPECT_LT(server->Listener.ThreadCount(), kSilent / 4) << "TLS " << overTls;
 
-  TestWsClient late;
-  ASSERT_TRUE(late.Connect(port_));
-  EXPECT_TRUE(late.WaitClosed(10000));  // the test's side lets it go
-  EXPECT_EQ(std::vector<std::string>{"player|127.0.0.1|"}, Handoffs());
+    TestWsClient late;
+    ASSERT_TRUE(late.Connect(port, overTls));
+    EXPECT_TRUE(late.WaitClosed(10000));  // the test's side lets it go
+    EXPECT_EQ(std::vector<std::string>{"player|127.0.0.1|"}, Handoffs());
 
-  for (auto& c : silent) {
-    EXPECT_TRUE(c->WaitClosed(30000));
-    EXPECT_EQ("", c->Leftover());
+    for (auto& c : silent) {
+      EXPECT_TRUE(c->WaitClosed(30000));
+      EXPECT_EQ("", c->Leftover());
+    }
+    EXPECT_TRUE(WaitUntil([&] { return server->Loop.ConnectionCount() == 0; })) << server->Loop.ConnectionCount();
   }
-  EXPECT_TRUE(WaitUntil([&] { return server_.Loop.ConnectionCount() == 0; })) << server_.Loop.ConnectionCount();
   EXPECT_TRUE(log_.Errors().empty());
 }
 

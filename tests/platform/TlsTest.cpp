@@ -35,14 +35,6 @@ class TlsServerTest : public ::testing::Test {
     server.Start();
     port = server.Listener.Ports()[0];
   }
-  std::shared_ptr<TlsContext> Context(const TestCertificate& cert) {
-    auto tls = std::make_shared<TlsContext>();
-    tls->KeyFile = cert.KeyFile;
-    tls->CertFile = cert.CertFile;
-    tls->RootCertFile = cert.RootFile;
-    tls->Load();
-    return tls;
-  }
   TempDir dir;
   HttpServer server;
   uint16_t port = 0;
@@ -51,7 +43,7 @@ class TlsServerTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(TlsServerTest, VersionsAndCiphersOfTheProfile) {
-  StartWith(Context(TestCertificate::SelfSigned(dir.path())));
+  StartWith(TestCertificate::SelfSigned(dir.path()).ServerContext());
   struct Case {
     int minVersion, maxVersion;
     std::string ciphers;
@@ -89,7 +81,7 @@ TEST_F(TlsServerTest, VersionsAndCiphersOfTheProfile) {
 }
 
 TEST_F(TlsServerTest, GarbageAndSilenceOnATlsPortEndTheConnection) {
-  StartWith(Context(TestCertificate::SelfSigned(dir.path())));
+  StartWith(TestCertificate::SelfSigned(dir.path()).ServerContext());
   TestNetClient plain;
   ASSERT_TRUE(plain.Connect(port));
   plain.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -113,7 +105,7 @@ TEST_F(TlsServerTest, GarbageAndSilenceOnATlsPortEndTheConnection) {
 }
 
 TEST_F(TlsServerTest, RootFileCompletesTheChain) {
-  StartWith(Context(TestCertificate::Chain(dir.path())));
+  StartWith(TestCertificate::Chain(dir.path()).ServerContext());
   TestNetClient c;
   ASSERT_TRUE(c.Connect(port));
   ASSERT_TRUE(c.StartTls());
@@ -166,10 +158,7 @@ TEST(TlsContext, KeyPasswordIsAskedWhenTheKeyIsReadAndFailuresNameTheFile) {
 TEST(TlsConnection, InputHeldByTlsEndsTheWaitThoughTheSocketIsEmpty) {
   TempDir dir;
   const TestCertificate cert = TestCertificate::SelfSigned(dir.path());
-  auto tls = std::make_shared<TlsContext>();
-  tls->KeyFile = cert.KeyFile;
-  tls->CertFile = cert.CertFile;
-  tls->Load();
+  auto tls = cert.ServerContext();
   int fds[2];
   ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
   NetConnection conn(fds[0], tls);

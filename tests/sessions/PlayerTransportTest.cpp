@@ -487,10 +487,7 @@ TEST_F(PlayerServer, OverTlsBytesAlreadyDecryptedAreNotLeftWaiting) {
   server_.Stop();
   TempDir certs;
   TestCertificate cert = TestCertificate::SelfSigned(certs.path());
-  auto tls = std::make_shared<platform::TlsContext>();
-  tls->KeyFile = cert.KeyFile;
-  tls->CertFile = cert.CertFile;
-  tls->Load();
+  auto tls = cert.ServerContext();
   platform::TcpServer secure;
   secure.Listener.Bindings = {{"127.0.0.1", 0}};
   secure.Listener.Tls = tls;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/TlsContext.h"
+
 namespace {
 
 EVP_PKEY* NewKey(TestCertificate::KeyKind kind) {
@@ -103,4 +105,13 @@ TestCertificate TestCertificate::ChainFor(const std::string& folder, const std::
   EVP_PKEY_free(key);
   EVP_PKEY_free(rootKey);
   return out;
+}
+
+std::shared_ptr<platform::TlsContext> TestCertificate::ServerContext() const {
+  auto tls = std::make_shared<platform::TlsContext>();
+  tls->KeyFile = KeyFile;
+  tls->CertFile = CertFile;
+  tls->RootCertFile = RootFile;
+  tls->Load();
+  return tls;
 }
