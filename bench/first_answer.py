@@ -3,14 +3,15 @@
 them had the first bytes of an answer (any status: a refusal is an answer too).
 
     bench/first_answer.py PORT [CLIENTS] [--host 127.0.0.1] [--path /] [--timeout 60]
-                          [--websocket] [--silent N]
+                          [--websocket] [--silent N] [--tls]
 
 Each client connects, sends one GET when its connection is up and waits for the first byte. The
 figure printed is the time from the first connect to the last first answer; the 50th and 99th
 percentile of the per-client times follow, and how many clients got no answer within the timeout.
 With --websocket the GET is a WebSocket upgrade request (a close without a byte is no answer).
 With --silent, N connections that never send a byte are opened first and held to the end: the
-slow clients of a storm, ahead of the ones that are counted.
+slow clients of a storm, ahead of the ones that are counted. With --tls each client shakes hands
+over TLS first (the certificate is not checked), and the silent ones send no TLS byte either.
 Loopback only: it refuses any other host."""
 import argparse
 import errno
@@ -18,6 +19,7 @@ import ipaddress
 import resource
 import selectors
 import socket
+import ssl
 import sys
 import time
 
@@ -31,7 +33,13 @@ def main():
     ap.add_argument("--timeout", type=float, default=60.0)
     ap.add_argument("--websocket", action="store_true")
     ap.add_argument("--silent", type=int, default=0)
+    ap.add_argument("--tls", action="store_true")
     args = ap.parse_args()
+    tls = None
+    if args.tls:
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+        tls.check_hostname = False
+        tls.verify_mode = ssl.CERT_NONE
     if not ipaddress.ip_address(args.host).is_loopback:
         sys.exit("first_answer.py: loopback addresses only")
 
@@ -73,35 +81,56 @@ def main():
 
     deadline = t0 + args.timeout
     pending = len(started)
+
+    def done(s, i, at):
+        nonlocal pending
+        answered[i] = at
+        pending -= 1
+        sel.unregister(s)
+        s.close()
+
+    def send(s, i):
+        try:
+            s.send(request)
+        except OSError:
+            return done(s, i, None)
+        sel.modify(s, selectors.EVENT_READ, (i, "answer"))
+
+    def shake(s, i):
+        try:
+            s.do_handshake()
+        except ssl.SSLWantReadError:
+            return sel.modify(s, selectors.EVENT_READ, (i, "tls"))
+        except ssl.SSLWantWriteError:
+            return sel.modify(s, selectors.EVENT_WRITE, (i, "tls"))
+        except (ssl.SSLError, OSError):
+            return done(s, i, None)
+        send(s, i)
+
     while pending > 0 and time.monotonic() < deadline:
         for key, _ in sel.select(timeout=0.5):
             s = key.fileobj
             i, stage = key.data
             if stage == "connect":
                 if s.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) != 0:
-                    answered[i] = None
-                    pending -= 1
+                    done(s, i, None)
+                elif tls:
                     sel.unregister(s)
-                    s.close()
-                    continue
-                try:
-                    s.send(request)
-                except OSError:
-                    answered[i] = None
-                    pending -= 1
-                    sel.unregister(s)
-                    s.close()
-                    continue
-                sel.modify(s, selectors.EVENT_READ, (i, "answer"))
+                    s = tls.wrap_socket(s, do_handshake_on_connect=False)
+                    sel.register(s, selectors.EVENT_WRITE, (i, "tls"))
+                    shake(s, i)
+                else:
+                    send(s, i)
+            elif stage == "tls":
+                shake(s, i)
             else:
                 try:
                     data = s.recv(64)
+                except ssl.SSLWantReadError:
+                    continue
                 except OSError:
                     data = b""
-                answered[i] = time.monotonic() if data else None
-                pending -= 1
-                sel.unregister(s)
-                s.close()
+                done(s, i, time.monotonic() if data else None)
     end = time.monotonic()
     for key in list(sel.get_map().values()):
         key.fileobj.close()
