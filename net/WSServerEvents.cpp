@@ -212,6 +212,9 @@ void WSServerEvents::OnExecute(platform::NetConnection& connection) {
       LogError(std::string("WSServerConnect error: ") + e.what());
       throw;
     }
+    // A side's connect may give the thread a timer slack for the connection's long waits; a loop's
+    // thread (its own, or a worker) serves every connection, and the loop's deadlines are its own.
+    if (connection.LoopDriven()) platform::SetTimerSlack(0);
     return;  // the side's steps follow
   }
   TConnectRec* record = RecordOf(connection);

@@ -4,7 +4,12 @@
 // proxy addresses.
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -12,6 +17,7 @@
 
 #include "net/WSServerEvents.h"
 #include "platform/TcpServer.h"
+#include "platform/TimerSlack.h"
 #include "platform/TlsContext.h"
 #include "settings/SysVars.h"
 #include "settings/SystemSettings.h"
@@ -275,6 +281,37 @@ TEST_F(Handshake, AHeaderInPiecesIsReadAcrossSteps) {
   ASSERT_TRUE(c.Send(request.substr(sent)));
   EXPECT_EQ(0u, c.ReadFor(10000).rfind("HTTP/1.1 101 ", 0));
   EXPECT_EQ((std::vector<std::string>{"player|127.0.0.1|", "after|tail|"}), Handoffs());
+}
+
+// A side's connect may give its thread a timer slack (the player side does, for a connection's
+// long waits): the thread that ran the handshake's last step, the listener's or one of the loop's,
+// gives it back, since it serves other connections and the loop's deadlines next.
+TEST_F(Handshake, TheThreadThatHandsAConnectionOffKeepsNoTimerSlack) {
+  static std::atomic<pid_t> handedOn{0};
+  WSServerEvents::Player.Connect = [](platform::NetConnection&, const std::string&, const std::string&) {
+    platform::SetTimerSlack(50'000'000);
+    handedOn = static_cast<pid_t>(::syscall(SYS_gettid));
+  };
+  const std::string request = Upgrade("/", {"Host: localhost", "Origin: http://localhost",
+                                            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=="});
+  // Whole at once (the listener's thread may take it in its first step), and in two pieces (the
+  // second comes to a parked connection: a step of the loop's).
+  for (const size_t cut : {request.size(), request.size() / 2}) {
+    handedOn = 0;
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(port_));
+    ASSERT_TRUE(c.Send(request.substr(0, cut)));
+    if (cut < request.size()) {
+      ASSERT_TRUE(WaitUntil([&] { return server_.Loop.ConnectionCount() == 1; }));
+      ASSERT_TRUE(c.Send(request.substr(cut)));
+    }
+    EXPECT_EQ(0u, c.ReadFor(10000).rfind("HTTP/1.1 101 ", 0));
+    ASSERT_NE(0, handedOn.load());
+    std::ifstream slack("/proc/" + std::to_string(handedOn.load()) + "/timerslack_ns");
+    uint64_t ns = 0;
+    ASSERT_TRUE(slack >> ns) << "thread " << handedOn.load();
+    EXPECT_LT(ns, 1'000'000u) << "cut at " << cut;
+  }
 }
 
 }  // namespace
