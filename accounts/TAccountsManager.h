@@ -98,8 +98,9 @@ class TAccountsManager {
   // A group, written in one transaction. Never throws.
   void QueueGroup(std::vector<AccountsRecord> group);
   // The same, moving the records out of group; its records are left to the caller to clear (moved
-  // from, or holding the older values of a row their update replaced in the queue), best outside
-  // the caller's locks, and its buffer is kept for the next group.
+  // from, holding the older values of a row their update replaced in the queue, or an amount added
+  // into the group's earlier one for its house row), best outside the caller's locks, and its
+  // buffer is kept for the next group.
   void QueueGroupFrom(std::vector<AccountsRecord>& group);
   // The same with the group's transactions: the first `count` slots of
   // transactions are the group's transactions: they change places with free slots of the queue
@@ -222,9 +223,11 @@ class TAccountsManager {
   // Under the money lock (AccountsBatch::MoneyHold) and queueLock_: puts the queue behind the
   // writer's block (as the block when that is written), each run of merged groups made one group.
   void TakeQueue();
+  // Under queueLock_: waits until the transactions of every Append that took slots are in them.
+  void WaitFills();
   // Under queueLock_, in Append: writes a BalancesOnly record into the latest queued row of its
   // player (in its place when merge, else into a copy queued anew); false when that row is missing.
-  bool QueueBalances(AccountsRecord& r, bool merge, size_t& lowest);
+  bool QueueBalances(AccountsRecord& r, size_t hash, bool merge, size_t& lowest);
   // Records and transactions queued and not yet written, and 1 for each block of event lines not
   // yet stored (under queueLock_).
   size_t Unwritten() const {
@@ -280,13 +283,18 @@ class TAccountsManager {
   AccountsCoalescer coalescer_;
   std::vector<bool> skip_;
   // The transactions, in slots as the player data's queue keeps them, queued_ of them in use; each
-  // with its mark, the number of records of its block queued before it. The writer takes them with
-  // the records (the two blocks change places), written from takenTransactionsDone_ on.
+  // with its mark, the number of records of its block queued before it. A group's slots are taken
+  // under queueLock_ and filled right after it (fills_). The writer takes them with the records (the
+  // two blocks change places), written from takenTransactionsDone_ on.
   // (Slots in blocks, which a growing queue never moves.)
   using TransactionSlots = std::deque<PlayerDataRecord>;
   TransactionSlots transactions_;
   std::vector<size_t> transactionMarks_;
   size_t queuedTransactions_ = 0;
+  // The Appends outside a batch whose transactions are going into the slots they took (after
+  // queueLock_, which they took the slots under): the writer takes the slots only once they are
+  // filled.
+  std::atomic<int> fills_{0};
   TransactionSlots takenTransactions_;
   std::vector<size_t> takenTransactionMarks_;
   size_t takenTransactionsUsed_ = 0;
