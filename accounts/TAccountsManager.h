@@ -257,8 +257,10 @@ class TAccountsManager {
   std::unique_ptr<RecoveryFile> recovery_;
   std::unique_ptr<TAccountsThread> thread_;
 
-  // Every balance change of every table appends under it, for a moment: adaptive.
-  mutable platform::AdaptiveMutex queueLock_;
+  // Every balance change of every table appends under it, for a moment: adaptive. On a cache line
+  // of its own (threads waiting read it), and what every append changes on the lines after it, apart
+  // from what the writer and the lock-free readers use.
+  alignas(64) mutable platform::AdaptiveMutex queueLock_;
   std::condition_variable_any queueChanged_;
   // Every thread appends to queue_. The writer takes the whole queue at once as its block (taken_,
   // swapping the two buffers, so neither is allocated again) and writes it from takenDone_ on; the
@@ -266,7 +268,7 @@ class TAccountsManager {
   // thread that writes (the writer, or the service stop once the writer has ended) touches taken_
   // and takenDone_; takenLeft_ (what of the block is not yet written) is kept under queueLock_ for
   // the counts.
-  std::vector<AccountsRecord> queue_;
+  alignas(64) std::vector<AccountsRecord> queue_;
   // The rows of flagged counters in queue_ (QueueCounter): their place, counter and flag.
   struct CounterRow {
     size_t At;
@@ -277,11 +279,25 @@ class TAccountsManager {
   // Under queueLock_: clears the flags of counterRows_ (first), then gives the rows their counters'
   // values, and forgets them.
   void RefreshCounterRows();
-  std::vector<AccountsRecord> taken_;
-  size_t takenDone_ = 0;
-  size_t takenLeft_ = 0;
-  AccountsCoalescer coalescer_;
-  std::vector<bool> skip_;
+  // An update whose row already has a queued update takes that record's place (its values swapped
+  // in; the older ones go back to the caller, who frees them): rows saved again and again between
+  // two passes are queued once. Both places are then written in the same transaction, so this is
+  // done only while the whole queue fits in one pass, and the groups from the taken place to the
+  // new record's group are stored as one group from then on (mergeFrom_ up to mergeEnd_, applied
+  // when the writer takes the queue), as the recovery file must see them. The index follows every
+  // record queued even past one pass (a BalancesOnly record needs its row's latest record then
+  // too). Under queueLock_.
+  AccountsRowIndex queuedRows_;
+  size_t mergeFrom_ = SIZE_MAX;
+  size_t mergeEnd_ = 0;
+  WriterSleep writerSleep_;  // under queueLock_
+  // The event lines held with their groups, as the transactions are: lines_ (every thread appends,
+  // under queueLock_) with, per group, the count of records queued up to its end and the lines'
+  // end; the writer takes them with the records. takenLinesWritten_ bytes of the taken block are in
+  // the event log, takenLinesStored_ of them stored with their pass (the writing thread's;
+  // takenLinesStored_ is changed under queueLock_ too, for Unwritten).
+  std::string lines_;
+  std::vector<std::pair<size_t, size_t>> lineMarks_;
   // The transactions, in slots as the player data's queue keeps them, queued_ of them in use; each
   // with its mark, the number of records of its block queued before it. A group's slots are taken
   // under queueLock_ and filled right after it (fills_). The writer takes them with the records (the
@@ -295,25 +311,19 @@ class TAccountsManager {
   // queueLock_, which they took the slots under): the writer takes the slots only once they are
   // filled.
   std::atomic<int> fills_{0};
+  alignas(64) std::vector<AccountsRecord> taken_;
+  size_t takenDone_ = 0;
+  size_t takenLeft_ = 0;
+  AccountsCoalescer coalescer_;
+  std::vector<bool> skip_;
   TransactionSlots takenTransactions_;
   std::vector<size_t> takenTransactionMarks_;
   size_t takenTransactionsUsed_ = 0;
   size_t takenTransactionsDone_ = 0;
   size_t takenTransactionsLeft_ = 0;  // under queueLock_, for the counts
-  // An update whose row already has a queued update takes that record's place (its values swapped
-  // in; the older ones go back to the caller, who frees them): rows saved again and again between
-  // two passes are queued once. Both places are then written in the same transaction, so this is
-  // done only while the whole queue fits in one pass, and the groups from the taken place to the
-  // new record's group are stored as one group from then on (mergeFrom_ up to mergeEnd_, applied
-  // when the writer takes the queue), as the recovery file must see them. The index follows every
-  // record queued even past one pass (a BalancesOnly record needs its row's latest record then
-  // too). Under queueLock_.
-  AccountsRowIndex queuedRows_;
-  size_t mergeFrom_ = SIZE_MAX;
-  size_t mergeEnd_ = 0;
   // Written under queueLock_; DBReady reads it without the lock (every balance change asks). Set to
   // Loaded or from Loaded under the money lock too (RowEpoch).
-  std::atomic<State> state_{State::Created};
+  alignas(64) std::atomic<State> state_{State::Created};
   // Raised under the money lock and queueLock_.
   std::atomic<uint64_t> rowEpoch_{1};
   // The times the writer took the queue, and how many of those blocks are wholly written (or saved
@@ -323,20 +333,12 @@ class TAccountsManager {
   std::string loadFailure_ = "Accounts.db has not been loaded";
   bool failed_ = false;              // the writer stopped for a failure
   bool recoveryErrorLogged_ = false;
-  WriterSleep writerSleep_;          // under queueLock_
   uint64_t written_ = 0;
   uint64_t savedForRecovery_ = 0;
   std::atomic<int64_t> transactionsWritten_{0};
   std::atomic<int64_t> transactionsTaken_{0};
   int64_t transactionsDeleted_ = 0;  // the writer's own
   std::vector<std::pair<std::string, std::string>> adminProfiles_;
-  // The event lines held with their groups, as the transactions are: lines_ (every thread appends,
-  // under queueLock_) with, per group, the count of records queued up to its end and the lines'
-  // end; the writer takes them with the records. takenLinesWritten_ bytes of the taken block are in
-  // the event log, takenLinesStored_ of them stored with their pass (the writing thread's;
-  // takenLinesStored_ is changed under queueLock_ too, for Unwritten).
-  std::string lines_;
-  std::vector<std::pair<size_t, size_t>> lineMarks_;
   // The writing thread's own (ReserveAhead grows its room off the lock); its size is kept in
   // takenLinesBytes_ under queueLock_ for the counts.
   std::string takenLines_;

@@ -246,15 +246,10 @@ TEST_F(AccountsStore, ABacklogOfMoreThanOnePassIsWrittenWholeAndInOrder) {
 }
 
 TEST_F(AccountsStore, GroupsJoinedByAMergedUpdateReachTheRecoveryFileAsOneGroup) {
-  // Another connection holds the file's write lock: the writer's next pass waits for it (the busy
-  // time-out) and then fails, while the groups below are queued behind it.
+  // The writer's next pass waits for the file's lock and then fails, while the groups below are
+  // queued behind it.
   TSQLite3Database other;
-  other.Open(DbPath());
-  other.Execute("BEGIN IMMEDIATE");
-  const uint64_t taken = AccountsManager->QueueMark();
-  AccountsManager->QueueNow(AccountsRecord{Kind::HouseUpdate, {"TourneyAccount", "1"}});
-  // The writer has taken it and waits.
-  ASSERT_TRUE(WaitUntil([&] { return AccountsManager->QueueMark() > taken; }));
+  HoldWriterOnLockedFile(other);
   AccountsRecord ann = Rec(Kind::PlayerUpdate, "Ann");
   ann.Values[9] = ann.Values[10] = "0";  // the balances
   AccountsManager->QueueGroup({ann, AccountsRecord{Kind::HouseUpdate, {"RingAccount", "1"}}});
@@ -286,13 +281,9 @@ TEST_F(AccountsStore, GroupsJoinedByAMergedUpdateReachTheRecoveryFileAsOneGroup)
 }
 
 TEST_F(AccountsStore, AmountsOfAGroupForOneHouseRowAddUpOnlyUpToAValueSetBetweenThem) {
-  // The writer held as above: what the queue made of the groups reaches the recovery file as it is.
+  // What the queue made of the groups reaches the recovery file as it is.
   TSQLite3Database other;
-  other.Open(DbPath());
-  other.Execute("BEGIN IMMEDIATE");
-  const uint64_t taken = AccountsManager->QueueMark();
-  AccountsManager->QueueNow(AccountsRecord{Kind::HouseUpdate, {"TourneyAccount", "1"}});
-  ASSERT_TRUE(WaitUntil([&] { return AccountsManager->QueueMark() > taken; }));
+  HoldWriterOnLockedFile(other);
   auto add = [](const char* row, const char* amount) { return AccountsRecord{Kind::HouseAdd, {row, amount}}; };
   // Ring: 5 and 2 add up; the value set after them stays between them and the 3 (103, not 100);
   // the Master amounts add up across the Ring records.

@@ -1,9 +1,11 @@
 // Tables top up side by side, as their batches of named accounts do (sharing the money lock), while
-// the writer takes the queue: the Ring row that every table adds to is stored as the sum of every
-// top-up, the row of a player seated at two tables is stored as his latest balance, and each
-// top-up's transaction is stored once, in its player's order, with the change it records.
+// transactions are recorded outside any batch and the writer is woken to take the queue again and
+// again: the Ring row that every table adds to is stored as the sum of every top-up, the row of a
+// player seated at two tables is stored as his latest balance, and every transaction is stored
+// once, in its player's order (a top-up's with the change it records).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <span>
 #include <thread>
@@ -31,6 +33,16 @@ TEST_F(AccountsStore, TablesToppingUpSideBySideStoreTheLatestRowsAndEveryTransac
   WaitWritten();
   const size_t before = PendingTransactions().size();
 
+  std::atomic<bool> done{false};
+  std::thread waker([&done] {
+    while (!done.load()) {
+      AccountsManager->WakeWriter();
+      std::this_thread::yield();
+    }
+  });
+  std::thread outside([] {
+    for (int i = 0; i < kTopUps; ++i) AddTransaction("Outside", "Primary", "1", std::to_string(i + 1), "note");
+  });
   std::vector<std::thread> tables;
   for (int t = 0; t < kTables; ++t)
     tables.emplace_back([t, &seated] {
@@ -46,6 +58,9 @@ TEST_F(AccountsStore, TablesToppingUpSideBySideStoreTheLatestRowsAndEveryTransac
       }
     });
   for (auto& t : tables) t.join();
+  outside.join();
+  done = true;
+  waker.join();
 
   // Every top-up took its amount; the Ring row holds them all.
   TMoney ring;
@@ -61,10 +76,15 @@ TEST_F(AccountsStore, TablesToppingUpSideBySideStoreTheLatestRowsAndEveryTransac
     EXPECT_EQ(players.at(key), StoredMoneyText(a->Balance())) << key;
   }
   // Each player's transactions follow one another: every balance is the one before less the change.
-  ASSERT_EQ(pending.size(), before + kTables * kTopUps);
+  ASSERT_EQ(pending.size(), before + (kTables + 1) * kTopUps);
   std::map<std::string, TMoney> balance;
+  int outsideSeen = 0;
   for (size_t i = before; i < pending.size(); ++i) {
     const AccountTransaction& tr = pending[i];
+    if (tr.Player == "Outside") {
+      EXPECT_EQ(tr.Balance, std::to_string(++outsideSeen)) << "transaction " << i;
+      continue;
+    }
     TMoney change, after;
     ASSERT_TRUE(StoredTextToMoney(tr.Change, change) && StoredTextToMoney(tr.Balance, after)) << tr.Change;
     auto it = balance.try_emplace(tr.Player, TMoney::FromUnits(kStart)).first;
@@ -72,6 +92,7 @@ TEST_F(AccountsStore, TablesToppingUpSideBySideStoreTheLatestRowsAndEveryTransac
     it->second = after;
   }
   for (const auto& [player, last] : balance) EXPECT_EQ(players.at(player), StoredMoneyText(last)) << player;
+  EXPECT_EQ(outsideSeen, kTopUps);
   EXPECT_TRUE(log_.Errors().empty());
 }
 
