@@ -1,10 +1,14 @@
 #include "accounts/AccountsRowIndex.h"
 
-uint32_t& AccountsRowIndex::Latest(const std::vector<AccountsRecord>& queue, const AccountsRecord& record) {
+size_t AccountsRowIndex::Hash(const AccountsRecord& record) {
+  return AccountsRecordRowHash(AccountsRecordTable(record.Kind), record.Values[0]);
+}
+
+uint32_t& AccountsRowIndex::Latest(const std::vector<AccountsRecord>& queue, const AccountsRecord& record,
+                                   size_t hash) {
   if ((used_ + 1) * 2 > slots_.size()) Grow();
   const int table = AccountsRecordTable(record.Kind);
   const std::string_view key = record.Values[0];
-  const size_t hash = AccountsRecordRowHash(table, key);
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     Slot& s = slots_[i];

@@ -14,9 +14,12 @@ class AccountsRowIndex {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
 
+  // The hash of record's row (the record has at least one value): computed before the queue's lock
+  // is taken, so that the lookup under it only compares.
+  static size_t Hash(const AccountsRecord& record);
   // The place of the latest queued record of record's row (kNone when none), a reference the caller
-  // sets to the place of the row's record from now on. The record has at least one value.
-  uint32_t& Latest(const std::vector<AccountsRecord>& queue, const AccountsRecord& record);
+  // sets to the place of the row's record from now on. hash is Hash(record).
+  uint32_t& Latest(const std::vector<AccountsRecord>& queue, const AccountsRecord& record, size_t hash);
   // Makes room for count more rows, so that the next count calls of Latest cannot fail.
   void Reserve(size_t count);
   // Forgets every row (the queue was emptied).

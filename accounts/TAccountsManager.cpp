@@ -76,6 +76,12 @@ void QueueTransactionRecord(const AccountTransactionView& t) {
 thread_local uint64_t t_queuedMark = 0;
 thread_local bool t_notQueued = false;
 
+// Append works out the hashes of this many rows of a group before the queue's lock (of the rest,
+// under it), and fills this many of the queue's slots with the group's transactions after the lock
+// (the rest, under it): a table's groups are smaller.
+constexpr size_t kHashedAhead = 32;
+constexpr size_t kFilledAfter = 16;
+
 // The most room for event lines the writer makes ahead for the queue: a pass's worth of groups of
 // a few lines each.
 constexpr size_t kAheadLineBytes = 256 * TAccountsManager::kMaxPassRecords;
@@ -101,6 +107,32 @@ bool AddStoredMoney(std::string& text, std::string_view amount) {
   return true;
 }
 
+// The amounts a group adds to one house row, added up before the group is queued: the group is
+// stored whole, so one record with their sum stores the same. An amount joins the one before it
+// only when no other record of its row lies between them (a value set in between stays between),
+// looking back a few records at most. The records joined go to the end, for the caller to clear with
+// the rest; returns the count of those left.
+size_t JoinHouseAmounts(AccountsRecord* records, size_t count) {
+  constexpr size_t kLookBack = 32;
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    AccountsRecord& r = records[i];
+    bool joined = false;
+    if (r.Kind == AccountsRecordKind::HouseAdd && r.Values.size() == 2)
+      for (size_t j = kept; j-- > 0 && kept - j <= kLookBack;) {
+        AccountsRecord& before = records[j];
+        if (before.Values.empty() || !AccountsRecordHasKey(before.Kind) ||
+            AccountsRecordTable(before.Kind) != AccountsRecordTable(r.Kind) || before.Values[0] != r.Values[0])
+          continue;
+        joined = before.Kind == AccountsRecordKind::HouseAdd && AddStoredMoney(before.Values[1], r.Values[1]);
+        break;
+      }
+    if (joined) continue;
+    if (kept != i) std::swap(records[kept], r);
+    ++kept;
+  }
+  return kept;
+}
 
 }  // namespace
 
@@ -591,7 +623,15 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
                               size_t transactionCount, const std::atomic<int64_t>* counter,
                               std::atomic<bool>* counterQueued, std::string_view eventLines) {
   if (count == 0 && transactionCount == 0 && eventLines.empty()) return;
+  // Every table queues under the one lock: what needs no queue is done before it is taken.
+  count = JoinHouseAmounts(records, count);
   for (size_t i = 0; i < count; ++i) records[i].EndsGroup = i + 1 == count;
+  size_t hashes[kHashedAhead];
+  for (size_t i = 0; i < count && i < kHashedAhead; ++i)
+    if (!records[i].Values.empty() && AccountsRecordHasKey(records[i].Kind)) hashes[i] = AccountsRowIndex::Hash(records[i]);
+  auto hashOf = [&](size_t i) { return i < kHashedAhead ? hashes[i] : AccountsRowIndex::Hash(records[i]); };
+  PlayerDataRecord* slots[kFilledAfter];
+  size_t filled = 0;
   std::vector<std::string> missing;  // players of BalancesOnly records whose row was not queued
   try {
     std::unique_lock lk(queueLock_);
@@ -607,14 +647,14 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
         AccountsRecord& r = records[i];
         if (r.BalancesOnly) {
           const size_t before = queue_.size();
-          if (!QueueBalances(r, merge, lowest))
+          if (!QueueBalances(r, hashOf(i), merge, lowest))
             missing.push_back(r.Values[0]);
           else if (queue_.size() > before)
             last = queue_.size() - 1;
           continue;
         }
         if (!r.Values.empty() && AccountsRecordHasKey(r.Kind)) {
-          uint32_t& latest = queuedRows_.Latest(queue_, r);
+          uint32_t& latest = queuedRows_.Latest(queue_, r, hashOf(i));
           if (merge && latest != AccountsRowIndex::kNone && AccountsRecordIsUpdate(r.Kind) &&
               AccountsRecordIsUpdate(queue_[latest].Kind)) {
             queue_[latest].Values.swap(r.Values);
@@ -640,58 +680,72 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
         mergeFrom_ = std::min(mergeFrom_, lowest);
         mergeEnd_ = queue_.size();
       }
-      // The transactions change places with free slots; each is written with the records queued
-      // so far (its group's, or the merged run its group joined, ends with the last of them).
+      // The event lines: written with the records queued so far.
+      if (!eventLines.empty()) {
+        lines_.append(eventLines);
+        lineMarks_.emplace_back(queue_.size(), lines_.size());
+      }
+      // The transactions likewise (their group's, or the merged run its group joined, ends with the
+      // last of those records). They change places with free slots, but after the lock: here the
+      // slots are only taken, and the take waits until they are filled (WaitFills).
       if (transactions_.size() < queuedTransactions_ + transactionCount) {
         transactions_.resize(queuedTransactions_ + transactionCount);
         if (transactionMarks_.capacity() < transactions_.size())
           transactionMarks_.reserve(std::max({transactions_.size(), 2 * transactionMarks_.capacity(), kMaxPassRecords}));
         transactionMarks_.resize(transactions_.size());
       }
-      for (size_t k = 0; k < transactionCount; ++k) {
-        std::swap(transactions_[queuedTransactions_], transactions[k]);
-        transactionMarks_[queuedTransactions_] = queue_.size();
-        ++queuedTransactions_;
-      }
-      // The event lines likewise: written with the records queued so far.
-      if (!eventLines.empty()) {
-        lines_.append(eventLines);
-        lineMarks_.emplace_back(queue_.size(), lines_.size());
-      }
       // The writer's next take holds them.
       t_queuedMark = queueTakes_.load(std::memory_order_relaxed) + 1;
       if (thread_) writerSleep_.Queued(thread_->PauseEvent);
+      // Nothing below throws: the slots taken are filled.
+      for (size_t k = 0; k < transactionCount; ++k) {
+        PlayerDataRecord& slot = transactions_[queuedTransactions_];
+        if (k < kFilledAfter)
+          slots[filled++] = &slot;  // a deque's elements stay where they are
+        else
+          std::swap(slot, transactions[k]);
+        transactionMarks_[queuedTransactions_] = queue_.size();
+        ++queuedTransactions_;
+      }
+      // A batch holds the money lock, which every take holds alone: its slots are filled before the
+      // next take starts, without counting.
+      const bool counted = filled > 0 && !AccountsBatch::Active();
+      if (counted) fills_.fetch_add(1, std::memory_order_relaxed);
+      lk.unlock();
+      for (size_t k = 0; k < filled; ++k) std::swap(*slots[k], transactions[k]);
+      if (counted) fills_.fetch_sub(1, std::memory_order_release);
       if (missing.empty()) return;
-    }
-    // Not queued: the next change queues the counter's row again.
-    if (counterQueued && state_ != State::Loaded) counterQueued->store(false);
-    if (state_ == State::Closed) {
-      // After the service stop nothing writes the file any more: straight to the recovery file.
-      // (No BalancesOnly record is made then: RowEpoch is 0.)
-      std::vector<size_t> marks(transactionCount, count);
-      std::vector<AccountsRecord> storage;
-      std::vector<const AccountsRecord*> pointers =
-          WithTransactions(std::span<const AccountsRecord>(records, count), transactionCount,
-                           [transactions](size_t i) -> const PlayerDataRecord& { return transactions[i]; }, marks,
-                           storage);
-      std::vector<AccountsRecord> passRow;
-      SaveLinesForRecovery(eventLines, passRow, pointers);
-      if (pointers.empty()) return;
-      count = pointers.size();
-      const std::string error = recovery_->Append(pointers);
-      if (error.empty()) {
-        savedForRecovery_ += count;
-        if (!passRow.empty()) {
-          linesPassStored_ = linesPass_;
-          heldLines_.Stored();
+    } else {
+      // Not queued: the next change queues the counter's row again.
+      if (counterQueued) counterQueued->store(false);
+      if (state_ == State::Closed) {
+        // After the service stop nothing writes the file any more: straight to the recovery file.
+        // (No BalancesOnly record is made then: RowEpoch is 0.)
+        std::vector<size_t> marks(transactionCount, count);
+        std::vector<AccountsRecord> storage;
+        std::vector<const AccountsRecord*> pointers =
+            WithTransactions(std::span<const AccountsRecord>(records, count), transactionCount,
+                             [transactions](size_t i) -> const PlayerDataRecord& { return transactions[i]; }, marks,
+                             storage);
+        std::vector<AccountsRecord> passRow;
+        SaveLinesForRecovery(eventLines, passRow, pointers);
+        if (pointers.empty()) return;
+        count = pointers.size();
+        const std::string error = recovery_->Append(pointers);
+        if (error.empty()) {
+          savedForRecovery_ += count;
+          if (!passRow.empty()) {
+            linesPassStored_ = linesPass_;
+            heldLines_.Stored();
+          }
+          return;
         }
+        t_notQueued = true;
+        lk.unlock();
+        LogError("Accounts.db: " + IntText(static_cast<int64_t>(count)) +
+                 " changes made after the service stop could not be saved (" + error + ")");
         return;
       }
-      t_notQueued = true;
-      lk.unlock();
-      LogError("Accounts.db: " + IntText(static_cast<int64_t>(count)) +
-               " changes made after the service stop could not be saved (" + error + ")");
-      return;
     }
   } catch (...) {
     t_notQueued = true;
@@ -740,8 +794,8 @@ bool TAccountsManager::HoldEventLine(std::string_view line) {
   return AccountsManager->DBReady() && AccountsBatch::CollectEventLine(line);
 }
 
-bool TAccountsManager::QueueBalances(AccountsRecord& r, bool merge, size_t& lowest) {
-  uint32_t& latest = queuedRows_.Latest(queue_, r);
+bool TAccountsManager::QueueBalances(AccountsRecord& r, size_t hash, bool merge, size_t& lowest) {
+  uint32_t& latest = queuedRows_.Latest(queue_, r, hash);
   if (latest == AccountsRowIndex::kNone || queue_[latest].Kind != AccountsRecordKind::PlayerUpdate) {
     assert(false && "a BalancesOnly record without its queued row");
     return false;
@@ -813,7 +867,21 @@ void TAccountsManager::WriteQueue(bool untilEmpty) {
   }
 }
 
+void TAccountsManager::WaitFills() {
+  // Each is a few copies away from done: spin a little, then let its thread run.
+  for (int spins = 0; fills_.load(std::memory_order_acquire) != 0; ++spins) {
+    if (spins >= 100) {
+      std::this_thread::yield();
+      continue;
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
 void TAccountsManager::TakeQueue() {
+  WaitFills();
   RefreshCounterRows();
   ++rowEpoch_;
   queueTakes_.fetch_add(1, std::memory_order_release);
@@ -852,7 +920,9 @@ void TAccountsManager::TakeQueue() {
     }
     queuedTransactions_ = 0;
   }
-  for (size_t i = first; i < takenTransactionsUsed_; ++i) takenTransactionMarks_[i] += offset;
+  // (Behind a block still being written only: a take that swaps leaves the lock at once.)
+  if (offset != 0)
+    for (size_t i = first; i < takenTransactionsUsed_; ++i) takenTransactionMarks_[i] += offset;
   takenTransactionsLeft_ = takenTransactionsUsed_ - takenTransactionsDone_;
   // And the event lines, their marks counted the same way.
   if (takenLinesStored_ == takenLines_.size()) {
@@ -861,7 +931,8 @@ void TAccountsManager::TakeQueue() {
     takenLineMarksDone_ = takenLinesWritten_ = takenLinesStored_ = 0;
     takenLines_.swap(lines_);
     takenLineMarks_.swap(lineMarks_);
-    for (auto& mark : takenLineMarks_) mark.first += offset;
+    if (offset != 0)
+      for (auto& mark : takenLineMarks_) mark.first += offset;
   } else {
     const size_t bytes = takenLines_.size();
     takenLines_.append(lines_);
@@ -1017,6 +1088,7 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
       heldLines_.Stored();
     }
   }
+  Pass pass = Pass::Failed;
   {
     std::lock_guard lk(queueLock_);
     if (error.empty()) {
@@ -1028,10 +1100,15 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
       if (takenLeft_ == 0 && takenTransactionsLeft_ == 0 && takenLinesStored_ == takenLines_.size())
         takesWritten_.store(queueTakes_.load(), std::memory_order_release);
       written_ += records.size() + transactions;
-      queueChanged_.notify_all();
-      return Unwritten() >= kMaxPassRecords ? Pass::Backlog : Pass::Done;
+      pass = Unwritten() >= kMaxPassRecords ? Pass::Backlog : Pass::Done;
+    } else {
+      failed_ = true;  // every record of the pass stays queued
     }
-    failed_ = true;  // every record of the pass stays queued
+  }
+  if (pass != Pass::Failed) {
+    // The waiters are woken once the lock is free for them (and for the tables).
+    queueChanged_.notify_all();
+    return pass;
   }
   LogError("FATAL DATABASE ERROR - Restart Server: " + error);
   return Pass::Failed;
@@ -1247,6 +1324,7 @@ void TAccountsManager::Reset() {
   SetAccountTransactionSink(nullptr);
   AccountsBatch::MoneyHold money;
   std::lock_guard lk(queueLock_);
+  WaitFills();
   ++rowEpoch_;
   RefreshCounterRows();
   queue_.clear();

@@ -98,8 +98,9 @@ class TAccountsManager {
   // A group, written in one transaction. Never throws.
   void QueueGroup(std::vector<AccountsRecord> group);
   // The same, moving the records out of group; its records are left to the caller to clear (moved
-  // from, or holding the older values of a row their update replaced in the queue), best outside
-  // the caller's locks, and its buffer is kept for the next group.
+  // from, holding the older values of a row their update replaced in the queue, or an amount added
+  // into the group's earlier one for its house row), best outside the caller's locks, and its
+  // buffer is kept for the next group.
   void QueueGroupFrom(std::vector<AccountsRecord>& group);
   // The same with the group's transactions: the first `count` slots of
   // transactions are the group's transactions: they change places with free slots of the queue
@@ -222,9 +223,11 @@ class TAccountsManager {
   // Under the money lock (AccountsBatch::MoneyHold) and queueLock_: puts the queue behind the
   // writer's block (as the block when that is written), each run of merged groups made one group.
   void TakeQueue();
+  // Under queueLock_: waits until the transactions of every Append that took slots are in them.
+  void WaitFills();
   // Under queueLock_, in Append: writes a BalancesOnly record into the latest queued row of its
   // player (in its place when merge, else into a copy queued anew); false when that row is missing.
-  bool QueueBalances(AccountsRecord& r, bool merge, size_t& lowest);
+  bool QueueBalances(AccountsRecord& r, size_t hash, bool merge, size_t& lowest);
   // Records and transactions queued and not yet written, and 1 for each block of event lines not
   // yet stored (under queueLock_).
   size_t Unwritten() const {
@@ -254,8 +257,10 @@ class TAccountsManager {
   std::unique_ptr<RecoveryFile> recovery_;
   std::unique_ptr<TAccountsThread> thread_;
 
-  // Every balance change of every table appends under it, for a moment: adaptive.
-  mutable platform::AdaptiveMutex queueLock_;
+  // Every balance change of every table appends under it, for a moment: adaptive. On a cache line
+  // of its own (threads waiting read it), and what every append changes on the lines after it, apart
+  // from what the writer and the lock-free readers use.
+  alignas(64) mutable platform::AdaptiveMutex queueLock_;
   std::condition_variable_any queueChanged_;
   // Every thread appends to queue_. The writer takes the whole queue at once as its block (taken_,
   // swapping the two buffers, so neither is allocated again) and writes it from takenDone_ on; the
@@ -263,7 +268,7 @@ class TAccountsManager {
   // thread that writes (the writer, or the service stop once the writer has ended) touches taken_
   // and takenDone_; takenLeft_ (what of the block is not yet written) is kept under queueLock_ for
   // the counts.
-  std::vector<AccountsRecord> queue_;
+  alignas(64) std::vector<AccountsRecord> queue_;
   // The rows of flagged counters in queue_ (QueueCounter): their place, counter and flag.
   struct CounterRow {
     size_t At;
@@ -274,24 +279,6 @@ class TAccountsManager {
   // Under queueLock_: clears the flags of counterRows_ (first), then gives the rows their counters'
   // values, and forgets them.
   void RefreshCounterRows();
-  std::vector<AccountsRecord> taken_;
-  size_t takenDone_ = 0;
-  size_t takenLeft_ = 0;
-  AccountsCoalescer coalescer_;
-  std::vector<bool> skip_;
-  // The transactions, in slots as the player data's queue keeps them, queued_ of them in use; each
-  // with its mark, the number of records of its block queued before it. The writer takes them with
-  // the records (the two blocks change places), written from takenTransactionsDone_ on.
-  // (Slots in blocks, which a growing queue never moves.)
-  using TransactionSlots = std::deque<PlayerDataRecord>;
-  TransactionSlots transactions_;
-  std::vector<size_t> transactionMarks_;
-  size_t queuedTransactions_ = 0;
-  TransactionSlots takenTransactions_;
-  std::vector<size_t> takenTransactionMarks_;
-  size_t takenTransactionsUsed_ = 0;
-  size_t takenTransactionsDone_ = 0;
-  size_t takenTransactionsLeft_ = 0;  // under queueLock_, for the counts
   // An update whose row already has a queued update takes that record's place (its values swapped
   // in; the older ones go back to the caller, who frees them): rows saved again and again between
   // two passes are queued once. Both places are then written in the same transaction, so this is
@@ -303,9 +290,40 @@ class TAccountsManager {
   AccountsRowIndex queuedRows_;
   size_t mergeFrom_ = SIZE_MAX;
   size_t mergeEnd_ = 0;
+  WriterSleep writerSleep_;  // under queueLock_
+  // The event lines held with their groups, as the transactions are: lines_ (every thread appends,
+  // under queueLock_) with, per group, the count of records queued up to its end and the lines'
+  // end; the writer takes them with the records. takenLinesWritten_ bytes of the taken block are in
+  // the event log, takenLinesStored_ of them stored with their pass (the writing thread's;
+  // takenLinesStored_ is changed under queueLock_ too, for Unwritten).
+  std::string lines_;
+  std::vector<std::pair<size_t, size_t>> lineMarks_;
+  // The transactions, in slots as the player data's queue keeps them, queued_ of them in use; each
+  // with its mark, the number of records of its block queued before it. A group's slots are taken
+  // under queueLock_ and filled right after it (fills_). The writer takes them with the records (the
+  // two blocks change places), written from takenTransactionsDone_ on.
+  // (Slots in blocks, which a growing queue never moves.)
+  using TransactionSlots = std::deque<PlayerDataRecord>;
+  TransactionSlots transactions_;
+  std::vector<size_t> transactionMarks_;
+  size_t queuedTransactions_ = 0;
+  // The Appends outside a batch whose transactions are going into the slots they took (after
+  // queueLock_, which they took the slots under): the writer takes the slots only once they are
+  // filled.
+  std::atomic<int> fills_{0};
+  alignas(64) std::vector<AccountsRecord> taken_;
+  size_t takenDone_ = 0;
+  size_t takenLeft_ = 0;
+  AccountsCoalescer coalescer_;
+  std::vector<bool> skip_;
+  TransactionSlots takenTransactions_;
+  std::vector<size_t> takenTransactionMarks_;
+  size_t takenTransactionsUsed_ = 0;
+  size_t takenTransactionsDone_ = 0;
+  size_t takenTransactionsLeft_ = 0;  // under queueLock_, for the counts
   // Written under queueLock_; DBReady reads it without the lock (every balance change asks). Set to
   // Loaded or from Loaded under the money lock too (RowEpoch).
-  std::atomic<State> state_{State::Created};
+  alignas(64) std::atomic<State> state_{State::Created};
   // Raised under the money lock and queueLock_.
   std::atomic<uint64_t> rowEpoch_{1};
   // The times the writer took the queue, and how many of those blocks are wholly written (or saved
@@ -315,20 +333,12 @@ class TAccountsManager {
   std::string loadFailure_ = "Accounts.db has not been loaded";
   bool failed_ = false;              // the writer stopped for a failure
   bool recoveryErrorLogged_ = false;
-  WriterSleep writerSleep_;          // under queueLock_
   uint64_t written_ = 0;
   uint64_t savedForRecovery_ = 0;
   std::atomic<int64_t> transactionsWritten_{0};
   std::atomic<int64_t> transactionsTaken_{0};
   int64_t transactionsDeleted_ = 0;  // the writer's own
   std::vector<std::pair<std::string, std::string>> adminProfiles_;
-  // The event lines held with their groups, as the transactions are: lines_ (every thread appends,
-  // under queueLock_) with, per group, the count of records queued up to its end and the lines'
-  // end; the writer takes them with the records. takenLinesWritten_ bytes of the taken block are in
-  // the event log, takenLinesStored_ of them stored with their pass (the writing thread's;
-  // takenLinesStored_ is changed under queueLock_ too, for Unwritten).
-  std::string lines_;
-  std::vector<std::pair<size_t, size_t>> lineMarks_;
   // The writing thread's own (ReserveAhead grows its room off the lock); its size is kept in
   // takenLinesBytes_ under queueLock_ for the counts.
   std::string takenLines_;

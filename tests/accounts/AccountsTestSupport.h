@@ -21,6 +21,7 @@
 #include "support/DbFiles.h"
 #include "support/StoredTotals.h"
 #include "support/TempDir.h"
+#include "support/Waits.h"
 
 // Every notice waiting on AccountUpdates, as "Command=Key", taken off the queue.
 inline std::vector<std::string> TakeAccountNotices() {
@@ -97,6 +98,16 @@ class AccountsStore : public ::testing::Test {
     return StoredPendingTransactions(DbPath());
   }
   std::string Folder() const { return dir_.path() + "/"; }
+  // Another connection (other) holds the file's write lock, and the writer has taken a first group
+  // (TourneyAccount 1) and waits for it: its pass fails after the busy time-out, and everything
+  // queued meanwhile goes to the recovery file as the queue made it.
+  void HoldWriterOnLockedFile(TSQLite3Database& other) {
+    other.Open(DbPath());
+    other.Execute("BEGIN IMMEDIATE");
+    const uint64_t taken = AccountsManager->QueueMark();
+    AccountsManager->QueueNow(AccountsRecord{AccountsRecordKind::HouseUpdate, {"TourneyAccount", "1"}});
+    ASSERT_TRUE(WaitUntil([&] { return AccountsManager->QueueMark() > taken; }));
+  }
 
   TempDir dir_;
   CapturedLog log_;

@@ -246,15 +246,10 @@ TEST_F(AccountsStore, ABacklogOfMoreThanOnePassIsWrittenWholeAndInOrder) {
 }
 
 TEST_F(AccountsStore, GroupsJoinedByAMergedUpdateReachTheRecoveryFileAsOneGroup) {
-  // Another connection holds the file's write lock: the writer's next pass waits for it (the busy
-  // time-out) and then fails, while the groups below are queued behind it.
+  // The writer's next pass waits for the file's lock and then fails, while the groups below are
+  // queued behind it.
   TSQLite3Database other;
-  other.Open(DbPath());
-  other.Execute("BEGIN IMMEDIATE");
-  const uint64_t taken = AccountsManager->QueueMark();
-  AccountsManager->QueueNow(AccountsRecord{Kind::HouseUpdate, {"TourneyAccount", "1"}});
-  // The writer has taken it and waits.
-  ASSERT_TRUE(WaitUntil([&] { return AccountsManager->QueueMark() > taken; }));
+  HoldWriterOnLockedFile(other);
   AccountsRecord ann = Rec(Kind::PlayerUpdate, "Ann");
   ann.Values[9] = ann.Values[10] = "0";  // the balances
   AccountsManager->QueueGroup({ann, AccountsRecord{Kind::HouseUpdate, {"RingAccount", "1"}}});
@@ -283,6 +278,33 @@ TEST_F(AccountsStore, GroupsJoinedByAMergedUpdateReachTheRecoveryFileAsOneGroup)
   EXPECT_EQ(house.at("MasterAccount"), "2");
   EXPECT_EQ(house.at("EntryFeeAccount"), "3");
   EXPECT_EQ(StoredPairs(DbPath(), "SELECT Player, Balance FROM Players").count("Ann"), 1u);
+}
+
+TEST_F(AccountsStore, AmountsOfAGroupForOneHouseRowAddUpOnlyUpToAValueSetBetweenThem) {
+  // What the queue made of the groups reaches the recovery file as it is.
+  TSQLite3Database other;
+  HoldWriterOnLockedFile(other);
+  auto add = [](const char* row, const char* amount) { return AccountsRecord{Kind::HouseAdd, {row, amount}}; };
+  // Ring: 5 and 2 add up; the value set after them stays between them and the 3 (103, not 100);
+  // the Master amounts add up across the Ring records.
+  AccountsManager->QueueGroup({add("RingAccount", "5"), add("MasterAccount", "-5"), add("RingAccount", "2"),
+                               AccountsRecord{Kind::HouseUpdate, {"RingAccount", "100"}}, add("RingAccount", "3"),
+                               add("MasterAccount", "-1")});
+  ASSERT_TRUE(AccountsManager->WaitWritten(60000));  // into the recovery file
+  EXPECT_TRUE(AccountsManager->WriterFailed());
+  other.Execute("ROLLBACK");
+  other.Close();
+
+  const RecoveryFile::Contents saved = RecoveryFile(Folder() + RecoveryFile::kFileName).Read();
+  std::vector<std::string> rows;
+  for (const AccountsRecord& r : saved.Records)
+    rows.push_back((r.Kind == Kind::HouseAdd ? "+" : "=") + r.Values[0] + " " + r.Values[1] + (r.EndsGroup ? " |" : ""));
+  EXPECT_EQ(rows, (std::vector<std::string>{"=TourneyAccount 1 |", "+RingAccount 7", "+MasterAccount -6",
+                                            "=RingAccount 100", "+RingAccount 3 |"}));
+  Restart();
+  const auto house = StoredPairs(DbPath(), "SELECT Name, Value FROM House");
+  EXPECT_EQ(house.at("RingAccount"), "103");
+  EXPECT_EQ(house.at("MasterAccount"), "-6");
 }
 
 TEST_F(AccountsStore, RowsRefilledFromTheValuesTheQueueGaveBackHoldOnlyTheirOwnAccount) {

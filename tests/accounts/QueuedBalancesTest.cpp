@@ -106,15 +106,9 @@ TEST_F(QueuedBalances, ARebuyAfterAChangeNotYetSavedStoresThatChangeToo) {
 
 TEST_F(QueuedBalances, BalancesWrittenIntoAQueuedRowJoinTheGroupsAsTheWholeRowDid) {
   TAccountData* ann = Ann();
-  // Another connection holds the file's write lock: the writer's pass fails after its busy time-out,
-  // and everything queued meanwhile goes to the recovery file.
+  // The writer's pass fails, and everything queued meanwhile goes to the recovery file.
   TSQLite3Database other;
-  other.Open(DbPath());
-  other.Execute("BEGIN IMMEDIATE");
-  const uint64_t taken = AccountsManager->QueueMark();
-  AccountsManager->QueueNow(AccountsRecord{Kind::HouseUpdate, {"TourneyAccount", "1"}});
-  // The writer has taken it and waits.
-  ASSERT_TRUE(WaitUntil([&] { return AccountsManager->QueueMark() > taken; }));
+  HoldWriterOnLockedFile(other);
   ann->SaveAccount();
   AccountsManager->QueueGroup({AccountsRecord{Kind::HouseUpdate, {"MasterAccount", "2"}}});
   ASSERT_EQ(Rebuy(ann, TMoney::FromUnits(10)), TMoney::FromUnits(10));
