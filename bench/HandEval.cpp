@@ -15,6 +15,9 @@
 // `SevenHighBytesBefore`, the yardstick on the same bytes; `SevenReadOnly` only reads and sums
 // the int hands, the floor under the big mode.
 //
+// `SevenSlotsOnly` and `FiveSlotsOnly` are the one-hand loops without the value read and the
+// rare-hand test: the floor under `SevenHigh` and `FiveHigh` in each mode.
+//
 // The `OneByOne` forms are the many-hands routines as processors without 512-bit vectors took
 // them before (one hand at a time through the one-hand routine), the yardstick for the portable
 // forms beside them.
@@ -387,6 +390,32 @@ void BM_SevenReadOnly(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_SevenReadOnly)->Apply(Modes);
+
+// The floors under the one-hand routines: each hand's lanes summed and its slot worked out, with
+// no value read and no test for the rare hands, in the one-hand loop (what a faster table read
+// or flush test could reach at most).
+template <int kPlaces>
+inline uint64_t LaneSum(const int* c, uint64_t bias) {
+  const uint64_t* lo = HandLookup::kCards.lo.data();
+  uint64_t sum = bias;
+#pragma GCC unroll 7
+  for (int i = 0; i < kPlaces; i++) sum += lo[HandLookup::Lane(c[i])];
+  return sum;
+}
+
+void BM_SevenSlotsOnly(benchmark::State& state) {
+  Run(state, SevenHands(static_cast<int>(state.range(0))), [](const int* c) {
+    return static_cast<int>(HandLookup::Seven().hash.Index(LaneSum<7>(c, HandLookup::kSevenBias)));
+  });
+}
+BENCHMARK(BM_SevenSlotsOnly)->Apply(Modes);
+
+void BM_FiveSlotsOnly(benchmark::State& state) {
+  Run(state, FiveHands(static_cast<int>(state.range(0))), [](const int* c) {
+    return static_cast<int>(HandLookup::Seven().fiveHash.Index(LaneSum<5>(c, HandLookup::kFiveBias)));
+  });
+}
+BENCHMARK(BM_FiveSlotsOnly)->Apply(Modes);
 
 // The portable form of the same, which processors without 512-bit vectors take.
 void BM_SevenHighManyPortable(benchmark::State& state) {
