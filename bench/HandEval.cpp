@@ -15,6 +15,13 @@
 // `SevenHighBytesBefore`, the yardstick on the same bytes; `SevenReadOnly` only reads and sums
 // the int hands, the floor under the big mode.
 //
+// `SevenSlotsOnly` and `FiveSlotsOnly` are the one-hand loops without the value read and the
+// rare-hand test: the floor under `SevenHigh` and `FiveHigh` in each mode.
+//
+// The `OneByOne` forms are the many-hands routines as processors without 512-bit vectors took
+// them before (one hand at a time through the one-hand routine), the yardstick for the portable
+// forms beside them.
+//
 // The `Before` routines are the seven-card evaluators as they were before the one-lookup tables
 // (hash and displace on a 32-bit key, a class table, then a value table), kept as the yardstick:
 // run them beside the current ones, best with --benchmark_enable_random_interleaving=true.
@@ -217,6 +224,21 @@ __attribute__((noinline)) int StudLow(const int* c) {
 
 }  // namespace Before
 
+// The many-hands forms as processors without 512-bit vectors took them before the two passes:
+// one hand at a time through the one-hand routine, the hands ahead fetched early.
+template <typename Code, int (*Evaluate)(const Code*), int kPlaces = 7>
+void ManyOneByOne(const Code* hands, size_t count, int* values) {
+  for (size_t i = 0; i < count; i++) {
+    if ((i & 15) == 0)
+      for (size_t b = 0; b < 16 * kPlaces * sizeof(Code); b += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(hands + kPlaces * i) + 2048 + b);
+    values[i] = Evaluate(hands + kPlaces * i);
+  }
+}
+int SevenHighOfInts(const int* c) { return EvalSevenHigh(c); }
+int SevenHighOfBytes(const uint8_t* c) { return EvalSevenHigh(c); }
+int SixPlusHighOfInts(const int* c) { return EvalSixPlusHigh(c); }
+
 // ---------------------------------------------------------------------------------------------
 // Hands
 
@@ -369,11 +391,42 @@ void BM_SevenReadOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_SevenReadOnly)->Apply(Modes);
 
+// The floors under the one-hand routines: each hand's lanes summed and its slot worked out, with
+// no value read and no test for the rare hands, in the one-hand loop (what a faster table read
+// or flush test could reach at most).
+template <int kPlaces>
+inline uint64_t LaneSum(const int* c, uint64_t bias) {
+  const uint64_t* lo = HandLookup::kCards.lo.data();
+  uint64_t sum = bias;
+#pragma GCC unroll 7
+  for (int i = 0; i < kPlaces; i++) sum += lo[HandLookup::Lane(c[i])];
+  return sum;
+}
+
+void BM_SevenSlotsOnly(benchmark::State& state) {
+  Run(state, SevenHands(static_cast<int>(state.range(0))), [](const int* c) {
+    return static_cast<int>(HandLookup::Seven().hash.Index(LaneSum<7>(c, HandLookup::kSevenBias)));
+  });
+}
+BENCHMARK(BM_SevenSlotsOnly)->Apply(Modes);
+
+void BM_FiveSlotsOnly(benchmark::State& state) {
+  Run(state, FiveHands(static_cast<int>(state.range(0))), [](const int* c) {
+    return static_cast<int>(HandLookup::Seven().fiveHash.Index(LaneSum<5>(c, HandLookup::kFiveBias)));
+  });
+}
+BENCHMARK(BM_FiveSlotsOnly)->Apply(Modes);
+
 // The portable form of the same, which processors without 512-bit vectors take.
 void BM_SevenHighManyPortable(benchmark::State& state) {
   RunMany(state, SevenHands(static_cast<int>(state.range(0))), HandLookup::SevenHighManyPortable);
 }
 BENCHMARK(BM_SevenHighManyPortable)->Apply(Modes);
+
+void BM_SevenHighManyOneByOne(benchmark::State& state) {
+  RunMany(state, SevenHands(static_cast<int>(state.range(0))), ManyOneByOne<int, SevenHighOfInts>);
+}
+BENCHMARK(BM_SevenHighManyOneByOne)->Apply(Modes);
 
 // The wide form with the 32-bit transposition, which 512-bit processors without byte permutes
 // take.
@@ -405,7 +458,8 @@ void BM_SevenHighBytes(benchmark::State& state) {
 BENCHMARK(BM_SevenHighBytes)->Apply(Modes);
 
 // The same hands many a call, 1,024 at a time, as RunMany does it for ints.
-void BM_SevenHighBytesMany(benchmark::State& state) {
+template <typename EvaluateMany>
+void RunBytesMany(benchmark::State& state, EvaluateMany evaluateMany) {
   PrepareHandTables();
   Before::Prepare();
   const std::vector<uint8_t>& hands = SevenBytes(static_cast<int>(state.range(0)));
@@ -416,14 +470,21 @@ void BM_SevenHighBytesMany(benchmark::State& state) {
   for (auto _ : state) {
     for (size_t done = 0; done < count; done += kChunk) {
       size_t n = std::min(kChunk, count - done);
-      EvalSevenHighManyBytes(hands.data() + 7 * done, n, values);
+      evaluateMany(hands.data() + 7 * done, n, values);
       for (size_t i = 0; i < n; i++) sum += values[i];
     }
   }
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
 }
+
+void BM_SevenHighBytesMany(benchmark::State& state) { RunBytesMany(state, EvalSevenHighManyBytes); }
 BENCHMARK(BM_SevenHighBytesMany)->Apply(Modes);
+
+void BM_SevenHighBytesManyOneByOne(benchmark::State& state) {
+  RunBytesMany(state, ManyOneByOne<uint8_t, SevenHighOfBytes>);
+}
+BENCHMARK(BM_SevenHighBytesManyOneByOne)->Apply(Modes);
 
 void BM_SevenHighBytesBefore(benchmark::State& state) {
   RunBytes(state, SevenBytes(static_cast<int>(state.range(0))), [](const uint8_t* c) { return Before::SevenHigh(c); });
@@ -488,6 +549,11 @@ void BM_SixPlusHighMany(benchmark::State& state) {
 }
 BENCHMARK(BM_SixPlusHighMany)->Apply(Modes);
 
+void BM_SixPlusHighManyOneByOne(benchmark::State& state) {
+  RunMany(state, SixPlusHands(static_cast<int>(state.range(0))), ManyOneByOne<int, SixPlusHighOfInts>);
+}
+BENCHMARK(BM_SixPlusHighManyOneByOne)->Apply(Modes);
+
 void BM_SixPlusHighBefore(benchmark::State& state) {
   Run(state, SixPlusHands(static_cast<int>(state.range(0))), [](const int* c) { return Before::SixPlusHigh(c); });
 }
@@ -502,6 +568,11 @@ void BM_RazzMany(benchmark::State& state) {
   RunMany(state, SevenHands(static_cast<int>(state.range(0))), EvalRazzMany);
 }
 BENCHMARK(BM_RazzMany)->Apply(Modes);
+
+void BM_RazzManyOneByOne(benchmark::State& state) {
+  RunMany(state, SevenHands(static_cast<int>(state.range(0))), ManyOneByOne<int, EvalRazz>);
+}
+BENCHMARK(BM_RazzManyOneByOne)->Apply(Modes);
 
 void BM_RazzBefore(benchmark::State& state) {
   Run(state, SevenHands(static_cast<int>(state.range(0))), [](const int* c) { return Before::Razz(c); });
@@ -541,6 +612,11 @@ void BM_FiveHighMany(benchmark::State& state) {
   RunMany(state, FivePlaceHands(static_cast<int>(state.range(0))), EvalFiveHighMany, 5);
 }
 BENCHMARK(BM_FiveHighMany)->Apply(Modes);
+
+void BM_FiveHighManyOneByOne(benchmark::State& state) {
+  RunMany(state, FivePlaceHands(static_cast<int>(state.range(0))), ManyOneByOne<int, EvalFiveHigh, 5>, 5);
+}
+BENCHMARK(BM_FiveHighManyOneByOne)->Apply(Modes);
 
 // The same hands through the seven-place routines, two places empty.
 void BM_FiveInSevenPlaces(benchmark::State& state) {

@@ -1060,30 +1060,78 @@ bool FiveHighManyWide(const int* hands, size_t count, int* values, bool bytes) {
 
 namespace {
 
-// One hand at a time, the hands ahead fetched early.
-template <int (*Evaluate)(const int*), int kPlaces = 7>
-void ManyPortable(const int* hands, size_t count, int* values) {
-  for (size_t i = 0; i < count; i++) {
-    if ((i & 15) == 0)
-      for (int k = 0; k < kPlaces; k++) __builtin_prefetch(hands + kPlaces * i + kAheadCodes + 16 * k);
-    values[i] = Evaluate(hands + kPlaces * i);
+// The sixteen hands this far ahead of hand `c` fetched early.
+inline void FetchAhead(const int* c) {
+  for (int k = 0; k < 7; k++) __builtin_prefetch(c + kAheadCodes + 16 * k);
+}
+
+// A game whose common hands are one read of a slot table of the seven-card hash: the lanes' bias,
+// the sums the table does not value (a flush, an empty place, ...) and the values by slot.
+struct TSlotGame {
+  uint64_t bias, rare;
+  const uint32_t* values;
+};
+
+// Seven-card hands in blocks of 64 in passes, where one hand at a time would chain each hand's
+// reads behind a branch that one hand in thirty (a flush) mispredicts. The first pass sums every
+// hand's lanes, works out its slot and asks for that value's line, and lists the hands the table
+// does not value instead of branching on them; the second reads the values, none waiting on
+// another; the listed hands then go one by one.
+template <int (*One)(const int*)>
+void ManyBySlots(const int* hands, size_t count, int* values, TSlotGame game, const TSevenHash& hash) {
+  constexpr size_t kBlock = 64;
+  uint32_t slots[kBlock];
+  uint8_t listed[kBlock];
+  // Locals: the list's byte stores would otherwise make every hand reload the game's fields.
+  const uint64_t bias = game.bias, rareSums = game.rare;
+  const uint32_t* const table = game.values;
+  const uint64_t* lo = kCards.lo.data();
+  for (size_t first = 0; first < count; first += kBlock) {
+    size_t n = std::min(kBlock, count - first), rare = 0;
+    const int* c = hands + 7 * first;
+    for (size_t j = 0; j < n; j++, c += 7) {
+      if ((j & 15) == 0) FetchAhead(c);
+      // Written out: a loop over the places is not unrolled at this optimisation level, and its
+      // one chain of adds cost a quarter of the batch.
+      uint64_t sum = bias + lo[Lane(c[0])] + lo[Lane(c[1])] + lo[Lane(c[2])] + lo[Lane(c[3])] + lo[Lane(c[4])] +
+                     lo[Lane(c[5])] + lo[Lane(c[6])];
+      uint32_t slot = hash.Index(sum);  // inside the table for any sum
+      __builtin_prefetch(table + slot);
+      slots[j] = slot;
+      listed[rare] = static_cast<uint8_t>(j);
+      rare += (sum & rareSums) != 0;
+    }
+    for (size_t j = 0; j < n; j++) values[first + j] = static_cast<int>(table[slots[j]]);
+    for (size_t k = 0; k < rare; k++) values[first + listed[k]] = One(hands + 7 * (first + listed[k]));
   }
 }
 
 }  // namespace
 
 void SevenHighManyPortable(const int* hands, size_t count, int* values) {
-  ManyPortable<SevenHighOfCodes>(hands, count, values);
+  const TSevenTables& t = Seven();
+  ManyBySlots<SevenHighOfCodes>(hands, count, values, {kSevenBias, kSuitFlags | kCountFlag, t.high}, t.hash);
 }
-void RazzManyPortable(const int* hands, size_t count, int* values) { ManyPortable<EvalRazz>(hands, count, values); }
+void RazzManyPortable(const int* hands, size_t count, int* values) {
+  const TRazzTables& t = Razz();
+  ManyBySlots<EvalRazz>(hands, count, values, {kSevenBias, kCountFlag, t.seven}, gTables.seven.hash);
+}
 void SixPlusManyPortable(const int* hands, size_t count, int* values) {
-  ManyPortable<SixPlusHighOfCodes>(hands, count, values);
+  const TSixPlusTables& t = SixPlus();
+  ManyBySlots<SixPlusHighOfCodes>(hands, count, values, {kSevenBias, kSuitFlags | kCountFlag | kBelowSixMask, t.seven},
+                                       gTables.seven.hash);
 }
 void StudLowManyPortable(const int* hands, size_t count, int* values) {
-  ManyPortable<EvalStudLow>(hands, count, values);
+  for (size_t i = 0; i < count; i++) {
+    if ((i & 15) == 0) FetchAhead(hands + 7 * i);
+    values[i] = EvalStudLow(hands + 7 * i);
+  }
 }
+// Five-card hands one by one, the tables' readiness checked once: their one rare branch (a flush,
+// one hand in 500) costs less than the passes above would.
 void FiveHighManyPortable(const int* hands, size_t count, int* values) {
-  ManyPortable<EvalFiveHigh, 5>(hands, count, values);
+  const TSevenTables& t = Seven();
+  for (size_t i = 0; i < count; i++) values[i] = FiveHighOf(t, hands + 5 * i);
 }
 
 void ReportRepeatedCard(const int* codes, int n) { gRepeatedCard.load()(codes, n); }

@@ -18,7 +18,9 @@
 // together while the next sixteen hands' keys are worked out; a block's first flush is read
 // without a branch. A block whose places are all cards skips the per-card empty-place test; any
 // other block goes hand by hand. Stud low ORs the cards' low-rank bits the same way and reads the sixteen values in
-// one gather; five-card hands read slots and values by gathers.
+// one gather; five-card hands read slots and values by gathers. Without them, seven-card hands
+// of the slot-table games (high of ints, razz, 6+) go in two passes a block (see
+// EvalSevenHighMany); five-card, stud-low and byte hands one at a time.
 //
 // Tables are built on first use (thread-safe); PrepareHandTables builds them all up front.
 //
@@ -72,17 +74,10 @@ inline int EvalSevenHigh(const uint8_t* c) {
 
 // The same for five places (0 = empty place): a flop, or one five-card hand.
 inline int EvalFiveHigh(const int* c) {
-  namespace L = HandLookup;
 #ifndef NDEBUG
-  L::CheckDistinct(c, 5);
+  HandLookup::CheckDistinct(c, 5);
 #endif
-  const L::TSevenTables& t = L::Seven();
-  const uint64_t* lo = L::kCards.lo.data();
-  uint64_t sum = L::kFiveBias + lo[L::Lane(c[0])] + lo[L::Lane(c[1])] + lo[L::Lane(c[2])] + lo[L::Lane(c[3])] +
-                 lo[L::Lane(c[4])];
-  if (sum & L::kCountFlag) return L::FiveHighSlow(sum);
-  uint32_t slot = t.fiveHash.Index(sum);
-  return static_cast<int>((sum & L::kSuitFlags) ? t.fiveFlush[slot] : t.fiveHigh[slot]);
+  return HandLookup::FiveHighOf(HandLookup::Seven(), c);
 }
 
 // A prepared hand: the summed lanes of its cards. A Hold'em table prepares the board once as
@@ -161,8 +156,10 @@ inline int EvalStudLow(const int* c) {
 // values[i] = EvalSevenHigh(hands + 7 * i), for every input. For many hands at once (showdown
 // batches, equity runs): on processors with 512-bit vectors sixteen hands at a time go through
 // the card-to-key work together and every hand's table reads are issued together; elsewhere
-// hands go one by one, with the hands ahead fetched early. Either way the hands stream from
-// memory at a fraction of the cost of one call per hand. `values` must not overlap `hands`.
+// blocks of 64 hands go in two passes, every slot first (its value's line asked for, the rare
+// hands listed rather than branched on), then every value, with the hands ahead fetched early.
+// Either way the hands stream from memory at a fraction of the cost of one call per hand.
+// `values` must not overlap `hands`.
 void EvalSevenHighMany(const int* hands, size_t count, int* values);
 // The same for hands of seven byte codes each (the compact form above): values[i] =
 // EvalSevenHigh(hands + 7 * i), a quarter of the memory traffic of ints.

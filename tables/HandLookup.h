@@ -190,6 +190,15 @@ int FiveHighSlow(uint64_t lo);
 int SixPlusSlow(const int* cards7, uint64_t lo);
 int RazzFewer(uint64_t lo);
 
+// EvalFiveHigh on tables already built (the many-hands form checks their readiness once).
+inline int FiveHighOf(const TSevenTables& t, const int* c) {
+  const uint64_t* lo = kCards.lo.data();
+  uint64_t sum = kFiveBias + lo[Lane(c[0])] + lo[Lane(c[1])] + lo[Lane(c[2])] + lo[Lane(c[3])] + lo[Lane(c[4])];
+  if (sum & kCountFlag) return FiveHighSlow(sum);
+  uint32_t slot = t.fiveHash.Index(sum);
+  return static_cast<int>((sum & kSuitFlags) ? t.fiveFlush[slot] : t.fiveHigh[slot]);
+}
+
 // The two forms behind EvalSevenHighMany (tables/HandEval.h), both for every input: the wide one
 // (512-bit vectors; returns false and does nothing on a processor without them) and the
 // portable one. The wide one transposes the hands' codes with byte permutes where the processor

@@ -293,7 +293,8 @@ TEST(HandValue, CodesAreReadThroughTheirLowByte) {
 }
 
 // A many-hands form against the one-hand values `expected` of the hands in `codes` (`places`
-// codes a hand): all at once, then every remainder of sixteen from several starting places, with
+// codes a hand): all at once, then every count up to two blocks of 64 and a part (every remainder
+// of the wide forms' sixteen and of the portable forms' 64) from several starting places, with
 // nothing written past the end.
 void ExpectManyMatch(const std::string& name, const std::function<void(const int*, size_t, int*)>& many,
                      const std::vector<int>& codes, int places, const std::vector<int>& expected) {
@@ -306,7 +307,7 @@ void ExpectManyMatch(const std::string& name, const std::function<void(const int
   EXPECT_EQ(wrong, 0u) << name << ", first at hand " << first << ": "
                        << (first < count ? HandText(codes.data() + places * first, places) : "");
   for (size_t start : {0, 5, 16, 31})
-    for (size_t n = 0; n <= 40; n++) {
+    for (size_t n = 0; n <= 2 * 64 + 40; n++) {
       std::vector<int> part(n + 1, -7);
       many(codes.data() + places * start, n, part.data());
       EXPECT_TRUE(std::equal(part.begin(), part.begin() + n, expected.begin() + start)) << name << " " << start << "+" << n;
@@ -317,7 +318,7 @@ void ExpectManyMatch(const std::string& name, const std::function<void(const int
 // Many hands a call give, hand by hand, the one-hand routine's value, high, razz, 6+ and stud
 // low, in every form (the wide ones where the processor has them). The hands are chosen to reach each branch of a block of
 // sixteen: no flush, one flush, several flushes, empty places and codes read through their low
-// byte; the counts leave every remainder of sixteen.
+// byte; the counts leave every remainder of sixteen and of 64.
 TEST(HandValue, ManyHandsAtOnceMatchOneAtATime) {
   PrepareHandTables();
   std::mt19937 rng(23);
