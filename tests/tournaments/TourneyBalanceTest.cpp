@@ -22,18 +22,30 @@ namespace {
 
 using TourneyBalance = ScriptedRun;
 
-// Each table's first hand with all of its players seated busts the number of players given for it
-// (in table order); other hands bust nobody. (A table's thread can start a hand while the start still
-// queues players for it; a bust of the seated ones would leave the late ones over.) The tables bust
-// in the order given by `order` (table numbers), one after another.
+// Each table's first hand once the start has seated every entrant busts the number of players given
+// for it (in table order); other hands bust nobody. (A table's thread can start a hand while the start
+// still seats players, at its table or another: a bust before then leaves the late ones over, and
+// tables that balance around the late ones end as the test did not plan.) The tables bust in the
+// order given by `order` (table numbers), one after another.
 std::function<void(ScriptTable&, int)> BustFirstHands(std::vector<int> busts, std::vector<int> order) {
   auto turn = std::make_shared<std::atomic<size_t>>(0);
+  auto everyoneSeated = std::make_shared<std::atomic<bool>>(false);
   // One flag a table, each touched by its own table's thread only.
   auto busted = std::make_shared<std::vector<char>>(busts.size(), 0);
-  return [busts, order, turn, busted](ScriptTable& table, int) {
+  return [busts, order, turn, everyoneSeated, busted](ScriptTable& table, int) {
     const int n = table.TableNum();
     char& done = (*busted)[static_cast<size_t>(n - 1)];
-    if (done || table.Players(true) != table.Players(false)) return;
+    if (done) return;
+    if (!everyoneSeated->load()) {
+      // Before the first bust every entrant remains: the start is over once all of them sit.
+      ScriptTournament& owner = table.Owner();
+      int seated = 0;
+      for (int k = 1; k <= owner.GetTableCount(); ++k)
+        if (TTourneyTable* t = owner.Table(k)) seated += t->Players(true);
+      if (seated != owner.PlayersRemaining()) return;
+      everyoneSeated->store(true);
+    }
+    if (table.Players(true) != table.Players(false)) return;
     done = 1;
     const size_t mine = static_cast<size_t>(std::find(order.begin(), order.end(), n) - order.begin());
     while (turn->load() != mine) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -87,6 +99,8 @@ TEST_F(TourneyBalance, NineAndFiveBecomeSevenAndSeven) {
 TEST_F(TourneyBalance, APlayerWhoFinishesGetsThePlaceCountedFromTheBottom) {
   ScriptTournament* t = Start(18, 9, BustFirstHands({0, 4}, {2, 1}));
   Settled(t, {7, 7});
+  // The seats can empty before the places are written: the places are what this test waits for.
+  TourneyWorld::WaitFor([&] { return t->Finishers().size() >= 4; });
   std::set<int> places;
   for (const auto& f : t->Finishers()) places.insert(f.Place);
   EXPECT_EQ(places, (std::set<int>{15, 16, 17, 18}));
