@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -303,6 +304,15 @@ int64_t THouseAccounts::NextHandNumber() {
 }
 
 void THouseAccounts::WaitForStoredHandNumber() {
+  const auto start = std::chrono::steady_clock::now();
+  struct Count {
+    std::atomic<uint64_t>& ns;
+    std::chrono::steady_clock::time_point start;
+    ~Count() {
+      ns.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
+                   std::memory_order_relaxed);
+    }
+  } count{heldBackNs_, start};
   for (;;) {
     uint64_t mark = 0;
     {

@@ -118,6 +118,9 @@ class THouseAccounts {
     if (paced_.load(std::memory_order_relaxed) - storedFloor_.load(std::memory_order_relaxed) > kHandNumberPace)
       WaitForStoredHandNumber();
   }
+  // How long shuffles have been held back by PaceHandNumbers, in nanoseconds, every table's waits
+  // added up (the store writer falling behind the tables shows here).
+  uint64_t HeldBackNs() const { return heldBackNs_.load(std::memory_order_relaxed); }
   int64_t NextTourneyNumber();
   int64_t HandNumber();
   int64_t TourneyNumber();
@@ -180,6 +183,7 @@ class THouseAccounts {
   // a load owes before the first shuffle.
   std::atomic<int64_t> paced_{0};
   std::atomic<int64_t> storedFloor_{0};
+  std::atomic<uint64_t> heldBackNs_{0};
   std::deque<HandCheckpoint> checkpoints_;
   bool loadRowPending_ = false;
   int64_t loadRowFloor_ = 0;

@@ -180,6 +180,7 @@ double Run(const char* name, int count, double seconds, int viewers,
   const int64_t h0 = total();
   const int64_t rebuys0 = Rebuys(tables);
   AccountsBatch::MeasureMoneyLock(true);
+  const uint64_t w0 = AccountsManager->RecordsWritten(), held0 = HouseAccounts->HeldBackNs();
   const double c0 = CpuSeconds();
   const double r0 = ThreadCpuSeconds("DX_Ring"), a0 = ThreadCpuSeconds("DX_Accounts"),
                p0 = ThreadCpuSeconds("DX_PlayerData");
@@ -193,6 +194,7 @@ double Run(const char* name, int count, double seconds, int viewers,
   const double r1 = ThreadCpuSeconds("DX_Ring"), a1 = ThreadCpuSeconds("DX_Accounts"),
                p1 = ThreadCpuSeconds("DX_PlayerData");
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const uint64_t w1 = AccountsManager->RecordsWritten(), held1 = HouseAccounts->HeldBackNs();
   stop.store(true);
   drain.join();
   const double perSecond = static_cast<double>(h1 - h0) / wall;
@@ -212,6 +214,10 @@ double Run(const char* name, int count, double seconds, int viewers,
               lock.Holds ? static_cast<double>(lock.HeldNs) / static_cast<double>(lock.Holds) : 0.0,
               h1 > h0 ? static_cast<double>(lock.Holds) / static_cast<double>(h1 - h0) : 0.0,
               100.0 * static_cast<double>(lock.WaitedNs) / 1e9 / (wall * count));
+  // The store: every rebuy's transaction is a record Accounts.db writes, and the tables' shuffles
+  // wait whenever its writer falls a pace of hand numbers behind them.
+  std::printf("%-34s store: %.0f records written a second, shuffles held back for %.1f%% of the tables' time\n", "",
+              static_cast<double>(w1 - w0) / wall, 100.0 * static_cast<double>(held1 - held0) / 1e9 / (wall * count));
   std::fflush(stdout);
   CloseTables(tables);
   PlayerSessions->Clear(true);

@@ -243,6 +243,7 @@ TEST_F(AccountsStore, TheFirstShuffleAfterALoadWaitsForARowPastEveryNumberItMayD
     EXPECT_EQ(loaded == 0, !dealtBefore);
     InstallHouseHandNumbers();
     AccountsManager->LockDatabase(true);
+    const uint64_t heldBefore = HouseAccounts->HeldBackNs();
     std::atomic<int64_t> dealt{0};
     std::thread table([&] {
       TCardDeck deck{};
@@ -253,6 +254,7 @@ TEST_F(AccountsStore, TheFirstShuffleAfterALoadWaitsForARowPastEveryNumberItMayD
     AccountsManager->LockDatabase(false);
     table.join();
     EXPECT_EQ(dealt.load(), dealtBefore ? loaded + 100001 : 1);
+    EXPECT_GT(HouseAccounts->HeldBackNs(), heldBefore) << "the held shuffle's wait is counted";
     WaitWritten();
     Restart();
     TCardDeck deck{};
