@@ -167,7 +167,7 @@ void NetConnection::Close() {
   }
 }
 
-void NetConnection::LingeringClose(int waitMs) {
+void NetConnection::LingeringClose(int waitMs, bool peerDone) {
   FreeTls();
   int fd;
   {
@@ -179,6 +179,13 @@ void NetConnection::LingeringClose(int waitMs) {
   // that closed its side already (the end of its input is all there is) needs no wait either.
   char probe;
   if (fd >= 0 && !shut_.load() && !tls_ && inEnd_ == inBegin_) {
+    // A peer that is done sending and whose last bytes the last read took to the end has nothing
+    // more on the way: the look (a system call on every connection of a churning client) is
+    // saved. Input the loop saw since that read keeps it.
+    if (peerDone && drained_ && !(loopEntry_ && loopEntry_->missed.load())) {
+      Close();
+      return;
+    }
     const ssize_t peeked = ::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
     if (peeked == 0 || (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
       Close();
