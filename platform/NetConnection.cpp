@@ -34,6 +34,17 @@ constexpr size_t kReadChunk = 4096;
 // The count of serving threads the calling thread is in (see CountThreadIn).
 thread_local std::atomic<size_t>* tServing = nullptr;
 
+// The input buffer of the last connection that ended on this thread, for the next one it serves:
+// a buffer of kReadChunk is beyond what the allocator keeps at hand per thread, and a client that
+// opens a connection per request would otherwise cost an allocation from the shared bins, its
+// clearing and its free on every connection.
+thread_local bool tSpareGone = false;  // trivially destroyed: still readable while the thread ends
+struct SpareInput {
+  std::vector<char> buffer;
+  ~SpareInput() { tSpareGone = true; }
+};
+thread_local SpareInput tSpareInput;
+
 // poll and send as plain system calls, not through the C library's wrappers: those are
 // cancellation points, and no connection thread is ever cancelled, but each call updates the
 // thread's cancel state twice, on a line that is cold at every wake of an idle connection.
@@ -126,6 +137,7 @@ NetConnection::~NetConnection() {
   StepState.reset();
   Data.reset();
   Close();
+  if (in_.size() == kReadChunk && !tSpareGone && tSpareInput.buffer.empty()) tSpareInput.buffer.swap(in_);
 }
 
 bool NetConnection::PeerEndSeen() const { return loopEntry_ && loopEntry_->peerEnded.load(); }
@@ -481,6 +493,10 @@ IoResult NetConnection::ReadRaw(char* dest, size_t n, size_t* got, Deadline dead
 
 void NetConnection::EnsureSpace(size_t n) {
   if (in_.size() - inEnd_ >= n) return;
+  if (in_.empty() && n <= kReadChunk && !tSpareGone && !tSpareInput.buffer.empty()) {
+    in_.swap(tSpareInput.buffer);
+    return;
+  }
   if (inBegin_ > 0) {
     std::memmove(in_.data(), in_.data() + inBegin_, inEnd_ - inBegin_);
     inEnd_ -= inBegin_;
