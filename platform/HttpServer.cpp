@@ -165,7 +165,8 @@ bool HttpServer::Answer(NetConnection& connection, HttpRequest& request) {
     throw;
   }
   if (!response.KeepAlive()) {
-    connection.LingeringClose(LingerMs);
+    // A client that asked for the close sends nothing after its request (its body was read whole).
+    connection.LingeringClose(LingerMs, !request.KeepAlive);
     return false;
   }
   return true;

@@ -34,6 +34,17 @@ constexpr size_t kReadChunk = 4096;
 // The count of serving threads the calling thread is in (see CountThreadIn).
 thread_local std::atomic<size_t>* tServing = nullptr;
 
+// The input buffer of the last connection that ended on this thread, for the next one it serves:
+// a buffer of kReadChunk is beyond what the allocator keeps at hand per thread, and a client that
+// opens a connection per request would otherwise cost an allocation from the shared bins, its
+// clearing and its free on every connection.
+thread_local bool tSpareGone = false;  // trivially destroyed: still readable while the thread ends
+struct SpareInput {
+  std::vector<char> buffer;
+  ~SpareInput() { tSpareGone = true; }
+};
+thread_local SpareInput tSpareInput;
+
 // poll and send as plain system calls, not through the C library's wrappers: those are
 // cancellation points, and no connection thread is ever cancelled, but each call updates the
 // thread's cancel state twice, on a line that is cold at every wake of an idle connection.
@@ -126,6 +137,7 @@ NetConnection::~NetConnection() {
   StepState.reset();
   Data.reset();
   Close();
+  if (in_.size() == kReadChunk && !tSpareGone && tSpareInput.buffer.empty()) tSpareInput.buffer.swap(in_);
 }
 
 bool NetConnection::PeerEndSeen() const { return loopEntry_ && loopEntry_->peerEnded.load(); }
@@ -167,7 +179,7 @@ void NetConnection::Close() {
   }
 }
 
-void NetConnection::LingeringClose(int waitMs) {
+void NetConnection::LingeringClose(int waitMs, bool peerDone) {
   FreeTls();
   int fd;
   {
@@ -179,6 +191,13 @@ void NetConnection::LingeringClose(int waitMs) {
   // that closed its side already (the end of its input is all there is) needs no wait either.
   char probe;
   if (fd >= 0 && !shut_.load() && !tls_ && inEnd_ == inBegin_) {
+    // A peer that is done sending and whose last bytes the last read took to the end has nothing
+    // more on the way: the look (a system call on every connection of a churning client) is
+    // saved. Input the loop saw since that read keeps it.
+    if (peerDone && drained_ && !(loopEntry_ && loopEntry_->missed.load())) {
+      Close();
+      return;
+    }
     const ssize_t peeked = ::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
     if (peeked == 0 || (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
       Close();
@@ -474,6 +493,10 @@ IoResult NetConnection::ReadRaw(char* dest, size_t n, size_t* got, Deadline dead
 
 void NetConnection::EnsureSpace(size_t n) {
   if (in_.size() - inEnd_ >= n) return;
+  if (in_.empty() && n <= kReadChunk && !tSpareGone && !tSpareInput.buffer.empty()) {
+    in_.swap(tSpareInput.buffer);
+    return;
+  }
   if (inBegin_ > 0) {
     std::memmove(in_.data(), in_.data() + inBegin_, inEnd_ - inBegin_);
     inEnd_ -= inBegin_;

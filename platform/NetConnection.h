@@ -172,8 +172,11 @@ class NetConnection {
   // The owner: sends the TLS close, closes the socket. Also done by the destructor.
   void Close();
   // The owner: finishes sending, then reads and drops input until the peer closes or waitMs pass,
-  // so that an answer written just before is not lost to a reset; then closes.
-  void LingeringClose(int waitMs);
+  // so that an answer written just before is not lost to a reset; then closes. Closes at once
+  // when nothing is unread: nothing buffered, and the socket empty or at the peer's end. With
+  // peerDone (the peer said it sends nothing more: its request asked for the close), a plain
+  // socket that the last read drained, with no input noted since, counts as empty without a look.
+  void LingeringClose(int waitMs, bool peerDone = false);
 
   // The server's data object for this connection (freed before the socket closes).
   std::unique_ptr<ConnectionData> Data;

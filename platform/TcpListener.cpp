@@ -785,6 +785,9 @@ void TcpListener::AcceptLoop(size_t binding, UniqueFd epoll) {
   const int listenFd = shared_->listenFds[binding].Get();
   const int stopFd = shared_->stopFd.Get();
   bool waiting = false;
+  // Kept between rounds: no allocation for each arrival (a burst's large one is let go).
+  std::vector<Taken> batch;
+  constexpr size_t kKeptBatch = 64;
   for (;;) {
     // While sockets wait for a thread, they are looked at again soon (the threads may block).
     if (!WaitForArrival(epoll.Get(), listenFd, stopFd, shared_->watchFd.Get(), waiting ? kStallMs : -1)) return;
@@ -798,7 +801,7 @@ void TcpListener::AcceptLoop(size_t binding, UniqueFd epoll) {
     // the accept thread starts no more than one thread for them (see Dispatch): a burst that
     // waited in the system's short queue meanwhile would overflow it.
     for (;;) {
-      std::vector<Taken> batch;
+      batch.clear();
       bool pause = false;
       while (batch.size() < kAcceptBatch) {
         Taken taken;
@@ -816,6 +819,7 @@ void TcpListener::AcceptLoop(size_t binding, UniqueFd epoll) {
       }
       if (batch.size() < kAcceptBatch) break;
     }
+    if (batch.capacity() > kKeptBatch) std::vector<Taken>().swap(batch);
     waiting = RelieveStall(shared_);
   }
 }

@@ -112,6 +112,79 @@ TEST_F(HttpServerTest, KeepAliveOffClosesAfterEachAnswer) {
   EXPECT_TRUE(c.WaitClosed(2000));
 }
 
+// How a connection that answered and closed ends for its client: every byte read, then its end
+// ("end"), or a reset ("reset": a close over input the server had not read), or nothing yet.
+std::string EndAfterAnswer(TestNetClient& c, std::string* got) {
+  char buf[4096];
+  for (;;) {
+    pollfd p{c.Fd(), POLLIN, 0};
+    if (::poll(&p, 1, 10000) <= 0) return "still open";
+    const ssize_t n = ::recv(c.Fd(), buf, sizeof buf, 0);
+    if (n > 0) {
+      got->append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) return "end";
+    if (errno == EINTR) continue;
+    return errno == ECONNRESET ? "reset" : std::strerror(errno);
+  }
+}
+
+// A close right after an answer resets the connection when input lies unread in the socket, and a
+// reset may destroy the answer on its way: the server then shuts its side and drains the input
+// first. It closes at once only when nothing more can come: the client asked for the close and
+// the last read took everything it had sent.
+TEST_F(HttpServerTest, AnAnswerBeforeACloseIsNeverLostToAResetOverUnreadInput) {
+  server.LingerMs = 20000;  // the drains below end with the client's close, never by this
+  std::atomic<bool> inHandler{false}, moreSent{false};
+  server.OnCommandGet = [&](NetConnection&, const HttpRequest& req, HttpResponse& resp) {
+    resp.ContentType = "text/plain";
+    resp.ContentText = "answer to " + req.Document;
+    if (req.Document != "/after-more") return;
+    // The server's last read is behind it: the client sends more now, and the answer (with its
+    // close) goes once those bytes wait in the server's socket.
+    inHandler = true;
+    for (int i = 0; i < 2000 && !moreSent.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    resp.CloseConnection = true;
+  };
+  Start();
+  struct Case {
+    const char* what;
+    std::string request;
+    std::string more;  // sent once the server's handler runs
+    std::string answerTo;
+  } cases[] = {
+      {"the client asked for the close and sent nothing more", "GET /a HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+       "", "/a"},
+      {"a request pipelined behind the one that asked for the close, its rest sent after the server's read",
+       "GET /after-more HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\nGET /next HT", "TP/1.1\r\nHost: x\r\n\r\n",
+       "/after-more"},
+      {"a keep-alive request the server closes after, the next request sent after the server's read",
+       "GET /after-more HTTP/1.1\r\nHost: x\r\n\r\n", "GET /next HTTP/1.1\r\nHost: x\r\n\r\n", "/after-more"},
+  };
+  for (const Case& k : cases) {
+    inHandler = false;
+    moreSent = false;
+    TestNetClient c;
+    ASSERT_TRUE(c.Connect(port)) << k.what;
+    ASSERT_TRUE(c.Send(k.request)) << k.what;
+    if (!k.more.empty()) {
+      for (int i = 0; i < 2000 && !inHandler.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_TRUE(inHandler.load()) << k.what;
+      ASSERT_TRUE(c.Send(k.more)) << k.what;
+      moreSent = true;
+    }
+    std::string got;
+    // The end comes while the client keeps its own side open: at once, or as the server's half
+    // of a lingering close.
+    EXPECT_EQ("end", EndAfterAnswer(c, &got)) << k.what;
+    EXPECT_NE(std::string::npos, got.find("\r\nConnection: close\r\n")) << k.what;
+    const std::string tail = "answer to " + k.answerTo;
+    EXPECT_TRUE(got.size() >= tail.size() && got.compare(got.size() - tail.size(), tail.size(), tail) == 0)
+        << k.what << ": " << got;
+  }
+}
+
 TEST_F(HttpServerTest, MalformedInputGetsItsErrorAndTheConnectionEnds) {
   Start();
   struct Case {
