@@ -304,15 +304,15 @@ int64_t THouseAccounts::NextHandNumber() {
 }
 
 void THouseAccounts::WaitForStoredHandNumber() {
-  const auto start = std::chrono::steady_clock::now();
+  // Whichever way it ends, the wait counts (HeldBackNs).
   struct Count {
     std::atomic<uint64_t>& ns;
-    std::chrono::steady_clock::time_point start;
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     ~Count() {
       ns.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
                    std::memory_order_relaxed);
     }
-  } count{heldBackNs_, start};
+  } count{heldBackNs_};
   for (;;) {
     uint64_t mark = 0;
     {
