@@ -56,20 +56,15 @@ struct GameGrid : GameStore<K> {
     int deleted = 0, missing = 0, online = 0, denied = 0;
     Notice("Pause", "*");
     for (const std::string& name : ParseJsonArray(Packet.Value("Tables"))) {
-      std::string id;
-      {
-        DXHold<Game> game = Open(name);
-        int* refused = !game ? &missing : !K::CanWrite(Session, game->Creator()) ? &denied
-                                        : !K::Closed(*game)                      ? &online
-                                                                                 : nullptr;
-        if (refused) {
-          ++*refused;
-          continue;
-        }
-        id = game->GameID();
+      const GameChange done =
+          Store::Remove(name, admin, [&](Game& game) { return K::CanWrite(Session, game.Creator()); });
+      switch (done) {
+        case GameChange::Done: ++deleted; break;
+        case GameChange::Missing: ++missing; break;
+        case GameChange::Denied: ++denied; break;
+        case GameChange::Online: ++online; break;
+        default: break;
       }
-      if (!Store::Remove(id, admin)) continue;
-      ++deleted;
     }
     Notice("Resume", "*");
     if (deleted > 0) RefreshDirectory();
@@ -224,7 +219,7 @@ struct GameGrid : GameStore<K> {
     if (names.size() == 1) {
       const std::string newName = edits.Value("GameID");
       // The list finds a game under any case of its name: only the game itself may answer to it.
-      if (newName != names[0] && K::List()->IsObject(newName)) {
+      if (!SameText(newName, names[0]) && K::List()->IsObject(newName)) {
         Session.AdminMessage(std::string(K::Noun) + " already exists: " + newName);
         return;
       }
@@ -363,27 +358,43 @@ struct GameGrid : GameStore<K> {
     K::Action(Session, action);
   }
 
+  // The refusals of a game that is not there and of one online, for one game's edit or several.
+  static std::string Locating(const std::string& name, bool single) {
+    return single ? std::string("Error locating ") + K::Lower + " data for " + name : name + " not found";
+  }
+  static std::string Online(const std::string& name, bool single) {
+    return single ? std::string(K::Noun) + " is online: " + name : name + " is online";
+  }
+
   // One closed game's settings replaced by the edit: "" when stored, else the refusal (several
   // games' note and error lines when !single).
   static std::string EditOne(TAdminSession& Session, const std::string& name, const std::string& newName,
                              const TPacket& edits, bool single) {
     const std::string admin = Session.UserName();
     DXHold<Game> game = Open(name);
-    if (!game) return single ? std::string("Error locating ") + K::Lower + " data for " + name : name + " not found";
+    if (!game) return Locating(name, single);
     if (!K::CanWrite(Session, game->Creator())) return "NonCreator write access denied for: " + name;
-    if (!K::Closed(*game)) return single ? std::string(K::Noun) + " is online: " + name : name + " is online";
-    Settings table;
-    table.LoadFrom(*game);
-    Apply(Session, table, edits, single);
-    if (single) table.GameID.Value = newName;
-    std::string error = Check(table);
-    if (error.empty()) {
-      // Several games keep their names: only one game's edit may rename it.
-      const std::string oldName = single ? name : table.GameID.Value;
-      auto stored = [&] {
-        if (single) EditOk(Session);
-      };
-      if (Store::Replace(*game, table, oldName, admin, error, stored)) return "";
+    if (!K::Closed(*game)) return Online(name, single);
+    game.reset();
+    // Looked at again, changed and stored as one step: the game may have changed since.
+    std::string error;
+    const GameChange done = Store::Replace(
+        name, admin, error,
+        [&](Settings& table) {
+          Apply(Session, table, edits, single);
+          // Several games keep their names: only one game's edit may rename it.
+          if (single) table.GameID.Value = newName;
+          return Check(table);
+        },
+        [&] {
+          if (single) EditOk(Session);
+        });
+    switch (done) {
+      case GameChange::Done: return "";
+      case GameChange::Missing: return Locating(name, single);
+      case GameChange::Online: return Online(name, single);
+      case GameChange::Taken: return std::string(K::Noun) + " already exists: " + newName;
+      default: break;
     }
     return single ? error : name + ": " + error;
   }

@@ -1,17 +1,20 @@
 #pragma once
 // Adding, changing and removing a cash table or tournament over its property table, for the
-// console's grids and the remote API alike: the game list, the stored row, the lobby's notices and
-// the event log move together. A kind gives:
+// console's grids, the remote API and the imports alike: the game list, the stored row, the lobby's
+// notices and the event log move together. A kind gives:
 //
 //   using Settings, Game; static DXObjectList* List(); static TGUIUpdate* Updates();
-//   static Game* Create(id, admin) (closed, not listed); static bool DeleteRow(id, admin).
+//   static Game* Create(id, admin) (closed, not listed); static bool DeleteRow(id, admin);
+//   static bool RenameRow(old, new, json, admin); static std::mutex& ChangeLock(); Noun; Closed(game).
 //
 // The settings come checked (Validate): what is refused before that is the caller's.
 //
-// The list and the database change together under one lock of the kind, so that two threads that
-// add and delete one name at once leave them agreeing (a row written after its game was taken off
-// the list would bring the game back at the next start; a row deleted after its name was listed
-// again would lose it). Nothing else is called with the lock that could come back for it.
+// Every change checks the list and changes it and the database under the kind's one change lock:
+// what a caller saw before it (the game under its name, closed, the new name free) is looked at
+// again there, so that changes of one game sent at once leave the list and the stored rows agreeing.
+// A row written after its game was taken off the list would bring the game back at the next start;
+// a rename by a name another rename already took would leave both rows. Nothing else is called with
+// the lock that could come back for it.
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -20,6 +23,16 @@
 #include "base/DXObjectList.h"
 #include "base/LogSink.h"
 #include "base/TGUIUpdate.h"
+
+// Why a change of a listed game was not made.
+enum class GameChange {
+  Done,
+  Missing,  // no game is listed under the name (any more), or another one is
+  Online,   // the game is not closed
+  Taken,    // the new name is another game's
+  Denied,   // the caller's own test refused the game
+  Failed,   // a value could not be converted or the row could not be stored (the reason given)
+};
 
 template <class K>
 struct GameStore {
@@ -45,7 +58,7 @@ struct GameStore {
       return false;
     }
     {
-      std::lock_guard<std::mutex> lk(Lock());
+      std::lock_guard<std::mutex> lk(K::ChangeLock());
       if (K::List()->IsObject(id)) {
         delete created;
         error.clear();
@@ -64,68 +77,77 @@ struct GameStore {
     return true;
   }
 
-  // The closed game's settings replaced and stored; when their name is not oldName the game is
-  // renamed and its old row goes. stored runs once the row is written. False (the reason in error)
-  // when a value cannot be converted, the new name is another game's or the row cannot be written:
-  // the game keeps what it had.
-  static bool Replace(Game& game, Settings& table, const std::string& oldName, const std::string& admin,
-                      std::string& error, const std::function<void()>& stored = {}) {
-    Settings before;
-    before.LoadFrom(game);
-    const std::string id = table.GameID.Value;
-    auto restore = [&] {
-      std::string ignored;
-      Write(before, game, ignored);
-      return false;
-    };
+  // The closed game listed under asked changed and stored, all under the change lock: edit gets its
+  // settings as they are now, sets the caller's values on them and checks them ("" or the refusal,
+  // which makes the change Failed with it in error). When the name edit leaves differs from the
+  // game's ID the game is renamed (its new row and the old row's deletion stored together). stored
+  // runs once the row is written. Anything but Done leaves the game as it was; Missing when no game
+  // is listed under asked any more.
+  static GameChange Replace(const std::string& asked, const std::string& admin, std::string& error,
+                            const std::function<std::string(Settings&)>& edit,
+                            const std::function<void()>& stored = {}) {
+    error.clear();
+    DXHold<Game> game;
+    std::string oldName, id;
     {
-      std::lock_guard<std::mutex> lk(Lock());
-      // Another game may have taken the new name since the caller looked.
-      if (id != oldName && K::List()->IsObject(id)) {
-        DXHold<Game> holder = Open(id);
-        if (!holder || holder.get() != &game) {
-          error = std::string(K::Noun) + " already exists";
-          return false;
+      std::lock_guard<std::mutex> lk(K::ChangeLock());
+      game = Open(asked);
+      if (!game) return GameChange::Missing;
+      if (!K::Closed(*game)) return GameChange::Online;
+      oldName = game->GameID();
+      Settings table, before;
+      table.LoadFrom(*game);
+      before.LoadFrom(*game);
+      error = edit(table);
+      if (!error.empty()) return GameChange::Failed;
+      id = table.GameID.Value;
+      // A new name only the letter case of the game's own is no clash.
+      if (id != oldName && K::List()->IsObject(id) && Open(id).get() != game.get()) return GameChange::Taken;
+      if (Write(table, *game, error)) {
+        if (id == oldName ? table.SaveToDB() : K::RenameRow(oldName, id, table.SettingsJson(), admin)) {
+          if (stored) stored();
+          if (id != oldName) {
+            K::List()->ResortObject(game.get(), id);
+            Notice("Del", oldName);
+            Notice("Add", id);
+          } else {
+            Notice("Ref", oldName);
+          }
+        } else {
+          error = StoreError();
         }
       }
-      if (!Write(table, game, error)) return restore();
-      if (!table.SaveToDB()) {
-        error = StoreError();
-        return restore();
-      }
-      if (stored) stored();
-      if (id != oldName) {
-        K::List()->ResortObject(&game, id);
-        K::DeleteRow(oldName, admin);
-        Notice("Del", oldName);
-        Notice("Add", id);
-      } else {
-        Notice("Ref", oldName);
+      if (!error.empty()) {
+        std::string ignored;
+        Write(before, *game, ignored);
+        return GameChange::Failed;
       }
     }
-    game.UpdatePackets();
+    game->UpdatePackets();
     if (id != oldName)
       LogEvent("Table", id + " created from " + oldName + " (" + admin + ")");
     else
       LogEvent("Table", oldName + " edited (" + admin + ")");
-    return true;
+    return GameChange::Done;
   }
 
-  // The game's stored row deleted and the game taken off the list; false when it was not listed or
-  // its row could not be deleted (then it stays listed and stored).
-  static bool Remove(const std::string& id, const std::string& admin) {
-    std::lock_guard<std::mutex> lk(Lock());
-    if (!K::List()->IsObject(id) || !K::DeleteRow(id, admin)) return false;
-    K::List()->RemoveKey(id);
-    Notice("Del", id);
-    return true;
+  // The closed game listed under name deleted from the store and taken off the list; allowed (when
+  // given) may refuse it (Denied).
+  static GameChange Remove(const std::string& name, const std::string& admin,
+                           const std::function<bool(Game&)>& allowed = {}) {
+    std::lock_guard<std::mutex> lk(K::ChangeLock());
+    DXHold<Game> game = Open(name);
+    if (!game) return GameChange::Missing;
+    if (allowed && !allowed(*game)) return GameChange::Denied;
+    if (!K::Closed(*game)) return GameChange::Online;
+    const std::string exact = game->GameID();
+    if (!K::DeleteRow(exact, admin)) return GameChange::Failed;
+    K::List()->RemoveKey(exact);
+    Notice("Del", exact);
+    return GameChange::Done;
   }
 
  private:
-  static std::mutex& Lock() {
-    static std::mutex lock;
-    return lock;
-  }
   static std::string StoreError() { return std::string(K::Noun) + " could not be stored; see the server's error log"; }
   static bool Write(Settings& table, Game& game, std::string& error) {
     try {

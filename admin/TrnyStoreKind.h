@@ -1,5 +1,6 @@
 #pragma once
 // What GameStore needs of the tournaments, shared by the console's grid and the API.
+#include <mutex>
 #include <string>
 
 #include "base/DXObjectList.h"
@@ -18,4 +19,9 @@ struct TrnyStoreKind {
   static bool Closed(Game& game) { return game.GameStatus() == tsClosed; }
   static Game* Create(const std::string& id, const std::string& admin) { return new TTournament(id, admin); }
   static bool DeleteRow(const std::string& id, const std::string& admin) { return DeleteTournamentRow(id, admin); }
+  static bool RenameRow(const std::string& oldID, const std::string& newID, const std::string& json,
+                        const std::string& admin) {
+    return RenameTournamentRow(oldID, newID, json, admin);
+  }
+  static std::mutex& ChangeLock() { return TournamentChangeLock(); }
 };

@@ -28,6 +28,8 @@ struct APIGames : GameStore<K> {
   static constexpr const char* kAdmin = "*API*";
 
   static std::string NotFound() { return std::string(K::Noun) + " not found"; }
+  static std::string Online() { return std::string(K::Noun) + " is online"; }
+  static std::string Exists() { return std::string(K::Noun) + " already exists"; }
 
   // Every API-list value the request names is set (the list's own names, any case).
   static void SetSent(const APIRequest& req, Settings& table) {
@@ -64,23 +66,21 @@ struct APIGames : GameStore<K> {
     std::string error = table.Validate(true);
     if (!error.empty()) return APIErrorReply(req.Json, error, reply);
     const std::string id = table.GameID.Value;
-    if (K::List()->IsObject(id)) return APIErrorReply(req.Json, std::string(K::Noun) + " already exists", reply);
+    if (K::List()->IsObject(id)) return APIErrorReply(req.Json, Exists(), reply);
     if (!Store::Add(table, kAdmin, error))
-      return APIErrorReply(req.Json, error.empty() ? std::string(K::Noun) + " already exists" : error, reply);
+      return APIErrorReply(req.Json, error.empty() ? Exists() : error, reply);
     RefreshDirectory();
     LogAPICommand(req);
     APIOkReply(req.Json, nullptr, reply);
   }
 
   static void Delete(const APIRequest& req, std::string& reply) {
-    std::string id;
-    {
-      DXHold<Game> game = Open(req.Value("Name"));
-      if (!game) return APIErrorReply(req.Json, K::DeleteMissing, reply);
-      if (!K::Closed(*game)) return APIErrorReply(req.Json, std::string(K::Noun) + " is online", reply);
-      id = game->GameID();
+    switch (Store::Remove(req.Value("Name"), kAdmin)) {
+      case GameChange::Done: break;
+      case GameChange::Missing: return APIErrorReply(req.Json, K::DeleteMissing, reply);
+      case GameChange::Online: return APIErrorReply(req.Json, Online(), reply);
+      default: return APIErrorReply(req.Json, "Could not delete " + LowerCase(K::Noun), reply);
     }
-    if (!Store::Remove(id, kAdmin)) return APIErrorReply(req.Json, "Could not delete " + LowerCase(K::Noun), reply);
     RefreshDirectory();
     LogAPICommand(req);
     APIOkReply(req.Json, nullptr, reply);
@@ -89,24 +89,33 @@ struct APIGames : GameStore<K> {
   static void Edit(const APIRequest& req, std::string& reply) {
     if (std::string unknown = UnknownParameter(req, true); !unknown.empty())
       return APIErrorReply(req.Json, unknown, reply);
-    DXHold<Game> game = Open(req.Value("Name"));
-    if (!game) return APIErrorReply(req.Json, NotFound(), reply);
-    if (!K::Closed(*game)) return APIErrorReply(req.Json, std::string(K::Noun) + " is online", reply);
-    const std::string oldID = game->GameID();
     const bool rename = req.Has("NewName");
     const std::string newName = req.Value("NewName");
-    // A new name that only changes the letter case of the game's own is no clash.
-    if (rename && !SameText(newName, oldID) && K::List()->IsObject(newName))
-      return APIErrorReply(req.Json, std::string(K::Noun) + " already exists", reply);
-    Settings table;
-    table.LoadFrom(*game);
-    SetSent(req, table);
-    // Without NewName the game keeps its ID as it is written.
-    table.GameID.Value = rename ? newName : oldID;
-    std::string error = table.Validate(true);
-    if (!error.empty()) return APIErrorReply(req.Json, error, reply);
-    // A value that passed the rules but cannot be converted: the game keeps what it had.
-    if (!Store::Replace(*game, table, oldID, kAdmin, error)) return APIErrorReply(req.Json, error, reply);
+    {
+      DXHold<Game> game = Open(req.Value("Name"));
+      if (!game) return APIErrorReply(req.Json, NotFound(), reply);
+      if (!K::Closed(*game)) return APIErrorReply(req.Json, Online(), reply);
+      // A new name that only changes the letter case of the game's own is no clash.
+      if (rename && !SameText(newName, game->GameID()) && K::List()->IsObject(newName))
+        return APIErrorReply(req.Json, Exists(), reply);
+    }
+    // Looked at again, changed and stored as one step: another request may have changed it since.
+    std::string error;
+    const GameChange done = Store::Replace(req.Value("Name"), kAdmin, error, [&](Settings& table) {
+      // Without NewName the game keeps its ID as it is written.
+      const std::string id = table.GameID.Value;
+      SetSent(req, table);
+      table.GameID.Value = rename ? newName : id;
+      return table.Validate(true);
+    });
+    switch (done) {
+      case GameChange::Done: break;
+      // Deleted or renamed by a request answered first.
+      case GameChange::Missing: return APIErrorReply(req.Json, NotFound(), reply);
+      case GameChange::Online: return APIErrorReply(req.Json, Online(), reply);
+      case GameChange::Taken: return APIErrorReply(req.Json, Exists(), reply);
+      default: return APIErrorReply(req.Json, error, reply);
+    }
     LogAPICommand(req);
     APIOkReply(req.Json, nullptr, reply);
   }

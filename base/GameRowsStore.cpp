@@ -58,6 +58,37 @@ bool GameRowsStore::DeleteRow(const std::string& GameID, const std::string& Sour
   return ok;
 }
 
+bool GameRowsStore::RenameRow(const std::string& OldID, const std::string& NewID, const std::string& SettingsJson,
+                              const std::string& Source) {
+  std::string error;
+  try {
+    TStoreFile::TGuard g = file_.WriteGuard();
+    if (!file_.Ready()) return false;
+    TSQLite3Database& db = file_.DB(g);
+    db.BeginTransaction();
+    try {
+      auto save = db.Prepare("REPLACE INTO Games (GameID, Settings) VALUES (?, ?)");
+      save->BindText(1, NewID);
+      save->BindText(2, SettingsJson);
+      if (!StepOk(save->Step())) error = "save";
+      save.reset();
+      if (error.empty() && OldID != NewID) {
+        auto del = db.Prepare("DELETE FROM Games WHERE GameID = ?");
+        del->BindText(1, OldID);
+        if (!StepOk(del->Step())) error = "delete";
+      }
+    } catch (const std::exception&) {
+      error = "failed";
+    }
+    error = file_.CommitOrRollback(g, error);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!error.empty()) return false;
+  LogEvent("Table", OldID + " deleted (" + Source + ")");
+  return true;
+}
+
 void GameRowsStore::Close() {
   TStoreFile::TGuard g = file_.Guard();
   file_.Close(g);

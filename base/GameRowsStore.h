@@ -22,6 +22,11 @@ class GameRowsStore {
   // Deletes the row of GameID (true also when there was none) and logs the "Table" event
   // GameID + " deleted (" + Source + ")"; false when that failed.
   bool DeleteRow(const std::string& GameID, const std::string& Source);
+  // A game's new name: its row written under NewID and the row of OldID deleted in one transaction
+  // (either both or neither are stored), then the "Table" event OldID + " deleted (" + Source + ")";
+  // false when it failed.
+  bool RenameRow(const std::string& OldID, const std::string& NewID, const std::string& SettingsJson,
+                 const std::string& Source);
   // Compacts the file: "" or the error text.
   std::string Vacuum() { return file_.Vacuum(); }
   // True holds the file for the console's copy, False releases the hold.

@@ -61,6 +61,16 @@ bool SaveRingGameRow(const std::string& GameID, const std::string& SettingsJson)
 
 bool DeleteRingGameRow(const std::string& GameID, const std::string& Source) { return File().DeleteRow(GameID, Source); }
 
+bool RenameRingGameRow(const std::string& OldID, const std::string& NewID, const std::string& SettingsJson,
+                     const std::string& Source) {
+  return File().RenameRow(OldID, NewID, SettingsJson, Source);
+}
+
+std::mutex& RingGameChangeLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 std::string VacuumRingGamesDB() { return File().Vacuum(); }
 
 void LockRingGamesDB(bool Lock) { File().LockDatabase(Lock); }

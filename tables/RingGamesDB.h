@@ -5,6 +5,7 @@
 // rest. The file stays open for the service's run; every access after the start goes through the
 // store's one lock, and a console hold (LockRingGamesDB) keeps writes and the vacuum away while the
 // file is copied.
+#include <mutex>
 #include <string>
 
 // Opens or creates the file and creates its tables; an error text (another version: "Unexpected
@@ -17,6 +18,13 @@ bool SaveRingGameRow(const std::string& GameID, const std::string& SettingsJson)
 // Deletes the row of GameID (true also when there was none) and logs the "Table" event
 // GameID + " deleted (" + Source + ")"; false when that failed.
 bool DeleteRingGameRow(const std::string& GameID, const std::string& Source);
+// A renamed table's row: written under NewID with the row of OldID deleted, both or neither
+// (GameRowsStore::RenameRow); false when that failed.
+bool RenameRingGameRow(const std::string& OldID, const std::string& NewID, const std::string& SettingsJson,
+                     const std::string& Source);
+// Held by whoever changes RingGameList together with this file (the console, the API, the imports),
+// so that the list and the stored rows agree whatever runs at once.
+std::mutex& RingGameChangeLock();
 // Compacts the file: "" or the error text.
 std::string VacuumRingGamesDB();
 // True holds the file for the console's copy, False releases the hold.

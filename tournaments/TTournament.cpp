@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 #include "accounts/TAccountsManager.h"
@@ -27,6 +28,7 @@
 #include "settings/TSysVar.h"
 #include "tournaments/TTourneyThread.h"
 #include "tournaments/TTrnySettings.h"
+#include "tournaments/TournamentsDB.h"
 #include "tournaments/TourneyClock.h"
 
 namespace {
@@ -427,9 +429,17 @@ void TTournament::SetNextStartTime() {
     // Half a second past the minute, so that the sum is never written a minute short.
     FStartTime = DateTimeText(16, at + (static_cast<double>(FRecurMinutes) * 60.0 + 0.5) / kSecondsPerDay);
   }
-  TTrnySettings settings;
-  settings.LoadFrom(*this);
-  if (!settings.SaveToDB()) LogError("Tournament " + GameID() + ": its new start time could not be stored");
+  {
+    // Stored as the console and the API store a tournament: a tournament deleted meanwhile is not
+    // written back, and an edit's row is not overwritten with what was read before it.
+    std::lock_guard<std::mutex> change(TournamentChangeLock());
+    DXHold<TTournament> listed(TournamentList ? TournamentList->GetKeyObject(GameID()) : nullptr);
+    if (listed.get() == this) {
+      TTrnySettings settings;
+      settings.LoadFrom(*this);
+      if (!settings.SaveToDB()) LogError("Tournament " + GameID() + ": its new start time could not be stored");
+    }
+  }
   SetLobbyPacket();
 }
 

@@ -1,6 +1,7 @@
 #include "tournaments/TournamentsDB.h"
 
 #include <exception>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,16 @@ bool SaveTournamentRow(const std::string& GameID, const std::string& SettingsJso
 
 bool DeleteTournamentRow(const std::string& GameID, const std::string& Source) {
   return File().DeleteRow(GameID, Source);
+}
+
+bool RenameTournamentRow(const std::string& OldID, const std::string& NewID, const std::string& SettingsJson,
+                     const std::string& Source) {
+  return File().RenameRow(OldID, NewID, SettingsJson, Source);
+}
+
+std::mutex& TournamentChangeLock() {
+  static std::mutex lock;
+  return lock;
 }
 
 std::string VacuumTournamentsDB() { return File().Vacuum(); }

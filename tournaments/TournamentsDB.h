@@ -5,6 +5,7 @@
 // file stays open for the service's run; every access after the start goes through the store's one
 // lock (TournamentsDBLock), and a console hold (LockTournamentsDB) keeps writes and the vacuum away
 // while the file is copied.
+#include <mutex>
 #include <string>
 
 // Opens or creates the file and creates its tournaments; a warning text (another version:
@@ -18,6 +19,13 @@ bool SaveTournamentRow(const std::string& GameID, const std::string& SettingsJso
 // Deletes the row of GameID (true also when there was none) and logs the "Table" event
 // GameID + " deleted (" + Source + ")"; false when that failed.
 bool DeleteTournamentRow(const std::string& GameID, const std::string& Source);
+// A renamed tournament's row: written under NewID with the row of OldID deleted, both or neither
+// (GameRowsStore::RenameRow); false when that failed.
+bool RenameTournamentRow(const std::string& OldID, const std::string& NewID, const std::string& SettingsJson,
+                     const std::string& Source);
+// Held by whoever changes TournamentList together with this file (the console, the API, the imports),
+// so that the list and the stored rows agree whatever runs at once.
+std::mutex& TournamentChangeLock();
 // Compacts the file: "" or the error text.
 std::string VacuumTournamentsDB();
 // True holds the file for the console's copy, False releases the hold.
