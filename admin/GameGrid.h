@@ -16,7 +16,6 @@
 //   (the kind's "...Action" command, for the Online asked for with an add); and optionally
 //   static void Propose(settings), the values a new game gets beside the property table's defaults.
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -259,8 +258,8 @@ struct GameGrid : GameStore<K> {
         });
   }
 
-  // The whole file is checked before anything is made: one bad line (not an object, a refused
-  // value, a name taken in the list or earlier in the file) names its line and nothing is imported.
+  // Record by record: each good record makes its game (checked without the strict test, so table
+  // graphics it names need not exist), each bad one adds its line, and the count ends the message.
   static void Import(TAdminSession& Session, const TPacket& Packet) {
     if (!Session.AdminWrite(std::string(K::Rights) + "ImportButton")) {
       Session.AdminMessage("You do not have write access to the Import feature");
@@ -268,46 +267,38 @@ struct GameGrid : GameStore<K> {
     }
     if (!K::List()) return;
     const std::string admin = Session.UserName();
-    std::vector<std::unique_ptr<Settings>> tables;
-    std::vector<std::string> ids;
-    auto take = [&](const TPacket& record) -> std::string {
-      auto table = std::make_unique<Settings>();
-      table->ResetDefaults();
-      for (const auto& [name, prop] : table->PropertyList)
-        if (record.HasName(name)) prop->Value = record.Value(name);
-      table->Creator.Value = admin;
-      const std::string id = table->GameID.Value;
-      std::string error;
-      try {
-        error = table->Validate(false);
-      } catch (const std::exception& e) {
-        error = e.what();
-      }
-      bool repeated = false;
-      for (const std::string& earlier : ids) repeated = repeated || SameText(earlier, id);
-      if (error.empty() && (repeated || K::List()->IsObject(id))) error = std::string(K::Noun) + " already exists";
-      if (!error.empty()) return "\"" + id + "\": " + error;
-      ids.push_back(id);
-      tables.push_back(std::move(table));
-      return "";
-    };
-    if (!ReadImportFile(Session, Packet.Value("File"), K::FileType, K::InvalidFile, take)) return;
-    std::vector<std::string> errors;
     size_t imported = 0;
-    Notice("Pause", "*");
-    for (const auto& table : tables) {
-      std::string error;
-      if (!Store::Add(*table, admin, error)) {
-        if (error.empty()) error = std::string(K::Noun) + " already exists";
-        errors.push_back("Error importing \"" + table->GameID.Value + "\": " + error);
-        continue;
-      }
-      ++imported;
-    }
-    Notice("Resume", "*");
+    bool paused = false;
+    std::vector<std::string> lines;
+    const bool read = ImportFileRecords(
+        Session, Packet.Value("File"), K::FileType, K::InvalidFile,
+        [&](const TPacket& record) -> std::string {
+          // The consoles apply the whole import's notices at once.
+          if (!paused) Notice("Pause", "*");
+          paused = true;
+          Settings table;
+          table.ResetDefaults();
+          for (const auto& [name, prop] : table.PropertyList)
+            if (record.HasName(name)) prop->Value = record.Value(name);
+          table.Creator.Value = admin;
+          std::string error;
+          try {
+            error = table.Validate(false);
+          } catch (const std::exception& e) {
+            error = e.what();
+          }
+          if (error.empty() && !Store::Add(table, admin, error) && error.empty())
+            error = std::string(K::Noun) + " already exists";
+          if (!error.empty()) return "Error importing \"" + table.GameID.Value + "\": " + error;
+          ++imported;
+          return "";
+        },
+        lines);
+    if (paused) Notice("Resume", "*");
+    if (!read) return;
     if (imported > 0) RefreshDirectory();
-    errors.push_back(K::Imported + std::to_string(imported));
-    Session.AdminMessage(JoinConsoleLines(errors));
+    lines.push_back(K::Imported + std::to_string(imported));
+    Session.AdminMessage(JoinConsoleLines(lines));
   }
 
  private:

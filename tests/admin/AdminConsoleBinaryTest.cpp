@@ -1007,7 +1007,7 @@ TEST_F(AdminConsoleBinary, ServerStopAnswers503UntilServerStartAndTheLobbyMessag
   EXPECT_EQ("Poker server is already online", Ask("c", id, "ServerStart", ""));
 }
 
-TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABadLineChangesNothing) {
+TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRows) {
   // An account is imported as a new one is made: it needs its e-mail address and an avatar; its
   // creator becomes the importing administrator.
   PresetAccounts(server.DefaultDataFolder(), {{"Carol", "carol pw", [](TAccountData& a) {
@@ -1044,15 +1044,14 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABad
   ASSERT_EQ(1u, trnyBefore.size());
   EXPECT_EQ("Tournaments exported: 1",
             Ask("c", id, "TournamentsExport", R"(,"File":)" + DataFile("trny.txt") + R"(,"Tables":["Tournament #01"])"));
-  EXPECT_EQ("Error importing line 2: \"Tournament #01\": Tournament already exists|Nothing was imported",
+  EXPECT_EQ("Error importing \"Tournament #01\": Tournament already exists|Tournaments imported: 0",
             Ask("c", id, "TournamentsImport", R"(,"File":)" + DataFile("trny.txt")));
   EXPECT_EQ("Tournaments deleted: 1", Ask("c", id, "TournamentsDelete", R"(,"Tables":["Tournament #01"])"));
   EXPECT_TRUE(waitRows(tournaments, 0));
+  // A line that is no record is reported by its number; the others are imported.
   WriteFileBytes(data + "trny-bad.txt", ReadFileBytes(data + "trny.txt") + "{\"GameID\":\"Second\",\r\n");
-  EXPECT_EQ("Error importing line 3: not a JSON object|Nothing was imported",
+  EXPECT_EQ("Error importing line 3: not a JSON object|Tournaments imported: 1",
             Ask("c", id, "TournamentsImport", R"(,"File":)" + DataFile("trny-bad.txt")));
-  EXPECT_TRUE(tournaments().empty());
-  EXPECT_EQ("Tournaments imported: 1", Ask("c", id, "TournamentsImport", R"(,"File":)" + DataFile("trny.txt")));
   EXPECT_EQ(trnyBefore, tournaments());
 
   // Language texts: column 1 exported, cleared, imported back.
@@ -1230,9 +1229,59 @@ TEST_F(AdminConsoleBinary, StoredTextsHoldNoControlsNorOverridesWhereverTheyCome
   const size_t name = file.find("Tournament #01");
   file.replace(name, 14, "Tournament #02");
   WriteFileBytes(data + "t.txt", file);
-  EXPECT_EQ("Error importing line 2: Description holds a control character (U+001B)|Nothing was imported",
+  EXPECT_EQ("Error importing line 2: Description holds a control character (U+001B)|Tournaments imported: 0",
             Ask("c", id, "TournamentsImport", R"(,"File":)" + DataFile("t.txt")));
   EXPECT_EQ(1u, trnyRows().size());
+}
+
+// A game import takes record by record: each good record makes its game, offline and created by
+// the importing administrator; each bad one (a name taken in the list or earlier in the file, a
+// value the rules refuse, a line that is no record) adds its line, and the count ends the message.
+TEST_F(AdminConsoleBinary, GameImportsMakeEachGoodRecordAndReportEachBadOne) {
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
+  const std::string data = server.DefaultDataFolder();
+  struct Kind {
+    std::string Command, FileType, Noun, Imported, Db;
+  };
+  const Kind kinds[] = {{"RingGames", "RingGameSettings", "Ring game", "Ring Games imported: ", "RingGames.db"},
+                        {"Tournaments", "TournamentSettings", "Tournament", "Tournaments imported: ", "Tournaments.db"}};
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.Command);
+    TPacket form;
+    ASSERT_EQ(k.Command + "EditRequest", Ask("c", id, k.Command + "EditRequest", R"(,"Action":"Add")", &form));
+    std::vector<std::string> keys = ParseJsonArray(form.Value("Key")), vals = ParseJsonArray(form.Value("Val"));
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == "GameID") vals[i] = "Kept";
+    ASSERT_EQ(k.Command + "EditOk", Ask("c", id, k.Command + "Edit", R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) +
+                                                                      R"(,"Values":)" + JsonArray(vals, true)));
+    const std::string file = k.Command + "-import.txt";
+    WriteFileBytes(data + file, "\xEF\xBB\xBF{\"FileType\":\"" + k.FileType + "\",\"Version\":\"7.33\"}\r\n"
+                                "{\"GameID\":\"First\",\"Creator\":\"someone\"}\r\n"
+                                "{\"GameID\":\"Kept\"}\r\n"
+                                "{\"GameID\":\"Bad game\",\"GameType\":\"No such game\"}\r\n"
+                                "{\"GameID\":\"Broken\",\r\n"
+                                "\r\n"
+                                "{\"GameID\":\"Second\",\"Description\":\"two\"}\r\n"
+                                "{\"GameID\":\"first\"}\r\n");
+    EXPECT_EQ("Error importing \"Kept\": " + k.Noun + " already exists|Error importing \"Bad game\": Invalid Game Type specified|"
+              "Error importing line 5: not a JSON object|Error importing \"first\": " + k.Noun + " already exists|" +
+                  k.Imported + "2",
+              Ask("c", id, k.Command + "Import", R"(,"File":)" + DataFile(file)));
+    const auto rows = ReadTextPairs(data + k.Db, "SELECT GameID, Settings FROM Games");
+    ASSERT_EQ((std::vector<std::string>{"First", "Kept", "Second"}), [&] {
+      std::vector<std::string> names;
+      for (const auto& [name, json] : rows) names.push_back(name);
+      return names;
+    }());
+    EXPECT_EQ("Administrator", ParseJsonObject(rows.at("First")).Value("Creator"));
+    EXPECT_EQ("two", ParseJsonObject(rows.at("Second")).Value("Description"));
+    EXPECT_EQ("Offline", GridStatus(id, k.Command, "Second"));
+    // A file whose every record fails imports nothing and says so.
+    WriteFileBytes(data + file, "{\"FileType\":\"" + k.FileType + "\",\"Version\":\"7.33\"}\r\n{\"GameID\":\"Kept\"}\r\n");
+    EXPECT_EQ("Error importing \"Kept\": " + k.Noun + " already exists|" + k.Imported + "0",
+              Ask("c", id, k.Command + "Import", R"(,"File":)" + DataFile(file)));
+  }
 }
 
 TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothingAndEmailsAreListed) {
