@@ -12,6 +12,7 @@
 #include "base/DateText.h"
 #include "service/TimerJobs.h"
 #include "support/CapturedLog.h"
+#include "tournaments/TTrnySettings.h"
 #include "tournaments/TournamentsDB.h"
 #include "tournaments/TourneyWorld.h"
 
@@ -201,6 +202,27 @@ TEST(TournamentStart, ARecurringStartMovesItsTimeOnByOnePeriodFromTheScheduleAnd
   EXPECT_EQ(t->Entrants(), 2);
   EXPECT_FALSE(log.HasError("could not be stored"));
   SetClockSpeed(1);
+}
+
+// A tournament no longer listed (deleted while the minute's jobs held it) moves its start time on
+// but writes no row: its deletion stands at the next start.
+TEST(TournamentStart, ANewStartTimeOfATournamentOffTheListIsNotStored) {
+  TourneyWorld w;
+  ASSERT_EQ(OpenTournamentsDB(), "");
+  struct Closer {
+    ~Closer() { CloseTournamentsDB(); }
+  } closer;
+  TTrnySettings s;
+  s.GameID.Value = "Gone";
+  s.StartTime.Value = DateTimeText(16, std::floor(Now() * 1440.0 + 5) / 1440.0);
+  s.RecurMinutes.Value = "90";
+  ASSERT_EQ(s.Validate(true), "");
+  auto* t = new TTournament("Gone", "test");
+  s.SaveTo(*t);
+  t->SetNextStartTime();
+  EXPECT_NE(t->StartTime(), s.StartTime.Value);
+  EXPECT_EQ(StoredTournamentRow("Gone"), "");
+  delete t;
 }
 
 }  // namespace
