@@ -272,8 +272,11 @@ TEST_F(GameChangeRaces, TwoChangesOfOneGameAtOnceActAsOneAfterTheOtherAndTheStor
                                                 << "); one after the other: " << OutcomeText(ab) << " or "
                                                 << OutcomeText(ba);
           // A refusal gives its reason.
-          if (!seen.OkA) EXPECT_NE("", Reason(answerA)) << answerA;
-          if (!seen.OkB) EXPECT_NE("", Reason(answerB)) << answerB;
+          for (const auto& [made, answer] : {std::pair(seen.OkA, answerA), std::pair(seen.OkB, answerB)}) {
+            if (!made) {
+              EXPECT_NE("", Reason(answer)) << answer;
+            }
+          }
           EXPECT_EQ(seen.Games, ofRound(Stored(*kind)));
         }
       }
