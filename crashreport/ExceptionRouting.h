@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "crashreport/StackWalker.h"
+
 enum class TExceptType : uint8_t { etNormal, etFrozen, etHidden };
 enum class TExceptSource : uint8_t {
   esManual, esAntiFreezeCheck, esBcbAbnormalProgramTermination, esSysUtilsShowException,
@@ -38,6 +40,7 @@ struct ExceptionRequest {
   bool HasContext;
   uint64_t Registers[17];
   uint64_t ErrorCode;  // the page-fault error code (bit 1: a write)
+  ThreadStackBounds Stack;  // the faulting thread's own stack, where its walk ends
   // A signal that a process sent (kill, sigqueue, tgkill) rather than a fault of the thread's
   // own: the sender, its user and its command name.
   bool Sent;
