@@ -81,6 +81,9 @@ uint32_t ExceptionThreadId();
 // written), and a line naming it on standard error.
 void SetBugReportFile(const std::string& path);
 std::string BugReportFile();
+// Notes where the reports go for a fault whose report cannot allocate (after each change of the
+// file, of the fallback folder or of the settings).
+void RememberReportFiles();
 // Called with the file each saved report went to (the service logs it).
 void SetReportSavedHook(std::function<void(const std::string& path)> hook);
 

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "crashreport/Compression.h"
+#include "crashreport/EmergencyReport.h"
 #include "crashreport/FreezeWatch.h"
 #include "crashreport/FunctionParser.h"
 #include "crashreport/ModuleList.h"
@@ -89,17 +90,6 @@ std::string FaultMessage(const ExceptionRequest& r) {
     case SIGILL: return "Privileged instruction";
     case SIGABRT: return "Abnormal program termination";
     default: return "External exception " + FormatHex(static_cast<uintptr_t>(r.Signal));
-  }
-}
-
-const char* FaultClass(int sig) {
-  switch (sig) {
-    case SIGSEGV: return "EAccessViolation (SIGSEGV)";
-    case SIGBUS: return "EAccessViolation (SIGBUS)";
-    case SIGFPE: return "EZeroDivide (SIGFPE)";
-    case SIGILL: return "EPrivilege (SIGILL)";
-    case SIGABRT: return "BcbTermination (SIGABRT)";
-    default: return "EExternalException";
   }
 }
 
