@@ -222,7 +222,8 @@ const MappedFile* FileOf(const Region& region) {
   f.bias = region.begin - region.offset;
   for (int i = 0; i < eh->e_phnum; ++i) {
     const uintptr_t pageOffset = ph[i].p_offset & ~uintptr_t(0xFFF), pageVaddr = ph[i].p_vaddr & ~uintptr_t(0xFFF);
-    if (ph[i].p_type == PT_LOAD && (ph[i].p_flags & PF_X) && region.offset >= pageOffset && region.offset < ph[i].p_offset + ph[i].p_filesz) {
+    if (ph[i].p_type == PT_LOAD && (ph[i].p_flags & PF_X) && region.offset >= pageOffset &&
+        region.offset < ph[i].p_offset + ph[i].p_filesz) {
       f.bias = region.begin - (region.offset - pageOffset + pageVaddr);
       break;
     }
@@ -465,8 +466,12 @@ const char* WriteEmergencyReport(const ExceptionRequest& r, const char* reason) 
   if (FaultLineWriter writer = g_lineWriter.load()) {
     char line[kPathMax + 256];
     Text l(line, sizeof line);
-    if (written) l.Add("An exception report was written to ").Add(written).Add(" (short, written without memory: ").Add(reason).Add(")");
-    else l.Add("An exception report could not be written (").Add(reason).Add(")");
+    if (written) {
+      l.Add("An exception report was written to ").Add(written);
+      l.Add(" (short, written without memory: ").Add(reason).Add(")");
+    } else {
+      l.Add("An exception report could not be written (").Add(reason).Add(")");
+    }
     writer(line);
   }
   g_busy.store(false);

@@ -264,8 +264,9 @@ void RouteExceptionRequest(ExceptionRequest& request) {
       ::write(g_pipe[1], &request, sizeof request) == static_cast<ssize_t>(sizeof request)) {
     // A report that stands still this long (a lock held by a thread that stopped) lets the
     // thread go on, or end with its signal; one that is only slow is waited for. A fault's thread
-    // then writes the short report itself, and at once when the handling thread cannot allocate
-    // (this thread faulted inside the allocator and holds its lock) or faulted itself.
+    // then writes the short report itself; so it does after kAllocatorWaitMs when the handling
+    // thread cannot allocate (this thread faulted inside the allocator and holds its lock), and
+    // at once when the handling thread faulted itself.
     // Measured on the clock: a wait that a signal cuts short must not count as a whole step.
     uint32_t seen = ReportProgress();
     uint64_t probeSince = 0;
@@ -278,11 +279,13 @@ void RouteExceptionRequest(ExceptionRequest& request) {
       seen = progress;
       const bool probing = g_probing.load() == self && g_probed.load() != self;
       if (probing && probeSince == 0) probeSince = now;
-      const char* reason = !request.Signal                            ? nullptr
-                           : g_handlerFaulted.load() == self          ? "the handling thread faulted while it composed the report"
-                           : probing && now - probeSince >= kAllocatorWaitMs ? "the memory allocator could not be used"
-                           : now - changed >= kStallMs                ? "the report stood still"
-                                                                      : nullptr;
+      const char* reason = nullptr;
+      if (request.Signal && g_handlerFaulted.load() == self)
+        reason = "the handling thread faulted while it composed the report";
+      else if (request.Signal && probing && now - probeSince >= kAllocatorWaitMs)
+        reason = "the memory allocator could not be used";
+      else if (request.Signal && now - changed >= kStallMs)
+        reason = "the report stood still";
       if (reason) {
         WriteEmergencyReport(request, reason);
         g_emergencyWritten.store(self);
@@ -381,8 +384,8 @@ void RememberReportFiles() {
   if (!file.empty()) return SetEmergencyReportFiles(file, std::string());
   const std::string configured = TIZESettings::MainModuleSettings()->GetBugReportFile();
   const std::string folder = BugReportFallbackFolder();
-  SetEmergencyReportFiles(AbsolutePath(configured),
-                          folder.empty() || configured.find('/') != std::string::npos ? std::string() : folder + configured);
+  const bool fallback = !folder.empty() && configured.find('/') == std::string::npos;
+  SetEmergencyReportFiles(AbsolutePath(configured), fallback ? folder + configured : std::string());
 }
 
 std::string BugReportFile() {
