@@ -37,6 +37,7 @@
 #include "crashreport/LibraryStart.h"
 #include "crashreport/TextTools.h"
 #include "crashreport/ThreadNames.h"
+#include "crashreport/TIZEException.h"
 #include "crashreport/TIZESettings.h"
 #include "platform/MessageQueue.h"
 #include "platform/ThreadFrame.h"
@@ -178,10 +179,20 @@ int RunScenario(const std::vector<std::string>& args) {
       std::fflush(stdout);
     });
   }
+  if (what == "handler-abort") {
+    // The handling thread itself fails while it handles the fault (a broken heap found by its own
+    // allocation would): its abort in a handler of the main phase.
+    RegisterExceptionHandler([](TIZEException&, bool&) { std::abort(); });
+    SetFaultLineWriter([](const char* line) {
+      ssize_t ignored = ::write(1, "logged: ", 8) + ::write(1, line, std::strlen(line)) + ::write(1, "\n", 1);
+      (void)ignored;
+    });
+  }
   InstallExceptionLibrary();
   void (*work)() = what == "throw" ? &ThrowingWork
                    : what == "heap" ? &HeapWork
-                   : what == "segv" || what == "registry-held" || what == "undelivered" ? &FaultingWork
+                   : what == "segv" || what == "registry-held" || what == "undelivered" || what == "handler-abort"
+                       ? &FaultingWork
                    : what == "fpe" ? &DividingWork
                    : what == "known" ? &KnownStateWork
                    : what == "inline" ? &InliningWork
@@ -464,6 +475,16 @@ TEST(FaultReport, AFaultInsideTheAllocatorStillLeavesAReportAndALogLine) {
   // The sanitizers' allocator is not the broken one: the whole report.
   EXPECT_NE(o.output.find("saved "), std::string::npos) << o.output;
 #endif
+}
+
+TEST(FaultReport, AHandlingThreadThatFailsWhileItReportsAFaultStillLeavesAReport) {
+  const Outcome o = RunChild("handler-abort");
+  EXPECT_TRUE(o.exit == 128 + SIGSEGV || o.exit == 128 + SIGABRT) << o.exit << "\n" << o.output << o.errors;
+  EXPECT_EQ(ReportHeaderValue(o.report, "exception class"), "EAccessViolation (SIGSEGV)") << o.report;
+  EXPECT_NE(ReportHeaderValue(o.report, "report").find("the handling thread faulted"), std::string::npos) << o.report;
+  // Titled with the thread's system name: its full name lies in the registry, behind a lock.
+  EXPECT_NE(SectionOf(o.report, "DX_Failing hand ($").find("FaultingWork"), std::string::npos) << o.report;
+  EXPECT_NE(o.output.find("logged: An exception report was written to "), std::string::npos) << o.output;
 }
 
 // A port on loopback where nothing answers: bound, never listening, for as long as it lives.
