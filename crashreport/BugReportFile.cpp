@@ -127,8 +127,16 @@ void TrimOldest(std::string& file, size_t limit) {
 }  // namespace
 
 void SetBugReportFallbackFolder(const std::string& folder) {
+  {
+    std::lock_guard<std::mutex> lock(g_fallbackLock);
+    FallbackFolder() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  }
+  RememberReportFiles();
+}
+
+std::string BugReportFallbackFolder() {
   std::lock_guard<std::mutex> lock(g_fallbackLock);
-  FallbackFolder() = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  return FallbackFolder();
 }
 
 bool WriteBugReportToFile(const std::string& fileName, const std::string& bugReport, TIZESettings& settings,

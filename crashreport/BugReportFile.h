@@ -19,6 +19,7 @@ bool WriteBugReportToFile(const std::string& fileName, const std::string& bugRep
 
 // Where reports go when the program's folder cannot be written (set by the service at start).
 void SetBugReportFallbackFolder(const std::string& folder);
+std::string BugReportFallbackFolder();
 
 // The delivery driver: the upload channel (one of FogBugz, Bugzilla, Mantis or the form post),
 // then mail by direct delivery or through the SMTP server, then the desktop's mail program;

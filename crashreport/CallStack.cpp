@@ -150,18 +150,34 @@ void AppendFrames(uintptr_t returnAddress, std::string& text, bool& rebuilt) {
   GElf_Sym sym;
   const char* symbol = dwfl_module_addrinfo(mod, addr, &offset, &sym, nullptr, nullptr, nullptr);
 
+  Dwarf_Addr bias = 0;
+  Dwarf_Die* cu = dwfl_module_addrdie(mod, addr, &bias);
+  Dwarf_Addr dwarfBias = 0;
+  std::vector<Dwarf_Die> scopes = cu ? ScopesAtAddress(dwfl_module_getdwarf(mod, &dwarfBias), cu, addr - bias)
+                                     : std::vector<Dwarf_Die>();
   Location here;
+  Dwarf_Addr lineAt = addr;
   if (Dwfl_Line* line = dwfl_module_getsrc(mod, addr)) {
+    Dwarf_Addr rowAddress = 0;
+    dwfl_lineinfo(line, &rowAddress, nullptr, nullptr, nullptr, nullptr);
+    // A part of the function moved away from the rest (a cold part) may have no line of its own:
+    // the row before it belongs to other code, and the jump into the part tells where it was
+    // written.
+    Dwarf_Addr begin = 0, end = 0;
+    if (!scopes.empty() && dwarf_tag(&scopes.back()) == DW_TAG_subprogram &&
+        FunctionPartAt(&scopes.back(), addr - bias, begin, end) && rowAddress - bias < begin) {
+      const Dwarf_Addr jump = JumpIntoPart(&scopes.back(), begin, static_cast<uintptr_t>(bias));
+      lineAt = jump ? jump + bias : 0;
+    }
+  }
+  if (Dwfl_Line* line = lineAt ? dwfl_module_getsrc(mod, lineAt) : nullptr) {
     int lineNo = 0;
     const char* file = dwfl_lineinfo(line, nullptr, &lineNo, nullptr, nullptr, nullptr);
     if (file) here = {ShortSourcePath(file), lineNo};
   }
 
   std::string outerName = symbol ? Demangled(symbol) : std::string();
-  Dwarf_Addr bias = 0;
-  if (Dwarf_Die* cu = dwfl_module_addrdie(mod, addr, &bias)) {
-    Dwarf_Addr dwarfBias = 0;
-    std::vector<Dwarf_Die> scopes = ScopesAtAddress(dwfl_module_getdwarf(mod, &dwarfBias), cu, addr - bias);
+  if (cu) {
     const int n = static_cast<int>(scopes.size());
     for (int i = 0; i < n; ++i) {
       int tag = dwarf_tag(&scopes[i]);

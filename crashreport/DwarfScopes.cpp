@@ -7,6 +7,7 @@
 
 #include "crashreport/CallStack.h"
 #include "crashreport/ReportProgress.h"
+#include "crashreport/X86Decoder.h"
 
 namespace {
 
@@ -103,4 +104,30 @@ void DwarfCallSite(Dwarf_Die* cu, Dwarf_Die* inlined, std::string& file, int& li
       dwarf_formudata(dwarf_attr(inlined, DW_AT_call_file, &attr), &value) == 0 && value < fileCount)
     file = ShortSourcePath(dwarf_filesrc(files, value, nullptr, nullptr));
   if (dwarf_formudata(dwarf_attr(inlined, DW_AT_call_line, &attr), &value) == 0) line = static_cast<int>(value);
+}
+
+bool FunctionPartAt(Dwarf_Die* function, Dwarf_Addr pc, Dwarf_Addr& begin, Dwarf_Addr& end) {
+  Dwarf_Addr base = 0, start = 0, stop = 0;
+  for (ptrdiff_t it = 0; (it = dwarf_ranges(function, it, &base, &start, &stop)) > 0;) {
+    if (pc >= start && pc < stop) {
+      begin = start;
+      end = stop;
+      return true;
+    }
+  }
+  return false;
+}
+
+Dwarf_Addr JumpIntoPart(Dwarf_Die* function, Dwarf_Addr partBegin, uintptr_t bias) {
+  Dwarf_Addr base = 0, start = 0, stop = 0;
+  for (ptrdiff_t it = 0; (it = dwarf_ranges(function, it, &base, &start, &stop)) > 0;) {
+    if (partBegin >= start && partBegin < stop) continue;
+    for (uintptr_t at = start + bias, end = stop + bias; at < end;) {
+      TInstrInfo info;
+      if (!DecodeInstruction(at, info) || !info.IsValid || info.Length == 0) break;
+      if ((info.Jmp || info.Conditional) && info.Target == partBegin + bias) return at - bias;
+      at += info.Length;
+    }
+  }
+  return 0;
 }

@@ -23,3 +23,11 @@ std::string ShortSourcePath(const char* path);
 // Where an inlined call stands in the function that holds it (its entry's call file and line);
 // file stays empty and line 0 where the entry does not say.
 void DwarfCallSite(Dwarf_Die* cu, Dwarf_Die* inlined, std::string& file, int& line);
+
+// The part of a function's code that holds pc (one of its entry's ranges: a compiler may move
+// some of a function away from the rest, as a cold part): false when none holds it.
+bool FunctionPartAt(Dwarf_Die* function, Dwarf_Addr pc, Dwarf_Addr& begin, Dwarf_Addr& end);
+// Where the function's other parts jump to the start of one of its parts (the code loaded at
+// bias): a part moved away may have no line of its own, and the nearest line before it then
+// belongs to other code; the jump's line is where it was written. 0 when no jump leads there.
+Dwarf_Addr JumpIntoPart(Dwarf_Die* function, Dwarf_Addr partBegin, uintptr_t bias);

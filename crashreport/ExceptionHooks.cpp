@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "crashreport/ExceptionRouting.h"
+#include "crashreport/StackWalker.h"
 #include "crashreport/ThreadNames.h"
 #include "crashreport/ThreadWalk.h"
 #include "platform/ThreadFrame.h"
@@ -89,6 +90,7 @@ void OnFault(int sig, siginfo_t* info, void* context) {
     for (int i = 0; i < 17; ++i) r.Registers[i] = static_cast<uint64_t>(uc->uc_mcontext.gregs[kRegs[i]]);
     r.HasContext = true;
     r.ExceptAddr = r.Rip;
+    r.Stack = CurrentThreadStack();
     RouteExceptionRequest(r);
   }
   // Then the default action: a fault happens again when the handler returns; a signal that was
@@ -113,6 +115,9 @@ void OnFault(int sig, siginfo_t* info, void* context) {
 // Every thread the server starts: its own signal stack, its creator recorded for the reports, and
 // an exception that escapes its function reported and stopped there, so that the process goes on.
 void ThreadFrame(void (*body)(void*), void* arg, const platform::ThreadCreator& creator) {
+  // The thread's walks end at this frame's return address: above it lie only the thread
+  // library's start and the thread's own data.
+  NoteThreadStack(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) + 2 * sizeof(void*));
   EnsureAlternateSignalStack();
   AltStackOwner owner;
   const TThreadID self = CurrentThreadId();
@@ -144,6 +149,7 @@ void EnsureAlternateSignalStack() {
 void InstallExceptionHooks() {
   if (g_installed) return;
   g_installed = true;
+  NoteThreadStack(0);
   EnsureAlternateSignalStack();
   for (size_t i = 0; i < sizeof kFaultSignals / sizeof kFaultSignals[0]; ++i) {
     struct sigaction sa {};

@@ -9,6 +9,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -21,6 +22,7 @@
 #include "crashreport/BugReport.h"
 #include "crashreport/BugReportFile.h"
 #include "crashreport/CallStack.h"
+#include "crashreport/EmergencyReport.h"
 #include "crashreport/FreezeWatch.h"
 #include "crashreport/ModuleList.h"
 #include "crashreport/ProcessTools.h"
@@ -59,6 +61,26 @@ std::map<int, Handler>& Handlers() {
   return *handlers;
 }
 int g_nextHandler = 1;
+
+// The handling thread's state for the faulting thread that waits on it: whose request it took
+// last and whether its first allocation for it came through, and whose request it was handling
+// when it faulted itself.
+std::atomic<uint32_t> g_probing{0}, g_probed{0};
+std::atomic<uint32_t> g_handling{0};
+std::atomic<uint32_t> g_handlerFaulted{0};
+std::atomic<uint32_t> g_emergencyWritten{0};
+// How long an allocation of the handling thread may take before the allocator counts as held by
+// the faulting thread (it is done at once otherwise), and how long a report may stand still.
+constexpr uint64_t kAllocatorWaitMs = 2000;
+constexpr uint64_t kStallMs = 30000;
+
+// An allocation that takes the allocator's lock (too large for the thread's own cache): it waits
+// for ever when the faulting thread holds that lock.
+void ProbeAllocator() {
+  void* p = std::malloc(64 * 1024);
+  asm volatile("" : : "r"(p) : "memory");  // kept: a compiler may drop a malloc that is freed unused
+  std::free(p);
+}
 
 std::mutex g_timesLock;
 int64_t g_times[10] = {};
@@ -119,6 +141,9 @@ void FinishAutoActions(TIZEException& exception) {
 }
 
 void HandleExceptionRequest(const ExceptionRequest& r) {
+  g_probing.store(r.CallingThreadId);
+  ProbeAllocator();
+  g_probed.store(r.CallingThreadId);
   try {
     ReleaseMemoryInsurance();
     ClearReportTempFolder();  // what the previous report left there
@@ -152,6 +177,8 @@ void HandleExceptionRequest(const ExceptionRequest& r) {
     if (r.ReportOut) *r.ReportOut = exception.GetBugReport(true);
     ResetFreezeMisses();
     ReserveMemoryInsurance();
+    RememberReportFiles();
+    NoteLocalTimeOffset();
   } catch (...) {
   }
 }
@@ -172,7 +199,9 @@ void ExceptionThreadMain() {
     if (r.TraceRequest) {
       StartTraceThread(r.TraceLimit);  // in a thread of its own: the report walks this one too
     } else {
+      g_handling.store(r.Signal ? r.CallingThreadId : 0);
       HandleExceptionRequest(r);
+      g_handling.store(0);
     }
     r.Done->store(1);
     platform::FutexWake(*r.Done);
@@ -206,8 +235,23 @@ void* g_reserve[8] = {};
 }  // namespace
 
 void RouteExceptionRequest(ExceptionRequest& request) {
+  auto nowMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
+  };
   const auto self = static_cast<uint32_t>(::syscall(SYS_gettid));
-  if (self == g_threadId.load()) return;  // an exception of the handling thread itself is ignored
+  if (self == g_threadId.load()) {
+    // An exception of the handling thread itself is not reported. When it comes while the thread
+    // handles a fault (the allocator found broken), the faulting thread writes what it can
+    // before this one's signal ends the process.
+    const uint32_t faulting = request.Signal ? g_handling.load() : 0;
+    if (faulting == 0) return;
+    g_handlerFaulted.store(faulting);
+    for (const uint64_t start = nowMs(); g_emergencyWritten.load() != faulting && nowMs() - start < 5000;)
+      platform::FutexWait(g_emergencyWritten, g_emergencyWritten.load(), 100);
+    return;
+  }
   std::atomic<uint32_t> done{0};
   request.Done = &done;
   request.CallingThreadId = self;
@@ -218,20 +262,37 @@ void RouteExceptionRequest(ExceptionRequest& request) {
   } release;
   if (g_pipe[1] >= 0 && g_threadId.load() != 0 &&
       ::write(g_pipe[1], &request, sizeof request) == static_cast<ssize_t>(sizeof request)) {
-    // A report that stands still this long (the allocator held by a thread that stopped) lets
-    // the thread go on, or end with its signal; one that is only slow is waited for.
+    // A report that stands still this long (a lock held by a thread that stopped) lets the
+    // thread go on, or end with its signal; one that is only slow is waited for. A fault's thread
+    // then writes the short report itself; so it does after kAllocatorWaitMs when the handling
+    // thread cannot allocate (this thread faulted inside the allocator and holds its lock), and
+    // at once when the handling thread faulted itself.
     // Measured on the clock: a wait that a signal cuts short must not count as a whole step.
-    auto nowMs = [] {
-      timespec t{};
-      clock_gettime(CLOCK_MONOTONIC, &t);
-      return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
-    };
     uint32_t seen = ReportProgress();
-    for (uint64_t changed = nowMs(); done.load() == 0 && nowMs() - changed < 30000;) {
+    uint64_t probeSince = 0;
+    for (uint64_t changed = nowMs(); done.load() == 0;) {
       platform::FutexWait(done, 0, 100);
-      const uint32_t now = ReportProgress();
-      if (now != seen) changed = nowMs();
-      seen = now;
+      if (done.load() != 0) break;
+      const uint64_t now = nowMs();
+      const uint32_t progress = ReportProgress();
+      if (progress != seen) changed = now;
+      seen = progress;
+      const bool probing = g_probing.load() == self && g_probed.load() != self;
+      if (probing && probeSince == 0) probeSince = now;
+      const char* reason = nullptr;
+      if (request.Signal && g_handlerFaulted.load() == self)
+        reason = "the handling thread faulted while it composed the report";
+      else if (request.Signal && probing && now - probeSince >= kAllocatorWaitMs)
+        reason = "the memory allocator could not be used";
+      else if (request.Signal && now - changed >= kStallMs)
+        reason = "the report stood still";
+      if (reason) {
+        WriteEmergencyReport(request, reason);
+        g_emergencyWritten.store(self);
+        platform::FutexWake(g_emergencyWritten);
+        return;
+      }
+      if (now - changed >= kStallMs) return;
     }
     return;
   }
@@ -284,6 +345,8 @@ void StartExceptionThread() {
   g_thread->detach();
   for (int i = 0; i < 1000 && g_threadId.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ReserveMemoryInsurance();
+  RememberReportFiles();
+  NoteLocalTimeOffset();
 }
 
 void StopExceptionThread() {
@@ -305,8 +368,24 @@ void StopExceptionThread() {
 uint32_t ExceptionThreadId() { return g_threadId.load(); }
 
 void SetBugReportFile(const std::string& path) {
-  std::lock_guard<std::mutex> lock(g_fileLock);
-  ReportFile() = path;
+  {
+    std::lock_guard<std::mutex> lock(g_fileLock);
+    ReportFile() = path;
+  }
+  RememberReportFiles();
+}
+
+void RememberReportFiles() {
+  std::string file;
+  {
+    std::lock_guard<std::mutex> lock(g_fileLock);
+    file = ReportFile();
+  }
+  if (!file.empty()) return SetEmergencyReportFiles(file, std::string());
+  const std::string configured = TIZESettings::MainModuleSettings()->GetBugReportFile();
+  const std::string folder = BugReportFallbackFolder();
+  const bool fallback = !folder.empty() && configured.find('/') == std::string::npos;
+  SetEmergencyReportFiles(AbsolutePath(configured), fallback ? folder + configured : std::string());
 }
 
 std::string BugReportFile() {

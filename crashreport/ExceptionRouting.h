@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "crashreport/StackWalker.h"
+
 enum class TExceptType : uint8_t { etNormal, etFrozen, etHidden };
 enum class TExceptSource : uint8_t {
   esManual, esAntiFreezeCheck, esBcbAbnormalProgramTermination, esSysUtilsShowException,
@@ -38,6 +40,7 @@ struct ExceptionRequest {
   bool HasContext;
   uint64_t Registers[17];
   uint64_t ErrorCode;  // the page-fault error code (bit 1: a write)
+  ThreadStackBounds Stack;  // the faulting thread's own stack, where its walk ends
   // A signal that a process sent (kill, sigqueue, tgkill) rather than a fault of the thread's
   // own: the sender, its user and its command name.
   bool Sent;
@@ -78,6 +81,9 @@ uint32_t ExceptionThreadId();
 // written), and a line naming it on standard error.
 void SetBugReportFile(const std::string& path);
 std::string BugReportFile();
+// Notes where the reports go for a fault whose report cannot allocate (after each change of the
+// file, of the fallback folder or of the settings).
+void RememberReportFiles();
 // Called with the file each saved report went to (the service logs it).
 void SetReportSavedHook(std::function<void(const std::string& path)> hook);
 

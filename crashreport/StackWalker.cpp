@@ -211,19 +211,36 @@ bool CallSiteBefore(uintptr_t r, uintptr_t& callAddress, uintptr_t& target) {
   return false;
 }
 
-bool CurrentStackRange(uintptr_t& bottom, uintptr_t& top) {
-  thread_local uintptr_t cachedTop = 0;
-  if (!cachedTop) {
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-      void* addr = nullptr;
-      size_t size = 0;
-      if (pthread_attr_getstack(&attr, &addr, &size) == 0) cachedTop = reinterpret_cast<uintptr_t>(addr) + size;
-      pthread_attr_destroy(&attr);
-    }
+namespace {
+thread_local ThreadStackBounds t_stack;
+}  // namespace
+
+void NoteThreadStack(uintptr_t entryFrameEnd) {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  void* addr = nullptr;
+  size_t size = 0;
+  if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
+    ThreadStackBounds b;
+    b.low = reinterpret_cast<uintptr_t>(addr);
+    b.end = b.low + size;
+    if (entryFrameEnd > b.low && entryFrameEnd < b.end) b.end = entryFrameEnd;
+    t_stack = b;
   }
+  pthread_attr_destroy(&attr);
+}
+
+ThreadStackBounds CurrentThreadStack() { return t_stack; }
+
+uintptr_t StackScanEnd(uintptr_t sp, const ThreadStackBounds& bounds) {
+  if (bounds.end && sp >= bounds.low && sp < bounds.end) return bounds.end;
+  return StackTopOf(sp);
+}
+
+bool CurrentStackRange(uintptr_t& bottom, uintptr_t& top) {
+  if (!t_stack.end) NoteThreadStack(0);
   bottom = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  top = cachedTop;
+  top = t_stack.end;
   return top > bottom;
 }
 

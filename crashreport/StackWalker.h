@@ -58,3 +58,19 @@ bool CallSiteBefore(uintptr_t returnAddress, uintptr_t& callAddress, uintptr_t& 
 bool CurrentStackRange(uintptr_t& bottom, uintptr_t& top);
 // The top of the stack that holds an address (from the process's memory map), 0 when unknown.
 uintptr_t StackTopOf(uintptr_t stackPointer);
+
+// A thread's own stack as its walks see it: from its lowest address to the end of the walk, right
+// above the thread's entry frame when the thread frame noted it, else the stack's top. The scan of
+// a stack ends there: a thread's stack may share one mapping with other memory (the alternate
+// signal stacks), whose stale return addresses are no frames of the thread.
+struct ThreadStackBounds {
+  uintptr_t low = 0;
+  uintptr_t end = 0;  // 0: not known
+};
+// Notes the calling thread's stack (its attributes) and, when given, the end of its entry frame.
+void NoteThreadStack(uintptr_t entryFrameEnd);
+// The calling thread's noted bounds. Async-signal-safe.
+ThreadStackBounds CurrentThreadStack();
+// Where the walk of a stack pointer's stack ends: the bounds' end when they hold the stack
+// pointer (not on a signal stack), else the end of its mapping.
+uintptr_t StackScanEnd(uintptr_t stackPointer, const ThreadStackBounds& bounds);

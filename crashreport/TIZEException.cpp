@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "crashreport/Compression.h"
+#include "crashreport/EmergencyReport.h"
 #include "crashreport/FreezeWatch.h"
 #include "crashreport/FunctionParser.h"
 #include "crashreport/ModuleList.h"
@@ -89,17 +90,6 @@ std::string FaultMessage(const ExceptionRequest& r) {
     case SIGILL: return "Privileged instruction";
     case SIGABRT: return "Abnormal program termination";
     default: return "External exception " + FormatHex(static_cast<uintptr_t>(r.Signal));
-  }
-}
-
-const char* FaultClass(int sig) {
-  switch (sig) {
-    case SIGSEGV: return "EAccessViolation (SIGSEGV)";
-    case SIGBUS: return "EAccessViolation (SIGBUS)";
-    case SIGFPE: return "EZeroDivide (SIGFPE)";
-    case SIGILL: return "EPrivilege (SIGILL)";
-    case SIGABRT: return "BcbTermination (SIGABRT)";
-    default: return "EExternalException";
   }
 }
 
@@ -188,6 +178,7 @@ TIZEException::TIZEException(const ExceptionRequest& r)
   }
   hasContext_ = r.HasContext;
   if (hasContext_) std::copy(r.Registers, r.Registers + 17, registers_);
+  crashedStack_ = r.Stack;
   for (int i = 0; r.Frames && i < r.FrameCount; ++i) throwFrames_.push_back(reinterpret_cast<uintptr_t>(r.Frames[i]));
   timeMs_ = static_cast<int64_t>(WallClockMs());
   canContinue_ = canContinue2_ = r.CanContinue;
@@ -517,6 +508,7 @@ void TIZEException::PrepareThreadSections(std::vector<std::pair<std::string, std
     e.rip = registers_[14];
     e.rsp = registers_[15];
     e.rbp = registers_[16];
+    e.stack = crashedStack_;
     e.throwFrames = throwFrames_;
     PrepareThreadSection(pairs, e);
   }
@@ -577,7 +569,7 @@ void TIZEException::ComposeThreadSection(size_t index) {
       options.currentAddr = e.rip;
       options.isException = true;
       options.stackBottom = e.rsp;
-      options.stackTop = StackTopOf(e.rsp);
+      options.stackTop = StackScanEnd(e.rsp, e.stack);
       options.framePointer = e.rbp;
       e.callstack = TraceStack(options);
     } else if (e.exceptThread && !e.throwFrames.empty()) {

@@ -27,6 +27,7 @@ struct TThreadStack {
   // The exception's context (entry 0 of a fault) or a C++ throw's return addresses.
   bool hasContext = false;
   uintptr_t rip = 0, rsp = 0, rbp = 0;
+  ThreadStackBounds stack;
   std::vector<uintptr_t> throwFrames;
   int innerExceptNo = 0;
   // Who started the thread: the code address (shown under ">> created by") and the thread.
@@ -162,6 +163,7 @@ class TIZEException : public TIZESettings, public ReportFieldsOwner {
   uint32_t crashedThreadId_ = 0;
   bool hasContext_ = false;
   uint64_t registers_[17] = {};
+  ThreadStackBounds crashedStack_;  // the faulting thread's stack, from its request
   std::vector<uintptr_t> throwFrames_;
   int64_t timeMs_ = 0;  // local wall-clock time of the exception, milliseconds since 1970
 

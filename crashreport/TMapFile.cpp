@@ -269,6 +269,29 @@ std::string TMapFile::FindLineFile(uintptr_t address) const {
   return row && row->file < files_.size() ? files_[row->file] : std::string();
 }
 
+int TMapFile::FindCodeLine(uintptr_t address, std::string& file) const {
+  file.clear();
+  const TMfSegment* seg = FindSegment(address);
+  std::lock_guard<std::mutex> lock(lock_);
+  const Row* row = FindRow(address, nullptr);
+  const size_t index = seg ? static_cast<size_t>(seg - segments_.data()) : 0;
+  Dwarf_Die cu;
+  if (row && dwarf_ && dwarf_->dw && seg && index < dwarf_->segmentUnit.size() &&
+      dwarf_offdie(dwarf_->dw, dwarf_->segmentUnit[index], &cu)) {
+    const Dwarf_Addr off = address - bias_;
+    std::vector<Dwarf_Die> dies = ScopesAtAddress(dwarf_->dw, &cu, off);
+    Dwarf_Addr begin = 0, end = 0;
+    if (!dies.empty() && dwarf_tag(&dies.back()) == DW_TAG_subprogram && FunctionPartAt(&dies.back(), off, begin, end) &&
+        row->address < begin) {
+      const Dwarf_Addr jump = JumpIntoPart(&dies.back(), begin, bias_);
+      row = jump ? FindRow(static_cast<uintptr_t>(jump + bias_), nullptr) : nullptr;
+    }
+  }
+  if (!row) return 0;
+  if (row->file < files_.size()) file = files_[row->file];
+  return row->line;
+}
+
 std::vector<TMfScope> TMapFile::FindScopes(uintptr_t address) const {
   std::vector<TMfScope> scopes;
   if (!dwarf_ || !dwarf_->dw || address < bias_) return scopes;
@@ -386,11 +409,9 @@ bool ModuleFramesOf(uintptr_t address, std::vector<ModuleSymbols>& out) {
   if (const TMfSegment* seg = map->FindSegment(address)) outer.Unit = seg->Unit_;
   // The file and line of the code at the address: inside the innermost function.
   std::string unit = outer.Unit;
-  int line = map->FindLine(address);
-  if (line > 0) {
-    const std::string lineFile = map->FindLineFile(address);
-    if (!lineFile.empty()) unit = lineFile;
-  }
+  std::string lineFile;
+  int line = map->FindCodeLine(address, lineFile);
+  if (line > 0 && !lineFile.empty()) unit = lineFile;
   const std::vector<TMfScope> scopes = map->FindScopes(address);
   // The line of a function's name, where it lies in the unit its line is shown in.
   auto declLine = [](const TMfScope& scope, const std::string& inUnit) {

@@ -72,6 +72,10 @@ class TMapFile {
   int FindLine(uintptr_t address, uintptr_t* next = nullptr) const;
   // The source file of the line of an address (may differ from the segment's unit: headers).
   std::string FindLineFile(uintptr_t address) const;
+  // The line and file of the code at an address: FindLine's, unless that line lies before the part
+  // of the function that holds the address (a part moved away, without lines of its own); then
+  // the line of the jump into that part, or none.
+  int FindCodeLine(uintptr_t address, std::string& file) const;
   // The functions around an address, innermost first: each inlined call, then the function that
   // holds them. Empty without debug information.
   std::vector<TMfScope> FindScopes(uintptr_t address) const;

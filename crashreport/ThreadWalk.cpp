@@ -26,6 +26,7 @@ struct Slot {
   std::atomic<uint32_t> ready{0};
   std::atomic<uint32_t> release{0};
   uintptr_t rip = 0, rsp = 0, rbp = 0;
+  ThreadStackBounds stack;
 };
 Slot g_slot;
 std::mutex g_walkLock;
@@ -45,6 +46,7 @@ void OnWalkSignal(int, siginfo_t*, void* context) {
     g_slot.rip = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
     g_slot.rsp = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
     g_slot.rbp = static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RBP]);
+    g_slot.stack = CurrentThreadStack();
     g_slot.ready.store(1);
     platform::FutexWake(g_slot.ready);
     const uint64_t until = NowMs() + 2000;
@@ -90,6 +92,7 @@ bool WalkThread(uint32_t threadId, TraceStackResult& result, const TraceStackOpt
     std::lock_guard<std::mutex> lock(g_walkLock);
     g_slot.ready.store(0);
     g_slot.release.store(0);
+    g_slot.stack = ThreadStackBounds();
     g_slot.target.store(threadId);
     if (::syscall(SYS_tgkill, ::getpid(), threadId, ThreadWalkSignal()) != 0) {
       g_slot.target.store(0);
@@ -102,8 +105,13 @@ bool WalkThread(uint32_t threadId, TraceStackResult& result, const TraceStackOpt
       rip = g_slot.rip;
       rsp = g_slot.rsp;
       rbp = g_slot.rbp;
-      for (const auto& r : ranges)
-        if (rsp >= r.first && rsp < r.second) top = r.second;
+      const ThreadStackBounds bounds = g_slot.stack;
+      if (bounds.end && rsp >= bounds.low && rsp < bounds.end) {
+        top = bounds.end;
+      } else {
+        for (const auto& r : ranges)
+          if (rsp >= r.first && rsp < r.second) top = r.second;
+      }
       size_t size = 0;
       if (top > rsp) {
         size = std::min<uintptr_t>(top - rsp, stack.size());

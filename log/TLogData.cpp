@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
 #include "base/WorkerThread.h"
+#include "crashreport/EmergencyReport.h"
 #include "platform/Folders.h"
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
@@ -144,6 +146,68 @@ platform::UniqueFd OpenDailyFile(const std::string& path) {
 
 std::atomic<bool> g_systemJournal{false};
 
+// The error log's line for a fault whose report could not allocate: written with system calls
+// only, into the day's file of the logs folder noted when the log started or wrote its last error.
+char g_faultLogFolder[4096];
+
+void NoteFaultLogFolder(const std::string& folder) {
+  if (folder.size() >= sizeof g_faultLogFolder || folder == g_faultLogFolder) return;
+  std::memcpy(g_faultLogFolder, folder.c_str(), folder.size() + 1);
+}
+
+void AppendDigits(char*& at, int value, int width) {
+  for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+  at += width;
+}
+
+void WriteFaultLine(const char* text) {
+  const CivilTime c = CivilTimeOf(static_cast<int64_t>(std::time(nullptr)) + LocalTimeOffsetSeconds());
+  char stamp[20];
+  char* at = stamp;
+  AppendDigits(at, c.year, 4);
+  *at++ = '-';
+  AppendDigits(at, c.month, 2);
+  *at++ = '-';
+  AppendDigits(at, c.day, 2);
+  *at++ = ' ';
+  AppendDigits(at, c.hour, 2);
+  *at++ = ':';
+  AppendDigits(at, c.minute, 2);
+  *at++ = ':';
+  AppendDigits(at, c.second, 2);
+  *at = '\0';
+  char path[sizeof g_faultLogFolder + 32];
+  const size_t folder = ::strnlen(g_faultLogFolder, sizeof g_faultLogFolder);
+  if (folder == 0) return;
+  std::memcpy(path, g_faultLogFolder, folder);
+  std::memcpy(path + folder, "ErrorLog", 8);
+  std::memcpy(path + folder + 8, stamp, 10);
+  std::memcpy(path + folder + 18, ".txt", 5);
+  int fd = ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    // The folder too, when no line was logged yet.
+    path[folder] = '\0';
+    ::mkdir(path, 0700);
+    path[folder] = 'E';
+    fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::write(fd, kBOM, 3) != 3) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) return;
+  char line[4096];
+  std::memcpy(line, stamp, 19);
+  line[19] = '|';
+  const size_t end = 20 + ::strnlen(text, sizeof line - 22);
+  std::memcpy(line + 20, text, end - 20);
+  line[end] = '\r';
+  line[end + 1] = '\n';
+  ssize_t ignored = ::write(fd, line, end + 2);
+  (void)ignored;
+  ::close(fd);
+}
+
 // The log's own troubles go to standard error; a service's standard error leads nowhere, so there
 // they also go to the system journal.
 void Complain(const std::string& text) {
@@ -184,9 +248,13 @@ TLogData::TLogData() {
   // The layers below the log write through the sink; it reaches LogData once that is set.
   SetLogSink(&EventToLogData, &ErrorToLogData);
   SetLogFlush(&FlushLogData);
+  NoteFaultLogFolder(LogsFolder());
+  SetFaultLineWriter(&WriteFaultLine);
 }
 
 TLogData::~TLogData() {
+  // The fault line's writer stays: it needs nothing of this object, and a fault after the log
+  // ended still belongs in the day's file.
   thread_->Stop();
   {
     // No line wakes the writer any more: it is about to go.
@@ -415,7 +483,9 @@ void TLogData::AddError(const std::string& description) {
       if (windowMs > 0) ErrorDupes.emplace_back(tick, text);
       ErrorList.push_back(line);
       while (static_cast<int64_t>(ErrorList.size()) > std::max(maxItems, 0)) ErrorList.pop_front();
-      AppendLogLine(Error, LogsFolder() + "ErrorLog" + time.substr(0, 10) + ".txt", LineBreaksToDashes(line));
+      const std::string folder = LogsFolder();
+      NoteFaultLogFolder(folder);
+      AppendLogLine(Error, folder + "ErrorLog" + time.substr(0, 10) + ".txt", LineBreaksToDashes(line));
     }
   } catch (...) {
     Complain("Error log failed: " + CurrentExceptionMessage() + " (" + LineBreaksToDashes(description) + ")");

@@ -10,6 +10,7 @@
 #include "base/UrlCoding.h"
 #include "crashreport/ThreadNames.h"
 #include "net/InterceptEvents.h"
+#include "net/PoolWorkerName.h"
 #include "net/TConnectData.h"
 #include "net/TConnectRec.h"
 #include "platform/HttpServer.h"
@@ -201,6 +202,6 @@ void HTTPServerEvents::OnHandedOff(platform::NetConnection&) { AssignThreadName(
 void HTTPServerEvents::OnStepDone(const char* role) {
   // Most steps name nothing: one look at the registry, no renaming.
   const TThreadID id = CurrentThreadId();
-  const std::string name = role ? std::string(role) : std::string(HttpWorkerName);
+  const std::string name = role ? std::string(role) : PoolWorkerName(HttpWorkerName);
   if (ThreadName(id) != name) AssignThreadName(id, name);
 }

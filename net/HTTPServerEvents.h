@@ -50,7 +50,7 @@ class HTTPServerEvents {
                            platform::HttpResponse& response);
   static void OnDisconnect(platform::NetConnection& connection);
   // A listener's thread once its connection went to the loop: unnamed again. A loop worker after
-  // each step: named by its role again (HttpWorkerName, or the loop thread's role after its own steps).
+  // each step: named by its role again (HttpWorkerName and its number, or the loop thread's role after its own steps).
   static void OnHandedOff(platform::NetConnection& connection);
   static void OnStepDone(const char* role);
   static constexpr const char* HttpWorkerName = "HTTP Worker";

@@ -17,6 +17,7 @@
 #include "crashreport/CallStack.h"
 #include "crashreport/ThreadNames.h"
 #include "net/InterceptEvents.h"
+#include "net/PoolWorkerName.h"
 #include "net/TConnectRec.h"
 #include "net/WebSocketFrames.h"
 #include "platform/NetError.h"
@@ -276,6 +277,6 @@ void WSServerEvents::OnHandedOff(platform::NetConnection&) {
 void WSServerEvents::OnStepDone(const char* role) {
   // Most steps name nothing: one look at the registry, no renaming.
   const TThreadID id = CurrentThreadId();
-  const std::string name = role ? std::string(role) : std::string(WebSocketWorkerName);
+  const std::string name = role ? std::string(role) : PoolWorkerName(WebSocketWorkerName);
   if (ThreadName(id) != name) AssignThreadName(id, name);
 }

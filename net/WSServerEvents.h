@@ -64,7 +64,7 @@ class WSServerEvents {
   // refuses many at once).
   static void OnRefused(platform::NetConnection& connection);
   // A listener's thread whose connection went to the loop: it no longer bears the connection's
-  // name. A loop worker after each step: named by its role again (WebSocketWorkerName, or the loop
+  // name. A loop worker after each step: named by its role again (WebSocketWorkerName and its number, or the loop
   // thread's role after its own steps).
   static void OnHandedOff(platform::NetConnection& connection);
   static void OnStepDone(const char* role);

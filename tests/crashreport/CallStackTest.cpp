@@ -10,12 +10,17 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "crashreport/BugReport.h"
+#include "crashreport/StackWalker.h"
 #include "crashreport/ThreadNames.h"
 
 namespace {
 
+// In an optimised build the throw lies in the function's cold part, away from the rest, and
+// without lines of its own: the line before it belongs to other code.
+constexpr int kThrowLine = __LINE__ + 7;
 __attribute__((noinline)) void ThrowFromDeepInside(int depth) {
   if (depth > 0) {
     ThrowFromDeepInside(depth - 1);
@@ -50,7 +55,7 @@ TEST(CallStack, ACaughtExceptionShowsWhereItWasThrownWithFileAndLine) {
   ASSERT_FALSE(stack.empty());
   const std::string first = stack.substr(0, stack.find("\r\n"));
   EXPECT_NE(first.find("ThrowFromDeepInside"), std::string::npos) << stack;
-  EXPECT_NE(first.find("CallStackTest.cpp:"), std::string::npos) << stack;
+  EXPECT_NE(first.find("CallStackTest.cpp:" + std::to_string(kThrowLine) + " "), std::string::npos) << stack;
   // The recursion's frames and the test that called it are all there, one per line.
   size_t count = 0;
   for (size_t p = stack.find("ThrowFromDeepInside"); p != std::string::npos; p = stack.find("ThrowFromDeepInside", p + 1))
@@ -59,6 +64,20 @@ TEST(CallStack, ACaughtExceptionShowsWhereItWasThrownWithFileAndLine) {
   EXPECT_NE(stack.find("CallStack_ACaughtExceptionShowsWhereItWasThrownWithFileAndLine"), std::string::npos) << stack;
   EXPECT_EQ(stack.find('\n', 0), stack.find("\r\n") + 1) << "lines end with CR LF";
   EXPECT_EQ(stack.find("\r\n\r\n"), std::string::npos) << "no empty lines";
+}
+
+TEST(CallStack, AReportShowsTheThrowAtItsLine) {
+  std::vector<uintptr_t> frames;
+  try {
+    ThrowFromDeepInside(1);
+  } catch (const std::exception&) {
+    for (void* f : CurrentThrowFrames()) frames.push_back(reinterpret_cast<uintptr_t>(f));
+  }
+  const TraceStackResult walk = TraceReturnAddresses(frames, TraceStackOptions());
+  ASSERT_FALSE(walk.Frames.empty());
+  EXPECT_NE(walk.Frames[0].PublicName.find("ThrowFromDeepInside"), std::string::npos) << walk.Text;
+  EXPECT_EQ(walk.Frames[0].UnitName, "crashreport/CallStackTest.cpp") << walk.Text;
+  EXPECT_EQ(walk.Frames[0].Line, kThrowLine) << walk.Text;
 }
 
 TEST(CallStack, InlinedCallsShowOneLineEachInnermostFirst) {

@@ -31,11 +31,13 @@
 #include <cstdio>
 
 #include "crashreport/BugReportFile.h"
+#include "crashreport/EmergencyReport.h"
 #include "crashreport/ExceptionRouting.h"
 #include "crashreport/FreezeWatch.h"
 #include "crashreport/LibraryStart.h"
 #include "crashreport/TextTools.h"
 #include "crashreport/ThreadNames.h"
+#include "crashreport/TIZEException.h"
 #include "crashreport/TIZESettings.h"
 #include "platform/MessageQueue.h"
 #include "platform/ThreadFrame.h"
@@ -70,6 +72,11 @@ __attribute__((noinline)) void InliningWork() {
 const char* volatile g_badText = reinterpret_cast<const char*>(16);
 __attribute__((noinline)) void LibcWork() {
   std::printf("%zu\n", std::strlen(g_badText));
+}
+// The preloaded shim's break of the heap, then its allocation: the allocator aborts inside.
+__attribute__((noinline)) void HeapWork() {
+  if (auto corrupt = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "CorruptHeapTopAndAllocate"))) corrupt();
+  std::printf("no shim\n");
 }
 // A task that never ends, in the thread that pumps the main queue.
 __attribute__((noinline)) void FreezingTask() {
@@ -160,9 +167,32 @@ int RunScenario(const std::vector<std::string>& args) {
     holder.detach();
     while (!held.load()) std::this_thread::yield();
   }
+  if (what == "heap") {
+    // What each way of reporting tells the error log: the short report's line is written without
+    // the allocator, the whole report's by the hook.
+    SetFaultLineWriter([](const char* line) {
+      ssize_t ignored = ::write(1, "logged: ", 8) + ::write(1, line, std::strlen(line)) + ::write(1, "\n", 1);
+      (void)ignored;
+    });
+    SetReportSavedHook([](const std::string& path) {
+      std::printf("saved %s\n", path.c_str());
+      std::fflush(stdout);
+    });
+  }
+  if (what == "handler-abort") {
+    // The handling thread itself fails while it handles the fault (a broken heap found by its own
+    // allocation would): its abort in a handler of the main phase.
+    RegisterExceptionHandler([](TIZEException&, bool&) { std::abort(); });
+    SetFaultLineWriter([](const char* line) {
+      ssize_t ignored = ::write(1, "logged: ", 8) + ::write(1, line, std::strlen(line)) + ::write(1, "\n", 1);
+      (void)ignored;
+    });
+  }
   InstallExceptionLibrary();
   void (*work)() = what == "throw" ? &ThrowingWork
-                   : what == "segv" || what == "registry-held" || what == "undelivered" ? &FaultingWork
+                   : what == "heap" ? &HeapWork
+                   : what == "segv" || what == "registry-held" || what == "undelivered" || what == "handler-abort"
+                       ? &FaultingWork
                    : what == "fpe" ? &DividingWork
                    : what == "known" ? &KnownStateWork
                    : what == "inline" ? &InliningWork
@@ -411,6 +441,50 @@ TEST(FaultReport, FramesShowTheLinesOfTheirCallsAndTheChainOfInlinedCalls) {
   if (scenario != main.end()) {
     EXPECT_EQ(scenario->line, std::to_string(PrintedNumber(o.output, "join line"))) << o.report;
   }
+}
+
+TEST(FaultReport, AFaultInsideTheAllocatorStillLeavesAReportAndALogLine) {
+  // The shim breaks the heap and allocates: the allocator aborts while it holds its lock. With one
+  // arena for every thread (an operator may set that), the handling thread cannot allocate.
+  setenv("MALLOC_ARENA_MAX", "1", 1);
+  setenv("LD_PRELOAD", CARDHALL_HEAP_SHIM, 1);
+  const Outcome o = RunChild("heap");
+  unsetenv("LD_PRELOAD");
+  unsetenv("MALLOC_ARENA_MAX");
+  ASSERT_EQ(o.output.find("no shim"), std::string::npos) << o.output;
+  EXPECT_EQ(o.exit, 128 + SIGABRT) << o.output << o.errors;
+  EXPECT_NE(o.errors.find("corrupted top size"), std::string::npos) << o.errors;
+  EXPECT_EQ(ReportHeaderValue(o.report, "exception class"), "BcbTermination (SIGABRT)") << o.report;
+  EXPECT_EQ(ReportHeaderValue(o.report, "exception message").rfind("Abnormal program termination", 0), 0u) << o.report;
+  // The faulting thread's stack: the allocator's caller and the thread's own work.
+  const std::string section = SectionOf(o.report, "DX_Failing heap ($");
+  ASSERT_FALSE(section.empty()) << o.report;
+  EXPECT_NE(section.find("CorruptHeapTopAndAllocate"), std::string::npos) << section;
+  EXPECT_NE(section.find("HeapWork"), std::string::npos) << section;
+#ifndef CARDHALL_SANITIZED
+  // The short report, made without memory, and its line in the error log.
+  EXPECT_NE(ReportHeaderValue(o.report, "report").find("the memory allocator could not be used"), std::string::npos)
+      << o.report;
+  EXPECT_NE(o.report.find("\r\ncpu registers:\r\nrax = "), std::string::npos) << o.report;
+  EXPECT_NE(ReportSectionText(o.report, "modules").find("cardhall_heap_shim"), std::string::npos) << o.report;
+  EXPECT_NE(o.output.find("logged: An exception report was written to "), std::string::npos) << o.output;
+  EXPECT_NE(o.output.find("bugreport.txt (short, written without memory: the memory allocator could not be used)"),
+            std::string::npos)
+      << o.output;
+#else
+  // The sanitizers' allocator is not the broken one: the whole report.
+  EXPECT_NE(o.output.find("saved "), std::string::npos) << o.output;
+#endif
+}
+
+TEST(FaultReport, AHandlingThreadThatFailsWhileItReportsAFaultStillLeavesAReport) {
+  const Outcome o = RunChild("handler-abort");
+  EXPECT_TRUE(o.exit == 128 + SIGSEGV || o.exit == 128 + SIGABRT) << o.exit << "\n" << o.output << o.errors;
+  EXPECT_EQ(ReportHeaderValue(o.report, "exception class"), "EAccessViolation (SIGSEGV)") << o.report;
+  EXPECT_NE(ReportHeaderValue(o.report, "report").find("the handling thread faulted"), std::string::npos) << o.report;
+  // Titled with the thread's system name: its full name lies in the registry, behind a lock.
+  EXPECT_NE(SectionOf(o.report, "DX_Failing hand ($").find("FaultingWork"), std::string::npos) << o.report;
+  EXPECT_NE(o.output.find("logged: An exception report was written to "), std::string::npos) << o.output;
 }
 
 // A port on loopback where nothing answers: bound, never listening, for as long as it lives.

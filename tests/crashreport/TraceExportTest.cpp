@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -29,10 +30,13 @@ __attribute__((noinline)) void TraceWaitingWork() {
 // A process with a named worker; it tells it is ready, then lives until it is ended.
 int RunTraced(const std::vector<std::string>&) {
   InstallExceptionLibrary();
-  std::thread worker = platform::FramedThread([] {
+  std::atomic<bool> named{false};
+  std::thread worker = platform::FramedThread([&named] {
     AssignThreadName(CurrentThreadId(), "DX_TraceWorker");
+    named.store(true);
     TraceWaitingWork();
   });
+  while (!named.load()) std::this_thread::yield();  // ready once the worker bears its name
   std::printf("ready\n");
   std::fflush(stdout);
   for (;;) pause();  // until the test ends it

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -11,6 +12,8 @@
 #include "base/Clock.h"
 #include "base/DateText.h"
 #include "base/TStringList2.h"
+#include "crashreport/EmergencyReport.h"
+#include "crashreport/ExceptionRouting.h"
 #include "platform/ThreadName.h"
 #include "settings/SystemSettings.h"
 #include "support/LogFiles.h"
@@ -340,6 +343,31 @@ TEST_F(TLogDataTest, LinesLeftUnwrittenAtTheEndAreCounted) {
 }
 
 // Files and folders the log makes are its owner's only.
+// A fault whose report could not allocate still leaves its line in the day's error log, in the
+// log's own form, beside the lines the log wrote itself.
+TEST_F(TLogDataTest, AShortFaultReportsLineReachesTheErrorLogWithoutTheLog) {
+  log = std::make_unique<TLogData>();  // started in its data folder, as the service's log
+  const std::string report = dir.path() + "/bugreport.txt";
+  SetEmergencyReportFiles(report, std::string());
+  NoteLocalTimeOffset();
+  ExceptionRequest r{};
+  r.Signal = SIGSEGV;
+  r.CallingThreadId = platform::CurrentThreadId();
+  r.Rip = r.ExceptAddr = reinterpret_cast<uintptr_t>(&SetEmergencyReportFiles);
+  r.Rsp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  ASSERT_STREQ(WriteEmergencyReport(r, "a test's fault"), report.c_str());
+  log->AddError("after the fault");
+  const std::vector<std::string> lines = Written("ErrorLog");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, 10), TodayText());
+  EXPECT_EQ(lines[0].substr(19), "|An exception report was written to " + report + " (short, written without memory: a test's fault)");
+  EXPECT_EQ(lines[1].substr(19), "|after the fault");
+  const LogFileContents c = ReadLogFile(File("ErrorLog"));
+  EXPECT_TRUE(c.HasBOM);
+  EXPECT_TRUE(c.AllLinesCRLF);
+  SetEmergencyReportFiles(std::string(), std::string());
+}
+
 TEST_F(TLogDataTest, LogFilesAndTheirFolderAreOwnerOnly) {
   ::umask(022);
   log->AddError("private");

@@ -1,0 +1,8 @@
+#pragma once
+// The name of a connection loop's worker thread: the pool's name and a number of the thread's
+// own ("WebSocket Worker #3"), so that a report's sections tell the workers apart. The number is
+// the lowest that no live worker of that name holds, taken at the thread's first step and given
+// back when the thread ends, so the numbers stay as few as the workers.
+#include <string>
+
+const std::string& PoolWorkerName(const char* poolName);
