@@ -106,7 +106,10 @@ TEST(LoopRecovery, EveryListenerAndConnectionLoopServesOnAfterAnExceptionIsRepor
     server.SetRegistryValue("SSLKey", cert.KeyFile);
     server.SetRegistryValue("SSLCert", cert.CertFile);
     server.SetRegistryValue("SSLPassword", "");
-    PresetSystemSettings(server.DefaultDataFolder(), {{"AutoStart", "Yes"}, {"SiteName", "Test room"}, {"KeepAlive", "Yes"}, {"AllowLurkers", "Yes"},
+    PresetSystemSettings(server.DefaultDataFolder(), {{"AutoStart", "Yes"},
+                                                      {"SiteName", "Test room"},
+                                                      {"KeepAlive", "Yes"},
+                                                      {"AllowLurkers", "Yes"},
                                                       {"SiteNews", "Back again"}});
     // The loop throws at its first wait, an accept thread at its wait after the first arrival,
     // and (once) a connection thread that leads after its connection.
@@ -114,6 +117,18 @@ TEST(LoopRecovery, EveryListenerAndConnectionLoopServesOnAfterAnExceptionIsRepor
     server.SetEnv("LD_PRELOAD", CARDHALL_EPOLL_THROW_LIBRARY);
     server.SetEnv("CARDHALL_TEST_EPOLL_THROW", loop + "|" + listening + "|Parked");
     ASSERT_TRUE(server.Start()) << server.Stderr();
+    // Each report says where it went on standard error once it is written. The file keeps the
+    // newest ones only (about 100 kB), so the loop's is read while it is the only one.
+    const auto reports = [&] {
+      const std::string errors = server.Stderr();
+      size_t n = 0;
+      for (size_t at = errors.find("An exception was reported in "); at != std::string::npos;
+           at = errors.find("An exception was reported in ", at + 1))
+        ++n;
+      return n;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return reports() >= 1; }, 60000)) << server.Stderr();
+    EXPECT_NE(ReadFileBytes(program.Path("bugreport.txt")).find("epoll_wait failed in " + loop), std::string::npos);
     const size_t acceptThreads = ThreadsNamed(server.pid(), listening);
     ASSERT_GT(acceptThreads, 0u);
     ASSERT_TRUE(server.WaitGameServerOnline()) << server.Stderr();
@@ -122,11 +137,9 @@ TEST(LoopRecovery, EveryListenerAndConnectionLoopServesOnAfterAnExceptionIsRepor
     Contact first(port, c.tls, c.ws);
     ASSERT_TRUE(first.Opened());
     EXPECT_TRUE(first.Exchange());
-    const std::string reports = program.Path("bugreport.txt");
-    for (const std::string& thread : {loop, listening})
-      EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(reports).find("epoll_wait failed in " + thread) != std::string::npos; },
-                            60000))
-          << thread << " not reported:\n" << ReadFileBytes(reports);
+    // The accept thread's, at its wait after the first arrival, and the leader's.
+    EXPECT_TRUE(WaitUntil([&] { return reports() >= 3; }, 60000)) << server.Stderr();
+    EXPECT_NE(ReadFileBytes(program.Path("bugreport.txt")).find("epoll_wait failed in "), std::string::npos);
 
     // After the reports: the connection that waited in the loop, and new ones.
     EXPECT_TRUE(first.Exchange());

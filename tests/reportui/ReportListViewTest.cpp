@@ -375,7 +375,7 @@ TEST(ReportFormats, RealReportsRowsHoldWhatTheirLinesSay) {
       at = end + 2;
       const std::string first = line.substr(0, line.find(' '));
       EXPECT_EQ(d.Cells(item)[0], first) << line;
-      if (first != "[...]") EXPECT_TRUE(first.size() == 16 && IsHex(first)) << line;
+      EXPECT_TRUE(first == "[...]" || (first.size() == 16 && IsHex(first))) << line;
       if (item.forceColor == kRowCrash) ++crash;
     }
     EXPECT_EQ(crash, 1u) << listing;
