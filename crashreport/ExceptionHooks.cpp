@@ -113,8 +113,10 @@ void OnFault(int sig, siginfo_t* info, void* context) {
 }
 
 // Every thread the server starts: its own signal stack, its creator recorded for the reports, and
-// an exception that escapes its function reported and stopped there, so that the process goes on.
-void ThreadFrame(void (*body)(void*), void* arg, const platform::ThreadCreator& creator) {
+// an exception that escapes its function reported and stopped there, so that the process goes on;
+// a loop that others wait on runs again after the report, under its name still.
+void ThreadFrame(void (*body)(void*), void* arg, const platform::ThreadCreator& creator,
+                 platform::AfterException after) {
   // The thread's walks end at this frame's return address: above it lie only the thread
   // library's start and the thread's own data.
   NoteThreadStack(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) + 2 * sizeof(void*));
@@ -122,10 +124,14 @@ void ThreadFrame(void (*body)(void*), void* arg, const platform::ThreadCreator& 
   AltStackOwner owner;
   const TThreadID self = CurrentThreadId();
   if (creator.Address) SetThreadCreator(self, ThreadCreatorInfo{creator.Address, creator.ThreadId, creator.Text});
-  try {
-    body(arg);
-  } catch (...) {
-    RouteCurrentException(TExceptSource::esThreadFrame, true);
+  for (bool again = true; again;) {
+    again = false;
+    try {
+      body(arg);
+    } catch (...) {
+      RouteCurrentException(TExceptSource::esThreadFrame, true);
+      again = after == platform::AfterException::RunAgain;
+    }
   }
   RemoveThreadEntry(self);
 }

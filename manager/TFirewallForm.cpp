@@ -10,7 +10,7 @@ namespace hallkeeper {
 const char* const kFirewallRuleName = "Drovix 7";
 
 TFirewallForm::TFirewallForm(ManagerDialogs& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {
-  setWindowTitle(QStringLiteral("Windows Firewall"));
+  setWindowTitle(QStringLiteral("nftables Firewall"));
   AddBtn = new QPushButton(QStringLiteral("Add Drovix to firewall exception list"), this);
   RemoveBtn = new QPushButton(QStringLiteral("Remove Drovix from firewall exception list"), this);
   StatusBtn = new QPushButton(QStringLiteral("Check for Drovix rule in firewall"), this);

@@ -1,5 +1,5 @@
 #pragma once
-// "Windows Firewall": adds, removes and checks the server's firewall rule "Drovix 7".
+// "nftables Firewall": adds, removes and checks the server's firewall rule "Drovix 7".
 #include <QDialog>
 
 #include <string>

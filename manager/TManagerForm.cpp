@@ -47,8 +47,9 @@ const char* const kHelpUrl = "https://www.quellby.com/drovix7/help/";
 namespace {
 
 const char* const kButtonHelp[8] = {
-    "Register Service - This button registers the poker service with the Windows Services Manager, allowing it to "
-    "start automatically when the computer boots up (or manually with the Start Service button).",
+    "Register Service - This button registers the poker service in this machine's service database "
+    "(etc/cardhall/services), allowing it to be started with the Start Service button. To start it when the computer "
+    "boots up, enable the cardhall systemd unit (systemctl enable cardhall).",
     "Start Service - This button starts the poker service, allowing you to access the Admin Console. The property "
     "editor on the right is disabled while the service is running.",
     "Launch Admin Console - This button launches the Admin Console in your default browser. The URL is the admin "
@@ -59,8 +60,8 @@ const char* const kButtonHelp[8] = {
     "Stop Service - This button stops the poker service, preventing both admin and player logins.",
     "Force Close Service - This button terminates the poker service in the event where a normal stop fails due to an "
     "internal error.",
-    "Unregister Service - This button unregisters the poker service from the Windows Services Manager, thus "
-    "preventing it from automatically starting on the next boot up.",
+    "Unregister Service - This button removes the poker service from this machine's service database "
+    "(etc/cardhall/services). A start at boot up is the cardhall systemd unit's: systemctl disable cardhall ends it.",
     "Refresh Status - This button fetches the current status of the poker service and reports it on the status line "
     "at the bottom of the window.",
 };
@@ -123,7 +124,7 @@ TManagerForm::TManagerForm(ManagerDialogs& dialogs, QWidget* parent)
   settingsLayout->addWidget(PropertyHelp);
 
   ShortcutBtn = new QPushButton(QStringLiteral("Admin Shortcut"));
-  FirewallBtn = new QPushButton(QStringLiteral("Windows Firewall"));
+  FirewallBtn = new QPushButton(QStringLiteral("nftables Firewall"));
   RouterBtn = new QPushButton(QStringLiteral("Router Firewall"));
   FolderBtn = new QPushButton(QStringLiteral("Data Folder"));
   HelpBtn = new QPushButton(QStringLiteral("Help"));
@@ -136,7 +137,7 @@ TManagerForm::TManagerForm(ManagerDialogs& dialogs, QWidget* parent)
   };
   const Tool tools[8] = {
       {ShortcutBtn, "Create or update shortcut icon on desktop to launch admin console"},
-      {FirewallBtn, "Add poker server to Windows Firewall exception list"},
+      {FirewallBtn, "Add an nftables rule that lets the poker server's ports through this machine's firewall"},
       {RouterBtn, "Open HTTP and WS ports in local router"},
       {FolderBtn, "Display data folder"},
       {HelpBtn, "Display help file"},
@@ -261,8 +262,7 @@ void TManagerForm::DeferredStartup() {
   if (IsUserAnAdmin()) {
     LoadSettings();
   } else {
-    dialogs_.Error(this, QStringLiteral("This program requires Windows administrator rights. Relaunch with \"Run this "
-                                        "program as an administator\" set in the shortcut's compatibility properties."));
+    dialogs_.Error(this, QStringLiteral("This program requires administrator rights. Relaunch it as root (with sudo)."));
   }
 }
 
@@ -305,7 +305,7 @@ void TManagerForm::ServiceRegisterBtnClick() {
     return;
   }
   if (!IsUserAnAdmin()) {
-    dialogs_.Error(this, QStringLiteral("This function requires Windows Administrator rights"));
+    dialogs_.Error(this, QStringLiteral("This function requires administrator rights: run Hallkeeper as root (with sudo)."));
     return;
   }
   std::string error;
@@ -384,7 +384,7 @@ void TManagerForm::ServiceUnregisterBtnClick() {
     return;
   }
   if (!IsUserAnAdmin()) {
-    dialogs_.Error(this, QStringLiteral("This function requires Windows Administrator rights"));
+    dialogs_.Error(this, QStringLiteral("This function requires administrator rights: run Hallkeeper as root (with sudo)."));
     return;
   }
   std::string error;

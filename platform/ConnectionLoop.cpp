@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <iterator>
 
 #include "platform/NetError.h"
 #include "platform/ThreadFrame.h"
@@ -73,8 +75,9 @@ void ConnectionLoop::Start(StepRunner runner) {
   }
   try {
     std::lock_guard<std::mutex> lock(threadsLock_);
-    loopThreads_.push_back(FramedThread([this] { Run(0); }));
-    watcher_ = FramedThread([this] { WatchInline(); });
+    // Both run again after an exception that the frame reported: the connections wait on them.
+    loopThreads_.push_back(FramedThread([this] { Run(0); }, ThreadCreator(), AfterException::RunAgain));
+    watcher_ = FramedThread([this] { WatchInline(); }, ThreadCreator(), AfterException::RunAgain);
   } catch (const std::exception& ex) {
     throw NetError(NetError::Kind::Failed, std::string("Cannot start the connection loop: ") + ex.what());
   }
@@ -122,6 +125,8 @@ void ConnectionLoop::Stop() {
   }
   timers_.clear();
   farTimers_.clear();
+  taken_.clear();
+  takenDone_ = 0;
   epoll_.Reset();
   wakeFd_.Reset();
   active_ = false;
@@ -239,15 +244,25 @@ void ConnectionLoop::DropTimer(LoopEntry* e) {
 }
 
 void ConnectionLoop::Run(uint64_t incarnation) {
+  {
+    // Run again after an exception (the frame reported it): only while this thread still leads,
+    // and with no step of its own under way, so that the watcher takes the loop over from no one.
+    uint64_t state = inline_.load();
+    if (state >> 1 != incarnation) return;
+    if ((state & 1) && !inline_.compare_exchange_strong(state, state & ~uint64_t{1})) return;
+  }
   loopThreadId_.store(CurrentThreadId());
   loopThreadId_.notify_all();
   SetThreadName(CurrentThreadId(), LoopThreadName);
   // One that took over is named by role in the owner's list at once.
   if (incarnation > 0 && OnStepDone) OnStepDone(LoopThreadName.c_str());
   std::vector<epoll_event> events(kLoopEventBatch);
-  std::vector<Note> notes;
   std::vector<LoopEntry*> ready;
   std::vector<LoopEntry*> mine;
+  // Room for a poll's worth: between the poll's events and their hand-over nothing allocates, so
+  // that no exception strands a step taken from the poll.
+  ready.reserve(kLoopEventBatch);
+  mine.reserve(kLoopEventBatch);
   size_t processors;
   {
     std::lock_guard<std::mutex> lock(poolLock_);
@@ -258,7 +273,7 @@ void ConnectionLoop::Run(uint64_t incarnation) {
     {
       std::lock_guard<std::mutex> lock(lock_);
       if (stopping_ && entries_.empty()) break;
-      if (notes_.empty()) {
+      if (notes_.empty() && taken_.empty()) {
         // Deadlines within the slack of the first are served with it, in one wake.
         Deadline until = Deadline::max();
         if (!timers_.empty()) until = timers_.begin()->first + std::chrono::milliseconds(kTimerSlackMs);
@@ -274,7 +289,13 @@ void ConnectionLoop::Run(uint64_t incarnation) {
     {
       std::lock_guard<std::mutex> lock(lock_);
       sleepUntil_ = Deadline::min();
-      notes.swap(notes_);
+      if (taken_.empty()) {
+        taken_.swap(notes_);
+      } else {
+        // Notes a pass left when an exception ended it come first.
+        taken_.insert(taken_.end(), std::make_move_iterator(notes_.begin()), std::make_move_iterator(notes_.end()));
+        notes_.clear();
+      }
     }
     ready.clear();
     for (int i = 0; i < n; ++i) {
@@ -304,7 +325,8 @@ void ConnectionLoop::Run(uint64_t incarnation) {
       ScheduleMany(ready, 1);
     }
     const Deadline noted = NetClock::now();
-    for (Note& note : notes) {
+    for (; takenDone_ < taken_.size(); ++takenDone_) {
+      Note& note = taken_[takenDone_];
       LoopEntry* e = note.entry;
       switch (note.kind) {
         case Note::Park:
@@ -327,25 +349,29 @@ void ConnectionLoop::Run(uint64_t incarnation) {
         }
       }
     }
-    if (notes.size() > peakNotes_.load(std::memory_order_relaxed)) peakNotes_.store(notes.size());
-    notes.clear();
+    if (taken_.size() > peakNotes_.load(std::memory_order_relaxed)) peakNotes_.store(taken_.size());
+    taken_.clear();
+    takenDone_ = 0;
     // A pass after a hold-up (a loop thread kept off its processor while thousands of steps parked)
     // leaves its buffer at the burst's size, and the two buffers change places every pass: without
     // this, each new peak of a long run stayed (a soak: 0.5 MB of notes after ten minutes, 3.5 MB
     // after twenty).
-    if (notes.capacity() > kKeptNotes) std::vector<Note>().swap(notes);
-    takenRoom_.store(notes.capacity(), std::memory_order_relaxed);
+    if (taken_.capacity() > kKeptNotes) std::vector<Note>().swap(taken_);
+    takenRoom_.store(taken_.capacity(), std::memory_order_relaxed);
     const Deadline now = NetClock::now();
     ready.clear();
     for (Timers* timers : {&timers_, &farTimers_}) {
       while (!timers->empty() && timers->begin()->first <= now) {
         auto [e, gen] = timers->begin()->second;
+        ready.push_back(e);  // first: when it throws, the deadline is still there for the next pass
         timers->erase(timers->begin());
         e->hasTimer = false;
         int expected = LoopEntry::Parked;
-        if (e->gen.load() != gen || !e->state.compare_exchange_strong(expected, LoopEntry::Running)) continue;
+        if (e->gen.load() != gen || !e->state.compare_exchange_strong(expected, LoopEntry::Running)) {
+          ready.pop_back();
+          continue;
+        }
         e->timedOut = true;
-        ready.push_back(e);
       }
     }
     // Nothing waits on a deadline's step to the millisecond: they go in runs.
@@ -470,7 +496,8 @@ void ConnectionLoop::WatchInline() {
       if (inline_.compare_exchange_strong(expected, next)) {
         std::lock_guard<std::mutex> threads(threadsLock_);
         try {
-          loopThreads_.push_back(FramedThread([this, next] { Run(next >> 1); }));
+          loopThreads_.push_back(
+              FramedThread([this, next] { Run(next >> 1); }, ThreadCreator(), AfterException::RunAgain));
         } catch (...) {
           // No thread to be had: the loop goes on once the step ends.
           inline_.store(state & ~uint64_t{1});
@@ -604,6 +631,18 @@ void ConnectionLoop::StartWorkers(size_t count) {
 }
 
 void ConnectionLoop::WorkerMain() {
+  // An exception that ends the worker (the frame reports it) counts it out as its end below does:
+  // the stop waits for the count.
+  struct CountOut {
+    ConnectionLoop* loop;
+    int exceptions = std::uncaught_exceptions();
+    ~CountOut() {
+      if (std::uncaught_exceptions() == exceptions) return;
+      std::lock_guard<std::mutex> last(loop->poolLock_);
+      --loop->workers_;
+      if (loop->workers_ == 0 && loop->leaving_ == 0) loop->poolDone_.notify_all();
+    }
+  } countOut{this};
   SetThreadName(CurrentThreadId(), WorkerThreadName);
   IdleWorker self;
   // Idle time counts from the last step run, not from the last wake without work.

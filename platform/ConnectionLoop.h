@@ -199,7 +199,10 @@ class ConnectionLoop {
   Deadline sleepUntil_ = Deadline::max();  // when the loop wakes by itself (it sleeps without notes)
   bool stopping_ = false;
 
-  // The loop thread's own.
+  // The loop thread's own. The notes it took from notes_ and has not handled yet (from takenDone_
+  // on) stay here when an exception ends its pass: the loop, run again, handles them first.
+  std::vector<Note> taken_;
+  size_t takenDone_ = 0;
   using Timers = std::multimap<Deadline, std::pair<LoopEntry*, uint64_t>>;
   Timers timers_;
   Timers farTimers_;

@@ -338,6 +338,12 @@ enum class Led { Taken, Follow, End };
 // thread leads already. End: the listener stops, or the thread has been idle too long.
 Led Lead(TcpListener::Shared& shared, Taken* taken) {
   if (shared.leading.exchange(true)) return Led::Follow;
+  // Given up however the lead ends, an exception too (the frame reports it): else no thread would
+  // ever lead again.
+  struct GiveUp {
+    std::atomic<bool>& leading;
+    ~GiveUp() { leading = false; }
+  } giveUp{shared.leading};
   SetThreadName(CurrentThreadId(), TcpListener::kParkedThreadName);
   const Deadline deadline = DeadlineAfter(shared.idleThreadMs);
   for (;;) {
@@ -352,11 +358,9 @@ Led Lead(TcpListener::Shared& shared, Taken* taken) {
     // this one was not waiting yet) may have taken it already: then wait on.
     if (AcceptWaiting(shared, static_cast<size_t>(event.data.u64), taken)) {
       shared.selfTaken.fetch_add(1, std::memory_order_relaxed);
-      shared.leading = false;
       return Led::Taken;
     }
   }
-  shared.leading = false;
   return Led::End;
 }
 
@@ -423,14 +427,47 @@ void ConnectionBody(void* arg) {
   std::shared_ptr<TcpListener::Shared> shared = std::move(start->shared);
   start.reset();
   Worker& self = *AcquireWorker(*shared);
+  // The thread's end, also when an exception ends it (the frame reports it): its connection's
+  // counts and its own go, as Stop waits for them.
+  struct End {
+    TcpListener::Shared& shared;
+    Worker& self;
+    bool serving = false;  // it counts in busy and serving for a connection
+    ~End() {
+      if (serving) {
+        --shared.serving;
+        --shared.busy;
+      }
+      // The thread's TLS error queue and other per-thread state go now, not at its exit: Stop
+      // returns once the count is 0, and a process that ends then must not find them still held.
+      OPENSSL_thread_stop();
+      std::shared_ptr<NetConnection> last;  // a connection an exception left, after the locks
+      std::lock_guard<std::mutex> lock(shared.threadsLock);
+      shared.workers.erase(&self);
+      {
+        std::lock_guard<std::mutex> workerLock(self.lock);
+        self.called = false;
+        self.quit = false;
+        last.swap(self.current);
+      }
+      try {
+        shared.spare.push_back(&self);
+      } catch (...) {
+        // Out of memory: the record stays unused among the records.
+      }
+      if (--shared.threads == 0) shared.idle.notify_all();
+    }
+  } end{*shared, self};
   Taken taken;
   bool have = AnswerCall(shared, &taken);
+  end.serving = have;
   for (;;) {
     if (have) {
       ServeOne(*shared, self, taken);
       // The connection counts as ended once the thread can take the next one.
       --shared->serving;
       --shared->busy;
+      end.serving = false;
     }
     if (shared->stopping.load()) break;
     // Sockets taken in already go first, then one that waits on the binding's socket. That one
@@ -441,38 +478,27 @@ void ConnectionBody(void* arg) {
     const bool room = shared->busy.load() < shared->runCap;
     if (TakePending(*shared, &taken)) {
       ++shared->busy;
-      have = true;
+      have = end.serving = true;
       continue;
     }
     if (room && have && AcceptWaiting(*shared, taken.binding, &taken)) {
       shared->selfTaken.fetch_add(1, std::memory_order_relaxed);
       ++shared->serving;
       ++shared->busy;
+      end.serving = true;
       continue;
     }
     const Led led = room ? Lead(*shared, &taken) : Led::Follow;
     if (led == Led::Taken) {
       ++shared->serving;
       ++shared->busy;
-      have = true;
+      have = end.serving = true;
       continue;
     }
     if (led == Led::End || !Park(*shared, self)) break;
     have = AnswerCall(shared, &taken);
+    end.serving = have;
   }
-  // The thread's TLS error queue and other per-thread state go now, not at its exit: Stop returns
-  // once the count is 0, and a process that ends then must not find them still held.
-  OPENSSL_thread_stop();
-  std::lock_guard<std::mutex> lock(shared->threadsLock);
-  shared->workers.erase(&self);
-  {
-    std::lock_guard<std::mutex> workerLock(self.lock);
-    self.called = false;
-    self.quit = false;
-  }
-  shared->spare.push_back(&self);
-  if (--shared->threads == 0) shared->idle.notify_all();
-  return;
 }
 
 std::string BindingText(const std::string& address, uint16_t port) {
@@ -649,16 +675,21 @@ void TcpListener::Start() {
   size_t reported = 0;
   try {
     for (size_t i = 0; i < total; ++i) {
-      acceptThreads_.push_back(FramedThread([this, i, perBinding, &idLock, &idsReady, &reported] {
-        UniqueFd epoll = AcceptPoll(i / perBinding);
-        {
-          std::lock_guard<std::mutex> lock(idLock);
-          acceptThreadIds_[i] = CurrentThreadId();
-          ++reported;
-          idsReady.notify_all();
-        }
-        AcceptLoop(i / perBinding, std::move(epoll));
-      }));
+      // Run again after an exception that the frame reported (arrivals wait on it); it reports its
+      // id only the first time, while this frame's lock is still there.
+      acceptThreads_.push_back(FramedThread(
+          [this, i, perBinding, &idLock, &idsReady, &reported, first = true]() mutable {
+            UniqueFd epoll = AcceptPoll(i / perBinding);
+            if (first) {
+              std::lock_guard<std::mutex> lock(idLock);
+              acceptThreadIds_[i] = CurrentThreadId();
+              ++reported;
+              idsReady.notify_all();
+              first = false;
+            }
+            AcceptLoop(i / perBinding, std::move(epoll));
+          },
+          ThreadCreator(), AfterException::RunAgain));
     }
   } catch (const std::exception& e) {
     // A thread the system would not give: the ones started still use this frame's lock, so wait

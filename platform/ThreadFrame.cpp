@@ -10,8 +10,8 @@ std::atomic<ThreadFrameHook> g_hook{nullptr};
 
 void SetThreadFrameHook(ThreadFrameHook hook) { g_hook.store(hook); }
 
-void RunInThreadFrame(void (*body)(void*), void* arg, const ThreadCreator& creator) {
-  if (ThreadFrameHook hook = g_hook.load()) hook(body, arg, creator);
+void RunInThreadFrame(void (*body)(void*), void* arg, const ThreadCreator& creator, AfterException after) {
+  if (ThreadFrameHook hook = g_hook.load()) hook(body, arg, creator, after);
   else body(arg);
 }
 

@@ -21,11 +21,16 @@ struct ThreadCreator {
   std::string Text;
 };
 
-using ThreadFrameHook = void (*)(void (*body)(void*), void* arg, const ThreadCreator& creator);
+// What a thread does once the frame reported an exception that left its body: it ends, or it
+// runs the body again (a loop that others wait on: a listener's, a connection loop's).
+enum class AfterException { End, RunAgain };
+
+using ThreadFrameHook = void (*)(void (*body)(void*), void* arg, const ThreadCreator& creator, AfterException after);
 void SetThreadFrameHook(ThreadFrameHook hook);
 
 // Runs body(arg) in the frame, in the thread that creator started.
-void RunInThreadFrame(void (*body)(void*), void* arg, const ThreadCreator& creator = ThreadCreator());
+void RunInThreadFrame(void (*body)(void*), void* arg, const ThreadCreator& creator = ThreadCreator(),
+                      AfterException after = AfterException::End);
 
 // The creator of a thread started right here: the calling thread and the place of the call.
 [[gnu::noinline]] ThreadCreator CreatorHere(std::string text = std::string());
@@ -33,13 +38,14 @@ void RunInThreadFrame(void (*body)(void*), void* arg, const ThreadCreator& creat
 // A std::thread whose function runs in the frame; its creator is the caller of FramedThread
 // unless one is given (a worker class names the caller of its own start).
 template <class F>
-[[gnu::noinline]] std::thread FramedThread(F&& f, ThreadCreator creator = ThreadCreator()) {
+[[gnu::noinline]] std::thread FramedThread(F&& f, ThreadCreator creator = ThreadCreator(),
+                                           AfterException after = AfterException::End) {
   if (!creator.Address) {
     creator.Address = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
     creator.ThreadId = CurrentThreadId();
   }
-  return std::thread([fn = std::forward<F>(f), creator = std::move(creator)]() mutable {
-    RunInThreadFrame([](void* p) { (*static_cast<decltype(fn)*>(p))(); }, &fn, creator);
+  return std::thread([fn = std::forward<F>(f), creator = std::move(creator), after]() mutable {
+    RunInThreadFrame([](void* p) { (*static_cast<decltype(fn)*>(p))(); }, &fn, creator, after);
   });
 }
 

@@ -41,13 +41,14 @@ size_t ThreadSectionCount(const TReportFields& sections) {
   return k;
 }
 
-// The leading hexadecimal address of the first line with text (8 digits on 32-bit systems).
+// The width of the addresses that lead the lines: the first line that begins with hexadecimal
+// digits and a blank tells (8 digits on 32-bit systems, 16 here). A line such as "[...]", which
+// marks code left out of a listing, tells nothing.
 int AddressWidth(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
-    if (TrimBlanks(line).empty()) continue;
-    int n = 0;
-    while (n < static_cast<int>(line.size()) && std::isxdigit(static_cast<unsigned char>(line[static_cast<size_t>(n)]))) ++n;
-    return n > 0 ? n : 8;
+    size_t n = 0;
+    while (n < line.size() && std::isxdigit(static_cast<unsigned char>(line[n]))) ++n;
+    if (n > 0 && n < line.size() && line[n] == ' ') return static_cast<int>(n);
   }
   return 8;
 }
@@ -168,13 +169,13 @@ StackPiece AnalyzeStackColumns(const std::string& block) {
   }
   if (cuts < p.moduleCol) p.moduleCol = -1;
   const int rel = p.relAddrCol >= 0 ? 1 : 0;
-  // Line numbers: blanks then digits (a frame without a line leaves the cell blank, but some
-  // frame has one).
+  // Line numbers: digits between blanks (a frame without a line leaves the cell blank, but some
+  // frame has one). The blanks may follow too: where the next column is right-aligned and no cell
+  // of it fills its width, its leading blank and the one between the columns make a run of cuts,
+  // and the run keeps its last.
   const auto digits = [](const std::string& c) {
-    size_t i = 0;
-    while (i < c.size() && c[i] == ' ') ++i;
-    return std::all_of(c.begin() + static_cast<long>(i), c.end(),
-                       [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; });
+    const std::string t = TrimBlanks(c);
+    return std::all_of(t.begin(), t.end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; });
   };
   const auto someDigits = [&](int role) {
     for (const std::string& line : lines)
@@ -245,6 +246,12 @@ void CallStackFormat(TReportView& v) {
       } else {
         const size_t addressEnd = p.cols.empty() ? line.size() : std::min(line.size(), static_cast<size_t>(p.cols[0]) - 1);
         std::string row = line.substr(0, addressEnd);
+        // A frame whose function has no line of its own gives its line number alone, in the
+        // relative column: it goes under "line".
+        std::string lineCell = p.lineCol >= 0 ? TrimBlanks(Cell(line, p.cols, p.lineCol)) : std::string();
+        std::string relLineCell = p.relLineCol >= 0 ? TrimBlanks(Cell(line, p.cols, p.relLineCol)) : std::string();
+        if (lineCell.empty() && !relLineCell.empty() && relLineCell[0] != '+' && relLineCell[0] != '-')
+          lineCell.swap(relLineCell);
         for (int StackPiece::*role : roles) {
           std::string cell;
           const int r = p.*role;
@@ -253,6 +260,10 @@ void CallStackFormat(TReportView& v) {
             if (role == &StackPiece::moduleCol && p.unitCol > r + 1) {
               cell = Cell(line, p.cols, r);
               for (int extra = r + 1; extra < p.unitCol; ++extra) cell += " " + Cell(line, p.cols, extra);
+            } else if (role == &StackPiece::lineCol) {
+              cell = lineCell;
+            } else if (role == &StackPiece::relLineCol) {
+              cell = relLineCell;
             } else if (role == &StackPiece::funcCol && r >= 1 && r <= static_cast<int>(p.cols.size())) {
               // The function runs to the end of the line (its name may hold blanks).
               const size_t from = static_cast<size_t>(p.cols[static_cast<size_t>(r) - 1]);

@@ -1,7 +1,10 @@
 // The main window without a server: its start, the settings editors, the status bar's reading of
 // the pipe's messages, the hover help and the tool buttons.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <QCheckBox>
 #include <QDate>
@@ -39,6 +42,7 @@
 #include "platform/KeyValueFile.h"
 #include "platform/Service.h"
 #include "platform/ShellFolders.h"
+#include "support/ChildMode.h"
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
 #include "support/TempMachineRoot.h"
@@ -84,7 +88,66 @@ class ManagerWindow : public ::testing::Test {
   std::unique_ptr<TManagerForm> form;
 };
 
+// The window as a user other than root sees it on the real machine (the system root): what it says
+// at start and for the service buttons that need root, one line each, then the firewall's captions
+// and the hover help of the service registration.
+int NonRootWindow(const std::vector<std::string>&) {
+  if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                           ::setresuid(65534, 65534, 65534) != 0)) {
+    std::printf("SKIP cannot leave root\n");
+    return 0;
+  }
+  setenv("CARDHALL_ROOT", "/", 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int argc = 1;
+  char name[] = "hallkeeper";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  ScriptedDialogs dialogs;
+  TManagerForm form(dialogs);
+  form.show();
+  if (!WaitFor([&] { return !dialogs.Messages.empty(); })) std::printf("FAIL no message at start\n");
+  form.ServiceRegisterBtnClick();
+  form.ServiceUnregisterBtnClick();
+  for (const QString& m : dialogs.Messages) std::printf("%s\n", m.toStdString().c_str());
+  std::printf("%s\n%s\n%s\n", form.FirewallBtn->text().toStdString().c_str(),
+              form.FirewallBtn->toolTip().toStdString().c_str(), form.FirewallForm->windowTitle().toStdString().c_str());
+  QEvent enter(QEvent::Enter);
+  for (QPushButton* b : {form.ServiceRegisterBtn, form.ServiceUnregisterBtn}) {
+    QApplication::sendEvent(b, &enter);
+    std::printf("%s\n", form.ButtonHelp->toPlainText().toStdString().c_str());
+  }
+  std::fflush(stdout);
+  return 0;
+}
+ChildModeRegistration nonRootMode("manager-non-root", &NonRootWindow);
+
 }  // namespace
+
+// The rights the window asks for and the firewall and service it speaks of are this system's.
+TEST(ManagerRights, ANonRootUserIsToldToRunItAsRoot) {
+  ChildProcess child = StartChildMode("manager-non-root", {});
+  std::vector<std::string> lines;
+  for (std::string line; ReadChildLine(child, line, 60000);) lines.push_back(line);
+  ASSERT_EQ(WaitChild(child, 60000), 0);
+  ASSERT_FALSE(lines.empty());
+  if (lines[0].rfind("SKIP ", 0) == 0) GTEST_SKIP() << lines[0];
+  const std::vector<std::string> expected = {
+      "Error: This program requires administrator rights. Relaunch it as root (with sudo).",
+      "Error: This function requires administrator rights: run Hallkeeper as root (with sudo).",
+      "Error: This function requires administrator rights: run Hallkeeper as root (with sudo).",
+      "nftables Firewall",
+      "Add an nftables rule that lets the poker server's ports through this machine's firewall",
+      "nftables Firewall",
+      "Register Service - This button registers the poker service in this machine's service database "
+      "(etc/cardhall/services), allowing it to be started with the Start Service button. To start it when the "
+      "computer boots up, enable the cardhall systemd unit (systemctl enable cardhall).",
+      "Unregister Service - This button removes the poker service from this machine's service database "
+      "(etc/cardhall/services). A start at boot up is the cardhall systemd unit's: systemctl disable cardhall ends "
+      "it.",
+  };
+  EXPECT_EQ(lines, expected);
+}
 
 TEST_F(ManagerWindow, StartsWithTheSettingsAndTheServiceNotRegistered) {
   EXPECT_EQ(form->windowTitle(), "Drovix Service Manager 7.33");

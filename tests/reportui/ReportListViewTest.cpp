@@ -289,3 +289,95 @@ TEST(ReportFormats, TheCallStackTabOfARealFaultReportIsSplitIntoItsColumns) {
   EXPECT_GE(creators, 1u);
   EXPECT_GT(frames, titles);
 }
+
+namespace {
+
+// What a frame line of a report's call stack holds, read by its words: address, offset and module,
+// then unit, line and distance from the function's line where it has them, then the function.
+std::vector<std::string> FrameByWords(const std::string& line) {
+  std::vector<std::pair<size_t, std::string>> words;  // (end in the line, word)
+  for (size_t at = line.find_first_not_of(' '); at != std::string::npos; at = line.find_first_not_of(' ', at)) {
+    const size_t end = std::min(line.find(' ', at), line.size());
+    words.emplace_back(end, line.substr(at, end - at));
+    at = end;
+  }
+  const auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const auto number = [](const std::string& s) { return !s.empty() && std::all_of(s.begin(), s.end(), ::isdigit); };
+  const auto rest = [&](size_t word) {
+    if (word == 0 || word > words.size()) return std::string();
+    const size_t from = line.find_first_not_of(' ', words[word - 1].first);
+    return from == std::string::npos ? std::string() : line.substr(from);
+  };
+  std::vector<std::string> f{upper(words.at(0).second), upper(words.at(1).second), words.at(2).second, "", "", "", ""};
+  if (words.size() >= 5 && number(words[4].second)) {
+    f[3] = words[3].second;
+    f[4] = words[4].second;
+    const bool relative = words.size() >= 6 && (words[5].second[0] == '+' || words[5].second[0] == '-');
+    if (relative) f[5] = words[5].second;
+    f[6] = rest(relative ? 6 : 5);
+  } else {
+    f[6] = rest(3);
+  }
+  return f;
+}
+
+}  // namespace
+
+// Reports this build wrote (a table's fault, a fault inside the C library and a signal sent from
+// outside, all in the server; a frozen main thread), cut down to a few of their threads: every
+// frame's row holds what its line of the report says, column by column, and the listing's rows
+// their whole addresses.
+TEST(ReportFormats, RealReportsRowsHoldWhatTheirLinesSay) {
+  for (const char* name : {"table_fault", "libc_fault", "sent_signal", "freeze"}) {
+    SCOPED_TRACE(name);
+    const std::string report = ReadFileBytes(std::string(CARDHALL_SOURCE_DIR) + "/tests/reportui/reports/" + name + ".txt");
+    ASSERT_FALSE(report.empty());
+    TReportFields header, sections;
+    ParseReportText(report, header, sections);
+    const std::string stack = ReportTabText(1, header, sections, nullptr);
+    const TReportView v = PrepareReportView(1, "", stack);
+    ASSERT_TRUE(v.IsTable());
+    EXPECT_EQ(Captions(v), (std::vector<std::string>{"address", "rel.", "module", "unit", "line", "rel.", "function"}));
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= stack.size();) {
+      const size_t end = std::min(stack.find("\r\n", at), stack.size());
+      lines.push_back(stack.substr(at, end - at));
+      at = end + 2;
+    }
+    ASSERT_EQ(v.items.size(), lines.size());
+    size_t frames = 0, withLines = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].empty() || lines[i].rfind(">>", 0) == 0) {
+        EXPECT_EQ(v.items[i].forceColor, kRowWhite) << lines[i];
+        continue;
+      }
+      EXPECT_EQ(Row(v, i), FrameByWords(lines[i])) << lines[i];
+      ++frames;
+      if (!Row(v, i)[4].empty()) ++withLines;
+    }
+    EXPECT_GT(withLines, 3u);
+    EXPECT_GT(frames, withLines);  // the C library's frames have no lines
+
+    std::string listingName;
+    int t = 2;
+    for (; t < 10 && listingName != "disassembling"; ++t) ReportTabText(t, header, sections, &listingName);
+    if (listingName != "disassembling") continue;  // a freeze has no listing
+    const std::string listing = ReportTabText(t - 1, header, sections, &listingName);
+    const TReportView d = PrepareReportView(t - 1, listingName, listing);
+    ASSERT_TRUE(d.IsTable());
+    size_t crash = 0, at = 0;
+    for (const TItem& item : d.items) {
+      const size_t end = std::min(listing.find("\r\n", at), listing.size());
+      const std::string line = listing.substr(at, end - at);
+      at = end + 2;
+      const std::string first = line.substr(0, line.find(' '));
+      EXPECT_EQ(d.Cells(item)[0], first) << line;
+      EXPECT_TRUE(first == "[...]" || (first.size() == 16 && IsHex(first))) << line;
+      if (item.forceColor == kRowCrash) ++crash;
+    }
+    EXPECT_EQ(crash, 1u) << listing;
+  }
+}

@@ -489,3 +489,48 @@ TEST(ReportTabsView, AnotherWindowEmbedsTheTabsAndShowsOneExceptionAfterAnother)
   ASSERT_NE(dump, nullptr);
   EXPECT_EQ(dump->topLevelItem(0)->text(1), "41 42");
 }
+
+// A report this build wrote, in the window: a frame without a relative line shows its line under
+// "line", a frame of a creator block that was aligned with its thread keeps unit, line and function,
+// and the listing shows whole 64-bit addresses.
+TEST(ReportTabsView, ARealReportsRowsInTheWindow) {
+  const std::string report = ReadFileBytes(std::string(CARDHALL_SOURCE_DIR) + "/tests/reportui/reports/table_fault.txt");
+  ASSERT_FALSE(report.empty());
+  QWidget host;
+  host.resize(1000, 600);
+  ReportTabs tabs(&host, QRect(0, 0, 996, 596));
+  tabs.UpdateException(report);
+  ASSERT_EQ(tabs.tabText(1), "call stacks");
+  tabs.setCurrentIndex(1);
+  auto* stack = qobject_cast<QTreeWidget*>(tabs.ContentControl());
+  ASSERT_NE(stack, nullptr);
+  ASSERT_EQ(stack->columnCount(), 7);
+  const auto rowOf = [&](const QString& function) -> QStringList {
+    for (int r = 0; r < stack->topLevelItemCount(); ++r)
+      if (stack->topLevelItem(r)->text(6) == function) {
+        QStringList cells;
+        for (int c = 0; c < 7; ++c) cells << stack->topLevelItem(r)->text(c);
+        return cells;
+      }
+    return {};
+  };
+  EXPECT_EQ(rowOf("main").mid(2), (QStringList{"cardhall", "service/main.cpp", "35", "", "main"}));
+  EXPECT_EQ(rowOf("TTimerThread::TTimerThread()").mid(2),
+            (QStringList{"cardhall", "service/TTimerThread.cpp", "36", "+8", "TTimerThread::TTimerThread()"}));
+  host.show();
+  Screenshot(host, "reportui_real_report_call_stacks.png");
+  for (int t = 0; t < tabs.count(); ++t)
+    if (tabs.tabText(t) == "disasm") tabs.setCurrentIndex(t);
+  ASSERT_EQ(tabs.tabText(tabs.currentIndex()), "disasm");
+  auto* listing = qobject_cast<QTreeWidget*>(tabs.ContentControl());
+  ASSERT_NE(listing, nullptr);
+  int addresses = 0;
+  for (int r = 0; r < listing->topLevelItemCount(); ++r) {
+    const QString address = listing->topLevelItem(r)->text(0);
+    if (address == "[...]") continue;
+    EXPECT_EQ(address.size(), 16) << address.toStdString();
+    ++addresses;
+  }
+  EXPECT_GT(addresses, 5);
+  Screenshot(host, "reportui_real_report_disasm.png");
+}

@@ -1,0 +1,62 @@
+// Preloaded into the server binary by tests (LD_PRELOAD): an epoll_wait that throws a
+// std::runtime_error, once for each name in CARDHALL_TEST_EPOLL_THROW ("|" between names), in the
+// first thread whose system name begins with that name and that calls it. Otherwise it is the C
+// library's own.
+#include <dlfcn.h>
+#include <sys/prctl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct epoll_event;
+
+namespace {
+
+using EpollWait = int (*)(int, epoll_event*, int, int);
+
+struct Targets {
+  std::mutex lock;
+  std::vector<std::string> names;  // the ones not thrown for yet
+
+  Targets() {
+    const char* list = std::getenv("CARDHALL_TEST_EPOLL_THROW");
+    std::string all = list ? list : "";
+    for (size_t at = 0; at <= all.size();) {
+      size_t bar = all.find('|', at);
+      if (bar == std::string::npos) bar = all.size();
+      if (bar > at) names.push_back(all.substr(at, bar - at));
+      at = bar + 1;
+    }
+  }
+
+  // The name the calling thread's matches, taken off the list; empty when none.
+  std::string Take() {
+    char self[17] = {};
+    ::prctl(PR_GET_NAME, self);
+    std::lock_guard<std::mutex> hold(lock);
+    for (auto it = names.begin(); it != names.end(); ++it)
+      if (std::strncmp(self, it->c_str(), it->size()) == 0) {
+        names.erase(it);
+        return self;
+      }
+    return std::string();
+  }
+};
+
+Targets& TheTargets() {
+  static Targets* targets = new Targets;
+  return *targets;
+}
+
+}  // namespace
+
+extern "C" int epoll_wait(int fd, epoll_event* events, int most, int timeoutMs) {
+  static const EpollWait real = reinterpret_cast<EpollWait>(::dlsym(RTLD_NEXT, "epoll_wait"));
+  const std::string thread = TheTargets().Take();
+  if (!thread.empty()) throw std::runtime_error("epoll_wait failed in " + thread);
+  return real(fd, events, most, timeoutMs);
+}
