@@ -441,6 +441,22 @@ std::string TAcctSettings::SaveTo(TAccountData& Acct, bool All, const std::strin
   return failed;
 }
 
+DXHold<TAccountData> TAcctSettings::CreateAccount(const std::string& Source, const std::string& Log,
+                                                  std::string& Error) {
+  Error.clear();
+  const std::string player = Player.Value;
+  DXHold<TAccountData> account = LookAlikeNames::AddAccount(player);
+  if (!account) return account;
+  Error = SaveTo(*account, true, Source, Log);
+  if (Error.empty()) return account;
+  // Not made after all: what a move booked goes back to the house with the account.
+  TMoney bal, bal2;
+  DeleteAccountToMaster(*account, Source + " " + player, bal, bal2);
+  account.reset();
+  AccountList->RemoveKey(player);
+  return account;
+}
+
 std::string TAcctSettings::DBSave() {
   std::string text = "PlayerUpdate\r\n";
   for (const TAcctListEntry& e : DBList) text += e.Prop->Value + "\r\n";

@@ -182,34 +182,66 @@ std::string LoadConsoleFile(const std::string& File, std::vector<std::string>& L
   return "";
 }
 
-bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::string& FileType,
-                    const std::string& Invalid, const std::function<std::string(const TPacket& Record)>& Check,
-                    TPacket* Header) {
+namespace {
+
+// The checks that refuse an import file whole (the refusal sent); Lines gets the file's lines and
+// Header its header's members.
+bool LoadImportLines(TAdminSession& Session, const std::string& File, const std::string& FileType,
+                     const std::string& Invalid, std::vector<std::string>& Lines, TPacket* Header) {
   if (!FileFolderAllowed(Session, File)) return false;
-  std::vector<std::string> lines;
-  if (const std::string failed = LoadConsoleFile(File, lines); !failed.empty()) {
+  if (const std::string failed = LoadConsoleFile(File, Lines); !failed.empty()) {
     Session.AdminMessage(failed);
     return false;
   }
-  if (JsonLinesFileType(lines) != FileType) {
+  if (JsonLinesFileType(Lines) != FileType) {
     Session.AdminMessage(Invalid);
     return false;
   }
-  if (Header) *Header = ParseJsonObject(lines[0]);
-  std::vector<std::string> bad;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    if (Trim(lines[i]).empty()) continue;
-    if (!IsJsonObject(lines[i])) {
-      bad.push_back(BadLine(i, "not a JSON object"));
+  if (Header) *Header = ParseJsonObject(Lines[0]);
+  return true;
+}
+
+// Every record line in file order to Take (with its index), which gives its error line ("" when
+// taken); blank lines passed over, bad ones given their line here.
+void EachImportRecord(const std::vector<std::string>& Lines, std::vector<std::string>& Errors,
+                      const std::function<std::string(const TPacket& Record, size_t Index)>& Take) {
+  for (size_t i = 1; i < Lines.size(); ++i) {
+    if (Trim(Lines[i]).empty()) continue;
+    if (!IsJsonObject(Lines[i])) {
+      Errors.push_back(BadLine(i, "not a JSON object"));
       continue;
     }
-    const TPacket record = ParseJsonObject(lines[i]);
-    std::string refusal = PacketTextFault(record);
-    if (refusal.empty()) refusal = Check(record);
-    if (!refusal.empty()) bad.push_back(BadLine(i, refusal));
+    const TPacket record = ParseJsonObject(Lines[i]);
+    if (const std::string fault = PacketTextFault(record); !fault.empty()) {
+      Errors.push_back(BadLine(i, fault));
+      continue;
+    }
+    if (std::string error = Take(record, i); !error.empty()) Errors.push_back(std::move(error));
   }
+}
+
+}  // namespace
+
+bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::string& FileType,
+                    const std::string& Invalid, const std::function<std::string(const TPacket& Record)>& Check,
+                    TPacket* Header) {
+  std::vector<std::string> lines, bad;
+  if (!LoadImportLines(Session, File, FileType, Invalid, lines, Header)) return false;
+  EachImportRecord(lines, bad, [&](const TPacket& record, size_t i) {
+    const std::string refusal = Check(record);
+    return refusal.empty() ? refusal : BadLine(i, refusal);
+  });
   if (bad.empty()) return true;
   bad.push_back("Nothing was imported");
   Session.AdminMessage(JoinConsoleLines(bad));
   return false;
+}
+
+bool ImportFileRecords(TAdminSession& Session, const std::string& File, const std::string& FileType,
+                       const std::string& Invalid, const std::function<std::string(const TPacket& Record)>& Import,
+                       std::vector<std::string>& Errors, TPacket* Header) {
+  std::vector<std::string> lines;
+  if (!LoadImportLines(Session, File, FileType, Invalid, lines, Header)) return false;
+  EachImportRecord(lines, Errors, [&](const TPacket& record, size_t) { return Import(record); });
+  return true;
 }

@@ -88,6 +88,17 @@ bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::
                     const std::string& Invalid, const std::function<std::string(const TPacket& Record)>& Check,
                     TPacket* Header = nullptr);
 
+// Imports a JSON-lines file record by record: the file's folder (FileFolderAllowed), "Error loading "
+// + File and the header's FileType (else the refusal Invalid) refuse the file whole, with the refusal
+// sent; then every record line goes to Import in file order, which imports it or gives the line
+// that says why not. Blank lines are passed over; one that is no JSON object, or whose texts the
+// console would not store (PacketTextFault), is not handed on but gets its line. Errors gets the
+// lines in file order; true when the file was read. Header (when given) gets the header line's
+// members before the first record.
+bool ImportFileRecords(TAdminSession& Session, const std::string& File, const std::string& FileType,
+                       const std::string& Invalid, const std::function<std::string(const TPacket& Record)>& Import,
+                       std::vector<std::string>& Errors, TPacket* Header = nullptr);
+
 // A database file or one of its companions (".db", ".db-wal", ".db-shm", ".db-journal", any case),
 // by its own name or where its link leads. The server's stores hold locks on theirs that closing any
 // other descriptor of the same file in this process would drop (the writers then store nothing), so

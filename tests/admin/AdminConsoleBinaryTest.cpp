@@ -6,15 +6,18 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "accounts/StoredMoney.h"
 #include "accounts/TAccountData.h"
 #include "admin/AdminCommands.h"
 #include "base/Json.h"
@@ -800,16 +803,12 @@ TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateS
   EXPECT_EQ("Tournament #01 is not paused", action("Resume"));
   EXPECT_EQ("Player cannot meet the buy-in requirement: Nobody|Players registered: 0",
             Ask("c", id, "TournamentsRegister", R"(,"Tournament":"Tournament #01","Accounts":["Nobody"])"));
-  // The registrations file: a line naming a tournament that is not there stops the whole file.
+  // The registrations file, record by record: an unknown player and a tournament that is not there
+  // are reported, the others are registered.
   const std::string regs = server.DefaultDataFolder() + "regs.txt";
   std::ofstream(regs, std::ios::binary) << "{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.33\"}\r\n"
-                                           "{\"GameID\":\"Tournament #01\",\"Registrations\":[\"Alice\"]}\r\n"
-                                           "{\"GameID\":\"Nowhere\",\"Registrations\":[]}\r\n";
-  EXPECT_EQ("Error importing line 3: \"Nowhere\": Tournament not found|Nothing was imported",
-            Ask("c", id, "TournamentsAction", R"(,"Action":"LoadRegs","File":)" + JsonQuote(regs)));
-  EXPECT_EQ(0u, status().rfind("Registered: 0", 0)) << status();
-  std::ofstream(regs, std::ios::binary) << "{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.33\"}\r\n"
-                                           "{\"GameID\":\"Tournament #01\",\"Registrations\":[\"Carol\"]}\r\n";
+                                           "{\"GameID\":\"Tournament #01\",\"Registrations\":[\"Nobody\",\"Carol\"]}\r\n"
+                                           "{\"GameID\":\"Nowhere\",\"Registrations\":[\"Carol\"]}\r\n";
   auto loadRegs = [&](const std::string& file) {
     return Ask("c", id, "TournamentsAction", R"(,"Action":"LoadRegs","File":)" + JsonQuote(file));
   };
@@ -820,7 +819,9 @@ TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateS
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return status().rfind(want, 0) == 0;
   };
-  EXPECT_EQ("Tournaments affected: 1|Total registrations: 1", loadRegs(regs));
+  EXPECT_EQ("Player account not found: Nobody: Tournament #01|Tournament not found: Nowhere|"
+            "Tournaments affected: 1|Total registrations: 1",
+            loadRegs(regs));
   ASSERT_TRUE(registered(1)) << status();
   // Saved as the player names alone, and read back: the file round-trips.
   const std::string saved = server.DefaultDataFolder() + "saved-regs.txt";
@@ -1007,7 +1008,7 @@ TEST_F(AdminConsoleBinary, ServerStopAnswers503UntilServerStartAndTheLobbyMessag
   EXPECT_EQ("Poker server is already online", Ask("c", id, "ServerStart", ""));
 }
 
-TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABadLineChangesNothing) {
+TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRows) {
   // An account is imported as a new one is made: it needs its e-mail address and an avatar; its
   // creator becomes the importing administrator.
   PresetAccounts(server.DefaultDataFolder(), {{"Carol", "carol pw", [](TAccountData& a) {
@@ -1079,7 +1080,7 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABad
   EXPECT_EQ("10/20/0, 20/40/5", blinds.Value("Blinds"));
   EXPECT_EQ("Blinds loaded from " + data + "blinds.txt",
             MessageText(ParseJsonObject(ws.Recv("c", "AdminMessage").Find("AdminMessage"))));
-  // Accounts: export, delete, a file with one bad line changes nothing, the good file restores.
+  // Accounts: export, delete, a file with a bad record imports the others, which restore the account.
   const std::string accountsDb = data + "Accounts.db";
   auto players = [&] { return ReadRows(accountsDb, "SELECT * FROM Players ORDER BY Player"); };
   const auto accountsBefore = players();
@@ -1095,13 +1096,17 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABad
             Ask("c", id, "AccountsExport", R"(,"File":)" + DataFile("Accounts.db") + R"(,"Overwrite":"Yes","Accounts":[])"));
   EXPECT_EQ("Account deleted: 1", Ask("c", id, "AccountsDelete", R"(,"Accounts":["Carol"])"));
   EXPECT_TRUE(waitRows(players, 1));
-  WriteFileBytes(data + "bad.txt", exported + "{\"Player\":\"Bob\",\"PasswordHash\":\"not a hash\"}\r\n");
-  EXPECT_EQ("Error importing line 3: \"Bob\": Invalid password hash|Nothing was imported",
+  WriteFileBytes(data + "bad.txt", "\xEF\xBB\xBF{\"FileType\":\"AccountSettings\",\"Version\":\"7.33\"}\r\n"
+                                   "{\"Player\":\"Bob\",\"PasswordHash\":\"not a hash\"}\r\n" +
+                                       exported.substr(exported.find("\r\n") + 2) + "{\"Player\":\r\n");
+  EXPECT_EQ("Error importing \"Bob\": Invalid password hash|Error importing line 4: not a JSON object|"
+            "Accounts imported: 1",
             Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("bad.txt")));
   EXPECT_EQ("Invalid account settings import file",
             Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("trny.txt")));
   EXPECT_EQ("Error loading " + data + "Accounts.db", Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("Accounts.db")));
-  EXPECT_EQ("Accounts imported: 1", Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("accounts.txt")));
+  EXPECT_EQ("Error importing \"Carol\": Account already exists|Accounts imported: 0",
+            Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("accounts.txt")));
   // New rows reach the file on the writer's round; the stop writes everything.
   server.Stop();
   const auto accountsAfter = players();
@@ -1110,6 +1115,88 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRowsAndABad
     for (size_t col = 0; col < accountsBefore[row].size() && col < accountsAfter[row].size(); ++col)
       EXPECT_EQ(accountsBefore[row][col], accountsAfter[row][col]) << "row " << row << " column " << col;
   EXPECT_EQ(totalBefore, ReadStoredTotals(accountsDb, true).Total());
+}
+
+// The console's changes past the money limit on the real server: each is refused and named, none
+// is counted, and nothing of one is stored (no account made of half an import record or a form).
+TEST_F(AdminConsoleBinary, ChangesPastTheMoneyLimitAreRefusedAndNothingOfThemIsStored) {
+  PresetAccounts(server.DefaultDataFolder(), {{"Rich", "rich pw", [](TAccountData& a) {
+                                                 a.LoadBalance(TextToMoney("900000000000010", TMoney()));
+                                                 a.SetEmail("rich@example.test");
+                                                 a.SetAvatar(3);
+                                               }}});
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
+  const std::string data = server.DefaultDataFolder();
+  const std::string limit = "the balance would pass the money limit";
+  EXPECT_EQ("Rich not updated: " + limit + "|Accounts updated: 0",
+            Ask("c", id, "AccountsBalance",
+                R"(,"Action":"Inc","Primary":"Yes","Amount":"900000000000000","Accounts":["Rich"])"));
+  auto house = [&](const std::string& action, const std::string& amount) {
+    return Ask("c", id, "HouseAction",
+               R"(,"Action":)" + JsonQuote(action) + R"(,"Amount":)" + JsonQuote(amount) + R"(,"Primary":"Yes")");
+  };
+  // The editor's form, filled in for a new account.
+  TPacket form;
+  ASSERT_EQ("AccountsEditRequest", Ask("c", id, "AccountsEditRequest", R"(,"Action":"Add")", &form));
+  const std::vector<std::string> keys = ParseJsonArray(form.Value("Key"));
+  auto addForm = [&](const std::string& player, const std::string& balance) {
+    std::vector<std::string> vals = ParseJsonArray(form.Value("Val"));
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == "Player") vals[i] = player;
+      if (keys[i] == "Email") vals[i] = player + "@example.test";
+      if (keys[i] == "PasswordHash") vals[i] = NewPasswordHash("pw");
+      if (keys[i] == "Balance") vals[i] = balance;
+    }
+    return Ask("c", id, "AccountsEdit",
+               R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) + R"(,"Values":)" + JsonArray(vals, true));
+  };
+  ASSERT_EQ("AccountsEditOk", addForm("Fourth", "0"));
+
+  EXPECT_EQ("HouseAction", house("SetRakeBalance", "922337203685470"));
+  EXPECT_EQ("Rake balance not changed: " + limit, house("IncRakeBalance", "100"));
+  EXPECT_EQ("HouseAction", house("SetMasterBalance", "-922337203685470"));
+
+  // The house's Master cannot fund a starting balance of 10: the record is refused whole, the
+  // other imported.
+  ASSERT_EQ("Accounts exported: 1",
+            Ask("c", id, "AccountsExport", R"(,"File":)" + DataFile("rich.txt") + R"(,"Accounts":["Rich"])"));
+  const std::string exported = ReadFileBytes(data + "rich.txt");
+  const size_t at = exported.find("\r\n") + 2;
+  auto record = [&](const std::string& player, const std::string& balance) {
+    std::string line = exported.substr(at);
+    line.replace(line.find("\"Rich\""), 6, "\"" + player + "\"");
+    line.replace(line.find("\"900000000000010\""), 17, "\"" + balance + "\"");
+    return line;
+  };
+  WriteFileBytes(data + "new.txt", exported.substr(0, at) + record("Newbie", "10") + record("Other", "0"));
+  EXPECT_EQ("Error importing \"Newbie\": Balance cannot be set: the house's Master account would pass the money "
+            "limit|Accounts imported: 1",
+            Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("new.txt")));
+  // The editor's Add and Edit the same.
+  const std::string refused = "Balance cannot be set: the house's Master account would pass the money limit";
+  EXPECT_EQ(refused, addForm("Third", "10"));
+  EXPECT_EQ(refused, Ask("c", id, "AccountsEdit",
+                         R"(,"Action":"Edit","Accounts":["Fourth"],"Keys":["Player","Email","Balance"],)"
+                         R"("Values":["Fourth","changed@example.test","10"])"));
+
+  server.Stop();
+  const std::string db = data + "Accounts.db";
+  std::map<std::string, TMoney> balances;
+  for (const auto& [player, text] : ReadTextPairs(db, "SELECT Player, Balance FROM Players"))
+    ASSERT_TRUE(StoredTextToMoney(text, balances[player])) << player << " " << text;
+  const std::map<std::string, TMoney> want = {{"Alice", TMoney()},
+                                              {"Fourth", TMoney()},
+                                              {"Other", TMoney()},
+                                              {"Rich", TextToMoney("900000000000010", TMoney())}};
+  EXPECT_EQ(want, balances);
+  EXPECT_EQ("Fourth@example.test", ReadTextPairs(db, "SELECT Player, Email FROM Players")["Fourth"]);
+  auto rows = ReadTextPairs(db, "SELECT Name, Value FROM House");
+  TMoney rake, master;
+  ASSERT_TRUE(StoredTextToMoney(rows["RakeAccount"], rake));
+  ASSERT_TRUE(StoredTextToMoney(rows["MasterAccount"], master));
+  EXPECT_EQ(TextToMoney("922337203685470", TMoney()), rake);
+  EXPECT_EQ(TextToMoney("-922337203685470", TMoney()), master);
 }
 
 // Every import reads a regular file of at most 64 MB and nothing else, answering at once: a
@@ -1235,7 +1322,7 @@ TEST_F(AdminConsoleBinary, StoredTextsHoldNoControlsNorOverridesWhereverTheyCome
   EXPECT_EQ(1u, trnyRows().size());
 }
 
-TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothingAndEmailsAreListed) {
+TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereRecordByRecordAndEmailsAreListed) {
   PresetAccounts(server.DefaultDataFolder(), {{"Carol", "carol pw", [](TAccountData& a) { a.SetEmail("carol@example.test"); }}});
   std::string id;
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
@@ -1279,14 +1366,17 @@ TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothing
       << exported;
   EXPECT_EQ("You did not give permission to overwrite existing file",
             Ask("c", id, "AccountsExportNotes", R"(,"File":)" + DataFile("notes.txt") + R"(,"Accounts":["Alice"])"));
-  const auto before = notes();
 
-  // One bad line and nothing of the file is applied.
-  WriteFileBytes(data + "bad.txt", exported + "{\"Player\":\"Nobody\",\"Count\":0}\r\n" +
-                                       "{\"Player\":\"Carol\",\"Count\":1,\"Subject\":[\"x\"],\"Color\":[],\"Chat\":[\"Yes\"],\"Note\":[\"y\"]}\r\n");
-  EXPECT_EQ("Error importing line 3: notes for \"Nobody\": Account not found|"
-            "Error importing line 4: notes for \"Carol\": Array count mismatch|Nothing was imported",
+  // Record by record: the failing records are reported, the good one is imported.
+  WriteFileBytes(data + "bad.txt", header + "{\"Player\":\"Nobody\",\"Count\":0}\r\n" +
+                                       "{\"Player\":\"Carol\",\"Count\":1,\"Subject\":[\"x\"],\"Color\":[],\"Chat\":[\"Yes\"],\"Note\":[\"y\"]}\r\n" +
+                                       "{\"Player\":\"Carol\",\"Count\":1,\"Label\":[],\"Subject\":[\"Eve\"],\"Color\":[\"1\"],"
+                                       "\"Chat\":[\"Yes\"],\"Note\":[\"Quiet\"]}\r\n");
+  EXPECT_EQ("Error importing notes for \"Nobody\": Account not found|"
+            "Error importing notes for \"Carol\": Array count mismatch|Accounts affected: 1",
             importNotes("bad.txt", "Yes"));
+  ASSERT_TRUE(waitSubjects("*labels*;Bob;Carol;Eve;")) << subjects();
+  const auto before = notes();
   WriteFileBytes(data + "other.txt", "{\"FileType\":\"AccountSettings\",\"Version\":\"7.33\"}\r\n");
   EXPECT_EQ("Invalid player notes import file", importNotes("other.txt", "No"));
   // A live database is never opened as an import (its store's locks would be lost with it).
@@ -1300,7 +1390,7 @@ TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothing
   WriteFileBytes(data + "more.txt", header + "{\"Player\":\"Alice\",\"Count\":1,\"Label\":[],\"Subject\":[\"Dave\"],"
                                              "\"Color\":[\"3\"],\"Chat\":[\"No\"],\"Note\":[\"Tight\"]}\r\n");
   EXPECT_EQ("Accounts affected: 1", importNotes("more.txt", "No"));
-  ASSERT_TRUE(waitSubjects("Bob;Carol;Dave;")) << "the labels row goes, Dave's note comes: " << subjects();
+  ASSERT_TRUE(waitSubjects("Bob;Carol;Dave;Eve;")) << "the labels row goes, Dave's note comes: " << subjects();
   EXPECT_EQ("Accounts affected: 1", importNotes("notes.txt", "Yes"));
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (notes() != before && std::chrono::steady_clock::now() < end)
