@@ -75,10 +75,12 @@ bool FileFolderAllowed(TAdminSession& Session, const std::string& File) {
 }
 
 std::string CheckOverwrite(const std::string& File, const std::string& Overwrite) {
+  // The name itself, not where a link leads: a link, even one that leads nowhere, is there.
   struct stat st {};
-  if (::stat(File.c_str(), &st) != 0) return "";
+  if (::lstat(File.c_str(), &st) != 0) return "";
   if (Overwrite != "Yes") return "You did not give permission to overwrite existing file";
-  // A save renames its file into place: over a folder, a device or a FIFO it would replace that.
+  // A save renames its file into place: over a folder, a device, a FIFO or a link it would replace
+  // that.
   if (!S_ISREG(st.st_mode)) return "Cannot overwrite " + File + ": not a regular file";
   const size_t dot = File.find_last_of("./");
   if (dot != std::string::npos && File[dot] == '.' && LowerCase(File.substr(dot)) == ".db")

@@ -25,7 +25,7 @@ std::string CheckFileFolder(TAdminSession& Session, const std::string& File);
 bool FileFolderAllowed(TAdminSession& Session, const std::string& File);
 
 // "" when File may be written: a new file always; an existing one only with Overwrite exactly
-// "Yes", and only a regular file that is no ".db" file. Otherwise the refusal.
+// "Yes", and only a regular file (not a link to one) that is no ".db" file. Otherwise the refusal.
 std::string CheckOverwrite(const std::string& File, const std::string& Overwrite);
 
 // The export's file once the administrator may write it there: a file named (not empty, not a

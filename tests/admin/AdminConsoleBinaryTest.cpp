@@ -1230,14 +1230,17 @@ TEST_F(AdminConsoleBinary, ImportsReadAndExportsReplaceOnlyRegularFilesAndEveryR
     }
   }
   // Exports: a file is named, it is no folder, and what it replaces is a file (a save renames its
-  // file into place: it would replace a FIFO, a folder or a device node).
-  const std::string folder = data + "Logs";
+  // file into place: it would replace a FIFO, a folder, a device node or a link, even one to a file).
+  const std::string folder = data + "Logs", link = data + "link.txt", dangling = data + "dangling.txt";
+  WriteFileBytes(data + "target.txt", "kept");
+  ASSERT_EQ(0, ::symlink((data + "target.txt").c_str(), link.c_str()));
+  ASSERT_EQ(0, ::symlink((data + "none.txt").c_str(), dangling.c_str()));
   for (const char* command : {"AccountsExport", "TournamentsExport", "BlindsExport", "LanguageExport"}) {
     const std::string rest = R"(,"Overwrite":"Yes","Accounts":[],"Tables":[])";
     EXPECT_EQ("Error saving: no file named", Ask("c", id, command, R"(,"File":"")" + rest)) << command;
     EXPECT_EQ("Error saving " + data + ": a folder, not a file", Ask("c", id, command, R"(,"File":)" + JsonQuote(data) + rest))
         << command;
-    for (const std::string& file : {fifo, folder})
+    for (const std::string& file : {fifo, folder, link, dangling})
       EXPECT_EQ("Cannot overwrite " + file + ": not a regular file",
                 Ask("c", id, command, R"(,"File":)" + JsonQuote(file) + rest))
           << command;
@@ -1247,6 +1250,12 @@ TEST_F(AdminConsoleBinary, ImportsReadAndExportsReplaceOnlyRegularFilesAndEveryR
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   ASSERT_EQ(0, ::stat(folder.c_str(), &st));
   EXPECT_TRUE(S_ISDIR(st.st_mode));
+  for (const std::string& file : {link, dangling}) {
+    ASSERT_EQ(0, ::lstat(file.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << file;
+  }
+  EXPECT_EQ("kept", ReadFileBytes(data + "target.txt"));
+  EXPECT_FALSE(std::filesystem::exists(data + "none.txt"));
 }
 
 // What the console stores is valid UTF-8 without control characters or direction overrides,
