@@ -466,20 +466,21 @@ TEST_F(AdminConsoleBinary, LiveViewsShowPlayersAndConsolesAndASecondLoginEndsThe
   EXPECT_EQ("Your session has been terminated. Another user with this ID (Administrator) has logged in from another "
             "location.",
             logout);
-  // The first no longer counts as logged in: its commands are dropped.
-  ws.Send("first", Cmd("AdminRightsInit", session));
-  EXPECT_FALSE(ws.Quiet("first", 1.5).Find("AdminRightsInit").size() > 0);
+  // The server closes the first, as it closes a terminated or an idle console.
+  EXPECT_TRUE(ws.WaitClose("first").Closed) << "the server left the first console open";
   // The player leaving reaches the second console's view once it is open.
   ws.Send("second", Cmd("ConnectionsInit", second));
   TPacket secondInit = ParseJsonObject(ws.Recv("second", "ConnectionsInit").Find("ConnectionsInit"));
   EXPECT_EQ("1", secondInit.Value("Count"));
   ws.Send("second", Cmd("AdminConnectionsInit", second));
   TPacket admins = ParseJsonObject(ws.Recv("second", "AdminConnectionsInit").Find("AdminConnectionsInit"));
-  EXPECT_EQ("2", admins.Value("Count"));
-  ws.Close("first");
-  EXPECT_TRUE(WaitFor("second", "AdminConnectionsUpdate", [&](const TPacket& p) {
-    return p.Value("ID") == session && p.Value("Action") == "Del";
-  }));
+  // The first is gone from the consoles' view, or its removal follows.
+  if (admins.Value("Count") != "1") {
+    EXPECT_EQ("2", admins.Value("Count"));
+    EXPECT_TRUE(WaitFor("second", "AdminConnectionsUpdate", [&](const TPacket& p) {
+      return p.Value("ID") == session && p.Value("Action") == "Del";
+    }));
+  }
 }
 
 // Each command of the grids, accounts, house, logs, lists and language, driven as the console does,
