@@ -340,6 +340,17 @@ TEST_F(AdminConsoleBinary, WhitelistHoldsAtLoginAndReconnectAndBadInputIsRefused
     raw.SendFrame(f.Opcode, f.Payload, f.Masked);
     EXPECT_TRUE(raw.WaitClosed(15000)) << f.What;
   }
+  // A close is answered with a close of the same code before the server ends the connection.
+  {
+    TestWsClient raw;
+    ASSERT_TRUE(raw.Open(server.Port("WSPort"), false, "/admin", "127.0.0.1", std::string("http://127.0.0.1")));
+    ASSERT_TRUE(raw.ReadUpgrade(&upgrade));
+    raw.SendFrame(8, std::string("\x03\xE8", 2));
+    EXPECT_TRUE(raw.WaitClosed(15000));
+    ASSERT_EQ(1u, raw.Received().size());
+    EXPECT_EQ(8, raw.Received()[0].Opcode);
+    EXPECT_EQ(1000, raw.Received()[0].CloseCode());
+  }
   // An exact 65536-byte frame is accepted (it is no command: nothing answers) and the connection stays.
   {
     TestWsClient raw;
