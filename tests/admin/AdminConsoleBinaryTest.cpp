@@ -717,8 +717,8 @@ TEST_F(AdminConsoleBinary, RingGamesAreCreatedOpenedListedRenamedClosedAndDelete
 }
 
 // Add proposes a buy-in that the room's new accounts can pay (the property table's 1,500 where they
-// start with nothing), and a new game goes online with its OK only when the administrator asks.
-TEST_F(AdminConsoleBinary, AddProposesABuyInNewAccountsCanPayAndPutsTheGameOnlineWhenAsked) {
+// start with nothing) and cash-table stakes they can sit with, and a new game goes online with its OK only when the administrator asks.
+TEST_F(AdminConsoleBinary, AddProposesWhatNewAccountsCanPayAndPutsTheGameOnlineWhenAsked) {
   std::string id;
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id, {{"BalanceStarting", "1000"}}));
   // The Add form's keys and values.
@@ -742,6 +742,10 @@ TEST_F(AdminConsoleBinary, AddProposesABuyInNewAccountsCanPayAndPutsTheGameOnlin
                R"(,"Action":"Add","Keys":)" + JsonArray(k, true) + R"(,"Values":)" + JsonArray(v, true) + online);
   };
   EXPECT_EQ(proposed("Tournaments", {"BuyIn", "EntryFee"}), (std::vector<std::string>{"100", "0"}));
+  // A cash table: whole chips, and buy-ins a new account can sit with (the table's 400 to 2,000,
+  // default 1,200, in cents, where they start with 1,000).
+  EXPECT_EQ(proposed("RingGames", {"SmallestChip", "BuyInMin", "BuyInMax", "BuyInDef"}),
+            (std::vector<std::string>{"1", "400", "1000", "500"}));
 
   struct Case {
     const char* Grid;
