@@ -11,8 +11,9 @@ console_connections.png, and of the operator's round over 100,000 accounts conso
 console_editor.png, console_blacklist.png, console_logs.png and console_language.png; a rights profile
 made and saved, console_rights.png, a file picked for download, console_download.png, and accounts
 registered in a tournament picked from the server's list, console_register.png; the online cash
-table's Edit, read only, console_ring_read_only.png; the cash table watched while two bots (tools/ringbots) play at it, console_ring_watch.png, and a tournament's blind
-schedule saved to a file and read back into the editor, console_blinds.png."""
+table's Edit, read only, console_ring_read_only.png; the cash table watched while two bots
+(tools/ringbots) play at it, console_ring_watch.png, and a tournament's blind schedule saved to a
+file and read back into the editor, console_blinds.png."""
 import argparse
 import asyncio
 import json
