@@ -12,11 +12,13 @@ void Refused(const std::string& what, TMoney amount, const std::string& source) 
 }  // namespace
 
 TMoney MovePlayerToHouse(TAccountData& from, bool primary, TMoney amount, TAllowNegative allowNeg, THouseAccount to,
-                         const std::string& source, const std::string& houseSource) {
+                         const std::string& source, const std::string& houseSource, bool* refused) {
+  if (refused) *refused = false;
   if (amount < TMoney()) return TMoney();
   AccountsBatch batch;
   const TMoney wouldTake = from.WouldTake(primary, amount, allowNeg);
   if (!HouseAccounts->CanAdd(to, primary, wouldTake)) {
+    if (refused) *refused = true;
     Refused("Move from " + from.Player() + " to " + THouseAccounts::RowName(to, primary), amount, source);
     return TMoney();
   }
@@ -61,14 +63,19 @@ TMoney MovePlayerToPlayer(TAccountData& from, TAccountData& to, bool primary, TM
 }
 
 TMoney SetPlayerAgainstHouse(TAccountData& account, bool primary, TMoney target, THouseAccount house,
-                             const std::string& source, const std::string& houseSource) {
+                             const std::string& source, const std::string& houseSource, bool* refused) {
   AccountsBatch batch;
   const TMoney now = primary ? account.Balance() : account.Balance2();
-  if (!HouseAccounts->CanAdd(house, primary, now - target)) {
+  TMoney wanted;
+  const bool fits = CheckedSub(now, target, wanted) && HouseAccounts->CanAdd(house, primary, wanted);
+  if (refused) *refused = !fits;
+  if (!fits) {
     Refused("Set of " + account.Player() + " against " + THouseAccounts::RowName(house, primary), target, source);
     return TMoney();
   }
   const TMoney change = account.SetBalanceFor(primary, target, source);
+  // The account refuses only a deleted record or a change out of range (its lock is not held here).
+  if (refused) *refused = (primary ? account.Balance() : account.Balance2()) != target;
   if (!change.IsZero()) HouseAccounts->IncBalance(house, primary, -change, houseSource);
   return change;
 }

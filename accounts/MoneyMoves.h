@@ -10,9 +10,10 @@
 #include "base/Money.h"
 
 // Takes from the account as allowNeg allows and adds what was taken to the house account; returns it.
-// The house side is logged under houseSource when it is given, else under source.
+// The house side is logged under houseSource when it is given, else under source. refused (when
+// given) tells a move refused for the money range from one that found nothing to take.
 TMoney MovePlayerToHouse(TAccountData& from, bool primary, TMoney amount, TAllowNegative allowNeg, THouseAccount to,
-                         const std::string& source, const std::string& houseSource = {});
+                         const std::string& source, const std::string& houseSource = {}, bool* refused = nullptr);
 // Takes the amount from the house account (which may go below zero) and adds it to the account.
 bool MoveHouseToPlayer(THouseAccount from, TAccountData& to, bool primary, TMoney amount, const std::string& source,
                        const std::string& houseSource = {});
@@ -25,9 +26,10 @@ TMoney MovePlayerToPlayer(TAccountData& from, TAccountData& to, bool primary, TM
                           const std::string& fromSource, const std::string& toSource);
 // Sets the account's balance to target and books minus the change on the house account, so that
 // no money is made; the change (0, nothing booked, when the house account would leave the money
-// range or the account refuses). The house side is logged under houseSource.
+// range or the account refuses). The house side is logged under houseSource; refused (when given)
+// tells such a refusal from a set that changed nothing.
 TMoney SetPlayerAgainstHouse(TAccountData& account, bool primary, TMoney target, THouseAccount house,
-                             const std::string& source, const std::string& houseSource);
+                             const std::string& source, const std::string& houseSource, bool* refused = nullptr);
 bool MoveHouseToHouse(THouseAccount from, THouseAccount to, bool primary, TMoney amount, const std::string& source);
 // Deletes the account's record (TAccountData::DeleteRecord) and adds both balances it held to the
 // house's Master accounts; bal and bal2 get them. False, and nothing done, when an account was

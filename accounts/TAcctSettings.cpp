@@ -338,21 +338,31 @@ void TAcctSettings::LoadFrom(TAccountData& Acct, bool API) {
   if (SessionID.apiInclude && lookups.GetPlayerSessionID) SessionID.Value = lookups.GetPlayerSessionID(player);
 }
 
-std::string TAcctSettings::SaveTo(TAccountData& Acct, bool All, const std::string& Source, const std::string& Log) {
-  auto take = [All](const TAcctProp& p) { return All || p.canEdit; };
-  // A balance whose other side the house cannot take is refused before anything changes.
-  auto refusal = [](bool primary) {
-    return std::string(primary ? "Balance" : "Balance2") +
-           " cannot be set: the house's Master account would pass the money limit";
-  };
+namespace {
+
+std::string BalanceRefusalText(bool primary) {
+  return std::string(primary ? "Balance" : "Balance2") +
+         " cannot be set: the house's Master account would pass the money limit";
+}
+
+}  // namespace
+
+std::string TAcctSettings::BalanceRefusal(TMoney Now, TMoney Now2, bool All) {
   for (bool primary : {true, false}) {
     const TAcctProp& prop = primary ? Balance : Balance2;
     TMoney target, change;
-    if (!take(prop) || !ReadsAsMoney(prop.Value, target)) continue;
-    if (!CheckedSub(primary ? Acct.Balance() : Acct.Balance2(), target, change) ||
+    if (!(All || prop.canEdit) || !ReadsAsMoney(prop.Value, target)) continue;
+    if (!CheckedSub(primary ? Now : Now2, target, change) ||
         !HouseAccounts->CanAdd(THouseAccount::Master, primary, change))
-      return refusal(primary);
+      return BalanceRefusalText(primary);
   }
+  return "";
+}
+
+std::string TAcctSettings::SaveTo(TAccountData& Acct, bool All, const std::string& Source, const std::string& Log) {
+  auto take = [All](const TAcctProp& p) { return All || p.canEdit; };
+  // A balance whose other side the house cannot take is refused before anything changes.
+  if (std::string refused = BalanceRefusal(Acct.Balance(), Acct.Balance2(), All); !refused.empty()) return refused;
   // Player is the account's key and never changes here.
   if (take(Creator)) Acct.SetCreator(Creator.Value);
   if (take(AdminProfile)) Acct.SetAdminProfile(AdminProfile.Value);
@@ -379,7 +389,7 @@ std::string TAcctSettings::SaveTo(TAccountData& Acct, bool All, const std::strin
     // One move: the account's change and its counterpart on the house's Master account reach the
     // file together, so every balance edit is balanced against the house.
     SetPlayerAgainstHouse(Acct, primary, target, THouseAccount::Master, source, Source + " " + Acct.Player());
-    if ((primary ? Acct.Balance() : Acct.Balance2()) != target) failed = refusal(primary);
+    if ((primary ? Acct.Balance() : Acct.Balance2()) != target) failed = BalanceRefusalText(primary);
   }
   for (TAcctProp* p : {&LastReset, &LastReset2}) {
     if (!take(*p)) continue;
@@ -439,6 +449,27 @@ std::string TAcctSettings::SaveTo(TAccountData& Acct, bool All, const std::strin
   if (auto v = amount(TFees)) Acct.SetTFees(*v);
   if (auto v = amount(TFees2)) Acct.SetTFees2(*v);
   return failed;
+}
+
+DXHold<TAccountData> TAcctSettings::CreateAccount(const std::string& Source, const std::string& Log,
+                                                  std::string& Error) {
+  const std::string player = Player.Value;
+  // A taken name first; then a balance refused before the name is taken (the account starts with
+  // nothing), so that nothing of it is made. AddAccount and SaveTo check again: another may take the
+  // name, the house may move, meanwhile.
+  if (AccountList->IsObject(player) || !LookAlikeNames::Holder(player).empty()) return {};
+  Error = BalanceRefusal(TMoney(), TMoney(), true);
+  if (!Error.empty()) return {};
+  DXHold<TAccountData> account = LookAlikeNames::AddAccount(player);
+  if (!account) return account;
+  Error = SaveTo(*account, true, Source, Log);
+  if (Error.empty()) return account;
+  // Not made after all: what a move booked goes back to the house with the account.
+  TMoney bal, bal2;
+  DeleteAccountToMaster(*account, Source + " " + player, bal, bal2);
+  account.reset();
+  AccountList->RemoveKey(player);
+  return account;
 }
 
 std::string TAcctSettings::DBSave() {

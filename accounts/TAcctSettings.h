@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "accounts/TAcctProp.h"
+#include "base/DXObject.h"
 #include "base/Money.h"
 
 class TAccountData;
@@ -62,6 +63,15 @@ class TAcctSettings {
   // balance cannot be set (the Master account would pass the money limit): then nothing was changed,
   // unless the house moved between the test and the set, when the other values are in.
   std::string SaveTo(TAccountData& Acct, bool All, const std::string& Source, const std::string& Log);
+  // Why a balance of the values (every one when All, else those whose canEdit is set) cannot be set
+  // on an account holding Now and Now2 (the house's Master account would pass the money limit); ""
+  // when it can.
+  std::string BalanceRefusal(TMoney Now, TMoney Now2, bool All);
+  // A new account of these values (Player its name), put in AccountList and held for the caller,
+  // every property saved in (SaveTo with All). Empty when the name is taken or alike to a player's
+  // (Error then empty), or when a balance cannot be set (Error says why): then no account is left
+  // behind and no money moved, never an account made of half the values.
+  DXHold<TAccountData> CreateAccount(const std::string& Source, const std::string& Log, std::string& Error);
   // "PlayerUpdate", then the value of each DBList property, each line followed by CR LF.
   std::string DBSave();
   // PasswordHash.Value := a fresh salted hash of Password.Value.

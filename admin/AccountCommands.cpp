@@ -195,6 +195,12 @@ void AccountsBalance(TAdminSession& Session, const TPacket& Packet) {
     return;
   }
   const std::string action = Packet.Value("Action");
+  const bool dec = action == "DecAllow" || action == "DecZero" || action == "DecSkip";
+  // An amount to add or take below zero would move the other way round.
+  if ((action == "Inc" || dec) && amount < TMoney()) {
+    Session.AdminMessage("Amount is invalid: " + text);
+    return;
+  }
   const std::string source = "Admin: " + Session.UserName();
   std::string notes;
   int count = 0;
@@ -202,7 +208,7 @@ void AccountsBalance(TAdminSession& Session, const TPacket& Packet) {
     RedrawPause pause;
     for (const std::string& name : SelectedAccounts(Packet)) {
       DXHold<TAccountData> a = OpenAccount(name);
-      if (!a) {
+      if (!a || a->Deleted()) {
         Note(notes, "Unknown account: " + name);
         continue;
       }
@@ -211,15 +217,21 @@ void AccountsBalance(TAdminSession& Session, const TPacket& Packet) {
         continue;
       }
       const std::string houseSource = source + ", Player: " + a->Player();
-      // Each change is one money move with the house's Master account: nothing is made or lost.
+      // Each change is one money move with the house's Master account: nothing is made or lost. A
+      // move either side cannot take is refused whole, noted and not counted.
+      bool refused = false;
       if (action == "Set") {
-        SetPlayerAgainstHouse(*a, primary, amount, THouseAccount::Master, source, houseSource);
+        SetPlayerAgainstHouse(*a, primary, amount, THouseAccount::Master, source, houseSource, &refused);
       } else if (action == "Inc") {
-        MoveHouseToPlayer(THouseAccount::Master, *a, primary, amount, source, houseSource);
-      } else if (action == "DecAllow" || action == "DecZero" || action == "DecSkip") {
+        refused = !MoveHouseToPlayer(THouseAccount::Master, *a, primary, amount, source, houseSource);
+      } else if (dec) {
         const TAllowNegative neg = action == "DecAllow" ? negAllow : action == "DecZero" ? negZero : negSkip;
-        MovePlayerToHouse(*a, primary, amount, neg, THouseAccount::Master, source, houseSource);
+        MovePlayerToHouse(*a, primary, amount, neg, THouseAccount::Master, source, houseSource, &refused);
       } else {
+        continue;  // any other action changes nothing and counts nothing
+      }
+      if (refused) {
+        Note(notes, name + " not updated: the balance would pass the money limit");
         continue;
       }
       a->SaveAccount();

@@ -1,10 +1,8 @@
 #include "admin/AccountFiles.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "accounts/LookAlikeNames.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAcctSettings.h"
 #include "accounts/TPlayerData.h"
@@ -77,49 +75,38 @@ void AccountsImport(TAdminSession& Session, const TPacket& Packet) {
   }
   if (!AccountList) return;
   const std::string admin = Session.UserName();
-  std::vector<std::unique_ptr<TAcctSettings>> tables;
-  std::vector<std::string> names;
-  // Every line is checked before any account is made: one bad line and nothing is imported.
-  auto take = [&](const TPacket& record) -> std::string {
-    auto table = std::make_unique<TAcctSettings>();
-    table->ResetDefaults();
-    for (const TAcctListEntry& e : table->DBList)
-      if (record.HasName(e.Name)) e.Prop->Value = record.Value(e.Name);
-    table->Creator.Value = admin;
-    const std::string player = table->Player.Value;
-    std::string error = table->HashOK() ? table->Validate1(true, false) : "Invalid password hash";
-    bool repeated = false;
-    for (const std::string& earlier : names) repeated = repeated || SameText(earlier, player);
-    if (error.empty() && (repeated || AccountList->IsObject(player) || !LookAlikeNames::Holder(player).empty()))
-      error = "Account already exists";
-    if (!error.empty()) return "\"" + player + "\": " + error;
-    names.push_back(player);
-    tables.push_back(std::move(table));
-    return "";
-  };
-  if (!ReadImportFile(Session, Packet.Value("File"), "AccountSettings", "Invalid account settings import file", take))
-    return;
-  std::vector<std::string> errors;
   size_t imported = 0;
-  if (AccountUpdates) AccountUpdates->QueueAdd("Pause", "*");
-  for (const auto& table : tables) {
-    const std::string player = table->Player.Value;
-    DXHold<TAccountData> account = LookAlikeNames::AddAccount(player);
-    if (!account) {
-      errors.push_back("Error importing \"" + player + "\": Account already exists");
-      continue;
+  // Record by record: a failing one is reported and the others are imported. A record is made whole
+  // or not at all (a balance the house cannot fund refuses it).
+  auto import = [&](const TPacket& record) -> std::string {
+    TAcctSettings table;
+    table.ResetDefaults();
+    for (const TAcctListEntry& e : table.DBList)
+      if (record.HasName(e.Name)) e.Prop->Value = record.Value(e.Name);
+    table.Creator.Value = admin;
+    const std::string player = table.Player.Value;
+    std::string error = table.HashOK() ? table.Validate1(true, false) : "Invalid password hash";
+    DXHold<TAccountData> account;
+    if (error.empty()) {
+      account = table.CreateAccount("Import", "", error);
+      if (!account && error.empty()) error = "Account already exists";
     }
-    // A balance comes from the house's Master account in the same move (SaveTo).
-    table->SaveTo(*account, true, "Import", "");
+    if (!account) return "Error importing \"" + player + "\": " + error;
     account->SaveAccount();
     if (AccountUpdates) AccountUpdates->QueueAdd("Add", player);
     if (GlobalVar->Running() && SysVars::CallbackOn(SysVars::CallbackNewAccount) && CallbackManager)
       CallbackManager->QueueAdd(CallbackRecord("NewAccount", {{"Player", player}, {"Source", "Import"}}));
     ++imported;
-  }
+    return "";
+  };
+  std::vector<std::string> lines;
+  if (AccountUpdates) AccountUpdates->QueueAdd("Pause", "*");
+  const bool read = ImportFileRecords(Session, Packet.Value("File"), "AccountSettings",
+                                      "Invalid account settings import file", import, lines);
   if (AccountUpdates) AccountUpdates->QueueAdd("Resume", "*");
-  errors.push_back("Accounts imported: " + std::to_string(imported));
-  Session.AdminMessage(JoinConsoleLines(errors));
+  if (!read) return;
+  lines.push_back("Accounts imported: " + std::to_string(imported));
+  Session.AdminMessage(JoinConsoleLines(lines));
 }
 
 void AccountsExportNotes(TAdminSession& Session, const TPacket& Packet) {
@@ -174,27 +161,28 @@ void AccountsImportNotes(TAdminSession& Session, const TPacket& Packet) {
     return;
   }
   if (!AccountList || !PlayerData) return;
-  // Every line is checked before a note is stored: one bad line and nothing is imported.
-  std::vector<NotesRecord> records;
-  auto take = [&](const TPacket& record) -> std::string {
-    NotesRecord r;
-    const std::string error = ReadNotesRecord(record, r);
-    if (!error.empty()) return "notes for \"" + record.Value("Player") + "\": " + error;
-    records.push_back(std::move(r));
-    return "";
-  };
-  TPacket header;
-  if (!ReadImportFile(Session, Packet.Value("File"), "AccountNotes", "Invalid player notes import file", take, &header))
-    return;
-  const bool stored = header.Value("Encrypted") == "Yes";
   const bool replace = Packet.Value("Replace") == "Yes";
-  for (const NotesRecord& r : records) {
+  TPacket header;  // read before the first record
+  size_t affected = 0;
+  // Record by record: a record is checked whole before any of its notes is stored.
+  auto import = [&](const TPacket& record) -> std::string {
+    NotesRecord r;
+    if (const std::string error = ReadNotesRecord(record, r); !error.empty())
+      return "Error importing notes for \"" + record.Value("Player") + "\": " + error;
+    const bool stored = header.Value("Encrypted") == "Yes";
     if (replace) PlayerData->DeleteNotes(r.player, false);
     // The export writes the label names plain, so they are scrambled as the player's client
     // stores them whatever the header says.
     PlayerData->SaveLabels(r.player, r.labels, true);
     for (size_t i = 0; i < r.subject.size(); ++i)
       PlayerData->SaveNote(r.player, r.subject[i], r.color[i], r.chat[i], r.note[i], !stored);
-  }
-  Session.AdminMessage("Accounts affected: " + std::to_string(records.size()));
+    ++affected;
+    return "";
+  };
+  std::vector<std::string> lines;
+  if (!ImportFileRecords(Session, Packet.Value("File"), "AccountNotes", "Invalid player notes import file", import,
+                         lines, &header))
+    return;
+  lines.push_back("Accounts affected: " + std::to_string(affected));
+  Session.AdminMessage(JoinConsoleLines(lines));
 }

@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "accounts/LookAlikeNames.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAcctSettings.h"
 #include "accounts/TAdminRights.h"
@@ -76,15 +75,15 @@ void AddAccount(TAdminSession& Session, const TPacket& edits) {
     return;
   }
   const std::string player = table.Player.Value;
-  DXHold<TAccountData> account = LookAlikeNames::AddAccount(player);
+  // A starting balance comes from the house's Master account in the same move; one the house
+  // cannot fund refuses the account whole.
+  DXHold<TAccountData> account = table.CreateAccount("Admin: " + admin, "", error);
   if (!account) {
-    Session.AdminMessage("Player " + player + " already exists");
+    Session.AdminMessage(error.empty() ? "Player " + player + " already exists" : error);
     return;
   }
-  AccountsEditOk(Session);
-  // A starting balance comes from the house's Master account in the same move (SaveTo).
-  table.SaveTo(*account, true, "Admin: " + admin, "");
   account->SaveAccount();
+  AccountsEditOk(Session);
   if (AccountUpdates) AccountUpdates->QueueAdd("Add", player);
   if (GlobalVar->Running() && SysVars::CallbackOn(SysVars::CallbackNewAccount) && CallbackManager)
     CallbackManager->QueueAdd(CallbackRecord("NewAccount", {{"Player", player}, {"Source", "Admin"}}));
@@ -103,10 +102,14 @@ std::string EditAccount(TAdminSession& Session, const std::string& name, const T
   ApplyEdits(Session, table, edits, false);
   const std::string error = CheckExisting(table);
   if (!error.empty()) return error;
-  if (single) AccountsEditOk(Session);
-  LogEvent("Account", name + " edited (" + admin + ")");
-  table.SaveTo(*account, false, "Admin: " + admin, "");
+  // A balance the house cannot take refuses the edit before anything changes.
+  if (std::string refusal = table.SaveTo(*account, false, "Admin: " + admin, ""); !refusal.empty()) {
+    account->SaveAccount();  // whatever went in after all is stored, never left half in memory
+    return refusal;
+  }
   account->SaveAccount();
+  LogEvent("Account", name + " edited (" + admin + ")");
+  if (single) AccountsEditOk(Session);
   if (AccountUpdates) AccountUpdates->QueueAdd("Ref", name);
   return "";
 }

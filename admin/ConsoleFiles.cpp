@@ -75,10 +75,12 @@ bool FileFolderAllowed(TAdminSession& Session, const std::string& File) {
 }
 
 std::string CheckOverwrite(const std::string& File, const std::string& Overwrite) {
+  // The name itself, not where a link leads: a link, even one that leads nowhere, is there.
   struct stat st {};
-  if (::stat(File.c_str(), &st) != 0) return "";
+  if (::lstat(File.c_str(), &st) != 0) return "";
   if (Overwrite != "Yes") return "You did not give permission to overwrite existing file";
-  // A save renames its file into place: over a folder, a device or a FIFO it would replace that.
+  // A save renames its file into place: over a folder, a device, a FIFO or a link it would replace
+  // that.
   if (!S_ISREG(st.st_mode)) return "Cannot overwrite " + File + ": not a regular file";
   const size_t dot = File.find_last_of("./");
   if (dot != std::string::npos && File[dot] == '.' && LowerCase(File.substr(dot)) == ".db")
@@ -201,10 +203,10 @@ bool LoadImportLines(TAdminSession& Session, const std::string& File, const std:
   return true;
 }
 
-// Every record line in file order to Take (with its index), which gives its error line ("" when
-// taken); blank lines passed over, bad ones given their line here.
+// Every record line in file order to Take, which gives its error line ("" when taken); blank lines
+// passed over, bad ones given their line here.
 void EachImportRecord(const std::vector<std::string>& Lines, std::vector<std::string>& Errors,
-                      const std::function<std::string(const TPacket& Record, size_t Index)>& Take) {
+                      const std::function<std::string(const TPacket& Record)>& Take) {
   for (size_t i = 1; i < Lines.size(); ++i) {
     if (Trim(Lines[i]).empty()) continue;
     if (!IsJsonObject(Lines[i])) {
@@ -216,32 +218,17 @@ void EachImportRecord(const std::vector<std::string>& Lines, std::vector<std::st
       Errors.push_back(BadLine(i, fault));
       continue;
     }
-    if (std::string error = Take(record, i); !error.empty()) Errors.push_back(std::move(error));
+    if (std::string error = Take(record); !error.empty()) Errors.push_back(std::move(error));
   }
 }
 
 }  // namespace
-
-bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::string& FileType,
-                    const std::string& Invalid, const std::function<std::string(const TPacket& Record)>& Check,
-                    TPacket* Header) {
-  std::vector<std::string> lines, bad;
-  if (!LoadImportLines(Session, File, FileType, Invalid, lines, Header)) return false;
-  EachImportRecord(lines, bad, [&](const TPacket& record, size_t i) {
-    const std::string refusal = Check(record);
-    return refusal.empty() ? refusal : BadLine(i, refusal);
-  });
-  if (bad.empty()) return true;
-  bad.push_back("Nothing was imported");
-  Session.AdminMessage(JoinConsoleLines(bad));
-  return false;
-}
 
 bool ImportFileRecords(TAdminSession& Session, const std::string& File, const std::string& FileType,
                        const std::string& Invalid, const std::function<std::string(const TPacket& Record)>& Import,
                        std::vector<std::string>& Errors, TPacket* Header) {
   std::vector<std::string> lines;
   if (!LoadImportLines(Session, File, FileType, Invalid, lines, Header)) return false;
-  EachImportRecord(lines, Errors, [&](const TPacket& record, size_t) { return Import(record); });
+  EachImportRecord(lines, Errors, Import);
   return true;
 }

@@ -25,7 +25,7 @@ std::string CheckFileFolder(TAdminSession& Session, const std::string& File);
 bool FileFolderAllowed(TAdminSession& Session, const std::string& File);
 
 // "" when File may be written: a new file always; an existing one only with Overwrite exactly
-// "Yes", and only a regular file that is no ".db" file. Otherwise the refusal.
+// "Yes", and only a regular file (not a link to one) that is no ".db" file. Otherwise the refusal.
 std::string CheckOverwrite(const std::string& File, const std::string& Overwrite);
 
 // The export's file once the administrator may write it there: a file named (not empty, not a
@@ -76,17 +76,6 @@ void ExportNamedGames(TAdminSession& Session, const TPacket& Packet, const std::
   }
   SendSavedExport(Session, file, FileType, Saved, lines, records);
 }
-
-// Reads a JSON-lines import file whole before anything is made: the file's folder (FileFolderAllowed),
-// "Error loading " + File, the header's FileType (else the refusal Invalid), then every record line
-// in file order. Blank lines are passed over; one that is no JSON object is a bad line, so is one
-// whose texts the console would not store (PacketTextFault), and Check gives the reason any other is
-// refused ("" takes it). Bad lines name their line; when there are
-// any they are sent with "Nothing was imported". True when the file was read and every line taken;
-// Header (when given) gets the header line's members.
-bool ReadImportFile(TAdminSession& Session, const std::string& File, const std::string& FileType,
-                    const std::string& Invalid, const std::function<std::string(const TPacket& Record)>& Check,
-                    TPacket* Header = nullptr);
 
 // Imports a JSON-lines file record by record: the file's folder (FileFolderAllowed), "Error loading "
 // + File and the header's FileType (else the refusal Invalid) refuse the file whole, with the refusal

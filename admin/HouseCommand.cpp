@@ -87,14 +87,21 @@ void HouseAction(TAdminSession& Session, const TPacket& Packet) {
   const std::string source = "Admin: " + Session.UserName();
   for (const auto& [name, account] : kAccounts) {
     const std::string balance = std::string(name) + "Balance";
+    bool done;
+    TMoney change;
     if (action == "Inc" + balance) {
-      HouseAccounts->IncBalance(account, primary, amount, source);
+      done = HouseAccounts->TryIncBalance(account, primary, amount, source);
     } else if (action == "Dec" + balance) {
-      HouseAccounts->IncBalance(account, primary, -amount, source);
+      done = HouseAccounts->TryIncBalance(account, primary, -amount, source);
     } else if (action == "Set" + balance) {
-      HouseAccounts->SetBalance(account, primary, amount, source);
+      done = HouseAccounts->TrySetBalance(account, primary, amount, source, change);
     } else {
       continue;
+    }
+    // A change the balance cannot take is refused, never answered as made.
+    if (!done) {
+      Session.AdminMessage(std::string(name) + " balance not changed: the balance would pass the money limit");
+      return;
     }
     SendBalances(Session, primary);
     return;

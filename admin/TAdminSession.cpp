@@ -240,7 +240,8 @@ void TAdminSession::KillDuplicates() {
     packet.AddText("Command", "AdminLogout");
     packet.AddText("Message", "Your session has been terminated. Another user with this ID (" + user +
                                   ") has logged in from another location.");
-    other->SendPacket(packet);
+    // Its last packet: the server closes the connection after it, as for a terminated console.
+    other->QueueLast(packet.Json());
   }
 }
 

@@ -222,44 +222,26 @@ void TournamentsSaveRegs(TAdminSession& Session, const TPacket& Packet) {
       });
 }
 
-// Every line is checked first (a malformed line, a tournament that cannot take registrations now,
-// an unknown player): one bad line and nothing is queued. Players already registered or unable to
-// pay are reported and passed over.
+// Record by record: a tournament that cannot take registrations now is reported and passed over,
+// and so is each player who is unknown, already registered or unable to pay; the others are queued.
 void TournamentsLoadRegs(TAdminSession& Session, const TPacket& Packet) {
-  struct Regs {
-    std::string GameID;
-    std::vector<std::string> Players;
-  };
-  std::vector<Regs> all;
-  auto take = [&](const TPacket& record) -> std::string {
-    Regs regs{record.Value("GameID"), {}};
-    for (const std::string& entry : ParseJsonArray(record.Value("Registrations"))) regs.Players.push_back(WaitingName(entry));
-    std::string error;
-    DXHold<TTournament> trny = TrnyStore::Open(regs.GameID);
-    if (!trny) error = "Tournament not found";
-    else if (trny->GameStatus() == tsClosed || trny->GameStatus() == tsClosing) error = "Tournament is offline";
-    else if (trny->PreRegPeriod()) error = "Registration period not open";
-    else if (!Session.CanWriteTrny(trny->Creator())) error = "Non-creator write access denied";
-    for (const std::string& player : regs.Players)
-      if (error.empty() && (!AccountList || !AccountList->IsObject(player)))
-        error = "Player account not found: " + player;
-    const std::string game = regs.GameID;
-    all.push_back(std::move(regs));
-    return error.empty() ? "" : "\"" + game + "\": " + error;
-  };
-  if (!ReadImportFile(Session, Packet.Value("File"), "TournamentRegistrations", "Invalid tournament registration file",
-                      take))
-    return;
-  std::string lines2;
   int affected = 0, total = 0;
-  for (const Regs& regs : all) {
-    DXHold<TTournament> trny = TrnyStore::Open(regs.GameID);
-    if (!trny) continue;
-    const bool negative = BalanceNegativeFor(trny->PrimaryCurrency());
+  auto import = [&](const TPacket& record) -> std::string {
+    const std::string game = record.Value("GameID");
     std::string problems;
+    DXHold<TTournament> trny = TrnyStore::Open(game);
+    if (!trny) problems = "Tournament not found";
+    else if (trny->GameStatus() == tsClosed || trny->GameStatus() == tsClosing) problems = "Tournament is offline";
+    else if (trny->PreRegPeriod()) problems = "Registration period not open";
+    else if (!Session.CanWriteTrny(trny->Creator())) problems = "Non-creator write access denied";
+    if (!problems.empty()) return problems + ": " + game;
+    const bool negative = BalanceNegativeFor(trny->PrimaryCurrency());
     int queued = 0;
-    for (const std::string& player : regs.Players) {
-      if (trny->WaitPosition(player) > 0) {
+    for (const std::string& entry : ParseJsonArray(record.Value("Registrations"))) {
+      const std::string player = WaitingName(entry);
+      if (!AccountList || !AccountList->IsObject(player)) {
+        AddTrnyLine(problems, "Player account not found: " + player);
+      } else if (trny->WaitPosition(player) > 0) {
         AddTrnyLine(problems, "Player already registered: " + player);
       } else if (!trny->CanBuyIn(player, negative)) {
         AddTrnyLine(problems, "Player cannot meet the buy-in requirement: " + player);
@@ -268,13 +250,17 @@ void TournamentsLoadRegs(TAdminSession& Session, const TPacket& Packet) {
         ++queued;
       }
     }
-    if (!problems.empty()) AddTrnyLine(lines2, problems + ": " + regs.GameID);
     if (queued > 0) ++affected;
     total += queued;
-  }
-  AddTrnyLine(lines2, "Tournaments affected: " + std::to_string(affected));
-  AddTrnyLine(lines2, "Total registrations: " + std::to_string(total));
-  Session.AdminMessage(lines2);
+    return problems.empty() ? problems : problems + ": " + game;
+  };
+  std::vector<std::string> lines;
+  if (!ImportFileRecords(Session, Packet.Value("File"), "TournamentRegistrations",
+                         "Invalid tournament registration file", import, lines))
+    return;
+  lines.push_back("Tournaments affected: " + std::to_string(affected));
+  lines.push_back("Total registrations: " + std::to_string(total));
+  Session.AdminMessage(JoinConsoleLines(lines));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The account commands of the API: accounts are opened through AccountList by "Player" (any case)
 // and released after use; every money change is one money move with the house's Master account
 // (accounts/MoneyMoves.h), both sides in one stored transaction.
-#include "accounts/LookAlikeNames.h"
 #include "accounts/MoneyMoves.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAcctSettings.h"
@@ -146,17 +145,9 @@ API_HANDLER_DEF(AccountsAdd) {
   if (error.empty()) error = s.Validate2();
   if (!error.empty()) return APIErrorReply(req.Json, error, reply);
   const std::string player = s.Player.Value;
-  DXHold<TAccountData> account = LookAlikeNames::AddAccount(player);
-  if (!account) return APIErrorReply(req.Json, "Account already exists", reply);
-  error = s.SaveTo(*account, true, "API", SysVars::DBTransAPILog->bValue() ? Trim(req.Value("Log")) : std::string());
-  if (!error.empty()) {
-    // Not made after all: what was booked goes back to the house with the account.
-    TMoney bal, bal2;
-    DeleteAccountToMaster(*account, "API " + player, bal, bal2);
-    account.reset();
-    AccountList->RemoveKey(player);
-    return APIErrorReply(req.Json, error, reply);
-  }
+  DXHold<TAccountData> account =
+      s.CreateAccount("API", SysVars::DBTransAPILog->bValue() ? Trim(req.Value("Log")) : std::string(), error);
+  if (!account) return APIErrorReply(req.Json, error.empty() ? "Account already exists" : error, reply);
   LogEvent("Account", "New account created for " + player + " (*API*)");
   account->SaveAccount();
   AddAccountUpdate("Add", player);

@@ -434,7 +434,9 @@ void TLogData::AddEvent(const std::string& event, const std::string& description
 
     TDateTime now = Now();
     std::string time = DateTimeText(19, now);
-    line = time + "|" + event + "|" + description;
+    // The description is the line's last field: a "|" in it (a value from outside, an API caller's
+    // Log text) would read as further fields, so it becomes the broken bar.
+    line = time + "|" + event + "|" + ReplaceAll(description, "|", "\xC2\xA6");
     std::string fileLine;
     if (save) {
       fileLine = LineBreaksToDashes(line);

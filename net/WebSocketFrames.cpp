@@ -71,9 +71,26 @@ std::string CloseFrame(uint16_t code) {
                      static_cast<char>(code & 0xFF)};
 }
 
+std::string CloseReply(std::string_view clientPayload) {
+  if (clientPayload.size() < 2) return std::string{static_cast<char>(0x88), static_cast<char>(0x00)};
+  return std::string{static_cast<char>(0x88), static_cast<char>(0x02), clientPayload[0], clientPayload[1]};
+}
+
 }  // namespace WebSocketFrames
 
 using namespace WebSocketFrames;
+
+namespace {
+
+// Write errors are swallowed: the connection's end shows on its next read.
+void WriteQuietly(platform::NetConnection& connection, const std::string& bytes) {
+  try {
+    connection.Write(bytes, kWriteStallMs);
+  } catch (const platform::NetError&) {
+  }
+}
+
+}  // namespace
 
 void ReadPlayerFrame(platform::NetConnection& connection, bool& Bad, std::string& Text) {
   Bad = false;
@@ -88,6 +105,8 @@ void ReadPlayerFrame(platform::NetConnection& connection, bool& Bad, std::string
     }
     if (f.Status == ParseStatus::Frame) {
       connection.Consume(f.Consumed);
+      // The client closes: its close is answered with one of ours before the connection ends.
+      if (f.Opcode == 8) WriteQuietly(connection, CloseReply(f.Payload));
       if (f.Opcode != 1 || !platform::IsValidUtf8(f.Payload)) {
         Bad = true;
         return;
@@ -102,19 +121,10 @@ void ReadPlayerFrame(platform::NetConnection& connection, bool& Bad, std::string
 }
 
 void WriteTextFrame(platform::NetConnection& connection, std::string_view Bytes) {
-  if (Bytes.empty()) return;
-  try {
-    connection.Write(TextFrame(Bytes), kWriteStallMs);
-  } catch (const platform::NetError&) {
-  }
+  if (!Bytes.empty()) WriteQuietly(connection, TextFrame(Bytes));
 }
 
-void SendCloseFrame(platform::NetConnection& connection, uint16_t Code) {
-  try {
-    connection.Write(CloseFrame(Code), kWriteStallMs);
-  } catch (const platform::NetError&) {
-  }
-}
+void SendCloseFrame(platform::NetConnection& connection, uint16_t Code) { WriteQuietly(connection, CloseFrame(Code)); }
 
 void CloseAfterPause(platform::NetConnection& connection, int waitMs) {
   // The pause is meant to the millisecond: the slack an idle connection's thread may carry for

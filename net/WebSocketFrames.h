@@ -42,12 +42,15 @@ ParsedFrame ParseClientFrame(std::string_view bytes, size_t maxPayload = kMaxCli
 std::string TextFrame(std::string_view payload);
 // The close frame 0x88 0x02 and the code, most significant byte first.
 std::string CloseFrame(uint16_t code);
+// The answer to a client's close frame: a close frame with the client's status code, or with
+// none when the client gave none.
+std::string CloseReply(std::string_view clientPayload);
 
 }  // namespace WebSocketFrames
 
 // Reads at most one client frame (the connection's own thread). Nothing waiting: Text empty and
 // Bad false, at once. A frame that is unmasked, too long, not a text frame, or text that is not
-// well-formed UTF-8, sets Bad. Once a frame has begun, a time-out or a closed connection throws
+// well-formed UTF-8, sets Bad; a close frame sets it too, after its answer (CloseReply) was written. Once a frame has begun, a time-out or a closed connection throws
 // platform::NetError.
 void ReadPlayerFrame(platform::NetConnection& connection, bool& Bad, std::string& Text);
 // Writes one server text frame straight to the connection (nothing for empty bytes); write

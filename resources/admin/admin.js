@@ -354,10 +354,12 @@ var CardhallAdmin = (function () {
     var body = $("#ad_editor_body").empty();
     var table = $("<table>");
     var keys = p.Key || [];
+    // An online game is shown, not edited: the server refuses the edit until it is offline.
+    var readOnly = p.Action === "Edit" && p.Online === "Yes";
     editor = { kind: kind, action: p.Action, accounts: p[kind.list] || [], keys: keys, original: p.Val || [],
-      types: p.Type || [] };
+      types: p.Type || [], readOnly: readOnly };
     $.each(keys, function (i, key) {
-      var locked = p.Edit[i] !== "Yes";
+      var locked = readOnly || p.Edit[i] !== "Yes";
       var value = p.Val[i];
       var input;
       var picks = p.Pick[i] ? String(p.Pick[i]).split("|") : [];
@@ -397,6 +399,8 @@ var CardhallAdmin = (function () {
     $("#ad_editor_online_box").prop("checked", serverRunning);
     $("#ad_editor_online_text").text(serverRunning ? "Online at once: players find the " + kind.noun + " in the lobby" :
       "Online at once (the game server is stopped; with Auto online Yes it goes online when the server starts)");
+    $("#ad_editor_ok").toggle(!readOnly);
+    $("#ad_editor_cancel").text(readOnly ? "Close" : "Cancel").css("right", readOnly ? "16px" : "");
     $("#ad_editor").show();
   }
 
@@ -452,7 +456,7 @@ var CardhallAdmin = (function () {
   }
 
   function submitEditor() {
-    if (!editor) return;
+    if (!editor || editor.readOnly) return;
     var keys = [], values = [];
     var all = editor.action !== "Edit";
     $("#ad_editor_body tr").removeClass("ad-invalid").find(".ad-field-error").text("");

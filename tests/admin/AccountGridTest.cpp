@@ -241,10 +241,11 @@ TEST_F(AccountGrid, AddCreatesAnAccountOnceAndRefusesATakenName) {
   AccountsEditRequest(admin, Cmd(R"("Action":"Add")"));
   TPacket form = Received(admin).at(0);
   std::vector<std::string> keys = ParseJsonArray(form.Value("Key")), vals = ParseJsonArray(form.Value("Val"));
-  auto submit = [&](const std::string& player, const std::string& hash) {
+  auto submit = [&](const std::string& player, const std::string& hash, const char* balance = nullptr) {
     std::vector<std::string> v = vals;
     for (size_t i = 0; i < keys.size(); ++i) {
       if (keys[i] == "Player") v[i] = player;
+      if (keys[i] == "Balance" && balance) v[i] = balance;
       if (keys[i] == "Email") v[i] = player + "@example.com";
       if (keys[i] == "PasswordHash") v[i] = hash;
       if (keys[i] == "Creator") {
@@ -270,6 +271,31 @@ TEST_F(AccountGrid, AddCreatesAnAccountOnceAndRefusesATakenName) {
       << taken;
   EXPECT_EQ("No password specified", Message(submit("Third", "").at(0)));
   EXPECT_FALSE(AccountList->GetKeyObject("Third"));
+
+  // A starting balance the house's Master cannot fund refuses the account whole: no account is
+  // left with half its values, no money moves.
+  const TMoney masterNow = HouseAccounts->MasterBalance();
+  HouseAccounts->SetMasterBalance(TextToMoney("-922337203685470", TMoney()), "Test");
+  const TMoney poor = HouseAccounts->MasterBalance();
+  got = submit("Fourth", hash, "10");
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ("Balance cannot be set: the house's Master account would pass the money limit", Message(got[0]));
+  EXPECT_FALSE(AccountList->GetKeyObject("Fourth"));
+  EXPECT_EQ(poor, HouseAccounts->MasterBalance());
+  // The same for an edit: refused before anything of it is stored.
+  AccountsEdit(admin, Cmd(R"("Action":"Edit","Accounts":["Newbie"],"Keys":["Email","Balance"],)"
+                          R"("Values":["changed@example.com","1000000"])"));
+  got = Received(admin);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ("Balance cannot be set: the house's Master account would pass the money limit", Message(got[0]));
+  EXPECT_EQ("Newbie@example.com", made->Email());
+  EXPECT_EQ(poor, HouseAccounts->MasterBalance());
+  HouseAccounts->SetMasterBalance(masterNow, "Test");
+  got = submit("Fourth", hash, "10");
+  accounts_.push_back("Fourth");
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ("AccountsEditOk", got[0].Value("Command")) << Message(got[0]);
+  EXPECT_EQ(TextToMoney("10", TMoney()), DXHold<TAccountData>(AccountList->GetKeyObject("Fourth"))->Balance());
 }
 
 }  // namespace

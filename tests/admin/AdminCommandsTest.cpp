@@ -137,6 +137,80 @@ TEST_F(Commands, BalanceActionsMoveMoneyBetweenAccountAndHouseOnly) {
   EXPECT_EQ(M("30"), ann->Balance());
 }
 
+// A change that one side of its move cannot take (a balance would pass the money limit) is refused
+// whole: a note names it, the count leaves it out, and neither side moves.
+TEST_F(Commands, BalanceChangesPastTheMoneyLimitAreRefusedNotedAndNotCounted) {
+  TAccountData* rich = Make("Rich", "900000000000010");
+  TAccountData* ann = Make("Ann", "30");
+  const TMoney master = HouseAccounts->MasterBalance();
+  const char* nearMax = "922337203685470";
+  const char* nearMin = "-922337203685470";
+  const struct {
+    const char* masterAt;
+    const char* request;
+    const char* answer;
+    const char* richAfter;
+    const char* annAfter;
+  } cases[] = {
+      {"0", R"("Action":"Inc","Amount":"900000000000000","Accounts":["Rich","Ann"])",
+       "Rich not updated: the balance would pass the money limit\nAccounts updated: 1", "900000000000010",
+       "900000000000030"},
+      // The house's Master cannot fund it, or cannot take what is taken.
+      {nearMin, R"("Action":"Inc","Amount":"10","Accounts":["Ann"])",
+       "Ann not updated: the balance would pass the money limit\nAccounts updated: 0", "900000000000010",
+       "900000000000030"},
+      {nearMax, R"("Action":"DecAllow","Amount":"10","Accounts":["Ann"])",
+       "Ann not updated: the balance would pass the money limit\nAccounts updated: 0", "900000000000010",
+       "900000000000030"},
+      {nearMax, R"("Action":"Set","Amount":"0","Accounts":["Ann"])",
+       "Ann not updated: the balance would pass the money limit\nAccounts updated: 0", "900000000000010",
+       "900000000000030"},
+      {"0", R"("Action":"Set","Amount":"-900000000000000","Accounts":["Rich"])",
+       "Rich not updated: the balance would pass the money limit\nAccounts updated: 0", "900000000000010",
+       "900000000000030"},
+      // An amount below zero would move the other way round.
+      {"0", R"("Action":"Inc","Amount":"-5","Accounts":["Ann"])", "Amount is invalid: -5", "900000000000010",
+       "900000000000030"},
+  };
+  for (const auto& c : cases) {
+    // By way of 0: from one end of the range to the other would itself pass the limit.
+    HouseAccounts->SetMasterBalance(TMoney(), "Test");
+    HouseAccounts->SetMasterBalance(M(c.masterAt), "Test");
+    const TMoney total = Total();
+    AccountsBalance(*admin, Cmd(std::string(R"("Primary":"Yes",)") + c.request));
+    EXPECT_EQ(c.answer, Answer(admin)) << c.request;
+    EXPECT_EQ(M(c.richAfter), rich->Balance()) << c.request;
+    EXPECT_EQ(M(c.annAfter), ann->Balance()) << c.request;
+    EXPECT_EQ(total, Total()) << c.request;
+  }
+  HouseAccounts->SetMasterBalance(TMoney(), "Test");
+  HouseAccounts->SetMasterBalance(master, "Test");
+
+  // The house's own balances: refused with a message, no balances packet, nothing changed.
+  const TMoney rake = HouseAccounts->RakeBalance();
+  const struct {
+    const char* rakeAt;
+    const char* request;
+  } house[] = {
+      {nearMax, R"("Action":"IncRakeBalance","Amount":"100")"},
+      {nearMin, R"("Action":"DecRakeBalance","Amount":"100")"},
+      {"900000000000000", R"("Action":"SetRakeBalance","Amount":"-900000000000000")"},
+  };
+  for (const auto& h : house) {
+    HouseAccounts->SetRakeBalance(TMoney(), "Test");
+    HouseAccounts->SetRakeBalance(M(h.rakeAt), "Test");
+    HouseAction(*admin, Cmd(std::string(R"("Primary":"Yes",)") + h.request));
+    const std::vector<TPacket> got = Received(admin);
+    ASSERT_EQ(1u, got.size()) << h.request;
+    EXPECT_EQ("AdminMessage", got[0].Value("Command")) << h.request;
+    EXPECT_EQ("Rake balance not changed: the balance would pass the money limit",
+              ParseJsonArray(got[0].Value("Message")).at(0));
+    EXPECT_EQ(M(h.rakeAt), HouseAccounts->RakeBalance()) << h.request;
+  }
+  HouseAccounts->SetRakeBalance(TMoney(), "Test");
+  HouseAccounts->SetRakeBalance(rake, "Test");
+}
+
 TEST_F(Commands, TotalsLogBalancesAndDeleteIntoTheHouse) {
   CapturedLog log;
   Make("Ann", "30");

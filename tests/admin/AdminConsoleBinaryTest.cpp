@@ -6,15 +6,18 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "accounts/StoredMoney.h"
 #include "accounts/TAccountData.h"
 #include "admin/AdminCommands.h"
 #include "base/Json.h"
@@ -337,6 +340,17 @@ TEST_F(AdminConsoleBinary, WhitelistHoldsAtLoginAndReconnectAndBadInputIsRefused
     raw.SendFrame(f.Opcode, f.Payload, f.Masked);
     EXPECT_TRUE(raw.WaitClosed(15000)) << f.What;
   }
+  // A close is answered with a close of the same code before the server ends the connection.
+  {
+    TestWsClient raw;
+    ASSERT_TRUE(raw.Open(server.Port("WSPort"), false, "/admin", "127.0.0.1", std::string("http://127.0.0.1")));
+    ASSERT_TRUE(raw.ReadUpgrade(&upgrade));
+    raw.SendFrame(8, std::string("\x03\xE8", 2));
+    EXPECT_TRUE(raw.WaitClosed(15000));
+    ASSERT_EQ(1u, raw.Received().size());
+    EXPECT_EQ(8, raw.Received()[0].Opcode);
+    EXPECT_EQ(1000, raw.Received()[0].CloseCode());
+  }
   // An exact 65536-byte frame is accepted (it is no command: nothing answers) and the connection stays.
   {
     TestWsClient raw;
@@ -463,20 +477,21 @@ TEST_F(AdminConsoleBinary, LiveViewsShowPlayersAndConsolesAndASecondLoginEndsThe
   EXPECT_EQ("Your session has been terminated. Another user with this ID (Administrator) has logged in from another "
             "location.",
             logout);
-  // The first no longer counts as logged in: its commands are dropped.
-  ws.Send("first", Cmd("AdminRightsInit", session));
-  EXPECT_FALSE(ws.Quiet("first", 1.5).Find("AdminRightsInit").size() > 0);
+  // The server closes the first, as it closes a terminated or an idle console.
+  EXPECT_TRUE(ws.WaitClose("first").Closed) << "the server left the first console open";
   // The player leaving reaches the second console's view once it is open.
   ws.Send("second", Cmd("ConnectionsInit", second));
   TPacket secondInit = ParseJsonObject(ws.Recv("second", "ConnectionsInit").Find("ConnectionsInit"));
   EXPECT_EQ("1", secondInit.Value("Count"));
   ws.Send("second", Cmd("AdminConnectionsInit", second));
   TPacket admins = ParseJsonObject(ws.Recv("second", "AdminConnectionsInit").Find("AdminConnectionsInit"));
-  EXPECT_EQ("2", admins.Value("Count"));
-  ws.Close("first");
-  EXPECT_TRUE(WaitFor("second", "AdminConnectionsUpdate", [&](const TPacket& p) {
-    return p.Value("ID") == session && p.Value("Action") == "Del";
-  }));
+  // The first is gone from the consoles' view, or its removal follows.
+  if (admins.Value("Count") != "1") {
+    EXPECT_EQ("2", admins.Value("Count"));
+    EXPECT_TRUE(WaitFor("second", "AdminConnectionsUpdate", [&](const TPacket& p) {
+      return p.Value("ID") == session && p.Value("Action") == "Del";
+    }));
+  }
 }
 
 // Each command of the grids, accounts, house, logs, lists and language, driven as the console does,
@@ -702,8 +717,8 @@ TEST_F(AdminConsoleBinary, RingGamesAreCreatedOpenedListedRenamedClosedAndDelete
 }
 
 // Add proposes a buy-in that the room's new accounts can pay (the property table's 1,500 where they
-// start with nothing), and a new game goes online with its OK only when the administrator asks.
-TEST_F(AdminConsoleBinary, AddProposesABuyInNewAccountsCanPayAndPutsTheGameOnlineWhenAsked) {
+// start with nothing) and cash-table stakes they can sit with, and a new game goes online with its OK only when the administrator asks.
+TEST_F(AdminConsoleBinary, AddProposesWhatNewAccountsCanPayAndPutsTheGameOnlineWhenAsked) {
   std::string id;
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id, {{"BalanceStarting", "1000"}}));
   // The Add form's keys and values.
@@ -727,6 +742,10 @@ TEST_F(AdminConsoleBinary, AddProposesABuyInNewAccountsCanPayAndPutsTheGameOnlin
                R"(,"Action":"Add","Keys":)" + JsonArray(k, true) + R"(,"Values":)" + JsonArray(v, true) + online);
   };
   EXPECT_EQ(proposed("Tournaments", {"BuyIn", "EntryFee"}), (std::vector<std::string>{"100", "0"}));
+  // A cash table: whole chips, and buy-ins a new account can sit with (the table's 400 to 2,000,
+  // default 1,200, in cents, where they start with 1,000).
+  EXPECT_EQ(proposed("RingGames", {"SmallestChip", "BuyInMin", "BuyInMax", "BuyInDef"}),
+            (std::vector<std::string>{"1", "400", "1000", "500"}));
 
   struct Case {
     const char* Grid;
@@ -800,16 +819,12 @@ TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateS
   EXPECT_EQ("Tournament #01 is not paused", action("Resume"));
   EXPECT_EQ("Player cannot meet the buy-in requirement: Nobody|Players registered: 0",
             Ask("c", id, "TournamentsRegister", R"(,"Tournament":"Tournament #01","Accounts":["Nobody"])"));
-  // The registrations file: a line naming a tournament that is not there stops the whole file.
+  // The registrations file, record by record: an unknown player and a tournament that is not there
+  // are reported, the others are registered.
   const std::string regs = server.DefaultDataFolder() + "regs.txt";
   std::ofstream(regs, std::ios::binary) << "{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.33\"}\r\n"
-                                           "{\"GameID\":\"Tournament #01\",\"Registrations\":[\"Alice\"]}\r\n"
-                                           "{\"GameID\":\"Nowhere\",\"Registrations\":[]}\r\n";
-  EXPECT_EQ("Error importing line 3: \"Nowhere\": Tournament not found|Nothing was imported",
-            Ask("c", id, "TournamentsAction", R"(,"Action":"LoadRegs","File":)" + JsonQuote(regs)));
-  EXPECT_EQ(0u, status().rfind("Registered: 0", 0)) << status();
-  std::ofstream(regs, std::ios::binary) << "{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.33\"}\r\n"
-                                           "{\"GameID\":\"Tournament #01\",\"Registrations\":[\"Carol\"]}\r\n";
+                                           "{\"GameID\":\"Tournament #01\",\"Registrations\":[\"Nobody\",\"Carol\"]}\r\n"
+                                           "{\"GameID\":\"Nowhere\",\"Registrations\":[\"Carol\"]}\r\n";
   auto loadRegs = [&](const std::string& file) {
     return Ask("c", id, "TournamentsAction", R"(,"Action":"LoadRegs","File":)" + JsonQuote(file));
   };
@@ -820,7 +835,9 @@ TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateS
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return status().rfind(want, 0) == 0;
   };
-  EXPECT_EQ("Tournaments affected: 1|Total registrations: 1", loadRegs(regs));
+  EXPECT_EQ("Player account not found: Nobody: Tournament #01|Tournament not found: Nowhere|"
+            "Tournaments affected: 1|Total registrations: 1",
+            loadRegs(regs));
   ASSERT_TRUE(registered(1)) << status();
   // Saved as the player names alone, and read back: the file round-trips.
   const std::string saved = server.DefaultDataFolder() + "saved-regs.txt";
@@ -1078,7 +1095,7 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRows) {
   EXPECT_EQ("10/20/0, 20/40/5", blinds.Value("Blinds"));
   EXPECT_EQ("Blinds loaded from " + data + "blinds.txt",
             MessageText(ParseJsonObject(ws.Recv("c", "AdminMessage").Find("AdminMessage"))));
-  // Accounts: export, delete, a file with one bad line changes nothing, the good file restores.
+  // Accounts: export, delete, a file with a bad record imports the others, which restore the account.
   const std::string accountsDb = data + "Accounts.db";
   auto players = [&] { return ReadRows(accountsDb, "SELECT * FROM Players ORDER BY Player"); };
   const auto accountsBefore = players();
@@ -1094,13 +1111,17 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRows) {
             Ask("c", id, "AccountsExport", R"(,"File":)" + DataFile("Accounts.db") + R"(,"Overwrite":"Yes","Accounts":[])"));
   EXPECT_EQ("Account deleted: 1", Ask("c", id, "AccountsDelete", R"(,"Accounts":["Carol"])"));
   EXPECT_TRUE(waitRows(players, 1));
-  WriteFileBytes(data + "bad.txt", exported + "{\"Player\":\"Bob\",\"PasswordHash\":\"not a hash\"}\r\n");
-  EXPECT_EQ("Error importing line 3: \"Bob\": Invalid password hash|Nothing was imported",
+  WriteFileBytes(data + "bad.txt", "\xEF\xBB\xBF{\"FileType\":\"AccountSettings\",\"Version\":\"7.33\"}\r\n"
+                                   "{\"Player\":\"Bob\",\"PasswordHash\":\"not a hash\"}\r\n" +
+                                       exported.substr(exported.find("\r\n") + 2) + "{\"Player\":\r\n");
+  EXPECT_EQ("Error importing \"Bob\": Invalid password hash|Error importing line 4: not a JSON object|"
+            "Accounts imported: 1",
             Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("bad.txt")));
   EXPECT_EQ("Invalid account settings import file",
             Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("trny.txt")));
   EXPECT_EQ("Error loading " + data + "Accounts.db", Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("Accounts.db")));
-  EXPECT_EQ("Accounts imported: 1", Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("accounts.txt")));
+  EXPECT_EQ("Error importing \"Carol\": Account already exists|Accounts imported: 0",
+            Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("accounts.txt")));
   // New rows reach the file on the writer's round; the stop writes everything.
   server.Stop();
   const auto accountsAfter = players();
@@ -1109,6 +1130,88 @@ TEST_F(AdminConsoleBinary, ExportsAClearAndTheImportsBringBackTheSameRows) {
     for (size_t col = 0; col < accountsBefore[row].size() && col < accountsAfter[row].size(); ++col)
       EXPECT_EQ(accountsBefore[row][col], accountsAfter[row][col]) << "row " << row << " column " << col;
   EXPECT_EQ(totalBefore, ReadStoredTotals(accountsDb, true).Total());
+}
+
+// The console's changes past the money limit on the real server: each is refused and named, none
+// is counted, and nothing of one is stored (no account made of half an import record or a form).
+TEST_F(AdminConsoleBinary, ChangesPastTheMoneyLimitAreRefusedAndNothingOfThemIsStored) {
+  PresetAccounts(server.DefaultDataFolder(), {{"Rich", "rich pw", [](TAccountData& a) {
+                                                 a.LoadBalance(TextToMoney("900000000000010", TMoney()));
+                                                 a.SetEmail("rich@example.test");
+                                                 a.SetAvatar(3);
+                                               }}});
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
+  const std::string data = server.DefaultDataFolder();
+  const std::string limit = "the balance would pass the money limit";
+  EXPECT_EQ("Rich not updated: " + limit + "|Accounts updated: 0",
+            Ask("c", id, "AccountsBalance",
+                R"(,"Action":"Inc","Primary":"Yes","Amount":"900000000000000","Accounts":["Rich"])"));
+  auto house = [&](const std::string& action, const std::string& amount) {
+    return Ask("c", id, "HouseAction",
+               R"(,"Action":)" + JsonQuote(action) + R"(,"Amount":)" + JsonQuote(amount) + R"(,"Primary":"Yes")");
+  };
+  // The editor's form, filled in for a new account.
+  TPacket form;
+  ASSERT_EQ("AccountsEditRequest", Ask("c", id, "AccountsEditRequest", R"(,"Action":"Add")", &form));
+  const std::vector<std::string> keys = ParseJsonArray(form.Value("Key"));
+  auto addForm = [&](const std::string& player, const std::string& balance) {
+    std::vector<std::string> vals = ParseJsonArray(form.Value("Val"));
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == "Player") vals[i] = player;
+      if (keys[i] == "Email") vals[i] = player + "@example.test";
+      if (keys[i] == "PasswordHash") vals[i] = NewPasswordHash("pw");
+      if (keys[i] == "Balance") vals[i] = balance;
+    }
+    return Ask("c", id, "AccountsEdit",
+               R"(,"Action":"Add","Keys":)" + JsonArray(keys, true) + R"(,"Values":)" + JsonArray(vals, true));
+  };
+  ASSERT_EQ("AccountsEditOk", addForm("Fourth", "0"));
+
+  EXPECT_EQ("HouseAction", house("SetRakeBalance", "922337203685470"));
+  EXPECT_EQ("Rake balance not changed: " + limit, house("IncRakeBalance", "100"));
+  EXPECT_EQ("HouseAction", house("SetMasterBalance", "-922337203685470"));
+
+  // The house's Master cannot fund a starting balance of 10: the record is refused whole, the
+  // other imported.
+  ASSERT_EQ("Accounts exported: 1",
+            Ask("c", id, "AccountsExport", R"(,"File":)" + DataFile("rich.txt") + R"(,"Accounts":["Rich"])"));
+  const std::string exported = ReadFileBytes(data + "rich.txt");
+  const size_t at = exported.find("\r\n") + 2;
+  auto record = [&](const std::string& player, const std::string& balance) {
+    std::string line = exported.substr(at);
+    line.replace(line.find("\"Rich\""), 6, "\"" + player + "\"");
+    line.replace(line.find("\"900000000000010\""), 17, "\"" + balance + "\"");
+    return line;
+  };
+  WriteFileBytes(data + "new.txt", exported.substr(0, at) + record("Newbie", "10") + record("Other", "0"));
+  EXPECT_EQ("Error importing \"Newbie\": Balance cannot be set: the house's Master account would pass the money "
+            "limit|Accounts imported: 1",
+            Ask("c", id, "AccountsImport", R"(,"File":)" + DataFile("new.txt")));
+  // The editor's Add and Edit the same.
+  const std::string refused = "Balance cannot be set: the house's Master account would pass the money limit";
+  EXPECT_EQ(refused, addForm("Third", "10"));
+  EXPECT_EQ(refused, Ask("c", id, "AccountsEdit",
+                         R"(,"Action":"Edit","Accounts":["Fourth"],"Keys":["Player","Email","Balance"],)"
+                         R"("Values":["Fourth","changed@example.test","10"])"));
+
+  server.Stop();
+  const std::string db = data + "Accounts.db";
+  std::map<std::string, TMoney> balances;
+  for (const auto& [player, text] : ReadTextPairs(db, "SELECT Player, Balance FROM Players"))
+    ASSERT_TRUE(StoredTextToMoney(text, balances[player])) << player << " " << text;
+  const std::map<std::string, TMoney> want = {{"Alice", TMoney()},
+                                              {"Fourth", TMoney()},
+                                              {"Other", TMoney()},
+                                              {"Rich", TextToMoney("900000000000010", TMoney())}};
+  EXPECT_EQ(want, balances);
+  EXPECT_EQ("Fourth@example.test", ReadTextPairs(db, "SELECT Player, Email FROM Players")["Fourth"]);
+  auto rows = ReadTextPairs(db, "SELECT Name, Value FROM House");
+  TMoney rake, master;
+  ASSERT_TRUE(StoredTextToMoney(rows["RakeAccount"], rake));
+  ASSERT_TRUE(StoredTextToMoney(rows["MasterAccount"], master));
+  EXPECT_EQ(TextToMoney("922337203685470", TMoney()), rake);
+  EXPECT_EQ(TextToMoney("-922337203685470", TMoney()), master);
 }
 
 // Every import reads a regular file of at most 64 MB and nothing else, answering at once: a
@@ -1142,14 +1245,17 @@ TEST_F(AdminConsoleBinary, ImportsReadAndExportsReplaceOnlyRegularFilesAndEveryR
     }
   }
   // Exports: a file is named, it is no folder, and what it replaces is a file (a save renames its
-  // file into place: it would replace a FIFO, a folder or a device node).
-  const std::string folder = data + "Logs";
+  // file into place: it would replace a FIFO, a folder, a device node or a link, even one to a file).
+  const std::string folder = data + "Logs", link = data + "link.txt", dangling = data + "dangling.txt";
+  WriteFileBytes(data + "target.txt", "kept");
+  ASSERT_EQ(0, ::symlink((data + "target.txt").c_str(), link.c_str()));
+  ASSERT_EQ(0, ::symlink((data + "none.txt").c_str(), dangling.c_str()));
   for (const char* command : {"AccountsExport", "TournamentsExport", "BlindsExport", "LanguageExport"}) {
     const std::string rest = R"(,"Overwrite":"Yes","Accounts":[],"Tables":[])";
     EXPECT_EQ("Error saving: no file named", Ask("c", id, command, R"(,"File":"")" + rest)) << command;
     EXPECT_EQ("Error saving " + data + ": a folder, not a file", Ask("c", id, command, R"(,"File":)" + JsonQuote(data) + rest))
         << command;
-    for (const std::string& file : {fifo, folder})
+    for (const std::string& file : {fifo, folder, link, dangling})
       EXPECT_EQ("Cannot overwrite " + file + ": not a regular file",
                 Ask("c", id, command, R"(,"File":)" + JsonQuote(file) + rest))
           << command;
@@ -1159,6 +1265,12 @@ TEST_F(AdminConsoleBinary, ImportsReadAndExportsReplaceOnlyRegularFilesAndEveryR
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   ASSERT_EQ(0, ::stat(folder.c_str(), &st));
   EXPECT_TRUE(S_ISDIR(st.st_mode));
+  for (const std::string& file : {link, dangling}) {
+    ASSERT_EQ(0, ::lstat(file.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << file;
+  }
+  EXPECT_EQ("kept", ReadFileBytes(data + "target.txt"));
+  EXPECT_FALSE(std::filesystem::exists(data + "none.txt"));
 }
 
 // What the console stores is valid UTF-8 without control characters or direction overrides,
@@ -1284,7 +1396,7 @@ TEST_F(AdminConsoleBinary, GameImportsMakeEachGoodRecordAndReportEachBadOne) {
   }
 }
 
-TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothingAndEmailsAreListed) {
+TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereRecordByRecordAndEmailsAreListed) {
   PresetAccounts(server.DefaultDataFolder(), {{"Carol", "carol pw", [](TAccountData& a) { a.SetEmail("carol@example.test"); }}});
   std::string id;
   ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id));
@@ -1328,14 +1440,17 @@ TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothing
       << exported;
   EXPECT_EQ("You did not give permission to overwrite existing file",
             Ask("c", id, "AccountsExportNotes", R"(,"File":)" + DataFile("notes.txt") + R"(,"Accounts":["Alice"])"));
-  const auto before = notes();
 
-  // One bad line and nothing of the file is applied.
-  WriteFileBytes(data + "bad.txt", exported + "{\"Player\":\"Nobody\",\"Count\":0}\r\n" +
-                                       "{\"Player\":\"Carol\",\"Count\":1,\"Subject\":[\"x\"],\"Color\":[],\"Chat\":[\"Yes\"],\"Note\":[\"y\"]}\r\n");
-  EXPECT_EQ("Error importing line 3: notes for \"Nobody\": Account not found|"
-            "Error importing line 4: notes for \"Carol\": Array count mismatch|Nothing was imported",
+  // Record by record: the failing records are reported, the good one is imported.
+  WriteFileBytes(data + "bad.txt", header + "{\"Player\":\"Nobody\",\"Count\":0}\r\n" +
+                                       "{\"Player\":\"Carol\",\"Count\":1,\"Subject\":[\"x\"],\"Color\":[],\"Chat\":[\"Yes\"],\"Note\":[\"y\"]}\r\n" +
+                                       "{\"Player\":\"Carol\",\"Count\":1,\"Label\":[],\"Subject\":[\"Eve\"],\"Color\":[\"1\"],"
+                                       "\"Chat\":[\"Yes\"],\"Note\":[\"Quiet\"]}\r\n");
+  EXPECT_EQ("Error importing notes for \"Nobody\": Account not found|"
+            "Error importing notes for \"Carol\": Array count mismatch|Accounts affected: 1",
             importNotes("bad.txt", "Yes"));
+  ASSERT_TRUE(waitSubjects("*labels*;Bob;Carol;Eve;")) << subjects();
+  const auto before = notes();
   WriteFileBytes(data + "other.txt", "{\"FileType\":\"AccountSettings\",\"Version\":\"7.33\"}\r\n");
   EXPECT_EQ("Invalid player notes import file", importNotes("other.txt", "No"));
   // A live database is never opened as an import (its store's locks would be lost with it).
@@ -1349,7 +1464,7 @@ TEST_F(AdminConsoleBinary, NotesGoOutAndComeBackAsTheyWereABadLineChangesNothing
   WriteFileBytes(data + "more.txt", header + "{\"Player\":\"Alice\",\"Count\":1,\"Label\":[],\"Subject\":[\"Dave\"],"
                                              "\"Color\":[\"3\"],\"Chat\":[\"No\"],\"Note\":[\"Tight\"]}\r\n");
   EXPECT_EQ("Accounts affected: 1", importNotes("more.txt", "No"));
-  ASSERT_TRUE(waitSubjects("Bob;Carol;Dave;")) << "the labels row goes, Dave's note comes: " << subjects();
+  ASSERT_TRUE(waitSubjects("Bob;Carol;Dave;Eve;")) << "the labels row goes, Dave's note comes: " << subjects();
   EXPECT_EQ("Accounts affected: 1", importNotes("notes.txt", "Yes"));
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (notes() != before && std::chrono::steady_clock::now() < end)

@@ -10,9 +10,10 @@ Screenshots at 1280x800 go to the --out folder: console_login.png, console_statu
 console_connections.png, and of the operator's round over 100,000 accounts console_accounts.png,
 console_editor.png, console_blacklist.png, console_logs.png and console_language.png; a rights profile
 made and saved, console_rights.png, a file picked for download, console_download.png, and accounts
-registered in a tournament picked from the server's list, console_register.png; the cash table
-watched while two bots (tools/ringbots) play at it, console_ring_watch.png, and a tournament's blind
-schedule saved to a file and read back into the editor, console_blinds.png."""
+registered in a tournament picked from the server's list, console_register.png; the online cash
+table's Edit, read only, console_ring_read_only.png; the cash table watched while two bots
+(tools/ringbots) play at it, console_ring_watch.png, and a tournament's blind schedule saved to a
+file and read back into the editor, console_blinds.png."""
 import argparse
 import asyncio
 import json
@@ -364,6 +365,18 @@ class ConsoleBrowser(unittest.TestCase):
         wait_until(lambda: self.js("return $('#grid_ring tbody tr[data-key=\"Evening table\"]').text()"
                                    ".search(/(Playing|Waiting): 0/) >= 0;"), 'the table to open')
         self.shot('console_ring.png')
+        # The Edit of the online table shows its values read only, without an OK.
+        self.js("$('[data-act=ringEdit]').click();")
+        wait_until(lambda: self.js("return $('#ad_editor').is(':visible') && "
+                                   "$('#ad_editor_body tr[data-key=GameID] input').val() === 'Evening table';"),
+                   'the read-only form')
+        self.assertIn('read only', self.js("return $('#ad_editor_title').text();"))
+        self.assertEqual(self.js("return $('#ad_editor_body').find('input, select').filter(':enabled').length;"), 0)
+        self.assertGreater(self.js("return $('#ad_editor_body').find('input, select').length;"), 40)
+        self.assertFalse(self.js("return $('#ad_editor_ok').is(':visible');"))
+        self.shot('console_ring_read_only.png')
+        self.js("$('#ad_editor_cancel').click();")
+        wait_until(lambda: self.js("return !$('#ad_editor').is(':visible');"), 'the form to close')
         lobby = asyncio.run(session_start(self.server, 'PC-R'))
         self.assertIn('Session', [p.get('Command') for p in lobby])
         # Two bots sit down and play; the operator watches the seats, whose chips move with the hands.
@@ -432,7 +445,7 @@ class ConsoleBrowser(unittest.TestCase):
         self.js("$('[data-act=trnyOffline]').click();")
         wait_until(lambda: self.js("return %s.text().indexOf('Offline') >= 0;" % row), 'the tournament to close')
         # Exported through the server's file picker, which opens on the data folder; importing the
-        # same file back is refused whole, naming the line.
+        # same file back imports nothing, naming the record that is refused.
         self.js("$('#ad_dialog').hide(); $('[data-act=trnyExport]').click();")
         wait_until(lambda: self.js("return $('#ad_browse').is(':visible') && "
                                    "$('#ad_browse_rows tbody tr[data-name=\"Tournaments.db\"]').length === 1;"),
@@ -446,9 +459,9 @@ class ConsoleBrowser(unittest.TestCase):
         wait_until(lambda: self.js("return $('#ad_browse_rows tbody tr[data-name=\"tournaments.txt\"]').length === 1;"),
                    'the exported file in the picker')
         self.js("$('#ad_browse_rows tbody tr[data-name=\"tournaments.txt\"]').click(); $('#ad_browse_ok').click();")
-        wait_until(lambda: self.js("return $('#ad_dialog_text').text().indexOf('Nothing was imported') >= 0;"),
+        wait_until(lambda: self.js("return $('#ad_dialog_text').text().indexOf('Tournaments imported: 0') >= 0;"),
                    'the refused import')
-        self.assertIn('Error importing line 2: "Tournament #01": Tournament already exists',
+        self.assertIn('Error importing "Tournament #01": Tournament already exists',
                       self.js("return $('#ad_dialog_text').text();"))
         self.js("$('#ad_dialog').hide();")
         errors = self.js('return window.__errors;')

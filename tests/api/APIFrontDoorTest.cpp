@@ -52,9 +52,13 @@ TEST(APIFrontDoor, EachCheckRefusesInItsOrderInBothForms) {
   // Loopback passes any whitelist; a value-less reply has no line end.
   EXPECT_EQ(api.Post("Command=LogsAddEvent&Password=secret&Log=hello").Body, "Result=Ok");
   EXPECT_EQ(api.Post("Command=LogsAddEvent&Password=secret&Log=NO ").Body, "Result=Ok");
+  // A "|" of the caller's text makes no field of the event line.
+  EXPECT_EQ(api.Post("Command=LogsAddEvent&Password=secret&Log=x%7CLogin%7Cforged").Body, "Result=Ok");
   ASSERT_TRUE(api.Stop() == 0);
   const std::string events = ReadFileBytes(api.EventLog());
   EXPECT_NE(events.find("LogsAddEvent from 127.0.0.1 (hello)"), std::string::npos);
+  EXPECT_NE(events.find("|API|LogsAddEvent from 127.0.0.1 (x\xC2\xA6Login\xC2\xA6" "forged)\r\n"), std::string::npos);
+  EXPECT_EQ(events.find("|Login|"), std::string::npos);
   EXPECT_EQ(events.find("LogsAddEvent from 127.0.0.1 (NO"), std::string::npos) << "Log=no is exempt";
   const std::string errors = ReadFileBytes(api.ErrorLog());
   EXPECT_NE(errors.find("Failed API attempt from 127.0.0.1 (no command)"), std::string::npos);

@@ -133,7 +133,8 @@ TEST_F(TLogDataTest, ErrorDuplicatesAreDroppedWithinTheWindowFromTheFirstShowing
   EXPECT_EQ(Written("ErrorLog").size(), 5u) << "0 turns the test off";
 }
 
-TEST_F(TLogDataTest, LineBreaksNeverSplitAFileLine) {
+// Nor does a "|" of a description make more fields of an event line: it becomes the broken bar.
+TEST_F(TLogDataTest, LineBreaksNeverSplitAFileLineNorBarsAnEventLine) {
   log->AddError("first\r\nsecond\nthird");
   log->AddEvent("Audit", "player said\r\nforged|System|line\nand\rmore");
   log->AddChat("", "Mallory", "hi\r\n2026-01-01 00:00:00 Alice: fake");
@@ -142,13 +143,15 @@ TEST_F(TLogDataTest, LineBreaksNeverSplitAFileLine) {
   EXPECT_EQ(errors[0].substr(20), "first - second - third");
   std::vector<std::string> events = Written("EventLog");
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].substr(20), "Audit|player said - forged|System|line - and - more");
+  EXPECT_EQ(events[0].substr(20), "Audit|player said - forged\xC2\xA6System\xC2\xA6line - and - more");
   std::vector<std::string> chat = Written("LobbyChat");
   ASSERT_EQ(chat.size(), 1u);
   EXPECT_EQ(chat[0].substr(20), "Mallory: hi - 2026-01-01 00:00:00 Alice: fake");
-  // Memory: the error list has its CR LF replaced (single breaks stay); the event list is unchanged.
+  // Memory: the error list has its CR LF replaced (single breaks stay); the event list keeps its
+  // line breaks.
   EXPECT_NE(log->GetAllErrors().find("first - second\nthird\r\n"), std::string::npos);
-  EXPECT_NE(log->GetAllEvents().find("player said\r\nforged|System|line\nand\rmore\r\n"), std::string::npos);
+  EXPECT_NE(log->GetAllEvents().find("player said\r\nforged\xC2\xA6System\xC2\xA6line\nand\rmore\r\n"),
+            std::string::npos);
 }
 
 TEST_F(TLogDataTest, ChatLinesShowTheTitleOnlyWhenGiven) {

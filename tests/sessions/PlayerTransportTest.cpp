@@ -200,7 +200,7 @@ TEST_F(PlayerServer, LimitsCloseWithTheirCodes) {
   EXPECT_EQ(2, ConnectData->ClearTCPRejects());
 }
 
-TEST_F(PlayerServer, BadFramesCloseTheConnectionWithoutAWordAndWithoutALogLine) {
+TEST_F(PlayerServer, BadFramesCloseTheConnectionWithoutAWordAndACloseIsAnsweredWithOne) {
   auto frame = [](uint8_t first, const std::string& payload, bool masked) {
     std::string f(1, static_cast<char>(first));
     const size_t n = payload.size();
@@ -226,7 +226,6 @@ TEST_F(PlayerServer, BadFramesCloseTheConnectionWithoutAWordAndWithoutALogLine) 
       {"binary", frame(0x82, "{}", true)},
       {"ping", frame(0x89, "", true)},
       {"pong", frame(0x8A, "", true)},
-      {"close", frame(0x88, std::string("\x03\xE8", 2), true)},
       {"continuation", frame(0x80, "x", true)},
       {"text then its continuation", frame(0x01, "{\"a\":", true) + frame(0x80, "1}", true)},
       {"invalid UTF-8", frame(0x81, "{\"Response\":\"\xC3\x28\"}", true)},
@@ -238,6 +237,24 @@ TEST_F(PlayerServer, BadFramesCloseTheConnectionWithoutAWordAndWithoutALogLine) 
       client->SendRaw(c.bytes);
       ASSERT_TRUE(client->WaitClosed()) << c.what;
       EXPECT_TRUE(client->Received().empty()) << c.what;
+    }
+  }
+  // A client's close is answered with a close frame, its status code echoed (none when it gave
+  // none), and nothing else.
+  const struct {
+    std::string payload, reply;
+  } closes[] = {{std::string("\x03\xE8", 2), std::string("\x03\xE8", 2)},
+                {std::string("\x0F\xA5" "bye", 5), std::string("\x0F\xA5", 2)},
+                {"", ""}};
+  for (const auto& c : closes) {
+    for (bool withSession : {false, true}) {
+      auto client = Open();
+      if (withSession) StartSession(*client);
+      client->SendRaw(frame(0x88, c.payload, true));
+      ASSERT_TRUE(client->WaitClosed()) << c.payload.size();
+      ASSERT_EQ(1u, client->Received().size()) << c.payload.size();
+      EXPECT_EQ(8, client->Received()[0].Opcode);
+      EXPECT_EQ(c.reply, client->Received()[0].Payload);
     }
   }
   EXPECT_TRUE(log_.Errors().empty());
