@@ -1,0 +1,34 @@
+#include "platform/EndedThreads.h"
+
+#include <utility>
+
+namespace platform {
+
+EndedThreads EndedThreads::AddSelf(std::thread* own) {
+  EndedThreads earlier = TakeAll();
+  Entry self;
+  if (own && own->joinable())
+    self.own = std::move(*own);
+  else
+    self.handle = pthread_self();
+  threads_.push_back(std::move(self));
+  return earlier;
+}
+
+EndedThreads EndedThreads::TakeAll() {
+  EndedThreads all;
+  all.threads_.swap(threads_);
+  return all;
+}
+
+void EndedThreads::JoinAll() {
+  for (Entry& t : threads_) {
+    if (t.own.joinable())
+      t.own.join();
+    else
+      pthread_join(t.handle, nullptr);
+  }
+  threads_.clear();
+}
+
+}  // namespace platform
