@@ -51,6 +51,11 @@ struct Control {
   std::vector<std::unique_ptr<THandNumberSource>> sources;  // under lock
   std::atomic<THandNumberPace> pace{nullptr};
   std::atomic<int64_t> ownHandNumber{0};
+  // The keystream's cipher, fetched once and held for the process's life: a generator's context
+  // holds it too, and a generator is freed as its thread ends, which may be while the program's
+  // exit frees the crypto library's own references. Held here, the generator's free only drops a
+  // count and never frees the cipher (nor its provider and their locks) under another thread.
+  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "ChaCha20", nullptr);
 
   Control() {
     uint8_t seed[32] = {};
@@ -152,7 +157,8 @@ class Generator {
   void Key(const std::array<uint8_t, 32>& key) {
     if (!ctx_) ctx_ = EVP_CIPHER_CTX_new();
     uint8_t iv[16] = {};  // block counter 0, nonce 0: each key is used for one stream only
-    if (!ctx_ || EVP_EncryptInit_ex(ctx_, EVP_chacha20(), nullptr, key.data(), iv) != 1)
+    const EVP_CIPHER* cipher = Ctl().cipher;
+    if (!ctx_ || !cipher || EVP_EncryptInit_ex(ctx_, cipher, nullptr, key.data(), iv) != 1)
       throw std::runtime_error("random generator: ChaCha20 is not available");
     pos_ = sizeof buf_;
     for (int i = 0; i < 256; ++i) {  // the first 256 bytes are thrown away

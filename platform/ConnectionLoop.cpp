@@ -116,13 +116,16 @@ void ConnectionLoop::Stop() {
     for (std::thread& t : threads)
       if (t.joinable()) t.join();
   }
+  EndedThreads ended;
   {
     std::unique_lock<std::mutex> lock(poolLock_);
     poolQuit_ = true;
     while (WakeOneLocked()) {
     }
     poolDone_.wait(lock, [this] { return workers_ == 0 && leaving_ == 0; });
+    ended = ended_.TakeAll();
   }
+  ended.JoinAll();
   timers_.clear();
   farTimers_.clear();
   taken_.clear();
@@ -426,18 +429,25 @@ bool ConnectionLoop::RunInline(uint64_t incarnation, const std::vector<LoopEntry
           ++leaving_;
         }
       }
-      bool detached = false;
+      // The pool's count waits for it from now on, and the pool joins it, as every worker.
+      // (Detached should an exception leave this thread's pool work: a joinable one would end
+      // the process.)
+      struct Own {
+        std::thread t;
+        ~Own() {
+          if (t.joinable()) t.detach();
+        }
+      } own;
       {
         std::lock_guard<std::mutex> lock(threadsLock_);
         for (auto it = loopThreads_.begin(); it != loopThreads_.end(); ++it) {
           if (it->get_id() != std::this_thread::get_id()) continue;
-          it->detach();  // the pool's count waits for it from now on, as for every worker
+          own.t = std::move(*it);
           loopThreads_.erase(it);
-          detached = true;
           break;
         }
       }
-      if (!detached) {
+      if (!own.t.joinable()) {
         // Not listed any more: the loop stops and joins it, so it ends instead.
         std::lock_guard<std::mutex> lock(poolLock_);
         if (joins) {
@@ -450,14 +460,10 @@ bool ConnectionLoop::RunInline(uint64_t incarnation, const std::vector<LoopEntry
         return false;
       }
       if (joins) {
-        WorkerMain();
+        WorkerMain(&own.t);
         return false;
       }
-      // As a worker leaves: its TLS state first, as the stop may return once the count is 0.
-      OPENSSL_thread_stop();
-      std::lock_guard<std::mutex> last(poolLock_);
-      --leaving_;
-      if (workers_ == 0 && leaving_ == 0) poolDone_.notify_all();
+      EndPoolThread(&own.t);
       return false;
     }
   }
@@ -596,9 +602,6 @@ bool ConnectionLoop::WakeOneLocked() {
 }
 
 void ConnectionLoop::StartWorkers(size_t count) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   size_t failed = 0;
   struct Start {
     ConnectionLoop* loop;
@@ -608,7 +611,7 @@ void ConnectionLoop::StartWorkers(size_t count) {
     pthread_t thread;
     auto* start = new Start{this, CreatorHere()};
     const int rc = pthread_create(
-        &thread, &attr,
+        &thread, nullptr,
         [](void* arg) -> void* {
           std::unique_ptr<Start> s(static_cast<Start*>(arg));
           RunInThreadFrame([](void* loop) { static_cast<ConnectionLoop*>(loop)->WorkerMain(); }, s->loop, s->creator);
@@ -620,7 +623,6 @@ void ConnectionLoop::StartWorkers(size_t count) {
       ++failed;
     }
   }
-  pthread_attr_destroy(&attr);
   if (failed) {
     // The workers there are take the tasks in turn.
     std::lock_guard<std::mutex> lock(poolLock_);
@@ -630,19 +632,23 @@ void ConnectionLoop::StartWorkers(size_t count) {
   }
 }
 
-void ConnectionLoop::WorkerMain() {
+void ConnectionLoop::WorkerMain(std::thread* own) {
   // An exception that ends the worker (the frame reports it) counts it out as its end below does:
-  // the stop waits for the count.
+  // the stop waits for the count and joins the thread.
   struct CountOut {
     ConnectionLoop* loop;
+    std::thread* own;
     int exceptions = std::uncaught_exceptions();
     ~CountOut() {
       if (std::uncaught_exceptions() == exceptions) return;
-      std::lock_guard<std::mutex> last(loop->poolLock_);
-      --loop->workers_;
-      if (loop->workers_ == 0 && loop->leaving_ == 0) loop->poolDone_.notify_all();
+      {
+        std::lock_guard<std::mutex> last(loop->poolLock_);
+        --loop->workers_;
+        ++loop->leaving_;
+      }
+      loop->EndPoolThread(own);
     }
-  } countOut{this};
+  } countOut{this, own};
   SetThreadName(CurrentThreadId(), WorkerThreadName);
   IdleWorker self;
   // Idle time counts from the last step run, not from the last wake without work.
@@ -684,15 +690,28 @@ void ConnectionLoop::WorkerMain() {
     idleSince = NetClock::now();
     lock.lock();
   }
-  // Counted out here, still under the lock, so no other idle worker ends on the same count; the
-  // thread's TLS state goes first, as Stop may return once the count is 0.
+  // Counted out here, still under the lock, so no other idle worker ends on the same count.
   --workers_;
   ++leaving_;
   lock.unlock();
+  EndPoolThread(own);
+}
+
+void ConnectionLoop::EndPoolThread(std::thread* own) {
+  // The thread's TLS state goes first (the crypto library's now; the rest once it is joined).
   OPENSSL_thread_stop();
-  std::lock_guard<std::mutex> last(poolLock_);
-  --leaving_;
-  if (workers_ == 0 && leaving_ == 0) poolDone_.notify_all();
+  EndedThreads earlier;
+  {
+    std::lock_guard<std::mutex> last(poolLock_);
+    try {
+      earlier = ended_.AddSelf(own);
+    } catch (...) {
+      // Out of memory: this thread is left unjoined (its own std::thread, if any, detached).
+    }
+    --leaving_;
+    if (workers_ == 0 && leaving_ == 0) poolDone_.notify_all();
+  }
+  earlier.JoinAll();
 }
 
 size_t ConnectionLoop::NoteRoom() const {

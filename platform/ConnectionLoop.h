@@ -22,6 +22,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/EndedThreads.h"
 #include "platform/NetConnection.h"
 #include "platform/UniqueFd.h"
 
@@ -167,7 +168,11 @@ class ConnectionLoop {
   // The loop's look at the waiting steps while any wait: a worker more when they are stalled. True
   // while steps still wait (the loop then wakes again within kStallMs).
   bool RelieveStall();
-  void WorkerMain();
+  // own: the std::thread of a loop thread that joined the pool (a worker started as one has none).
+  void WorkerMain(std::thread* own = nullptr);
+  // Counts the calling thread out of the pool (it was counted as leaving), adds it to the ended
+  // threads and joins the ones that ended before it.
+  void EndPoolThread(std::thread* own);
   void SignalLoop();
 
   bool active_ = false;
@@ -223,6 +228,7 @@ class ConnectionLoop {
   std::vector<IdleWorker*> idle_;  // the last one went idle last
   size_t coming_ = 0;              // workers woken or started that have not looked at the tasks yet
   size_t leaving_ = 0;  // workers counted out that still end
+  EndedThreads ended_;  // workers that ended, for the next one that ends or the stop to join
   size_t runCap_ = 1;   // the processors this process may run on
   Deadline queuedSince_{};  // when tasks_ last became non-empty
   Deadline lastTaken_{};    // when a worker last took a task

@@ -28,6 +28,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/EndedThreads.h"
 #include "platform/NetError.h"
 #include "platform/ThreadName.h"
 
@@ -73,11 +74,12 @@ struct TcpListener::Shared {
   UniqueFd watchFd;
   std::atomic<bool> watchAsked{false};
   std::atomic<bool> leading{false};
-  // The threads: registered while they live (for Stop), counted, and waited for.
+  // The threads: registered while they live (for Stop), counted, waited for, and joined.
   std::mutex threadsLock;
   std::condition_variable idle;
   std::set<Worker*> workers;
   size_t threads = 0;
+  EndedThreads ended;
   std::vector<std::unique_ptr<Worker>> records;  // every Worker record, kept till the listener goes
   std::vector<Worker*> spare;                    // the records no thread uses now
   // The other idle threads, most recently parked last (it is the one most likely still in the
@@ -193,7 +195,6 @@ void StartThreads(const std::shared_ptr<TcpListener::Shared>& shared, size_t n) 
     auto* start = new ConnStart{shared, CreatorHere()};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_attr_setstacksize(&attr, shared->stackSize);
     pthread_t thread;
     const int rc = pthread_create(&thread, &attr, ConnectionMain, start);
@@ -438,24 +439,33 @@ void ConnectionBody(void* arg) {
         --shared.serving;
         --shared.busy;
       }
-      // The thread's TLS error queue and other per-thread state go now, not at its exit: Stop
-      // returns once the count is 0, and a process that ends then must not find them still held.
+      // The thread's TLS error queue and other per-thread state of the crypto library go now; the
+      // rest of its thread-local state at its end, which Stop waits for (it joins the thread).
       OPENSSL_thread_stop();
       std::shared_ptr<NetConnection> last;  // a connection an exception left, after the locks
-      std::lock_guard<std::mutex> lock(shared.threadsLock);
-      shared.workers.erase(&self);
+      EndedThreads earlier;
       {
-        std::lock_guard<std::mutex> workerLock(self.lock);
-        self.called = false;
-        self.quit = false;
-        last.swap(self.current);
+        std::lock_guard<std::mutex> lock(shared.threadsLock);
+        shared.workers.erase(&self);
+        {
+          std::lock_guard<std::mutex> workerLock(self.lock);
+          self.called = false;
+          self.quit = false;
+          last.swap(self.current);
+        }
+        try {
+          shared.spare.push_back(&self);
+        } catch (...) {
+          // Out of memory: the record stays unused among the records.
+        }
+        try {
+          earlier = shared.ended.AddSelf();
+        } catch (...) {
+          // Out of memory: this thread is left unjoined (its stack not given back).
+        }
+        if (--shared.threads == 0) shared.idle.notify_all();
       }
-      try {
-        shared.spare.push_back(&self);
-      } catch (...) {
-        // Out of memory: the record stays unused among the records.
-      }
-      if (--shared.threads == 0) shared.idle.notify_all();
+      earlier.JoinAll();
     }
   } end{*shared, self};
   Taken taken;
@@ -889,6 +899,7 @@ void TcpListener::Stop() {
     std::lock_guard<std::mutex> lock(shared_->parkedLock);
     shared_->parked.clear();
   }
+  EndedThreads ended;
   {
     std::unique_lock<std::mutex> lock(shared_->threadsLock);
     for (Worker* worker : shared_->workers) {
@@ -898,7 +909,9 @@ void TcpListener::Stop() {
       worker->wake.notify_one();
     }
     shared_->idle.wait(lock, [this] { return shared_->threads == 0; });
+    ended = shared_->ended.TakeAll();
   }
+  ended.JoinAll();
   {
     // Sockets no thread took before the stop: no thread is left to take them.
     std::lock_guard<std::mutex> lock(shared_->pendingLock);

@@ -21,12 +21,15 @@ namespace {
 
 class TlsServerTest : public ::testing::Test {
  protected:
-  void StartWith(std::shared_ptr<TlsContext> tls) {
+  // handshakeMs: how long the server waits for a client's handshake. Only the test of a silent
+  // client's drop waits for it; the others have theirs long, as a busy machine may hold a handshake
+  // or a request up for a while.
+  void StartWith(std::shared_ptr<TlsContext> tls, int handshakeMs = 30000) {
     server.Listener.Bindings = {{"127.0.0.1", 0}};
     server.Listener.Tls = std::move(tls);
-    server.HeadTimeoutMs = 500;
-    server.OnConnect = [](NetConnection& c) {
-      c.StartTls(DeadlineAfter(500));
+    server.HeadTimeoutMs = 30000;
+    server.OnConnect = [handshakeMs](NetConnection& c) {
+      c.StartTls(DeadlineAfter(handshakeMs));
       return true;
     };
     server.OnCommandGet = [](NetConnection& c, const HttpRequest& req, HttpResponse& resp) {
@@ -75,13 +78,13 @@ TEST_F(TlsServerTest, VersionsAndCiphersOfTheProfile) {
       EXPECT_EQ(0u, cipher.rfind("ECDHE-", 0)) << cipher;
     }
     TestHttpResponse r;
-    ASSERT_TRUE(c.Exchange("GET /x HTTP/1.1\r\nHost: localhost\r\n\r\n", &r, 2000));
+    ASSERT_TRUE(c.Exchange("GET /x HTTP/1.1\r\nHost: localhost\r\n\r\n", &r, 30000));
     EXPECT_EQ("/x tls", r.Body);
   }
 }
 
 TEST_F(TlsServerTest, GarbageAndSilenceOnATlsPortEndTheConnection) {
-  StartWith(TestCertificate::SelfSigned(dir.path()).ServerContext());
+  StartWith(TestCertificate::SelfSigned(dir.path()).ServerContext(), 500);
   TestNetClient plain;
   ASSERT_TRUE(plain.Connect(port));
   plain.Send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");

@@ -36,6 +36,7 @@
 #include "support/TempMachineRoot.h"
 #include "support/TestNetClient.h"
 #include "support/TestRingGame.h"
+#include "platform/TcpListener.h"
 #include "tournaments/TTournament.h"
 #include "tournaments/TTrnySettings.h"
 #include "games/TournamentList.h"
@@ -448,7 +449,19 @@ TEST(GameServer, AStartStopStartCycleLeavesNoThreadOrDescriptorBehind) {
   EXPECT_EQ(get("/"), 503);
   ASSERT_TRUE(settles(noConnection, true));
   const std::set<std::string> fdsBefore = OpenFds();
+  // The site's listener stays up through the cycle, and a parked thread of it ends by itself once
+  // idle for the listener's idle time, which a slow run outlasts: parked threads count as there
+  // were, unless there are more of them than before.
+  const char* const parked = platform::TcpListener::kParkedThreadName;
+  auto lasting = [parked](std::multiset<std::string> names, size_t parkedBefore) {
+    if (names.count(parked) > parkedBefore) return names;
+    names.erase(parked);
+    return names;
+  };
   const auto threadsBefore = ThreadNames();
+  const size_t parkedBefore = threadsBefore.count(parked);
+  const auto lastingBefore = lasting(threadsBefore, parkedBefore);
+  auto lastingThreads = [&] { return lasting(ThreadNames(), parkedBefore); };
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -457,7 +470,7 @@ TEST(GameServer, AStartStopStartCycleLeavesNoThreadOrDescriptorBehind) {
     EXPECT_EQ(get("/Image?Name=Chips"), 200);
     EXPECT_EQ(StopServer(false), "");
     EXPECT_EQ(get("/"), 503);
-    EXPECT_TRUE(settles(ThreadNames, threadsBefore))
+    EXPECT_TRUE(settles(lastingThreads, lastingBefore))
         << ::testing::PrintToString(ThreadNames()) << " where there were " << ::testing::PrintToString(threadsBefore);
     EXPECT_TRUE(settles(OpenFds, fdsBefore)) << Difference(fdsBefore, OpenFds());
   }

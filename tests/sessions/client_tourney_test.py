@@ -179,7 +179,10 @@ class TurnHolder(RINGBOTS.Client):
     while one of `players` (the pages' players) has the turn, from the turn's clock packet to the
     one that ends it: the page answers on its own timer, and however long a loaded machine keeps it
     from doing so, its turn does not run out. A chop offer at a table of theirs holds it too, from
-    the table's line that begins it until the test calls release_chop() (its pages have answered)."""
+    the table's line that begins it until the test calls release_chop() (its pages have answered);
+    so does a chop box of theirs left unticked while its caption stands: the offer comes only once
+    every box is ticked, at the start of a hand, and a page that ticked late saw the bots blinded out
+    before it came."""
 
     def __init__(self, server, stats, players, tables):
         super().__init__(server.ws_url(), server.origin(), stats)
@@ -188,6 +191,8 @@ class TurnHolder(RINGBOTS.Client):
         self.held = set()  # the tables whose turn holds the clock
         self.holds = 0  # turns held so far
         self.chop = None  # the table whose chop offer holds the clock
+        self.boxes = {}  # table: its chop boxes by seat while their caption stands
+        self.unticked = set()  # the tables whose page's chop box, unticked, holds the clock
 
     def release_chop(self):
         if self.chop is not None:
@@ -211,15 +216,35 @@ class TurnHolder(RINGBOTS.Client):
                     continue
                 await self.on_packet(packet)
         finally:
-            for _ in list(self.held):
+            for _ in list(self.held) + list(self.unticked):
                 self.server.release()
             self.held.clear()
+            self.unticked.clear()
             self.release_chop()
+
+    def hold_for_boxes(self, table):
+        """Holds the clock while a page's player at the table has his chop box unticked."""
+        boxes, players = self.boxes.get(table) or [], self.seats.get(table) or []
+        unticked = any(name in self.players and (seat >= len(boxes) or str(boxes[seat]) != 'Yes')
+                       for seat, name in enumerate(players)) if table in self.boxes else False
+        if unticked and table not in self.unticked:
+            self.unticked.add(table)
+            self.server.hold()
+        elif not unticked and table in self.unticked:
+            self.unticked.discard(table)
+            self.server.release()
 
     async def on_packet(self, packet):
         command, table = packet.get('Command'), packet.get('Table')
         if command == 'Table' and table in self.tables and isinstance(packet.get('Player'), list):
             self.seats[table] = packet['Player']
+            self.hold_for_boxes(table)
+        elif command == 'ICMChop' and table in self.tables:
+            if packet.get('Caption'):
+                self.boxes[table] = list(packet.get('Seats') or [])
+            else:
+                self.boxes.pop(table, None)
+            self.hold_for_boxes(table)
         elif command == 'TimeLeft' and table in self.tables:
             seat, players = int(packet.get('Seat') or 0), self.seats.get(table) or []
             whose = players[seat - 1] if 0 < seat <= len(players) else ''

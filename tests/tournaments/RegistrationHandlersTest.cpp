@@ -93,8 +93,12 @@ TEST_F(RegistrationHandlers, ARegistrationTakenAfterItsPlayersLogoutIsDropped) {
   ASSERT_TRUE(origin.Lasts());
   s->ProcessLogout({});
   EXPECT_FALSE(origin.Lasts()) << "the logout ended the login's mark";
+  // Counted from before it is queued, as Run counts its own records: a count read after the
+  // tournament took it waited for one record too few.
+  const uint64_t done = t->CommandsDone();
   t->QueueAdd("Command=Register|Player=alice|Notify=No", origin);
-  TourneyWorld::Run(t, "Command=Sync");
+  t->QueueAdd("Command=Sync");
+  TourneyWorld::WaitFor([&] { return t->CommandsDone() >= done + 2; });
   EXPECT_EQ(t->WaitCount(), 0);
   EXPECT_EQ(TourneyWorld::Balance("alice"), TMoney::FromUnits(100));
   EXPECT_FALSE(t->SessionCommandRuns());
