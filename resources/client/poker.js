@@ -91,6 +91,7 @@ var cardhall = (function () {
     MouseOverBounty: "Bounty", StatusStartsTime: "@ %1%",
     ChipsRebuy: "Buy another batch of chips and deduct the rebuy fee (%1%) from your account?",
     TrnyResultTitle: "Tournament result", TrnyFinished: "You finished in place #%1%", TrnyAddOn: "Add-on", TrnyTables: "Tables",
+    TrnyUnregistered: "You are no longer registered for %1%. What you paid to enter is back in your account.",
     FilterSearch: "Search"
   };
   var NOTE_COLORS = ["", "#d64545", "#e8833a", "#e6c229", "#4caf50", "#1f9e89", "#3a7bd5", "#7b52c9", "#d14fa1",
@@ -407,6 +408,7 @@ var cardhall = (function () {
     return { id: sessionId, reconKey: reconKey, player: player, seed: seed, pnum: counter.last, session: session || {},
       texts: texts, account: kept,
       settings: clientSettings, notes: notesPacket || {}, sitting: tablesSitting, waiting: tablesWaiting, shown: shownTable,
+      buyIns: buyInDefaults,
       tables: keys.map(function (k) {
         var t = tables[k];
         return { name: t.name, type: t.type, password: t.password, byServer: !!t.byServer };
@@ -467,6 +469,7 @@ var cardhall = (function () {
     notes = core.parseNotes(r.notes);
     tablesSitting = r.sitting;
     tablesWaiting = r.waiting;
+    buyInDefaults = r.buyIns || {};
     renderLogins();
     open(true);
   }
@@ -709,8 +712,25 @@ var cardhall = (function () {
     renderLobbyActions();
     keepIfHidden();
   };
+  // Unregistrations the player asked for, until his page has told him: "asked", then "gone" once his
+  // registrations no longer hold the tournament (the server drops it after the refund is stored) and
+  // the balance is asked for; the balance's answer comes after any seat the tournament's start gave
+  // him, so a start is not taken for an unregistration.
+  var unregistering = {};
+
+  function unregistered() {
+    Object.keys(unregistering).forEach(function (id) {
+      if (unregistering[id] !== "gone") return;
+      delete unregistering[id];
+      if (!isPlaying(id)) showMessage("", T("TrnyUnregistered", id));
+    });
+  }
+
   handlers.TablesWaiting = function (p) {
     tablesWaiting = Array.isArray(p.Tables) ? p.Tables : [];
+    var gone = Object.keys(unregistering).filter(function (id) { return unregistering[id] === "asked" && !isRegistered(id); });
+    gone.forEach(function (id) { unregistering[id] = "gone"; });
+    if (gone.length) send("Balance", {});
     Object.keys(tables).forEach(function (k) { renderWaitButton(tables[k]); });
     renderLobbyActions();
     renderTrnyCard();
@@ -776,6 +796,7 @@ var cardhall = (function () {
     renderPlayerCard();
     var d = openDialogs.balance;
     if (d) fillBalance(d, p);
+    unregistered();
   };
 
   handlers.Transfer = function (p) {
@@ -1470,9 +1491,14 @@ var cardhall = (function () {
   };
 
   var pendingPasswords = {};
+  // The default buy-in of each cash table the player was invited to ({table: amount}), which only the
+  // invitation tells; kept with the session over a reload.
+  var buyInDefaults = {};
 
   handlers.Invite = function (p) {
     var t = tableOf({ Table: p.Table, Type: "R" });
+    // The table's default buy-in, for the chips added later (a rathole's range has none of its own).
+    if (!yes(p.Rathole)) buyInDefaults[str(p.Table)] = Number(p.DefBuyIn) || 0;
     showBuyIn(str(p.Table), core.buyInRange(p), t);
   };
 
@@ -1684,7 +1710,8 @@ var cardhall = (function () {
       node.appendChild(plate);
       if (seat.Empty) {
         plate.appendChild(el("div", "ch-seat-number", String(seat.Seat)));
-        if (!seated && !t.closed) {
+        // A tournament seats its players itself: its empty seats are no one's to take.
+        if (!seated && !t.closed && t.type === "R") {
           node.classList.add("ch-seat-open");
           node.title = T("TableMessageClick");
           node.setAttribute("role", "button");
@@ -2425,8 +2452,10 @@ var cardhall = (function () {
     var balance = account.balance ? Number(account.balance[t.primary ? "Available" : "Available2"]) || 0 : null;
     var most = Math.max(0, tableMax - chips);
     if (balance !== null) most = Math.min(most, Math.floor(balance / chip + 1e-9) * chip);
+    var least = Math.max(chip, tableMin - chips);
+    most = core.snapToChip(most, chip);
     return { known: tableMax > 0, chips: chips, chip: chip, tableMin: tableMin, tableMax: tableMax, balance: balance,
-      least: Math.max(chip, tableMin - chips), most: core.snapToChip(most, chip) };
+      least: least, most: most, proposed: core.addChipsDefault(buyInDefaults[t.name], tableMin, least, most, chip) };
   }
 
   // With sitIn (a seat without chips that sits out), the table is also told that the player is
@@ -2455,8 +2484,11 @@ var cardhall = (function () {
         d.body.appendChild(el("div", "ch-buyin-note", r.most > 0 ? T("ChipsRange", tableMoney(t, r.least),
           tableMoney(t, r.most), tableMoney(t, r.tableMin), tableMoney(t, r.tableMax)) : T("ChipsFull")));
       }
-      field(d, "pick", T("ChipsTitle"), "select", "Max", [["Min", T("ChipsMin")], ["Max", T("ChipsMax")], ["Other", T("ChipsOther")]]);
-      var amount = field(d, "amount", T("ChipsOther"), "text", "", { maxLength: 16 });
+      // The table's default buy-in proposed, as an amount to add; never the most the balance allows.
+      var proposed = r.known && r.proposed > 0;
+      field(d, "pick", T("ChipsTitle"), "select", proposed ? "Other" : "Min",
+        [["Min", T("ChipsMin")], ["Max", T("ChipsMax")], ["Other", T("ChipsOther")]]);
+      var amount = field(d, "amount", T("ChipsOther"), "text", proposed ? core.amountText(r.proposed) : "", { maxLength: 16 });
       amount.inputMode = "decimal";
       amount.addEventListener("input", function () { d.fields.pick.value = "Other"; });
       field(d, "auto", T("ChipsAuto"), "checkbox", false);
@@ -3084,6 +3116,7 @@ var cardhall = (function () {
         d.body.appendChild(el("div", "ch-markup", id));
         if (/^Yes/.test(str(row.Password))) field(d, "password", T("PasswordPrompt", id), "password", "", { maxLength: 100 });
       }, [{ text: T("LobbyButtonTrnyUnregister"), primary: true, id: "ok", action: function (d) {
+        unregistering[id] = "asked";
         send("Unregister", { Table: id, Type: "T", Password: value(d, "password") });
       } }, { text: T("DialogCancel") }]);
       return;
