@@ -501,9 +501,13 @@ var CardhallCore = (function () {
       lengths.push(total);
     }
     var turned = bottom >= 1 && bottom <= count;
+    // A watcher's upright table (a phone held upright) would put two of 2, 6 or 10 seats at the
+    // middle of its long sides, beside the board, where they have no room: a seat at the top and
+    // one at the bottom instead.
+    var first = !turned && aspect < 1 && count % 4 === 2 ? 0 : 0.5;
     var out = [], j;
     for (var k = 0; k < count; k++) {
-      var share = turned ? 0.5 + (k - (bottom - 1)) / count : (k + 0.5) / count;
+      var share = turned ? 0.5 + (k - (bottom - 1)) / count : (k + first) / count;
       share -= Math.floor(share);
       var target = total * share;
       j = 0;

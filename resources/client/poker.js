@@ -92,6 +92,7 @@ var cardhall = (function () {
     ChipsRebuy: "Buy another batch of chips and deduct the rebuy fee (%1%) from your account?",
     TrnyResultTitle: "Tournament result", TrnyFinished: "You finished in place #%1%", TrnyAddOn: "Add-on", TrnyTables: "Tables",
     TrnyUnregistered: "You are no longer registered for %1%. What you paid to enter is back in your account.",
+    LobbyRegNext: "%1% next",
     FilterSearch: "Search"
   };
   var NOTE_COLORS = ["", "#d64545", "#e8833a", "#e6c229", "#4caf50", "#1f9e89", "#3a7bd5", "#7b52c9", "#d14fa1",
@@ -1633,6 +1634,12 @@ var cardhall = (function () {
       { x: x + side * (g.size.w - bw) / 2, y: y + down * (g.size.h / 2 + bh / 2 + 4) },
       { x: x + ux * Math.min(len * 0.62, out), y: y + uy * Math.min(len * 0.62, out) }
     ];
+    // On a crowded (phone's) table: nearer the seat and further in, and each of those a chip's
+    // width to either side, before a place that covers a seat's box, an empty one's too.
+    [0.8, 1.3, 1.6].forEach(function (f) { tries.push({ x: x + ux * out * f, y: y + uy * out * f }); });
+    tries.slice(0).forEach(function (p) {
+      tries.push({ x: p.x - uy * (bw / 2 + 4), y: p.y + ux * (bw / 2 + 4) }, { x: p.x + uy * (bw / 2 + 4), y: p.y - ux * (bw / 2 + 4) });
+    });
     // Each place also moved sideways off the middle (a seat beside the board of an upright table has
     // its bet above or below it, on the outer side).
     tries = tries.concat(tries.map(function (p) {
@@ -1744,8 +1751,14 @@ var cardhall = (function () {
         if (reserved) node.classList.add("ch-seat-reserved");
         plate.appendChild(el("div", "ch-seat-chips", tableMoney(t, seat.Chips)));
         var said = seat.Shown || actionText(seat.Action);
-        if (seat.Won > 0) node.appendChild(el("div", "ch-seat-action ch-seat-won", "+" + tableMoney(t, seat.Won)));
-        else if (said) node.appendChild(el("div", "ch-seat-action", said));
+        var label = null;
+        if (seat.Won > 0) label = node.appendChild(el("div", "ch-seat-action ch-seat-won", "+" + tableMoney(t, seat.Won)));
+        else if (said) label = node.appendChild(el("div", "ch-seat-action", said));
+        // On a phone the away time has no room beside the label under the plate: the label takes it.
+        if (label && seat.Away) {
+          node.classList.add("ch-seat-said");
+          label.appendChild(el("span", "ch-seat-action-away", " · " + seat.Away));
+        }
         if (t.clock && t.clock.seat === seat.Seat) {
           // The turn's clock: a ring round the avatar that empties over the turn, the seconds on it.
           var svg = document.createElementNS("http://www.w3.org/2000/svg", "svg");
@@ -2807,7 +2820,10 @@ var cardhall = (function () {
         value: function (r) { return money(r.Buyin, !isSecondary(r)) + " + " + money(r.EntryFee, !isSecondary(r)); },
         sortValue: function (r) { return (Number(r.Buyin) || 0) + (Number(r.EntryFee) || 0); } },
       { title: T("LobbyColumnTrnyTS"), key: "TS", num: true, value: function (r) { return str(r.TS); } },
-      { title: T("LobbyColumnTrnyReg"), key: "Reg", num: true, value: function (r) { return str(r.Reg); } },
+      // While a run plays (STARTS tells its players) the registrations are for the next run.
+      { title: T("LobbyColumnTrnyReg"), key: "Reg", num: true,
+        value: function (r) { return yes(r.Running) ? T("LobbyRegNext", str(r.Reg)) : str(r.Reg); },
+        sortValue: function (r) { return Number(r.Reg) || 0; } },
       { title: T("LobbyColumnTrnyStarts"), key: "Starts", value: tourneyStatus,
         sortValue: function (r) { return str(r.StartsSort) || str(r.Starts); } }
     ];

@@ -288,6 +288,11 @@ test("seat places go clockwise round the oval from the top and stay inside the t
     }
   }
   assert.deepEqual(core.seatPositions(6, 47, 45, 16 / 9, 0), core.seatPositions(6, 47, 45, 16 / 9), "no seat: as drawn for a watcher");
+  // A watcher's upright table keeps every seat off the middle of the long sides (beside the board).
+  for (let n = 2; n <= core.MAX_SEATS; n++) {
+    const upright = core.seatPositions(n, 40, 42, 0.55);
+    assert.ok(upright.every((q) => Math.abs(q.y - 50) > 5), n + " seats: " + JSON.stringify(upright));
+  }
 });
 
 test("bet chips add up to the bet, largest first", () => {
