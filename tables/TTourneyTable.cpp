@@ -170,7 +170,9 @@ TourneyTableBase::LevelClock TTourneyTable::CurrentLevelClock() {
   LevelClock clock;
   clock.Level = Tourney.Level();
   clock.SecondsLeft = Tourney.TourneyLevelTimer();
-  clock.Paused = OnBreak() || OnPause() || Tourney.GameStatus() == tsPaused;
+  // The count-down before the first deal holds the first level's clock too.
+  const TTrnyStatus status = Tourney.GameStatus();
+  clock.Paused = OnBreak() || OnPause() || status == tsPaused || status == tsStarting;
   return clock;
 }
 

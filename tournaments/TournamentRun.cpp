@@ -135,6 +135,10 @@ void TTournament::RunTournament() {
   SendTournamentTableInfoPacket(id);
   SetLobbyPacket();
   SetLevel(1);
+  {
+    TWriteGuard g(Lock);
+    levelClockWaits_ = true;
+  }
   if (!Shootout() && RebuyLevels() != 0) SetRebuyPeriod(true);
   {
     const TLangVar* kind = Shootout()            ? LangVars::DealerStartShootout
@@ -174,6 +178,7 @@ void TTournament::RunTournament() {
     FPauseAfterHand = false;
     FTrnyStart = FLevelStart = TourneyClock::Tick();
     pausing_ = false;
+    levelClockWaits_ = false;
   }
   lastBreakEnd_ = TrnyStart();
 

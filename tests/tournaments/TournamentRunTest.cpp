@@ -380,6 +380,41 @@ TEST_F(TourneyRun, APauseOfFiveMinutesKeepsTheLevelsTimeLeft) {
   EXPECT_EQ(t->Level(), 1);
 }
 
+// Before the first deal (the count-down, a pause in it) the first level's clock has not begun,
+// whatever the run before left of its start: the level is whole, and a table's new viewer is shown
+// it held, not run out.
+TEST_F(TourneyRun, TheFirstLevelStandsWholeUntilTheFirstDeal) {
+  SetClockSpeed(1);
+  SysVars::TourneyStartSeconds->SetsValue("600");
+  for (const char* p : {"ann", "bob"}) w.AddAccount(p, 100);
+  auto* t = w.Online<RecordingTournament>("Cup", {{"Seats", "2"}, {"MaxEntrants", "2"}, {"StartMin", "2"},
+                                                  {"LevelDuration", "10"}});
+  total = TourneyWorld::Total();
+  t->SetLevelStart(TourneyClock::Tick() - 3600000u);
+  for (const char* p : {"ann", "bob"}) TourneyWorld::Run(t, std::string("Command=Register|Player=") + p + "|Notify=No");
+  for (const char* p : {"ann", "bob"}) TourneyWorld::Run(t, std::string("Command=StartNow|Player=") + p + "|Checked=Yes");
+  TourneyWorld::WaitFor([&] { return t->GameStatus() == tsStarting && t->Table(1); });
+  const auto held = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(t->TourneyLevelTimer(), 600);
+    const TourneyTableBase::LevelClock clock = t->Table(1)->CurrentLevelClock();
+    EXPECT_EQ(clock.Level, 1);
+    EXPECT_EQ(clock.SecondsLeft, 600);
+    EXPECT_TRUE(clock.Paused);
+  };
+  held("the count-down");
+  t->SetGameStatus(tsPaused);
+  held("a pause in the count-down");
+  t->SetGameStatus(tsPlaying);
+  TourneyWorld::WaitFor([&] { return t->TourneyLevelTimer() < 600; });
+  EXPECT_GT(t->TourneyLevelTimer(), 500) << "the level runs from the first deal";
+  EXPECT_FALSE(t->Table(1)->CurrentLevelClock().Paused);
+  t->StopGame("test");
+  ASSERT_TRUE(t->WaitClosed(60000));
+  SysVars::TourneyStartSeconds->SetDefault();
+  EXPECT_EQ(TourneyWorld::Total(), total);
+}
+
 TEST_F(TourneyRun, ABreakBeginsOnlyOnceEveryTableHoldsAndStopGameJoinsEveryTable) {
   RecordingTournament* t = Playing({"ann", "bob", "cat", "dan"},
                                    {{"Seats", "2"}, {"MaxEntrants", "4"}, {"LevelDuration", "1"}, {"BreakTime", "1"},
