@@ -134,11 +134,11 @@ void TTournament::RunTournament() {
   SetInfoPacket(true);
   SendTournamentTableInfoPacket(id);
   SetLobbyPacket();
-  SetLevel(1);
   {
     TWriteGuard g(Lock);
     levelClockWaits_ = true;
   }
+  SetLevel(1);
   if (!Shootout() && RebuyLevels() != 0) SetRebuyPeriod(true);
   {
     const TLangVar* kind = Shootout()            ? LangVars::DealerStartShootout

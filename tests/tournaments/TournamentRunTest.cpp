@@ -393,7 +393,7 @@ TEST_F(TourneyRun, TheFirstLevelStandsWholeUntilTheFirstDeal) {
   t->SetLevelStart(TourneyClock::Tick() - 3600000u);
   for (const char* p : {"ann", "bob"}) TourneyWorld::Run(t, std::string("Command=Register|Player=") + p + "|Notify=No");
   for (const char* p : {"ann", "bob"}) TourneyWorld::Run(t, std::string("Command=StartNow|Player=") + p + "|Checked=Yes");
-  TourneyWorld::WaitFor([&] { return t->GameStatus() == tsStarting && t->Table(1); });
+  TourneyWorld::WaitFor([&] { return t->GameStatus() == tsStarting && t->Table(1) && t->Level() == 1; });
   const auto held = [&](const char* when) {
     SCOPED_TRACE(when);
     EXPECT_EQ(t->TourneyLevelTimer(), 600);
