@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -74,22 +75,36 @@ class TourneyRun : public ::testing::Test {
   TourneyRun() { SetClockSpeed(1000); }
   ~TourneyRun() override { SetClockSpeed(1); }
 
-  // A tournament of the given players who all vote to start, online and playing.
-  RecordingTournament* Playing(const std::vector<std::string>& players,
-                               std::vector<std::pair<std::string, std::string>> settings, int slow = 0,
-                               int throwing = 0, const std::string& id = "Cup") {
+  // A tournament online with the given players registered, each with 100, and all voting to start
+  // (`before` sees it first); the money's total is taken before the registrations.
+  template <class T = RecordingTournament>
+  T* Entered(const std::vector<std::string>& players, std::vector<std::pair<std::string, std::string>> settings,
+             const std::function<void(T*)>& before = {}, const std::string& id = "Cup") {
     for (const std::string& p : players) w.AddAccount(p, 100);
     int seats = 9;
     for (const auto& [key, value] : settings)
       if (key == "Seats") seats = std::stoi(value);
     // The votes that start it: all the players', at most a table's.
     settings.push_back({"StartMin", std::to_string(std::min<int>(seats, static_cast<int>(players.size())))});
-    RecordingTournament* t = w.Online<RecordingTournament>(id, settings);
-    t->Slow = slow;
-    t->Throw = throwing;
+    T* t = w.Online<T>(id, settings);
+    if (before) before(t);
     total = TourneyWorld::Total();
     for (const std::string& p : players) TourneyWorld::Run(t, "Command=Register|Player=" + p + "|Notify=No");
     for (const std::string& p : players) TourneyWorld::Run(t, "Command=StartNow|Player=" + p + "|Checked=Yes");
+    return t;
+  }
+
+  // A tournament of the given players who all vote to start, online and playing.
+  RecordingTournament* Playing(const std::vector<std::string>& players,
+                               std::vector<std::pair<std::string, std::string>> settings, int slow = 0,
+                               int throwing = 0, const std::string& id = "Cup") {
+    RecordingTournament* t = Entered<RecordingTournament>(
+        players, std::move(settings),
+        [&](RecordingTournament* r) {
+          r->Slow = slow;
+          r->Throw = throwing;
+        },
+        id);
     TourneyWorld::WaitFor([&] { return t->GameStatus() >= tsPaused && t->GameStatus() != tsRegistering; });
     return t;
   }
@@ -386,13 +401,9 @@ TEST_F(TourneyRun, APauseOfFiveMinutesKeepsTheLevelsTimeLeft) {
 TEST_F(TourneyRun, TheFirstLevelStandsWholeUntilTheFirstDeal) {
   SetClockSpeed(1);
   SysVars::TourneyStartSeconds->SetsValue("600");
-  for (const char* p : {"ann", "bob"}) w.AddAccount(p, 100);
-  auto* t = w.Online<RecordingTournament>("Cup", {{"Seats", "2"}, {"MaxEntrants", "2"}, {"StartMin", "2"},
-                                                  {"LevelDuration", "10"}});
-  total = TourneyWorld::Total();
-  t->SetLevelStart(TourneyClock::Tick() - 3600000u);
-  for (const char* p : {"ann", "bob"}) TourneyWorld::Run(t, std::string("Command=Register|Player=") + p + "|Notify=No");
-  for (const char* p : {"ann", "bob"}) TourneyWorld::Run(t, std::string("Command=StartNow|Player=") + p + "|Checked=Yes");
+  auto* t = Entered<RecordingTournament>(
+      {"ann", "bob"}, {{"Seats", "2"}, {"MaxEntrants", "2"}, {"LevelDuration", "10"}},
+      [](RecordingTournament* r) { r->SetLevelStart(TourneyClock::Tick() - 3600000u); });
   TourneyWorld::WaitFor([&] { return t->GameStatus() == tsStarting && t->Table(1) && t->Level() == 1; });
   const auto held = [&](const char* when) {
     SCOPED_TRACE(when);
@@ -659,12 +670,7 @@ TEST_F(TourneyRun, AStopWhileAPlayerIsToActEndsTheTablesThreadAtOnce) {
   // far longer than the stop waits for a table.
   SetClockSpeed(1);
   SysVars::TourneyStartSeconds->SetsValue("0");
-  for (const char* p : {"ann", "bob"}) w.AddAccount(p, 100);
-  auto* t = w.Online<TurnWatchTournament>("Cup", {{"Seats", "2"}, {"MaxEntrants", "2"}, {"StartMin", "2"},
-                                                  {"TurnClock", "30"}});
-  total = TourneyWorld::Total();
-  for (const char* p : {"ann", "bob"}) TourneyWorld::Run(t, std::string("Command=Register|Player=") + p + "|Notify=No");
-  for (const char* p : {"ann", "bob"}) TourneyWorld::Run(t, std::string("Command=StartNow|Player=") + p + "|Checked=Yes");
+  auto* t = Entered<TurnWatchTournament>({"ann", "bob"}, {{"Seats", "2"}, {"MaxEntrants", "2"}, {"TurnClock", "30"}});
   TourneyWorld::WaitFor([&] { return t->GameStatus() == tsPlaying && t->Table(1); });
   auto* table = dynamic_cast<TurnWatchTournament::WatchedTable*>(t->Table(1));
   ASSERT_NE(table, nullptr);
