@@ -1645,12 +1645,14 @@ var cardhall = (function () {
     tries = tries.concat(tries.map(function (p) {
       return { x: p.x > cx ? Math.max(p.x, middle.r + bw / 2 + 2) : Math.min(p.x, middle.l - bw / 2 - 2), y: p.y };
     }));
-    // What a place covers of the seats and the middle (Infinity off the stage).
+    // What a place covers of the seats and the middle (Infinity off the stage). A seat's box, an empty
+    // one's too, weighs four times the middle's, whose edges (the total, the pots' row) are often bare.
     function covered(p) {
       var r = { l: p.x - bw / 2, r: p.x + bw / 2, t: p.y - bh / 2, b: p.y + bh / 2 };
       if (r.l < 0 || r.r > g.w || r.t < 0 || r.b > g.h) return Infinity;
       return boxes.concat([middle]).reduce(function (sum, b) {
-        return sum + Math.max(0, Math.min(r.r, b.r) - Math.max(r.l, b.l)) * Math.max(0, Math.min(r.b, b.b) - Math.max(r.t, b.t));
+        var area = Math.max(0, Math.min(r.r, b.r) - Math.max(r.l, b.l)) * Math.max(0, Math.min(r.b, b.b) - Math.max(r.t, b.t));
+        return sum + (b === middle ? area : 4 * area);
       }, 0);
     }
     // The first clear place, else the one that covers least.
