@@ -176,7 +176,11 @@ TourneyTableBase::LevelClock TTourneyTable::CurrentLevelClock() {
   return clock;
 }
 
-int TTourneyTable::LevelTimeLeft() { return Tourney.Level() == Level ? Tourney.TourneyLevelTimer() : 0; }
+// Before its first hand (level 0) the table shows the tournament's clock: the first level, whole
+// while the run has not dealt.
+int TTourneyTable::LevelTimeLeft() {
+  return Tourney.Level() == Level || Level == 0 ? Tourney.TourneyLevelTimer() : 0;
+}
 
 void TTourneyTable::NewGameType(const std::string& GT) { SetGameType(GT); }
 

@@ -234,9 +234,15 @@ class ClientTourneyBuyIns(unittest.TestCase):
 
         self.step('started')
 
+        # Paused before its first deal: the first level stands whole (two minutes), held.
+        t = ben.shown_table()
+        self.assertEqual(ben.wait("var t = cardhall.test.tables()[%s], n = document.querySelector(%s);"
+                                  " return t && t.level && n && n.textContent && [n.textContent, t.paused];"
+                                  % (json.dumps('T' + t['name']), json.dumps('.ch-table-window[data-table="%s"] .ch-trny-level'
+                                                                              % t['name'])), 'the level'),
+                         ['Level 1 - 2:00', True])
         # Two players at a table of six: the four empty seats are no one's to take at a tournament's
         # table (no "+", no button, a click asks for nothing), at every size.
-        t = ben.shown_table()
         window = '.ch-table-window[data-table="%s"]' % t['name']
         empty = ("var e = document.querySelectorAll(%s); return e.length === 4 && Array.prototype.map.call(e, function (s) {"
                  " return [s.classList.contains('ch-seat-open'), s.getAttribute('role'),"
