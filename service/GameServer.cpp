@@ -310,7 +310,9 @@ std::string StartServer() {
   return result;
 }
 
-std::string StopServer(bool Force) {
+namespace {
+
+std::string StopServerFor(bool Force, LogoutCause cause) {
   std::lock_guard<std::mutex> lock(g_switchLock);
   // 1.
   if (!GlobalVar->Running()) return "Server not running";
@@ -346,7 +348,7 @@ std::string StopServer(bool Force) {
   step([] { GlobalVar->SetRunning(false); });
   // 9. Every session logged out (its notice handed to its connection, one grace for all of them),
   // then a short wait for the logouts' packets and callbacks.
-  step(LogoutAllSessions);
+  step([cause] { LogoutAllSessions(cause); });
   step([] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); });
   // 10. CallbackThread through the callback queue's pause event, then LoginsThread; the
   // logged-in players list goes with it.
@@ -366,3 +368,9 @@ std::string StopServer(bool Force) {
   RequestStatusRefresh();
   return result;
 }
+
+}  // namespace
+
+std::string StopServer(bool Force) { return StopServerFor(Force, LogoutCause::Administrator); }
+
+std::string StopServerAtShutdown() { return StopServerFor(true, LogoutCause::ServiceStop); }

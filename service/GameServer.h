@@ -18,6 +18,9 @@ std::string StartServer();
 // players when not forced; "Error stopping server. See Error Log." after an exception (the stop
 // then still runs its remaining steps and leaves the server offline).
 std::string StopServer(bool Force);
+// The forced stop of the service's own end (Ctrl-C, SIGTERM): the players are told that the server
+// stopped, not that the administrator ended their connections.
+std::string StopServerAtShutdown();
 
 // UTC date and time of the last start.
 TDateTime ServerStartTime();

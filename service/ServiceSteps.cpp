@@ -258,7 +258,7 @@ void RequestDirectoryRefresh(bool online) {
 
 // Its result text is not used: a forced stop refuses nothing, and a failure is in the error log.
 void StopGameServerForced() {
-  if (GlobalVar->Running()) StopServer(true);
+  if (GlobalVar->Running()) StopServerAtShutdown();
 }
 
 // The stop closed every table (and paid its seats); deleting them ends their threads while the accounts

@@ -128,7 +128,7 @@ void KillInactiveSessions() {
   }
 }
 
-bool LogoutSession(TPlayerSession& ps) {
+bool LogoutSession(TPlayerSession& ps, LogoutCause cause) {
   std::lock_guard<std::recursive_mutex> guard(ps.PlayerLock);
   const std::string id = ps.ID();
   const std::string player = ps.Player();
@@ -150,11 +150,12 @@ bool LogoutSession(TPlayerSession& ps) {
     PlayerSessions->RemoveObject(&ps);
     return false;
   }
-  ps.SendKillMessage(LangVars::MessageTerminated->Value(ps.Language()));
+  ps.SendKillMessage(cause == LogoutCause::ServiceStop ? std::string(kServiceStopNotice)
+                                                      : LangVars::MessageTerminated->Value(ps.Language()));
   return true;
 }
 
-void LogoutAllSessions() {
+void LogoutAllSessions(LogoutCause cause) {
   if (!PlayerSessions) return;
   bool noticesSent = false;
   for (const std::string& key : PlayerSessions->GetKeys()) {
@@ -162,7 +163,7 @@ void LogoutAllSessions() {
     if (!ps) continue;
     // One session's failure must not leave the others logged in.
     try {
-      noticesSent = LogoutSession(*ps) || noticesSent;
+      noticesSent = LogoutSession(*ps, cause) || noticesSent;
     } catch (...) {
       LogExceptionLines("LogoutAllSessions", CurrentExceptionMessage());
     }

@@ -19,14 +19,20 @@ class TPlayerSession;
 
 // One sweep: MaxDisconMinutes for disconnected sessions, MaxIdleMinutes (0: off) for connected ones.
 void KillInactiveSessions();
+// Who ends the sessions, which their notice tells: the administrator (the console's terminate and
+// its game-server stop: MessageTerminated) or the service's own stop (Ctrl-C, SIGTERM).
+enum class LogoutCause { Administrator, ServiceStop };
+// No language text says that the server stopped; every language gets this one.
+inline constexpr const char* kServiceStopNotice = "The server stopped. Reload this page once it runs again.";
+
 // Logs every session out (the game-server stop). A failure with one session is logged and the walk
 // goes on with the next.
-void LogoutAllSessions();
+void LogoutAllSessions(LogoutCause cause = LogoutCause::Administrator);
 // Logs one session out as the stop does (and the console's terminate): the player out of the games
 // and the logged-in list, the logout callback, "Del" for the consoles, the "Logout" event. A
-// disconnected session is removed at once; a connected one gets the termination notice, which its
+// disconnected session is removed at once; a connected one gets the cause's notice, which its
 // own thread writes before it closes (true then).
-bool LogoutSession(TPlayerSession& ps);
+bool LogoutSession(TPlayerSession& ps, LogoutCause cause = LogoutCause::Administrator);
 
 void RemoveFromRingGames(const std::string& Player);
 // Force: also tournaments that keep registrations at logout (an account deletion).

@@ -170,11 +170,17 @@ TourneyTableBase::LevelClock TTourneyTable::CurrentLevelClock() {
   LevelClock clock;
   clock.Level = Tourney.Level();
   clock.SecondsLeft = Tourney.TourneyLevelTimer();
-  clock.Paused = OnBreak() || OnPause() || Tourney.GameStatus() == tsPaused;
+  // The count-down before the first deal holds the first level's clock too.
+  const TTrnyStatus status = Tourney.GameStatus();
+  clock.Paused = OnBreak() || OnPause() || status == tsPaused || status == tsStarting;
   return clock;
 }
 
-int TTourneyTable::LevelTimeLeft() { return Tourney.Level() == Level ? Tourney.TourneyLevelTimer() : 0; }
+// Before its first hand (level 0) the table shows the tournament's clock: the first level, whole
+// while the run has not dealt.
+int TTourneyTable::LevelTimeLeft() {
+  return Tourney.Level() == Level || Level == 0 ? Tourney.TourneyLevelTimer() : 0;
+}
 
 void TTourneyTable::NewGameType(const std::string& GT) { SetGameType(GT); }
 

@@ -385,6 +385,7 @@ void TTournament::ResetRun() {
     FFinalAfterLate = FEjectNoShows = FStopReset = false;
     FPauseAfterHand = false;
     pausing_ = false;
+    levelClockWaits_ = false;
     // A scheduled start that the timer decided during the reset pause is kept for this run: the
     // timer's count-down (StartMinutes) and its start reason survive the reset.
     if (FStartReason != srTimer) FStartReason = srNone;

@@ -587,6 +587,9 @@ class TTournament : public TournamentBase, public TourneyHost {
   } breakPass_;
   bool pausing_ = false;
   uint32_t pauseStart_ = 0;
+  // From a run's start to its first deal (the count-down, a pause in it): the first level's clock
+  // has not begun, whatever FLevelStart says of the run before.
+  bool levelClockWaits_ = false;
   std::array<std::string, kLanguageSlotCount> LobbyPacket_{}, InfoPacket_{};
   std::string PlayerPacket_, WaitPacket_, PlayerInfo_;
 

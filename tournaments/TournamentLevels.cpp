@@ -111,6 +111,8 @@ int TTournament::TourneyLevelTimer() {
   uint32_t start, pause, duration;
   {
     TReadGuard g(Lock);
+    // Before the first deal the whole first level is ahead.
+    if (levelClockWaits_) return static_cast<int>(FLevelDuration * 60u);
     start = FLevelStart;
     // A pause in progress counts to this moment, so the timer stands exactly still while paused
     // (PauseTime itself grows only at the run's passes).

@@ -601,7 +601,6 @@ void TTournament::ProcessUnregister(const std::string& Player, int Lang) {
     return;
   }
   const Terms t = ReadTerms();
-  RemoveTablesWaiting(name, t.GameID, "T");
   {
     TWriteGuard g(Lock);
     FWaiting.erase(FWaiting.begin() + (position - 1));
@@ -630,8 +629,10 @@ void TTournament::ProcessUnregister(const std::string& Player, int Lang) {
   }
   WriteCrashRegFile(list);
   reg.unlock();
-  // The list without him is shown only once the refund is stored.
+  // The list without him is shown only once the refund is stored: his page says the buy-in is back
+  // when his registrations no longer hold the tournament.
   AccountsManager->WaitQueuedWritten();
+  RemoveTablesWaiting(name, t.GameID, "T");
 
   for (size_t i = 0; i < after.size(); ++i)
     TableMessage(after[i], LangVars::TableMessagePosition->Fill(Lang, {IntText(position + static_cast<int>(i))}));

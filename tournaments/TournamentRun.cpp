@@ -134,6 +134,10 @@ void TTournament::RunTournament() {
   SetInfoPacket(true);
   SendTournamentTableInfoPacket(id);
   SetLobbyPacket();
+  {
+    TWriteGuard g(Lock);
+    levelClockWaits_ = true;
+  }
   SetLevel(1);
   if (!Shootout() && RebuyLevels() != 0) SetRebuyPeriod(true);
   {
@@ -174,6 +178,7 @@ void TTournament::RunTournament() {
     FPauseAfterHand = false;
     FTrnyStart = FLevelStart = TourneyClock::Tick();
     pausing_ = false;
+    levelClockWaits_ = false;
   }
   lastBreakEnd_ = TrnyStart();
 

@@ -501,9 +501,13 @@ var CardhallCore = (function () {
       lengths.push(total);
     }
     var turned = bottom >= 1 && bottom <= count;
+    // A watcher's upright table (a phone held upright) would put two of 2, 6 or 10 seats at the
+    // middle of its long sides, beside the board, where they have no room: a seat at the top and
+    // one at the bottom instead.
+    var first = !turned && aspect < 1 && count % 4 === 2 ? 0 : 0.5;
     var out = [], j;
     for (var k = 0; k < count; k++) {
-      var share = turned ? 0.5 + (k - (bottom - 1)) / count : (k + 0.5) / count;
+      var share = turned ? 0.5 + (k - (bottom - 1)) / count : (k + first) / count;
       share -= Math.floor(share);
       var target = total * share;
       j = 0;
@@ -542,6 +546,15 @@ var CardhallCore = (function () {
       Default: Math.max(min, Math.min(def || min, top)), Timer: timer > 0 && timer < 3600 ? timer : 0,
       Rathole: str(invite.Rathole) === "Yes", Primary: str(invite.Primary) !== "No"
     };
+  }
+
+  // What the Add Chips dialog proposes to add: the table's default buy-in (its minimum when the page
+  // does not know the default), held within what may be added now (least to most: the table's
+  // limits less the stack, and the balance); 0 when nothing may be added.
+  function addChipsDefault(def, tableMin, least, most, chip) {
+    if (!(num(most) > 0)) return 0;
+    var amount = num(def) > 0 ? num(def) : num(tableMin);
+    return snapToChip(Math.min(Math.max(amount, num(least)), num(most)), chip);
   }
 
   // A typed amount checked against a range: { ok, amount } or { ok: false, error } where error
@@ -1227,10 +1240,14 @@ var CardhallCore = (function () {
     });
     var texts = {};
     Object.keys(object(r.texts)).forEach(function (k) { if (typeof r.texts[k] === "string") texts[k] = r.texts[k]; });
+    var buyIns = {};
+    Object.keys(object(r.buyIns)).slice(0, 200).forEach(function (k) {
+      if (typeof r.buyIns[k] === "number" && r.buyIns[k] >= 0 && r.buyIns[k] < 1e12) buyIns[k] = r.buyIns[k];
+    });
     return { id: str(r.id), reconKey: str(r.reconKey), player: name, seed: seed, pnum: pnum, session: object(r.session),
       texts: texts, account: object(r.account),
       settings: object(r.settings), notes: object(r.notes), sitting: names(r.sitting), waiting: names(r.waiting),
-      tables: tables, shown: str(r.shown) };
+      tables: tables, shown: str(r.shown), buyIns: buyIns };
   }
 
   return {
@@ -1271,6 +1288,7 @@ var CardhallCore = (function () {
     hotkey: hotkey,
     chipStack: chipStack,
     buyInRange: buyInRange,
+    addChipsDefault: addChipsDefault,
     checkAmount: checkAmount,
     tableKey: tableKey,
     amountText: amountText,

@@ -91,6 +91,8 @@ var cardhall = (function () {
     MouseOverBounty: "Bounty", StatusStartsTime: "@ %1%",
     ChipsRebuy: "Buy another batch of chips and deduct the rebuy fee (%1%) from your account?",
     TrnyResultTitle: "Tournament result", TrnyFinished: "You finished in place #%1%", TrnyAddOn: "Add-on", TrnyTables: "Tables",
+    TrnyUnregistered: "You are no longer registered for %1%. What you paid to enter is back in your account.",
+    LobbyRegNext: "%1% next",
     FilterSearch: "Search"
   };
   var NOTE_COLORS = ["", "#d64545", "#e8833a", "#e6c229", "#4caf50", "#1f9e89", "#3a7bd5", "#7b52c9", "#d14fa1",
@@ -407,6 +409,7 @@ var cardhall = (function () {
     return { id: sessionId, reconKey: reconKey, player: player, seed: seed, pnum: counter.last, session: session || {},
       texts: texts, account: kept,
       settings: clientSettings, notes: notesPacket || {}, sitting: tablesSitting, waiting: tablesWaiting, shown: shownTable,
+      buyIns: buyInDefaults,
       tables: keys.map(function (k) {
         var t = tables[k];
         return { name: t.name, type: t.type, password: t.password, byServer: !!t.byServer };
@@ -467,6 +470,7 @@ var cardhall = (function () {
     notes = core.parseNotes(r.notes);
     tablesSitting = r.sitting;
     tablesWaiting = r.waiting;
+    buyInDefaults = r.buyIns || {};
     renderLogins();
     open(true);
   }
@@ -709,8 +713,25 @@ var cardhall = (function () {
     renderLobbyActions();
     keepIfHidden();
   };
+  // Unregistrations the player asked for, until his page has told him: "asked", then "gone" once his
+  // registrations no longer hold the tournament (the server drops it after the refund is stored) and
+  // the balance is asked for; the balance's answer comes after any seat the tournament's start gave
+  // him, so a start is not taken for an unregistration.
+  var unregistering = {};
+
+  function unregistered() {
+    Object.keys(unregistering).forEach(function (id) {
+      if (unregistering[id] !== "gone") return;
+      delete unregistering[id];
+      if (!isPlaying(id)) showMessage("", T("TrnyUnregistered", id));
+    });
+  }
+
   handlers.TablesWaiting = function (p) {
     tablesWaiting = Array.isArray(p.Tables) ? p.Tables : [];
+    var gone = Object.keys(unregistering).filter(function (id) { return unregistering[id] === "asked" && !isRegistered(id); });
+    gone.forEach(function (id) { unregistering[id] = "gone"; });
+    if (gone.length) send("Balance", {});
     Object.keys(tables).forEach(function (k) { renderWaitButton(tables[k]); });
     renderLobbyActions();
     renderTrnyCard();
@@ -776,6 +797,7 @@ var cardhall = (function () {
     renderPlayerCard();
     var d = openDialogs.balance;
     if (d) fillBalance(d, p);
+    unregistered();
   };
 
   handlers.Transfer = function (p) {
@@ -1470,9 +1492,14 @@ var cardhall = (function () {
   };
 
   var pendingPasswords = {};
+  // The default buy-in of each cash table the player was invited to ({table: amount}), which only the
+  // invitation tells; kept with the session over a reload.
+  var buyInDefaults = {};
 
   handlers.Invite = function (p) {
     var t = tableOf({ Table: p.Table, Type: "R" });
+    // The table's default buy-in, for the chips added later (a rathole's range has none of its own).
+    if (!yes(p.Rathole)) buyInDefaults[str(p.Table)] = Number(p.DefBuyIn) || 0;
     showBuyIn(str(p.Table), core.buyInRange(p), t);
   };
 
@@ -1607,17 +1634,25 @@ var cardhall = (function () {
       { x: x + side * (g.size.w - bw) / 2, y: y + down * (g.size.h / 2 + bh / 2 + 4) },
       { x: x + ux * Math.min(len * 0.62, out), y: y + uy * Math.min(len * 0.62, out) }
     ];
+    // On a crowded (phone's) table: nearer the seat and further in, and each of those a chip's
+    // width to either side, before a place that covers a seat's box, an empty one's too.
+    [0.8, 1.3, 1.6].forEach(function (f) { tries.push({ x: x + ux * out * f, y: y + uy * out * f }); });
+    tries.slice(0).forEach(function (p) {
+      tries.push({ x: p.x - uy * (bw / 2 + 4), y: p.y + ux * (bw / 2 + 4) }, { x: p.x + uy * (bw / 2 + 4), y: p.y - ux * (bw / 2 + 4) });
+    });
     // Each place also moved sideways off the middle (a seat beside the board of an upright table has
     // its bet above or below it, on the outer side).
     tries = tries.concat(tries.map(function (p) {
       return { x: p.x > cx ? Math.max(p.x, middle.r + bw / 2 + 2) : Math.min(p.x, middle.l - bw / 2 - 2), y: p.y };
     }));
-    // What a place covers of the seats and the middle (Infinity off the stage).
+    // What a place covers of the seats and the middle (Infinity off the stage). A seat's box, an empty
+    // one's too, weighs four times the middle's, whose edges (the total, the pots' row) are often bare.
     function covered(p) {
       var r = { l: p.x - bw / 2, r: p.x + bw / 2, t: p.y - bh / 2, b: p.y + bh / 2 };
       if (r.l < 0 || r.r > g.w || r.t < 0 || r.b > g.h) return Infinity;
       return boxes.concat([middle]).reduce(function (sum, b) {
-        return sum + Math.max(0, Math.min(r.r, b.r) - Math.max(r.l, b.l)) * Math.max(0, Math.min(r.b, b.b) - Math.max(r.t, b.t));
+        var area = Math.max(0, Math.min(r.r, b.r) - Math.max(r.l, b.l)) * Math.max(0, Math.min(r.b, b.b) - Math.max(r.t, b.t));
+        return sum + (b === middle ? area : 4 * area);
       }, 0);
     }
     // The first clear place, else the one that covers least.
@@ -1684,7 +1719,8 @@ var cardhall = (function () {
       node.appendChild(plate);
       if (seat.Empty) {
         plate.appendChild(el("div", "ch-seat-number", String(seat.Seat)));
-        if (!seated && !t.closed) {
+        // A tournament seats its players itself: its empty seats are no one's to take.
+        if (!seated && !t.closed && t.type === "R") {
           node.classList.add("ch-seat-open");
           node.title = T("TableMessageClick");
           node.setAttribute("role", "button");
@@ -1717,8 +1753,14 @@ var cardhall = (function () {
         if (reserved) node.classList.add("ch-seat-reserved");
         plate.appendChild(el("div", "ch-seat-chips", tableMoney(t, seat.Chips)));
         var said = seat.Shown || actionText(seat.Action);
-        if (seat.Won > 0) node.appendChild(el("div", "ch-seat-action ch-seat-won", "+" + tableMoney(t, seat.Won)));
-        else if (said) node.appendChild(el("div", "ch-seat-action", said));
+        var label = null;
+        if (seat.Won > 0) label = node.appendChild(el("div", "ch-seat-action ch-seat-won", "+" + tableMoney(t, seat.Won)));
+        else if (said) label = node.appendChild(el("div", "ch-seat-action", said));
+        // On a phone the away time has no room beside the label under the plate: the label takes it.
+        if (label && seat.Away) {
+          node.classList.add("ch-seat-said");
+          label.appendChild(el("span", "ch-seat-action-away", " · " + seat.Away));
+        }
         if (t.clock && t.clock.seat === seat.Seat) {
           // The turn's clock: a ring round the avatar that empties over the turn, the seconds on it.
           var svg = document.createElementNS("http://www.w3.org/2000/svg", "svg");
@@ -2425,8 +2467,10 @@ var cardhall = (function () {
     var balance = account.balance ? Number(account.balance[t.primary ? "Available" : "Available2"]) || 0 : null;
     var most = Math.max(0, tableMax - chips);
     if (balance !== null) most = Math.min(most, Math.floor(balance / chip + 1e-9) * chip);
+    var least = Math.max(chip, tableMin - chips);
+    most = core.snapToChip(most, chip);
     return { known: tableMax > 0, chips: chips, chip: chip, tableMin: tableMin, tableMax: tableMax, balance: balance,
-      least: Math.max(chip, tableMin - chips), most: core.snapToChip(most, chip) };
+      least: least, most: most, proposed: core.addChipsDefault(buyInDefaults[t.name], tableMin, least, most, chip) };
   }
 
   // With sitIn (a seat without chips that sits out), the table is also told that the player is
@@ -2455,8 +2499,11 @@ var cardhall = (function () {
         d.body.appendChild(el("div", "ch-buyin-note", r.most > 0 ? T("ChipsRange", tableMoney(t, r.least),
           tableMoney(t, r.most), tableMoney(t, r.tableMin), tableMoney(t, r.tableMax)) : T("ChipsFull")));
       }
-      field(d, "pick", T("ChipsTitle"), "select", "Max", [["Min", T("ChipsMin")], ["Max", T("ChipsMax")], ["Other", T("ChipsOther")]]);
-      var amount = field(d, "amount", T("ChipsOther"), "text", "", { maxLength: 16 });
+      // The table's default buy-in proposed, as an amount to add; never the most the balance allows.
+      var proposed = r.known && r.proposed > 0;
+      field(d, "pick", T("ChipsTitle"), "select", proposed ? "Other" : "Min",
+        [["Min", T("ChipsMin")], ["Max", T("ChipsMax")], ["Other", T("ChipsOther")]]);
+      var amount = field(d, "amount", T("ChipsOther"), "text", proposed ? core.amountText(r.proposed) : "", { maxLength: 16 });
       amount.inputMode = "decimal";
       amount.addEventListener("input", function () { d.fields.pick.value = "Other"; });
       field(d, "auto", T("ChipsAuto"), "checkbox", false);
@@ -2775,7 +2822,10 @@ var cardhall = (function () {
         value: function (r) { return money(r.Buyin, !isSecondary(r)) + " + " + money(r.EntryFee, !isSecondary(r)); },
         sortValue: function (r) { return (Number(r.Buyin) || 0) + (Number(r.EntryFee) || 0); } },
       { title: T("LobbyColumnTrnyTS"), key: "TS", num: true, value: function (r) { return str(r.TS); } },
-      { title: T("LobbyColumnTrnyReg"), key: "Reg", num: true, value: function (r) { return str(r.Reg); } },
+      // While a run plays (STARTS tells its players) the registrations are for the next run.
+      { title: T("LobbyColumnTrnyReg"), key: "Reg", num: true,
+        value: function (r) { return yes(r.Running) ? T("LobbyRegNext", str(r.Reg)) : str(r.Reg); },
+        sortValue: function (r) { return Number(r.Reg) || 0; } },
       { title: T("LobbyColumnTrnyStarts"), key: "Starts", value: tourneyStatus,
         sortValue: function (r) { return str(r.StartsSort) || str(r.Starts); } }
     ];
@@ -3084,6 +3134,7 @@ var cardhall = (function () {
         d.body.appendChild(el("div", "ch-markup", id));
         if (/^Yes/.test(str(row.Password))) field(d, "password", T("PasswordPrompt", id), "password", "", { maxLength: 100 });
       }, [{ text: T("LobbyButtonTrnyUnregister"), primary: true, id: "ok", action: function (d) {
+        unregistering[id] = "asked";
         send("Unregister", { Table: id, Type: "T", Password: value(d, "password") });
       } }, { text: T("DialogCancel") }]);
       return;

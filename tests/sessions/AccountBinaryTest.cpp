@@ -275,6 +275,7 @@ TEST_F(AccountBinary, ADroppedSessionExpiresAfterTheLimitAndASilentOneIsTold) {
   EXPECT_EQ(0, server.Stop());
 }
 
+// The service's stop (SIGTERM) tells each that the server stopped: the administrator ended nothing.
 TEST_F(AccountBinary, StoppingWithFiftyClientsTellsEachAndWaitsOneGraceForAll) {
   Start();
   const std::string cmd = "/usr/bin/python3 " + std::string(CARDHALL_SOURCE_DIR) +
@@ -301,7 +302,8 @@ TEST_F(AccountBinary, StoppingWithFiftyClientsTellsEachAndWaitsOneGraceForAll) {
   ASSERT_EQ(lines.back(), "DONE");
   ASSERT_EQ(lines.size(), 52u);
   for (size_t i = 1; i <= 50; ++i)
-    EXPECT_NE(lines[i].find(" \"Connection terminated by Administrator\" "), std::string::npos) << lines[i];
+    EXPECT_NE(lines[i].find(" \"The server stopped. Reload this page once it runs again.\" "), std::string::npos)
+        << lines[i];
   // One grace for all of them: a second each, one after the other, would take fifty. The bound is
   // loose for loaded machines.
   EXPECT_LT(ms, 20000);

@@ -882,6 +882,31 @@ class ClientRefused(unittest.TestCase):
             shutil.rmtree(root, ignore_errors=True)
 
 
+class ClientServerStop(unittest.TestCase):
+    """The server's own stop (Ctrl-C, SIGTERM) tells an open page that the server stopped: no
+    administrator ended anything."""
+
+    def test_the_page_says_that_the_server_stopped(self):
+        root = tempfile.mkdtemp(prefix='cardhall-client-')
+        server = client_page_test.Server(root, {})
+        browser = Browser('stopped browser')
+        try:
+            browser.open(server.url())
+            self.assertEqual(server.stop(), 0)
+            said = browser.wait("var d = document.querySelector('#dialog_layer [data-dialog=disconnect] .ch-dialog-body');"
+                                "return cardhall.state() === 'closed' && d && d.textContent;", 'the notice of the stop')
+            self.assertEqual(said, 'The server stopped. Reload this page once it runs again.')
+            self.assertEqual(browser.js("return document.getElementById('games_message_text').textContent;"), said)
+            for width, height in ((1280, 800), (844, 390), (390, 844)):
+                browser.size(width, height)
+                browser.shot('client_server_stopped_%dx%d.png' % (width, height))
+            self.assertEqual(browser.errors(), [])
+        finally:
+            browser.quit()
+            server.stop()
+            shutil.rmtree(root, ignore_errors=True)
+
+
 def main():
     client_page_test.browser_test_main(sys.modules[__name__])
 

@@ -288,6 +288,11 @@ test("seat places go clockwise round the oval from the top and stay inside the t
     }
   }
   assert.deepEqual(core.seatPositions(6, 47, 45, 16 / 9, 0), core.seatPositions(6, 47, 45, 16 / 9), "no seat: as drawn for a watcher");
+  // A watcher's upright table keeps every seat off the middle of the long sides (beside the board).
+  for (let n = 2; n <= core.MAX_SEATS; n++) {
+    const upright = core.seatPositions(n, 40, 42, 0.55);
+    assert.ok(upright.every((q) => Math.abs(q.y - 50) > 5), n + " seats: " + JSON.stringify(upright));
+  }
 });
 
 test("bet chips add up to the bet, largest first", () => {
@@ -316,6 +321,22 @@ test("the buy-in range comes from the Invite, cut to the balance, and typed amou
   assert.deepEqual([r.Min, r.Default, r.Rathole, r.Timer, r.Primary], [120, 120, true, 0, false]);
   r = core.buyInRange({ MinBuyIn: "x", MaxBuyIn: -5, Balance: {} });
   assert.equal(r.Enough, false);
+  r = core.buyInRange(Object.assign({}, invite, { MinBuyIn: 400, MaxBuyIn: 2000, DefBuyIn: 1200, Balance: 900 }));
+  assert.deepEqual([r.Max, r.Default], [900, 900], "a default above the balance is held to it");
+
+  // Add Chips proposes the table's default buy-in, within what may be added now
+  // (def, tableMin, least, most, chip) -> amount: never the most the balance allows by itself.
+  const adds = [
+    [[100, 40, 40, 900, 1], 100, "a busted seat: the default"],
+    [[100, 40, 10, 170, 1], 100, "a short stack: the default on top"],
+    [[100, 40, 1, 50, 1], 50, "up to the table's maximum"],
+    [[0, 40, 40, 900, 1], 40, "the default unknown: the table's minimum"],
+    [[1200, 400, 400, 800, 1], 800, "a default above the balance: held to it"],
+    [[100, 40, 40, 0, 1], 0, "nothing may be added"],
+    [[100, 40, 40, 30, 1], 30, "a balance below the minimum: what there is (the table refuses it)"],
+    [[2.4, 1, 0.87, 10, 0.25], 2.5, "on the table's chip"]
+  ];
+  for (const [args, expected, what] of adds) assert.equal(core.addChipsDefault(...args), expected, what);
 
   const cases = [
     ["100", 40, 200, { ok: true, amount: 100 }],
@@ -953,7 +974,7 @@ test("a page's record of its session reads back only whole and sound; the tables
   const good = { id: "0000001A", reconKey: "0123456789ABCDEF0123", player: "ann", seed: "0A1B2C3D-" + "F".repeat(64), pnum: 41,
     session: { Command: "Session", Site: "Room" }, texts: { TableButtonFold: "Fold", Junk: 5, FontFamily: "serif" },
     account: { Player: "ann", Avatar: 5 }, settings: { FontSize: "\"Large\"" }, notes: { Command: "PlayerNotes" },
-    sitting: ["RMain Street", 7], waiting: [], shown: "RMain Street",
+    sitting: ["RMain Street", 7], waiting: [], shown: "RMain Street", buyIns: { "Main Street": 100, Odd: "100", Neg: -1 },
     tables: [{ name: "Main Street", type: "R", password: "", byServer: false }, { name: "Cup - Table 2", type: "T", byServer: true },
       { name: "x", type: "Q" }, { name: "", type: "R" }, "junk"] };
   const read = core.readResume(JSON.stringify(good));
@@ -963,6 +984,7 @@ test("a page's record of its session reads back only whole and sound; the tables
   assert.deepEqual(read.tables, [{ name: "Main Street", type: "R", password: "", byServer: false },
     { name: "Cup - Table 2", type: "T", password: "", byServer: true }]);
   assert.equal(read.shown, "RMain Street");
+  assert.deepEqual(read.buyIns, { "Main Street": 100 });
   assert.deepEqual([read.session.Site, read.texts], ["Room", { TableButtonFold: "Fold", FontFamily: "serif" }]);
   const broken = [
     "", "null", "[]", "{", JSON.stringify(Object.assign({}, good, { id: "1A" })),
@@ -973,5 +995,6 @@ test("a page's record of its session reads back only whole and sound; the tables
   for (const text of broken) assert.equal(core.readResume(text), null, text);
   const lean = core.readResume(JSON.stringify({ id: good.id, reconKey: good.reconKey, player: "ann", seed: "K3Y", pnum: 2,
     account: [1], tables: new Array(80).fill({ name: "T", type: "R" }) }));
-  assert.deepEqual([lean.account, lean.settings, lean.session, lean.texts, lean.sitting, lean.tables.length], [{}, {}, {}, {}, [], 50]);
+  assert.deepEqual([lean.account, lean.settings, lean.session, lean.texts, lean.sitting, lean.tables.length, lean.buyIns],
+    [{}, {}, {}, {}, [], 50, {}]);
 });

@@ -36,7 +36,7 @@ GAMES = {
     # seat goes after a minute of that. No time bank, so a turn ends with its clock (the test holds
     # the clock only while it answers a turn).
     BUST: {'GameID': BUST, 'AutoStart': 'Yes', 'Seats': '2', 'SmallBlind': '1', 'BigBlind': '2', 'BuyInMin': '20',
-           'BuyInMax': '40', 'BuyInDef': '40', 'TurnClock': '60', 'TurnWarning': '10', 'BankClock': '0', 'DisconBank': '0',
+           'BuyInMax': '40', 'BuyInDef': '30', 'TurnClock': '60', 'TurnWarning': '10', 'BankClock': '0', 'DisconBank': '0',
            'SitoutMinutes': '1', 'RakePercent': '0'},
 }
 
@@ -219,6 +219,10 @@ class ClientTable(unittest.TestCase):
                        'the range and the balance')
         self.assertEqual(shown, ["Add from 0.01 to 50 chips (the table's buy-in is 40 to 200)", 'Your current balance: 850',
                                  ['Minimum+0= 40', 'Maximum+50= 200']])
+        # Proposed: the table's default buy-in (100) held to what the table's maximum lets him add.
+        self.assertEqual(a.js("var d = document.querySelector('%s');"
+                              " return [d.querySelector('select[name=pick]').value, d.querySelector('input[name=amount]').value];"
+                              % d), ['Other', '50'])
         a.type(d + ' input[name=amount]', '30')
         self.assertEqual(a.js("return document.querySelector('%s select[name=pick]').value;" % d), 'Other')
         a.shot('table_addchips.png')
@@ -474,14 +478,15 @@ class ClientTable(unittest.TestCase):
                 loser.click('%s .ch-action-button[data-name="Add Chips"]' % window)
                 d = loser.dialog('addchips')
                 loser.wait("return document.querySelector('%s [data-button=ok]');" % d, 'the add-chips dialog')
+                # OK as offered: the table's default buy-in (30), not the most he could add (40).
                 loser.click(d + ' [data-button=ok]')
                 sent = loser.js("return window.__sent.filter(function (p) { return p.Response === 'AddChips' || p.Response === 'Button'; })"
                                 ".slice(-2);")
                 self.assertEqual([(p['Response'], p.get('Amount'), p.get('Button')) for p in sent],
-                                 [('AddChips', 'Max', None), ('Button', '0', 'Ready')])
-                loser.wait("var t = cardhall.test.tables()['R%s']; return t.state.Seats[t.seated - 1].Chips === 40;" % BUST,
+                                 [('AddChips', '30', None), ('Button', '0', 'Ready')])
+                loser.wait("var t = cardhall.test.tables()['R%s']; return t.state.Seats[t.seated - 1].Chips === 30;" % BUST,
                            'the chips added', HAND_WAIT)
-            self.wait_money(name, before - 40, None)
+            self.wait_money(name, before - 30, None)
             # Back in: he is dealt the next hand.
             loser.wait("var t = cardhall.test.tables()['R%s']; return t.state.Seats[t.seated - 1].Cards[0] > 0;" % BUST,
                        'the cards of the next hand', HAND_WAIT)

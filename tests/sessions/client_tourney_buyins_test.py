@@ -4,13 +4,14 @@
   client_tourney_buyins_test.py --binary build/asan/cardhall --out build/asan
 
 Two players on their pages: ann holds the tournament's ticket and registers with it through the
-price dialog (her balance is not touched, the ticket is gone), ben pays; ben then starts it with
-its start code from the lobby. At the table ben buys a rebuy through the table's chips control and
-its dialog, and when the rebuy period ends ann takes the add-on that the break offers in its own
-dialog. A guest who watches the table while the tournament stands paused sees its level and clock
-at once. Money is conserved: the accounts and the house hold what they held before. Screenshots of
-the tournament lobby and of the table on a phone in landscape (844x390), where its strip keeps to
-a phone's sizes, go to --out (tourney_phone_*.png, tourney_watched_*.png)."""
+price dialog (her balance is not touched, the ticket is gone), ben pays; ben then starts it with its
+start code from the lobby. At the table ben buys a rebuy through the table's chips control and its
+dialog, and when the rebuy period ends ann takes the add-on that the break offers in its own dialog.
+A guest who watches the table while the tournament stands paused sees its level and clock at once.
+The table's empty seats are no one's to take. Money is conserved: the accounts and the house hold
+what they held before. Screenshots of the tournament lobby and of the table on a phone in landscape
+(844x390), where its strip keeps to a phone's sizes, go to --out (tourney_phone_*.png,
+tourney_watched_*.png), and of the empty seats at three sizes (tourney_empty_seats_*.png)."""
 import decimal
 import json
 import os
@@ -233,8 +234,30 @@ class ClientTourneyBuyIns(unittest.TestCase):
 
         self.step('started')
 
-        # ben's rebuy through the table's chips control and its dialog, while the tournament is paused.
+        # Paused before its first deal: the first level stands whole (two minutes), held.
         t = ben.shown_table()
+        self.assertEqual(ben.wait("var t = cardhall.test.tables()[%s], n = document.querySelector(%s);"
+                                  " return t && t.level && n && n.textContent && [n.textContent, t.paused];"
+                                  % (json.dumps('T' + t['name']), json.dumps('.ch-table-window[data-table="%s"] .ch-trny-level'
+                                                                              % t['name'])), 'the level'),
+                         ['Level 1 - 2:00', True])
+        # Two players at a table of six: the four empty seats are no one's to take at a tournament's
+        # table (no "+", no button, a click asks for nothing), at every size.
+        window = '.ch-table-window[data-table="%s"]' % t['name']
+        empty = ("var e = document.querySelectorAll(%s); return e.length === 4 && Array.prototype.map.call(e, function (s) {"
+                 " return [s.classList.contains('ch-seat-open'), s.getAttribute('role'),"
+                 " getComputedStyle(s.querySelector('.ch-seat-number'), '::before').content]; });"
+                 % json.dumps(window + ' .ch-seat-empty'))
+        self.assertEqual(ben.wait(empty, 'the empty seats'), [[False, None, 'none']] * 4)
+        ben.js("document.querySelectorAll(%s).forEach(function (s) { s.click(); });" % json.dumps(window + ' .ch-seat-empty'))
+        self.assertFalse(ben.js("return !!document.querySelector('#dialog_layer [data-dialog=buyin]');"))
+        for width, height in ((1280, 800), PHONE, PHONE[::-1]):
+            ben.size(width, height)
+            ben.shot('tourney_empty_seats_%dx%d.png' % (width, height))
+            self.assertEqual(ben.js(empty), [[False, None, 'none']] * 4)
+        ben.size(1280, 800)
+
+        # ben's rebuy through the table's chips control and its dialog, while the tournament is paused.
         ben.wait("return $('.ch-table-window[data-table=\"%s\"] [data-action=addchips]').is(':visible');" % t['name'],
                  'the chips control at the tournament table')
         ben.click('.ch-table-window[data-table="%s"] [data-action=addchips]' % t['name'])

@@ -6,17 +6,18 @@
 Three players find the sit-and-go on its tab (how it starts, without the server's sort mark; the
 search box and the switches filter the grid, and a grid they empty says so), open its information
 (the payouts and the levels as tables, and the entrants), and register through the price dialog; one
-unregisters and registers again, one votes to start now. Six more entrants fill it and it starts:
-each page opens its table by itself, the strip shows the level, its clock and the players left,
-and each page plays its hands through the buttons (check or call) while the levels rise. The
-windows follow the players from table to table without a reload, a break lays its notice over
-every felt, and when three are left at the final table the chop box comes: all three tick it, the
-offer is declined once and then accepted through its dialog's buttons, and each page shows its
-finishing place and its prize. Money is conserved: the accounts and the house hold what they held
-before. Screenshots of the lobby, a table in a level, a break, the chop offer and the result at
-1280x800 and 960x540, and of the filtered lobby and the information also on a phone, go to --out
-(tourney_*.png)."""
+unregisters (his page says that his money is back) and registers again, one votes to start now. Six
+more entrants fill it and it starts: each page opens its table by itself, the strip shows the level,
+its clock and the players left, and each page plays its hands through the buttons (check or call)
+while the levels rise. The windows follow the players from table to table without a reload, a break
+lays its notice over every felt, and when three are left at the final table the chop box comes: all
+three tick it, the offer is declined once and then accepted through its dialog's buttons, and each
+page shows its finishing place and its prize. Money is conserved: the accounts and the house hold
+what they held before. Screenshots of the lobby, a table in a level, a break, the chop offer and the
+result at 1280x800 and 960x540, and of the filtered lobby, the information and the unregistration
+also on a phone, go to --out (tourney_*.png)."""
 import asyncio
+import decimal
 import importlib.machinery
 import importlib.util
 import json
@@ -432,6 +433,14 @@ class ClientTourney(TourneyRoom):
         bob.click('#register_button')
         bob.click(bob.dialog('unregister') + ' [data-button=ok]')
         bob.wait_registered(False)
+        # His page says so once the refund is stored: the stored balance is whole again by then.
+        said = bob.wait("var m = Array.prototype.filter.call(document.querySelectorAll('#dialog_layer [data-dialog^=message]"
+                        " .ch-markup'), function (x) { return x.textContent.indexOf('You are no longer') === 0; })[0];"
+                        " return m && m.textContent;", 'the message of the unregistration')
+        self.assertEqual(said, 'You are no longer registered for %s. What you paid to enter is back in your account.' % CUP)
+        self.assertEqual(ROOM.stored_money(self.data)[0]['bob_s'], decimal.Decimal('100'))
+        self.shots(bob, 'unregistered', PHONES)
+        bob.close_messages()
         self.click_ok(bob, bob.open_register('the sit-and-go'))
         bob.wait_registered()
         # A start-now vote shows as the name with a star.

@@ -192,8 +192,14 @@ TEST(TourneyTable, IsTheCashEngineOnTournamentTermsWithTheTournamentsIdAndGameFl
   EXPECT_EQ(table.ShortType(), "error");
   EXPECT_EQ(table.ShortLimit(), "");
   EXPECT_TRUE(table.HasClosed()) << "no thread yet";
-  // The level's time is the tournament's only while the table plays that level.
+  // The level's time is the tournament's while the table plays that level, and before its first hand
+  // (the tournament's clock then holds the first level whole); a level the table has not taken yet
+  // has none.
+  EXPECT_EQ(table.LevelTimeLeft(), 300) << "before the first hand";
+  table.Level = host.Level() + 1;
   EXPECT_EQ(table.LevelTimeLeft(), 0);
+  table.Level = host.Level();
+  EXPECT_EQ(table.LevelTimeLeft(), 300);
 }
 
 TEST(TourneyTable, TheSeatingQueueSeatsFromTheFirstToActAndAFullTableKeepsThePlayerQueued) {

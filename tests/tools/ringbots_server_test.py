@@ -7,7 +7,7 @@ The cautious bots' answers on a table of hands (they play their cards: a strong 
 raises without going all in, a weak one folds to a bet, a fair one calls a fair price), and the
 room's sit-and-go from a new account's registration to its winner: a new player registers through
 the client's packets, `tools/ringbots --server URL --tourneys 1` registers bots for the five other
-places and the tournament plays to its end on a fast game clock. Then each player holds his 1,000
+places (not for an empty sit-and-go the operator added, which comes first by name) and the tournament plays to its end on a fast game clock. Then each player holds his 1,000
 play chips less the buy-in plus his prize, the two prizes are the six buy-ins, and once the bots
 are stopped (they had registered for the next run, and take those buy-ins back) the house's
 tournament account is empty and the stored money adds up to what the house gave the accounts."""
@@ -33,6 +33,7 @@ RINGBOTS_PATH = os.path.join(SOURCE, 'tools', 'ringbots')
 ARGS = None
 D = decimal.Decimal
 SNG = 'Sit-and-Go 6-Max'
+ADDED = 'Aaa Added SNG'
 # Twenty game seconds a real one: a 5-minute level takes 15 s, a 30-second turn 1.5 s.
 SPEED = 20
 RUN_WAIT = 900  # the whole run under the sanitizer on a loaded machine; the waits end when their state comes
@@ -141,6 +142,11 @@ class RoomSitAndGo(unittest.TestCase):
         self.root = tempfile.mkdtemp(prefix='cardhall-ringbots-')
         self.server = cardhall_room.Server(ARGS.binary, self.root, None,
                                            env={'CARDHALL_PLAY_ROOM': 'Yes', 'CARDHALL_GAME_SPEED': str(SPEED)})
+        # A sit-and-go the operator added, ahead of the room's by name and empty: the bots fill the
+        # one where the new player waits.
+        self.server.stop()
+        cardhall_room.add_tournaments(self.server.data, {ADDED: RB.tourney_settings()})
+        self.server.start()
 
     def tearDown(self):
         self.server.stop()
@@ -151,6 +157,7 @@ class RoomSitAndGo(unittest.TestCase):
         self.assertEqual(self.server.stop(), 0)
         said = ''.join(output)
         self.assertIn(SNG + ': 1 registered (1 of them people), 5 bots to register', said)
+        self.assertNotIn(ADDED + ':', said)
         self.assertEqual(sorted(places.values()), [1, 2, 3, 4, 5, 6], said)
         players, house = cardhall_room.stored_money(self.server.data)
         self.assertEqual(sorted(players), sorted(places))

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -74,22 +75,36 @@ class TourneyRun : public ::testing::Test {
   TourneyRun() { SetClockSpeed(1000); }
   ~TourneyRun() override { SetClockSpeed(1); }
 
-  // A tournament of the given players who all vote to start, online and playing.
-  RecordingTournament* Playing(const std::vector<std::string>& players,
-                               std::vector<std::pair<std::string, std::string>> settings, int slow = 0,
-                               int throwing = 0, const std::string& id = "Cup") {
+  // A tournament online with the given players registered, each with 100, and all voting to start
+  // (`before` sees it first); the money's total is taken before the registrations.
+  template <class T = RecordingTournament>
+  T* Entered(const std::vector<std::string>& players, std::vector<std::pair<std::string, std::string>> settings,
+             const std::function<void(T*)>& before = {}, const std::string& id = "Cup") {
     for (const std::string& p : players) w.AddAccount(p, 100);
     int seats = 9;
     for (const auto& [key, value] : settings)
       if (key == "Seats") seats = std::stoi(value);
     // The votes that start it: all the players', at most a table's.
     settings.push_back({"StartMin", std::to_string(std::min<int>(seats, static_cast<int>(players.size())))});
-    RecordingTournament* t = w.Online<RecordingTournament>(id, settings);
-    t->Slow = slow;
-    t->Throw = throwing;
+    T* t = w.Online<T>(id, settings);
+    if (before) before(t);
     total = TourneyWorld::Total();
     for (const std::string& p : players) TourneyWorld::Run(t, "Command=Register|Player=" + p + "|Notify=No");
     for (const std::string& p : players) TourneyWorld::Run(t, "Command=StartNow|Player=" + p + "|Checked=Yes");
+    return t;
+  }
+
+  // A tournament of the given players who all vote to start, online and playing.
+  RecordingTournament* Playing(const std::vector<std::string>& players,
+                               std::vector<std::pair<std::string, std::string>> settings, int slow = 0,
+                               int throwing = 0, const std::string& id = "Cup") {
+    RecordingTournament* t = Entered<RecordingTournament>(
+        players, std::move(settings),
+        [&](RecordingTournament* r) {
+          r->Slow = slow;
+          r->Throw = throwing;
+        },
+        id);
     TourneyWorld::WaitFor([&] { return t->GameStatus() >= tsPaused && t->GameStatus() != tsRegistering; });
     return t;
   }
@@ -380,6 +395,37 @@ TEST_F(TourneyRun, APauseOfFiveMinutesKeepsTheLevelsTimeLeft) {
   EXPECT_EQ(t->Level(), 1);
 }
 
+// Before the first deal (the count-down, a pause in it) the first level's clock has not begun,
+// whatever the run before left of its start: the level is whole, and a table's new viewer is shown
+// it held, not run out.
+TEST_F(TourneyRun, TheFirstLevelStandsWholeUntilTheFirstDeal) {
+  SetClockSpeed(1);
+  SysVars::TourneyStartSeconds->SetsValue("600");
+  auto* t = Entered<RecordingTournament>(
+      {"ann", "bob"}, {{"Seats", "2"}, {"MaxEntrants", "2"}, {"LevelDuration", "10"}},
+      [](RecordingTournament* r) { r->SetLevelStart(TourneyClock::Tick() - 3600000u); });
+  TourneyWorld::WaitFor([&] { return t->GameStatus() == tsStarting && t->Table(1) && t->Level() == 1; });
+  const auto held = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(t->TourneyLevelTimer(), 600);
+    const TourneyTableBase::LevelClock clock = t->Table(1)->CurrentLevelClock();
+    EXPECT_EQ(clock.Level, 1);
+    EXPECT_EQ(clock.SecondsLeft, 600);
+    EXPECT_TRUE(clock.Paused);
+  };
+  held("the count-down");
+  t->SetGameStatus(tsPaused);
+  held("a pause in the count-down");
+  t->SetGameStatus(tsPlaying);
+  TourneyWorld::WaitFor([&] { return t->TourneyLevelTimer() < 600; });
+  EXPECT_GT(t->TourneyLevelTimer(), 500) << "the level runs from the first deal";
+  EXPECT_FALSE(t->Table(1)->CurrentLevelClock().Paused);
+  t->StopGame("test");
+  ASSERT_TRUE(t->WaitClosed(60000));
+  SysVars::TourneyStartSeconds->SetDefault();
+  EXPECT_EQ(TourneyWorld::Total(), total);
+}
+
 TEST_F(TourneyRun, ABreakBeginsOnlyOnceEveryTableHoldsAndStopGameJoinsEveryTable) {
   RecordingTournament* t = Playing({"ann", "bob", "cat", "dan"},
                                    {{"Seats", "2"}, {"MaxEntrants", "4"}, {"LevelDuration", "1"}, {"BreakTime", "1"},
@@ -624,12 +670,7 @@ TEST_F(TourneyRun, AStopWhileAPlayerIsToActEndsTheTablesThreadAtOnce) {
   // far longer than the stop waits for a table.
   SetClockSpeed(1);
   SysVars::TourneyStartSeconds->SetsValue("0");
-  for (const char* p : {"ann", "bob"}) w.AddAccount(p, 100);
-  auto* t = w.Online<TurnWatchTournament>("Cup", {{"Seats", "2"}, {"MaxEntrants", "2"}, {"StartMin", "2"},
-                                                  {"TurnClock", "30"}});
-  total = TourneyWorld::Total();
-  for (const char* p : {"ann", "bob"}) TourneyWorld::Run(t, std::string("Command=Register|Player=") + p + "|Notify=No");
-  for (const char* p : {"ann", "bob"}) TourneyWorld::Run(t, std::string("Command=StartNow|Player=") + p + "|Checked=Yes");
+  auto* t = Entered<TurnWatchTournament>({"ann", "bob"}, {{"Seats", "2"}, {"MaxEntrants", "2"}, {"TurnClock", "30"}});
   TourneyWorld::WaitFor([&] { return t->GameStatus() == tsPlaying && t->Table(1); });
   auto* table = dynamic_cast<TurnWatchTournament::WatchedTable*>(t->Table(1));
   ASSERT_NE(table, nullptr);
