@@ -414,7 +414,7 @@ bool TRingGame::AwardPot(int r, int n) {
   const TMoney amount = Pot[r][n];
   const THandValues::TPotDecision& d = HV.Decided[r][n];
   // A seat's won part of the pot leaves the award's debt as it reaches its chips.
-  auto moveOnto = [this](TRingGameSeat& seat, TMoney won) {
+  auto moveOnto = [](TRingGameSeat& seat, TMoney won) {
     seat.Chips += won;
     seat.Awarded -= won;
   };
