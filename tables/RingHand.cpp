@@ -817,9 +817,8 @@ void TRingGame::PlayHand() {
     DealSecondBoard();
     SplitPotsForTwice();
   }
+  // The award is decided, its books stored (StoreHandBooks), then told.
   if (!AwardPots()) return;
-  HandInPlay = false;
-  SettleHandBooks();
   // 37.
   SendHistory();
   for (int i = 1; i <= 10; ++i) Seat[i].Cards.fill(0);
@@ -926,17 +925,15 @@ void TRingGame::PlayHand() {
   (void)Delay(1000);
 }
 
-// At once after the award, before any wait lets a command in: from here a seat's stake is its
-// chips, so the crash list changes from the stacks as the hand began to the stacks after it in the
-// same group as the rake leaves the ring account. Players who left during the hand lose their line
-// with their pot chips. A leave, a rebuy or a kill after this point then finds list and money agreeing.
+// Once the award is decided, before anything of it is told or any wait lets a command in: from
+// here a seat's stake is its chips and what the award gives it, so the crash list changes from the
+// stacks as the hand began to the stacks after it in the same group as the rake leaves the ring
+// account. Players who left during the hand lose their line with their pot chips. A leave, a rebuy
+// or a kill after this point then finds list and money agreeing.
 void TRingGame::SettleHandBooks() {
-  bool leavers = false;
   for (int v = 1; v <= 10; ++v)
-    if (!Vacated[v].Player.empty() && SeatOf(Vacated[v].Player) == 0) {
+    if (!Vacated[v].Player.empty() && SeatOf(Vacated[v].Player) == 0)
       LowerCrashLine(Vacated[v].Player, SumPotChips(Vacated[v].PotChips));
-      leavers = true;
-    }
   TMoney rake;
   for (int r = 1; r <= 2; ++r)
     for (int n = 1; n <= 9; ++n) rake += Raked[r][n];
@@ -950,9 +947,10 @@ void TRingGame::SettleHandBooks() {
     QueueCrashRow();
   }
   WriteCrashFile();
-  // One who left during the hand sees its result (and may be paid what it gave back) only once the
-  // list without his pot chips is stored: a kill after that must not give them back to him again.
-  if (leavers && AccountsManager) AccountsManager->WaitQueuedWritten();
+  // The hand's result is told (its awards, its history, the lobby and the callbacks) and the next
+  // hand begins only once this is stored: a kill after a player saw it must not undo the hand. The
+  // table holds no lock while it waits, and the tables waiting share the writer's one commit.
+  if (AccountsManager) AccountsManager->WaitThreadQueuedWritten();
 }
 
 int TRingGame::PlayingSeats() const {

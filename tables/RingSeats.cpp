@@ -69,7 +69,7 @@ void TRingGame::SeatPacketsChanged(bool sendTable) {
 
 TMoney TRingGame::CloseStake(const TRingGameSeat& seat) const {
   if (seat.Player.empty()) return TMoney();
-  return HandInPlay && seat.LastChips > TMoney() ? seat.LastChips + seat.Added : seat.Chips;
+  return HandInPlay && seat.LastChips > TMoney() ? seat.LastChips + seat.Added : seat.Chips + seat.Awarded;
 }
 
 namespace {

@@ -172,22 +172,34 @@ void TRingGame::SummaryClose() {
 bool TRingGame::AwardPots() {
   const int seats = Seats();
   const int runs = HV.Twice ? 2 : 1;
-  // The hand's totals are the sums of its pots as they are awarded.
+  // The hand's totals are the sums of its pots as they are decided.
   HV.Total = TMoney();
   HV.Rake = TMoney();
+  for (int s = 1; s <= 10; ++s) Seat[s].Awarded = TMoney();
+  // Every pot is decided before any of it is told: the stacks after the award are stored first, so
+  // a kill before the store undoes a hand nobody has seen the result of, and one after it cannot.
   for (int run = 1; run <= runs; ++run) {
-    if (run == 2) {
-      SecondRunHistory();
+    if (run == 2)
       for (int s = 1; s <= seats; ++s) {
         const bool valued = HoldsCards(Seat[s]);
         HV.High[2][s] = valued ? HighHandValue(s, 2) : 0;
         HV.Low[2][s] = valued ? LowHandValue(s, 2) : kNoLow;
       }
-    }
+    for (int pot = NPot; pot >= 1; --pot) DecidePot(run, pot);
+  }
+  StoreHandBooks();
+  for (int run = 1; run <= runs; ++run) {
+    if (run == 2) SecondRunHistory();
     for (int pot = NPot; pot >= 1; --pot)
       if (!AwardPot(run, pot)) return false;
   }
   return true;
+}
+
+void TRingGame::StoreHandBooks() {
+  // From here a seat's stake is its chips and what the award still owes it.
+  HandInPlay = false;
+  SettleHandBooks();
 }
 
 void TRingGame::SplitShares(TMoney Amount, const RangeArray<bool, 1, 10>& Winners, int StartSeat, bool Low) {
@@ -287,31 +299,135 @@ void TRingGame::ReturnOrphanPot(int run, int pot) {
   SetTablePacket();
 }
 
-bool TRingGame::AwardPot(int r, int n) {
-  const std::string& id = TableID();
+namespace {
+// The seats that may win pot n of a hand, in seat order: those holding cards that are in it.
+size_t SeatsInPot(const RangeArray<TRingGameSeat, 1, 10>& seat, int seats, int n, std::array<int, 10>& inPot) {
+  size_t count = 0;
+  for (int s = 1; s <= seats; ++s)
+    if (HoldsCards(seat[s]) && seat[s].Pots >= n) inPot[count++] = s;
+  return count;
+}
+}  // namespace
+
+void TRingGame::DecidePot(int r, int n) {
   const int seats = Seats();
   const TMoney amount = Pot[r][n];
+  THandValues::TPotDecision& d = HV.Decided[r][n];
 
   // 3. Totals.
   HV.Total += amount;
   HV.Rake += Raked[r][n];
 
-  // 4. and 5. Contributions and their list.
+  // 4. Contributions, and each player's part of the pot's rake (by the equal and the proportional
+  // method), stored with the hand.
   for (int s = 1; s <= 10; ++s) {
-    Seat[s].Share = TMoney();
-    Seat[s].LoShare = TMoney();
+    if (s <= seats && Seat[s].DealtIn) d.Contributions += Seat[s].PotChips[r][n];
+    if (Vacated[s].DealtIn) d.Contributions += Vacated[s].PotChips[r][n];
   }
-  TMoney contributions;
+  if (Raked[r][n] > TMoney())
+    for (int s = 1; s <= 10; ++s) {
+      if (s <= seats && Seat[s].DealtIn)
+        CreditPlayerRake(Seat[s].Player, Dealt, Raked[r][n], Seat[s].PotChips[r][n], d.Contributions);
+      else if (Vacated[s].DealtIn)
+        CreditPlayerRake(Vacated[s].Player, Dealt, Raked[r][n], Vacated[s].PotChips[r][n], d.Contributions);
+    }
+
+  // 6. Who may win it.
+  std::array<int, 10> inPot{};
+  const size_t count = SeatsInPot(Seat, seats, n, inPot);
+  const std::span<const int> eligible(inPot.data(), count);
+  if (count == 0) {
+    // The betting round never leaves a pot without a player holding cards; should it happen, the
+    // chips are not lost with the pot.
+    if (amount > TMoney()) ReturnOrphanPot(r, n);
+    return;
+  }
+  if (count == 1) {
+    // 7. Uncontested.
+    d.High[inPot[0]] = amount;
+    d.HighWinners = 1;
+    HV.Won[inPot[0]] = true;
+    if (r == 1) HV.PotWinner[n][inPot[0]] = true;
+  } else {
+    // 15. The best hands.
+    const bool razz = IsRazz(), hiLo = IsHiLo();
+    int bestHigh = 0, bestLow = kNoLow;
+    for (const int s : eligible) {
+      if (HV.High[r][s] > bestHigh) bestHigh = HV.High[r][s];
+      if (HV.Low[r][s] < bestLow) bestLow = HV.Low[r][s];
+    }
+    d.LowQualified = bestLow != kNoLow;
+    // 16. The halves, in whole chips.
+    const TMoney unit = MinChip > TMoney() ? MinChip : TMoney::FromRaw(1);
+    TMoney highHalf = amount, lowHalf;
+    if (razz) {
+      highHalf = TMoney();
+      lowHalf = amount;
+    } else if (d.LowQualified) {
+      lowHalf = unit * ((amount.Raw() / unit.Raw()) / 2);
+      highHalf = amount - lowHalf;
+    }
+    // Odd chips: from the button on in flop games, from the bring-in seat on in Stud and Razz.
+    const int oddStart = Is7Card() ? (BringInPos > 1 ? BringInPos - 1 : seats) : Dealer;
+    for (int s = 1; s <= 10; ++s) {
+      Seat[s].Share = TMoney();
+      Seat[s].LoShare = TMoney();
+    }
+    // 17. and 19. High, then low.
+    RangeArray<bool, 1, 10> high{}, low{};
+    for (const int s : eligible) {
+      if (!razz && HV.High[r][s] == bestHigh) {
+        high[s] = true;
+        ++d.HighWinners;
+      }
+      if ((hiLo || razz) && d.LowQualified && HV.Low[r][s] == bestLow) {
+        low[s] = true;
+        ++d.LowWinners;
+      }
+    }
+    if (!razz) SplitShares(highHalf, high, oddStart, false);
+    if ((hiLo || razz) && d.LowQualified) SplitShares(lowHalf, low, oddStart, true);
+    for (const int s : eligible) {
+      d.High[s] = Seat[s].Share;
+      d.Low[s] = Seat[s].LoShare;
+    }
+  }
+  // Every award adds up to its pot: a share computed wrong stops the hand before anything is
+  // stored or told (the close then gives every stake of the hand back).
+  TMoney shares;
+  for (const int s : eligible) {
+    const TMoney won = d.High[s] + d.Low[s];
+    if (won <= TMoney()) continue;
+    shares += won;
+    Seat[s].Awarded += won;
+    HV.Won[s] = true;
+    if (r == 1 && (d.High[s] > TMoney() || (IsRazz() && d.Low[s] > TMoney()))) HV.PotWinner[n][s] = true;
+  }
+  if (shares != amount)
+    throw std::logic_error("Pot award of " + MoneyText(amount) + " shares out " + MoneyText(shares) + " at " + TableID());
+}
+
+// The award as decided (and stored): told, shown down and moved onto the stacks.
+bool TRingGame::AwardPot(int r, int n) {
+  const std::string& id = TableID();
+  const int seats = Seats();
+  const TMoney amount = Pot[r][n];
+  const THandValues::TPotDecision& d = HV.Decided[r][n];
+  // A seat's won part of the pot leaves the award's debt as it reaches its chips.
+  auto moveOnto = [](TRingGameSeat& seat, TMoney won) {
+    seat.Chips += won;
+    seat.Awarded -= won;
+  };
+
+  // 5. The list of contributions, written in place: room for every name and amount first, cut to
+  // what was written.
   std::string& list = AwardList_;
-  // The list is written in place: room for every name and amount first, cut to what was written.
   std::array<const std::string*, 11> players{};
   std::array<TMoney, 11> chipsOf{};
   size_t room = 0;
   for (int s = 1; s <= 10; ++s) {
     const TRingGameSeat& seat = Seat[s];
     const TVacated& gone = Vacated[s];
-    if (s <= seats && seat.DealtIn) contributions += seat.PotChips[r][n];
-    if (gone.DealtIn) contributions += gone.PotChips[r][n];
     const size_t i = static_cast<size_t>(s);
     if (s <= seats && seat.DealtIn) {
       players[i] = &seat.Player;
@@ -337,31 +453,16 @@ bool TRingGame::AwardPot(int r, int n) {
     to = WriteMoneyText(to, chipsOf[i]);
   }
   list.resize(static_cast<size_t>(to - list.data()));
-  // Each player's part of the pot's rake, by the equal and the proportional method.
-  if (Raked[r][n] > TMoney())
-    for (int s = 1; s <= 10; ++s) {
-      if (s <= seats && Seat[s].DealtIn)
-        CreditPlayerRake(Seat[s].Player, Dealt, Raked[r][n], Seat[s].PotChips[r][n], contributions);
-      else if (Vacated[s].DealtIn)
-        CreditPlayerRake(Vacated[s].Player, Dealt, Raked[r][n], Vacated[s].PotChips[r][n], contributions);
-    }
-  const AmountText rakeText(Raked[r][n]), potText(contributions);
+  const AmountText rakeText(Raked[r][n]), potText(d.Contributions);
 
   // 6. Who may win it: the seats in order (the steps below go through these alone; nobody else
   // gets a share).
   std::array<int, 10> inPot{};
-  int count = 0;
-  for (int s = 1; s <= seats; ++s)
-    if (HoldsCards(Seat[s]) && Seat[s].Pots >= n) inPot[static_cast<size_t>(count++)] = s;
-  const std::span<const int> eligible(inPot.data(), static_cast<size_t>(count));
+  const size_t count = SeatsInPot(Seat, seats, n, inPot);
+  const std::span<const int> eligible(inPot.data(), count);
   const int only = count > 0 ? inPot[0] : 0;
-
-  if (count == 0) {
-    // The betting round never leaves a pot without a player holding cards; should it happen, the
-    // chips are not lost with the pot.
-    if (amount > TMoney()) ReturnOrphanPot(r, n);
-    return true;
-  }
+  // (A pot nobody holding cards was in went back to its owners when it was decided.)
+  if (count == 0) return true;
 
   if (count == 1) {
     // 7. to 11. Uncontested.
@@ -411,10 +512,8 @@ bool TRingGame::AwardPot(int r, int n) {
     }
     SendPotAwardPacket(id, Kind(), n, r, "Seat" + IntText(only) + "=" + MoneyText(amount));
     PlainWait(500);
-    winner.Chips += amount;
+    moveOnto(winner, amount);
     Pot[r][n] = TMoney();
-    HV.Won[only] = true;
-    if (r == 1) HV.PotWinner[n][only] = true;
     SetTablePacket();
     SendActionChipsPacket(id, Kind(), "", winner.Action, winner.Action, 0, only, winner.Chips);
     if (!Delay(500)) {
@@ -426,6 +525,7 @@ bool TRingGame::AwardPot(int r, int n) {
 
   // 12. to 22. Showdown.
   const bool razz = IsRazz(), hiLo = IsHiLo(), sixPlus = IsHoldem6(), sevenCard = Is7Card();
+  const bool lowQualified = d.LowQualified;
   const TBoardCards board = SeatRules::RunBoard(Board, r);
   SetHandEnds(LangVars::HHEndShowdown);
   std::string potName;  // a side pot's name, for the lines of slot 0
@@ -441,7 +541,6 @@ bool TRingGame::AwardPot(int r, int n) {
                        : LangVars::HHShowDown->Fill(lang, {PotName(n, lang), boardText});
     });
   }
-
   // 13. Every hand still held is turned up.
   for (int s = 1; s <= seats; ++s) {
     TRingGameSeat& seat = Seat[s];
@@ -520,42 +619,20 @@ bool TRingGame::AwardPot(int r, int n) {
     }
   }
 
-  // 15. The best hands.
-  int bestHigh = 0, bestLow = kNoLow;
-  for (const int s : eligible) {
-    if (HV.High[r][s] > bestHigh) bestHigh = HV.High[r][s];
-    if (HV.Low[r][s] < bestLow) bestLow = HV.Low[r][s];
-  }
-  const bool lowQualified = bestLow != kNoLow;
-
-  // 16. The halves, in whole chips.
-  const TMoney unit = MinChip > TMoney() ? MinChip : TMoney::FromRaw(1);
-  TMoney highHalf = amount, lowHalf;
-  if (razz) {
-    highHalf = TMoney();
-    lowHalf = amount;
-  } else if (lowQualified) {
-    lowHalf = unit * ((amount.Raw() / unit.Raw()) / 2);
-    highHalf = amount - lowHalf;
-  }
-  // Odd chips: from the button on in flop games, from the bring-in seat on in Stud and Razz.
-  const int oddStart = sevenCard ? (BringInPos > 1 ? BringInPos - 1 : seats) : Dealer;
-
   // From here to the award's packet nothing waits: whether anyone watches is read once. Nobody
   // watching and no translation, a line is slot 0's alone (PlainLines).
   const bool viewers = TableHasViewers(id, Kind());
   const bool plain = !viewers && !LanguageSlotsInUse();
 
+  // The shares as they were decided.
+  for (int s = 1; s <= 10; ++s) {
+    Seat[s].Share = d.High[s];
+    Seat[s].LoShare = d.Low[s];
+  }
+
   // 17. and 18. High.
   if (!razz) {
-    RangeArray<bool, 1, 10> winners{};
-    int w = 0;
-    for (const int s : eligible)
-      if (HV.High[r][s] == bestHigh) {
-        winners[s] = true;
-        ++w;
-      }
-    SplitShares(highHalf, winners, oddStart, false);
+    const int w = d.HighWinners;
     for (const int s : eligible) {
       const TRingGameSeat& seat = Seat[s];
       if (seat.Share <= TMoney()) continue;
@@ -582,14 +659,7 @@ bool TRingGame::AwardPot(int r, int n) {
     if (!lowQualified) {
       DealerLine(LangVars::DealerNoLow, {}, true);
     } else {
-      RangeArray<bool, 1, 10> winners{};
-      int w = 0;
-      for (const int s : eligible)
-        if (HV.Low[r][s] == bestLow) {
-          winners[s] = true;
-          ++w;
-        }
-      SplitShares(lowHalf, winners, oddStart, true);
+      const int w = d.LowWinners;
       for (const int s : eligible) {
         const TRingGameSeat& seat = Seat[s];
         if (seat.LoShare <= TMoney()) continue;
@@ -609,13 +679,6 @@ bool TRingGame::AwardPot(int r, int n) {
       }
     }
   }
-
-  // Every award adds up to its pot: a share computed wrong stops the hand before a chip moves
-  // (the close then gives every stake of the hand back).
-  TMoney shares;
-  for (int s = 1; s <= seats; ++s) shares += Seat[s].Share + Seat[s].LoShare;
-  if (shares != amount)
-    throw std::logic_error("Pot award of " + MoneyText(amount) + " shares out " + MoneyText(shares) + " at " + id);
 
   // 20.
   HistoryLine(LangVars::HHRakePlayers, {rakeText, potText, list});
@@ -650,10 +713,8 @@ bool TRingGame::AwardPot(int r, int n) {
     TRingGameSeat& seat = Seat[s];
     const TMoney won = seat.Share + seat.LoShare;
     if (won <= TMoney()) continue;
-    seat.Chips += won;
+    moveOnto(seat, won);
     SendActionChipsPacket(id, Kind(), "", seat.Action, seat.Action, 0, s, seat.Chips);
-    HV.Won[s] = true;
-    if (r == 1 && (seat.Share > TMoney() || (razz && seat.LoShare > TMoney()))) HV.PotWinner[n][s] = true;
   }
   SetTablePacket();
   const int seconds = SysVars::ShowdownSeconds->iValue();

@@ -118,6 +118,9 @@ struct alignas(64) TRingGameSeat {
   bool RunTwice = false;
   TMoney Share;
   TMoney LoShare;
+  // What the hand's award gives the seat and has not yet moved onto its chips: decided and stored
+  // before the award is shown, then moved pot by pot as it is.
+  TMoney Awarded;
   std::string ShowMask;
   bool SitoutNextBlind = false;
   bool SitoutNextHand = false;
@@ -384,7 +387,8 @@ class TRingGame : public RingGameBase {
 
   // --- Seats, buy-ins and sit-out (table thread only, unless marked)
   // The stake a close would pay the seat now: during a hand its stack as the hand began plus what
-  // it added since, otherwise its chips. The crash file records exactly this.
+  // it added since, otherwise its chips and what the stored award still owes it. The crash file
+  // records exactly this.
   TMoney CloseStake(const TRingGameSeat& seat) const;
   // During a hand: the pot chips of the player's departures from it, which a close gives back.
   TMoney VacatedStake(const std::string& Player) const;
@@ -393,8 +397,12 @@ class TRingGame : public RingGameBase {
   void SaveCrashList(int seat);
   // The same lines in CrashList only (no row, no file).
   void UpdateCrashList(int seat);
-  // Right after a hand's award: the rake out of the ring account with the crash list of the stacks.
+  // Once a hand's award is decided, before any of it is shown: the rake out of the ring account with
+  // the crash list of the stacks after the award, stored before the table goes on.
   void SettleHandBooks();
+  // Between the award's decision and its showing: the hand's books stored (a cash table's
+  // SettleHandBooks; a tournament table's money moves with its busts, stored before they are told).
+  virtual void StoreHandBooks();
   // The buy-in range of the player; true (and the record copied out) when a rathole record applies.
   bool RatholeBuyIn(const std::string& Player, TMoney& MinBuyIn, TMoney& MaxBuyIn, TMoney& DefBuyIn,
                     TRathole* Record = nullptr);
@@ -549,7 +557,9 @@ class TRingGame : public RingGameBase {
   // The hand's replay, filled by ReplayAndSummary while someone watches; the flow sends it as the
   // Replay packet.
   TReplayRec Replay;
-  // One pot of one run (the award's steps for it); false when the table must close now.
+  // One pot of one run: who wins what, decided with nothing told (DecidePot), then shown and moved
+  // onto the stacks (AwardPot; false when the table must close now).
+  void DecidePot(int run, int pot);
   bool AwardPot(int run, int pot);
   // A pot that no seat holding cards may win goes back to those who put chips into it.
   void ReturnOrphanPot(int run, int pot);
@@ -632,6 +642,14 @@ class TRingGame : public RingGameBase {
     // Per pot of run 1: the seats that won it uncontested or took a high share of it (in Razz any
     // share); a tournament names the eliminator of a busted player among them.
     RangeArray<RangeArray<bool, 1, 10>, 1, 9> PotWinner{};
+    // Each pot's award, decided before any of it is shown (per run, per pot).
+    struct TPotDecision {
+      RangeArray<TMoney, 1, 10> High{}, Low{};
+      int HighWinners = 0, LowWinners = 0;
+      bool LowQualified = false;
+      TMoney Contributions;
+    };
+    RangeArray<RangeArray<TPotDecision, 1, 9>, 1, 2> Decided{};
     TMoney Total, Rake;
     int Players = 0;       // dealt in (the number the flow settles before the deal)
     int TwiceMarker = 0;   // run it twice: 0 not asked, -1 refused, else the cards still to come

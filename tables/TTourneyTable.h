@@ -176,6 +176,8 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
 
   // One pass: the holds before a hand, then the hand (PlayDeal).
   void PlayHand() override;
+  // A tournament hand moves no money: its busts' prizes and bounties are stored before they are told.
+  void StoreHandBooks() override {}
   // The hand from the chop offer on, played when at least two players sit here. The hand's own
   // flow comes with the tournament's hands; until then a pass waits a second, working the queues.
   virtual void PlayDeal();

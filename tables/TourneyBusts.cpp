@@ -9,6 +9,7 @@
 
 #include "accounts/AccountsBatch.h"
 #include "accounts/TAccountData.h"
+#include "accounts/TAccountsManager.h"
 #include "accounts/THouseAccounts.h"
 #include "base/LogSink.h"
 #include "base/TextHelpers.h"
@@ -257,6 +258,8 @@ void TTourneyTable::PayBounties(const std::vector<TTourneyPlayer*>& List) {
     accounts.clear();
     Tourney.SaveCrashRunListHeld();
   }
+  // A bounty is told only once it is stored.
+  if (AccountsManager) AccountsManager->WaitThreadQueuedWritten();
   for (size_t i = 0; i < payments.size(); ++i) {
     const Payment& pay = payments[i];
     TLangSlots texts;

@@ -12,6 +12,7 @@
 
 #include "accounts/AccountsBatch.h"
 #include "accounts/TAccountData.h"
+#include "accounts/TAccountsManager.h"
 #include "accounts/THouseAccounts.h"
 #include "base/LogSink.h"
 #include "base/TMREWLock.h"
@@ -325,6 +326,10 @@ void TTournament::UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) {
   accounts.clear();
   if (recovery) WriteCrashFile(path, list);
   file.unlock();
+  // The places are told (the finish messages, the results file, the finish callback) only once
+  // their prizes and the list without their players are stored: a kill after a place was told
+  // must not refund its stake instead.
+  if (AccountsManager) AccountsManager->WaitThreadQueuedWritten();
   for (const std::string& name : gone) RemoveTablesSitting(name, id, "T");
   SetLobbyPacket();
   playerPacketDue_ = true;  // rebuilt by the run, as after a hand

@@ -7,6 +7,7 @@
 
 #include "accounts/AccountsBatch.h"
 #include "accounts/TAccountData.h"
+#include "accounts/TAccountsManager.h"
 #include "accounts/THouseAccounts.h"
 #include "base/Crc32.h"
 #include "base/DXObject.h"
@@ -504,6 +505,8 @@ void TTournament::SettleRemaining() {
     if (fees > TMoney()) HouseAccounts->IncBalance(THouseAccount::Fee, primary, -fees, "Abort " + id);
   }
   accounts.clear();
+  // The shares are told (and written in the results) only once they are stored.
+  if (AccountsManager) AccountsManager->WaitThreadQueuedWritten();
   TLangSlots names;
   LoadLanguageSlots(names, LangVars::ReservedSystem);
   const bool chipsFormat =

@@ -236,9 +236,10 @@ TEST_P(RingLeaveStakes, AKillAtAnyStepOfALeaveGivesEveryPlayerWhatHeHeldBeforeTh
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_GT(leaves, 3) << hand.name;
-  if (hand.twice) {
-    EXPECT_GT(afterSplit, 0) << hand.name << ": he left after the pots were split between the runs";
-  }
+  // The award is decided and its books stored at once after the pots are split between the runs:
+  // no wait of the hand in play lets a leave in between (one in the award's showing leaves a
+  // settled hand).
+  EXPECT_EQ(afterSplit, 0) << hand.name << ": he left after the pots were split, before the hand was settled";
 }
 
 // With the writer running: once the result of a hand he left during has gone out, the stored crash

@@ -658,7 +658,8 @@ TEST_F(Showdown, APotNobodyCanWinGoesBackToThoseWhoPutItIn) {
   EXPECT_EQ(world_.Balance("carol"), U(7));
   EXPECT_EQ(world_.Total(), total);
   EXPECT_EQ(world_.RingChange(), U(-7));
-  EXPECT_TRUE(t_->CrashList.empty());
+  // Carol's line goes with her refund; the award's books leave the stacks after it.
+  EXPECT_EQ(t_->CrashList, (std::vector<std::pair<std::string, TMoney>>{{"alice", U(135)}, {"bob", U(85)}}));
   EXPECT_TRUE(log.HasError("has no player holding cards")) << "logged";
   EXPECT_TRUE(t_->Pot[1][2].IsZero());
 }
