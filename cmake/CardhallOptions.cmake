@@ -91,5 +91,11 @@ endfunction()
 function(cardhall_unity target)
   if(CARDHALL_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # g++ takes a source included by the unity file for a header, and warns of every class that
+    # derives from a type of that source's anonymous namespace (a test's fixture, say): each such
+    # class lives in that one unity file only, so there is nothing to warn of.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
