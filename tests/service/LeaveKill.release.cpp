@@ -228,8 +228,6 @@ int RingChild(const Plan& plan) {
     s.SetTurnWarning(10);
     s.OnWait = [&](HandTable& table) {
       if (!leaver.done) {
-        // The hand's result is in once its pots are all awarded (before its books are settled).
-        const bool awarded = table.HandInPlay && SumPotChips(table.Pot).IsZero();
         for (int p = 1; p <= kPlayers; ++p) {
           const std::string name = PlayerName(p);
           const int seat = table.PlayerToSeat(name);
@@ -239,12 +237,12 @@ int RingChild(const Plan& plan) {
             continue;
           }
           const TRingGameSeat& st = table.Seat[seat];
-          if (table.HandInPlay && st.DealtIn) {
+          // Once the hand's books are stored (before its award is shown) a seat is worth its chips
+          // and what the award still owes it.
+          if (table.HandInPlay && st.DealtIn)
             note(name, balance + st.LastChips + st.Added);
-            if (awarded && st.Bet.IsZero()) note(name, balance + st.Chips);
-          } else {
-            note(name, balance + st.Chips);
-          }
+          else
+            note(name, balance + st.Chips + st.Awarded);
         }
       }
       if (table.HandInPlay && table.HandNumber != lastHand) {
@@ -257,10 +255,12 @@ int RingChild(const Plan& plan) {
         }
       }
       if (leaver.done) {
-        // What a settled hand leaves him: his chips at the table while he sits, his balance once
-        // he has gone (the chips behind his fold, or his stack after the hand).
+        // What a settled hand leaves him: his chips at the table and what the award still owes
+        // them while he sits, his balance once he has gone (the chips behind his fold, or his stack
+        // after the hand).
         const int seat = table.PlayerToSeat(leaver.name);
-        const TMoney now = seat > 0 ? leaver.seated + table.Seat[seat].Chips : BalanceOf(leaver.name, primary);
+        const TMoney now = seat > 0 ? leaver.seated + table.Seat[seat].Chips + table.Seat[seat].Awarded
+                                    : BalanceOf(leaver.name, primary);
         if (now != leaver.settled) {
           leaver.settled = now;
           Say("settled " + Raw(now));
@@ -269,7 +269,10 @@ int RingChild(const Plan& plan) {
           DieAt(plan, !table.HandInPlay || table.HandNumber != leaver.hand);
         return;
       }
-      if (!table.HandInPlay || handsSeen < plan.hand) return;
+      // In a hand's award its books are stored (HandInPlay is over) while its pots are still shown
+      // out one by one: the award's own moment leaves there.
+      const bool inAward = !table.HandInPlay && !SumPotChips(table.Pot).IsZero();
+      if ((!table.HandInPlay && !(inAward && plan.moment == Moment::Award)) || handsSeen < plan.hand) return;
       if (waitHand != table.HandNumber) {
         waitHand = table.HandNumber;
         waitInHand = 0;
@@ -306,9 +309,10 @@ int RingChild(const Plan& plan) {
       leaver.name = st.Player;
       leaver.hand = table.HandNumber;
       leaver.seated = BalanceOf(leaver.name, primary);
-      // The hand undone: his stack as it began plus what he added since.
-      const TMoney undone = leaver.seated + st.LastChips + st.Added;
-      leaver.settled = leaver.seated + st.Chips;
+      // The hand undone: his stack as it began plus what he added since; once its books are stored
+      // no kill undoes it.
+      leaver.settled = leaver.seated + st.Chips + st.Awarded;
+      const TMoney undone = table.HandInPlay ? leaver.seated + st.LastChips + st.Added : leaver.settled;
       leaver.done = true;
       std::string before = "history";
       for (const TMoney worth : history[leaver.name]) before += " " + Raw(worth);
