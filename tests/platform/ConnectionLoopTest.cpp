@@ -149,6 +149,39 @@ TEST(ConnectionLoop, StopEndsParkedAndBusyConnectionsAndLeavesNothing) {
   for (auto& c : clients) EXPECT_TRUE(c->WaitClosed(2000));
 }
 
+// A thread's thread-local objects are destroyed after its body returns. A stop that returned on
+// the pool's count alone let the program exit while a worker still destroyed them (the crypto
+// library's per-thread state, freed under its exit clean-up): the stop returns once every thread
+// that ran a step has ended whole. Each thread's last object takes a while to go, to show it.
+namespace {
+std::atomic<int> g_stepThreads{0}, g_stepThreadsGone{0};
+struct SlowToGo {
+  SlowToGo() { ++g_stepThreads; }
+  ~SlowToGo() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ++g_stepThreadsGone;
+  }
+};
+thread_local SlowToGo t_slowToGo;
+}  // namespace
+
+TEST(ConnectionLoop, StopReturnsOnceEveryThreadThatRanAStepHasEndedWhole) {
+  auto s = std::make_unique<LineServer>(60000, [](ConnectionLoop& loop) {
+    loop.OnStepDone = [](const char*) { (void)&t_slowToGo; };
+  });
+  std::vector<std::unique_ptr<TestNetClient>> clients;
+  for (int i = 0; i < 16; ++i) {
+    clients.push_back(std::make_unique<TestNetClient>());
+    ASSERT_TRUE(clients.back()->Connect(s->Port()));
+  }
+  ASSERT_TRUE(s->WaitLive(clients.size()));
+  for (auto& c : clients) ASSERT_TRUE(c->Send("line\n"));
+  for (auto& c : clients) ASSERT_EQ("line\n", c->ReadFor(5000, 5));
+  ASSERT_GT(g_stepThreads.load(), 0);
+  s->server.Stop();
+  EXPECT_EQ(g_stepThreads.load(), g_stepThreadsGone.load());
+}
+
 TEST(ConnectionLoop, FarDeadlinesComeInRunsWithinTheirSlack) {
   // Every wait counts as far here: the deadlines of many connections are served in runs, each
   // step after its deadline and at most the slack (and a loaded machine's delay) after it.
