@@ -55,12 +55,19 @@ SETTINGS = {'SitAndGoTab': 'Yes', 'ChopSeconds': '60'}
 # Ten game seconds a real one: a level of a minute takes six real seconds. The game clock stands
 # while a page's player has the turn (TurnHolder) and while the test takes its pictures.
 SPEED = 10
+# What the pages press once the chop box's caption stands (the last three): no call. The boxes come
+# with the final table's first hand, so they are first all ticked during it and the offer comes at
+# the next hand's start; the bots only check or fold, so with no page calling either, the only
+# all-in of a hand is a blind posted whole, one against the other: a hand takes out one player at
+# most, never the two that would end the tournament before any offer (a page on the button that
+# called both blinds posted all-in could take both out in that first hand).
+FINAL_CHOICES = ['Ready', 'Check', 'Fold', 'Rebuy']
 
 
 # The page plays its own seat, on a timer in the page (a look from the test through the driver took
 # seconds on a loaded machine): every 200 ms it closes the server's messages, ticks the chop box, answers
 # the chop offer (declined the first time, accepted after) and presses the first of the buttons named
-# in `choices` that the turn offers. It answers a chop offer once the test lets it (window.__auto.go:
+# in `choices` that the turn offers (in `chopChoices` once the chop box's caption stands). It answers a chop offer once the test lets it (window.__auto.go:
 # the game clock is held from the offer's coming until then, see TurnHolder). window.__auto keeps what the test
 # reads: the table shown last, whether a level with the statistics, a break and a chop offer were
 # seen, the tables seated at, those at which the player was dealt cards before the strip had the
@@ -68,7 +75,7 @@ SPEED = 10
 # whether the result came.
 AUTOPLAY = """
     if (window.__auto) return;
-    var a = window.__auto = {choices: arguments[0], answered: 0, go: false, last: null, done: false, level: false,
+    var a = window.__auto = {choices: arguments[0], chopChoices: arguments[1], answered: 0, go: false, last: null, done: false, level: false,
                              onBreak: false, offer: false, tables: {}, leveled: {}, noLevel: {}, states: [], error: ''};
     function step() {
         document.querySelectorAll('#dialog_layer [data-dialog^=message] .ch-dialog-buttons .ch-button')
@@ -98,10 +105,11 @@ AUTOPLAY = """
         }
         var buttons = t.buttons || {};
         var names = [1, 2, 3, 4].map(function (i) { return buttons['Button' + i] || ''; });
-        for (var i = 0; i < a.choices.length; i++) {
-            if (names.indexOf(a.choices[i]) < 0) continue;
-            var button = document.querySelector(win + '.ch-action-button[data-name="' + a.choices[i] + '"]');
-            if (button) { button.click(); out.pressed = a.choices[i]; }
+        var choices = t.chopCaption ? a.chopChoices : a.choices;
+        for (var i = 0; i < choices.length; i++) {
+            if (names.indexOf(choices[i]) < 0) continue;
+            var button = document.querySelector(win + '.ch-action-button[data-name="' + choices[i] + '"]');
+            if (button) { button.click(); out.pressed = choices[i]; }
             break;
         }
         return out;
@@ -453,7 +461,7 @@ class ClientTourney(TourneyRoom):
 
         # Six bots fill the sit-and-go; it starts, and every page opens its table by itself.
         for page in self.pages:
-            page.js(AUTOPLAY, ['Ready', 'Check', 'Call', 'Rebuy'])
+            page.js(AUTOPLAY, ['Ready', 'Check', 'Call', 'Rebuy'], FINAL_CHOICES)
         # The pages play on their own timers; their turns hold the game clock (a loaded machine's page
         # was sat out and blinded away before the final table).
         type(self).bots = Bots(self.server, BOTS, CUP, SteadyBot, vote=False, rebuy_rate=0.0, aggression=0.0,
