@@ -174,6 +174,14 @@ ZoneMark CurrentZoneMark() { return {tzname[0], tzname[1], timezone, daylight}; 
 
 std::atomic<uint64_t> g_zoneCount{0};
 
+// The zone is read at load, in the main thread before any other: a thread's first conversion would
+// read it otherwise, and the next mktime() frees what that read kept, both under the library's own
+// lock, which the thread checker cannot see (it saw the free race the first read).
+const bool g_zoneReadAtLoad = [] {
+  tzset();
+  return true;
+}();
+
 struct OffsetSpan {
   int64_t From = 0, To = 0;  // [From, To) in Unix seconds; empty while From == To
   long Offset = 0;
