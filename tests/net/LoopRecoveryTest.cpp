@@ -41,11 +41,11 @@ class Contact {
       opened_ = http_.Connect(port) && (!tls || http_.StartTls());
   }
   bool Opened() const { return opened_; }
-  // True when the answer came.
-  bool Exchange() {
+  // True when the answer came within waitMs.
+  bool Exchange(int waitMs = 20000) {
     if (!ws_) {
       TestHttpResponse r;
-      return http_.Exchange("GET /admin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &r, 20000) && r.Status == 200;
+      return http_.Exchange("GET /admin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &r, waitMs) && r.Status == 200;
     }
     const bool first = id_.empty();
     if (first) {
@@ -56,7 +56,7 @@ class Contact {
     }
     // What an earlier answer sent besides is read past.
     const std::string awaited = first ? R"({"Command":"Session",)" : R"({"Command":"News","Text":"Back again"})";
-    for (std::string text = socket_.ReadText(20000); !text.empty(); text = socket_.ReadText(20000)) {
+    for (std::string text = socket_.ReadText(waitMs); !text.empty(); text = socket_.ReadText(waitMs)) {
       if (text.rfind(awaited, 0) != 0) continue;
       if (first) {
         const size_t at = text.find(R"("ID":")");
@@ -116,6 +116,8 @@ TEST(LoopRecovery, EveryListenerAndConnectionLoopServesOnAfterAnExceptionIsRepor
     const std::string loop = std::string(c.name) + " Loop", listening = std::string(c.name) + " Listening";
     server.SetEnv("LD_PRELOAD", CARDHALL_EPOLL_THROW_LIBRARY);
     server.SetEnv("CARDHALL_TEST_EPOLL_THROW", loop + "|" + listening + "|Parked");
+    const std::string thrown = program.Path("thrown.txt");
+    server.SetEnv("CARDHALL_TEST_EPOLL_THROWN", thrown);
     ASSERT_TRUE(server.Start()) << server.Stderr();
     // Each report says where it went on standard error once it is written. The file keeps the
     // newest ones only (about 100 kB), so the loop's is read while it is the only one.
@@ -137,12 +139,18 @@ TEST(LoopRecovery, EveryListenerAndConnectionLoopServesOnAfterAnExceptionIsRepor
     Contact first(port, c.tls, c.ws);
     ASSERT_TRUE(first.Opened());
     EXPECT_TRUE(first.Exchange());
+    // The connection waits in the loop while the thread that leads after it throws; it asks again
+    // as soon as the throw came, not once the reports are written: a kept-alive HTTP connection is
+    // closed after 15 s without a request, and on a loaded machine the reports take longer. Its
+    // answer may wait for the thread's report.
+    EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(thrown).find("Parked") != std::string::npos; }, 60000))
+        << ReadFileBytes(thrown);
+    EXPECT_TRUE(first.Exchange(120000));
     // The accept thread's, at its wait after the first arrival, and the leader's.
     EXPECT_TRUE(WaitUntil([&] { return reports() >= 3; }, 60000)) << server.Stderr();
     EXPECT_NE(ReadFileBytes(program.Path("bugreport.txt")).find("epoll_wait failed in "), std::string::npos);
 
-    // After the reports: the connection that waited in the loop, and new ones.
-    EXPECT_TRUE(first.Exchange());
+    // After the reports: new connections, each asking twice (the second from the loop).
     for (int i = 0; i < 3; ++i) {
       Contact next(port, c.tls, c.ws);
       ASSERT_TRUE(next.Opened());

@@ -1,9 +1,12 @@
 // Preloaded into the server binary by tests (LD_PRELOAD): an epoll_wait that throws a
 // std::runtime_error, once for each name in CARDHALL_TEST_EPOLL_THROW ("|" between names), in the
 // first thread whose system name begins with that name and that calls it. Otherwise it is the C
-// library's own.
+// library's own. With CARDHALL_TEST_EPOLL_THROWN set to a file, each throw first appends the
+// thread's name to it as a line, so that a test waits for the throw rather than for its report.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +60,16 @@ Targets& TheTargets() {
 extern "C" int epoll_wait(int fd, epoll_event* events, int most, int timeoutMs) {
   static const EpollWait real = reinterpret_cast<EpollWait>(::dlsym(RTLD_NEXT, "epoll_wait"));
   const std::string thread = TheTargets().Take();
-  if (!thread.empty()) throw std::runtime_error("epoll_wait failed in " + thread);
+  if (!thread.empty()) {
+    if (const char* path = std::getenv("CARDHALL_TEST_EPOLL_THROWN")) {
+      const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        const std::string line = thread + "\n";
+        (void)!::write(fd, line.data(), line.size());
+        ::close(fd);
+      }
+    }
+    throw std::runtime_error("epoll_wait failed in " + thread);
+  }
   return real(fd, events, most, timeoutMs);
 }
