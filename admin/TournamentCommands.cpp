@@ -47,15 +47,17 @@ void RefreshTrnyLists() {
 using TTrnyStep = std::function<std::string(TTournament& trny, const std::string& name)>;
 
 // Runs step over every named tournament that exists and whose creator the administrator may
-// change; the refusal lines collected.
+// change; the refusal lines collected. Each tournament's step is a change of its state, looked up
+// and made under the change lock (GameStore::ChangeState).
 std::string EachTrny(TAdminSession& Session, const std::vector<std::string>& names, const TTrnyStep& step) {
   std::string lines;
   for (const std::string& name : names) {
-    DXHold<TTournament> trny = TrnyStore::Open(name);
     std::string line;
+    const DXHold<TTournament> trny = TrnyStore::ChangeState(name, [&](TTournament& game) {
+      if (!Session.CanWriteTrny(game.Creator())) line = "Non-Creator write access denied for: " + name;
+      else line = step(game, name);
+    });
     if (!trny) line = name + " not found";
-    else if (!Session.CanWriteTrny(trny->Creator())) line = "Non-Creator write access denied for: " + name;
-    else line = step(*trny, name);
     if (!line.empty()) AddTrnyLine(lines, line);
   }
   return lines;
@@ -80,7 +82,14 @@ void TournamentsOnline(TAdminSession& Session, const std::vector<std::string>& n
     if (!start.empty() && start != "0000-00-00 00:00" && start < now)
       line = "Warning: " + name + " has an expired Start Time setting";
     switch (trny.GameStatus()) {
-      case tsClosed: trny.StartGame(admin); break;
+      case tsClosed:
+        if (!trny.WaitClosed(TrnyStoreKind::kLastThreadWaitMs)) {
+          AddTrnyLine(line, name + " is still closing, try again when it is offline");
+          break;
+        }
+        trny.StartGame(admin);
+        if (trny.GameStatus() == tsClosed) AddTrnyLine(line, name + " could not be started");
+        break;
       case tsPaused: AddTrnyLine(line, name + " is paused, use Resume command to restart"); break;
       // Still ending its last run: it cannot be put online until it is closed.
       case tsClosing:
