@@ -875,6 +875,78 @@ TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateS
   EXPECT_TRUE(rows().empty());
 }
 
+// Registrations loaded from a file answer what they made: a player named twice, one already
+// registered (by the console, or by the API a moment before), one who cannot pay, an unknown one
+// and records without a list of names are each told, a tournament named by two records counts once,
+// and the counts are the registrations the tournaments hold and the buy-ins Accounts.db charged.
+TEST_F(AdminConsoleBinary, RegistrationsLoadedFromAFileCountWhatTheTournamentsAndTheStoreHold) {
+  auto funded = [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(100)); };
+  PresetAccounts(server.DefaultDataFolder(),
+                 {{"ann", "pw", funded}, {"ben", "pw", funded}, {"cat", "pw", funded}, {"dan", "pw", funded},
+                  {"poor", "pw", nullptr}});
+  ExecuteSql(server.DefaultDataFolder() + "Tournaments.db",
+             "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version','7.00');"
+             "CREATE TABLE Games (GameID TEXT PRIMARY KEY, Settings TEXT);"
+             "INSERT INTO Games VALUES('Cup', '{\"GameID\":\"Cup\",\"AutoStart\":\"Yes\",\"BuyIn\":\"10\"}');"
+             "INSERT INTO Games VALUES('Plate', '{\"GameID\":\"Plate\",\"AutoStart\":\"Yes\",\"BuyIn\":\"10\"}');");
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id, {{"EnableAPI", "Yes"}, {"APIHash", NewPasswordHash("secret")}}));
+  auto api = [&](const std::string& params) {
+    const std::string body = "Command=TournamentsRegister&Password=secret&" + params;
+    TestNetClient net;
+    TestHttpResponse response;
+    EXPECT_TRUE(net.Connect(server.Port("HTTPPort")));
+    EXPECT_TRUE(net.Exchange("POST /api HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                             "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body,
+                             &response, 20000));
+    return response.Body;
+  };
+  const std::string db = server.DefaultDataFolder() + "Accounts.db";
+  auto balances = [&] {
+    std::map<std::string, std::string> out;
+    for (const auto& [player, value] : ReadTextPairs(db, "SELECT Player, Balance FROM Players")) {
+      TMoney m;
+      EXPECT_TRUE(StoredTextToMoney(value, m)) << value;
+      out[player] = MoneyText(m);
+    }
+    return out;
+  };
+  EXPECT_EQ("Players registered: 1",
+            Ask("c", id, "TournamentsRegister", R"(,"Tournament":"Cup","Accounts":["ben"])"));
+  // Answered once queued: the tournament's thread has not necessarily registered dan yet.
+  EXPECT_EQ("Result=Ok", api("Name=Cup&Player=dan"));
+  const std::string file = server.DefaultDataFolder() + "regs.txt";
+  std::ofstream(file, std::ios::binary)
+      << "{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.33\"}\r\n"
+         "{\"GameID\":\"Cup\",\"Registrations\":[\"ann\",\"ben\",\"ann\",\"dan\",\"poor\",\"nobody\"]}\r\n"
+         "{\"GameID\":\"Cup\",\"Registrations\":[\"cat\",\"ANN\"]}\r\n"
+         "{\"GameID\":\"Plate\",\"Registrations\":\"ann\"}\r\n"
+         "{\"GameID\":\"Plate\"}\r\n"
+         "{\"GameID\":\"Plate\",\"Registrations\":[\"ann\",5]}\r\n"
+         "{\"GameID\":\"Nowhere\",\"Registrations\":[\"ann\"]}\r\n";
+  EXPECT_EQ("Player already registered: ben|Player listed twice in the file: ann|Player already registered: dan|"
+            "Player cannot meet the buy-in requirement: poor|Player account not found: nobody: Cup|"
+            "Player listed twice in the file: ANN: Cup|"
+            "Error importing \"Plate\": Registrations is not a list of player names|"
+            "Error importing \"Plate\": no Registrations|"
+            "Error importing \"Plate\": Registrations is not a list of player names|"
+            "Tournament not found: Nowhere|"
+            "Tournaments affected: 1|Total registrations: 2",
+            Ask("c", id, "TournamentsAction", R"(,"Action":"LoadRegs","File":)" + JsonQuote(file)));
+  // The answer came once the registrations were made and their buy-ins stored.
+  EXPECT_EQ(0u, GridStatus(id, "Tournaments", "Cup").rfind("Registered: 4 ", 0)) << GridStatus(id, "Tournaments", "Cup");
+  EXPECT_EQ(0u, GridStatus(id, "Tournaments", "Plate").rfind("Registered: 0 ", 0)) << GridStatus(id, "Tournaments", "Plate");
+  const std::map<std::string, std::string> charged = {
+      {"Alice", "0"}, {"ann", "90"}, {"ben", "90"}, {"cat", "90"}, {"dan", "90"}, {"poor", "0"}};
+  EXPECT_EQ(charged, balances());
+  // The same file again makes nothing and says so for each of them.
+  const std::string again = Ask("c", id, "TournamentsAction", R"(,"Action":"LoadRegs","File":)" + JsonQuote(file));
+  EXPECT_NE(std::string::npos, again.find("Player already registered: ann|")) << again;
+  EXPECT_NE(std::string::npos, again.find("Player already registered: cat|")) << again;
+  EXPECT_NE(std::string::npos, again.find("|Tournaments affected: 0|Total registrations: 0")) << again;
+  EXPECT_EQ(charged, balances());
+}
+
 // A tournament made in the console's editor, put online, filled and started from the console plays
 // to its winner: two entrants who never act are forced all in by blinds that outgrow their stacks
 // on the fast game clock. The results file names both places and no money is lost.
