@@ -207,7 +207,7 @@ TEST_F(AdminConsoleBinary, LoginRotatesTheHashReconnectsWithItAndRefusesReplaysA
     auto [id, salt] = Salt("b");
     EXPECT_EQ(next.substr(0, 8), salt);
   }
-  // Reconnects with the NextHash succeed any number of times; a wrong one gets no answer.
+  // Reconnects with the NextHash succeed any number of times.
   for (const char* client : {"c", "d"}) {
     ASSERT_TRUE(ws.Open(client, adminUrl));
     ws.Send(client, Cmd("AdminReconnect", "", R"(,"UserName":"administrator","Hash":)" + JsonQuote(next)));
@@ -215,9 +215,22 @@ TEST_F(AdminConsoleBinary, LoginRotatesTheHashReconnectsWithItAndRefusesReplaysA
     EXPECT_EQ("Administrator", p.Value("UserName")) << client;
     EXPECT_FALSE(p.Value("SessionID").empty());
   }
+  // A wrong one (a later login's, a password set anew) is answered with a logout that says why, so
+  // that the console goes back to its login; the connection stays for that login, not logged in.
   ASSERT_TRUE(ws.Open("e", adminUrl));
   ws.Send("e", Cmd("AdminReconnect", "", R"(,"UserName":"administrator","Hash":"00000000-)" + std::string(64, 'A') + "\""));
-  EXPECT_TRUE(ws.Quiet("e", 1.5).Messages.empty());
+  {
+    PyWsAnswer refused = ws.Recv("e", "AdminLogout");
+    EXPECT_EQ(std::vector<std::string>{"AdminLogout"}, refused.Commands());
+    EXPECT_EQ("This console's login is no longer valid: the administrator has logged in since, or the password "
+              "has changed. Please log in again.",
+              ParseJsonObject(refused.Find("AdminLogout")).Value("Message"));
+    EXPECT_EQ(0, refused.Closed);
+    auto [id, salt] = Salt("e");
+    EXPECT_EQ(next.substr(0, 8), salt);
+    ws.Send("e", Cmd("AdminConnectionsInit", id));
+    EXPECT_TRUE(ws.Quiet("e", 1.0).Messages.empty()) << "a command before login is dropped";
+  }
 
   // Wrong passwords: refused, throttled with the player logins' limit (3 within the window; the
   // wrong reconnect above counted as one).
@@ -279,7 +292,10 @@ TEST_F(AdminConsoleBinary, WhitelistHoldsAtLoginAndReconnectAndBadInputIsRefused
   EXPECT_EQ("Your IP (127.0.0.2) is not whitelisted for admin console access", MessageText(p));
   EXPECT_TRUE(WaitForLogLine(Log("ErrorLog"), "Failed Admin Console login attempt from 127.0.0.2 (not in whitelist)"));
   other.SendText(Cmd("AdminReconnect", "", R"(,"UserName":"Administrator","Hash":)" + JsonQuote(next)));
-  EXPECT_FALSE(other.ReadFrame(1500).has_value());
+  p = ParseJsonObject(other.ReadText());
+  EXPECT_EQ("AdminLogout", p.Value("Command"));
+  EXPECT_EQ("Your IP (127.0.0.2) is not whitelisted for admin console access", p.Value("Message"));
+  EXPECT_TRUE(WaitForLogLine(Log("ErrorLog"), "Failed Admin Console reconnect attempt from 127.0.0.2 (not in whitelist)"));
 
   // Commands before login are dropped; after login an unknown one is logged, not answered; the
   // session's own operations are no commands.
