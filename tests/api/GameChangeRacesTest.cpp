@@ -453,7 +453,9 @@ void GameChangeRaces::RaceStateChanges(const RaceGameKind& kind) {
         SCOPED_TRACE(kind.Command + " game " + g + " doors " + (doorA == Door::Api ? "API" : "console") + "/" +
                      (doorB == Door::Api ? "API" : "console"));
         ASSERT_EQ("Result=Ok", api.Api(kind.Command + "Add", "Name=" + g));
-        if (pair.Online) ASSERT_EQ("Result=Ok", api.Api(kind.Command + "Online", "Name=" + g));
+        if (pair.Online) {
+          ASSERT_EQ("Result=Ok", api.Api(kind.Command + "Online", "Name=" + g));
+        }
         const RaceStates before{{g, pair.Online ? RaceState::Online : RaceState::Offline}};
         std::latch go(2);
         std::string answerB;
@@ -488,8 +490,11 @@ void GameChangeRaces::RaceStateChanges(const RaceGameKind& kind) {
         for (const StateOutcome& o : serial)
           if (o == seen) (o.AFirst ? asA : asB) = true;
         (asA && asB ? either : asA ? aFirst : bFirst) += asA || asB;
-        for (const auto& [made, answer] : {std::pair(seen.OkA, answerA), std::pair(seen.OkB, answerB)})
-          if (!made) EXPECT_NE("", Reason(answer)) << answer;
+        for (const auto& [made, answer] : {std::pair(seen.OkA, answerA), std::pair(seen.OkB, answerB)}) {
+          if (!made) {
+            EXPECT_NE("", Reason(answer)) << answer;
+          }
+        }
         std::map<std::string, std::string> stored;
         for (const auto& [name, desc] : Stored(kind))
           if (std::find(names.begin(), names.end(), name) != names.end()) stored[name] = "stored";
@@ -499,8 +504,11 @@ void GameChangeRaces::RaceStateChanges(const RaceGameKind& kind) {
 
         // Every game of the round taken offline: then no thread of any of them runs on, above all
         // none of a game no longer listed, which no command could reach.
-        for (const auto& [name, state] : seen.Games)
-          if (state == RaceState::Online) EXPECT_EQ("Result=Ok", api.Api(kind.Command + "Offline", "Name=" + name + "&Now=Yes"));
+        for (const auto& [name, state] : seen.Games) {
+          if (state == RaceState::Online) {
+            EXPECT_EQ("Result=Ok", api.Api(kind.Command + "Offline", "Name=" + name + "&Now=Yes"));
+          }
+        }
         std::vector<std::string> left;
         for (int wait = 0; wait < 1200; ++wait) {
           left.clear();

@@ -141,7 +141,9 @@ TEST(Json, ParseJsonStringArray) {
   for (const auto& c : cases) {
     const std::optional<std::vector<std::string>> got = ParseJsonStringArray(c.in);
     ASSERT_EQ(got.has_value(), c.out.has_value()) << c.in;
-    if (got) EXPECT_EQ(*got, *c.out) << c.in;
+    if (got) {
+      EXPECT_EQ(*got, *c.out) << c.in;
+    }
   }
 }
 
