@@ -49,6 +49,17 @@ bool StoredAdminHash(std::string& salt, std::string& hash) {
   return true;
 }
 
+// A refused reconnect is answered with a logout that says why; the session stays on its connection,
+// not logged in, so that the console can log in there again. Unanswered, the page went on showing
+// the views of a login the server no longer knew.
+void RefuseReconnect(TAdminSession& Session, const std::string& Why) {
+  Session.SetUserName("");
+  TPacket answer;
+  answer.AddText("Command", "AdminLogout");
+  answer.AddText("Message", Why);
+  Session.SendPacket(answer);
+}
+
 void NameThread(TAdminSession& Session) {
   AssignThreadName(CurrentThreadId(),
                    "WebSocket Admin (" + Session.UserName() + " - " + Session.ID() + " - " + Session.IP() + ")");
@@ -204,18 +215,26 @@ void AdminReconnect(TAdminSession& Session, const TPacket& Packet) {
   // The whitelist holds for a reconnect as for a login: a stored hash is no way around it.
   if (!AdminAddressAllowed(ip)) {
     LogError("Failed Admin Console reconnect attempt from " + ip + " (not in whitelist)");
+    RefuseReconnect(Session, "Your IP (" + ip + ") is not whitelisted for admin console access");
     return;
   }
   std::optional<TInvalidLogins::Turn> turn;
   if (InvalidLogins) turn.emplace(InvalidLogins->TakeTurn(ip));
-  if (InvalidLogins && InvalidLogins->IsBlocked(ip)) return;
+  if (InvalidLogins && InvalidLogins->IsBlocked(ip)) {
+    RefuseReconnect(Session, "Bad password maximum reached. Try again after 5 minutes.");
+    return;
+  }
   // A password set anew outside ends the reconnects of the consoles that logged in with the old one.
   TakeRegistryAdminHash();
   std::string salt, stored;
-  if (!StoredAdminHash(salt, stored)) return;
+  if (!StoredAdminHash(salt, stored)) {
+    RefuseReconnect(Session, "Administrator account is currently disabled");
+    return;
+  }
   if (!SameHashDigest(Packet.Value("Hash"), SysVars::AdminHash->sValue())) {
     if (InvalidLogins) InvalidLogins->AddIP(ip);
     LogEvent("Admin", Session.UserName() + " hash mismatch on reconnect attempt from IP " + ip);
+    RefuseReconnect(Session, kReconnectRefused);
     // A stored hash guessed is a password guessed: the same pause in the same line.
     PauseAfterRefusal(turn);
     return;

@@ -5,10 +5,21 @@
 // each login and lets a dropped console reconnect until the next login.
 //
 // Wrong hashes count against the address in the failed-password throttle that player logins use,
-// and the address must match AdminWhitelist (when set) at login and at every reconnect.
+// and the address must match AdminWhitelist (when set) at login and at every reconnect. A reconnect
+// refused for any of these, or because its hash is no longer the stored one (a later login, a
+// password set anew, a server set up anew), is answered {"Command":"AdminLogout","Message":why}; the
+// session stays on its connection, not logged in, for a new login.
+#include <string>
+
 #include "base/Json.h"
 
 class TAdminSession;
+
+// The reason a reconnect with a hash that is not the stored one is refused (each login stores a new
+// one, and so does a password set anew).
+inline constexpr const char* kReconnectRefused =
+    "This console's login is no longer valid: the administrator has logged in since, or the password "
+    "has changed. Please log in again.";
 
 void AdminLoginRequest(TAdminSession& Session, const TPacket& Packet);
 void AdminLogin(TAdminSession& Session, const TPacket& Packet);

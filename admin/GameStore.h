@@ -9,7 +9,8 @@
 //
 // The settings come checked (Validate): what is refused before that is the caller's.
 //
-// Every change checks the list and changes it and the database under the kind's one change lock:
+// Every change, of the settings as of the state (online, offline...), checks the list and changes
+// it, the game and the database under the kind's one change lock:
 // what a caller saw before it (the game under its name, closed, the new name free) is looked at
 // again there, so that changes of one game sent at once leave the list and the stored rows agreeing.
 // A row written after its game was taken off the list would bring the game back at the next start;
@@ -129,6 +130,19 @@ struct GameStore {
     else
       LogEvent("Table", oldName + " edited (" + admin + ")");
     return GameChange::Done;
+  }
+
+  // A change of the state of the game listed under name (online, offline now or after the hand,
+  // paused, resumed, started), made under the change lock with the game looked up there: no delete
+  // or rename comes between what step looks at and what it does, and of two such changes sent at
+  // once the second sees what the first did. A table put online after its delete had looked would
+  // run on unlisted, out of reach of every command until the server stops. The game stepped, for
+  // what the caller sends after the lock; empty when none is listed under the name (any more).
+  static DXHold<Game> ChangeState(const std::string& name, const std::function<void(Game&)>& step) {
+    std::lock_guard<std::mutex> lk(K::ChangeLock());
+    DXHold<Game> game = Open(name);
+    if (game) step(*game);
+    return game;
   }
 
   // The closed game listed under name deleted from the store and taken off the list; allowed (when

@@ -47,17 +47,19 @@ void RingSystemNotice(TRingGame& game, const TLangVar* text) {
 using TRingStep = std::function<std::string(TRingGame& game, const std::string& name)>;
 
 // Runs step over every named table with the missing and non-creator lines of the action; the grid
-// paused around the batch when pause.
+// paused around the batch when pause. Each table's step is a change of its state, looked up and made
+// under the change lock (GameStore::ChangeState).
 std::string EachRing(TAdminSession& Session, const std::vector<std::string>& names, bool pause,
                      const std::function<std::string(const std::string&)>& missing, const TRingStep& step) {
   std::string lines;
   if (pause) RingStore::Notice("Pause", "*");
   for (const std::string& name : names) {
-    DXHold<TRingGame> game = RingStore::Open(name);
     std::string line;
+    const DXHold<TRingGame> game = RingStore::ChangeState(name, [&](TRingGame& table) {
+      if (!Session.CanWriteRing(table.Creator())) line = "Non-Creator write access denied for: " + name;
+      else line = step(table, name);
+    });
     if (!game) line = missing(name);
-    else if (!Session.CanWriteRing(game->Creator())) line = "Non-Creator write access denied for: " + name;
-    else line = step(*game, name);
     if (!line.empty()) AddRingLine(lines, line);
   }
   return lines;
@@ -76,11 +78,15 @@ void RingGamesOnline(TAdminSession& Session, const std::vector<std::string>& nam
           case rsCloseNow:
           case rsCloseHand: return "Ring game is closing: " + name;
           case rsPaused: return "Ring game is paused: " + name;
+          // A table waiting for its start is online too (StartGame would do nothing): the API says so.
+          case rsWaiting:
           case rsRunning: return "Ring game is already running: " + name;
           default: break;
         }
         game.StartGame(admin);
         RingStore::Notice("Ref", game.GameID());
+        // StartGame opens only a closed table that it can hold for its thread.
+        if (game.GameStatus() == rsClosed) return "Ring game could not be started: " + name;
         return "";
       });
   RingStore::Notice("Resume", "*");

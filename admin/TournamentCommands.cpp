@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "accounts/StoredChanges.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
 #include "admin/ConsoleFiles.h"
@@ -17,6 +20,7 @@
 #include "base/TGUIUpdate.h"
 #include "base/TextHelpers.h"
 #include "base/UnicodeText.h"
+#include "games/CommandRecord.h"
 #include "games/TournamentList.h"
 #include "sessions/TGameListManager.h"
 #include "sessions/TPlayerSession.h"
@@ -35,6 +39,9 @@ namespace {
 
 using TrnyStore = GameStore<TrnyStoreKind>;
 
+// Waits until the tournament's thread has finished every record queued so far (below).
+bool WaitForCommands(TTournament& trny);
+
 void AddTrnyLine(std::string& lines, const std::string& line) { lines += (lines.empty() ? "" : "\r\n") + line; }
 
 bool GameServerUp() { return GlobalVar && GlobalVar->Running(); }
@@ -47,15 +54,17 @@ void RefreshTrnyLists() {
 using TTrnyStep = std::function<std::string(TTournament& trny, const std::string& name)>;
 
 // Runs step over every named tournament that exists and whose creator the administrator may
-// change; the refusal lines collected.
+// change; the refusal lines collected. Each tournament's step is a change of its state, looked up
+// and made under the change lock (GameStore::ChangeState).
 std::string EachTrny(TAdminSession& Session, const std::vector<std::string>& names, const TTrnyStep& step) {
   std::string lines;
   for (const std::string& name : names) {
-    DXHold<TTournament> trny = TrnyStore::Open(name);
     std::string line;
+    const DXHold<TTournament> trny = TrnyStore::ChangeState(name, [&](TTournament& game) {
+      if (!Session.CanWriteTrny(game.Creator())) line = "Non-Creator write access denied for: " + name;
+      else line = step(game, name);
+    });
     if (!trny) line = name + " not found";
-    else if (!Session.CanWriteTrny(trny->Creator())) line = "Non-Creator write access denied for: " + name;
-    else line = step(*trny, name);
     if (!line.empty()) AddTrnyLine(lines, line);
   }
   return lines;
@@ -80,7 +89,14 @@ void TournamentsOnline(TAdminSession& Session, const std::vector<std::string>& n
     if (!start.empty() && start != "0000-00-00 00:00" && start < now)
       line = "Warning: " + name + " has an expired Start Time setting";
     switch (trny.GameStatus()) {
-      case tsClosed: trny.StartGame(admin); break;
+      case tsClosed:
+        if (!trny.WaitClosed(TrnyStoreKind::kLastThreadWaitMs)) {
+          AddTrnyLine(line, name + " is still closing, try again when it is offline");
+          break;
+        }
+        trny.StartGame(admin);
+        if (trny.GameStatus() == tsClosed) AddTrnyLine(line, name + " could not be started");
+        break;
       case tsPaused: AddTrnyLine(line, name + " is paused, use Resume command to restart"); break;
       // Still ending its last run: it cannot be put online until it is closed.
       case tsClosing:
@@ -222,10 +238,17 @@ void TournamentsSaveRegs(TAdminSession& Session, const TPacket& Packet) {
       });
 }
 
-// Record by record: a tournament that cannot take registrations now is reported and passed over,
-// and so is each player who is unknown, already registered or unable to pay; the others are queued.
+// Record by record: a tournament that cannot take registrations now, or a record without a list of
+// player names, is reported and passed over, and so is each player who is unknown, named twice for
+// the tournament in the file, already registered (a registration queued before is carried out first)
+// or unable to pay. The others are queued; the answer waits until the tournament's thread has
+// registered them and their money is stored, and counts only the registrations made and the
+// tournaments they changed (a tournament named by two records counts once).
 void TournamentsLoadRegs(TAdminSession& Session, const TPacket& Packet) {
-  int affected = 0, total = 0;
+  std::set<std::string> changed;
+  std::set<std::pair<std::string, std::string>> named;  // tournament and player, as the file named them
+  int total = 0;
+  bool stored = true;
   auto import = [&](const TPacket& record) -> std::string {
     const std::string game = record.Value("GameID");
     std::string problems;
@@ -235,30 +258,62 @@ void TournamentsLoadRegs(TAdminSession& Session, const TPacket& Packet) {
     else if (trny->PreRegPeriod()) problems = "Registration period not open";
     else if (!Session.CanWriteTrny(trny->Creator())) problems = "Non-creator write access denied";
     if (!problems.empty()) return problems + ": " + game;
+    const std::optional<std::vector<std::string>> entries = ParseJsonStringArray(record.Value("Registrations"));
+    if (!entries)
+      return "Error importing \"" + game + "\": " +
+             (record.HasName("Registrations") ? "Registrations is not a list of player names" : "no Registrations");
+    const std::string id = trny->GameID();
+    // A registration answered a moment ago (the API's, another console's) is on the list before the
+    // list is looked at.
+    WaitForCommands(*trny);
     const bool negative = BalanceNegativeFor(trny->PrimaryCurrency());
-    int queued = 0;
-    for (const std::string& entry : ParseJsonArray(record.Value("Registrations"))) {
+    auto registered = [&](const std::string& player) {
+      return trny->WaitPosition(player) > 0 || !trny->SeatedTable(player).empty();
+    };
+    std::vector<std::string> queued;
+    for (const std::string& entry : *entries) {
       const std::string player = WaitingName(entry);
-      if (!AccountList || !AccountList->IsObject(player)) {
+      std::string exact;
+      {
+        DXHold<TAccountData> account(AccountList ? AccountList->GetKeyObject(player) : nullptr);
+        if (account) exact = account->Player();
+      }
+      CommandRecord command("Register");
+      command.Text("Player", exact);
+      if (exact.empty() || !command.Ok()) {
         AddTrnyLine(problems, "Player account not found: " + player);
-      } else if (trny->WaitPosition(player) > 0) {
+      } else if (!named.insert({id, exact}).second) {
+        AddTrnyLine(problems, "Player listed twice in the file: " + player);
+      } else if (registered(exact)) {
         AddTrnyLine(problems, "Player already registered: " + player);
-      } else if (!trny->CanBuyIn(player, negative)) {
+      } else if (!trny->CanBuyIn(exact, negative)) {
         AddTrnyLine(problems, "Player cannot meet the buy-in requirement: " + player);
       } else {
-        trny->QueueAdd("Command=Register|Player=" + player);
-        ++queued;
+        trny->QueueAdd(command.Text());
+        queued.push_back(exact);
       }
     }
-    if (queued > 0) ++affected;
-    total += queued;
+    int made = 0;
+    if (!queued.empty() && WaitForCommands(*trny)) {
+      stored = AccountsManager->WaitQueuedWritten() && stored;
+      for (const std::string& player : queued) {
+        if (registered(player)) ++made;
+        else AddTrnyLine(problems, "Player could not be registered: " + player);
+      }
+    } else {
+      // Not carried out in time: the thread may still register them, and the answer does not count them.
+      for (const std::string& player : queued) AddTrnyLine(problems, "Player queued for registration: " + player);
+    }
+    if (made > 0) changed.insert(id);
+    total += made;
     return problems.empty() ? problems : problems + ": " + game;
   };
   std::vector<std::string> lines;
   if (!ImportFileRecords(Session, Packet.Value("File"), "TournamentRegistrations",
                          "Invalid tournament registration file", import, lines))
     return;
-  lines.push_back("Tournaments affected: " + std::to_string(affected));
+  if (!stored) lines.push_back(kChangesNotStored);
+  lines.push_back("Tournaments affected: " + std::to_string(changed.size()));
   lines.push_back("Total registrations: " + std::to_string(total));
   Session.AdminMessage(JoinConsoleLines(lines));
 }

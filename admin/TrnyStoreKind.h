@@ -1,5 +1,6 @@
 #pragma once
 // What GameStore needs of the tournaments, shared by the console's grid and the API.
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -24,4 +25,7 @@ struct TrnyStoreKind {
     return RenameTournamentRow(oldID, newID, json, admin);
   }
   static std::mutex& ChangeLock() { return TournamentChangeLock(); }
+  // How long an Online waits for the thread of the tournament's last online period, which ends its
+  // last step after tsClosed: until it has, StartGame does nothing.
+  static constexpr uint32_t kLastThreadWaitMs = 10000;
 };

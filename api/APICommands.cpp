@@ -177,7 +177,7 @@ const std::vector<APICommand> kCommandTable = {
      "closing after current hand"},
     {"RingGamesOnline", &APIRingGamesOnline, kRingGames, "Name", kRingStateReply,
      "Ring game not found; Secondary currency setting not enabled; Ring game is closing; Ring game is paused; "
-     "Ring game is already running"},
+     "Ring game is already running; Ring game could not be started"},
     {"RingGamesOpen", &APIRingGamesOpen, kRingGames, "Player, Name (opens the table in the player's client)", "none",
      "No player specified; Player <name> not logged in; Ring game not found"},
     {"RingGamesPause", &APIRingGamesPause, kRingGames,
@@ -238,7 +238,7 @@ const std::vector<APICommand> kCommandTable = {
      "none", "Tournament not found; Tournament is already offline"},
     {"TournamentsOnline", &APITournamentsOnline, kTournaments, "Name", "none",
      "Tournament not found; Secondary currency setting not enabled; Tournament is paused; Tournament is already "
-     "running"},
+     "running; Tournament is still closing; Tournament could not be started"},
     {"TournamentsOpen", &APITournamentsOpen, kTournaments, "Player, Name, Table (number, default 1)", "none",
      "No player specified; Player <name> not logged in; Tournament not found; Tournament has no tables"},
     {"TournamentsPause", &APITournamentsPause, kTournaments, "Name, Now (no: after the hand; else at once)", "none",

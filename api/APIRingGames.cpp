@@ -55,15 +55,16 @@ void RingStateReply(const APIRequest& req, TRingGame& game, const std::string& e
 
 // Resume (from paused) and Start (from waiting): the table plays on with the dealer's line.
 void RingRunFrom(const APIRequest& req, TRingStatus from, const char* refusal, std::string& reply) {
-  DXHold<TRingGame> game = Rings::Open(req.Value("Name"));
-  if (!game) return APIErrorReply(req.Json, Rings::NotFound(), reply);
   std::string error;
-  if (game->GameStatus() != from) {
-    error = refusal;
-  } else {
-    game->SetGameStatus(rsRunning);
-    RingDealerNotice(*game, LangVars::DealerGameRestarted);
-  }
+  const DXHold<TRingGame> game = Rings::ChangeState(req.Value("Name"), [&](TRingGame& table) {
+    if (table.GameStatus() != from) {
+      error = refusal;
+    } else {
+      table.SetGameStatus(rsRunning);
+      RingDealerNotice(table, LangVars::DealerGameRestarted);
+    }
+  });
+  if (!game) return APIErrorReply(req.Json, Rings::NotFound(), reply);
   RingStateReply(req, *game, error, reply);
 }
 
@@ -125,35 +126,42 @@ API_HANDLER_DEF(RingGamesMessage) {
 }
 
 API_HANDLER_DEF(RingGamesOffline) {
-  DXHold<TRingGame> game = Rings::Open(req.Value("Name"));
-  if (!game) return APIErrorReply(req.Json, Rings::NotFound(), reply);
   const bool now = LowerCase(req.Value("Now")) == "yes";
-  const TRingStatus status = game->GameStatus();
   std::string error;
-  if (status == rsClosed) error = "Ring game is already offline";
-  else if (status == rsCloseNow) error = "Ring game is already closing.";
-  else if (status == rsCloseHand && !now) error = "Ring game is already closing after current hand";
-  if (!error.empty()) return RingStateReply(req, *game, error, reply);
-  if (now) game->StopGameNow("*API*");
-  else game->StopGameAfterHand("*API*");
-  RefreshDirectory();
+  const DXHold<TRingGame> game = Rings::ChangeState(req.Value("Name"), [&](TRingGame& table) {
+    const TRingStatus status = table.GameStatus();
+    if (status == rsClosed) error = "Ring game is already offline";
+    else if (status == rsCloseNow) error = "Ring game is already closing.";
+    else if (status == rsCloseHand && !now) error = "Ring game is already closing after current hand";
+    else if (now) table.StopGameNow("*API*");
+    else table.StopGameAfterHand("*API*");
+  });
+  if (!game) return APIErrorReply(req.Json, Rings::NotFound(), reply);
+  if (error.empty()) RefreshDirectory();
   RingStateReply(req, *game, error, reply);
 }
 
 API_HANDLER_DEF(RingGamesOnline) {
-  DXHold<TRingGame> game = Rings::Open(req.Value("Name"));
-  if (!game) return APIErrorReply(req.Json, Rings::NotFound(), reply);
-  if (!game->PrimaryCurrency() && !SysVars::SecondaryCurrency->bValue())
-    return APIErrorReply(req.Json, "Secondary currency setting not enabled", reply);
+  bool secondary = false;
   std::string error;
-  switch (game->GameStatus()) {
-    case rsClosed: game->StartGame("*API*"); break;
-    case rsCloseNow:
-    case rsCloseHand: error = "Ring game is closing"; break;
-    case rsPaused: error = "Ring game is paused"; break;
-    case rsRunning:
-    case rsWaiting: error = "Ring game is already running"; break;
-  }
+  const DXHold<TRingGame> game = Rings::ChangeState(req.Value("Name"), [&](TRingGame& table) {
+    secondary = !table.PrimaryCurrency() && !SysVars::SecondaryCurrency->bValue();
+    if (secondary) return;
+    switch (table.GameStatus()) {
+      case rsClosed:
+        table.StartGame("*API*");
+        // StartGame opens only a closed table that it can hold for its thread.
+        if (table.GameStatus() == rsClosed) error = "Ring game could not be started";
+        break;
+      case rsCloseNow:
+      case rsCloseHand: error = "Ring game is closing"; break;
+      case rsPaused: error = "Ring game is paused"; break;
+      case rsRunning:
+      case rsWaiting: error = "Ring game is already running"; break;
+    }
+  });
+  if (!game) return APIErrorReply(req.Json, Rings::NotFound(), reply);
+  if (secondary) return APIErrorReply(req.Json, "Secondary currency setting not enabled", reply);
   if (error.empty()) {
     GameListManager->SetRefreshRingGameList(true);
     RefreshDirectory();
@@ -176,26 +184,27 @@ API_HANDLER_DEF(RingGamesOpen) {
 }
 
 API_HANDLER_DEF(RingGamesPause) {
-  DXHold<TRingGame> game = Rings::Open(req.Value("Name"));
-  if (!game) return APIErrorReply(req.Json, Rings::NotFound(), reply);
   const bool afterHand = LowerCase(req.Value("Now")) == "no";
   std::string error;
-  switch (game->GameStatus()) {
-    case rsClosed: error = "Ring game is not running"; break;
-    case rsCloseNow: error = "Ring game is closing"; break;
-    case rsPaused: error = "Ring game is already paused"; break;
-    case rsWaiting: game->SetPauseAfter(true); break;
-    case rsRunning:
-    case rsCloseHand:
-      if (afterHand) {
-        game->SetPauseAfter(true);
-      } else {
-        game->SetGameStatus(rsPaused);
-        game->SetPauseAfter(false);
-        RingDealerNotice(*game, LangVars::DealerGamePaused);
-      }
-      break;
-  }
+  const DXHold<TRingGame> game = Rings::ChangeState(req.Value("Name"), [&](TRingGame& table) {
+    switch (table.GameStatus()) {
+      case rsClosed: error = "Ring game is not running"; break;
+      case rsCloseNow: error = "Ring game is closing"; break;
+      case rsPaused: error = "Ring game is already paused"; break;
+      case rsWaiting: table.SetPauseAfter(true); break;
+      case rsRunning:
+      case rsCloseHand:
+        if (afterHand) {
+          table.SetPauseAfter(true);
+        } else {
+          table.SetGameStatus(rsPaused);
+          table.SetPauseAfter(false);
+          RingDealerNotice(table, LangVars::DealerGamePaused);
+        }
+        break;
+    }
+  });
+  if (!game) return APIErrorReply(req.Json, Rings::NotFound(), reply);
   RingStateReply(req, *game, error, reply);
 }
 

@@ -121,41 +121,54 @@ API_HANDLER_DEF(TournamentsMessage) {
 }
 
 API_HANDLER_DEF(TournamentsOffline) {
-  DXHold<TTournament> game = Trnys::Open(req.Value("Name"));
-  if (!game) return APIErrorReply(req.Json, Trnys::NotFound(), reply);
-  const TTrnyStatus status = game->GameStatus();
-  if (status == tsClosed) return TrnyStateReply(req, *game, "Tournament is already offline", reply);
   const bool now = LowerCase(req.Value("Now")) == "yes";
-  if (now || status == tsClosing || status == tsRegistering || status == tsResetting) {
-    game->StopGame("*API*");
-  } else {
-    // The running game finishes and the tournament goes offline instead of starting again; a
-    // second call takes the mark back.
-    const bool last = !game->LastGame();
-    game->SetLastGame(last);
-    if (last) game->UnregisterPlayers();
-  }
-  RefreshDirectory();
-  TrnyStateReply(req, *game, "", reply);
+  std::string error;
+  const DXHold<TTournament> game = Trnys::ChangeState(req.Value("Name"), [&](TTournament& trny) {
+    const TTrnyStatus status = trny.GameStatus();
+    if (status == tsClosed) {
+      error = "Tournament is already offline";
+    } else if (now || status == tsClosing || status == tsRegistering || status == tsResetting) {
+      trny.StopGame("*API*");
+    } else {
+      // The running game finishes and the tournament goes offline instead of starting again; a
+      // second call takes the mark back.
+      const bool last = !trny.LastGame();
+      trny.SetLastGame(last);
+      if (last) trny.UnregisterPlayers();
+    }
+  });
+  if (!game) return APIErrorReply(req.Json, Trnys::NotFound(), reply);
+  if (error.empty()) RefreshDirectory();
+  TrnyStateReply(req, *game, error, reply);
 }
 
 API_HANDLER_DEF(TournamentsOnline) {
-  DXHold<TTournament> game = Trnys::Open(req.Value("Name"));
-  if (!game) return APIErrorReply(req.Json, Trnys::NotFound(), reply);
-  if (!game->PrimaryCurrency() && !SysVars::SecondaryCurrency->bValue())
-    return APIErrorReply(req.Json, "Secondary currency setting not enabled", reply);
+  bool secondary = false;
   std::string error;
-  switch (game->GameStatus()) {
-    case tsClosed: game->StartGame("*API*"); break;
-    case tsClosing:
-    case tsPaused: error = "Tournament is paused"; break;
-    case tsRegistering:
-    case tsStarting:
-    case tsPlaying: error = "Tournament is already running"; break;
-    case tsSync:
-    case tsBreak:
-    case tsResetting: break;
-  }
+  const DXHold<TTournament> game = Trnys::ChangeState(req.Value("Name"), [&](TTournament& trny) {
+    secondary = !trny.PrimaryCurrency() && !SysVars::SecondaryCurrency->bValue();
+    if (secondary) return;
+    switch (trny.GameStatus()) {
+      case tsClosed:
+        if (!trny.WaitClosed(TrnyKind::kLastThreadWaitMs)) {
+          error = "Tournament is still closing";
+          break;
+        }
+        trny.StartGame("*API*");
+        if (trny.GameStatus() == tsClosed) error = "Tournament could not be started";
+        break;
+      case tsClosing:
+      case tsPaused: error = "Tournament is paused"; break;
+      case tsRegistering:
+      case tsStarting:
+      case tsPlaying: error = "Tournament is already running"; break;
+      case tsSync:
+      case tsBreak:
+      case tsResetting: break;
+    }
+  });
+  if (!game) return APIErrorReply(req.Json, Trnys::NotFound(), reply);
+  if (secondary) return APIErrorReply(req.Json, "Secondary currency setting not enabled", reply);
   if (error.empty()) RefreshDirectory();
   TrnyStateReply(req, *game, error, reply);
 }
@@ -182,65 +195,68 @@ API_HANDLER_DEF(TournamentsOpen) {
 }
 
 API_HANDLER_DEF(TournamentsPause) {
-  DXHold<TTournament> game = Trnys::Open(req.Value("Name"));
-  if (!game) return APIErrorReply(req.Json, Trnys::NotFound(), reply);
   const bool afterHand = LowerCase(req.Value("Now")) == "no";
   std::string error;
-  switch (game->GameStatus()) {
-    case tsClosed: error = "Tournament is not running"; break;
-    case tsClosing: error = "Tournament is closing"; break;
-    case tsRegistering: error = "Tournament cannot be paused during registration"; break;
-    case tsPaused: error = "Tournament is already paused"; break;
-    case tsSync:
-    case tsBreak:
-    case tsResetting: error = "Tournament cannot be paused during rest break."; break;
-    case tsStarting:
-    case tsPlaying:
-      if (afterHand) {
-        game->SetPauseAfterHand(true);
-      } else if (game->ChangeGameStatus({tsStarting, tsPlaying}, tsPaused)) {
-        game->SetPauseAfterHand(false);
-        game->SystemChat(LangVars::DealerGamePaused);
-      } else {
-        error = "Tournament is not running";
-      }
-      break;
-  }
+  const DXHold<TTournament> game = Trnys::ChangeState(req.Value("Name"), [&](TTournament& trny) {
+    switch (trny.GameStatus()) {
+      case tsClosed: error = "Tournament is not running"; break;
+      case tsClosing: error = "Tournament is closing"; break;
+      case tsRegistering: error = "Tournament cannot be paused during registration"; break;
+      case tsPaused: error = "Tournament is already paused"; break;
+      case tsSync:
+      case tsBreak:
+      case tsResetting: error = "Tournament cannot be paused during rest break."; break;
+      case tsStarting:
+      case tsPlaying:
+        if (afterHand) {
+          trny.SetPauseAfterHand(true);
+        } else if (trny.ChangeGameStatus({tsStarting, tsPlaying}, tsPaused)) {
+          trny.SetPauseAfterHand(false);
+          trny.SystemChat(LangVars::DealerGamePaused);
+        } else {
+          error = "Tournament is not running";
+        }
+        break;
+    }
+  });
+  if (!game) return APIErrorReply(req.Json, Trnys::NotFound(), reply);
   TrnyStateReply(req, *game, error, reply);
 }
 
 API_HANDLER_DEF(TournamentsResume) {
-  DXHold<TTournament> game = Trnys::Open(req.Value("Name"));
-  if (!game) return APIErrorReply(req.Json, Trnys::NotFound(), reply);
   std::string error;
-  game->SetPauseAfterHand(false);
-  if (game->ChangeGameStatus({tsPaused}, tsPlaying)) game->SystemChat(LangVars::DealerGameRestarted);
-  else error = "Tournment is not paused";
+  const DXHold<TTournament> game = Trnys::ChangeState(req.Value("Name"), [&](TTournament& trny) {
+    trny.SetPauseAfterHand(false);
+    if (trny.ChangeGameStatus({tsPaused}, tsPlaying)) trny.SystemChat(LangVars::DealerGameRestarted);
+    else error = "Tournment is not paused";
+  });
+  if (!game) return APIErrorReply(req.Json, Trnys::NotFound(), reply);
   TrnyStateReply(req, *game, error, reply);
 }
 
 API_HANDLER_DEF(TournamentsStart) {
-  DXHold<TTournament> game = Trnys::Open(req.Value("Name"));
-  if (!game) return APIErrorReply(req.Json, Trnys::NotFound(), reply);
-  if (game->GameStatus() == tsResetting) {
-    game->SetStopReset(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
   std::string error;
-  switch (game->GameStatus()) {
-    case tsClosed: error = "Tournament is not online"; break;
-    case tsClosing: error = "Tournament is closing"; break;
-    case tsRegistering:
-      if (game->WaitCount() < 2) error = "Tournament has less than 2 registered players";
-      else game->SetStartReason(srAPI);
-      break;
-    case tsStarting:
-    case tsPlaying: error = "Tournament is already running"; break;
-    case tsPaused: error = "Tournament is paused"; break;
-    case tsResetting: error = "Tournament is still resetting"; break;
-    case tsSync:
-    case tsBreak: break;
-  }
+  const DXHold<TTournament> game = Trnys::ChangeState(req.Value("Name"), [&](TTournament& trny) {
+    if (trny.GameStatus() == tsResetting) {
+      trny.SetStopReset(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    switch (trny.GameStatus()) {
+      case tsClosed: error = "Tournament is not online"; break;
+      case tsClosing: error = "Tournament is closing"; break;
+      case tsRegistering:
+        if (trny.WaitCount() < 2) error = "Tournament has less than 2 registered players";
+        else trny.SetStartReason(srAPI);
+        break;
+      case tsStarting:
+      case tsPlaying: error = "Tournament is already running"; break;
+      case tsPaused: error = "Tournament is paused"; break;
+      case tsResetting: error = "Tournament is still resetting"; break;
+      case tsSync:
+      case tsBreak: break;
+    }
+  });
+  if (!game) return APIErrorReply(req.Json, Trnys::NotFound(), reply);
   if (!error.empty()) return APIErrorReply(req.Json, error, reply);
   LogAPICommand(req);
   APIOkReply(req.Json, nullptr, reply);

@@ -413,6 +413,38 @@ std::vector<std::string> ParseJsonArray(std::string_view text) {
   return items;
 }
 
+std::optional<std::vector<std::string>> ParseJsonStringArray(std::string_view text) {
+  size_t i = 0;
+  auto blanks = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  };
+  auto take = [&](char c) {
+    blanks();
+    if (i >= text.size() || text[i] != c) return false;
+    ++i;
+    return true;
+  };
+  std::vector<std::string> items;
+  if (!take('[')) return std::nullopt;
+  if (!take(']')) {
+    do {
+      if (!take('"')) return std::nullopt;
+      std::string item;
+      for (;;) {
+        if (i >= text.size()) return std::nullopt;
+        const StringStep step = ReadStringChar(text, i, item);
+        if (step == StringStep::Truncated) return std::nullopt;
+        if (step == StringStep::Closed) break;
+      }
+      items.push_back(std::move(item));
+    } while (take(','));
+    if (!take(']')) return std::nullopt;
+  }
+  blanks();
+  if (i != text.size()) return std::nullopt;
+  return items;
+}
+
 namespace {
 
 // A strict reader that only answers whether the text is well-formed.

@@ -5,6 +5,7 @@
 // it joins the lines into one flat JSON object in line order. Reading a JSON object gives the
 // lines back with string values unescaped and nested arrays and objects as their raw text.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,3 +72,7 @@ TPacket ParseJsonObject(std::string_view text, bool quoteStrings = false);
 // The items of the first JSON array in the text: unescaped strings, or the raw text of unquoted
 // items (up to the next comma or closing bracket, nested brackets not recognised).
 std::vector<std::string> ParseJsonArray(std::string_view text);
+// The items of a text that is one JSON array of strings and nothing else (blanks around and between
+// them allowed), unescaped; nullopt for any other text (an item that is no string, a bare string,
+// no array at all).
+std::optional<std::vector<std::string>> ParseJsonStringArray(std::string_view text);

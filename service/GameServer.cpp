@@ -19,6 +19,7 @@
 #include "games/TournamentBase.h"
 #include "tournaments/TTournament.h"
 #include "tournaments/TTrnySettings.h"
+#include "tournaments/TournamentsDB.h"
 #include "log/TLogData.h"
 #include "net/InternetURL.h"
 #include "service/DailyExpiry.h"
@@ -36,6 +37,7 @@
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
+#include "tables/RingGamesDB.h"
 #include "tables/TRingGame.h"
 #include "tables/TRingSettings.h"
 
@@ -117,6 +119,15 @@ void UndoStart(const StartProgress& done) {
   if (done.images) guarded(FreeImageFiles);
 }
 
+// Each game opened under its kind's change lock and only while it is still listed, as the console
+// and the API put games online: a game deleted while the walk held it is not opened.
+template <class Game>
+void StartListedGame(DXObjectList* list, std::mutex& changeLock, Game& game) {
+  std::lock_guard<std::mutex> change(changeLock);
+  DXHold<Game> listed(list->GetKeyObject(game.GameID()));
+  if (listed.get() == &game) game.StartGame("*Auto*");
+}
+
 }  // namespace
 
 TDateTime ServerStartTime() { return g_startTime.load(); }
@@ -126,7 +137,7 @@ int AutoStartRingGames(bool Start) {
   WalkGames<RingGameBase>(RingGameList, [&](RingGameBase& game) {
     if (game.AutoStart()) {
       ++count;
-      if (Start) game.StartGame("*Auto*");
+      if (Start) StartListedGame(RingGameList, RingGameChangeLock(), game);
     }
     return true;
   });
@@ -138,7 +149,7 @@ int AutoStartTournaments(bool Start) {
   WalkGames<TournamentBase>(TournamentList, [&](TournamentBase& game) {
     if (game.AutoStart()) {
       ++count;
-      if (Start) game.StartGame("*Auto*");
+      if (Start) StartListedGame(TournamentList, TournamentChangeLock(), game);
     }
     return true;
   });

@@ -14,6 +14,7 @@ var CardhallAdmin = (function () {
   var loggedIn = false;
   var accountsAsked = false;  // the account list was asked for since the last login
   var stopped = false;  // logged out or expelled: no reconnect
+  var reconnecting = false;  // an AdminReconnect sent and not yet answered
   var pendingLogin = null;  // a login asked for while the connection was down
   var grids = {};
 
@@ -39,6 +40,21 @@ var CardhallAdmin = (function () {
 
   function footer(text) {
     $("#ad_foot_text").text(text);
+  }
+
+  var STATUS_FIGURES = ["Logins", "FilledSeats", "RunningRing", "RunningTrny", "Memory", "Threads", "CPU", "UpTime"];
+
+  // While the connection is down nothing the page shows is current: the game server's status says
+  // so where it stands (the status card, the system view), its figures are blanked, and a strip over
+  // the views and the footer tell why, not only the pill in the head.
+  function showDown(down) {
+    $("#client_div").toggleClass("ad-is-down", down);
+    $("#ad_down").toggle(down);
+    $("#st_Running, #sys_running").toggleClass("ad-unknown", down);
+    if (!down) return;
+    $("#st_Running, #sys_running").text("No connection");
+    $.each(STATUS_FIGURES, function (i, k) { $("#st_" + k).text("-"); });
+    footer("No connection to the server: trying again");
   }
 
   // ------------------------------------------------------------------ views
@@ -721,6 +737,7 @@ var CardhallAdmin = (function () {
       openViews();
     },
     AdminReconnect: function (p) {
+      reconnecting = false;
       sessionId = p.SessionID;
       userName = p.UserName;
       accountsAsked = false;
@@ -738,15 +755,27 @@ var CardhallAdmin = (function () {
       $("#ad_login_button").prop("disabled", false);
     },
     AdminLogout: function (p) {
-      stopped = true;
       nextHash = "";
+      var why = String(p.Message === undefined ? "" : p.Message);
+      if (reconnecting) {
+        // The server did not take the session back (a login since, a new password, a server set up
+        // anew): the login again, on the same connection, with the reason beside it.
+        reconnecting = false;
+        sessionId = "";
+        showLoggedIn(false);
+        $("#ad_login_note").text(why);
+        $("#ad_login_button").prop("disabled", false);
+        return;
+      }
+      stopped = true;
       showLoggedIn(false);
-      message([String(p.Message)], "Logged out");
+      $("#ad_login_note").text(why);
+      message([why], "Logged out");
       if (ws) ws.close();
     },
     Ping: function () {},
     StatusUpdate: function (p) {
-      $.each(["Logins", "FilledSeats", "RunningRing", "RunningTrny", "Memory", "Threads", "CPU", "UpTime"], function (i, k) {
+      $.each(STATUS_FIGURES, function (i, k) {
         $("#st_" + k).text(p[k] === "" || p[k] === undefined ? "-" : String(p[k]));
       });
       serverRunning = p.Running === "Yes";
@@ -1386,11 +1415,15 @@ var CardhallAdmin = (function () {
     ws = new WebSocket(scheme + "://" + window.location.hostname + ":" + params.wsPort + "/admin");
     ws.onopen = function () {
       setConnection("online", "Connected");
+      showDown(false);
+      if (!loggedIn) footer("Not logged in");
       // A dropped console takes its session back with the hash of its last login.
       if (pendingLogin !== null) {
         send({ Command: "AdminLoginRequest", UserName: pendingLogin });
         pendingLogin = null;
       } else if (sessionId && nextHash && !stopped) {
+        reconnecting = true;
+        footer("Reconnecting as " + userName);
         send({ Command: "AdminReconnect", UserName: userName, Hash: nextHash });
       } else {
         $("#ad_login_button").prop("disabled", false);
@@ -1400,7 +1433,10 @@ var CardhallAdmin = (function () {
     ws.onclose = function () {
       setConnection("offline", "Disconnected");
       ws = null;
-      if (!stopped) window.setTimeout(connect, 2000);
+      reconnecting = false;
+      if (stopped) return;
+      showDown(true);
+      window.setTimeout(connect, 2000);
     };
   }
 

@@ -207,7 +207,7 @@ TEST_F(AdminConsoleBinary, LoginRotatesTheHashReconnectsWithItAndRefusesReplaysA
     auto [id, salt] = Salt("b");
     EXPECT_EQ(next.substr(0, 8), salt);
   }
-  // Reconnects with the NextHash succeed any number of times; a wrong one gets no answer.
+  // Reconnects with the NextHash succeed any number of times.
   for (const char* client : {"c", "d"}) {
     ASSERT_TRUE(ws.Open(client, adminUrl));
     ws.Send(client, Cmd("AdminReconnect", "", R"(,"UserName":"administrator","Hash":)" + JsonQuote(next)));
@@ -215,9 +215,22 @@ TEST_F(AdminConsoleBinary, LoginRotatesTheHashReconnectsWithItAndRefusesReplaysA
     EXPECT_EQ("Administrator", p.Value("UserName")) << client;
     EXPECT_FALSE(p.Value("SessionID").empty());
   }
+  // A wrong one (a later login's, a password set anew) is answered with a logout that says why, so
+  // that the console goes back to its login; the connection stays for that login, not logged in.
   ASSERT_TRUE(ws.Open("e", adminUrl));
   ws.Send("e", Cmd("AdminReconnect", "", R"(,"UserName":"administrator","Hash":"00000000-)" + std::string(64, 'A') + "\""));
-  EXPECT_TRUE(ws.Quiet("e", 1.5).Messages.empty());
+  {
+    PyWsAnswer refused = ws.Recv("e", "AdminLogout");
+    EXPECT_EQ(std::vector<std::string>{"AdminLogout"}, refused.Commands());
+    EXPECT_EQ("This console's login is no longer valid: the administrator has logged in since, or the password "
+              "has changed. Please log in again.",
+              ParseJsonObject(refused.Find("AdminLogout")).Value("Message"));
+    EXPECT_EQ(0, refused.Closed);
+    auto [id, salt] = Salt("e");
+    EXPECT_EQ(next.substr(0, 8), salt);
+    ws.Send("e", Cmd("AdminConnectionsInit", id));
+    EXPECT_TRUE(ws.Quiet("e", 1.0).Messages.empty()) << "a command before login is dropped";
+  }
 
   // Wrong passwords: refused, throttled with the player logins' limit (3 within the window; the
   // wrong reconnect above counted as one).
@@ -279,7 +292,10 @@ TEST_F(AdminConsoleBinary, WhitelistHoldsAtLoginAndReconnectAndBadInputIsRefused
   EXPECT_EQ("Your IP (127.0.0.2) is not whitelisted for admin console access", MessageText(p));
   EXPECT_TRUE(WaitForLogLine(Log("ErrorLog"), "Failed Admin Console login attempt from 127.0.0.2 (not in whitelist)"));
   other.SendText(Cmd("AdminReconnect", "", R"(,"UserName":"Administrator","Hash":)" + JsonQuote(next)));
-  EXPECT_FALSE(other.ReadFrame(1500).has_value());
+  p = ParseJsonObject(other.ReadText());
+  EXPECT_EQ("AdminLogout", p.Value("Command"));
+  EXPECT_EQ("Your IP (127.0.0.2) is not whitelisted for admin console access", p.Value("Message"));
+  EXPECT_TRUE(WaitForLogLine(Log("ErrorLog"), "Failed Admin Console reconnect attempt from 127.0.0.2 (not in whitelist)"));
 
   // Commands before login are dropped; after login an unknown one is logged, not answered; the
   // session's own operations are no commands.
@@ -873,6 +889,78 @@ TEST_F(AdminConsoleBinary, TournamentsAreCreatedPutOnlineRefusedWhereTheirStateS
   EXPECT_EQ("Tournaments deleted: 1|Tournaments not found: 1",
             Ask("c", id, "TournamentsDelete", R"(,"Tables":["Tournament #01","Nobody"])"));
   EXPECT_TRUE(rows().empty());
+}
+
+// Registrations loaded from a file answer what they made: a player named twice, one already
+// registered (by the console, or by the API a moment before), one who cannot pay, an unknown one
+// and records without a list of names are each told, a tournament named by two records counts once,
+// and the counts are the registrations the tournaments hold and the buy-ins Accounts.db charged.
+TEST_F(AdminConsoleBinary, RegistrationsLoadedFromAFileCountWhatTheTournamentsAndTheStoreHold) {
+  auto funded = [](TAccountData& a) { a.LoadBalance(TMoney::FromUnits(100)); };
+  PresetAccounts(server.DefaultDataFolder(),
+                 {{"ann", "pw", funded}, {"ben", "pw", funded}, {"cat", "pw", funded}, {"dan", "pw", funded},
+                  {"poor", "pw", nullptr}});
+  ExecuteSql(server.DefaultDataFolder() + "Tournaments.db",
+             "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version','7.00');"
+             "CREATE TABLE Games (GameID TEXT PRIMARY KEY, Settings TEXT);"
+             "INSERT INTO Games VALUES('Cup', '{\"GameID\":\"Cup\",\"AutoStart\":\"Yes\",\"BuyIn\":\"10\"}');"
+             "INSERT INTO Games VALUES('Plate', '{\"GameID\":\"Plate\",\"AutoStart\":\"Yes\",\"BuyIn\":\"10\"}');");
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(StartLoggedIn(id, {{"EnableAPI", "Yes"}, {"APIHash", NewPasswordHash("secret")}}));
+  auto api = [&](const std::string& params) {
+    const std::string body = "Command=TournamentsRegister&Password=secret&" + params;
+    TestNetClient net;
+    TestHttpResponse response;
+    EXPECT_TRUE(net.Connect(server.Port("HTTPPort")));
+    EXPECT_TRUE(net.Exchange("POST /api HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                             "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body,
+                             &response, 20000));
+    return response.Body;
+  };
+  const std::string db = server.DefaultDataFolder() + "Accounts.db";
+  auto balances = [&] {
+    std::map<std::string, std::string> out;
+    for (const auto& [player, value] : ReadTextPairs(db, "SELECT Player, Balance FROM Players")) {
+      TMoney m;
+      EXPECT_TRUE(StoredTextToMoney(value, m)) << value;
+      out[player] = MoneyText(m);
+    }
+    return out;
+  };
+  EXPECT_EQ("Players registered: 1",
+            Ask("c", id, "TournamentsRegister", R"(,"Tournament":"Cup","Accounts":["ben"])"));
+  // Answered once queued: the tournament's thread has not necessarily registered dan yet.
+  EXPECT_EQ("Result=Ok", api("Name=Cup&Player=dan"));
+  const std::string file = server.DefaultDataFolder() + "regs.txt";
+  std::ofstream(file, std::ios::binary)
+      << "{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.33\"}\r\n"
+         "{\"GameID\":\"Cup\",\"Registrations\":[\"ann\",\"ben\",\"ann\",\"dan\",\"poor\",\"nobody\"]}\r\n"
+         "{\"GameID\":\"Cup\",\"Registrations\":[\"cat\",\"ANN\"]}\r\n"
+         "{\"GameID\":\"Plate\",\"Registrations\":\"ann\"}\r\n"
+         "{\"GameID\":\"Plate\"}\r\n"
+         "{\"GameID\":\"Plate\",\"Registrations\":[\"ann\",5]}\r\n"
+         "{\"GameID\":\"Nowhere\",\"Registrations\":[\"ann\"]}\r\n";
+  EXPECT_EQ("Player already registered: ben|Player listed twice in the file: ann|Player already registered: dan|"
+            "Player cannot meet the buy-in requirement: poor|Player account not found: nobody: Cup|"
+            "Player listed twice in the file: ANN: Cup|"
+            "Error importing \"Plate\": Registrations is not a list of player names|"
+            "Error importing \"Plate\": no Registrations|"
+            "Error importing \"Plate\": Registrations is not a list of player names|"
+            "Tournament not found: Nowhere|"
+            "Tournaments affected: 1|Total registrations: 2",
+            Ask("c", id, "TournamentsAction", R"(,"Action":"LoadRegs","File":)" + JsonQuote(file)));
+  // The answer came once the registrations were made and their buy-ins stored.
+  EXPECT_EQ(0u, GridStatus(id, "Tournaments", "Cup").rfind("Registered: 4 ", 0)) << GridStatus(id, "Tournaments", "Cup");
+  EXPECT_EQ(0u, GridStatus(id, "Tournaments", "Plate").rfind("Registered: 0 ", 0)) << GridStatus(id, "Tournaments", "Plate");
+  const std::map<std::string, std::string> charged = {
+      {"Alice", "0"}, {"ann", "90"}, {"ben", "90"}, {"cat", "90"}, {"dan", "90"}, {"poor", "0"}};
+  EXPECT_EQ(charged, balances());
+  // The same file again makes nothing and says so for each of them.
+  const std::string again = Ask("c", id, "TournamentsAction", R"(,"Action":"LoadRegs","File":)" + JsonQuote(file));
+  EXPECT_NE(std::string::npos, again.find("Player already registered: ann|")) << again;
+  EXPECT_NE(std::string::npos, again.find("Player already registered: cat|")) << again;
+  EXPECT_NE(std::string::npos, again.find("|Tournaments affected: 0|Total registrations: 0")) << again;
+  EXPECT_EQ(charged, balances());
 }
 
 // A tournament made in the console's editor, put online, filled and started from the console plays

@@ -13,7 +13,10 @@ made and saved, console_rights.png, a file picked for download, console_download
 registered in a tournament picked from the server's list, console_register.png; the online cash
 table's Edit, read only, console_ring_read_only.png; the cash table watched while two bots
 (tools/ringbots) play at it, console_ring_watch.png, and a tournament's blind schedule saved to a
-file and read back into the editor, console_blinds.png."""
+file and read back into the editor, console_blinds.png. ConsoleReconnectBrowser (its own test) leaves
+a page open while the server goes away, comes back, and comes back on a new machine root.
+
+  console_browser_test.py --binary build/release/cardhall --out build/release ConsoleReconnectBrowser"""
 import argparse
 import asyncio
 import json
@@ -575,6 +578,119 @@ class ConsoleBrowser(unittest.TestCase):
         wait_until(lambda: page_status(self.server) == 200, 'the room page')
         errors = self.js('return window.__errors;')
         self.assertEqual(errors, [], 'script errors')
+
+
+class ConsoleReconnectBrowser(unittest.TestCase):
+    """A console page left open while its server goes away: the status says so where it stands; the
+    same server back takes the page's session back; a server on a new machine root (another
+    password) refuses it, and the page shows its login with the reason instead of views it no longer
+    has. Screenshots console_down.png and console_reconnect_refused.png at 1280x800."""
+
+    NEW_PASSWORD = 'the new root pass'
+
+    @classmethod
+    def setUpClass(cls):
+        cls.roots = [tempfile.mkdtemp(prefix='cardhall-console-')]
+        cls.server = cardhall_room.Server(ARGS.binary, cls.roots[0], settings={}, start=False)
+        with open(cls.registry(cls.server), 'a') as f:
+            f.write('AdminHash=%s\n' % cardhall_room.stored_hash(PASSWORD, '1A2B3C4D'))
+        cls.server.start()
+        cls.profile = tempfile.mkdtemp(prefix='cardhall-chromium-')
+        cls.driver = headless_chromium.open_chromium(cls.profile)
+        cls.driver.set_page_load_timeout(WAIT)
+        cls.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': ERROR_RECORDER})
+        cls.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                   {'width': 1280, 'height': 800, 'deviceScaleFactor': 1, 'mobile': False})
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.driver.quit()
+        finally:
+            code = cls.server.stop()
+            for root in cls.roots:
+                shutil.rmtree(root, ignore_errors=True)
+            shutil.rmtree(cls.profile, ignore_errors=True)
+        if code != 0:
+            raise RuntimeError('the server exited with %s:\n%s' % (code, ''.join(cls.server.output)))
+
+    @staticmethod
+    def registry(server):
+        return os.path.join(server.root, 'etc/cardhall/registry/HKLM/Software/Quellby/Drovix 7.reg')
+
+    def js(self, script):
+        return self.driver.execute_script(script)
+
+    def shot(self, name):
+        self.driver.save_screenshot(os.path.join(ARGS.out, name))
+
+    def state(self):
+        return self.js("""return {conn: $('#ad_conn').attr('data-state'), pill: $('#ad_conn_text').text(),
+            login: $('#ad_login').is(':visible'), tabs: $('#ad_tabs').is(':visible'),
+            note: $('#ad_login_note').text(), running: $('#st_Running').text(), system: $('#sys_running').text(),
+            down: $('#ad_down').is(':visible'), logins: $('#st_Logins').text(), foot: $('#ad_foot_text').text(),
+            user: $('#ad_user').text()};""")
+
+    def log_in(self, password):
+        self.js("$('#ad_password').val(%s); $('#ad_login_form').submit();" % json.dumps(password))
+        wait_until(lambda: self.js("return $('#ad_tabs').is(':visible') && $('#st_Running').text() === 'Online';"),
+                   'the logged-in console with its status', on_timeout=lambda: repr(self.state()))
+
+    def test_a_server_gone_and_back_and_one_that_refuses_the_session(self):
+        self.driver.get(self.server.url('admin'))
+        wait_until(lambda: self.js("var c = $('#ad_conn'); return c.length && c.attr('data-state') === 'online';"),
+                   'the console to connect')
+        self.log_in(PASSWORD)
+        self.assertNotEqual(self.state()['logins'], '-')
+
+        # The server stops: the game server's status reads no connection, its figures are blanked,
+        # and a strip over the views says why; the page keeps trying.
+        self.assertEqual(self.server.stop(), 0)
+        wait_until(lambda: self.state()['down'], 'the page to see the connection gone', on_timeout=lambda: repr(self.state()))
+        seen = self.state()
+        self.assertEqual((seen['conn'], seen['running'], seen['system'], seen['logins']),
+                         ('offline', 'No connection', 'No connection', '-'), seen)
+        self.assertIn('No connection to the server', self.js("return $('#ad_down').text();"))
+        self.assertIn('No connection to the server', seen['foot'])
+        self.shot('console_down.png')
+
+        # The same server back: the page takes its session back by itself, with current figures.
+        self.server.start()
+        wait_until(lambda: (lambda s: s['conn'] == 'online' and not s['down'] and s['tabs'] and
+                            s['running'] == 'Online')(self.state()),
+                   'the session taken back', on_timeout=lambda: repr(self.state()))
+        self.assertIn('Reconnected as Administrator', self.state()['foot'])
+
+        # A server set up on a new machine root with another password, on the same ports: the page's
+        # reconnect is refused, and it shows its login with the reason, on a live connection.
+        self.assertEqual(self.server.stop(), 0)
+        wait_until(lambda: self.state()['down'], 'the connection gone again')
+        old = self.server
+        root = tempfile.mkdtemp(prefix='cardhall-console-')
+        self.roots.append(root)
+        fresh = cardhall_room.Server(ARGS.binary, root, settings={}, start=False)
+        fresh.http, fresh.ws, fresh.https, fresh.wss = old.http, old.ws, old.https, old.wss
+        with open(self.registry(fresh), 'w') as f:
+            f.write('HTTPPort=%d\nWSPort=%d\nHTTPSPort=%d\nWSSPort=%d\nAdminHash=%s\n' % (
+                fresh.http, fresh.ws, fresh.https, fresh.wss,
+                cardhall_room.stored_hash(self.NEW_PASSWORD, '0BADF00D')))
+        type(self).server = fresh
+        fresh.start()
+        wait_until(lambda: (lambda s: s['login'] and not s['tabs'] and s['note'] != '')(self.state()),
+                   'the login after the refused reconnect', on_timeout=lambda: repr(self.state()))
+        seen = self.state()
+        self.assertEqual(seen['note'], "This console's login is no longer valid: the administrator has logged in "
+                                       "since, or the password has changed. Please log in again.")
+        self.assertEqual((seen['conn'], seen['pill'], seen['down'], seen['user'], seen['foot']),
+                         ('online', 'Connected', False, '', 'Not logged in'), seen)
+        self.assertFalse(self.js("return $('.ad-view:visible').length > 0 || $('#ad_logout').is(':visible');"))
+        self.shot('console_reconnect_refused.png')
+        # The old password is refused and the new one logs in, on the connection the page has.
+        self.js("$('#ad_password').val(%s); $('#ad_login_form').submit();" % json.dumps(PASSWORD))
+        wait_until(lambda: self.state()['note'] == 'Password is incorrect', 'the old password refused',
+                   on_timeout=lambda: repr(self.state()))
+        self.log_in(self.NEW_PASSWORD)
+        self.assertEqual(self.js('return window.__errors;'), [], 'script errors')
 
 
 def main():

@@ -115,6 +115,38 @@ TEST(Json, ParseJsonArray) {
   for (const auto& c : cases) EXPECT_EQ(ParseJsonArray(c.in), Lines(c.out)) << c.in;
 }
 
+// Only an array of strings and nothing else passes; an import tells a record that holds anything
+// else that it is mistyped, rather than reading names out of it.
+TEST(Json, ParseJsonStringArray) {
+  struct {
+    std::string in;
+    std::optional<Lines> out;
+  } cases[] = {
+      {R"(["ann", "ben"])", Lines{"ann", "ben"}},
+      {" [ \"a,b\" , \"]\" ] ", Lines{"a,b", "]"}},
+      {R"(["x\"y","\u00e9"])", Lines{"x\"y", "\xC3\xA9"}},
+      {"[]", Lines{}},
+      {"[ ]", Lines{}},
+      {"ann", std::nullopt},  // a string where the array belongs
+      {"", std::nullopt},     // the member missing
+      {R"(["ann",5])", std::nullopt},
+      {R"(["ann",["ben"]])", std::nullopt},
+      {R"([{"a":"b"}])", std::nullopt},
+      {R"(["ann",])", std::nullopt},
+      {R"([,"ann"])", std::nullopt},
+      {R"(["ann"] x)", std::nullopt},
+      {R"(["ann")", std::nullopt},
+      {R"(["ann)", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::vector<std::string>> got = ParseJsonStringArray(c.in);
+    ASSERT_EQ(got.has_value(), c.out.has_value()) << c.in;
+    if (got) {
+      EXPECT_EQ(*got, *c.out) << c.in;
+    }
+  }
+}
+
 TEST(Json, WrittenPacketsReadBack) {
   TPacket p;
   std::string tricky = "a\"b\\c/d\te\xE2\x80\xA8" "f\x01g\xC3\xA9";

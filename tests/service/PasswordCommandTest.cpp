@@ -303,9 +303,10 @@ TEST(PasswordCommand, ARunningServerTakesTheConsolePasswordAtTheNextLogin) {
   ASSERT_EQ(RunWithInput(root.path(), "--admin-password", "second password\n").Code, 0);
   ASSERT_TRUE(ws.Open("d", adminUrl));
   ws.Send("d", ConsoleCommand("AdminReconnect", "", R"(,"UserName":"Administrator","Hash":)" + JsonQuote(next)));
-  // Packets are answered in their order: a reconnect taken would have answered before the salt.
+  // Refused with a logout that says why; the same connection then logs in.
+  EXPECT_NE(ws.Recv("d", "AdminLogout").Find("AdminLogout").find("the password has changed"), std::string::npos);
   const auto [session, salt] = ConsoleSalt(ws, "d", "administrator", &answer);
-  EXPECT_NE(salt, "") << "a reconnect with the old password's hash gets no answer: " << answer;
+  EXPECT_NE(salt, "") << answer;
   EXPECT_EQ(MessageLines(ConsoleLogin(ws, "d", "first password")), "Password is incorrect");
   EXPECT_EQ(ConsoleLogin(ws, "d", "second password").Value("Command"), "AdminLogin");
   ASSERT_EQ(server.Stop(), 0) << server.Stderr();
