@@ -1701,8 +1701,13 @@ var cardhall = (function () {
       // The total above the board.
       list.push({ box: { l: g.w / 2 - 60, r: g.w / 2 + 60, t: middle.t, b: middle.t + 22 }, weight: 4 });
     }
+    // Every size read before any bet moves: one layout of the stage, not one a bet.
     bets.forEach(function (b) {
-      var bw = b.node.offsetWidth || (g.seats === "large" ? 76 : 68), bh = b.node.offsetHeight || (g.seats === "large" ? 36 : 26);
+      b.w = b.node.offsetWidth || (g.seats === "large" ? 76 : 68);
+      b.h = b.node.offsetHeight || (g.seats === "large" ? 36 : 26);
+    });
+    bets.forEach(function (b) {
+      var bw = b.w, bh = b.h;
       var p = betPlace(g, b.x, b.y, bw, bh, { list: list, middle: middle });
       b.node.style.left = Math.round(p.x) + "px";
       b.node.style.top = Math.round(p.y) + "px";

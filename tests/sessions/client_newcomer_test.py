@@ -23,7 +23,6 @@ import os
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
@@ -46,9 +45,10 @@ PLAYER = ('newcomer', 'newcomer-pw')
 SIZES = ((1280, 800), (844, 390), (390, 844))
 PHONES = SIZES[1:]
 PROMPT = 'You are sitting out: press Ready to play'
-# Ten game seconds a real one: the start's 30-second countdown (held while the test looks) takes
-# three, and the first hand follows at once.
-SPEED = 10
+# Three game seconds a real one: the start's 30-second countdown takes ten, time enough for the
+# lurker to hold the clock as the start sits the players out (it answers within milliseconds), and
+# the first hand follows soon after the test lets the clock go on.
+SPEED = 3
 # The most seats a table of each size lays out with every bet clear of everything.
 BET_SEATS = {(1280, 800): 10, (844, 390): 6, (390, 844): 6}
 
@@ -237,11 +237,7 @@ return out;
 class ClientNewcomer(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.root = tempfile.mkdtemp(prefix='cardhall-newcomer-')
-        # As tools/run starts it: the server fills its own room at its first start.
-        cls.server = ROOM.Server(ARGS.binary, cls.root, None, env={'CARDHALL_PLAY_ROOM': 'Yes', 'CARDHALL_GAME_SPEED': str(SPEED)})
-        cls.page = cb.Browser('newcomer page')
-        cls.page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': cb.RECORD})
+        cls.root, cls.server, cls.page = client_room_test.first_run_room('cardhall-newcomer-', ARGS.binary, SPEED, 'newcomer page')
         cls.bots = None
         cls.bots_log = os.path.join(cls.root, 'ringbots.log')
         cls.holder = None
