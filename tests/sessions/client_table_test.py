@@ -432,9 +432,9 @@ class ClientTable(unittest.TestCase):
     def test_7_a_seat_without_chips_offers_add_chips_and_a_seat_lost_sitting_out_is_told(self):
         """Two players go all in until one has nothing left. Sitting out without chips, his page offers
         Add Chips and Leave (the table would refuse Ready), once at every size, and the dialog of Add
-        Chips takes him back in. Then he lets a turn
-        run out: sat out, he gets Ready again, and after the table's sit-out minute the seat goes; his
-        page tells him so and where his chips went, and his account holds them."""
+        Chips takes him back in. Then he lets a turn run out: sat out, he gets Ready again, and after
+        the table's sit-out minute the seat goes; his page tells him so and where his chips went, and
+        his account holds them."""
         a = self.a
         if a.js("return !(window.cardhall && cardhall.test.player());"):
             a.open(self.server.url())
