@@ -1215,6 +1215,19 @@ var CardhallCore = (function () {
     }) };
   }
 
+  // A level of a tournament's structure as its information window lists it (the levels section of
+  // infoSections): { name: the table's word for a level and its number, stakes: as the table's
+  // banner writes them, the small and big blind (a limit game's small and big bet), then the ante
+  // when there is one }, or null when the lines hold no such level.
+  function tourneyLevel(lines, number) {
+    var levels = infoSections(lines).filter(function (s) { return s.kind === "levels"; })[0];
+    var row = levels && levels.rows.filter(function (r) { return parseInt(r[0], 10) === number; })[0];
+    var parts = row ? row[1].split("/") : [];
+    if (parts.length < 2) return null;
+    var stakes = parts[0] + "/" + parts[1] + (parts[2] && Number(parts[2]) > 0 ? "/" + parts[2] : "");
+    return { name: (levels.head[0] || "") + " " + number, stakes: stakes };
+  }
+
   // What a page keeps of its session over a reload, read back: a logged-in session's ID, its
   // reconnect key and proof seed, the packet count, what the server sends only at the session's
   // start ("Session", the language's texts) and at a login (the account, settings, notes, the
@@ -1329,6 +1342,7 @@ var CardhallCore = (function () {
     offeredButtons: offeredButtons,
     lostSeat: lostSeat,
     infoSections: infoSections,
+    tourneyLevel: tourneyLevel,
     readResume: readResume
   };
 })();

@@ -73,6 +73,7 @@ var cardhall = (function () {
     CapBanner: "Cap %1%", ChatPanel: "Chat",
     SeatLost: "You sat out too long at %1% and the table gave your seat up. Your chips (%2%) went back to your account.",
     SeatLostNoChips: "You sat out too long at %1% and the table gave your seat up.",
+    SitOutPrompt: "You are sitting out: press Ready to play",
     ChipsRange: "Add from %1% to %2% chips (the table's buy-in is %3% to %4%)", ChipsFull: "Your stack is at the table's maximum",
     KeyHint: "%1% (key %2%)",
     // Tournaments: the server's texts first, then the client's own words (the result message, the
@@ -90,7 +91,7 @@ var cardhall = (function () {
     LobbyColumnTrnyChips: "Chips", LobbyColumnTrnyRank: "Rank", LobbyColumnTrnyWaiting: "Waiting", LobbyCaptionPlayers: "Players",
     MouseOverBounty: "Bounty", StatusStartsTime: "@ %1%",
     ChipsRebuy: "Buy another batch of chips and deduct the rebuy fee (%1%) from your account?",
-    TrnyResultTitle: "Tournament result", TrnyFinished: "You finished in place #%1%", TrnyAddOn: "Add-on", TrnyTables: "Tables",
+    TrnyFirstHand: "First hand soon", TrnyResultTitle: "Tournament result", TrnyFinished: "You finished in place #%1%", TrnyAddOn: "Add-on", TrnyTables: "Tables",
     TrnyUnregistered: "You are no longer registered for %1%. What you paid to enter is back in your account.",
     LobbyRegNext: "%1% next",
     FilterSearch: "Search"
@@ -1616,14 +1617,15 @@ var cardhall = (function () {
     if (!old || old.kind !== g.kind || old.seats !== g.seats || old.w !== w || old.h !== h) renderTable(t);
   }
 
-  // Where a seat's bet lies: between its seat and the middle, on no seat's box and not on the
-  // middle (the total, the board, the pots). Tried in turn: just outside the seat's box on the line
-  // to the middle, then straight up or down from the seat's inner side (a seat at the side of a
-  // narrow table), then nearer the seat; the first that is clear of everything wins.
-  function betPlace(g, x, y, boxes, middle) {
+  // Where a seat's bet lies: between its seat and the middle, on no seat's box, not on the middle's
+  // total, board and pots, nor on a bet placed before it. Tried in turn: just outside the seat's box
+  // on the line to the middle, then straight up or down from the seat's inner side (a seat at the
+  // side of a narrow table), then nearer the seat and further in, then round the seat; the first
+  // place that is clear of everything wins, else the one that covers least (`obstacles`: boxes,
+  // each with the weight of an area of it covered).
+  function betPlace(g, x, y, bw, bh, obstacles) {
     var cx = g.w / 2, cy = g.h / 2, dx = cx - x, dy = cy - y, len = Math.sqrt(dx * dx + dy * dy) || 1;
     var ux = dx / len, uy = dy / len;
-    var bw = g.seats === "large" ? 76 : 68, bh = g.seats === "large" ? 36 : 26;
     function reach(hw, hh) {
       return Math.min(ux ? hw / Math.abs(ux) : Infinity, uy ? hh / Math.abs(uy) : Infinity);
     }
@@ -1640,19 +1642,27 @@ var cardhall = (function () {
     tries.slice(0).forEach(function (p) {
       tries.push({ x: p.x - uy * (bw / 2 + 4), y: p.y + ux * (bw / 2 + 4) }, { x: p.x + uy * (bw / 2 + 4), y: p.y - ux * (bw / 2 + 4) });
     });
+    // Round the seat, turning further from the line to the middle: where the room between a seat
+    // and the middle is taken (by its neighbours' bets), the bet goes beside its seat.
+    [25, 50, 75, 100, 125].forEach(function (deg) {
+      [1, -1].forEach(function (turn) {
+        var a = turn * deg * Math.PI / 180, vx = ux * Math.cos(a) - uy * Math.sin(a), vy = ux * Math.sin(a) + uy * Math.cos(a);
+        var reachV = Math.min(vx ? (g.size.w + bw) / 2 / Math.abs(vx) : Infinity, vy ? (g.size.h + bh) / 2 / Math.abs(vy) : Infinity) + 4;
+        [1, 1.35].forEach(function (f) { tries.push({ x: x + vx * reachV * f, y: y + vy * reachV * f }); });
+      });
+    });
     // Each place also moved sideways off the middle (a seat beside the board of an upright table has
     // its bet above or below it, on the outer side).
+    var mid = obstacles.middle;
     tries = tries.concat(tries.map(function (p) {
-      return { x: p.x > cx ? Math.max(p.x, middle.r + bw / 2 + 2) : Math.min(p.x, middle.l - bw / 2 - 2), y: p.y };
+      return { x: p.x > cx ? Math.max(p.x, mid.r + bw / 2 + 2) : Math.min(p.x, mid.l - bw / 2 - 2), y: p.y };
     }));
-    // What a place covers of the seats and the middle (Infinity off the stage). A seat's box, an empty
-    // one's too, weighs four times the middle's, whose edges (the total, the pots' row) are often bare.
     function covered(p) {
       var r = { l: p.x - bw / 2, r: p.x + bw / 2, t: p.y - bh / 2, b: p.y + bh / 2 };
       if (r.l < 0 || r.r > g.w || r.t < 0 || r.b > g.h) return Infinity;
-      return boxes.concat([middle]).reduce(function (sum, b) {
-        var area = Math.max(0, Math.min(r.r, b.r) - Math.max(r.l, b.l)) * Math.max(0, Math.min(r.b, b.b) - Math.max(r.t, b.t));
-        return sum + (b === middle ? area : 4 * area);
+      return obstacles.list.reduce(function (sum, o) {
+        var b = o.box;
+        return sum + o.weight * Math.max(0, Math.min(r.r, b.r) - Math.max(r.l, b.l)) * Math.max(0, Math.min(r.b, b.b) - Math.max(r.t, b.t));
       }, 0);
     }
     // The first clear place, else the one that covers least.
@@ -1666,6 +1676,43 @@ var cardhall = (function () {
       }
     }
     return best;
+  }
+
+  // The bets of a drawn table, each placed by betPlace at its own drawn size: clear of the seats'
+  // boxes (`boxes`), of the middle's parts as drawn (the total, the boards, the pots; the middle's
+  // bare edges count least) and of the bets placed before it. A window not shown has no sizes yet:
+  // a bet's usual size and the middle's box stand in.
+  function placeBets(g, stage, bets, boxes, middle) {
+    var list = boxes.map(function (b) { return { box: b, weight: 4 }; });
+    list.push({ box: middle, weight: 1 });
+    var at = stage.getBoundingClientRect();
+    var drawn = at.width > 0 && at.height > 0;
+    function inStage(e, pad) {
+      var r = e.getBoundingClientRect();
+      return { l: r.left - at.left - pad, r: r.right - at.left + pad, t: r.top - at.top - pad, b: r.bottom - at.top + pad };
+    }
+    if (drawn) {
+      Array.prototype.forEach.call(stage.querySelectorAll(".ch-middle .ch-pot, .ch-middle .ch-board, .ch-middle .ch-pot-stack"), function (e) {
+        if (e.offsetWidth && window.getComputedStyle(e).visibility !== "hidden") {
+          list.push({ box: inStage(e, 2), weight: e.classList.contains("ch-board") ? 2 : 4 });
+        }
+      });
+    } else {
+      // The total above the board.
+      list.push({ box: { l: g.w / 2 - 60, r: g.w / 2 + 60, t: middle.t, b: middle.t + 22 }, weight: 4 });
+    }
+    // Every size read before any bet moves: one layout of the stage, not one a bet.
+    bets.forEach(function (b) {
+      b.w = b.node.offsetWidth || (g.seats === "large" ? 76 : 68);
+      b.h = b.node.offsetHeight || (g.seats === "large" ? 36 : 26);
+    });
+    bets.forEach(function (b) {
+      var bw = b.w, bh = b.h;
+      var p = betPlace(g, b.x, b.y, bw, bh, { list: list, middle: middle });
+      b.node.style.left = Math.round(p.x) + "px";
+      b.node.style.top = Math.round(p.y) + "px";
+      list.push({ box: { l: p.x - bw / 2 - 2, r: p.x + bw / 2 + 2, t: p.y - bh / 2 - 2, b: p.y + bh / 2 + 2 }, weight: 4 });
+    });
   }
 
   // Held cards side by side, overlapping as far as the seat's width needs.
@@ -1706,6 +1753,45 @@ var cardhall = (function () {
     var boxes = places.map(function (p) {
       return { l: p.x - g.size.w / 2, r: p.x + g.size.w / 2, t: p.y - g.size.h / 2, b: p.y + g.size.h / 2 };
     });
+    // The board: the winner's mask marks the cards of his hand; a hand run twice lays its second
+    // board beside the first, smaller.
+    var winMask = "";
+    s.Seats.forEach(function (seat) { if (seat.Mask && !winMask) winMask = seat.Mask; });
+    var middle = stage.querySelector(".ch-middle");
+    // As wide as the board(s): side pots wrap below each other rather than reach the seats.
+    middle.style.width = mw + "px";
+    var board = middle.querySelector(".ch-board:not(.ch-board2)");
+    board.textContent = "";
+    s.Board.forEach(function (code, i) {
+      var fresh = cardNode(code, bw, bh);
+      fresh.setAttribute("data-board", String(i + 1));
+      if (!stud && code && winMask.charAt(i) === "1") fresh.classList.add("ch-card-win");
+      board.appendChild(fresh);
+    });
+    board.classList.toggle("ch-board-stud", stud && !s.Board.some(Boolean));
+    var second = middle.querySelector(".ch-board2");
+    if (second) second.parentNode.removeChild(second);
+    middle.classList.toggle("ch-middle-twice", twice);
+    if (twice) {
+      second = el("div", "ch-board ch-board2");
+      s.Board2.forEach(function (code, i) { second.appendChild(cardNode(code, bw, bh)).setAttribute("data-board2", String(i + 1)); });
+      board.parentNode.insertBefore(second, board.nextSibling);
+    }
+    var total = middle.querySelector(".ch-pot");
+    total.style.visibility = s.Total > 0 ? "visible" : "hidden";
+    total.querySelector(".ch-pot-total").textContent = T("TableCaptionTotal") + ": " + tableMoney(t, s.Total);
+    // The collected pots below the board: the main pot and each side pot with its chips.
+    var pots = middle.querySelector(".ch-pots");
+    pots.textContent = "";
+    s.Pots.forEach(function (amount, i) {
+      if (!(amount > 0)) return;
+      var pot = el("div", "ch-pot-stack");
+      pot.setAttribute("data-pot", String(i + 1));
+      pot.appendChild(chipsNode(amount, g.seats !== "large"));
+      pot.appendChild(el("span", "ch-bet-amount", tableMoney(t, amount)));
+      pots.appendChild(pot);
+    });
+    var bets = [];
     s.Seats.forEach(function (seat, i) {
       var x = places[i].x, y = places[i].y;
       var node = el("div", "ch-seat" + (seat.Empty ? " ch-seat-empty" : "") + (seat.Seat === seated ? " ch-seat-mine" : "") +
@@ -1812,58 +1898,19 @@ var cardhall = (function () {
         node.title = [seat.Player, seat.RealName, seat.Location].filter(Boolean).join(" · ");
       }
       stage.appendChild(node);
-      // The seat's bet, between the seat and the middle.
+      // The seat's bet, between the seat and the middle (placed below, once all are drawn).
       var bet = el("div", "ch-bet");
       bet.setAttribute("data-seat", String(seat.Seat));
-      var place = betPlace(g, x, y, boxes, middleBox);
-      bet.style.left = Math.round(place.x) + "px";
-      bet.style.top = Math.round(place.y) + "px";
       if (!seat.Empty && seat.Bet > 0) {
         bet.appendChild(chipsNode(seat.Bet, g.seats !== "large"));
         bet.appendChild(el("span", "ch-bet-amount", tableMoney(t, seat.Bet)));
+        bets.push({ node: bet, x: x, y: y });
       } else {
         bet.style.display = "none";
       }
       stage.appendChild(bet);
     });
-    // The board: the winner's mask marks the cards of his hand; a hand run twice lays its second
-    // board beside the first, smaller.
-    var winMask = "";
-    s.Seats.forEach(function (seat) { if (seat.Mask && !winMask) winMask = seat.Mask; });
-    var middle = stage.querySelector(".ch-middle");
-    // As wide as the board(s): side pots wrap below each other rather than reach the seats.
-    middle.style.width = mw + "px";
-    var board = middle.querySelector(".ch-board:not(.ch-board2)");
-    board.textContent = "";
-    s.Board.forEach(function (code, i) {
-      var fresh = cardNode(code, bw, bh);
-      fresh.setAttribute("data-board", String(i + 1));
-      if (!stud && code && winMask.charAt(i) === "1") fresh.classList.add("ch-card-win");
-      board.appendChild(fresh);
-    });
-    board.classList.toggle("ch-board-stud", stud && !s.Board.some(Boolean));
-    var second = middle.querySelector(".ch-board2");
-    if (second) second.parentNode.removeChild(second);
-    middle.classList.toggle("ch-middle-twice", twice);
-    if (twice) {
-      second = el("div", "ch-board ch-board2");
-      s.Board2.forEach(function (code, i) { second.appendChild(cardNode(code, bw, bh)).setAttribute("data-board2", String(i + 1)); });
-      board.parentNode.insertBefore(second, board.nextSibling);
-    }
-    var total = middle.querySelector(".ch-pot");
-    total.style.visibility = s.Total > 0 ? "visible" : "hidden";
-    total.querySelector(".ch-pot-total").textContent = T("TableCaptionTotal") + ": " + tableMoney(t, s.Total);
-    // The collected pots below the board: the main pot and each side pot with its chips.
-    var pots = middle.querySelector(".ch-pots");
-    pots.textContent = "";
-    s.Pots.forEach(function (amount, i) {
-      if (!(amount > 0)) return;
-      var pot = el("div", "ch-pot-stack");
-      pot.setAttribute("data-pot", String(i + 1));
-      pot.appendChild(chipsNode(amount, g.seats !== "large"));
-      pot.appendChild(el("span", "ch-bet-amount", tableMoney(t, amount)));
-      pots.appendChild(pot);
-    });
+    placeBets(g, stage, bets, boxes, middleBox);
     // The seat's controls once the seat is bought (a reservation has its buy-in dialog).
     var foot = t.win.querySelector(".ch-table-controls");
     foot.style.display = seated && s.Seats[seated - 1].Action !== RESERVED_ACTION ? "flex" : "none";
@@ -1959,6 +2006,13 @@ var cardhall = (function () {
     var area = t.win.querySelector(".ch-action-area");
     var row = area.querySelector(".ch-action-buttons");
     var b = shownButtons(t);
+    // A cash seat without chips is offered Leave and Add Chips as its buttons (core.offeredButtons):
+    // the row of the seat's controls does not offer them a second time.
+    if (t.type === "R") {
+      var local = !!(b && b.Local);
+      t.win.querySelector("[data-action=leave]").style.display = local ? "none" : "";
+      t.win.querySelector("[data-action=addchips]").style.display = local ? "none" : "";
+    }
     // Drawn again only when the buttons change, so a click never lands on a button being replaced.
     if (area.__buttons === b && area.__drawn) {
       renderPreActions(t);
@@ -2036,17 +2090,22 @@ var cardhall = (function () {
 
   // A question to the player above his buttons: run it twice (its two answers are the buttons),
   // or the game of a dealer's-choice table (the games are the buttons here; the table plays the
-  // preselected one when the time runs out and then closes the question).
+  // preselected one when the time runs out and then closes the question). A seat offered Ready sits
+  // out (a tournament's players begin so): it is dealt in and folded until he presses it, which the
+  // prompt above the button tells him.
   function renderQuestion(t) {
     var b = t.buttons;
     var twice = b && str(b.Button1) === "Once" && str(b.Button3) === "Twice";
     var rebuy = b && str(b.Button1) === "Leave" && str(b.Button2) === "Rebuy";
-    var kind = twice ? "twice" : rebuy ? "rebuy" : "";
+    var shown = shownButtons(t);
+    var away = !!shown && [shown.Button1, shown.Button2, shown.Button3, shown.Button4].map(str).indexOf("Ready") >= 0;
+    var kind = twice ? "twice" : rebuy ? "rebuy" : away ? "sitout" : "";
     var ask = t.win.querySelector(".ch-action-area .ch-question");
     if (ask.getAttribute("data-kind") !== kind) {
       ask.setAttribute("data-kind", kind);
       ask.textContent = "";
-      if (kind) ask.appendChild(el("div", "ch-question-title", (twice ? T("TableCaptionRunTwice") : T("TableButtonRebuy")) + "?"));
+      if (away) ask.appendChild(el("div", "ch-question-title ch-sitout-prompt", T("SitOutPrompt")));
+      else if (kind) ask.appendChild(el("div", "ch-question-title", (twice ? T("TableCaptionRunTwice") : T("TableButtonRebuy")) + "?"));
     }
     // The game choice lies over the felt: it comes between hands, when the table is quiet.
     var box = t.win.querySelector(".ch-choice");
@@ -3089,7 +3148,10 @@ var cardhall = (function () {
     var id = selectedTourney();
     var row = tournaments.rows[id];
     card.style.display = row ? "flex" : "none";
-    if (!row || trny.id !== id) return;
+    if (!row || trny.id !== id) {
+      fitLobbySide();
+      return;
+    }
     $("#trny_card_name").text(id);
     $("#trny_card_status").text(tourneyStatus(row));
     var mine = player ? trny.waiting.filter(function (w) { return w.name.toLowerCase() === player.toLowerCase(); })[0] : null;
@@ -3118,6 +3180,32 @@ var cardhall = (function () {
       list.appendChild(item);
     });
     if (!list.firstChild) list.appendChild(el("div", "ch-table-player ch-table-player-none", "–"));
+    fitLobbySide();
+  }
+
+  // The side's cards share a phone's little room: the selected tournament's card is whole, its
+  // players as many whole rows as it has room for (the rest scrolled to), and upright the grid ends
+  // above the side, which grows for the card. Drawn again whenever the card or the window changes.
+  function fitLobbySide() {
+    var lobby = document.getElementById("lobby");
+    var card = document.getElementById("trny_card");
+    if (!lobby || !card) return;
+    var shown = card.style.display !== "none";
+    lobby.setAttribute("data-trny", shown ? "yes" : "no");
+    var list = document.getElementById("trny_card_players");
+    var games = lobby.querySelector(".ch-games");
+    list.style.maxHeight = "";
+    games.style.bottom = "";
+    if (!shown) return;
+    var rows = list.children;
+    if (rows.length > 1 && list.scrollHeight > list.clientHeight + 1) {
+      var step = rows[1].offsetTop - rows[0].offsetTop, gap = step - rows[0].offsetHeight;
+      if (step > 0) list.style.maxHeight = Math.max(1, Math.floor((list.clientHeight + gap) / step)) * step - gap + "px";
+    }
+    if (lobby.getAttribute("data-layout") === "tall") {
+      var side = lobby.querySelector(".ch-side");
+      games.style.bottom = (parseFloat(window.getComputedStyle(side).bottom) || 0) + side.offsetHeight + 8 + "px";
+    }
   }
 
   // The lobby's register button: register (after the price is shown), register late, or unregister.
@@ -3271,6 +3359,8 @@ var cardhall = (function () {
       any = true;
       drawLevelClock(t);
       drawBreakAt(t);
+      // The first hand's coming ends the start's word, which may change the height of a phone's band.
+      if (fitStrip(t)) layoutTable(t);
     });
     clearTimeout(trnyTimer);
     trnyTimer = any ? setTimeout(tourneyTick, 1000) : null;
@@ -3281,11 +3371,28 @@ var cardhall = (function () {
     return t.paused ? t.levelLeft : Math.max(0, t.levelLeft - (Date.now() - t.levelAt) / 1000);
   }
 
+  // Before a run's first deal no level is told yet (the first hand brings its clock): the strip
+  // shows the first level and its stakes from the tournament's information, and that the first
+  // hand is coming, while the run is in its start. Null at any other time (a player seated later
+  // waits for his table's next hand).
+  function startingLevel(t) {
+    if (t.type !== "T" || t.level || t.closed || !t.info) return null;
+    var at = core.tourneyTable(t.name);
+    var row = at && tournaments.rows[at.id];
+    if (!row || yes(row.Running)) return null;
+    return core.tourneyLevel(t.info.lines, 1);
+  }
+
   function drawLevelClock(t) {
     var node = t.win.querySelector(".ch-trny-level");
     if (!node) return;
-    node.textContent = t.level ? T("GameLevelTimer", String(t.level), core.clockText(levelLeft(t))) : "";
+    var start = startingLevel(t);
+    node.textContent = t.level ? T("GameLevelTimer", String(t.level), core.clockText(levelLeft(t))) : start ? start.name : "";
     node.classList.toggle("ch-trny-paused", !!t.paused);
+    t.win.querySelector(".ch-trny-coming").textContent = start ? T("TrnyFirstHand") : "";
+    // The table's banner has no stakes until its first level: the information's stakes stand in.
+    var first = !t.stakes && (start || t.level === 1) ? core.tourneyLevel(t.info && t.info.lines, 1) : null;
+    t.win.querySelector(".ch-trny-stakes").textContent = t.stakes || (first ? first.stakes : "");
   }
 
   // The next break counts down from the last statistics (they come once a hand) with the level
@@ -3315,6 +3422,7 @@ var cardhall = (function () {
     var strip = el("div", "ch-trny-strip");
     strip.appendChild(el("span", "ch-trny-level", ""));
     strip.appendChild(el("span", "ch-trny-stakes", ""));
+    strip.appendChild(el("span", "ch-trny-coming", ""));
     strip.appendChild(el("span", "ch-trny-break-at", ""));
     strip.appendChild(el("span", "ch-trny-remaining", ""));
     strip.appendChild(el("span", "ch-trny-myrank", ""));
@@ -3393,7 +3501,6 @@ var cardhall = (function () {
     drawLevelClock(t);
     drawBreakAt(t);
     var q = function (sel) { return t.win.querySelector(sel); };
-    q(".ch-trny-stakes").textContent = t.stakes || "";
     q(".ch-trny-remaining").textContent = st.remaining ? st.labels.remaining + " " + st.remaining : "";
     q(".ch-trny-myrank").textContent = st.rank ? st.labels.rank + " " + st.rank : "";
     var lines = seated && t.stats && t.stats.length ? t.stats : t.obsStats || [];
@@ -4063,6 +4170,7 @@ var cardhall = (function () {
     // a 960 x 540 screen whatever taller minimum the site names for its table windows.
     lobby.style.minWidth = kind === "desk" ? Math.max(0, (params.minWidth | 0) - 24) + "px" : "0";
     lobby.style.minHeight = kind === "desk" ? Math.min(400, Math.max(0, (params.minHeight | 0) - 24)) + "px" : "0";
+    fitLobbySide();
   }
 
   // A phone or tablet lays the page out at its own width (the page's 960-pixel viewport would shrink

@@ -970,6 +970,25 @@ test("information lines become label and value rows, the payout table and the le
   assert.deepEqual(core.infoSections([{ toString: null }, 12]).length, 1);
 });
 
+test("a tournament's level reads from its information as the table's banner writes its stakes", () => {
+  const info = [
+    "Tournament name:        Sit-and-Go 6-Max", "Level duration:         5 minutes", "",
+    "Entrants   Payouts (%)", "2-4        100.00", "",
+    "Level     Stakes ", "1         10/20/0 ", "2         15/30/0 ", "7         100/200/25 "
+  ];
+  const cases = [
+    [info, 1, { name: "Level 1", stakes: "10/20" }],
+    [info, 7, { name: "Level 7", stakes: "100/200/25" }],        // the ante only when there is one
+    [info, 3, null],                                             // no such level
+    [info.slice(0, 5), 1, null],                                 // the structure is not there
+    [["Stufe     Einsatz                  Spiel", "1         200/400/0                Limit Hold'em"], 1,
+      { name: "Stufe 1", stakes: "200/400" }],                   // a mixed game's column, another language's word
+    [["Level     Stakes ", "1         x "], 1, null],             // damaged stakes
+    [null, 1, null]
+  ];
+  for (const [lines, level, want] of cases) assert.deepEqual(core.tourneyLevel(lines, level), want, JSON.stringify([lines, level]));
+});
+
 test("a page's record of its session reads back only whole and sound; the tables and lists in it are bounded", () => {
   const good = { id: "0000001A", reconKey: "0123456789ABCDEF0123", player: "ann", seed: "0A1B2C3D-" + "F".repeat(64), pnum: 41,
     session: { Command: "Session", Site: "Room" }, texts: { TableButtonFold: "Fold", Junk: 5, FontFamily: "serif" },

@@ -159,14 +159,21 @@ def js_text(value):
     return json.dumps(value)
 
 
+def first_run_room(prefix, binary, speed, page_name):
+    """A server started in a new machine root as tools/run starts it (no file of the data folder is
+    written before its first start, which fills the room), on a game clock of `speed`, and a page
+    that keeps what it sends (window.__sent): the root, the server and the page."""
+    root = tempfile.mkdtemp(prefix=prefix)
+    server = ROOM.Server(binary, root, None, env={'CARDHALL_PLAY_ROOM': 'Yes', 'CARDHALL_GAME_SPEED': str(speed)})
+    page = cb.Browser(page_name)
+    page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': cb.RECORD})
+    return root, server, page
+
+
 class ClientRoom(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.root = tempfile.mkdtemp(prefix='cardhall-room-')
-        # As tools/run starts it: no file of the data folder is written before the first start.
-        cls.server = ROOM.Server(ARGS.binary, cls.root, None, env={'CARDHALL_PLAY_ROOM': 'Yes', 'CARDHALL_GAME_SPEED': str(SPEED)})
-        cls.page = cb.Browser('room page')
-        cls.page.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': cb.RECORD})
+        cls.root, cls.server, cls.page = first_run_room('cardhall-room-', ARGS.binary, SPEED, 'room page')
         cls.bots = []
 
     @classmethod

@@ -71,6 +71,21 @@ add_games = client_page_test.cardhall_room.add_games
 stored_money = client_page_test.cardhall_room.stored_money
 
 
+# The visible controls of a table window (arguments[0]) that add chips or leave the seat: the
+# hand's buttons and the seat's own row alike, with their captions.
+SEAT_CONTROLS = """
+var win = document.querySelector(arguments[0]), out = {add: [], leave: []};
+win.querySelectorAll('button').forEach(function (b) {
+  for (var n = b; n && n !== win; n = n.parentElement) if (getComputedStyle(n).display === 'none') return;
+  if (!b.getBoundingClientRect().width) return;
+  var words = b.textContent.trim();
+  if (b.getAttribute('data-action') === 'addchips' || b.getAttribute('data-name') === 'Add Chips') out.add.push(words);
+  if (b.getAttribute('data-action') === 'leave' || b.getAttribute('data-name') === 'Leave') out.leave.push(words);
+});
+return out;
+"""
+
+
 class ClientTable(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -416,9 +431,10 @@ class ClientTable(unittest.TestCase):
 
     def test_7_a_seat_without_chips_offers_add_chips_and_a_seat_lost_sitting_out_is_told(self):
         """Two players go all in until one has nothing left. Sitting out without chips, his page offers
-        Add Chips (the table would refuse Ready) and its dialog takes him back in. Then he lets a turn
-        run out: sat out, he gets Ready again, and after the table's sit-out minute the seat goes; his
-        page tells him so and where his chips went, and his account holds them."""
+        Add Chips and Leave (the table would refuse Ready), once at every size, and the dialog of Add
+        Chips takes him back in. Then he lets a turn run out: sat out, he gets Ready again, and after
+        the table's sit-out minute the seat goes; his page tells him so and where his chips went, and
+        his account holds them."""
         a = self.a
         if a.js("return !(window.cardhall && cardhall.test.player());"):
             a.open(self.server.url())
@@ -470,9 +486,15 @@ class ClientTable(unittest.TestCase):
                                      "return b.length && Array.prototype.map.call(b, function (x) { return x.getAttribute('data-name'); });"
                                      % window, 'the seat\'s buttons')
                 self.assertEqual(offered, ['Leave', 'Add Chips'], json.dumps(loser.js("var t = cardhall.test.tables()['R%s']; return [t.seated, t.buttons, t.state.Seats.map(function (s) { return [s.Player, s.Chips, s.Action]; })];" % BUST)))
-                for width, height in ((1280, 800), PHONE):
+                # One set of the seat's controls at every size: the row under the seat offers neither
+                # again (it has its own Add Chips and Leave seat).
+                for width, height in ((1280, 800), PHONE, PHONE[::-1]):
                     loser.size(width, height)
+                    loser.wait("return document.querySelector('%s').getAttribute('data-layout') === '%s';"
+                               % (window, 'tall' if width < height else 'short' if height < 480 else 'desk'), 'the layout')
                     loser.shot('table_no_chips_%dx%d.png' % (width, height))
+                    controls = loser.js(SEAT_CONTROLS, window)
+                    self.assertEqual(controls, {'add': ['Add Chips'], 'leave': ['Leave']}, '%dx%d' % (width, height))
                 loser.size(1280, 800)
                 before = stored_money(self.data)[0][name]
                 loser.click('%s .ch-action-button[data-name="Add Chips"]' % window)
