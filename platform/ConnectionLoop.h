@@ -150,6 +150,10 @@ class ConnectionLoop {
   // Watches the loop thread's own steps: one that runs kStallMs or more (it blocks) gets the loop
   // taken over by a new thread, so that the loop never waits on a step.
   void WatchInline();
+  // The loop thread's: moves the notes posted into taken_, then handles them (the parks' deadlines,
+  // the ends).
+  void TakeNotes();
+  void HandleNotes();
   void Post(Note note, bool wakeLoop);
   void DropTimer(LoopEntry* entry);
   void Schedule(LoopEntry* entry);
