@@ -195,9 +195,15 @@ void HTTPServerEvents::OnCommandGet(platform::NetConnection& connection, const p
     response.ResponseNo = 503;  // a listener without a router serves nothing
 }
 
-void HTTPServerEvents::OnDisconnect(platform::NetConnection&) { AssignThreadName(CurrentThreadId(), ""); }
+void HTTPServerEvents::OnDisconnect(platform::NetConnection& connection) { NameParked(connection); }
 
-void HTTPServerEvents::OnHandedOff(platform::NetConnection&) { AssignThreadName(CurrentThreadId(), ""); }
+void HTTPServerEvents::OnHandedOff(platform::NetConnection& connection) { NameParked(connection); }
+
+void HTTPServerEvents::NameParked(const platform::NetConnection& connection) {
+  const TThreadID id = CurrentThreadId();
+  const char* name = connection.IsTls() ? "HTTPS Parked" : "HTTP Parked";
+  if (ThreadName(id) != name) AssignThreadName(id, name);
+}
 
 void HTTPServerEvents::OnStepDone(const char* role) {
   // Most steps name nothing: one look at the registry, no renaming.

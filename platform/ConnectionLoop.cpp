@@ -95,8 +95,13 @@ void ConnectionLoop::Stop() {
     stopping_ = true;
     for (LoopEntry* e : entries_) live.push_back(e->Connection);
   }
-  // Outside the loop's lock: a wake holds the connection's lock while it takes the loop's.
-  for (auto& c : live) c->Shutdown();
+  // Outside the loop's lock: a wake holds the connection's lock while it takes the loop's. A
+  // parked connection's last step goes to a worker at once, not through the poll (which may fail
+  // at every turn: the loop then still ends).
+  for (auto& c : live) {
+    c->Shutdown();
+    Notify(c->loopEntry_.get());
+  }
   live.clear();
   // No loop takes over from here on: the one there is ends once every connection has left.
   {
