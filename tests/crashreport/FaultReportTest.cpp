@@ -42,6 +42,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/ThreadFrame.h"
 #include "support/ChildMode.h"
+#include "support/ReportFiles.h"
 #include "support/TempDir.h"
 #include "support/Waits.h"
 
@@ -458,13 +459,6 @@ TEST(FaultReport, FramesShowTheLinesOfTheirCallsAndTheChainOfInlinedCalls) {
   if (scenario != main.end()) {
     EXPECT_EQ(scenario->line, std::to_string(PrintedNumber(o.output, "join line"))) << o.report;
   }
-}
-
-// Reports in the file: the first begins it, each further one after a blank line.
-int CountReports(const std::string& file) {
-  int n = file.rfind("date/time", 0) == 0 ? 1 : 0;
-  for (size_t at = file.find("\r\ndate/time"); at != std::string::npos; at = file.find("\r\ndate/time", at + 1)) ++n;
-  return n;
 }
 
 // The lines the child wrote to its error log (standard output, "logged: " first).

@@ -43,12 +43,20 @@ static long long g_diskFree;
 /* A write to address 0 that no compiler turns into anything else. */
 static inline void WriteToAddressZero(void) { __asm__ volatile("movl $1, 0" ::: "memory"); }
 
-/* Looked up before any fault: a lookup may allocate, and a signal handler writes through here. */
-__attribute__((constructor)) static void ResolveRealFunctions(void) {
+/* Looked up before any fault (a lookup may allocate, and a signal handler writes through here),
+   or at the first call when that comes earlier (a sanitizer's runtime writes before this
+   library's constructors run). */
+static void ResolveRealFunctions(void) {
+  if (g_write) return;
   g_iteratePhdr = (IteratePhdrFunction)dlsym(RTLD_NEXT, "dl_iterate_phdr");
   g_write = (WriteFunction)dlsym(RTLD_NEXT, "write");
   g_pwrite = (PwriteFunction)dlsym(RTLD_NEXT, "pwrite");
   g_pwrite64 = (PwriteFunction)dlsym(RTLD_NEXT, "pwrite64");
+}
+
+/* The environment, read once the process has one (not during a sanitizer's own start). */
+__attribute__((constructor)) static void ReadSettings(void) {
+  ResolveRealFunctions();
   const char* thread = getenv("CARDHALL_TEST_FAULT_IN_THREAD");
   if (thread) snprintf(g_faultThread, sizeof g_faultThread, "%s", thread);
   const char* full = getenv("CARDHALL_TEST_FULL_DISK");
@@ -105,6 +113,7 @@ __attribute__((noinline, visibility("default"))) void FaultHoldingStderr(void) {
 }
 
 __attribute__((visibility("default"))) int dl_iterate_phdr(PhdrCallback callback, void* data) {
+  ResolveRealFunctions();
   if (g_faultThread[0]) {
     char self[17] = {0};
     prctl(PR_GET_NAME, self);
@@ -151,6 +160,7 @@ static ssize_t Fitting(int fd, off_t offset, size_t count) {
 }
 
 __attribute__((visibility("default"))) ssize_t write(int fd, const void* data, size_t count) {
+  ResolveRealFunctions();
   if (g_fullDisk[0] && count > 0) {
     const int flags = fcntl(fd, F_GETFL);
     struct stat st;
@@ -174,9 +184,11 @@ static ssize_t WriteAt(PwriteFunction real, int fd, const void* data, size_t cou
 }
 
 __attribute__((visibility("default"))) ssize_t pwrite(int fd, const void* data, size_t count, off_t offset) {
+  ResolveRealFunctions();
   return WriteAt(g_pwrite, fd, data, count, offset);
 }
 
 __attribute__((visibility("default"))) ssize_t pwrite64(int fd, const void* data, size_t count, off_t offset) {
+  ResolveRealFunctions();
   return WriteAt(g_pwrite64, fd, data, count, offset);
 }
