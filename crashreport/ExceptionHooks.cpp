@@ -139,8 +139,8 @@ void OnFault(int sig, siginfo_t* info, void* context) {
 // A loop that throws again and again (what it needs is gone for good: memory, a descriptor) must
 // not spin: after kReportedInARow exceptions in a row, each within kQuickRunMs of its run's start,
 // the thread waits before each run (longer each time, at most kMostBackoffMs, so that a stop still
-// ends it at once), its exceptions are counted instead of reported, and the error log says so; a
-// run that lasts, or the loop's end, ends the streak, and the log gives its count.
+// ends it at once), its exceptions are counted instead of reported, and the error log says so; once
+// a run lasts, or the loop ends, the log gives the streak's count.
 constexpr int kReportedInARow = 3;
 constexpr int64_t kQuickRunMs = 1000;
 constexpr int kMostBackoffMs = 250;
@@ -167,10 +167,11 @@ std::string ThreadTitle(TThreadID self) {
   return name.empty() ? FormatHex(self) : name;
 }
 
-void TellStreakEnd(TThreadID self, int streak, bool ended) {
+// Once a streak is over (a run lasted, or the loop ended): how long it was.
+void TellStreakEnd(TThreadID self, int streak) {
   if (streak <= kReportedInARow) return;
-  TellReportLine("The thread " + ThreadTitle(self) + (ended ? " ended after " : " runs again after ") +
-                 std::to_string(streak) + " exceptions in a row");
+  TellReportLine("The thread " + ThreadTitle(self) + " had thrown " + std::to_string(streak) +
+                 " exceptions in a row, the last " + std::to_string(streak - kReportedInARow) + " of them not reported");
 }
 
 // Every thread the server starts: its own signal stack, its creator recorded for the reports, and
@@ -191,11 +192,11 @@ void ThreadFrame(void (*body)(void*), void* arg, const platform::ThreadCreator& 
     std::string message;
     try {
       body(arg);
-      TellStreakEnd(self, streak, true);
+      TellStreakEnd(self, streak);
       break;
     } catch (...) {
       const bool quick = MonotonicMs() - started < kQuickRunMs;
-      if (!quick) TellStreakEnd(self, streak, false);
+      if (!quick) TellStreakEnd(self, streak);
       streak = quick ? streak + 1 : 1;
       if (streak <= kReportedInARow || after != platform::AfterException::RunAgain)
         RouteCurrentException(TExceptSource::esThreadFrame, true);
@@ -207,7 +208,7 @@ void ThreadFrame(void (*body)(void*), void* arg, const platform::ThreadCreator& 
       TellReportLine("The thread " + ThreadTitle(self) + " throws again and again (" + std::to_string(streak) +
                      " exceptions in a row, the last: " + message + "); it waits up to " +
                      std::to_string(kMostBackoffMs) + " ms before each new run, and its further exceptions are " +
-                     "counted, not reported");
+                     "counted, not reported, until a run lasts");
     if (streak > kReportedInARow)
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kMostBackoffMs, 10 << std::min(streak - kReportedInARow - 1, 8))));
   }

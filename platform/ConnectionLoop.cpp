@@ -672,6 +672,7 @@ void ConnectionLoop::WorkerMain(std::thread* own) {
     }
   } countOut{this, own};
   SetThreadName(CurrentThreadId(), WorkerThreadName);
+  if (OnStepDone) OnStepDone(nullptr);  // named by its role from its start, before any step
   IdleWorker self;
   // Idle time counts from the last step run, not from the last wake without work.
   auto idleSince = NetClock::now();

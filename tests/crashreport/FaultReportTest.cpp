@@ -24,7 +24,9 @@
 #include <string>
 #include <thread>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <sys/syscall.h>
 #include <link.h>
 
 #include <cinttypes>
@@ -668,31 +670,56 @@ TEST(FaultReport, AMainThreadThatStopsAnsweringIsReportedFrozenAgainAndAgain) {
   EXPECT_EQ(o.report.find("AntiFreezeThread"), std::string::npos) << o.report;
 }
 
+// The thread of a process whose system name begins so (0 when none).
+pid_t ThreadOf(pid_t pid, const std::string& name) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+  std::vector<pid_t> ids;
+  if (DIR* d = opendir(tasks.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ids.push_back(static_cast<pid_t>(std::atoi(e->d_name)));
+    closedir(d);
+  }
+  for (pid_t id : ids)
+    if (ReadFileBytes(tasks + std::to_string(id) + "/comm").rfind(name, 0) == 0) return id;
+  return 0;
+}
+
+// To the process (its main thread takes it), and to the handling thread, whose own faults are not
+// blocked: it hands the signal on to the main thread, its sender kept.
 TEST(FaultReport, AFaultSignalSentByAnotherProcessNamesTheSender) {
-  const Outcome o = RunChild("sent", nullptr, [](const std::string& line, pid_t child) {
-    if (line != "waiting") return;
-    // Once the main thread sleeps in its join: a signal that stops it inside the allocator would
-    // leave the report's own allocations waiting.
-    ASSERT_TRUE(WaitUntil([&] { return ThreadInFutexWait(child, child); }, 60000));
-    ::kill(child, SIGSEGV);
-  });
-  ASSERT_EQ(o.exit, 128 + SIGSEGV) << o.report;
-  EXPECT_EQ(ReportHeaderValue(o.report, "exception class"), "EExternalException (SIGSEGV)") << o.report;
-  char self[16] = {};
-  std::FILE* comm = std::fopen("/proc/self/comm", "r");
-  ASSERT_NE(comm, nullptr);
-  ASSERT_NE(std::fgets(self, sizeof self, comm), nullptr);
-  std::fclose(comm);
-  std::string name(self);
-  if (!name.empty() && name.back() == '\n') name.pop_back();
-  const std::string message = ReportHeaderValue(o.report, "exception message");
-  EXPECT_EQ(message.rfind("Signal SIGSEGV sent by another process: " + FormatHex(static_cast<uint64_t>(::getpid())) +
-                              " (" + name + "), user ",
-                          0),
-            0u)
-      << o.report;
-  EXPECT_EQ(message.find("Read of address"), std::string::npos) << message;
-  EXPECT_NE(message.find("The thread was at address $"), std::string::npos) << message;
+  for (const bool toHandler : {false, true}) {
+    SCOPED_TRACE(toHandler ? "to the handling thread" : "to the process");
+    const Outcome o = RunChild("sent", nullptr, [toHandler](const std::string& line, pid_t child) {
+      if (line != "waiting") return;
+      // Once the main thread sleeps in its join: a signal that stops it inside the allocator would
+      // leave the report's own allocations waiting.
+      ASSERT_TRUE(WaitUntil([&] { return ThreadInFutexWait(child, child); }, 60000));
+      if (!toHandler) {
+        ::kill(child, SIGSEGV);
+        return;
+      }
+      const pid_t handler = ThreadOf(child, "zubExcept - Han");
+      ASSERT_NE(handler, 0);
+      ASSERT_EQ(::syscall(SYS_tgkill, child, handler, SIGSEGV), 0);
+    });
+    ASSERT_EQ(o.exit, 128 + SIGSEGV) << o.report;
+    EXPECT_EQ(ReportHeaderValue(o.report, "exception class"), "EExternalException (SIGSEGV)") << o.report;
+    char self[16] = {};
+    std::FILE* comm = std::fopen("/proc/self/comm", "r");
+    ASSERT_NE(comm, nullptr);
+    ASSERT_NE(std::fgets(self, sizeof self, comm), nullptr);
+    std::fclose(comm);
+    std::string name(self);
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    const std::string message = ReportHeaderValue(o.report, "exception message");
+    EXPECT_EQ(message.rfind("Signal SIGSEGV sent by another process: " + FormatHex(static_cast<uint64_t>(::getpid())) +
+                                " (" + name + "), user ",
+                            0),
+              0u)
+        << o.report;
+    EXPECT_EQ(message.find("Read of address"), std::string::npos) << message;
+    EXPECT_NE(message.find("The thread was at address $"), std::string::npos) << message;
+  }
 }
 
 }  // namespace

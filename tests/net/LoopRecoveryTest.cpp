@@ -214,9 +214,16 @@ TEST(LoopRecovery, ALoopThatThrowsAgainAndAgainBacksOffServesOnAndStops) {
           << ReadFileBytes(thrown);
       EXPECT_TRUE(contact.Exchange(60000));
     }
-    // Reported only the first three times; the error log says so once.
+    // Reported only the first three times; the error log says so once, and once the streak is over
+    // (a run lasted, or the stop ended the loop) how long it was.
     EXPECT_EQ(Occurrences(server.Stderr(), "An exception was reported in "), 3u) << server.Stderr();
     EXPECT_EQ(LogLinesWith(errorLog, "throws again and again"), 1u);
     EXPECT_EQ(0, server.Stop()) << server.Stderr();
+    const size_t thrownCount = Occurrences(ReadFileBytes(thrown), "\n");
+    EXPECT_EQ(LogLinesWith(errorLog, "The thread HTTP Loop had thrown " + std::to_string(thrownCount) +
+                                         " exceptions in a row, the last " + std::to_string(thrownCount - 3) +
+                                         " of them not reported"),
+              1u)
+        << ReadFileBytes(errorLog);
   }
 }
