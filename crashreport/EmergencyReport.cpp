@@ -367,17 +367,17 @@ int WriteAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
-// The few reasons a report file takes no report, in words (strerror may allocate).
+// The few reasons a report file takes no report, in the C library's words (strerror may allocate).
 const char* ErrorText(int error) {
   switch (error) {
-    case ENOSPC: return "no space left on the disk";
-    case EDQUOT: return "the disk quota is used up";
-    case EACCES:
-    case EPERM: return "no permission";
-    case EROFS: return "a read-only file system";
-    case ENOENT: return "no such folder";
-    case EIO: return "an input/output error";
-    default: return "a system error";
+    case ENOSPC: return "No space left on device";
+    case EDQUOT: return "Disk quota exceeded";
+    case EACCES: return "Permission denied";
+    case EPERM: return "Operation not permitted";
+    case EROFS: return "Read-only file system";
+    case ENOENT: return "No such file or directory";
+    case EIO: return "Input/output error";
+    default: return "A system error";
   }
 }
 

@@ -551,6 +551,7 @@ TraceStackResult TraceStack(const TraceStackOptions& options) {
       callerFps.resize(frames.size());
       recursions.push_back(Recursion{frames.size() - 1, cycle, leftOut});
       const Candidate* last = candidateAt(frames.back()->slot + leftOut * stride);
+      if (!last) break;
       fp = callerFps.back() ? callerFps.back() + leftOut * stride : 0;
       sp = last->slot + 8;
       pc = last->callAddr;

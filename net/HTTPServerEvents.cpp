@@ -200,14 +200,7 @@ void HTTPServerEvents::OnDisconnect(platform::NetConnection& connection) { NameP
 void HTTPServerEvents::OnHandedOff(platform::NetConnection& connection) { NameParked(connection); }
 
 void HTTPServerEvents::NameParked(const platform::NetConnection& connection) {
-  const TThreadID id = CurrentThreadId();
-  const char* name = connection.IsTls() ? "HTTPS Parked" : "HTTP Parked";
-  if (ThreadName(id) != name) AssignThreadName(id, name);
+  NameThreadByRole(connection.IsTls() ? "HTTPS Parked" : "HTTP Parked");
 }
 
-void HTTPServerEvents::OnStepDone(const char* role) {
-  // Most steps name nothing: one look at the registry, no renaming.
-  const TThreadID id = CurrentThreadId();
-  const std::string name = role ? std::string(role) : PoolWorkerName(HttpWorkerName);
-  if (ThreadName(id) != name) AssignThreadName(id, name);
-}
+void HTTPServerEvents::OnStepDone(const char* role) { NameThreadByRole(role ? std::string(role) : PoolWorkerName(HttpWorkerName)); }

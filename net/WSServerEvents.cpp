@@ -275,14 +275,7 @@ void WSServerEvents::OnHandedOff(platform::NetConnection& connection) {
 }
 
 void WSServerEvents::NameParked(const platform::NetConnection& connection) {
-  const TThreadID id = CurrentThreadId();
-  const char* name = connection.IsTls() ? "WSS Parked" : "WS Parked";
-  if (ThreadName(id) != name) AssignThreadName(id, name);
+  NameThreadByRole(connection.IsTls() ? "WSS Parked" : "WS Parked");
 }
 
-void WSServerEvents::OnStepDone(const char* role) {
-  // Most steps name nothing: one look at the registry, no renaming.
-  const TThreadID id = CurrentThreadId();
-  const std::string name = role ? std::string(role) : PoolWorkerName(WebSocketWorkerName);
-  if (ThreadName(id) != name) AssignThreadName(id, name);
-}
+void WSServerEvents::OnStepDone(const char* role) { NameThreadByRole(role ? std::string(role) : PoolWorkerName(WebSocketWorkerName)); }

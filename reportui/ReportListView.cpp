@@ -156,7 +156,8 @@ void DisassemblyFormat(TReportView& v) {
 
 // A frame line of the short report (the one written without memory): the address, its module
 // and the offset there, then, when known, the function's name (as the module's symbol table has
-// it) and the offset in it: "00007f2bc5574219  libc.so.6 + 0x8d219  strlen + 0x19", or "??? ".
+// it) and the offset in it: "00007f2bc5574219  libc.so.6 + 0x8d219  strlen + 0x19"; outside any
+// module "00007f2bc5574219  ???".
 struct ShortFrame {
   std::string address, module, relAddr, function;
 };
