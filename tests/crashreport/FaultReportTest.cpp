@@ -267,14 +267,6 @@ Outcome RunChild(const std::string& what, TempDir* keep = nullptr,
   return o;
 }
 
-// The section of a thread whose title begins so, up to the next blank line.
-std::string SectionOf(const std::string& report, const std::string& titleStart) {
-  const size_t at = report.find("\r\n\r\n" + titleStart);
-  if (at == std::string::npos) return std::string();
-  const size_t end = report.find("\r\n\r\n", at + 4);
-  return report.substr(at + 4, (end == std::string::npos ? report.size() : end) - at - 4);
-}
-
 // A number the child printed after a label ("join line 123").
 int PrintedNumber(const std::string& output, const std::string& label) {
   const size_t at = output.find(label + " ");

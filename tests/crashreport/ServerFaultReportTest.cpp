@@ -36,14 +36,6 @@ std::vector<std::string> ReportLines(const std::string& dataFolder) {
   return lines;
 }
 
-// The section of the thread whose title begins so, up to the blank line that ends it.
-std::string ThreadSection(const std::string& report, const std::string& titleStart) {
-  const size_t at = report.find("\r\n\r\n" + titleStart);
-  if (at == std::string::npos) return std::string();
-  const size_t end = report.find("\r\n\r\n", at + 4);
-  return report.substr(at + 4, (end == std::string::npos ? report.size() : end) - at - 4);
-}
-
 TEST(ServerFaultReport, AReportTheProgramsDiskCannotTakeGoesToTheLogsFolderOrIsToldLost) {
   const std::string older =
       "date/time          : 2026-01-02, 03:04:05, 6ms\r\nexception class    : EOlder\r\n\r\n"
@@ -86,7 +78,7 @@ TEST(ServerFaultReport, AReportTheProgramsDiskCannotTakeGoesToTheLogsFolderOrIsT
       EXPECT_EQ(report.substr(report.size() >= 4 ? report.size() - 4 : 0), "\r\n\r\n") << report;
       EXPECT_EQ(ReportHeaderValue(report, "exception class"), "EAccessViolation (SIGSEGV)") << report;
       // (The short report's title is the thread's system name, cut to 15 bytes.)
-      EXPECT_NE(ThreadSection(report, "DX_Ring (Faulty").find("TestTriggeredTableFault"), std::string::npos) << report;
+      EXPECT_NE(SectionOf(report, "DX_Ring (Faulty").find("TestTriggeredTableFault"), std::string::npos) << report;
       if (c.handlerFaults) {
         EXPECT_EQ(told[0], "An exception report was written to " + inLogs +
                                " (short, written without memory: the handling thread faulted while it composed the report)");
@@ -118,7 +110,7 @@ TEST(ServerFaultReport, ATableThatOverflowsItsStackShowsTheRecursionOnceAndTheTa
   ASSERT_EQ(server.WaitExit(60000), 128 + SIGSEGV) << server.Stderr();
   const std::string report = ReadFileBytes(program.Path("bugreport.txt"));
   ASSERT_EQ(CountReports(report), 1) << report;
-  const std::string section = ThreadSection(report, "DX_Ring (Faulty) ($");
+  const std::string section = SectionOf(report, "DX_Ring (Faulty) ($");
   // The faulting call, one recursive call, the note of the rest (an optimised build adds the copies
   // of the function it made for the first calls), then the table's own frames.
   size_t recursive = 0;
