@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "crashreport/ProcessTools.h"
 #include "crashreport/TIZEException.h"
@@ -24,39 +28,54 @@ std::string& FallbackFolder() {
   return *folder;
 }
 
-int OpenReportFile(const std::string& path) {
-  if (!ForceFolder(path)) return -1;
+// The file opened for this writer alone, or -1 with the reason in error.
+int OpenReportFile(const std::string& path, int& error) {
+  errno = 0;
+  if (!ForceFolder(path)) {
+    error = errno ? errno : EACCES;
+    return -1;
+  }
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  // Opened for this writer alone: a second writer fails rather than interleaves.
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  // A second writer fails rather than interleaves.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno;
     ::close(fd);
     return -1;
   }
+  error = 0;
   return fd;
 }
 
-bool ReadReportFile(int fd, std::string& out) {
+// errno after a failed read, 0 when the whole file was read.
+int ReadReportFile(int fd, std::string& out) {
   struct stat st{};
-  if (::fstat(fd, &st) != 0) return false;
+  if (::fstat(fd, &st) != 0) return errno;
   out.resize(static_cast<size_t>(st.st_size));
   size_t done = 0;
   while (done < out.size()) {
     const ssize_t n = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
-    if (n <= 0) return false;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
     done += static_cast<size_t>(n);
   }
-  return true;
+  return 0;
 }
 
-bool WriteReportFile(int fd, const std::string& data, size_t offset) {
-  size_t done = 0;
+// Writes data from byte `from` on, at the same place of the file: errno after a failed write, 0
+// when all was written.
+int WriteReportFile(int fd, const std::string& data, size_t from) {
+  size_t done = from;
   while (done < data.size()) {
-    const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
-    if (n <= 0) return false;
+    const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
     done += static_cast<size_t>(n);
   }
-  return true;
+  return 0;
 }
 
 // The duplicate key of a report: 9, 20 or all 31 characters of its checksums, or "" for none.
@@ -124,6 +143,43 @@ void TrimOldest(std::string& file, size_t limit) {
   }
 }
 
+// Where the reports that lie wholly before a byte of the file end (the start of the report that
+// holds the byte).
+size_t WholeReportsBefore(const std::string& file, size_t at) {
+  if (at < 2) return 0;
+  const size_t start = file.rfind(kReportStart, at - 2);
+  return start == std::string::npos ? 0 : start + 2;
+}
+
+// Writes the report into the open file: appended (an older report of the same checksums folded
+// into it, the oldest dropped at the size limit), or in place of what it held. Only the bytes that
+// change are written. When a write fails (a full disk), the file gets its old bytes and size back,
+// or, when even that fails, keeps only the reports before the first changed byte: it never holds
+// a part of a report. errno of the failure, 0 on success.
+int PutReport(int fd, const std::string& bugReport, TIZESettings& settings) {
+  std::string original;
+  if (const int error = ReadReportFile(fd, original)) return error;
+  std::string report = bugReport;
+  std::string file;
+  if (settings.GetAppendBugReports()) {
+    file = original;
+    const std::string key = file.empty() ? std::string() : DuplicateKey(report, settings);
+    if (!key.empty()) FoldDuplicate(file, report, key);
+    const int32_t limit = settings.GetBugReportFileSize();
+    if (limit > 0 && static_cast<size_t>(limit) < file.size()) TrimOldest(file, static_cast<size_t>(limit));
+  }
+  const std::string whole = file + report + "\r\n\r\n";
+  const size_t common = std::min(original.size(), whole.size());
+  size_t same = 0;
+  while (same < common && original[same] == whole[same]) ++same;
+  int error = WriteReportFile(fd, whole, same);
+  if (!error && whole.size() < original.size() && ::ftruncate(fd, static_cast<off_t>(whole.size())) != 0) error = errno;
+  if (!error) return 0;
+  if (WriteReportFile(fd, original, same) != 0 || ::ftruncate(fd, static_cast<off_t>(original.size())) != 0)
+    (void)!::ftruncate(fd, static_cast<off_t>(WholeReportsBefore(original, same)));
+  return error;
+}
+
 }  // namespace
 
 void SetBugReportFallbackFolder(const std::string& folder) {
@@ -140,54 +196,44 @@ std::string BugReportFallbackFolder() {
 }
 
 bool WriteBugReportToFile(const std::string& fileName, const std::string& bugReport, TIZESettings& settings,
-                          bool autoSave, std::string* writtenTo) {
+                          bool autoSave, std::string* writtenTo, std::string* failure) {
   if (bugReport.empty()) return false;
   const std::string configured = settings.GetBugReportFile();
   // Without a dialog here, a save that is not automatic goes to the configured file too.
-  std::string path = fileName.empty() ? AbsolutePath(configured) : fileName;
-  int fd = OpenReportFile(path);
-  if (fd < 0 && fileName.empty() && configured.find('/') == std::string::npos) {
-    // The program's folder is not writable (a service installed in a system folder): the
-    // service's own data folder, else the user's application data.
+  std::vector<std::string> candidates{fileName.empty() ? AbsolutePath(configured) : fileName};
+  if (fileName.empty() && configured.find('/') == std::string::npos) {
+    // The program's folder cannot take it (a service installed in a system folder, a full disk):
+    // the service's own data folder, else the user's application data.
     std::string fallback;
     {
       std::lock_guard<std::mutex> lock(g_fallbackLock);
       fallback = FallbackFolder();
     }
-    std::vector<std::string> candidates;
     if (!fallback.empty()) candidates.push_back(fallback + configured);
     std::string appData = "%userappdata%/" + StripExt(FileNameOnly(platform::ExecutablePath())) + "/" + configured;
     appData = ExpandMessageVars(appData, "%exceptClass%", "%errorDetails%", "%bugReport%", "%exceptMsg%");
     ReplaceText(appData, ":", ".", false);
     candidates.push_back(appData);
-    for (const std::string& candidate : candidates) {
-      fd = OpenReportFile(candidate);
-      if (fd >= 0) {
-        path = candidate;
-        break;
-      }
+  }
+  std::string failures;
+  for (const std::string& candidate : candidates) {
+    int error = 0;
+    const int fd = OpenReportFile(candidate, error);
+    if (fd >= 0) {
+      error = PutReport(fd, bugReport, settings);
+      ::close(fd);
     }
+    if (error == 0) {
+      if (writtenTo) *writtenTo = candidate;
+      if (fileName.empty() && autoSave)
+        if (auto* exception = dynamic_cast<TIZEException*>(&settings)) exception->SetMailWasSaved(true);
+      return true;
+    }
+    failures += (failures.empty() ? "to " : ", nor to ") + candidate + " (" + std::strerror(error) + ")";
   }
-  if (fd < 0) return false;
-
-  std::string report = bugReport;
-  std::string file;
-  size_t writeAt = 0;
-  if (settings.GetAppendBugReports() && ReadReportFile(fd, file)) {
-    const std::string key = file.empty() ? std::string() : DuplicateKey(report, settings);
-    if (!key.empty()) FoldDuplicate(file, report, key);
-    const int32_t limit = settings.GetBugReportFileSize();
-    if (limit > 0 && static_cast<size_t>(limit) < file.size()) TrimOldest(file, static_cast<size_t>(limit));
-  } else {
-    file.clear();
-  }
-  const std::string whole = file + report + "\r\n\r\n";
-  const bool ok = WriteReportFile(fd, whole, writeAt) && ::ftruncate(fd, static_cast<off_t>(whole.size())) == 0;
-  ::close(fd);
-  if (writtenTo) *writtenTo = path;
-  if (ok && fileName.empty() && autoSave)
-    if (auto* exception = dynamic_cast<TIZEException*>(&settings)) exception->SetMailWasSaved(true);
-  return ok;
+  if (writtenTo) *writtenTo = candidates.front();
+  if (failure) *failure = failures;
+  return false;
 }
 
 std::string ReportHeaderValue(const std::string& report, const std::string& field) {

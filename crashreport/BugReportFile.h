@@ -10,12 +10,14 @@ class TIZESettings;
 class TINVBitmap;
 
 // Appends (or writes) a report. An empty fileName means the configured "BugRepFile", relative to
-// the program's folder; when that cannot be opened, the fallback folder (the service's data
-// folder's Logs/), then the user's application data. autoSave: no dialog (there never is one
-// here), and the exception behind the settings is marked saved. The final path goes to
-// writtenTo. True when the write succeeded.
+// the program's folder; when that cannot take it (it cannot be opened, or a write fails: a full
+// disk), the fallback folder (the service's data folder's Logs/), then the user's application
+// data. A file that could not take the report whole keeps what it held. autoSave: no dialog
+// (there never is one here), and the exception behind the settings is marked saved. The final
+// path goes to writtenTo; when no file took it, failure receives each one tried with its reason
+// ("to " + path + " (" + reason + ")", joined by ", nor to "). True when the write succeeded.
 bool WriteBugReportToFile(const std::string& fileName, const std::string& bugReport, TIZESettings& settings,
-                          bool autoSave, std::string* writtenTo = nullptr);
+                          bool autoSave, std::string* writtenTo = nullptr, std::string* failure = nullptr);
 
 // Where reports go when the program's folder cannot be written (set by the service at start).
 void SetBugReportFallbackFolder(const std::string& folder);

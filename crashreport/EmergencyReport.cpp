@@ -15,6 +15,7 @@
 
 #include "crashreport/ExceptionRouting.h"
 #include "crashreport/SafeRead.h"
+#include "crashreport/StackWalker.h"
 
 namespace {
 
@@ -265,7 +266,9 @@ void UnmapFiles() {
 }
 
 // One line of the stack: the address, its module and offset there, its function and offset.
-void AddFrame(Text& t, uintptr_t address) {
+// A return address belongs to its call, so its function is the one that holds the byte before;
+// the faulting instruction is in the function at its own address (at its first byte, maybe).
+void AddFrame(Text& t, uintptr_t address, bool returnAddress) {
   t.Add("\r\n").Hex(address, 16, "");
   const Region* region = RegionOf(address);
   if (!region) {
@@ -276,25 +279,49 @@ void AddFrame(Text& t, uintptr_t address) {
   const uintptr_t bias = file ? file->bias : region->begin - region->offset;
   t.Add("  ").Add(FileNameOf(region->path)).Add(" + ").Hex(address - bias, 0, "0x");
   uintptr_t start = 0;
-  // A return address belongs to its call: the function is the one that holds the byte before.
-  const char* name = file ? SymbolOf(*file, address - bias - 1, start) : nullptr;
+  const char* name = file ? SymbolOf(*file, address - bias - (returnAddress ? 1 : 0), start) : nullptr;
   if (name) t.Add("  ").Add(name).Add(" + ").Hex(address - bias - start, 0, "0x");
 }
 
 // The return addresses on the thread's stack, from the stack pointer to its end (the thread's
-// entry, else the end of its mapping).
+// entry, else the end of its mapping), past the unreadable pages at the bottom (a stack overflow's
+// stack pointer lies in the guard page). An address listed lately is not listed again: a
+// recursion that overflowed the stack repeats the same few for megabytes; they are counted.
 void AddStack(Text& t, const ExceptionRequest& r) {
-  const bool own = r.Stack.end && r.Rsp >= r.Stack.low && r.Rsp < r.Stack.end;
-  const uintptr_t end = own ? r.Stack.end : g_stackMappingEnd;
-  AddFrame(t, r.Rip);
+  const uintptr_t end = OnThreadStack(r.Rsp, r.Stack) ? r.Stack.end : g_stackMappingEnd;
+  AddFrame(t, r.Rip, false);
   int frames = 1;
-  for (uintptr_t slot = r.Rsp & ~uintptr_t(7); slot + 8 <= end && frames < kMaxFrames; slot += 8) {
-    uint64_t value = 0;
-    if (!SafeReadWord(slot, value)) break;
-    if (!RegionOf(value) || !FollowsCall(value)) continue;
-    AddFrame(t, value);
-    ++frames;
+  constexpr int kRecent = 32;
+  uintptr_t recent[kRecent];
+  int listed = 0;
+  uint64_t repeats = 0;
+  static uint64_t page[512];
+  bool readable = false;
+  for (uintptr_t at = r.Rsp & ~uintptr_t(7); at < end && frames < kMaxFrames;) {
+    const uintptr_t pageEnd = (at | 4095) + 1 < end ? (at | 4095) + 1 : end;
+    const size_t words = (pageEnd - at) / 8;
+    if (!SafeRead(at, page, words * 8)) {
+      if (readable) break;
+      at = pageEnd;
+      continue;
+    }
+    readable = true;
+    for (size_t i = 0; i < words && frames < kMaxFrames; ++i) {
+      const uint64_t value = page[i];
+      if (!RegionOf(value) || !FollowsCall(value)) continue;
+      bool seen = false;
+      for (int k = 0; k < listed && k < kRecent && !seen; ++k) seen = recent[k] == value;
+      if (seen) {
+        ++repeats;
+        continue;
+      }
+      recent[listed++ % kRecent] = value;
+      AddFrame(t, value, true);
+      ++frames;
+    }
+    at = pageEnd;
   }
+  if (repeats) t.Add("\r\n>> ").Dec(static_cast<int64_t>(repeats)).Add(" repeats of addresses above left out");
 }
 
 int64_t NowMs(clockid_t clock) {
@@ -328,26 +355,54 @@ void AddFaultMessage(Text& t, const ExceptionRequest& r) {
   }
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
+// errno after a failed write, 0 when all was written.
+int WriteAll(int fd, const char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::write(fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
     done += static_cast<size_t>(n);
   }
-  return true;
+  return 0;
 }
 
-// Appends the report (and the blank line after it) to the first file that opens.
-const char* AppendToReportFile(const Text& report) {
+// The few reasons a report file takes no report, in the C library's words (strerror may allocate).
+const char* ErrorText(int error) {
+  switch (error) {
+    case ENOSPC: return "No space left on device";
+    case EDQUOT: return "Disk quota exceeded";
+    case EACCES: return "Permission denied";
+    case EPERM: return "Operation not permitted";
+    case EROFS: return "Read-only file system";
+    case ENOENT: return "No such file or directory";
+    case EIO: return "Input/output error";
+    default: return "A system error";
+  }
+}
+
+// Appends the report (and the blank line after it) to the first file that takes it whole: a
+// part written to a file that could take no more is cut off again, so that no file keeps a part
+// of a report. The path, or null; failure receives, for each file tried, its path and why.
+const char* AppendToReportFile(const Text& report, Text& failure) {
   for (const char* path : {static_cast<const char*>(g_file), static_cast<const char*>(g_fallbackFile)}) {
     if (!path[0]) continue;
     const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) continue;
-    const bool ok = WriteAll(fd, report.Data(), report.Length()) && WriteAll(fd, "\r\n\r\n", 4);
-    ::close(fd);
-    if (ok) return path;
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+      struct stat st {};
+      const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+      error = WriteAll(fd, report.Data(), report.Length());
+      if (!error) error = WriteAll(fd, "\r\n\r\n", 4);
+      if (error && before >= 0) {
+        int cut;
+        do cut = ::ftruncate(fd, before);
+        while (cut != 0 && errno == EINTR);
+      }
+      ::close(fd);
+      if (!error) return path;
+    }
+    failure.Add(failure.Length() ? ", nor to " : " to ").Add(path).Add(" (").Add(ErrorText(error)).Add(")");
   }
   return nullptr;
 }
@@ -362,6 +417,8 @@ void SetEmergencyReportFiles(const std::string& file, const std::string& fallbac
 }
 
 void SetFaultLineWriter(FaultLineWriter writer) { g_lineWriter.store(writer); }
+
+FaultLineWriter CurrentFaultLineWriter() { return g_lineWriter.load(); }
 
 void NoteLocalTimeOffset() {
   const std::time_t now = std::time(nullptr);
@@ -462,15 +519,18 @@ const char* WriteEmergencyReport(const ExceptionRequest& r, const char* reason) 
   }
   UnmapFiles();
 
-  const char* written = AppendToReportFile(t);
+  static char failed[2 * kPathMax + 128];
+  Text failure(failed, sizeof failed);
+  const char* written = AppendToReportFile(t, failure);
   if (FaultLineWriter writer = g_lineWriter.load()) {
-    char line[kPathMax + 256];
+    static char line[3 * kPathMax + 256];
     Text l(line, sizeof line);
     if (written) {
       l.Add("An exception report was written to ").Add(written);
       l.Add(" (short, written without memory: ").Add(reason).Add(")");
     } else {
-      l.Add("An exception report could not be written (").Add(reason).Add(")");
+      l.Add("An exception report could not be written").Add(failure.Data());
+      l.Add(" (short, written without memory: ").Add(reason).Add(")");
     }
     writer(line);
   }

@@ -6,7 +6,8 @@
 // header with the exception, the thread's return addresses with their modules and symbols, the
 // registers and the modules. What needs memory (the other threads, source files and lines,
 // demangled names, the checksums) is left out, and the report says so. It is appended to the
-// report file, and a line goes to the error log.
+// report file, or to the fallback file when that cannot be written whole (a full disk: a part
+// written is cut off again), and a line goes to the error log saying where, or why nowhere.
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,7 @@ void SetEmergencyReportFiles(const std::string& file, const std::string& fallbac
 // The error log's writer for such a fault: it must neither allocate nor lock. Null removes it.
 using FaultLineWriter = void (*)(const char* line);
 void SetFaultLineWriter(FaultLineWriter writer);
+FaultLineWriter CurrentFaultLineWriter();
 
 // Notes the local time's offset from UTC, where localtime may still be called (at start and
 // after each report): the report's date and the log's line are written without it.

@@ -7,12 +7,18 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
+#include <string>
+#include <thread>
 
 #include "crashreport/ExceptionRouting.h"
 #include "crashreport/StackWalker.h"
+#include "crashreport/TextTools.h"
 #include "crashreport/ThreadNames.h"
 #include "crashreport/ThreadWalk.h"
 #include "platform/ThreadFrame.h"
@@ -60,9 +66,27 @@ void ReadProcessName(int pid, char (&name)[16]) {
   name[got] = '\0';
 }
 
+// A fault signal that another process sent and that landed in the handling thread (whose own
+// faults are not blocked): handed on to the main thread, its sender kept, so that it is reported.
+// True when it went.
+bool PassSentSignalOn(int sig, const siginfo_t* info) {
+  if (!info || info->si_code > 0 || sig == SIGABRT) return false;
+  const auto self = static_cast<uint32_t>(::syscall(SYS_gettid));
+  const pid_t process = ::getpid();
+  if (self != ExceptionThreadId() || self == static_cast<uint32_t>(process)) return false;
+  siginfo_t copy = *info;
+  // A process may queue a signal with its sender to a thread of its own as SI_QUEUE only.
+  if (copy.si_code == SI_USER || copy.si_code == SI_TKILL) copy.si_code = SI_QUEUE;
+  return ::syscall(SYS_rt_tgsigqueueinfo, process, process, sig, &copy) == 0;
+}
+
 // In the failing thread: no allocation and no lock; the request lives on the (alternate) stack.
 void OnFault(int sig, siginfo_t* info, void* context) {
   const int saved = errno;
+  if (!t_inFault && PassSentSignalOn(sig, info)) {
+    errno = saved;
+    return;
+  }
   if (!t_inFault) {
     t_inFault = true;
     ExceptionRequest r{};
@@ -112,6 +136,44 @@ void OnFault(int sig, siginfo_t* info, void* context) {
   std::abort();
 }
 
+// A loop that throws again and again (what it needs is gone for good: memory, a descriptor) must
+// not spin: after kReportedInARow exceptions in a row, each within kQuickRunMs of its run's start,
+// the thread waits before each run (longer each time, at most kMostBackoffMs, so that a stop still
+// ends it at once), its exceptions are counted instead of reported, and the error log says so; once
+// a run lasts, or the loop ends, the log gives the streak's count.
+constexpr int kReportedInARow = 3;
+constexpr int64_t kQuickRunMs = 1000;
+constexpr int kMostBackoffMs = 250;
+
+int64_t MonotonicMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The message of the exception being handled.
+std::string CurrentMessage() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an exception of an unknown class";
+  }
+}
+
+std::string ThreadTitle(TThreadID self) {
+  const std::string name = ThreadName(self);
+  return name.empty() ? FormatHex(self) : name;
+}
+
+// Once a streak is over (a run lasted, or the loop ended): how long it was.
+void TellStreakEnd(TThreadID self, int streak) {
+  if (streak <= kReportedInARow) return;
+  TellReportLine("The thread " + ThreadTitle(self) + " had thrown " + std::to_string(streak) +
+                 " exceptions in a row, the last " + std::to_string(streak - kReportedInARow) + " of them not reported");
+}
+
 // Every thread the server starts: its own signal stack, its creator recorded for the reports, and
 // an exception that escapes its function reported and stopped there, so that the process goes on;
 // a loop that others wait on runs again after the report, under its name still.
@@ -124,14 +186,31 @@ void ThreadFrame(void (*body)(void*), void* arg, const platform::ThreadCreator& 
   AltStackOwner owner;
   const TThreadID self = CurrentThreadId();
   if (creator.Address) SetThreadCreator(self, ThreadCreatorInfo{creator.Address, creator.ThreadId, creator.Text});
-  for (bool again = true; again;) {
-    again = false;
+  int streak = 0;
+  for (;;) {
+    const int64_t started = MonotonicMs();
+    std::string message;
     try {
       body(arg);
+      TellStreakEnd(self, streak);
+      break;
     } catch (...) {
-      RouteCurrentException(TExceptSource::esThreadFrame, true);
-      again = after == platform::AfterException::RunAgain;
+      const bool quick = MonotonicMs() - started < kQuickRunMs;
+      if (!quick) TellStreakEnd(self, streak);
+      streak = quick ? streak + 1 : 1;
+      if (streak <= kReportedInARow || after != platform::AfterException::RunAgain)
+        RouteCurrentException(TExceptSource::esThreadFrame, true);
+      else if (streak == kReportedInARow + 1)
+        message = CurrentMessage();
     }
+    if (after != platform::AfterException::RunAgain) break;
+    if (!message.empty())
+      TellReportLine("The thread " + ThreadTitle(self) + " throws again and again (" + std::to_string(streak) +
+                     " exceptions in a row, the last: " + message + "); it waits up to " +
+                     std::to_string(kMostBackoffMs) + " ms before each new run, and its further exceptions are " +
+                     "counted, not reported, until a run lasts");
+    if (streak > kReportedInARow)
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kMostBackoffMs, 10 << std::min(streak - kReportedInARow - 1, 8))));
   }
   RemoveThreadEntry(self);
 }

@@ -1,6 +1,7 @@
 #include "crashreport/ExceptionRouting.h"
 
 #include <cxxabi.h>
+#include <link.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -62,17 +63,32 @@ std::map<int, Handler>& Handlers() {
 }
 int g_nextHandler = 1;
 
-// The handling thread's state for the faulting thread that waits on it: whose request it took
-// last and whether its first allocation for it came through, and whose request it was handling
-// when it faulted itself.
-std::atomic<uint32_t> g_probing{0}, g_probed{0};
+// The handling thread's state for the faulting thread that waits on it. The report needs locks
+// that the faulting thread may hold for ever (it faulted inside the allocator, the loader or the
+// time zone's code): the handling thread first takes each of them once (a probe), and a probe that
+// does not come back within kProbeWaitMs lets the faulting thread write the short report itself.
+// Also: whose request it was handling when it faulted itself, and whose report it has saved (the
+// error log's line for a fault then comes from the faulting thread, which needs no lock for it).
+enum Probe : uint32_t { kNoProbe, kAllocatorProbe, kLoaderProbe, kTimeZoneProbe };
+std::atomic<uint32_t> g_probeFor{0}, g_probe{kNoProbe};
 std::atomic<uint32_t> g_handling{0};
 std::atomic<uint32_t> g_handlerFaulted{0};
 std::atomic<uint32_t> g_emergencyWritten{0};
-// How long an allocation of the handling thread may take before the allocator counts as held by
-// the faulting thread (it is done at once otherwise), and how long a report may stand still.
-constexpr uint64_t kAllocatorWaitMs = 2000;
+std::atomic<uint32_t> g_savedFor{0};
+char g_savedLine[4096 + 512];  // the error log's line for that report
+constexpr uint64_t kProbeWaitMs = 2000;
+// How long a report may stand still (no step of its walks) before the faulting thread gives up on it.
 constexpr uint64_t kStallMs = 30000;
+// The request the calling thread handles (the handling thread's, or one handled in place).
+thread_local const ExceptionRequest* g_current = nullptr;
+
+const char* ProbeReason(uint32_t probe) {
+  switch (probe) {
+    case kAllocatorProbe: return "the memory allocator could not be used";
+    case kLoaderProbe: return "the program loader's lock was held";
+    default: return "the time zone's lock was held";
+  }
+}
 
 // An allocation that takes the allocator's lock (too large for the thread's own cache): it waits
 // for ever when the faulting thread holds that lock.
@@ -82,39 +98,59 @@ void ProbeAllocator() {
   std::free(p);
 }
 
+// The loader's lock: the module list and the unwinder take it.
+void ProbeLoader() {
+  dl_iterate_phdr([](dl_phdr_info*, size_t, void*) { return 1; }, nullptr);
+}
+
+void RunProbes(uint32_t caller) {
+  g_probe.store(kAllocatorProbe);
+  g_probeFor.store(caller);
+  ProbeAllocator();
+  g_probe.store(kLoaderProbe);
+  ProbeLoader();
+  g_probe.store(kTimeZoneProbe);
+  NoteLocalTimeOffset();  // localtime, under the time zone's lock
+  g_probe.store(kNoProbe);
+}
+
 std::mutex g_timesLock;
 int64_t g_times[10] = {};
 
-std::mutex g_savedHookLock;
-std::function<void(const std::string&)>& SavedHook() {
+std::mutex g_lineHookLock;
+std::function<void(const std::string&)>& LineHook() {
   static auto* hook = new std::function<void(const std::string&)>;
   return *hook;
 }
 
 // The automatic save, once per exception: the complete report appended to the report file, and
-// where it went told.
+// where it went (or why nowhere) told on standard error and in the error log. A fault's line is
+// left to the faulting thread: the log's locks may be the ones it holds, and the process ends.
 void AutoSaveReport(TIZEException& exception, bool afterSendCheck) {
   if (!exception.GetAutoSave()) return;
   if (exception.GetPropBool("AutoSaveIfNotSent") && (!afterSendCheck || exception.GetMailWasSent())) return;
   if (!exception.FirstAutoSave()) return;
   const std::string report = exception.GetBugReport(true);
   if (report.empty()) return;  // the filter said "no report"
-  std::string file, where;
+  std::string file, where, failure;
   {
     std::lock_guard<std::mutex> lock(g_fileLock);
     file = ReportFile();
   }
-  const bool saved = WriteBugReportToFile(file, report, exception, true, &where);
-  const std::string line = saved ? "An exception was reported in " + where + "\n"
+  const bool saved = WriteBugReportToFile(file, report, exception, true, &where, &failure);
+  const std::string told = saved ? "An exception was reported in " + where + "\n"
                                  : "An exception could not be written to " + (file.empty() ? BugReportFile() : file) + "\n";
-  ssize_t ignored = ::write(2, line.data(), line.size());
+  ssize_t ignored = ::write(2, told.data(), told.size());
   (void)ignored;
-  std::function<void(const std::string&)> hook;
-  {
-    std::lock_guard<std::mutex> lock(g_savedHookLock);
-    hook = SavedHook();
+  const std::string line = saved ? "An exception report was written to " + where
+                                 : "An exception report could not be written " + failure;
+  if (g_current && g_current->Signal) {
+    std::snprintf(g_savedLine, sizeof g_savedLine, "%s", line.c_str());
+    g_savedFor.store(g_current->CallingThreadId);
+    if (g_current->Done) platform::FutexWake(*g_current->Done);
+    return;
   }
-  if (hook && saved) hook(where);
+  TellReportLine(line);
 }
 
 // Registered on every exception when a report is saved, sent or copied automatically: acts on the
@@ -141,9 +177,9 @@ void FinishAutoActions(TIZEException& exception) {
 }
 
 void HandleExceptionRequest(const ExceptionRequest& r) {
-  g_probing.store(r.CallingThreadId);
-  ProbeAllocator();
-  g_probed.store(r.CallingThreadId);
+  g_savedFor.store(0);
+  RunProbes(r.CallingThreadId);
+  g_current = &r;
   try {
     ReleaseMemoryInsurance();
     ClearReportTempFolder();  // what the previous report left there
@@ -181,6 +217,7 @@ void HandleExceptionRequest(const ExceptionRequest& r) {
     NoteLocalTimeOffset();
   } catch (...) {
   }
+  g_current = nullptr;
 }
 
 void ExceptionThreadMain() {
@@ -242,11 +279,17 @@ void RouteExceptionRequest(ExceptionRequest& request) {
   };
   const auto self = static_cast<uint32_t>(::syscall(SYS_gettid));
   if (self == g_threadId.load()) {
-    // An exception of the handling thread itself is not reported. When it comes while the thread
-    // handles a fault (the allocator found broken), the faulting thread writes what it can
-    // before this one's signal ends the process.
-    const uint32_t faulting = request.Signal ? g_handling.load() : 0;
-    if (faulting == 0) return;
+    // A C++ exception of the handling thread itself is not reported. Its fault ends the process:
+    // when it comes while the thread handles another fault (the allocator found broken), the
+    // faulting thread writes what it can before this one's signal ends the process; otherwise
+    // nobody else would, and this thread writes the short report of its own fault.
+    if (!request.Signal) return;
+    const uint32_t faulting = g_handling.load();
+    if (faulting == 0) {
+      request.CallingThreadId = self;
+      WriteEmergencyReport(request, "the handling thread faulted while it composed a report");
+      return;
+    }
     g_handlerFaulted.store(faulting);
     for (const uint64_t start = nowMs(); g_emergencyWritten.load() != faulting && nowMs() - start < 5000;)
       platform::FutexWait(g_emergencyWritten, g_emergencyWritten.load(), 100);
@@ -262,29 +305,43 @@ void RouteExceptionRequest(ExceptionRequest& request) {
   } release;
   if (g_pipe[1] >= 0 && g_threadId.load() != 0 &&
       ::write(g_pipe[1], &request, sizeof request) == static_cast<ssize_t>(sizeof request)) {
-    // A report that stands still this long (a lock held by a thread that stopped) lets the
-    // thread go on, or end with its signal; one that is only slow is waited for. A fault's thread
-    // then writes the short report itself; so it does after kAllocatorWaitMs when the handling
-    // thread cannot allocate (this thread faulted inside the allocator and holds its lock), and
-    // at once when the handling thread faulted itself.
+    // A fault's thread leaves as soon as its report is saved (what the handling thread does after
+    // that may wait on a lock this thread holds), and writes the error log's line for it. It
+    // writes the short report itself when the handling thread faulted itself, when a probe of a
+    // lock the report needs does not come back (this thread holds that lock), or when the report
+    // stands still this long (another lock); a C++ exception's thread then goes on. A report that
+    // is only slow is waited for.
     // Measured on the clock: a wait that a signal cuts short must not count as a whole step.
     uint32_t seen = ReportProgress();
+    uint32_t seenProbe = kNoProbe;
     uint64_t probeSince = 0;
     for (uint64_t changed = nowMs(); done.load() == 0;) {
+      if (request.Signal && g_savedFor.load() == self) {
+        if (FaultLineWriter writer = CurrentFaultLineWriter()) writer(g_savedLine);
+        return;
+      }
       platform::FutexWait(done, 0, 100);
       if (done.load() != 0) break;
       const uint64_t now = nowMs();
       const uint32_t progress = ReportProgress();
       if (progress != seen) changed = now;
       seen = progress;
-      const bool probing = g_probing.load() == self && g_probed.load() != self;
-      if (probing && probeSince == 0) probeSince = now;
+      const uint32_t probe = g_probeFor.load() == self ? g_probe.load() : static_cast<uint32_t>(kNoProbe);
+      if (probe != seenProbe) {
+        seenProbe = probe;
+        probeSince = now;
+      }
+      if (!request.Signal) {
+        if (now - changed >= kStallMs) return;
+        continue;
+      }
+      if (g_savedFor.load() == self) continue;  // told at the top of the next turn
       const char* reason = nullptr;
-      if (request.Signal && g_handlerFaulted.load() == self)
+      if (g_handlerFaulted.load() == self)
         reason = "the handling thread faulted while it composed the report";
-      else if (request.Signal && probing && now - probeSince >= kAllocatorWaitMs)
-        reason = "the memory allocator could not be used";
-      else if (request.Signal && now - changed >= kStallMs)
+      else if (probe != kNoProbe && now - probeSince >= kProbeWaitMs)
+        reason = ProbeReason(probe);
+      else if (now - changed >= kStallMs)
         reason = "the report stood still";
       if (reason) {
         WriteEmergencyReport(request, reason);
@@ -292,8 +349,11 @@ void RouteExceptionRequest(ExceptionRequest& request) {
         platform::FutexWake(g_emergencyWritten);
         return;
       }
-      if (now - changed >= kStallMs) return;
     }
+    // Handled to the end without a save (no report asked for): nothing to tell, unless the save
+    // came with the end.
+    if (request.Signal && g_savedFor.load() == self)
+      if (FaultLineWriter writer = CurrentFaultLineWriter()) writer(g_savedLine);
     return;
   }
   if (request.Signal == 0) HandleExceptionRequest(request);  // no handling thread: in place
@@ -333,12 +393,12 @@ void StartExceptionThread() {
   if (g_thread) return;
   if (::pipe2(g_pipe, O_CLOEXEC) != 0) return;
   // The handling thread takes no signal sent to the process (a stop signal must reach the
-  // process's watcher, and a fault signal that another process sends must reach a thread that
-  // reports it, not this one, whose own exceptions are never reported): it starts with all of
-  // them blocked but the walk's. A fault of its own still ends the process.
+  // process's watcher): it starts with all of them blocked but the walk's and its own faults'
+  // (a fault blocked would end the process at once, unreported). A fault signal that another
+  // process sends and that lands here goes on to the main thread (ExceptionHooks.cpp).
   sigset_t all, previous;
   sigfillset(&all);
-  sigdelset(&all, ThreadWalkSignal());
+  for (int sig : {ThreadWalkSignal(), SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&all, sig);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   g_thread = new std::thread(&ExceptionThreadMain);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -396,9 +456,18 @@ std::string BugReportFile() {
   return AbsolutePath(TIZESettings::MainModuleSettings()->GetBugReportFile());
 }
 
-void SetReportSavedHook(std::function<void(const std::string& path)> hook) {
-  std::lock_guard<std::mutex> lock(g_savedHookLock);
-  SavedHook() = std::move(hook);
+void SetReportLineHook(std::function<void(const std::string& line)> hook) {
+  std::lock_guard<std::mutex> lock(g_lineHookLock);
+  LineHook() = std::move(hook);
+}
+
+void TellReportLine(const std::string& line) {
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_lineHookLock);
+    hook = LineHook();
+  }
+  if (hook) hook(line);
 }
 
 void FireRegisteredHandlers(TIZEException& exception, bool& handled) {

@@ -84,8 +84,14 @@ std::string BugReportFile();
 // Notes where the reports go for a fault whose report cannot allocate (after each change of the
 // file, of the fallback folder or of the settings).
 void RememberReportFiles();
-// Called with the file each saved report went to (the service logs it).
-void SetReportSavedHook(std::function<void(const std::string& path)> hook);
+// Called with the error log's line for each report of an exception the process survives ("An
+// exception report was written to " + path, or "An exception report could not be written to " +
+// each place tried and why) and for the library's other lines (a thread loop that throws again
+// and again); the service logs them. A fault's line goes through the fault line writer instead
+// (EmergencyReport.h), from the faulting thread: the process ends right after.
+void SetReportLineHook(std::function<void(const std::string& line)> hook);
+// Calls that hook (nothing when none is set).
+void TellReportLine(const std::string& line);
 
 class TIZEException;
 

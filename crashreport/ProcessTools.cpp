@@ -117,7 +117,7 @@ std::string ShellFolderPath(ShellFolder folder, bool trailingSlash) {
   const std::string home = EnvOr("HOME", "");
   std::string path;
   switch (folder) {
-    case ShellFolder::Desktop: path = home.empty() ? "" : home + "/Desktop"; break;
+    case ShellFolder::Desktop: path = platform::UserDesktopFolder(); break;
     case ShellFolder::UserAppData: path = EnvOr("XDG_CONFIG_HOME", home.empty() ? "" : home + "/.config"); break;
     case ShellFolder::LocalAppData: path = EnvOr("XDG_DATA_HOME", home.empty() ? "" : home + "/.local/share"); break;
     case ShellFolder::CommonAppData: path = platform::CommonDocumentsFolder(); break;

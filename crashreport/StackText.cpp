@@ -43,6 +43,10 @@ StackTextResult ComposeStackText(const std::vector<FinalOutput>& frames, const S
   std::vector<const FinalOutput*> shown;
   const FinalOutput* previous = nullptr;
   for (const FinalOutput& f : frames) {
+    if (!f.Remark.empty()) {
+      shown.push_back(&f);
+      continue;
+    }
     const bool visible = f.Top || f.Creator || (!f.PublicName.empty() && (f.Line > 0 || !options.hideUglyItems));
     if (!visible) continue;
     // A frame of another stack frame at the address just printed says nothing new.
@@ -66,6 +70,7 @@ StackTextResult ComposeStackText(const std::vector<FinalOutput>& frames, const S
   };
   size_t wRel = 0, wModule = 0, wUnit = 0, wLine = 0, wRelLine = 0;
   for (const FinalOutput* f : shown) {
+    if (!f->Remark.empty()) continue;
     wRel = std::max(wRel, relHex(*f).size() + 2);
     wModule = std::max(wModule, f->ModuleName.size() + 1);
     wUnit = std::max(wUnit, f->UnitName.size() + 1);
@@ -73,6 +78,11 @@ StackTextResult ComposeStackText(const std::vector<FinalOutput>& frames, const S
     wRelLine = std::max(wRelLine, relLineText(*f).size() + 1);
   }
   for (const FinalOutput* f : shown) {
+    if (!f->Remark.empty()) {
+      if (!result.Text.empty()) result.Text += "\r\n";
+      result.Text += f->Remark;
+      continue;
+    }
     std::string line = AddressText(f->Addr) + " ";
     if (options.showRelativeAddrs) {
       const std::string hex = relHex(*f);

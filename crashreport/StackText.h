@@ -32,6 +32,8 @@ struct FinalOutput {
   bool Creator = false;  // the creator address shown as the outermost lines
   bool Inlined = false;  // an inlined call inside the next frame's function
   size_t Physical = 0;   // which stack frame it belongs to (inlined frames share their caller's)
+  // Not a frame: a remark line of the text (">> ..."), in no item and no checksum.
+  std::string Remark;
 };
 
 struct StackTextOptions {

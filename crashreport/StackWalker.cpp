@@ -19,8 +19,13 @@ namespace {
 
 std::mutex StackWalkLock;
 
-// The farthest a walk reads above the stack pointer.
-constexpr uintptr_t kMaxStackBytes = 1 << 20;
+// The farthest a walk reads above the stack pointer: a whole thread's stack (a recursion that
+// overflowed it fills it to the end, and its callers lie at the far end).
+constexpr uintptr_t kMaxStackBytes = 64 << 20;
+// The longest cycle of frames a recursion repeats that the walk recognises, and how many cycles
+// make a recursion long enough to be shown by its first cycle only.
+constexpr size_t kMaxRecursionCycle = 16;
+constexpr size_t kLongRecursion = 64;
 
 struct Candidate {
   uintptr_t slot = 0;
@@ -233,8 +238,12 @@ void NoteThreadStack(uintptr_t entryFrameEnd) {
 ThreadStackBounds CurrentThreadStack() { return t_stack; }
 
 uintptr_t StackScanEnd(uintptr_t sp, const ThreadStackBounds& bounds) {
-  if (bounds.end && sp >= bounds.low && sp < bounds.end) return bounds.end;
+  if (OnThreadStack(sp, bounds)) return bounds.end;
   return StackTopOf(sp);
+}
+
+bool OnThreadStack(uintptr_t sp, const ThreadStackBounds& bounds) {
+  return bounds.end && sp < bounds.end && sp + kGuardReach >= bounds.low;
 }
 
 bool CurrentStackRange(uintptr_t& bottom, uintptr_t& top) {
@@ -339,17 +348,23 @@ TraceStackResult TraceStack(const TraceStackOptions& options) {
   stack.bottom &= ~uintptr_t(7);
   if (stack.top <= stack.bottom) return result;
   if (stack.top - stack.bottom > kMaxStackBytes) stack.top = stack.bottom + kMaxStackBytes;
+  // Where the walk stands: the stack pointer, even where the memory there cannot be read.
+  const uintptr_t stackPointer = stack.bottom;
   if (options.stackCopy) {
     stack.data = static_cast<const unsigned char*>(options.stackCopy);
   } else {
     stack.copy.resize(stack.top - stack.bottom);
     if (!SafeRead(stack.bottom, stack.copy.data(), stack.copy.size())) {
-      // Read what can be read from the bottom up, a page at a time.
+      // A page at a time: past the unreadable ones at the bottom (a stack overflow's stack pointer
+      // lies in the guard page below the stack), then what can be read from there up.
+      const auto step = [&](uintptr_t at) { return std::min<uintptr_t>(4096 - (at & 4095), stack.top - at); };
+      uint8_t probe;
+      while (stack.bottom < stack.top && !SafeRead(stack.bottom, &probe, 1)) stack.bottom += step(stack.bottom);
       size_t got = 0;
-      while (got < stack.copy.size()) {
-        const size_t step = std::min<size_t>(4096 - ((stack.bottom + got) & 4095), stack.copy.size() - got);
-        if (!SafeRead(stack.bottom + got, stack.copy.data() + got, step)) break;
-        got += step;
+      while (stack.bottom + got < stack.top) {
+        const size_t n = step(stack.bottom + got);
+        if (!SafeRead(stack.bottom + got, stack.copy.data() + got, n)) break;
+        got += n;
       }
       stack.copy.resize(got);
       stack.top = stack.bottom + got;
@@ -378,8 +393,8 @@ TraceStackResult TraceStack(const TraceStackOptions& options) {
     c.slot = slot;
     c.value = value;
     if (!CallSiteBefore(value, c.callAddr, c.target)) continue;
-    for (uintptr_t s : chainSlots)
-      if (s == slot) c.certain = true;
+    // The chain rises (each frame pointer above the one before): a recursion's has thousands.
+    c.certain = std::binary_search(chainSlots.begin(), chainSlots.end(), slot);
     candidates.push_back(c);
   }
 
@@ -409,10 +424,17 @@ TraceStackResult TraceStack(const TraceStackOptions& options) {
                                candidates.begin());
   };
   std::vector<const Candidate*> frames;
+  std::vector<uintptr_t> callerFps;  // the frame pointer the walk took after each frame
+  // Long recursions left out: after which frame, how many frames a cycle has, how many cycles.
+  struct Recursion {
+    size_t after, cycle, cycles;
+  };
+  std::vector<Recursion> recursions;
+  size_t detectFrom = 0;  // a recursion is looked for once the walk has this many frames
   {
     Function function = FunctionAt(currentAddr);
     uintptr_t pc = currentAddr;
-    uintptr_t sp = stack.bottom;
+    uintptr_t sp = stackPointer;
     bool exactSp = options.isException || options.currentAddr != 0;
     if (!exactSp) {
       // The walk of the calling thread: its caller's stack pointer is right above the slot of the
@@ -455,6 +477,19 @@ TraceStackResult TraceStack(const TraceStackOptions& options) {
         next = candidateAt(fp + 8);
         if (next && !stack.Read(fp, callerFp)) callerFp = 0;
       }
+      if (!next && exactSp) {
+        // Code the walk cannot follow (no symbol: a library's local function): its call frame
+        // information tells where its return address lies.
+        TMfFrameRule rule;
+        const TMapFile* map = MapFileOfAddress(pc);
+        if (map && map->FrameRuleAt(pc, rule) && (!rule.FromFramePointer || (fp >= sp && fp + 16 <= stack.top))) {
+          next = candidateAt((rule.FromFramePointer ? fp : sp) + static_cast<uintptr_t>(rule.ReturnOffset));
+          if (next && rule.Rbp == TMfFrameRule::RbpSame) callerFp = fp;
+          else if (next && rule.Rbp == TMfFrameRule::RbpSaved &&
+                   !stack.Read(next->slot + static_cast<uintptr_t>(rule.RbpOffset), callerFp))
+            callerFp = 0;
+        }
+      }
       if (!next) {
         for (size_t k = slotIndex(sp); k < candidates.size() && !next; ++k) {
           const Candidate& c = candidates[k];
@@ -475,11 +510,53 @@ TraceStackResult TraceStack(const TraceStackOptions& options) {
       }
       if (!next) break;
       frames.push_back(next);
+      callerFps.push_back(callerFp);
       fp = callerFp;
       sp = next->slot + 8;
       exactSp = true;
       pc = next->callAddr;
       function = FunctionAt(pc);
+      // A recursion: the last cycle of frames repeats the one before it, each frame the same
+      // return address one stride further up. A long one (a recursion that overflowed the stack
+      // has thousands of cycles) keeps its first cycle; the cycles that lie where the stride says
+      // are left out, noted, and the walk goes on with the recursion's first caller.
+      if (frames.size() < detectFrom) continue;
+      size_t cycle = 0;
+      uintptr_t stride = 0;
+      for (size_t p = 1; p <= kMaxRecursionCycle && 2 * p <= frames.size() && !cycle; ++p) {
+        const size_t n = frames.size();
+        stride = frames[n - 1]->slot - frames[n - 1 - p]->slot;
+        bool repeats = frames[n - 1]->slot > frames[n - 1 - p]->slot;
+        for (size_t i = 0; i < p && repeats; ++i)
+          repeats = frames[n - 1 - i]->value == frames[n - 1 - i - p]->value &&
+                    frames[n - 1 - i]->slot - frames[n - 1 - i - p]->slot == stride;
+        if (repeats) cycle = p;
+      }
+      if (!cycle) continue;
+      const size_t first = frames.size() - 2 * cycle;
+      size_t more = 0;  // the cycles beyond the two walked
+      for (bool lined = true; lined;) {
+        for (size_t i = 0; i < cycle && lined; ++i) {
+          const Candidate* c = candidateAt(frames[first + i]->slot + (more + 2) * stride);
+          lined = c && c->value == frames[first + i]->value;
+        }
+        if (lined) ++more;
+      }
+      if (more + 2 < kLongRecursion) {
+        detectFrom = frames.size() + (more + 1) * cycle;  // walked as it is
+        continue;
+      }
+      const size_t leftOut = more + 1;
+      frames.resize(first + cycle);
+      callerFps.resize(frames.size());
+      recursions.push_back(Recursion{frames.size() - 1, cycle, leftOut});
+      const Candidate* last = candidateAt(frames.back()->slot + leftOut * stride);
+      if (!last) break;
+      fp = callerFps.back() ? callerFps.back() + leftOut * stride : 0;
+      sp = last->slot + 8;
+      pc = last->callAddr;
+      function = FunctionAt(pc);
+      detectFrom = frames.size() + 1;
     }
   }
 
@@ -494,9 +571,17 @@ TraceStackResult TraceStack(const TraceStackOptions& options) {
     ResolveFrames(shownAt, physical++, result.Frames);
     for (FinalOutput& f : result.Frames) f.Top = true;
   }
-  for (const Candidate* c : frames) {
-    ResolveFrames(c->callAddr, physical++, result.Frames);
-    result.ReturnAddresses.push_back(c->value);
+  for (size_t i = 0, r = 0; i < frames.size(); ++i) {
+    ResolveFrames(frames[i]->callAddr, physical++, result.Frames);
+    result.ReturnAddresses.push_back(frames[i]->value);
+    if (r < recursions.size() && recursions[r].after == i) {
+      FinalOutput remark;
+      remark.Remark = ">> the " + (recursions[r].cycle == 1 ? std::string("frame above repeats ")
+                                                              : std::to_string(recursions[r].cycle) + " frames above repeat ") +
+                      std::to_string(recursions[r].cycles) + " times more (a recursion), left out";
+      result.Frames.push_back(std::move(remark));
+      ++r;
+    }
   }
   AppendCreatorFrames(options, physical, result);
   if (!result.Frames.empty()) result.FirstAddr = result.Frames.front().Addr;

@@ -71,6 +71,10 @@ struct ThreadStackBounds {
 void NoteThreadStack(uintptr_t entryFrameEnd);
 // The calling thread's noted bounds. Async-signal-safe.
 ThreadStackBounds CurrentThreadStack();
-// Where the walk of a stack pointer's stack ends: the bounds' end when they hold the stack
-// pointer (not on a signal stack), else the end of its mapping.
+// Where the walk of a stack pointer's stack ends: the bounds' end when the stack pointer lies on
+// that stack (not on a signal stack), else the end of its mapping.
 uintptr_t StackScanEnd(uintptr_t stackPointer, const ThreadStackBounds& bounds);
+// Whether a stack pointer lies on the thread's stack, or below it in the guard pages (where a
+// stack overflow leaves it). Async-signal-safe.
+constexpr uintptr_t kGuardReach = 1 << 20;
+bool OnThreadStack(uintptr_t stackPointer, const ThreadStackBounds& bounds);

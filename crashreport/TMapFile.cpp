@@ -30,7 +30,10 @@ struct TMapFile::Dwarf {
   Elf* elf = nullptr;
   ::Dwarf* dw = nullptr;
   std::vector<Dwarf_Off> segmentUnit;  // per segment: the offset of its compile unit's DIE
+  Dwarf_CFI* cfi = nullptr;  // the call frame information, read at its first use
+  bool cfiRead = false;
   ~Dwarf() {
+    if (cfi) dwarf_cfi_end(cfi);
     if (dw) dwarf_end(dw);
     if (elf) elf_end(elf);
     if (fd >= 0) ::close(fd);
@@ -290,6 +293,88 @@ int TMapFile::FindCodeLine(uintptr_t address, std::string& file) const {
   if (!row) return 0;
   if (row->file < files_.size()) file = files_[row->file];
   return row->line;
+}
+
+namespace {
+
+// The value of a register rule's expression, relative to the frame's CFA (DW_OP_call_frame_cfa
+// and constants added and taken away); false for any other expression.
+bool CfaRelative(const Dwarf_Op* ops, size_t count, int64_t& offset, bool& isValue) {
+  if (count == 0 || ops[0].atom != DW_OP_call_frame_cfa) return false;
+  std::vector<int64_t> stack{0};
+  isValue = false;
+  for (size_t i = 1; i < count; ++i) {
+    const Dwarf_Op& op = ops[i];
+    if (op.atom == DW_OP_plus_uconst) {
+      stack.back() += static_cast<int64_t>(op.number);
+    } else if (op.atom == DW_OP_consts || op.atom == DW_OP_constu) {
+      stack.push_back(static_cast<int64_t>(op.number));
+    } else if (op.atom >= DW_OP_lit0 && op.atom <= DW_OP_lit31) {
+      stack.push_back(op.atom - DW_OP_lit0);
+    } else if ((op.atom == DW_OP_plus || op.atom == DW_OP_minus) && stack.size() >= 2) {
+      const int64_t b = stack.back();
+      stack.pop_back();
+      stack.back() += op.atom == DW_OP_plus ? b : -b;
+    } else if (op.atom == DW_OP_stack_value && i + 1 == count) {
+      isValue = true;
+    } else {
+      return false;
+    }
+  }
+  if (stack.size() != 1) return false;
+  offset = stack.back();
+  return true;
+}
+
+}  // namespace
+
+bool TMapFile::FrameRuleAt(uintptr_t address, TMfFrameRule& rule) const {
+  if (!dwarf_ || !dwarf_->elf || address < bias_) return false;
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!dwarf_->cfiRead) {
+    dwarf_->cfiRead = true;
+    dwarf_->cfi = dwarf_getcfi_elf(dwarf_->elf);
+  }
+  Dwarf_Frame* frame = nullptr;
+  if (!dwarf_->cfi || dwarf_cfi_addrframe(dwarf_->cfi, address - bias_, &frame) != 0 || !frame) return false;
+  struct Release {
+    Dwarf_Frame* f;
+    ~Release() { std::free(f); }
+  } release{frame};
+  // The CFA: the stack or frame pointer (DWARF registers 7 and 6) plus an offset; the return
+  // address lies right below it.
+  Dwarf_Op* ops = nullptr;
+  size_t count = 0;
+  if (dwarf_frame_cfa(frame, &ops, &count) != 0 || count != 1) return false;
+  int64_t cfaOffset = 0;
+  int reg = -1;
+  if (ops[0].atom == DW_OP_bregx) {
+    reg = static_cast<int>(ops[0].number);
+    cfaOffset = static_cast<int64_t>(ops[0].number2);
+  } else if (ops[0].atom >= DW_OP_breg0 && ops[0].atom <= DW_OP_breg31) {
+    reg = ops[0].atom - DW_OP_breg0;
+    cfaOffset = static_cast<int64_t>(ops[0].number);
+  }
+  if (reg != 7 && reg != 6) return false;
+  rule.FromFramePointer = reg == 6;
+  rule.ReturnOffset = cfaOffset - 8;
+  // The caller's rbp: unchanged when the rule leaves it be (a register this code does not save is
+  // one it does not change), else saved relative to the CFA.
+  Dwarf_Op mem[3];
+  Dwarf_Op* rbpOps = nullptr;
+  size_t rbpCount = 0;
+  rule.Rbp = TMfFrameRule::RbpUnknown;
+  if (dwarf_frame_register(frame, 6, mem, &rbpOps, &rbpCount) == 0) {
+    int64_t offset = 0;
+    bool isValue = false;
+    if (rbpCount == 0) {
+      rule.Rbp = TMfFrameRule::RbpSame;
+    } else if (CfaRelative(rbpOps, rbpCount, offset, isValue) && !isValue) {
+      rule.Rbp = TMfFrameRule::RbpSaved;
+      rule.RbpOffset = offset + 8;  // from the return address's slot (the CFA less 8)
+    }
+  }
+  return true;
 }
 
 std::vector<TMfScope> TMapFile::FindScopes(uintptr_t address) const {

@@ -43,6 +43,17 @@ struct TMfScope {
   int CallLine = 0;
 };
 
+// How the frame of a function's caller is found at one of its instructions, from the module's call
+// frame information: the slot of the return address lies ReturnOffset bytes above the stack
+// pointer (or above the frame pointer, FromFramePointer), and the caller's frame pointer is this
+// frame's still (RbpSame), or lies saved at RbpOffset bytes from the return address's slot.
+struct TMfFrameRule {
+  bool FromFramePointer = false;
+  int64_t ReturnOffset = 0;
+  enum { RbpUnknown, RbpSame, RbpSaved } Rbp = RbpUnknown;
+  int64_t RbpOffset = 0;
+};
+
 class TMapFile {
  public:
   // An empty, invalid table.
@@ -79,6 +90,10 @@ class TMapFile {
   // The functions around an address, innermost first: each inlined call, then the function that
   // holds them. Empty without debug information.
   std::vector<TMfScope> FindScopes(uintptr_t address) const;
+
+  // The frame rule at an address, from the module file's .eh_frame; false when it has none there
+  // (or the table was not read from the module file).
+  bool FrameRuleAt(uintptr_t address, TMfFrameRule& rule) const;
 
   const std::vector<TMfSegment>& Segments() const { return segments_; }
   const std::vector<TMfPublic>& Publics() const { return publics_; }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -38,6 +38,7 @@
 #include "platform/LocalAddresses.h"
 #include "platform/ReadFile.h"
 #include "platform/Registry.h"
+#include "platform/ShellFolders.h"
 
 namespace hallkeeper {
 
@@ -563,12 +564,38 @@ void TManagerForm::ImportBtnClick() {
 
 // ---- Tool buttons ----
 
+namespace {
+
+// A desktop entry's Exec argument: quoted, with the characters the quoting and the entry's own
+// escapes give a meaning written so that they stand for themselves ("%" starts a field code).
+std::string ExecArgument(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    if (c == '"' || c == '`' || c == '$') out += "\\\\" + std::string(1, c);  // "\\$" in the file
+    else if (c == '\\') out += "\\\\\\\\";                                     // "\\\\" in the file
+    else if (c == '%') out += "%%";
+    else out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
 std::string TManagerForm::CreateUrlShortcut(const std::string& fileName, const std::string& url) {
-  QFile::remove(Q(fileName));
-  QFile out(Q(fileName));
+  const QFileInfo info(Q(fileName));
+  if (!QDir().mkpath(info.absolutePath())) return "The folder " + info.absolutePath().toStdString() + " cannot be made";
+  QFile::remove(info.absoluteFilePath());
+  QFile out(info.absoluteFilePath());
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return out.errorString().toStdString();
-  QByteArray text = "[InternetShortcut]\r\nURL=" + QByteArray::fromStdString(url) + "\r\n";
+  // A launcher that opens the console in the default browser; the desktop starts only launchers
+  // that may be run.
+  const QByteArray text = QByteArray("[Desktop Entry]\nType=Application\nVersion=1.0\nName=RO7 Vuriz\n") +
+                          "Comment=The administration console\nIcon=web-browser\nTerminal=false\nExec=xdg-open " +
+                          QByteArray::fromStdString(ExecArgument(url)) + "\n";
   if (out.write(text) != text.size()) return out.errorString().toStdString();
+  out.close();
+  if (!out.setPermissions(out.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser)) return out.errorString().toStdString();
   return {};
 }
 
@@ -577,7 +604,13 @@ void TManagerForm::ShortcutBtnClick() {
                                              "Console in your default browser. Run it again after making any changes "
                                              "to the Admin Path or the HTTP Port setting to update the link.")))
     return;
-  QString file = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("/RO7 Vuriz.url");
+  // The user's desktop folder (made when missing) and the launcher in it.
+  const std::string desktop = platform::UserDesktopFolder();
+  if (desktop.empty()) {
+    dialogs_.Information(this, QStringLiteral("Error creating shortcut: no home folder is known"));
+    return;
+  }
+  QString file = Q(desktop) + QStringLiteral("/RO7 Vuriz.desktop");
   bool existed = QFileInfo::exists(file);
   std::string error = CreateUrlShortcut(file.toStdString(), AdminConsoleUrl(Settings));
   dialogs_.Information(this, !error.empty() ? QStringLiteral("Error creating shortcut: ") + Q(error)

@@ -119,7 +119,8 @@ class TManagerForm : public QWidget {
   void NamedPipeClientPipeMessage(const QByteArray& message);
   void NamedPipeClientPipeDisconnect();
 
-  // Writes an Internet shortcut to the console; the error text, empty on success.
+  // Writes a desktop entry that opens the console's address in the default browser (the folder
+  // made when missing, the file a launcher that may be run); the error text, empty on success.
   static std::string CreateUrlShortcut(const std::string& fileName, const std::string& url);
   // The server's error log of a day ("YYYY-MM-DD") in the data folder.
   static std::string ErrorLogPath(const std::string& dataFolder, const std::string& date);

@@ -195,13 +195,12 @@ void HTTPServerEvents::OnCommandGet(platform::NetConnection& connection, const p
     response.ResponseNo = 503;  // a listener without a router serves nothing
 }
 
-void HTTPServerEvents::OnDisconnect(platform::NetConnection&) { AssignThreadName(CurrentThreadId(), ""); }
+void HTTPServerEvents::OnDisconnect(platform::NetConnection& connection) { NameParked(connection); }
 
-void HTTPServerEvents::OnHandedOff(platform::NetConnection&) { AssignThreadName(CurrentThreadId(), ""); }
+void HTTPServerEvents::OnHandedOff(platform::NetConnection& connection) { NameParked(connection); }
 
-void HTTPServerEvents::OnStepDone(const char* role) {
-  // Most steps name nothing: one look at the registry, no renaming.
-  const TThreadID id = CurrentThreadId();
-  const std::string name = role ? std::string(role) : PoolWorkerName(HttpWorkerName);
-  if (ThreadName(id) != name) AssignThreadName(id, name);
+void HTTPServerEvents::NameParked(const platform::NetConnection& connection) {
+  NameThreadByRole(connection.IsTls() ? "HTTPS Parked" : "HTTP Parked");
 }
+
+void HTTPServerEvents::OnStepDone(const char* role) { NameThreadByRole(role ? std::string(role) : PoolWorkerName(HttpWorkerName)); }

@@ -49,9 +49,12 @@ class HTTPServerEvents {
   static void OnCommandGet(platform::NetConnection& connection, const platform::HttpRequest& request,
                            platform::HttpResponse& response);
   static void OnDisconnect(platform::NetConnection& connection);
-  // A listener's thread once its connection went to the loop: unnamed again. A loop worker after
-  // each step: named by its role again (HttpWorkerName and its number, or the loop thread's role after its own steps).
+  // A listener's thread once its connection ended or went to the loop: named by its role again
+  // ("HTTP Parked" or "HTTPS Parked": it waits for its next connection), as NameParked does. A
+  // loop worker after each step: named by its role again (HttpWorkerName and its number, or the
+  // loop thread's role after its own steps).
   static void OnHandedOff(platform::NetConnection& connection);
+  static void NameParked(const platform::NetConnection& connection);
   static void OnStepDone(const char* role);
   static constexpr const char* HttpWorkerName = "HTTP Worker";
   // The most body bytes a request may bring: the installed hook's answer, 0 without one.

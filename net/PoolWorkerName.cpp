@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "crashreport/ThreadNames.h"
+
 namespace {
 
 std::mutex g_numbersLock;
@@ -46,4 +48,9 @@ const std::string& PoolWorkerName(const char* poolName) {
   }
   w.name = w.pool + " #" + std::to_string(w.number);
   return w.name;
+}
+
+void NameThreadByRole(const std::string& name) {
+  const TThreadID id = CurrentThreadId();
+  if (ThreadName(id) != name) AssignThreadName(id, name);
 }

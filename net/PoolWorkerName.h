@@ -6,3 +6,7 @@
 #include <string>
 
 const std::string& PoolWorkerName(const char* poolName);
+
+// Names the calling thread by its role, unless it bears that name already (then it costs one look
+// at the registry, no renaming: most steps and connection ends name nothing).
+void NameThreadByRole(const std::string& name);

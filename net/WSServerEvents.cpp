@@ -246,14 +246,14 @@ void WSServerEvents::OnDisconnect(platform::NetConnection& connection) {
       if (side.Disconnect) side.Disconnect(connection);
     }
   } catch (const platform::NetError&) {
-    AssignThreadName(CurrentThreadId(), "");
+    NameParked(connection);
     throw;
   } catch (const std::exception& e) {
     LogError(std::string("WSServerDisconnect error: ") + e.what());
-    AssignThreadName(CurrentThreadId(), "");
+    NameParked(connection);
     throw;
   }
-  AssignThreadName(CurrentThreadId(), "");
+  NameParked(connection);
 }
 
 void WSServerEvents::OnRefused(platform::NetConnection& connection) {
@@ -269,14 +269,13 @@ void WSServerEvents::OnRefused(platform::NetConnection& connection) {
            std::to_string(count) + " refused so far");
 }
 
-void WSServerEvents::OnHandedOff(platform::NetConnection&) {
-  AssignThreadName(CurrentThreadId(), "");
+void WSServerEvents::OnHandedOff(platform::NetConnection& connection) {
+  NameParked(connection);
   platform::SetTimerSlack(0);  // a player connection's slack stays with the connection's waits
 }
 
-void WSServerEvents::OnStepDone(const char* role) {
-  // Most steps name nothing: one look at the registry, no renaming.
-  const TThreadID id = CurrentThreadId();
-  const std::string name = role ? std::string(role) : PoolWorkerName(WebSocketWorkerName);
-  if (ThreadName(id) != name) AssignThreadName(id, name);
+void WSServerEvents::NameParked(const platform::NetConnection& connection) {
+  NameThreadByRole(connection.IsTls() ? "WSS Parked" : "WS Parked");
 }
+
+void WSServerEvents::OnStepDone(const char* role) { NameThreadByRole(role ? std::string(role) : PoolWorkerName(WebSocketWorkerName)); }

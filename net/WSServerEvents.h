@@ -63,10 +63,12 @@ class WSServerEvents {
   // limit of watches): logged, the first and then at most one a minute (a server at such a limit
   // refuses many at once).
   static void OnRefused(platform::NetConnection& connection);
-  // A listener's thread whose connection went to the loop: it no longer bears the connection's
-  // name. A loop worker after each step: named by its role again (WebSocketWorkerName and its number, or the loop
-  // thread's role after its own steps).
+  // A listener's thread whose connection ended or went to the loop: it no longer bears the
+  // connection's name but its role ("WS Parked" or "WSS Parked": it waits for its next
+  // connection), as NameParked does. A loop worker after each step: named by its role again
+  // (WebSocketWorkerName and its number, or the loop thread's role after its own steps).
   static void OnHandedOff(platform::NetConnection& connection);
+  static void NameParked(const platform::NetConnection& connection);
   static void OnStepDone(const char* role);
   static constexpr const char* WebSocketWorkerName = "WebSocket Worker";
 

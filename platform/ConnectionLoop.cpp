@@ -95,8 +95,13 @@ void ConnectionLoop::Stop() {
     stopping_ = true;
     for (LoopEntry* e : entries_) live.push_back(e->Connection);
   }
-  // Outside the loop's lock: a wake holds the connection's lock while it takes the loop's.
-  for (auto& c : live) c->Shutdown();
+  // Outside the loop's lock: a wake holds the connection's lock while it takes the loop's. A
+  // parked connection's last step goes to a worker at once, not through the poll (which may fail
+  // at every turn: the loop then still ends).
+  for (auto& c : live) {
+    c->Shutdown();
+    Notify(c->loopEntry_.get());
+  }
   live.clear();
   // No loop takes over from here on: the one there is ends once every connection has left.
   {
@@ -246,6 +251,55 @@ void ConnectionLoop::DropTimer(LoopEntry* e) {
   e->hasTimer = false;
 }
 
+void ConnectionLoop::TakeNotes() {
+  std::lock_guard<std::mutex> lock(lock_);
+  sleepUntil_ = Deadline::min();
+  if (taken_.empty()) {
+    taken_.swap(notes_);
+  } else {
+    // Notes a pass left when an exception ended it come first.
+    taken_.insert(taken_.end(), std::make_move_iterator(notes_.begin()), std::make_move_iterator(notes_.end()));
+    notes_.clear();
+  }
+}
+
+void ConnectionLoop::HandleNotes() {
+  const Deadline noted = NetClock::now();
+  for (; takenDone_ < taken_.size(); ++takenDone_) {
+    Note& note = taken_[takenDone_];
+    LoopEntry* e = note.entry;
+    switch (note.kind) {
+      case Note::Park:
+        if (e->gen.load() == note.gen && e->state.load() == LoopEntry::Parked) {
+          DropTimer(e);
+          e->farTimer = note.deadline - noted >= std::chrono::milliseconds(FarWaitMs);
+          e->timer = (e->farTimer ? farTimers_ : timers_).emplace(note.deadline, std::make_pair(e, note.gen));
+          e->hasTimer = true;
+        }
+        break;
+      case Note::Retire: {
+        DropTimer(e);
+        {
+          std::lock_guard<std::mutex> lock(lock_);
+          entries_.erase(e);
+        }
+        // The record belongs to the connection: nothing of it is touched after this.
+        std::shared_ptr<NetConnection> last = std::move(e->Connection);
+        break;
+      }
+    }
+  }
+  if (taken_.size() > peakNotes_.load(std::memory_order_relaxed)) peakNotes_.store(taken_.size());
+  taken_.clear();
+  takenDone_ = 0;
+  // A pass after a hold-up (a loop thread kept off its processor while thousands of steps parked)
+  // leaves its buffer at the burst's size, and the two buffers change places every pass: without
+  // this, each new peak of a long run stayed (a soak: 0.5 MB of notes after ten minutes, 3.5 MB
+  // after twenty).
+  if (taken_.capacity() > kKeptNotes) std::vector<Note>().swap(taken_);
+  takenRoom_.store(taken_.capacity(), std::memory_order_relaxed);
+}
+
 void ConnectionLoop::Run(uint64_t incarnation) {
   {
     // Run again after an exception (the frame reported it): only while this thread still leads,
@@ -272,6 +326,17 @@ void ConnectionLoop::Run(uint64_t incarnation) {
     processors = runCap_ > 1 ? runCap_ - 1 : 1;
   }
   for (;;) {
+    // A stop's ends are handled before the poll too: a loop whose poll throws every time (the
+    // frame runs it again) still sees its connections leave, and ends.
+    bool stopping;
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      stopping = stopping_;
+    }
+    if (stopping) {
+      TakeNotes();
+      HandleNotes();
+    }
     int timeoutMs = 0;
     {
       std::lock_guard<std::mutex> lock(lock_);
@@ -289,17 +354,7 @@ void ConnectionLoop::Run(uint64_t incarnation) {
     // Steps waiting for a worker are looked at again soon: one may block the ones that run.
     if (stallWatch_.load() && (timeoutMs < 0 || timeoutMs > kStallMs)) timeoutMs = kStallMs;
     const int n = ::epoll_wait(epoll_.Get(), events.data(), kLoopEventBatch, timeoutMs);
-    {
-      std::lock_guard<std::mutex> lock(lock_);
-      sleepUntil_ = Deadline::min();
-      if (taken_.empty()) {
-        taken_.swap(notes_);
-      } else {
-        // Notes a pass left when an exception ended it come first.
-        taken_.insert(taken_.end(), std::make_move_iterator(notes_.begin()), std::make_move_iterator(notes_.end()));
-        notes_.clear();
-      }
-    }
+    TakeNotes();
     ready.clear();
     for (int i = 0; i < n; ++i) {
       auto* e = static_cast<LoopEntry*>(events[i].data.ptr);
@@ -327,40 +382,7 @@ void ConnectionLoop::Run(uint64_t incarnation) {
       ready.erase(ready.begin(), ready.begin() + keep);
       ScheduleMany(ready, 1);
     }
-    const Deadline noted = NetClock::now();
-    for (; takenDone_ < taken_.size(); ++takenDone_) {
-      Note& note = taken_[takenDone_];
-      LoopEntry* e = note.entry;
-      switch (note.kind) {
-        case Note::Park:
-          if (e->gen.load() == note.gen && e->state.load() == LoopEntry::Parked) {
-            DropTimer(e);
-            e->farTimer = note.deadline - noted >= std::chrono::milliseconds(FarWaitMs);
-            e->timer = (e->farTimer ? farTimers_ : timers_).emplace(note.deadline, std::make_pair(e, note.gen));
-            e->hasTimer = true;
-          }
-          break;
-        case Note::Retire: {
-          DropTimer(e);
-          {
-            std::lock_guard<std::mutex> lock(lock_);
-            entries_.erase(e);
-          }
-          // The record belongs to the connection: nothing of it is touched after this.
-          std::shared_ptr<NetConnection> last = std::move(e->Connection);
-          break;
-        }
-      }
-    }
-    if (taken_.size() > peakNotes_.load(std::memory_order_relaxed)) peakNotes_.store(taken_.size());
-    taken_.clear();
-    takenDone_ = 0;
-    // A pass after a hold-up (a loop thread kept off its processor while thousands of steps parked)
-    // leaves its buffer at the burst's size, and the two buffers change places every pass: without
-    // this, each new peak of a long run stayed (a soak: 0.5 MB of notes after ten minutes, 3.5 MB
-    // after twenty).
-    if (taken_.capacity() > kKeptNotes) std::vector<Note>().swap(taken_);
-    takenRoom_.store(taken_.capacity(), std::memory_order_relaxed);
+    HandleNotes();
     const Deadline now = NetClock::now();
     ready.clear();
     for (Timers* timers : {&timers_, &farTimers_}) {
@@ -650,6 +672,7 @@ void ConnectionLoop::WorkerMain(std::thread* own) {
     }
   } countOut{this, own};
   SetThreadName(CurrentThreadId(), WorkerThreadName);
+  if (OnStepDone) OnStepDone(nullptr);  // named by its role from its start, before any step
   IdleWorker self;
   // Idle time counts from the last step run, not from the last wake without work.
   auto idleSince = NetClock::now();

@@ -90,8 +90,8 @@ class ConnectionLoop {
   // The system names of the loop thread and of the workers (by role).
   std::string LoopThreadName = "Loop";
   std::string WorkerThreadName = "Worker";
-  // Called on a worker after each step it ran, to give the thread its role again (role null: a
-  // worker; else the loop thread's name, after the steps it ran itself).
+  // Called on a worker as it starts and after each step it ran, to give the thread its role
+  // (again) (role null: a worker; else the loop thread's name, after the steps it ran itself).
   std::function<void(const char* role)> OnStepDone;
 
   // Starts the loop thread. Throws NetError when the system gives no poll or thread.
@@ -150,6 +150,10 @@ class ConnectionLoop {
   // Watches the loop thread's own steps: one that runs kStallMs or more (it blocks) gets the loop
   // taken over by a new thread, so that the loop never waits on a step.
   void WatchInline();
+  // The loop thread's: moves the notes posted into taken_, then handles them (the parks' deadlines,
+  // the ends).
+  void TakeNotes();
+  void HandleNotes();
   void Post(Note note, bool wakeLoop);
   void DropTimer(LoopEntry* entry);
   void Schedule(LoopEntry* entry);

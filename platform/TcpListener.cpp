@@ -697,6 +697,8 @@ void TcpListener::Start() {
               idsReady.notify_all();
               first = false;
             }
+            // Run again after an exception: a stop meanwhile ends it (its wait may throw each time).
+            if (shared_->stopping.load()) return;
             AcceptLoop(i / perBinding, std::move(epoll));
           },
           ThreadCreator(), AfterException::RunAgain));

@@ -64,6 +64,10 @@ std::string Cell(const std::string& line, const std::vector<int>& cuts, int role
 
 bool IsRemarkLine(const std::string& line) { return line.empty() || StartsWith(line, ">>"); }
 
+bool IsHexText(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
 void GeneralFormat(TReportView& v) {
   v.columns = SetColumns("description|value");
   v.items = SetItems(v.text, {}, v.columns.size());
@@ -82,6 +86,21 @@ void StrictFormat(TReportView& v, const char* columns, bool monospaced) {
   const std::vector<int> cuts = FindColumns(text, SplitLines(text), true);
   v.columns = SetColumns(columns);
   v.items = SetItems(text, cuts, v.columns.size());
+}
+
+// The modules: aligned columns, or the short report's lines of a load address and a path (the
+// file name taken from it).
+void ModulesFormat(TReportView& v) {
+  const std::vector<std::string> lines = TextLines(v.text);
+  const bool shortForm = std::all_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.size() > 19 && IsHexText(line.substr(0, 16)) && line.compare(16, 3, "  /") == 0;
+  });
+  if (!shortForm) return StrictFormat(v, "^handle|file name| version|path", false);
+  v.columns = SetColumns("^handle|file name| version|path");
+  for (const std::string& line : lines) {
+    const std::string path = line.substr(18);
+    v.items.push_back({line.substr(0, 16) + "\t" + path.substr(path.rfind('/') + 1) + "\t\t" + path, 0, false});
+  }
 }
 
 void ProcessesFormat(TReportView& v) {
@@ -135,16 +154,65 @@ void DisassemblyFormat(TReportView& v) {
   for (size_t i = 0; i < lines.size(); ++i) v.items.push_back({lines[i], crash[i] ? kRowCrash : 0u, false});
 }
 
-// The column roles of one block of a call stack (indices of its cuts, -1 = none).
+// A frame line of the short report (the one written without memory): the address, its module
+// and the offset there, then, when known, the function's name (as the module's symbol table has
+// it) and the offset in it: "00007f2bc5574219  libc.so.6 + 0x8d219  strlen + 0x19"; outside any
+// module "00007f2bc5574219  ???".
+struct ShortFrame {
+  std::string address, module, relAddr, function;
+};
+
+bool ParseShortFrame(const std::string& line, ShortFrame& f) {
+  if (line.size() < 19 || !IsHexText(line.substr(0, 16)) || line.compare(16, 2, "  ") != 0) return false;
+  f = ShortFrame{line.substr(0, 16), "", "", ""};
+  const std::string rest = line.substr(18);
+  if (rest == "???") {
+    f.module = rest;
+    return true;
+  }
+  const size_t moduleEnd = rest.find(" + 0x");
+  if (moduleEnd == std::string::npos || moduleEnd == 0) return false;
+  f.module = rest.substr(0, moduleEnd);
+  const size_t offsetEnd = std::min(rest.find(' ', moduleEnd + 5), rest.size());
+  if (!IsHexText(rest.substr(moduleEnd + 5, offsetEnd - moduleEnd - 5))) return false;
+  if (offsetEnd == rest.size()) return true;
+  if (rest.compare(offsetEnd, 2, "  ") != 0) return false;
+  const std::string function = rest.substr(offsetEnd + 2);
+  const size_t plus = function.rfind(" + 0x");
+  if (plus == std::string::npos || plus == 0 || !IsHexText(function.substr(plus + 5))) return false;
+  f.function = function.substr(0, plus);
+  f.relAddr = "+" + function.substr(plus + 5);
+  return true;
+}
+
+// The column roles of one block of a call stack (indices of its cuts, -1 = none). A block of the
+// short report's lines has no aligned columns: its cells come from each line's own form.
 struct StackPiece {
   std::string str;
   std::vector<int> cols;
   int moduleCol = -1, relAddrCol = -1, unitCol = -1, lineCol = -1, relLineCol = -1, funcCol = -1;
+  bool shortForm = false;
 };
 
 StackPiece AnalyzeStackColumns(const std::string& block) {
   StackPiece p;
   p.str = block;
+  {
+    bool any = false, all = true;
+    ShortFrame f;
+    for (const std::string& line : TextLines(block)) {
+      if (IsRemarkLine(line)) continue;
+      any = true;
+      all = all && ParseShortFrame(line, f);
+    }
+    if (any && all) {
+      p.shortForm = true;
+      p.relAddrCol = 1;
+      p.moduleCol = 2;
+      p.funcCol = 3;
+      return p;
+    }
+  }
   p.cols = FindColumns(p.str, SplitLines(p.str), false);
   const std::vector<std::string> lines = TextLines(p.str);
   const int cuts = static_cast<int>(p.cols.size());
@@ -243,6 +311,14 @@ void CallStackFormat(TReportView& v) {
       if (IsRemarkLine(line)) {
         const bool title = previousEmpty && !(first && StartsWithCI(line, ">> internal error"));
         v.items.push_back({line, kRowWhite, title && !line.empty()});
+      } else if (ShortFrame f; p.shortForm && ParseShortFrame(line, f)) {
+        std::string row = f.address;
+        for (int StackPiece::*role : roles)
+          row += "\t" + (role == &StackPiece::relAddrCol ? f.relAddr
+                         : role == &StackPiece::moduleCol ? f.module
+                         : role == &StackPiece::funcCol   ? f.function
+                                                          : std::string());
+        v.items.push_back({row, 0, false});
       } else {
         const size_t addressEnd = p.cols.empty() ? line.size() : std::min(line.size(), static_cast<size_t>(p.cols[0]) - 1);
         std::string row = line.substr(0, addressEnd);
@@ -393,7 +469,7 @@ TReportView PrepareReportView(int t, const std::string& sectionName, const std::
   else if (t == 0) GeneralFormat(v);
   else if (sectionName == "memory dump") DumpFormat(v);
   else if (t == 1) CallStackFormat(v);
-  else if (sectionName == "modules") StrictFormat(v, "^handle|file name| version|path", false);
+  else if (sectionName == "modules") ModulesFormat(v);
   else if (sectionName == "cpu registers") StrictFormat(v, "reg.|content", true);
   else if (sectionName == "stack dump") DumpFormat(v);
   else if (sectionName == "processes") ProcessesFormat(v);

@@ -192,10 +192,12 @@ void RunStartup(bool allowAutoStart) {
   LogData = new TLogData;
   LogData->SetEcho(EchoLogToStandardError);
   // A report that cannot be written beside the program goes to the data folder's logs, and the
-  // error log says where each one went (the process may end right after: the line is flushed).
+  // error log says where each one went, or that none could be written, and the library's other
+  // lines (a thread loop that throws again and again). A fault's line comes through the log's
+  // writer for faults, which needs no lock.
   SetBugReportFallbackFolder(GlobalVar->DataFolder() + "Logs/");
-  SetReportSavedHook([](const std::string& path) {
-    LogError("An exception report was written to " + path);
+  SetReportLineHook([](const std::string& line) {
+    LogError(line);
     FlushLog();
   });
   // A report that no channel took says which channel failed and why.
@@ -264,7 +266,7 @@ void RunShutdown() {
   CloseSystemSettings();
   // The texts stay readable in memory; only the file is let go.
   LanguageDB->Close();
-  SetReportSavedHook(nullptr);
+  SetReportLineHook(nullptr);
   SetDeliveryFailedHook(nullptr);
   if (LogData) {
     LogData->AddEvent("System", "Service stopped");

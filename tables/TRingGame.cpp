@@ -304,11 +304,23 @@ void TRingGame::ReportCloseError(const std::string& message) {
 #ifdef CARDHALL_TEST_TRIGGERS
 namespace {
 // A write to address 0 in the table's thread, for the tests of the exception reports; or, with
-// CARDHALL_TEST_TABLE_FAULT_IN=libc, a read of address 16 inside the C library.
+// CARDHALL_TEST_TABLE_FAULT_IN=libc, a read of address 16 inside the C library; with =overflow, a
+// recursion without end that overflows the thread's stack.
 const char* volatile g_testBadText = reinterpret_cast<const char*>(16);
+volatile bool g_testDeeper = true;
+__attribute__((noinline)) int TestOverflowingRecursion(int depth) {
+  volatile char frame[64];
+  frame[depth % sizeof frame] = static_cast<char>(depth);
+  return g_testDeeper ? TestOverflowingRecursion(depth + 1) + frame[0] : 0;
+}
 __attribute__((noinline)) void TestTriggeredTableFault() {
-  if (const char* in = std::getenv("CARDHALL_TEST_TABLE_FAULT_IN"); in && std::string(in) == "libc") {
+  const char* in = std::getenv("CARDHALL_TEST_TABLE_FAULT_IN");
+  if (in && std::string(in) == "libc") {
     std::printf("%zu\n", std::strlen(g_testBadText));
+    return;
+  }
+  if (in && std::string(in) == "overflow") {
+    std::printf("%d\n", TestOverflowingRecursion(0));
     return;
   }
   asm volatile("xor %%eax, %%eax\n\tmovl $1, (%%rax)" ::: "rax", "memory");

@@ -24,7 +24,9 @@
 #include <string>
 #include <thread>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <sys/syscall.h>
 #include <link.h>
 
 #include <cinttypes>
@@ -42,6 +44,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/ThreadFrame.h"
 #include "support/ChildMode.h"
+#include "support/ReportFiles.h"
 #include "support/TempDir.h"
 #include "support/Waits.h"
 
@@ -73,11 +76,30 @@ const char* volatile g_badText = reinterpret_cast<const char*>(16);
 __attribute__((noinline)) void LibcWork() {
   std::printf("%zu\n", std::strlen(g_badText));
 }
-// The preloaded shim's break of the heap, then its allocation: the allocator aborts inside.
-__attribute__((noinline)) void HeapWork() {
-  if (auto corrupt = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "CorruptHeapTopAndAllocate"))) corrupt();
+// A fault the preloaded shim makes (tests/crashreport/ReportFaultShim.c), by its function's name.
+void CallShim(const char* name) {
+  if (auto fault = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, name))) fault();
   std::printf("no shim\n");
 }
+// The shim's break of the heap, then its allocation: the allocator aborts inside.
+__attribute__((noinline)) void HeapWork() { CallShim("CorruptHeapTopAndAllocate"); }
+// The shim's poison of the heap, then a fault: the handling thread's first allocation faults.
+__attribute__((noinline)) void PoisonedHeapWork() {
+  CallShim("PoisonUnsortedBin");
+  FaultingWork();
+}
+// Faults while this thread holds a lock the report needs, or one its line needed (the log echoes
+// its lines on standard error).
+__attribute__((noinline)) void LoaderLockWork() { CallShim("FaultInsideLoaderLock"); }
+__attribute__((noinline)) void StderrLockWork() { CallShim("FaultHoldingStderr"); }
+// A recursion without end, each call with a frame of its own.
+volatile bool g_deeper = true;
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char frame[96];
+  frame[depth % sizeof frame] = static_cast<char>(depth);
+  return g_deeper ? Recurse(depth + 1) + frame[0] : 0;
+}
+__attribute__((noinline)) void OverflowWork() { std::printf("%d\n", Recurse(0)); }
 // A task that never ends, in the thread that pumps the main queue.
 __attribute__((noinline)) void FreezingTask() {
   for (;;) ::pause();
@@ -89,10 +111,6 @@ int RunFrozenMainThread() {
   auto settings = TIZESettings::MainModuleSettings();
   settings->SetPropBool("CheckFreeze", true);
   settings->SetPropInt("FreezeTimeout", 100);
-  SetReportSavedHook([](const std::string& path) {
-    std::printf("saved %s\n", path.c_str());
-    std::fflush(stdout);
-  });
   InstallExceptionLibrary();
   platform::MessageQueue queue;
   SetMainThreadQueue(&queue);
@@ -137,6 +155,17 @@ int RunScenario(const std::vector<std::string>& args) {
   setrlimit(RLIMIT_CORE, &noCore);
   SetBugReportFile(args.at(1));
   const std::string what = args.at(0);
+  // The error log's lines: a fault's through the writer that needs no lock, on standard output;
+  // the others through the hook, which echoes them on standard error as the service's log does.
+  SetFaultLineWriter([](const char* line) {
+    ssize_t ignored = ::write(1, "logged: ", 8) + ::write(1, line, std::strlen(line)) + ::write(1, "\n", 1);
+    (void)ignored;
+  });
+  SetReportLineHook([](const std::string& line) {
+    std::fprintf(stderr, "Error: %s\n", line.c_str());
+    std::printf("logged: %s\n", line.c_str());
+    std::fflush(stdout);
+  });
   if (what == "freeze") return RunFrozenMainThread();
   if (what == "undelivered") {
     // Every report goes to an upload script and by mail, whose receivers (args 2 and 3) are down.
@@ -167,31 +196,20 @@ int RunScenario(const std::vector<std::string>& args) {
     holder.detach();
     while (!held.load()) std::this_thread::yield();
   }
-  if (what == "heap") {
-    // What each way of reporting tells the error log: the short report's line is written without
-    // the allocator, the whole report's by the hook.
-    SetFaultLineWriter([](const char* line) {
-      ssize_t ignored = ::write(1, "logged: ", 8) + ::write(1, line, std::strlen(line)) + ::write(1, "\n", 1);
-      (void)ignored;
-    });
-    SetReportSavedHook([](const std::string& path) {
-      std::printf("saved %s\n", path.c_str());
-      std::fflush(stdout);
-    });
-  }
   if (what == "handler-abort") {
-    // The handling thread itself fails while it handles the fault (a broken heap found by its own
-    // allocation would): its abort in a handler of the main phase.
+    // The handling thread itself fails while it handles the fault: its abort in a handler of the
+    // main phase.
     RegisterExceptionHandler([](TIZEException&, bool&) { std::abort(); });
-    SetFaultLineWriter([](const char* line) {
-      ssize_t ignored = ::write(1, "logged: ", 8) + ::write(1, line, std::strlen(line)) + ::write(1, "\n", 1);
-      (void)ignored;
-    });
   }
   InstallExceptionLibrary();
   void (*work)() = what == "throw" ? &ThrowingWork
                    : what == "heap" ? &HeapWork
-                   : what == "segv" || what == "registry-held" || what == "undelivered" || what == "handler-abort"
+                   : what == "handler-heap" ? &PoisonedHeapWork
+                   : what == "loader-held" ? &LoaderLockWork
+                   : what == "stderr-held" ? &StderrLockWork
+                   : what == "overflow" ? &OverflowWork
+                   : what == "segv" || what == "registry-held" || what == "undelivered" || what == "handler-abort" ||
+                           what == "handler-loader"
                        ? &FaultingWork
                    : what == "fpe" ? &DividingWork
                    : what == "known" ? &KnownStateWork
@@ -218,6 +236,7 @@ ChildModeRegistration g_scenario("crash-scenario", &RunScenario);
 
 struct Outcome {
   int exit = -1;
+  std::string file;  // where the report was asked to go
   std::string report;
   std::string output;
   std::string errors;  // the child's standard error
@@ -242,17 +261,10 @@ Outcome RunChild(const std::string& what, TempDir* keep = nullptr,
     if (onLine) onLine(line, child.Pid);
   }
   o.exit = WaitChild(child, 60000);
+  o.file = file;
   o.report = PathExists(file) ? ReadFileBytes(file) : std::string();
   o.errors = ReadFileBytes(dir.Path("stderr.txt"));
   return o;
-}
-
-// The section of a thread whose title begins so, up to the next blank line.
-std::string SectionOf(const std::string& report, const std::string& titleStart) {
-  const size_t at = report.find("\r\n\r\n" + titleStart);
-  if (at == std::string::npos) return std::string();
-  const size_t end = report.find("\r\n\r\n", at + 4);
-  return report.substr(at + 4, (end == std::string::npos ? report.size() : end) - at - 4);
 }
 
 // A number the child printed after a label ("join line 123").
@@ -443,14 +455,29 @@ TEST(FaultReport, FramesShowTheLinesOfTheirCallsAndTheChainOfInlinedCalls) {
   }
 }
 
+// The lines the child wrote to its error log (standard output, "logged: " first).
+std::vector<std::string> LoggedLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("logged: ", 0) == 0) lines.push_back(line.substr(8));
+  return lines;
+}
+
+// The child's scenario with the shim preloaded and the environment given, restored after.
+Outcome RunShimmed(const std::string& what, const std::vector<std::pair<std::string, std::string>>& env) {
+  for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+  setenv("LD_PRELOAD", CARDHALL_FAULT_SHIM, 1);
+  const Outcome o = RunChild(what);
+  unsetenv("LD_PRELOAD");
+  for (const auto& [name, value] : env) unsetenv(name.c_str());
+  return o;
+}
+
 TEST(FaultReport, AFaultInsideTheAllocatorStillLeavesAReportAndALogLine) {
   // The shim breaks the heap and allocates: the allocator aborts while it holds its lock. With one
   // arena for every thread (an operator may set that), the handling thread cannot allocate.
-  setenv("MALLOC_ARENA_MAX", "1", 1);
-  setenv("LD_PRELOAD", CARDHALL_HEAP_SHIM, 1);
-  const Outcome o = RunChild("heap");
-  unsetenv("LD_PRELOAD");
-  unsetenv("MALLOC_ARENA_MAX");
+  const Outcome o = RunShimmed("heap", {{"MALLOC_ARENA_MAX", "1"}});
   ASSERT_EQ(o.output.find("no shim"), std::string::npos) << o.output;
   EXPECT_EQ(o.exit, 128 + SIGABRT) << o.output << o.errors;
   EXPECT_NE(o.errors.find("corrupted top size"), std::string::npos) << o.errors;
@@ -461,30 +488,117 @@ TEST(FaultReport, AFaultInsideTheAllocatorStillLeavesAReportAndALogLine) {
   ASSERT_FALSE(section.empty()) << o.report;
   EXPECT_NE(section.find("CorruptHeapTopAndAllocate"), std::string::npos) << section;
   EXPECT_NE(section.find("HeapWork"), std::string::npos) << section;
+  const std::vector<std::string> logged = LoggedLines(o.output);
+  ASSERT_EQ(logged.size(), 1u) << o.output;
 #ifndef CARDHALL_SANITIZED
   // The short report, made without memory, and its line in the error log.
   EXPECT_NE(ReportHeaderValue(o.report, "report").find("the memory allocator could not be used"), std::string::npos)
       << o.report;
   EXPECT_NE(o.report.find("\r\ncpu registers:\r\nrax = "), std::string::npos) << o.report;
-  EXPECT_NE(ReportSectionText(o.report, "modules").find("cardhall_heap_shim"), std::string::npos) << o.report;
-  EXPECT_NE(o.output.find("logged: An exception report was written to "), std::string::npos) << o.output;
-  EXPECT_NE(o.output.find("bugreport.txt (short, written without memory: the memory allocator could not be used)"),
-            std::string::npos)
-      << o.output;
+  EXPECT_NE(ReportSectionText(o.report, "modules").find("cardhall_fault_shim"), std::string::npos) << o.report;
+  EXPECT_EQ(logged[0], "An exception report was written to " + o.file +
+                           " (short, written without memory: the memory allocator could not be used)");
 #else
   // The sanitizers' allocator is not the broken one: the whole report.
-  EXPECT_NE(o.output.find("saved "), std::string::npos) << o.output;
+  EXPECT_EQ(logged[0], "An exception report was written to " + o.file);
 #endif
 }
 
-TEST(FaultReport, AHandlingThreadThatFailsWhileItReportsAFaultStillLeavesAReport) {
-  const Outcome o = RunChild("handler-abort");
-  EXPECT_TRUE(o.exit == 128 + SIGSEGV || o.exit == 128 + SIGABRT) << o.exit << "\n" << o.output << o.errors;
-  EXPECT_EQ(ReportHeaderValue(o.report, "exception class"), "EAccessViolation (SIGSEGV)") << o.report;
-  EXPECT_NE(ReportHeaderValue(o.report, "report").find("the handling thread faulted"), std::string::npos) << o.report;
-  // Titled with the thread's system name: its full name lies in the registry, behind a lock.
-  EXPECT_NE(SectionOf(o.report, "DX_Failing hand ($").find("FaultingWork"), std::string::npos) << o.report;
-  EXPECT_NE(o.output.find("logged: An exception report was written to "), std::string::npos) << o.output;
+// The worst cases of a fault's report, made real by the preloaded shim: the handling thread faults
+// while it reports (its abort in a handler; its first allocation, which follows a poisoned heap;
+// the loader's lock it takes); the faulting thread holds a lock the report needs (the loader's,
+// inside a module-list callback) or one the error log's echo would (standard error's). Each leaves
+// one whole report, the short one where the report could not be made, one line in the error log
+// naming it, and the process ends with its signal.
+TEST(FaultReport, AFaultWhoseReportMeetsTheWorstLeavesOneWholeReportAndOneLogLine) {
+  const std::string handlerFaulted = "the handling thread faulted while it composed the report";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string reason;        // the short report's; empty for the whole report
+    const char* function;      // a function of the faulting thread's section
+    const char* firstFrame;    // how its first frame ends, when the case says
+  } cases[] = {
+      {"handler-abort", {}, handlerFaulted, "FaultingWork", nullptr},
+      {"handler-loader", {{"CARDHALL_TEST_FAULT_IN_THREAD", "zubExcept - Han"}}, handlerFaulted, "FaultingWork", nullptr},
+#ifndef CARDHALL_SANITIZED
+      // (An optimised build calls FaultingWork last, by a jump: the caller's frame is gone.)
+      {"handler-heap", {{"MALLOC_ARENA_MAX", "1"}}, handlerFaulted, "FaultingWork", nullptr},
+#else
+      // The sanitizers' allocator is not the poisoned one: the whole report.
+      {"handler-heap", {{"MALLOC_ARENA_MAX", "1"}}, "", "PoisonedHeapWork", nullptr},
+#endif
+      // The callback faults at its first instruction: named by itself, not by what lies before.
+      {"loader-held", {}, "the program loader's lock was held", "FaultInsideLoaderLock", "  FaultAtEntry + 0x0"},
+      {"stderr-held", {}, "", "FaultHoldingStderr", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = RunShimmed(c.what, c.env);
+    ASSERT_EQ(o.output.find("no shim"), std::string::npos) << o.output;
+    EXPECT_TRUE(o.exit == 128 + SIGSEGV || (std::string(c.what) == "handler-abort" && o.exit == 128 + SIGABRT))
+        << o.exit << "\n" << o.output << o.errors;
+    EXPECT_EQ(CountReports(o.report), 1) << o.report;
+    EXPECT_EQ(o.report.substr(o.report.size() >= 4 ? o.report.size() - 4 : 0), "\r\n\r\n") << o.report;
+    EXPECT_EQ(ReportHeaderValue(o.report, "exception class"), "EAccessViolation (SIGSEGV)") << o.report;
+    // The short report's section is titled with the thread's system name: its full name lies in
+    // the registry, behind a lock.
+    const std::string section = SectionOf(o.report, "DX_Failing ");
+    EXPECT_NE(section.find(c.function), std::string::npos) << o.report;
+    const std::vector<std::string> logged = LoggedLines(o.output);
+    ASSERT_EQ(logged.size(), 1u) << o.output;
+    if (c.reason.empty()) {
+      EXPECT_EQ(ReportHeaderValue(o.report, "report"), "") << o.report;
+      EXPECT_EQ(ReportHeaderValue(o.report, "callstack crc").size(), 31u) << o.report;
+      EXPECT_EQ(logged[0], "An exception report was written to " + o.file);
+    } else {
+      EXPECT_NE(ReportHeaderValue(o.report, "report").find(c.reason), std::string::npos) << o.report;
+      EXPECT_EQ(logged[0], "An exception report was written to " + o.file + " (short, written without memory: " +
+                               c.reason + ")");
+    }
+    if (c.firstFrame) {
+      std::istringstream lines(section);
+      std::string line;
+      for (int i = 0; i < 3; ++i) std::getline(lines, line);  // the title, the remark, the first frame
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      EXPECT_TRUE(line.size() >= std::strlen(c.firstFrame) && line.compare(line.size() - std::strlen(c.firstFrame), std::string::npos, c.firstFrame) == 0)
+          << section;
+    }
+  }
+}
+
+// A recursion without end overflows its thread's stack (its stack pointer lies in the guard page
+// below the stack): the report shows the recursion's first cycle, a note of the cycles left out,
+// and then its callers, down to the thread's start. The short report, made when the handling
+// thread faults too, lists each address once and then the callers.
+TEST(FaultReport, AStackOverflowShowsTheRecursionOnceAndItsCallers) {
+  const Outcome o = RunChild("overflow");
+  ASSERT_EQ(o.exit, 128 + SIGSEGV) << o.output << o.errors;
+  EXPECT_EQ(CountReports(o.report), 1) << o.report.substr(0, 4000);
+  const std::string section = SectionOf(o.report, "DX_Failing overflow ($");
+  const std::vector<FrameLine> frames = FramesOf(section);
+  const auto count = [&](const std::vector<FrameLine>& in, const char* function) {
+    return std::count_if(in.begin(), in.end(), [&](const FrameLine& f) {
+      return f.function.find(function) != std::string::npos || f.address.find(function) != std::string::npos;
+    });
+  };
+  // The faulting frame, one recursive call and the note of the rest (an optimised build adds the
+  // copies of the function it made for the first calls).
+  EXPECT_GE(count(frames, "Recurse"), 2) << section;
+  EXPECT_LE(count(frames, "Recurse"), 6) << section;
+  EXPECT_NE(section.find("\r\n>> the frame above repeats "), std::string::npos) << section;
+  EXPECT_EQ(count(frames, "OverflowWork"), 1) << section;
+  EXPECT_GE(count(frames, "RunScenario"), 1) << section;
+
+  const Outcome shortOne = RunShimmed("overflow", {{"CARDHALL_TEST_FAULT_IN_THREAD", "zubExcept - Han"}});
+  ASSERT_EQ(shortOne.exit, 128 + SIGSEGV) << shortOne.output << shortOne.errors;
+  EXPECT_EQ(CountReports(shortOne.report), 1) << shortOne.report.substr(0, 4000);
+  const std::string listed = SectionOf(shortOne.report, "DX_Failing over");
+  EXPECT_NE(ReportHeaderValue(shortOne.report, "report").find("the handling thread faulted"), std::string::npos)
+      << shortOne.report;
+  EXPECT_NE(listed.find("OverflowWork"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("ThreadFrame"), std::string::npos) << listed;
+  EXPECT_NE(listed.find(" repeats of addresses above left out"), std::string::npos) << listed;
 }
 
 // A port on loopback where nothing answers: bound, never listening, for as long as it lives.
@@ -533,7 +647,7 @@ TEST(FaultReport, AReportThatNoChannelTakesSaysWhichChannelFailedAndWhy) {
 TEST(FaultReport, AMainThreadThatStopsAnsweringIsReportedFrozenAgainAndAgain) {
   int saved = 0;
   const Outcome o = RunChild("freeze", nullptr, [&saved](const std::string& line, pid_t child) {
-    if (line.rfind("saved ", 0) == 0 && ++saved == 2) ::kill(child, SIGKILL);
+    if (line.rfind("logged: An exception report was written to ", 0) == 0 && ++saved == 2) ::kill(child, SIGKILL);
   });
   ASSERT_EQ(saved, 2) << o.output << o.errors;
   EXPECT_NE(o.output.find("watching 1"), std::string::npos) << o.output;
@@ -551,31 +665,56 @@ TEST(FaultReport, AMainThreadThatStopsAnsweringIsReportedFrozenAgainAndAgain) {
   EXPECT_EQ(o.report.find("AntiFreezeThread"), std::string::npos) << o.report;
 }
 
+// The thread of a process whose system name begins so (0 when none).
+pid_t ThreadOf(pid_t pid, const std::string& name) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+  std::vector<pid_t> ids;
+  if (DIR* d = opendir(tasks.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ids.push_back(static_cast<pid_t>(std::atoi(e->d_name)));
+    closedir(d);
+  }
+  for (pid_t id : ids)
+    if (ReadFileBytes(tasks + std::to_string(id) + "/comm").rfind(name, 0) == 0) return id;
+  return 0;
+}
+
+// To the process (its main thread takes it), and to the handling thread, whose own faults are not
+// blocked: it hands the signal on to the main thread, its sender kept.
 TEST(FaultReport, AFaultSignalSentByAnotherProcessNamesTheSender) {
-  const Outcome o = RunChild("sent", nullptr, [](const std::string& line, pid_t child) {
-    if (line != "waiting") return;
-    // Once the main thread sleeps in its join: a signal that stops it inside the allocator would
-    // leave the report's own allocations waiting.
-    ASSERT_TRUE(WaitUntil([&] { return ThreadInFutexWait(child, child); }, 60000));
-    ::kill(child, SIGSEGV);
-  });
-  ASSERT_EQ(o.exit, 128 + SIGSEGV) << o.report;
-  EXPECT_EQ(ReportHeaderValue(o.report, "exception class"), "EExternalException (SIGSEGV)") << o.report;
-  char self[16] = {};
-  std::FILE* comm = std::fopen("/proc/self/comm", "r");
-  ASSERT_NE(comm, nullptr);
-  ASSERT_NE(std::fgets(self, sizeof self, comm), nullptr);
-  std::fclose(comm);
-  std::string name(self);
-  if (!name.empty() && name.back() == '\n') name.pop_back();
-  const std::string message = ReportHeaderValue(o.report, "exception message");
-  EXPECT_EQ(message.rfind("Signal SIGSEGV sent by another process: " + FormatHex(static_cast<uint64_t>(::getpid())) +
-                              " (" + name + "), user ",
-                          0),
-            0u)
-      << o.report;
-  EXPECT_EQ(message.find("Read of address"), std::string::npos) << message;
-  EXPECT_NE(message.find("The thread was at address $"), std::string::npos) << message;
+  for (const bool toHandler : {false, true}) {
+    SCOPED_TRACE(toHandler ? "to the handling thread" : "to the process");
+    const Outcome o = RunChild("sent", nullptr, [toHandler](const std::string& line, pid_t child) {
+      if (line != "waiting") return;
+      // Once the main thread sleeps in its join: a signal that stops it inside the allocator would
+      // leave the report's own allocations waiting.
+      ASSERT_TRUE(WaitUntil([&] { return ThreadInFutexWait(child, child); }, 60000));
+      if (!toHandler) {
+        ::kill(child, SIGSEGV);
+        return;
+      }
+      const pid_t handler = ThreadOf(child, "zubExcept - Han");
+      ASSERT_NE(handler, 0);
+      ASSERT_EQ(::syscall(SYS_tgkill, child, handler, SIGSEGV), 0);
+    });
+    ASSERT_EQ(o.exit, 128 + SIGSEGV) << o.report;
+    EXPECT_EQ(ReportHeaderValue(o.report, "exception class"), "EExternalException (SIGSEGV)") << o.report;
+    char self[16] = {};
+    std::FILE* comm = std::fopen("/proc/self/comm", "r");
+    ASSERT_NE(comm, nullptr);
+    ASSERT_NE(std::fgets(self, sizeof self, comm), nullptr);
+    std::fclose(comm);
+    std::string name(self);
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    const std::string message = ReportHeaderValue(o.report, "exception message");
+    EXPECT_EQ(message.rfind("Signal SIGSEGV sent by another process: " + FormatHex(static_cast<uint64_t>(::getpid())) +
+                                " (" + name + "), user ",
+                            0),
+              0u)
+        << o.report;
+    EXPECT_EQ(message.find("Read of address"), std::string::npos) << message;
+    EXPECT_NE(message.find("The thread was at address $"), std::string::npos) << message;
+  }
 }
 
 }  // namespace

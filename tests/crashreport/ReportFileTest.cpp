@@ -6,10 +6,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "crashreport/BugReportFile.h"
 #include "crashreport/ProcessTools.h"
 #include "crashreport/TIZESettings.h"
+#include "support/ChildMode.h"
+#include "support/ReportFiles.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -30,13 +35,6 @@ std::string Crc(unsigned a, unsigned b, unsigned c) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "$%08x, $%08x, $%08x", a, b, c);
   return buf;
-}
-
-int CountReports(const std::string& file) {
-  if (file.empty()) return 0;
-  int n = file.rfind("date/time", 0) == 0 ? 1 : 0;
-  for (size_t at = file.find("\r\ndate/time"); at != std::string::npos; at = file.find("\r\ndate/time", at + 1)) ++n;
-  return n;
 }
 
 struct ReportFile : ::testing::Test {
@@ -153,6 +151,53 @@ TEST_F(ReportFile, AReportThatCannotBeWrittenBesideTheProgramGoesToTheFallbackFo
   EXPECT_TRUE(ok);
   EXPECT_EQ(where, dir.Path("Logs/" + name));
   EXPECT_EQ(ReadFileBytes(where), Report(Crc(1, 2, 3)) + "\r\n\r\n");
+}
+
+// A child that writes one report to a file (args: the file, the report's checksums, its body's
+// size, "append" or "replace") and prints "written" or "failed " + why.
+int WriteOneReport(const std::vector<std::string>& args) {
+  TIZESettings own(false);
+  own.SetPropBool("AppendBugReps", args.at(3) == "append");
+  const std::vector<unsigned> crc{static_cast<unsigned>(std::stoul(args.at(1))), 2, 3};
+  const std::string report = Report(Crc(crc[0], crc[1], crc[2]), "EAccessViolation (SIGSEGV)",
+                                    "thread $1f:\r\n" + std::string(std::stoul(args.at(2)), 'b'));
+  std::string where, failure;
+  const bool ok = WriteBugReportToFile(args.at(0), report, own, true, &where, &failure);
+  std::printf("%s%s\n", ok ? "written" : "failed ", failure.c_str());
+  return 0;
+}
+ChildModeRegistration g_reportWriter("report-write", &WriteOneReport);
+
+// On a disk that has room for a part of the report only (the preloaded shim's), the write fails
+// and the file holds what it held: appended, folded into an older report (which moves the rest of
+// the file), or in place of the file's reports.
+TEST_F(ReportFile, AReportTheDiskCannotTakeWholeLeavesTheFileAsItWas) {
+  struct Case {
+    const char* name;
+    std::string before;  // the file's content
+    unsigned crc;        // the new report's first checksum
+    const char* how;
+  } cases[] = {
+      {"appended", Report(Crc(5, 2, 3)) + "\r\n\r\n", 1, "append"},
+      {"folded", Report(Crc(1, 2, 3)) + "\r\n\r\n" + Report(Crc(7, 8, 9)) + "\r\n\r\n", 1, "append"},
+      {"in place", Report(Crc(5, 2, 3)) + "\r\n\r\n", 1, "replace"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(path, c.before);
+    setenv("LD_PRELOAD", CARDHALL_FAULT_SHIM, 1);
+    setenv("CARDHALL_TEST_FULL_DISK", (dir.path() + "/").c_str(), 1);
+    setenv("CARDHALL_TEST_DISK_FREE", "64", 1);
+    ChildProcess child = StartChildMode("report-write", {path, std::to_string(c.crc), "2000", c.how});
+    unsetenv("LD_PRELOAD");
+    unsetenv("CARDHALL_TEST_FULL_DISK");
+    unsetenv("CARDHALL_TEST_DISK_FREE");
+    std::string line;
+    EXPECT_TRUE(ReadChildLine(child, line, 60000));
+    EXPECT_EQ(WaitChild(child, 60000), 0);
+    EXPECT_EQ(line, "failed to " + path + " (No space left on device)");
+    EXPECT_EQ(ReadFileBytes(path), c.before);
+  }
 }
 
 TEST(ReportText, HeaderValuesSectionsAndInsertedLines) {

@@ -1,6 +1,7 @@
 // The main window without a server: its start, the settings editors, the status bar's reading of
 // the pipe's messages, the hover help and the tool buttons.
 #include <grp.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -360,16 +361,34 @@ TEST_F(ManagerWindow, ToolButtons) {
   form->FolderBtnClick();
   EXPECT_EQ(dialogs.Opened.back().toStdString(), form->DataFolderPath);
 
-  // The desktop shortcut: created, then updated.
+  // The desktop shortcut, a launcher of the console's address: created in ~/Desktop, made when
+  // missing, then updated; in the folder the user's folders file names; its Exec argument quoted
+  // so that "$", "%", "\\" and a quote stand for themselves.
   TempDir home;
   EnvGuard homeEnv("HOME", home.path());
   EnvGuard config("XDG_CONFIG_HOME", home.Path(".config"));
-  platform::MakeFolders(home.Path("Desktop"), 0700);
+  const auto entry = [](const std::string& exec) {
+    return "[Desktop Entry]\nType=Application\nVersion=1.0\nName=RO7 Vuriz\nComment=The administration console\n"
+           "Icon=web-browser\nTerminal=false\nExec=xdg-open " + exec + "\n";
+  };
   form->ShortcutBtnClick();
   EXPECT_EQ(dialogs.Last(), "Information: RO7 Vuriz shortcut created");
   form->ShortcutBtnClick();
   EXPECT_EQ(dialogs.Last(), "Information: RO7 Vuriz shortcut updated");
-  EXPECT_EQ(ReadFileBytes(home.Path("Desktop/RO7 Vuriz.url")), "[InternetShortcut]\r\nURL=http://localhost:8888/admin\r\n");
+  const std::string launcher = home.Path("Desktop/RO7 Vuriz.desktop");
+  EXPECT_EQ(ReadFileBytes(launcher), entry("\"http://localhost:8888/admin\""));
+  struct stat st{};
+  ASSERT_EQ(::stat(launcher.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+  platform::MakeFolders(home.Path(".config"), 0700);
+  WriteFileBytes(home.Path(".config/user-dirs.dirs"), "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+  const std::string adminPath = form->Settings.Value("AdminPath");
+  form->Settings.Set("AdminPath", "a$b%c\\d\"e");
+  form->ShortcutBtnClick();
+  EXPECT_EQ(dialogs.Last(), "Information: RO7 Vuriz shortcut created");
+  EXPECT_EQ(ReadFileBytes(home.Path("Schreibtisch/RO7 Vuriz.desktop")),
+            entry("\"http://localhost:8888/a\\\\$b%%c\\\\\\\\d\\\\\"e\""));
+  form->Settings.Set("AdminPath", adminPath);
   dialogs.ConfirmAnswer = false;
   dialogs.Messages.clear();
   form->ShortcutBtnClick();

@@ -1,7 +1,9 @@
 // An exception that leaves a web listener's thread or its connection loop's in the real server (an
 // epoll_wait that throws, preloaded into it) is reported, and the thread serves on: each of the four
 // listeners answers again, on new connections and on one that waited in the loop meanwhile, keeps
-// its accept threads, and the server stops as usual.
+// its accept threads, and the server stops as usual. A loop that throws at every turn backs off
+// (its first few exceptions reported, then one line in the error log), serves again once the
+// throws stop, and a stop ends it at SIGTERM even while it throws.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "support/LogFiles.h"
 #include "support/ServerProcess.h"
 #include "support/SystemSettingsFile.h"
 #include "support/TempDir.h"
@@ -159,5 +162,68 @@ TEST(LoopRecovery, EveryListenerAndConnectionLoopServesOnAfterAnExceptionIsRepor
     }
     EXPECT_EQ(ThreadsNamed(server.pid(), listening), acceptThreads);
     EXPECT_EQ(0, server.Stop()) << server.Stderr();
+  }
+}
+
+namespace {
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+size_t LogLinesWith(const std::string& path, const std::string& what) {
+  size_t n = 0;
+  for (const std::string& line : ReadLogFile(path).Lines) n += line.find(what) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+TEST(LoopRecovery, ALoopThatThrowsAgainAndAgainBacksOffServesOnAndStops) {
+  // Throws that pass (forty of them, as a shortage that ends) and throws that never end.
+  for (const long long throws : {40LL, -1LL}) {
+    SCOPED_TRACE(throws);
+    TempMachineRoot root;
+    TempDir program;
+    const std::string binary = program.Path("cardhall");
+    std::error_code linked;
+    std::filesystem::create_hard_link(CARDHALL_BINARY, binary, linked);
+    if (linked) std::filesystem::copy_file(CARDHALL_BINARY, binary);
+    ServerProcess server(root.path());
+    server.SetBinary(binary);
+    PresetSystemSettings(server.DefaultDataFolder(), {{"AutoStart", "Yes"}, {"SiteName", "Test room"}, {"KeepAlive", "Yes"}});
+    server.SetEnv("LD_PRELOAD", CARDHALL_EPOLL_THROW_LIBRARY);
+    server.SetEnv("CARDHALL_TEST_EPOLL_THROW_AGAIN", "HTTP Loop:" + std::to_string(throws));
+    const std::string thrown = program.Path("thrown.txt");
+    server.SetEnv("CARDHALL_TEST_EPOLL_THROWN", thrown);
+    ASSERT_TRUE(server.Start()) << server.Stderr();
+    const std::string errorLog = LogFilePath(server.DefaultDataFolder(), "ErrorLog", TodayText());
+    const std::string backOff = "The thread HTTP Loop throws again and again (4 exceptions in a row, the last: "
+                                "epoll_wait failed in HTTP Loop)";
+    ASSERT_TRUE(WaitForLogLine(errorLog, backOff, 60000)) << server.Stderr();
+    ASSERT_TRUE(server.WaitGameServerOnline()) << server.Stderr();
+    // A new connection's first request is served meanwhile (its own thread serves it).
+    Contact contact(server.Port("HTTPPort"), false, false);
+    ASSERT_TRUE(contact.Opened());
+    EXPECT_TRUE(contact.Exchange());
+    if (throws > 0) {
+      // Once the throws stop, the loop serves the connection that waited in it.
+      ASSERT_TRUE(WaitUntil([&] { return Occurrences(ReadFileBytes(thrown), "\n") >= static_cast<size_t>(throws); }, 60000))
+          << ReadFileBytes(thrown);
+      EXPECT_TRUE(contact.Exchange(60000));
+    }
+    // Reported only the first three times; the error log says so once, and once the streak is over
+    // (a run lasted, or the stop ended the loop) how long it was.
+    EXPECT_EQ(Occurrences(server.Stderr(), "An exception was reported in "), 3u) << server.Stderr();
+    EXPECT_EQ(LogLinesWith(errorLog, "throws again and again"), 1u);
+    EXPECT_EQ(0, server.Stop()) << server.Stderr();
+    const size_t thrownCount = Occurrences(ReadFileBytes(thrown), "\n");
+    EXPECT_EQ(LogLinesWith(errorLog, "The thread HTTP Loop had thrown " + std::to_string(thrownCount) +
+                                         " exceptions in a row, the last " + std::to_string(thrownCount - 3) +
+                                         " of them not reported"),
+              1u)
+        << ReadFileBytes(errorLog);
   }
 }

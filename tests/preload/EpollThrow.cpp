@@ -1,8 +1,11 @@
 // Preloaded into the server binary by tests (LD_PRELOAD): an epoll_wait that throws a
 // std::runtime_error, once for each name in CARDHALL_TEST_EPOLL_THROW ("|" between names), in the
-// first thread whose system name begins with that name and that calls it. Otherwise it is the C
-// library's own. With CARDHALL_TEST_EPOLL_THROWN set to a file, each throw first appends the
-// thread's name to it as a line, so that a test waits for the throw rather than for its report.
+// first thread whose system name begins with that name and that calls it; and, with
+// CARDHALL_TEST_EPOLL_THROW_AGAIN=name:count, in every call of the threads whose names begin so,
+// count times in all (for ever when count is below 0), as under a shortage that does not pass.
+// Otherwise it is the C library's own. With CARDHALL_TEST_EPOLL_THROWN set to a file, each throw
+// first appends the thread's name to it as a line, so that a test waits for the throw rather than
+// for its report.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -24,8 +27,16 @@ using EpollWait = int (*)(int, epoll_event*, int, int);
 struct Targets {
   std::mutex lock;
   std::vector<std::string> names;  // the ones not thrown for yet
+  std::string again;               // the threads that throw again and again
+  long long againLeft = 0;         // how many times more (below 0: for ever)
 
   Targets() {
+    if (const char* spec = std::getenv("CARDHALL_TEST_EPOLL_THROW_AGAIN")) {
+      const std::string text = spec;
+      const size_t colon = text.rfind(':');
+      again = text.substr(0, colon);
+      againLeft = colon == std::string::npos ? -1 : std::atoll(text.c_str() + colon + 1);
+    }
     const char* list = std::getenv("CARDHALL_TEST_EPOLL_THROW");
     std::string all = list ? list : "";
     for (size_t at = 0; at <= all.size();) {
@@ -46,6 +57,10 @@ struct Targets {
         names.erase(it);
         return self;
       }
+    if (!again.empty() && againLeft != 0 && std::strncmp(self, again.c_str(), again.size()) == 0) {
+      if (againLeft > 0) --againLeft;
+      return self;
+    }
     return std::string();
   }
 };

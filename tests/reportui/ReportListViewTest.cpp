@@ -381,3 +381,47 @@ TEST(ReportFormats, RealReportsRowsHoldWhatTheirLinesSay) {
     EXPECT_EQ(crash, 1u) << listing;
   }
 }
+
+// The short report (the one a fault writes without memory when its report cannot be made; this
+// one of a fault inside the loader's lock whose handling thread faulted too) has no aligned
+// columns: each frame's row holds its address, the offset in its function, its module and its
+// function, as the line says, and nothing under unit or line; its modules tab splits each line into
+// the load address, the file name and the path.
+TEST(ReportFormats, TheShortReportsRowsHoldWhatItsLinesSay) {
+  const std::string report = ReadFileBytes(std::string(CARDHALL_SOURCE_DIR) + "/tests/reportui/reports/short_report.txt");
+  ASSERT_FALSE(report.empty());
+  TReportFields header, sections;
+  ParseReportText(report, header, sections);
+  const TReportView v = PrepareReportView(1, "", ReportTabText(1, header, sections, nullptr));
+  ASSERT_TRUE(v.IsTable());
+  EXPECT_EQ(Captions(v), (std::vector<std::string>{"address", "rel.", "module", "function"}));
+  const std::vector<std::vector<std::string>> expected = {
+      {"00007FD0EFBE8E70", "+0", "libcardhall_fault_shim.so", "FaultAtEntry"},
+      {"00007FD0EC96D53D", "+18D", "libc.so.6", "dl_iterate_phdr"},
+      {"00007FD0EFBE9043", "+13", "libcardhall_fault_shim.so", "FaultInsideLoaderLock"},
+      {"000055872DDDB445", "+B5", "test_crashreport", "_ZN12_GLOBAL__N_18CallShimEPKc"},
+  };
+  // The thread's title and the remark first.
+  ASSERT_GT(v.items.size(), expected.size() + 2);
+  EXPECT_TRUE(v.items[0].title);
+  EXPECT_EQ(v.items[1].forceColor, kRowWhite);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Row(v, i + 2), expected[i]) << v.items[i + 2].captions;
+  for (size_t i = 2; i < v.items.size(); ++i) {
+    const std::vector<std::string> cells = Row(v, i);
+    ASSERT_EQ(cells.size(), 4u) << v.items[i].captions;
+    EXPECT_NE(cells[3], "") << v.items[i].captions;
+  }
+
+  std::string name;
+  int t = 2;
+  for (; t < 10 && name != "modules"; ++t) ReportTabText(t, header, sections, &name);
+  ASSERT_EQ(name, "modules");
+  const TReportView m = PrepareReportView(t - 1, name, ReportTabText(t - 1, header, sections, &name));
+  ASSERT_TRUE(m.IsTable());
+  EXPECT_EQ(Captions(m), (std::vector<std::string>{"handle", "file name", "version", "path"}));
+  const auto shim = std::find_if(m.items.begin(), m.items.end(), [&](const TItem& item) {
+    return m.Cells(item)[1] == "libcardhall_fault_shim.so";
+  });
+  ASSERT_NE(shim, m.items.end());
+  EXPECT_EQ(m.Cells(*shim)[3], "/src/cardhall/build/asan/tests/libcardhall_fault_shim.so");
+}

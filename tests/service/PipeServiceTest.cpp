@@ -6,6 +6,7 @@
 #include <sys/un.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -18,6 +19,8 @@
 #include "platform/PipeClient.h"
 #include "support/ServerProcess.h"
 #include "support/SystemSettingsFile.h"
+#include "support/TestNetClient.h"
+#include "support/TestWsClient.h"
 #include "support/TempMachineRoot.h"
 
 namespace {
@@ -226,8 +229,26 @@ TEST(PipeService, ALiveServerKeepsThePipeAndAStaleFileNeverBlocksTheNext) {
 TEST(PipeService, OnlineTheStatusCarriesTheUpTimeAndTheReportNamesEveryThread) {
   TempMachineRoot root;
   ServerProcess server(root.path());
-  PresetSystemSettings(server.DefaultDataFolder(), {{"AutoStart", "Yes"}, {"SiteName", "Test room"}});
+  PresetSystemSettings(server.DefaultDataFolder(), {{"AutoStart", "Yes"}, {"SiteName", "Test room"}, {"KeepAlive", "Yes"}});
   ASSERT_TRUE(server.Start()) << server.Stderr();
+  ASSERT_TRUE(server.WaitGameServerOnline()) << server.Stderr();
+  // Under load: connections served and closed (their threads park), connections kept alive (they
+  // wait in the loop, their threads park or lead), WebSocket sessions handed to the loop.
+  std::vector<std::unique_ptr<TestNetClient>> kept;
+  std::vector<std::unique_ptr<TestWsClient>> sessions;
+  for (int i = 0; i < 6; ++i) {
+    TestNetClient once;
+    ASSERT_TRUE(once.Connect(server.Port("HTTPPort")));
+    TestHttpResponse r;
+    EXPECT_TRUE(once.Exchange("GET /admin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", &r, 30000));
+    kept.push_back(std::make_unique<TestNetClient>());
+    ASSERT_TRUE(kept.back()->Connect(server.Port("HTTPPort")));
+    EXPECT_TRUE(kept.back()->Exchange("GET /admin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &r, 30000));
+    sessions.push_back(std::make_unique<TestWsClient>());
+    ASSERT_TRUE(sessions.back()->Connect(server.Port("WSPort"), false));
+    ASSERT_TRUE(sessions.back()->SendText(ClientPacket("Session", "", 1, {{"PC", "00000000"}, {"Version", "7.33"}, {"SitePassword", ""}})));
+    EXPECT_FALSE(sessions.back()->ReadText(30000).empty());
+  }
   PipeClient c;
   ASSERT_TRUE(Connect(c));
   const std::string status = WaitFor(c, "Status", 60000);

@@ -13,13 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "support/DbFiles.h"
+#include "support/FaultyTable.h"
 #include "support/LogFiles.h"
+#include "support/ReportFiles.h"
 #include "support/ServerProcess.h"
-#include "support/SystemSettingsFile.h"
 #include "support/TempDir.h"
 #include "support/TempMachineRoot.h"
-#include "support/TestNetClient.h"
 #include "support/Waits.h"
 
 namespace {
@@ -34,12 +33,6 @@ int TriggerCallLine() {
     if (line.find("TestTriggeredTableFault();") != std::string::npos) return n;
   }
   return -1;
-}
-
-int CountReports(const std::string& file) {
-  int n = file.rfind("date/time", 0) == 0 ? 1 : 0;
-  for (size_t at = file.find("\r\ndate/time"); at != std::string::npos; at = file.find("\r\ndate/time", at + 1)) ++n;
-  return n;
 }
 
 std::string HeaderValue(const std::string& report, const std::string& field) {
@@ -84,26 +77,17 @@ void RunServerUntilItsFault(const std::string& binary, TempMachineRoot& root, Fa
   ServerProcess server(root.path());
   server.SetBinary(binary);
   data = server.DefaultDataFolder();
-  if (first) {
-    PresetSystemSettings(data, {{"AutoStart", "Yes"}, {"SiteName", "Test room"}});
-    ExecuteSql(data + "RingGames.db",
-               "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version','7.00');"
-               "CREATE TABLE Games (GameID TEXT PRIMARY KEY, Settings TEXT);"
-               "INSERT INTO Games VALUES('Faulty', '{\"GameID\":\"Faulty\",\"AutoStart\":\"Yes\",\"Seats\":\"6\"}');");
-  }
-  if (at != FaultAt::Sent) server.SetEnv("CARDHALL_TEST_TABLE_FAULT", "Faulty");
-  if (at == FaultAt::Libc) server.SetEnv("CARDHALL_TEST_TABLE_FAULT_IN", "libc");
-  // The sanitizers keep their hands off the fault.
-  server.SetEnv("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_abort=0:detect_leaks=0");
+  if (first) PresetFaultyTable(data);
   if (at == FaultAt::Sent) {
+    // The sanitizers keep their hands off the fault.
+    server.SetEnv("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_abort=0:detect_leaks=0");
     ASSERT_TRUE(server.Start()) << server.Stderr();
     // Sent once the service thread sleeps in its queue: a signal that stops it inside the
     // allocator would leave the report's own allocations waiting (the report then gives up).
     ASSERT_TRUE(WaitUntil([&] { return ThreadInFutexWait(server.pid(), server.pid()); }, 60000));
     ASSERT_EQ(::kill(server.pid(), SIGSEGV), 0);
   } else {
-    for (const char* name : {"HTTPPort", "WSPort", "HTTPSPort", "WSSPort"})
-      server.SetRegistryValue(name, std::to_string(FreeLoopbackPort()));
+    ArmTableFault(server, at == FaultAt::Libc ? "libc" : "");
     server.Launch({"--foreground"});
   }
   ASSERT_EQ(server.WaitExit(60000), 128 + SIGSEGV) << server.Stderr();
