@@ -427,6 +427,8 @@ void ConnectionBody(void* arg) {
   std::unique_ptr<ConnStart> start(static_cast<ConnStart*>(arg));
   std::shared_ptr<TcpListener::Shared> shared = std::move(start->shared);
   start.reset();
+  // A new thread bears its creator's name (an accept thread's) until it names itself.
+  SetThreadName(CurrentThreadId(), TcpListener::kParkedThreadName);
   Worker& self = *AcquireWorker(*shared);
   // The thread's end, also when an exception ends it (the frame reports it): its connection's
   // counts and its own go, as Stop waits for them.

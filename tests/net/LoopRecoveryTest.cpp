@@ -160,7 +160,9 @@ TEST(LoopRecovery, EveryListenerAndConnectionLoopServesOnAfterAnExceptionIsRepor
       EXPECT_TRUE(next.Exchange());
       EXPECT_TRUE(next.Exchange());
     }
-    EXPECT_EQ(ThreadsNamed(server.pid(), listening), acceptThreads);
+    // A connection thread the accept thread has just started bears its name for a moment.
+    EXPECT_TRUE(WaitUntil([&] { return ThreadsNamed(server.pid(), listening) == acceptThreads; }, 60000))
+        << ThreadsNamed(server.pid(), listening) << " threads named " << listening;
     EXPECT_EQ(0, server.Stop()) << server.Stderr();
   }
 }
