@@ -141,6 +141,12 @@ class TAccountsManager {
   // change of this thread could not be queued at all (nothing loaded, or saved nowhere after the
   // stop). The thread's note is cleared either way.
   bool WaitThreadQueuedWritten();
+  // The same for a table or a tournament, whose players hear nothing of what it queued until it is
+  // stored: while the store cannot take it (the writer stopped and the recovery file failing too, as
+  // on a full disk) the wait goes on, the writer trying again, until it is stored (true) or giveUp
+  // says to stop (false). waiting is called once, when the first try fails. False at once when it
+  // can never be stored (nothing loaded, a change not queued, the service stopped).
+  bool WaitThreadQueuedStored(const std::function<bool()>& giveUp, const std::function<void()>& waiting);
   bool QueueReady();
   size_t QueueCount();
 
@@ -242,11 +248,15 @@ class TAccountsManager {
   // The log's EventLineHold while the store is loaded: a line logged inside a batch joins its group.
   static bool HoldEventLine(std::string_view line);
   // The writing thread's: writes the held event lines of the taken block up to `end` (bytes) that
-  // are not written yet; then pass_ names the pass that must be stored with them.
+  // are not written yet, as far as they can be noted first; then pass_ names the pass that must be
+  // stored with them.
   void WriteHeldLines(size_t end);
-  // After the service stop: the lines of a group saved to the recovery file, with their pass row.
-  void SaveLinesForRecovery(std::string_view lines, std::vector<AccountsRecord>& storage,
-                            std::vector<const AccountsRecord*>& pointers);
+  // Once the block is stored up to `end`: its lines that could not be noted before go to the log.
+  void WriteStoredLines(size_t end);
+  // After the service stop: the lines of a group saved to the recovery file, with their pass row;
+  // how many bytes of them were noted and written (the rest goes once the group is saved).
+  size_t SaveLinesForRecovery(std::string_view lines, std::vector<AccountsRecord>& storage,
+                              std::vector<const AccountsRecord*>& pointers);
   // Appends everything queued to the recovery file; false when that failed.
   bool SaveToRecovery();
 

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "accounts/StoredChanges.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
 #include "admin/ConsoleFiles.h"
@@ -388,10 +389,11 @@ void TournamentsRegister(TAdminSession& Session, const TPacket& Packet) {
   // and their money is stored, and counts those it registered. A thread that does not get to them
   // in time leaves them queued, and the answer says so.
   if (!queued.empty() && WaitForCommands(*trny)) {
-    AccountsManager->WaitQueuedWritten();
+    const bool stored = AccountsManager->WaitQueuedWritten();
     int count = 0;
     for (const std::string& player : queued) count += trny->WaitPosition(player) > 0 || !trny->SeatedTable(player).empty();
     AddTrnyLine(lines, "Players registered: " + std::to_string(count));
+    if (!stored) AddTrnyLine(lines, kChangesNotStored);
   } else if (!queued.empty()) {
     AddTrnyLine(lines, "Players queued for registration: " + std::to_string(queued.size()));
   } else {

@@ -36,9 +36,9 @@ class WatchedTournament : public ScriptTournament {
     if (At) At("counted");
     ScriptTournament::SaveCrashRunListHeld();
   }
-  void UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) override {
+  bool UnseatPlayers(std::vector<TTourneyPlayer*>& Finished, const std::function<bool()>& waitStored) override {
     if (At) At("unseat");
-    ScriptTournament::UnseatPlayers(Finished);
+    return ScriptTournament::UnseatPlayers(Finished, waitStored);
   }
 };
 
