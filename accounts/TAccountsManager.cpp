@@ -1221,13 +1221,29 @@ bool TAccountsManager::WaitThreadQueuedWritten() {
   return (mark == 0 || WaitMarkWritten(mark)) && queued;
 }
 
+bool TAccountsManager::InUse() const {
+  const State state = state_.load(std::memory_order_acquire);
+  return state == State::Loaded || state == State::Closed;
+}
+
+bool TAccountsManager::ClosedAndSaved() {
+  std::lock_guard lk(queueLock_);
+  return state_ == State::Closed && Unwritten() == 0;
+}
+
+bool TAccountsManager::WaitQueuedStored() { return !InUse() || ClosedAndSaved() || WaitQueuedWritten(); }
+
 bool TAccountsManager::WaitThreadQueuedStored(const std::function<bool()>& giveUp,
                                               const std::function<void()>& waiting) {
   const uint64_t mark = std::exchange(t_queuedMark, 0);
-  if (std::exchange(t_notQueued, false)) return false;
+  const bool unqueued = std::exchange(t_notQueued, false);
+  if (!InUse()) return true;
+  if (unqueued) return false;
   if (mark == 0) return true;
   for (bool told = false;; told = true) {
     if (WaitMarkWritten(mark)) return true;
+    // Closed by the service stop meanwhile: what was queued is saved (or its loss logged).
+    if (ClosedAndSaved()) return true;
     {
       std::lock_guard lk(queueLock_);
       if (state_ != State::Loaded || !thread_) return false;

@@ -389,7 +389,7 @@ void TournamentsRegister(TAdminSession& Session, const TPacket& Packet) {
   // and their money is stored, and counts those it registered. A thread that does not get to them
   // in time leaves them queued, and the answer says so.
   if (!queued.empty() && WaitForCommands(*trny)) {
-    const bool stored = AccountsManager->WaitQueuedWritten();
+    const bool stored = AccountsManager->WaitQueuedStored();
     int count = 0;
     for (const std::string& player : queued) count += trny->WaitPosition(player) > 0 || !trny->SeatedTable(player).empty();
     AddTrnyLine(lines, "Players registered: " + std::to_string(count));

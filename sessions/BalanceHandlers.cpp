@@ -154,7 +154,7 @@ void HandleBalanceReset(TPlayerSession& PS, const TPacket& Packet) {
   if (AccountUpdates) AccountUpdates->QueueAdd("Ref", account->Player());
   // Told only once it is stored: a kill after the answer must not undo it. A store that did not take
   // it is told instead.
-  if (!AccountsManager->WaitQueuedWritten()) {
+  if (!AccountsManager->WaitQueuedStored()) {
     PS.SendDialogMessage(kMoveNotStored);
     return;
   }
@@ -222,7 +222,7 @@ void HandleTransfer(TPlayerSession& PS, const TPacket& Packet) {
   // Both players are told only once the move is stored (the writer's next commit, shared with every
   // other change waiting for it): a kill after the answer must not undo it. Neither hears of a move
   // the store did not take as done.
-  if (!AccountsManager->WaitQueuedWritten()) {
+  if (!AccountsManager->WaitQueuedStored()) {
     PS.SendDialogMessage(kMoveNotStored);
     return;
   }

@@ -431,7 +431,7 @@ void TRingGame::ProcessSeatPlayer(const std::string& Player, TMoney BuyIn, const
   // stored: a kill after the confirmation must not undo it. The table waits for its own player's
   // money alone. A buy-in the store did not take is given back at once, in a move stored after it
   // (or lost with it), and he hears that nothing was done.
-  if (!AccountsManager->WaitQueuedWritten()) {
+  if (!AccountsManager->WaitQueuedStored()) {
     if (GiveBackChips(*account, Player, BuyIn, VacatedStake(Player))) {
       account.reset();
       freeSeat(seat);
@@ -790,7 +790,7 @@ void TRingGame::ApplyAddChips() {
     }
     // (The withdrawal queued the account's row with the Ring row.) Chips he asked for that the store
     // did not take go back to his account at once, and he hears that nothing was done.
-    if (d.requested && !AccountsManager->WaitQueuedWritten()) {
+    if (d.requested && !AccountsManager->WaitQueuedStored()) {
       if (GiveBackChips(*d.account, s.Player, d.taken, CloseStake(s) + VacatedStake(s.Player))) {
         d.account.reset();
         SendPlayerMessage(s.Player, kMoveNotMade, id, "R");

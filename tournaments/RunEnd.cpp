@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "accounts/AccountsRecord.h"
 #include "accounts/TAccountsManager.h"
@@ -19,8 +21,19 @@
 
 namespace {
 
-// How long the start waits for the emptied rows to be stored.
-constexpr int kClearWaitMs = 30000;
+// The run whose end each tournament's row holds (game ID, number), as far as this process stored it.
+std::mutex g_rowsLock;
+std::map<std::string, int> g_rows;
+
+// Empties the tournament's row if it still holds that run's end.
+void ClearRunEndRow(const std::string& gameId, int number) {
+  std::lock_guard<std::mutex> g(g_rowsLock);
+  auto it = g_rows.find(gameId);
+  if (it == g_rows.end() || it->second != number) return;
+  g_rows.erase(it);
+  QueueRunEndRow(gameId, RunEnd());
+  if (AccountsManager) AccountsManager->WakeWriter();
+}
 
 // The block as the results file and the cache hold it: every line and a closing empty one, CR LF.
 std::string BlockText(const RunEnd& end) {
@@ -39,6 +52,11 @@ void QueueRunEndRow(const std::string& gameId, const RunEnd& end) {
     for (const std::string& line : end.Lines) value += "\n" + line;
   }
   AccountsManager->QueueAdd(AccountsRecord{AccountsRecordKind::HouseUpdate, {kRunEndRowPrefix + gameId, value}});
+}
+
+void NoteRunEndRow(const std::string& gameId, int number) {
+  std::lock_guard<std::mutex> g(g_rowsLock);
+  g_rows[gameId] = number;
 }
 
 bool ParseRunEnd(const std::string& gameId, const std::string& value, RunEnd& end) {
@@ -83,33 +101,43 @@ void WriteRunResults(const RunEnd& end, bool once) {
   if (f) std::fclose(f);
 }
 
+namespace {
+std::string FinishRecord(const RunEnd& end) {
+  return CallbackRecord("TourneyFinish", {{"Name", end.GameID}, {"Number", IntText(end.Number)}});
+}
+}  // namespace
+
 void QueueFinishCallback(const RunEnd& end) {
   if (CallbackManager && SysVars::CallbackOn(SysVars::CallbackTourneyFinish))
-    CallbackManager->QueueAdd(
-        CallbackRecord("TourneyFinish", {{"Name", end.GameID}, {"Number", IntText(end.Number)}}));
+    CallbackManager->QueueAdd(FinishRecord(end));
+}
+
+void FinishStoredRunEnd(const RunEnd& end, bool once) {
+  WriteRunResults(end, once);
+  auto done = [id = end.GameID, number = end.Number] { ClearRunEndRow(id, number); };
+  if (CallbackManager && SysVars::CallbackOn(SysVars::CallbackTourneyFinish))
+    CallbackManager->QueueAdd(FinishRecord(end), done);
+  else
+    done();
 }
 
 int FinishStoredRunEnds() {
   if (!AccountsManager || !AccountsManager->DBReady()) return 0;
   int finished = 0;
-  bool cleared = false;
   for (const auto& [row, value] : AccountsManager->StoredHouseRows(kRunEndRowPrefix)) {
     if (value.empty()) continue;
     const std::string id = row.substr(std::string(kRunEndRowPrefix).size());
     RunEnd end;
-    if (ParseRunEnd(id, value, end)) {
-      WriteRunResults(end, true);
-      QueueFinishCallback(end);
-      LogEvent("Table", "Tournament " + id + ": the results and the finish of run " + IntText(end.Number) +
-                            ", stored before the server stopped, are given now");
-      ++finished;
-    } else {
+    if (!ParseRunEnd(id, value, end)) {
       LogError("Tournament " + id + ": the stored end of a run cannot be read; it is dropped");
+      QueueRunEndRow(id, RunEnd());
+      continue;
     }
-    QueueRunEndRow(id, RunEnd());
-    cleared = true;
+    LogEvent("Table", "Tournament " + id + ": the results and the finish of run " + IntText(end.Number) +
+                          ", stored before the server stopped, are given now");
+    NoteRunEndRow(id, end.Number);
+    FinishStoredRunEnd(end, true);
+    ++finished;
   }
-  if (cleared && !AccountsManager->WaitWritten(kClearWaitMs))
-    LogError("The tournament run ends given at the start are not yet marked done in Accounts.db");
   return finished;
 }

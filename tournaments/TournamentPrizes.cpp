@@ -313,6 +313,7 @@ bool TTournament::UnseatPlayers(std::vector<TTourneyPlayer*>& Finished, const st
   if (!payments.empty()) PrizesBegin();
   const std::string id = GameID();
   const RunEnd end = last ? ResultsOfRun(startText_, DateTimeText(19, TourneyClock::LocalNow())) : RunEnd();
+  if (last) NoteRunEndRow(id, end.Number);
   const bool primary = PrimaryCurrency();
   const bool recovery = SysVars::CrashRecovery->bValue();
   std::vector<DXHold<TAccountData>> accounts;

@@ -376,7 +376,7 @@ void TTournament::ProcessRegister(const std::string& Player, bool Notify, bool N
   reg.unlock();
   // He (and the operator) hears of the entry only once its money is stored: a kill after the answer
   // must not undo it. An entry the store did not take stands in memory, and he hears that instead.
-  if (!AccountsManager->WaitQueuedWritten()) {
+  if (!AccountsManager->WaitQueuedStored()) {
     if (Notify) SendPlayerMessage(name, kMoveNotStored, "", "");
     return;
   }
@@ -636,7 +636,7 @@ void TTournament::ProcessUnregister(const std::string& Player, int Lang) {
   // The list without him is shown only once the refund is stored: his page says the buy-in is back
   // when his registrations no longer hold the tournament. A refund the store did not take is made
   // in memory, and he hears that instead.
-  if (!AccountsManager->WaitQueuedWritten()) {
+  if (!AccountsManager->WaitQueuedStored()) {
     SendPlayerMessage(name, kMoveNotStored, "", "");
     return;
   }

@@ -475,6 +475,7 @@ bool TTournament::SettleRemaining(bool runEnds) {
                " at the abort");
   }
   const RunEnd end = runEnds ? ResultsOfRun(startText_, LocalTimeText() + " (Abort)", &remaining) : RunEnd();
+  if (runEnds) NoteRunEndRow(id, end.Number);
   TMoney shares, fees;
   const std::string runPath = CrashRunFile();
   {
@@ -562,13 +563,15 @@ void TTournament::FinishRun() {
     runEnd_ = RunEnd();
     stored = std::exchange(runEndStored_, false);
   }
-  const bool kept = !end.Empty();
   // Its last money may or may not be stored: the next start finishes the run when it is.
-  if (kept && !stored) return;
-  if (!kept) end = ResultsOfRun(startText_, LocalTimeText());
+  if (!end.Empty()) {
+    if (stored) FinishStoredRunEnd(end, false);
+    return;
+  }
+  // A run without a stored end (its players left it otherwise): told as it stands.
+  end = ResultsOfRun(startText_, LocalTimeText());
   WriteRunResults(end);
   QueueFinishCallback(end);
-  if (kept) QueueRunEndRow(end.GameID, RunEnd());
 }
 
 RunEnd TTournament::ResultsOfRun(const std::string& Start, const std::string& Stop,
