@@ -155,8 +155,8 @@ class TAccountsManager {
   // stored: while the store cannot take it (the writer stopped and the recovery file failing too, as
   // on a full disk) the wait goes on, the writer trying again, until it is stored (true) or giveUp
   // says to stop (false). waiting is called once, when the first try fails. False at once when it
-  // can never be stored (a change not queued, the service stopped); true at once while no store is
-  // in use.
+  // can never be stored (a change not queued, or left unsaved by the service stop); true at once
+  // while no store is in use, and once the service stop saved it.
   bool WaitThreadQueuedStored(const std::function<bool()>& giveUp, const std::function<void()>& waiting);
   bool QueueReady();
   size_t QueueCount();

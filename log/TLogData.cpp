@@ -149,6 +149,7 @@ platform::UniqueFd OpenDailyFile(const std::string& path, bool ownCut) {
     if (!platform::MakeFolders(path.substr(0, slash), 0700).empty()) return platform::UniqueFd();
   }
   platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+  if (!fd && errno == EACCES) fd.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));  // (not read: not looked at)
   if (fd && !ownCut) EndCutLine(fd.Get());
   if (fd || errno != ENOENT) return fd;
   fd.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600));

@@ -319,8 +319,9 @@ class TTournament : public TournamentBase, public TourneyHost {
   RunEnd ResultsOfRun(const std::string& Start, const std::string& Stop,
                       const std::vector<std::unique_ptr<TTourneyPlayer>>* also = nullptr);
   // The run's end told: its results written and its finish callback queued, from the end stored with
-  // its last money (nothing while that is not known to be stored: the next start finishes it), or
-  // as the run stands for a run without one; then its row emptied.
+  // its last money (FinishStoredRunEnd, which empties its row once the callback went out; nothing
+  // while that end is not known to be stored: the next start finishes it), or as the run stands for
+  // a run without one.
   void FinishRun();
   // What the tournament's thread queued, stored before it is told (AccountsManager's
   // WaitThreadQueuedStored): the tables told why while the store cannot take it; false once the

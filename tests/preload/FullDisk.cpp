@@ -60,78 +60,56 @@ F Next(const char* name) {
   return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
 }
 
+// A write of something to fd that a full disk refuses: errno is ENOSPC then.
+bool Refused(int fd, bool something) {
+  if (!something || !State().Refuses(fd)) return false;
+  errno = ENOSPC;
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
 
 ssize_t write(int fd, const void* data, size_t size) {
   static auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
-  if (size > 0 && State().Refuses(fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return real(fd, data, size);
+  return Refused(fd, size > 0) ? -1 : real(fd, data, size);
 }
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
   static auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
-  if (size > 0 && State().Refuses(fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return real(fd, data, size, at);
+  return Refused(fd, size > 0) ? -1 : real(fd, data, size, at);
 }
 
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t at) {
   static auto real = Next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
-  if (size > 0 && State().Refuses(fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return real(fd, data, size, at);
+  return Refused(fd, size > 0) ? -1 : real(fd, data, size, at);
 }
 
 ssize_t writev(int fd, const struct iovec* parts, int count) {
   static auto real = Next<ssize_t (*)(int, const struct iovec*, int)>("writev");
-  if (count > 0 && State().Refuses(fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return real(fd, parts, count);
+  return Refused(fd, count > 0) ? -1 : real(fd, parts, count);
 }
 
 ssize_t pwritev(int fd, const struct iovec* parts, int count, off_t at) {
   static auto real = Next<ssize_t (*)(int, const struct iovec*, int, off_t)>("pwritev");
-  if (count > 0 && State().Refuses(fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return real(fd, parts, count, at);
+  return Refused(fd, count > 0) ? -1 : real(fd, parts, count, at);
 }
 
 int fallocate(int fd, int mode, off_t at, off_t size) {
   static auto real = Next<int (*)(int, int, off_t, off_t)>("fallocate");
-  if (State().Refuses(fd)) {
-    errno = ENOSPC;
-    return -1;
-  }
-  return real(fd, mode, at, size);
+  return Refused(fd, true) ? -1 : real(fd, mode, at, size);
 }
 
 int posix_fallocate(int fd, off_t at, off_t size) {
   static auto real = Next<int (*)(int, off_t, off_t)>("posix_fallocate");
-  if (State().Refuses(fd)) return ENOSPC;
-  return real(fd, at, size);
+  return Refused(fd, true) ? ENOSPC : real(fd, at, size);
 }
 
 // The C library's streams write through its own internal write, which no preload replaces.
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
   static auto real = Next<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
-  if (size > 0 && count > 0 && State().Refuses(::fileno(stream))) {
-    errno = ENOSPC;
-    return 0;
-  }
-  return real(data, size, count, stream);
+  return Refused(::fileno(stream), size > 0 && count > 0) ? 0 : real(data, size, count, stream);
 }
 
 }  // extern "C"
