@@ -25,19 +25,23 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// Whether the file holds exactly these bytes at the offset.
-bool FileHolds(const std::string& path, uint64_t offset, std::string_view bytes) {
+// How much of the run of lines the file holds as it is, at the offset: the bytes up to the end of
+// the last whole line that stands there (a full disk may have taken a run only in part).
+size_t FileHolds(const std::string& path, uint64_t offset, std::string_view run) {
   platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return false;
-  std::string got(bytes.size(), '\0');
+  if (!fd) return 0;
+  std::string got(run.size(), '\0');
   size_t done = 0;
   while (done < got.size()) {
     const ssize_t n = ::pread(fd.Get(), got.data() + done, got.size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  return got == bytes;
+  size_t same = 0;
+  while (same < done && got[same] == run[same]) ++same;
+  const size_t lineEnd = run.rfind('\n', same == 0 ? 0 : same - 1);
+  return same == 0 || lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
 }
 
 // "time|event|description": each undone line logged again in its own category.
@@ -83,10 +87,10 @@ void HeldEventLines::Open(const std::string& folder, uint64_t storedPass) {
       const int64_t offset = TextToInt64(fields[1], -1), length = TextToInt64(fields[2], -1);
       if (offset < 0 || length < 0 || lineEnd + 1 + static_cast<size_t>(length) > text.size()) break;
       const std::string_view run = std::string_view(text).substr(lineEnd + 1, static_cast<size_t>(length));
-      // Only what reached the log: a run noted but not written left nothing to undo there.
-      if (fields[0].find('/') == std::string::npos &&
-          FileHolds(folder + "Logs/" + fields[0], static_cast<uint64_t>(offset), run))
-        ReportUndone(run);
+      // Only what reached the log: a run noted but not written left nothing to undo there, one
+      // written in part (a full disk) its whole lines.
+      if (fields[0].find('/') == std::string::npos)
+        ReportUndone(run.substr(0, FileHolds(folder + "Logs/" + fields[0], static_cast<uint64_t>(offset), run)));
       at = lineEnd + static_cast<size_t>(length);
     }
   }
@@ -99,20 +103,27 @@ void HeldEventLines::Open(const std::string& folder, uint64_t storedPass) {
                      "); a kill before a commit may leave event lines of changes it undid without a word");
 }
 
-uint64_t HeldEventLines::Write(std::string_view lines) {
+uint64_t HeldEventLines::Write(std::string_view lines, size_t& taken) {
   TLogData* log = LogData;
+  taken = lines.size();
   if (!log || lines.empty()) return 0;
   ++pass_;
   int failed = 0;
-  log->WriteHeldEvents(lines, [&](const std::string& name, uint64_t offset, std::string_view run) {
+  taken = log->WriteHeldEvents(lines, [&](const std::string& name, uint64_t offset, std::string_view run) {
+    const size_t before = runs_.size();
     runs_ += name + " " + std::to_string(offset) + " " + std::to_string(run.size()) + "\n";
     runs_.append(run);
-    if (!Note() && failed == 0) failed = errno ? errno : EIO;
+    if (Note()) return true;
+    if (failed == 0) failed = errno ? errno : EIO;
+    // Not noted, so not written: the notes as they were (they fit where they stood).
+    runs_.resize(before);
+    Note();
+    return false;
   });
   // Said after the log let go of its lock.
   if (failed != 0 && !complained_)
     LogError("Accounts.db: " + path_ + " cannot be written (" + std::strerror(failed) +
-             "); a kill before a commit may leave event lines of changes it undid without a word");
+             "); event lines wait until the changes they record are stored");
   complained_ = complained_ || failed != 0;
   return pass_;
 }

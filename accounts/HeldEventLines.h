@@ -27,8 +27,11 @@ class HeldEventLines {
   void Open(const std::string& folder, uint64_t storedPass);
   // Notes and writes the lines (whole event-file lines) to the event log; returns the pass number
   // that the store must store with the changes of these lines (and of those written since the last
-  // Stored). Without a log the lines go nowhere and 0 comes back.
-  uint64_t Write(std::string_view lines);
+  // Stored). Without a log the lines go nowhere and 0 comes back. Only lines that could be noted
+  // first are written (a full disk may refuse the notes, or keep the log from saying where they
+  // go): taken says how many bytes of them, and the caller writes the rest once their changes are
+  // stored (the log then needs no note of them), or tries again with the next commit.
+  uint64_t Write(std::string_view lines, size_t& taken);
   // The pass is stored: its notes are no longer needed.
   void Stored();
   void Close();

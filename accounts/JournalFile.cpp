@@ -104,7 +104,14 @@ std::string JournalFile::Append(const std::vector<Record>& records) {
     }
     done += static_cast<size_t>(n);
   }
-  if (::fsync(fd.Get()) != 0) return Reason("cannot sync " + path_, errno);
+  if (::fsync(fd.Get()) != 0) {
+    const int error = errno;
+    // Not saved, so not kept either: the next try appends the same groups, and a group twice would
+    // add its house amounts twice.
+    if (::ftruncate(fd.Get(), st.st_size) != 0) {
+    }
+    return Reason("cannot sync " + path_, error);
+  }
   if (created) {
     if (int error = SyncFolder(path_)) return Reason("cannot sync the folder of " + path_, error);
   }

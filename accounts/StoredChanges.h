@@ -16,3 +16,12 @@ bool WaitThreadChangesStored();
 
 // What an answer adds when WaitThreadChangesStored returned false.
 extern const char* const kChangesNotStored;
+
+// The players' side of the same. A move the store did not take is answered with one of these in
+// the place of its success text: kMoveNotStored where the move stands in memory (a restart before
+// the store takes it undoes it), kMoveNotMade where it was taken back at once. A table or a
+// tournament that waits for the store to take its last hand before it goes on tells its players
+// kTableWaitsForStore.
+extern const char* const kMoveNotStored;
+extern const char* const kMoveNotMade;
+extern const char* const kTableWaitsForStore;

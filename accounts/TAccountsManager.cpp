@@ -728,7 +728,7 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
                              [transactions](size_t i) -> const PlayerDataRecord& { return transactions[i]; }, marks,
                              storage);
         std::vector<AccountsRecord> passRow;
-        SaveLinesForRecovery(eventLines, passRow, pointers);
+        const size_t noted = SaveLinesForRecovery(eventLines, passRow, pointers);
         if (pointers.empty()) return;
         count = pointers.size();
         const std::string error = recovery_->Append(pointers);
@@ -738,6 +738,8 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
             linesPassStored_ = linesPass_;
             heldLines_.Stored();
           }
+          // Lines that could not be noted go to the log now that their changes are saved.
+          if (noted < eventLines.size() && LogData) LogData->WriteHeldEvents(eventLines.substr(noted), nullptr);
           return;
         }
         t_notQueued = true;
@@ -771,23 +773,32 @@ void TAccountsManager::Append(AccountsRecord* records, size_t count, PlayerDataR
   LogError("Accounts.db is not loaded: changes of the accounts, the house and the rights are not stored");
 }
 
-void TAccountsManager::SaveLinesForRecovery(std::string_view lines, std::vector<AccountsRecord>& storage,
-                                            std::vector<const AccountsRecord*>& pointers) {
-  if (lines.empty()) return;
-  const uint64_t pass = heldLines_.Write(lines);
-  if (pass == 0) return;
+size_t TAccountsManager::SaveLinesForRecovery(std::string_view lines, std::vector<AccountsRecord>& storage,
+                                              std::vector<const AccountsRecord*>& pointers) {
+  if (lines.empty()) return 0;
+  size_t noted = 0;
+  const uint64_t pass = heldLines_.Write(lines, noted);
+  if (pass == 0) return noted;
   linesPass_ = pass;
   // A group of its own after the records: the next start finds the pass stored with them.
   storage.push_back(AccountsRecord{AccountsRecordKind::HouseUpdate, {HeldEventLines::kPassRow, IntText(static_cast<int64_t>(pass))}, true});
   pointers.push_back(&storage.back());
+  return noted;
 }
 
 void TAccountsManager::WriteHeldLines(size_t end) {
   if (end <= takenLinesWritten_) return;
+  size_t noted = 0;
   const uint64_t pass =
-      heldLines_.Write(std::string_view(takenLines_).substr(takenLinesWritten_, end - takenLinesWritten_));
-  takenLinesWritten_ = end;
+      heldLines_.Write(std::string_view(takenLines_).substr(takenLinesWritten_, end - takenLinesWritten_), noted);
+  takenLinesWritten_ += noted;
   if (pass != 0) linesPass_ = pass;
+}
+
+void TAccountsManager::WriteStoredLines(size_t end) {
+  if (end <= takenLinesWritten_) return;
+  if (LogData) LogData->WriteHeldEvents(std::string_view(takenLines_).substr(takenLinesWritten_, end - takenLinesWritten_), nullptr);
+  takenLinesWritten_ = end;
 }
 
 bool TAccountsManager::HoldEventLine(std::string_view line) {
@@ -1087,6 +1098,7 @@ TAccountsManager::Pass TAccountsManager::WritePass() {
       linesPassStored_ = linesPass;
       heldLines_.Stored();
     }
+    WriteStoredLines(linesEnd);
   }
   Pass pass = Pass::Failed;
   {
@@ -1163,16 +1175,24 @@ bool TAccountsManager::SaveToRecovery() {
     linesPassStored_ = linesPass_;
     heldLines_.Stored();
   }
-  std::lock_guard lk(queueLock_);
-  takenDone_ = taken_.size();
-  takenLeft_ = 0;
-  takenTransactionsDone_ = takenTransactionsUsed_;
-  takenTransactionsLeft_ = 0;
-  takenLinesStored_ = takenLines_.size();
-  takesWritten_.store(queueTakes_.load(), std::memory_order_release);
-  savedForRecovery_ += records.size();
-  recoveryErrorLogged_ = false;
+  WriteStoredLines(takenLines_.size());
+  bool recovered;
+  {
+    std::lock_guard lk(queueLock_);
+    takenDone_ = taken_.size();
+    takenLeft_ = 0;
+    takenTransactionsDone_ = takenTransactionsUsed_;
+    takenTransactionsLeft_ = 0;
+    takenLinesStored_ = takenLines_.size();
+    takesWritten_.store(queueTakes_.load(), std::memory_order_release);
+    savedForRecovery_ += records.size();
+    recovered = std::exchange(recoveryErrorLogged_, false);
+  }
   queueChanged_.notify_all();
+  // The operator read that the changes could not be saved: he reads as plainly that they are again.
+  if (recovered)
+    LogError("Accounts.db: the changes not written are saved to " + recovery_->Path() +
+             " again (the next start applies them); what waited for them goes on");
   return true;
 }
 
@@ -1199,6 +1219,42 @@ bool TAccountsManager::WaitThreadQueuedWritten() {
   const uint64_t mark = std::exchange(t_queuedMark, 0);
   const bool queued = !std::exchange(t_notQueued, false);
   return (mark == 0 || WaitMarkWritten(mark)) && queued;
+}
+
+bool TAccountsManager::InUse() const {
+  const State state = state_.load(std::memory_order_acquire);
+  return state == State::Loaded || state == State::Closed;
+}
+
+bool TAccountsManager::ClosedAndSaved() {
+  std::lock_guard lk(queueLock_);
+  return state_ == State::Closed && Unwritten() == 0;
+}
+
+bool TAccountsManager::WaitQueuedStored() { return !InUse() || ClosedAndSaved() || WaitQueuedWritten(); }
+
+bool TAccountsManager::WaitThreadQueuedStored(const std::function<bool()>& giveUp,
+                                              const std::function<void()>& waiting) {
+  const uint64_t mark = std::exchange(t_queuedMark, 0);
+  const bool unqueued = std::exchange(t_notQueued, false);
+  if (!InUse()) return true;
+  if (unqueued) return false;
+  if (mark == 0) return true;
+  for (bool told = false;; told = true) {
+    if (WaitMarkWritten(mark)) return true;
+    // Closed by the service stop meanwhile: what was queued is saved (or its loss logged).
+    if (ClosedAndSaved()) return true;
+    {
+      std::lock_guard lk(queueLock_);
+      if (state_ != State::Loaded || !thread_) return false;
+    }
+    if (!told && waiting) waiting();
+    if (giveUp && giveUp()) return false;
+    // The writer tries the recovery file again at each of its passes; one that takes it wakes us.
+    std::unique_lock lk(queueLock_);
+    queueChanged_.wait_for(lk, std::chrono::milliseconds(100),
+                           [&] { return MarkWritten(mark) || state_ != State::Loaded; });
+  }
 }
 
 std::string TAccountsManager::FilePath() {

@@ -12,7 +12,9 @@
 //   - a failure stops the writer for good ("FATAL DATABASE ERROR - Restart Server: " + reason); from
 //     then on each pass appends the queued records to the recovery file (Accounts.db-recovery) and
 //     the service stop logs how many went there; the next start applies that file to Accounts.db
-//     before it loads anything;
+//     before it loads anything. While the recovery file cannot take them either (a full disk) they
+//     stay queued and each pass tries again; the error log says once that they cannot be saved, and
+//     once that they are saved again;
 //   - a group of records (both sides of one money move, AccountsBatch) is never split between two
 //     transactions.
 //
@@ -136,11 +138,26 @@ class TAccountsManager {
   // QueueMark and WaitMarkWritten at once: waits until everything this thread has queued so far is
   // stored (the answer to a player about his money waits for it). False as WaitMarkWritten.
   bool WaitQueuedWritten();
+  // Whether a store is in use: loaded, or loaded and closed by the service stop. Without one (never
+  // loaded, or refused) nothing is stored, and nothing waits for a store: the game server does not
+  // run then, only tests' tables do.
+  bool InUse() const;
+  // The answer to a player's move: WaitQueuedWritten, or true at once while no store is in use or
+  // once the service stop closed it (from then on every change goes straight to the recovery file,
+  // and a failure to save it marks the change as not queued).
+  bool WaitQueuedStored();
   // The same for what the calling thread queued since its last call (true at once when nothing):
   // the console and the API answer once their command's changes are stored. False, too, when a
   // change of this thread could not be queued at all (nothing loaded, or saved nowhere after the
   // stop). The thread's note is cleared either way.
   bool WaitThreadQueuedWritten();
+  // The same for a table or a tournament, whose players hear nothing of what it queued until it is
+  // stored: while the store cannot take it (the writer stopped and the recovery file failing too, as
+  // on a full disk) the wait goes on, the writer trying again, until it is stored (true) or giveUp
+  // says to stop (false). waiting is called once, when the first try fails. False at once when it
+  // can never be stored (a change not queued, or left unsaved by the service stop); true at once
+  // while no store is in use, and once the service stop saved it.
+  bool WaitThreadQueuedStored(const std::function<bool()>& giveUp, const std::function<void()>& waiting);
   bool QueueReady();
   size_t QueueCount();
 
@@ -196,6 +213,8 @@ class TAccountsManager {
   bool WriterPassDue();
 
  private:
+  // Closed by the service stop with nothing known lost: what was queued is stored or saved.
+  bool ClosedAndSaved();
   enum class State { Created, Loaded, Refused, Closed };
   struct Statements;
 
@@ -242,11 +261,15 @@ class TAccountsManager {
   // The log's EventLineHold while the store is loaded: a line logged inside a batch joins its group.
   static bool HoldEventLine(std::string_view line);
   // The writing thread's: writes the held event lines of the taken block up to `end` (bytes) that
-  // are not written yet; then pass_ names the pass that must be stored with them.
+  // are not written yet, as far as they can be noted first; then pass_ names the pass that must be
+  // stored with them.
   void WriteHeldLines(size_t end);
-  // After the service stop: the lines of a group saved to the recovery file, with their pass row.
-  void SaveLinesForRecovery(std::string_view lines, std::vector<AccountsRecord>& storage,
-                            std::vector<const AccountsRecord*>& pointers);
+  // Once the block is stored up to `end`: its lines that could not be noted before go to the log.
+  void WriteStoredLines(size_t end);
+  // After the service stop: the lines of a group saved to the recovery file, with their pass row;
+  // how many bytes of them were noted and written (the rest goes once the group is saved).
+  size_t SaveLinesForRecovery(std::string_view lines, std::vector<AccountsRecord>& storage,
+                              std::vector<const AccountsRecord*>& pointers);
   // Appends everything queued to the recovery file; false when that failed.
   bool SaveToRecovery();
 

@@ -743,12 +743,18 @@ bool TPlayerData::SaveToRecovery() {
                "); they stay in memory and are tried again");
     return false;
   }
-  std::lock_guard<std::mutex> lk(queueLock_);
-  takenDone_ = takenUsed_;
-  takenLeft_ = 0;
-  takesWritten_ = queueTakes_;
-  recoveryErrorLogged_ = false;
-  queueChanged_.notify_all();
+  bool recovered;
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    takenDone_ = takenUsed_;
+    takenLeft_ = 0;
+    takesWritten_ = queueTakes_;
+    recovered = std::exchange(recoveryErrorLogged_, false);
+    queueChanged_.notify_all();
+  }
+  if (recovered)
+    LogError("PlayerData.db: the changes not written are saved to " + recovery_->Path() +
+             " again (the next start applies them)");
   return true;
 }
 

@@ -443,10 +443,11 @@ void TournamentsRegister(TAdminSession& Session, const TPacket& Packet) {
   // and their money is stored, and counts those it registered. A thread that does not get to them
   // in time leaves them queued, and the answer says so.
   if (!queued.empty() && WaitForCommands(*trny)) {
-    AccountsManager->WaitQueuedWritten();
+    const bool stored = AccountsManager->WaitQueuedStored();
     int count = 0;
     for (const std::string& player : queued) count += trny->WaitPosition(player) > 0 || !trny->SeatedTable(player).empty();
     AddTrnyLine(lines, "Players registered: " + std::to_string(count));
+    if (!stored) AddTrnyLine(lines, kChangesNotStored);
   } else if (!queued.empty()) {
     AddTrnyLine(lines, "Players queued for registration: " + std::to_string(queued.size()));
   } else {

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -110,7 +111,8 @@ void TCallbackThread::Execute() {
         LogEvent("System", "Callback socket reset");
       }
       std::string record;
-      if (!CallbackManager->QueueNext(record)) continue;
+      std::function<void()> afterPost;
+      if (!CallbackManager->QueueNext(record, &afterPost)) continue;
       const std::string password = SysVars::CallbackPassword->sValue();
       if (!password.empty()) record += "\rPassword=" + password;
       const std::string url = Trim(SysVars::CallbackURL->sValue());
@@ -120,6 +122,8 @@ void TCallbackThread::Execute() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         failure = Post(url, body);
       }
+      // Done with it either way: whoever waited for its post hears so.
+      if (afterPost) afterPost();
       if (failure.empty()) {
         if (failing) LogError("Callback events resumed");
         failing = false;

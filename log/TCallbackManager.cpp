@@ -37,7 +37,9 @@ TCallbackManager::TCallbackManager() : PauseEvent(false, false) {}
 
 TCallbackManager::~TCallbackManager() = default;
 
-void TCallbackManager::QueueAdd(const std::string& event) {
+void TCallbackManager::QueueAdd(const std::string& event) { QueueAdd(event, {}); }
+
+void TCallbackManager::QueueAdd(const std::string& event, std::function<void()> afterPost) {
   bool firstDrop = false;
   try {
     const TDateTime now = Now();
@@ -53,6 +55,8 @@ void TCallbackManager::QueueAdd(const std::string& event) {
         dropping_ = true;
       } else {
         Queue.push_back(std::move(record));
+        AfterPost.push_back(std::move(afterPost));
+        afterPost = nullptr;
         dropping_ = false;
         PauseEvent.SetEvent();
       }
@@ -61,6 +65,8 @@ void TCallbackManager::QueueAdd(const std::string& event) {
     // Out of memory at worst; the caller's action must not fail for its callback.
   }
   if (firstDrop) LogError(kQueueFullText);
+  // Not queued for posting: nothing will post it.
+  if (afterPost) afterPost();
 }
 
 std::shared_ptr<const TCallbackManager::Pattern> TCallbackManager::CurrentPattern(const std::string& source) {
@@ -109,8 +115,9 @@ void TCallbackManager::SetReset(bool value) {
   reset_ = value;
 }
 
-bool TCallbackManager::QueueNext(std::string& record) {
+bool TCallbackManager::QueueNext(std::string& record, std::function<void()>* afterPost) {
   uint64_t recovered = 0;
+  std::function<void()> after;
   {
     TWriteGuard guard(Lock);
     if (Queue.empty()) {
@@ -119,12 +126,16 @@ bool TCallbackManager::QueueNext(std::string& record) {
     }
     record = std::move(Queue.front());
     Queue.pop_front();
+    after = std::move(AfterPost.front());
+    AfterPost.pop_front();
     if (Queue.empty() && droppedSinceRecovery_ > 0) {
       recovered = droppedSinceRecovery_;
       droppedSinceRecovery_ = 0;
     }
   }
   if (recovered > 0) LogError("Callback queue recovered; " + IntText(static_cast<int64_t>(recovered)) + " events were dropped");
+  if (afterPost) *afterPost = std::move(after);
+  else if (after) after();
   return true;
 }
 
@@ -141,6 +152,7 @@ uint64_t TCallbackManager::Dropped() {
 void TCallbackManager::Clear() {
   TWriteGuard guard(Lock);
   Queue.clear();
+  AfterPost.clear();
   dropping_ = false;
   droppedSinceRecovery_ = 0;
 }

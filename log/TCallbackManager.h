@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +35,10 @@ class TCallbackManager {
   // when CallbackURL is not blank, queues it for posting and wakes the poster (or drops it at the
   // bound). Callers check CallbackEnable and the event's own switch first. Never throws.
   void QueueAdd(const std::string& event);
+  // The same, and afterPost runs once the poster is done with the record (posted, or given up), or
+  // at once when the record is not queued for posting (no CallbackURL, the queue full). Clear drops
+  // a record with its afterPost unrun.
+  void QueueAdd(const std::string& event, std::function<void()> afterPost);
   // True when CallbackLobbyChatRegEx is empty, else whether the chat text matches it. An expression
   // that does not compile, or a match that fails (the match limit included), gives false. The
   // expression is compiled again only when the setting changed.
@@ -47,8 +52,9 @@ class TCallbackManager {
 
   // The poster's side: the oldest record, removed; false when none waits. The record that empties
   // a queue that dropped records writes "Callback queue recovered; " + the count + " events were
-  // dropped".
-  bool QueueNext(std::string& record);
+  // dropped". With afterPost the record's own (empty for most) is handed over for the poster to run
+  // once done with it; without, it runs now.
+  bool QueueNext(std::string& record, std::function<void()>* afterPost = nullptr);
   int QueueCount();
   // Records dropped at the bound since the manager was made.
   uint64_t Dropped();
@@ -61,6 +67,7 @@ class TCallbackManager {
 
   TMREWLock Lock;
   std::deque<std::string> Queue;
+  std::deque<std::function<void()>> AfterPost;  // beside Queue, one for each record
   uint64_t dropped_ = 0;
   uint64_t droppedSinceRecovery_ = 0;  // reported by QueueNext once the queue drains
   bool dropping_ = false;

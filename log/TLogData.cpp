@@ -123,17 +123,37 @@ void CloseHandle(TLogData::DailyLog& log) {
   log.HandleFile.clear();
 }
 
-// Opens a daily file for appending, creating the folder and, for a new file, its byte-order mark.
-// None, with errno set, on failure.
-platform::UniqueFd OpenDailyFile(const std::string& path) {
+// A file that ends in the middle of a line (a process ended while a full disk took only part of its
+// last line) gets that line ended, so that the next line stands on its own.
+void EndCutLine(int fd) {
+  struct stat st {};
+  char last = '\n';
+  if (::fstat(fd, &st) != 0 || st.st_size <= 3 || ::pread(fd, &last, 1, st.st_size - 1) != 1 || last == '\n') return;
+  ssize_t ignored = ::write(fd, "\r\n", 2);
+  (void)ignored;
+}
+
+// After a write of the first `done` bytes of `bytes` to the log's file `path`: whether its last line
+// stands there whole.
+void NoteCut(TLogData::DailyLog& log, const std::string& path, std::string_view bytes, size_t done) {
+  if (bytes[done - 1] != '\n') log.CutFile = path;
+  else if (log.CutFile == path) log.CutFile.clear();
+}
+
+// Opens a daily file for appending, creating the folder and, for a new file, its byte-order mark
+// (an existing one cut short by another process gets its last line ended, unless ownCut: the rest
+// of that line is this process's to write). None, with errno set, on failure.
+platform::UniqueFd OpenDailyFile(const std::string& path, bool ownCut) {
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos) {
     if (!platform::MakeFolders(path.substr(0, slash), 0700).empty()) return platform::UniqueFd();
   }
-  platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+  if (!fd && errno == EACCES) fd.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));  // (not read: not looked at)
+  if (fd && !ownCut) EndCutLine(fd.Get());
   if (fd || errno != ENOENT) return fd;
   fd.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!fd && errno == EEXIST) return platform::UniqueFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  if (!fd && errno == EEXIST) return platform::UniqueFd(::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
   if (!fd) return fd;
   if (::write(fd.Get(), kBOM, 3) != 3) {
     int err = errno ? errno : EIO;
@@ -334,7 +354,7 @@ void TLogData::FlushLocked(DailyLog& log) {
     auto& [path, bytes] = log.Pending.front();
     if (log.Handle && (log.HandleFile != path || !HandleNamesFile(log.Handle.Get(), path))) CloseHandle(log);
     if (!log.Handle) {
-      log.Handle = OpenDailyFile(path);
+      log.Handle = OpenDailyFile(path, log.CutFile == path);
       if (!log.Handle) {
         if (!log.Failing) {
           Complain("Log file \"" + path + "\" cannot be opened: " + std::strerror(errno) +
@@ -353,6 +373,7 @@ void TLogData::FlushLocked(DailyLog& log) {
       done += static_cast<size_t>(n);
     }
     int err = errno;
+    if (done > 0) NoteCut(log, path, bytes, done);
     bytes.erase(0, done);
     log.PendingBytes -= done;
     if (!bytes.empty()) {
@@ -608,7 +629,8 @@ void TLogData::DeleteExpiredCallbacks() {
   }
 }
 
-void TLogData::WriteHeldEvents(std::string_view lines, const HeldRunNotice& before) {
+size_t TLogData::WriteHeldEvents(std::string_view lines, const HeldRunNotice& before) {
+  size_t taken = 0;
   try {
     const std::string folder = LogsFolder();
     TWriteGuard guard(Lock);
@@ -629,20 +651,23 @@ void TLogData::WriteHeldEvents(std::string_view lines, const HeldRunNotice& befo
       DailyLog& log = Event;
       if (log.Handle && (log.HandleFile != path || !HandleNamesFile(log.Handle.Get(), path))) CloseHandle(log);
       if (!log.Handle && log.Pending.empty()) {
-        log.Handle = OpenDailyFile(path);
+        log.Handle = OpenDailyFile(path, log.CutFile == path);
         if (log.Handle) log.HandleFile = path;
       }
       size_t done = 0;
-      if (log.Handle && log.Pending.empty()) {
-        const off_t offset = ::lseek(log.Handle.Get(), 0, SEEK_END);
-        if (offset >= 0 && before) before(name, static_cast<uint64_t>(offset), run);
-        while (offset >= 0 && done < run.size()) {
+      const off_t offset = log.Handle && log.Pending.empty() ? ::lseek(log.Handle.Get(), 0, SEEK_END) : -1;
+      // A run that cannot be told where it goes stays with the caller, and so does the rest.
+      if (before && (offset < 0 || !before(name, static_cast<uint64_t>(offset), run))) return taken;
+      taken = at;
+      if (offset >= 0) {
+        while (done < run.size()) {
           const ssize_t n = ::write(log.Handle.Get(), run.data() + done, run.size() - done);
           if (n < 0 && errno == EINTR) continue;
           if (n <= 0) break;
           done += static_cast<size_t>(n);
         }
       }
+      if (done > 0) NoteCut(log, path, run, done);
       if (done < run.size()) {
         // Kept for the writer's next pass, as a line that could not be written.
         log.Pending.emplace_back(path, std::string(run.substr(done)));
@@ -655,6 +680,7 @@ void TLogData::WriteHeldEvents(std::string_view lines, const HeldRunNotice& befo
     Complain("Event log failed: " + CurrentExceptionMessage() + " (" + std::to_string(lines.size()) +
              " bytes of held lines)");
   }
+  return before ? taken : lines.size();
 }
 
 void SetEventLineHold(EventLineHold hold) { eventHold.store(hold); }

@@ -71,9 +71,12 @@ class TLogData {
   // Event lines held back by their caller (SetEventLineHold), each "time|event|description" CR LF,
   // into their days' event files now. Each run of lines of one day is told to `before` (the file's
   // name in the logs folder, the offset the run starts at, the run) right before it is written; a
-  // run its file cannot take waits for the writer's next pass like any other line.
-  using HeldRunNotice = std::function<void(const std::string& fileName, uint64_t offset, std::string_view run)>;
-  void WriteHeldEvents(std::string_view lines, const HeldRunNotice& before);
+  // run its file cannot take waits for the writer's next pass like any other line. With `before`, a
+  // run is written only where it can be told first: from the first run whose place is not known
+  // (its file is not open, or lines wait there from before) or that `before` refuses (false), the
+  // lines are left to the caller. Returns how many bytes of lines it took (all, without before).
+  using HeldRunNotice = std::function<bool(const std::string& fileName, uint64_t offset, std::string_view run)>;
+  size_t WriteHeldEvents(std::string_view lines, const HeldRunNotice& before);
 
   // Retention sweeps: with N = LogDays, LobbyChatDays or CallbackFileDays above 0, delete the
   // kind's daily files dated N or more days before today.
@@ -98,6 +101,9 @@ class TLogData {
     size_t PendingBytes = 0;
     bool Failing = false;
     uint64_t Dropped = 0;
+    // The file whose last line this process wrote only in part (its rest waits in Pending): any
+    // other file found ending in the middle of a line was cut by the end of an earlier process.
+    std::string CutFile;
   };
 
  private:

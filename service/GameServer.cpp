@@ -17,6 +17,7 @@
 #include "base/LogSink.h"
 #include "games/RingGameBase.h"
 #include "games/TournamentBase.h"
+#include "tournaments/RunEnd.h"
 #include "tournaments/TTournament.h"
 #include "tournaments/TTrnySettings.h"
 #include "tournaments/TournamentsDB.h"
@@ -296,7 +297,9 @@ std::string StartServer() {
     // 13.
     StartGameListThread();
     done.gameList = true;
-    // 14.
+    // 14. Tournament runs whose last money a kill left stored without their results and finish
+    // callback get them first (the callback queue is ready, its poster starts below).
+    FinishStoredRunEnds();
     done.games = true;
     AutoStartRingGames(true);
     AutoStartTournaments(true);

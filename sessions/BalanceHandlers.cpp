@@ -2,6 +2,7 @@
 
 #include "accounts/AccountsBatch.h"
 #include "accounts/MoneyMoves.h"
+#include "accounts/StoredChanges.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
 #include "accounts/THouseAccounts.h"
@@ -151,8 +152,12 @@ void HandleBalanceReset(TPlayerSession& PS, const TPacket& Packet) {
     LogEvent("Account", std::string(balanceName) + " for " + player + " reset to " + startingText);
   }
   if (AccountUpdates) AccountUpdates->QueueAdd("Ref", account->Player());
-  // Told only once it is stored: a kill after the answer must not undo it.
-  AccountsManager->WaitQueuedWritten();
+  // Told only once it is stored: a kill after the answer must not undo it. A store that did not take
+  // it is told instead.
+  if (!AccountsManager->WaitQueuedStored()) {
+    PS.SendDialogMessage(kMoveNotStored);
+    return;
+  }
   PS.SendDialogMessage(LangVars::BalanceResetsComplete->Fill(lang, {CurrencyText(primary, starting)}));
 }
 
@@ -215,8 +220,12 @@ void HandleTransfer(TPlayerSession& PS, const TPacket& Packet) {
     return;
   }
   // Both players are told only once the move is stored (the writer's next commit, shared with every
-  // other change waiting for it): a kill after the answer must not undo it.
-  AccountsManager->WaitQueuedWritten();
+  // other change waiting for it): a kill after the answer must not undo it. Neither hears of a move
+  // the store did not take as done.
+  if (!AccountsManager->WaitQueuedStored()) {
+    PS.SendDialogMessage(kMoveNotStored);
+    return;
+  }
   const int targetLang = GetPlayerLanguage(targetName);
   if (targetLang >= 0) {
     TLangVar* received = plain ? LangVars::TransferReceived : LangVars::TransferReceivedCur;

@@ -175,6 +175,7 @@ void TRingGame::CloseGatheredLine(size_t at) {
   }
   if (end == at) HHGatheredEnd_ = true;
   HHGathered_.append("\r\n", 2);
+  if (HHWriteThrough_) HandOverHistory();
 }
 
 // A line of slot 0 goes into HHList in place, and from there into the history: the other slots
@@ -930,7 +931,7 @@ void TRingGame::PlayHand() {
 // stacks as the hand began to the stacks after it in the same group as the rake leaves the ring
 // account. Players who left during the hand lose their line with their pot chips. A leave, a rebuy
 // or a kill after this point then finds list and money agreeing.
-void TRingGame::SettleHandBooks() {
+bool TRingGame::SettleHandBooks() {
   for (int v = 1; v <= 10; ++v)
     if (!Vacated[v].Player.empty() && SeatOf(Vacated[v].Player) == 0)
       LowerCrashLine(Vacated[v].Player, SumPotChips(Vacated[v].PotChips));
@@ -950,7 +951,7 @@ void TRingGame::SettleHandBooks() {
   // The hand's result is told (its awards, its history, the lobby and the callbacks) and the next
   // hand begins only once this is stored: a kill after a player saw it must not undo the hand. The
   // table holds no lock while it waits, and the tables waiting share the writer's one commit.
-  if (AccountsManager) AccountsManager->WaitThreadQueuedWritten();
+  return WaitStored();
 }
 
 int TRingGame::PlayingSeats() const {

@@ -8,7 +8,8 @@
 // Lines are gathered in memory and written in one go: a hand's record when its closing empty
 // line comes, lines between hands at the table thread's next wait (Delay), everything at
 // CloseHHFile. One write per hand instead of one per line keeps the file's cost out of the hand's
-// hot path.
+// hot path; only the award of a hand whose books are stored is written line by line, before each
+// line is shown (HistoryWriteThrough), so that a hand a kill leaves standing keeps its result.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,7 @@ void TRingGame::HistoryText(std::string_view line) {
   if (OnTableThread()) {
     AppendHistoryLine(HHGathered_, line);
     if (line.empty()) HHGatheredEnd_ = true;
+    if (HHWriteThrough_) HandOverHistory();
     return;
   }
   const bool save = SysVars::HistorySave->bValue();
@@ -87,6 +89,15 @@ void TRingGame::CloseHistoryLine() {
   BlankLineBreaks(HHGathered_, HHLineStart_);
   if (HHGathered_.size() == HHLineStart_) HHGatheredEnd_ = true;
   HHGathered_ += "\r\n";
+  if (HHWriteThrough_) HandOverHistory();
+}
+
+void TRingGame::HistoryWriteThrough(bool on) {
+  HHWriteThrough_ = on;
+  if (!on) return;
+  HandOverHistory();
+  TWriteGuard g(Lock);
+  WriteHHBuffer();
 }
 
 void TRingGame::HandOverHistory() {
@@ -113,7 +124,7 @@ void TRingGame::AddToHHFile(std::string_view lines, bool endOfRecord, bool save)
     return;
   }
   HHBuffer_ += lines;
-  if (endOfRecord || HHBuffer_.size() >= kHHBufferLimit)
+  if (endOfRecord || HHWriteThrough_ || HHBuffer_.size() >= kHHBufferLimit)
     WriteHHBuffer();
   else
     HHPending_.store(true);

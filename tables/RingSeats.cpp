@@ -9,6 +9,7 @@
 #include <span>
 
 #include "accounts/AccountsBatch.h"
+#include "accounts/StoredChanges.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
 #include "accounts/THouseAccounts.h"
@@ -425,15 +426,27 @@ void TRingGame::ProcessSeatPlayer(const std::string& Player, TMoney BuyIn, const
       s.LastChips = s.Chips;
     }
   }
-  account.reset();
   SaveCrashList(seat);
+  // The seat is confirmed (to him, to the viewers and to the operator) only once the buy-in is
+  // stored: a kill after the confirmation must not undo it. The table waits for its own player's
+  // money alone. A buy-in the store did not take is given back at once, in a move stored after it
+  // (or lost with it), and he hears that nothing was done.
+  if (!AccountsManager->WaitQueuedStored()) {
+    if (GiveBackChips(*account, Player, BuyIn, VacatedStake(Player))) {
+      account.reset();
+      freeSeat(seat);
+      SaveCrashList(0);
+      SendPlayerMessage(Player, kMoveNotMade, id, Kind());
+      return finish();
+    }
+    // Cannot be given back: the seat keeps the chips, and the store will have the buy-in or nothing.
+    LogError("Ring game " + id + ": the buy-in of " + Player + " is not stored and could not be given back");
+  }
+  account.reset();
   LogEvent("Table", Player + " joins " + id);
   if (SysVars::CallbackOn(SysVars::CallbackRingGameJoin))
     CallbackManager->QueueAdd(
         CallbackRecord("RingGameJoin", {{"Name", id}, {"Player", Player}, {"Amount", MoneyText(BuyIn)}}));
-  // The seat is confirmed (to him and to the viewers) only once the buy-in is stored: a kill after
-  // the confirmation must not undo it. The table waits for its own player's money alone.
-  AccountsManager->WaitQueuedWritten();
   SendPlayerStats(seat);
   if (stud) {
     SendSitOutPacket(Player, id, Kind(), true);
@@ -445,6 +458,19 @@ void TRingGame::ProcessSeatPlayer(const std::string& Player, TMoney BuyIn, const
   }
   AddTablesSitting(Player, id, Kind());
   finish();
+}
+
+bool TRingGame::GiveBackChips(TAccountData& account, const std::string& player, TMoney amount, TMoney stake) {
+  const bool primary = PrimaryCurrency();
+  AccountsBatch batch;
+  if (!account.CanAdd(primary, amount) || !HouseAccounts->CanAdd(THouseAccount::Ring, primary, -amount)) return false;
+  const std::string& id = TableID();
+  account.IncBalanceFor(primary, amount, id);
+  HouseAccounts->IncBalance(THouseAccount::Ring, primary, -amount, account.Player() + " refund " + id);
+  SetCrashLine(CrashList, player, stake);
+  QueueCrashRow();
+  account.SaveAccount();
+  return true;
 }
 
 // --- Leaving
@@ -762,9 +788,18 @@ void TRingGame::ApplyAddChips() {
                         "R");
       continue;
     }
-    // (The withdrawal queued the account's row with the Ring row.)
+    // (The withdrawal queued the account's row with the Ring row.) Chips he asked for that the store
+    // did not take go back to his account at once, and he hears that nothing was done.
+    if (d.requested && !AccountsManager->WaitQueuedStored()) {
+      if (GiveBackChips(*d.account, s.Player, d.taken, CloseStake(s) + VacatedStake(s.Player))) {
+        d.account.reset();
+        SendPlayerMessage(s.Player, kMoveNotMade, id, "R");
+        WriteCrashFile();
+        continue;
+      }
+      LogError("Ring game " + id + ": the chips " + s.Player + " asked for are not stored and could not be given back");
+    }
     d.account.reset();
-    if (d.requested) AccountsManager->WaitQueuedWritten();
     {
       TWriteGuard g(Lock);
       s.Chips += d.taken;

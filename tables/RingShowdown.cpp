@@ -187,19 +187,27 @@ bool TRingGame::AwardPots() {
       }
     for (int pot = NPot; pot >= 1; --pot) DecidePot(run, pot);
   }
-  StoreHandBooks();
-  for (int run = 1; run <= runs; ++run) {
-    if (run == 2) SecondRunHistory();
-    for (int pot = NPot; pot >= 1; --pot)
-      if (!AwardPot(run, pot)) return false;
-  }
-  return true;
+  // A table that must close while it waits for the store tells nothing of the hand.
+  if (!StoreHandBooks()) return false;
+  // The hand stands from here: its lines reach the file before any of the award is shown, so that
+  // a kill after a player saw it leaves its record with the result.
+  HistoryWriteThrough(true);
+  const bool told = [&] {
+    for (int run = 1; run <= runs; ++run) {
+      if (run == 2) SecondRunHistory();
+      for (int pot = NPot; pot >= 1; --pot)
+        if (!AwardPot(run, pot)) return false;
+    }
+    return true;
+  }();
+  HistoryWriteThrough(false);
+  return told;
 }
 
-void TRingGame::StoreHandBooks() {
+bool TRingGame::StoreHandBooks() {
   // From here a seat's stake is its chips and what the award still owes it.
   HandInPlay = false;
-  SettleHandBooks();
+  return SettleHandBooks();
 }
 
 void TRingGame::SplitShares(TMoney Amount, const RangeArray<bool, 1, 10>& Winners, int StartSeat, bool Low) {

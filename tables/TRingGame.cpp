@@ -16,6 +16,7 @@
 
 #include "accounts/AccountsBatch.h"
 #include "accounts/AccountsRecord.h"
+#include "accounts/StoredChanges.h"
 #include "accounts/TAccountsManager.h"
 #include "accounts/TAccountData.h"
 #include "accounts/THouseAccounts.h"
@@ -458,6 +459,19 @@ void TRingGame::SendSystemChat(const TLangVar* text) {
   LoadLanguageSlots(names, LangVars::ReservedSystem);
   LoadLanguageSlots(texts, text);
   SendChatPacket(GameID(), Kind(), SysVars::ChatColorSystem->sValue(), "", names, texts, false);
+}
+
+bool TRingGame::WaitStored() {
+  if (!AccountsManager) return true;
+  return AccountsManager->WaitThreadQueuedStored([this] { return Closing(); }, [this] { TellStoreWait(); });
+}
+
+void TRingGame::TellStoreWait() {
+  LogEvent("Table", TableID() + " waits until its last hand is stored");
+  TLangSlots names, texts;
+  LoadLanguageSlots(names, LangVars::ReservedSystem);
+  for (std::string& text : texts) text = kTableWaitsForStore;
+  SendChatPacket(TableID(), Kind(), SysVars::ChatColorSystem->sValue(), "", names, texts, false);
 }
 
 void TRingGame::ResetTable() {

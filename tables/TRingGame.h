@@ -157,6 +157,7 @@ struct TRathole {
   TDateTime Expires = 0;
 };
 
+class TAccountData;
 class TLangVar;
 
 // What kind of table the engine plays: a cash table ("R") with its rake and straddle and sitting-out
@@ -398,11 +399,19 @@ class TRingGame : public RingGameBase {
   // The same lines in CrashList only (no row, no file).
   void UpdateCrashList(int seat);
   // Once a hand's award is decided, before any of it is shown: the rake out of the ring account with
-  // the crash list of the stacks after the award, stored before the table goes on.
-  void SettleHandBooks();
+  // the crash list of the stacks after the award, stored before the table goes on (false: the table
+  // must close before the store took it).
+  bool SettleHandBooks();
   // Between the award's decision and its showing: the hand's books stored (a cash table's
   // SettleHandBooks; a tournament table's money moves with its busts, stored before they are told).
-  virtual void StoreHandBooks();
+  virtual bool StoreHandBooks();
+  // Everything this table's thread queued for the store, stored before any of it is told. While the
+  // store cannot take it (a full disk) the table waits, its viewers told why once, and goes on by
+  // itself once the store takes it; false when the table must close meanwhile (then nothing of it
+  // may be told).
+  bool WaitStored();
+  // The system line of that wait, to the table's viewers (and an event line).
+  void TellStoreWait();
   // The buy-in range of the player; true (and the record copied out) when a rathole record applies.
   bool RatholeBuyIn(const std::string& Player, TMoney& MinBuyIn, TMoney& MaxBuyIn, TMoney& DefBuyIn,
                     TRathole* Record = nullptr);
@@ -584,6 +593,10 @@ class TRingGame : public RingGameBase {
   // Hands the lines the table's thread gathered to the hand's text and the file's buffer under
   // one Lock (on the table's thread, or once it has ended).
   void HandOverHistory();
+  // On: what the table's thread has gathered goes to the file now, and each line it adds after goes
+  // at once (the award of a hand that stands: its lines are in the file before a player sees it).
+  // Off: lines wait for the record's end again.
+  void HistoryWriteThrough(bool on);
   // The day file of the table: data folder + "HandHistory/HH" + HHDate + " " + safe name + ".txt".
   std::string HHFileName();
 
@@ -928,6 +941,10 @@ class TRingGame : public RingGameBase {
   void SeatPacketsChanged(bool sendTable);
   // Pays a leaving seat's chips back to its account; false when the account is missing.
   bool CashOut(int seat, TMoney& paid);
+  // Takes back a buy-in or top-up the store did not take: the amount back to the account from the
+  // ring account, with the player's crash line set to stake, as one move. False (nothing changed)
+  // when a balance cannot take it.
+  bool GiveBackChips(TAccountData& account, const std::string& player, TMoney amount, TMoney stake);
   void BuildTablePacket();
   std::atomic<bool> tablePacketStale_{true};      // the seats changed since the state packet was built
   std::atomic<bool> tablePacketStaleRead_{false};  // ... and another thread read it meanwhile
@@ -983,6 +1000,7 @@ class TRingGame : public RingGameBase {
   // alone), and whether one of them is a record's closing empty line.
   std::string HHGathered_;
   bool HHGatheredEnd_ = false;
+  bool HHWriteThrough_ = false;  // HistoryWriteThrough (table thread)
   // A hand's record is in the history (its header written) and not yet ended by its empty line:
   // a close ends it. Table thread.
   bool HHRecordOpen_ = false;

@@ -103,8 +103,9 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   std::string GraphicID() override { return TRingGame::GraphicID(); }
 
   // --- After a hand (the table's thread)
-  // The finishers leave the tournament (places and prizes) and each finish is announced.
-  void AnnounceFinishes(std::vector<TTourneyPlayer*>& List);
+  // The finishers leave the tournament (places and prizes) and each finish is announced once it is
+  // stored; false (nothing announced) when the table must close before the store took it.
+  bool AnnounceFinishes(std::vector<TTourneyPlayer*>& List);
   // Moves and pays the bounties of the finishers, each by his KO.
   void PayBounties(const std::vector<TTourneyPlayer*>& List);
   // Every seated player finishes at once (a chop ends the tournament).
@@ -177,7 +178,7 @@ class TTourneyTable : public TRingGame, public TourneyTableBase {
   // One pass: the holds before a hand, then the hand (PlayDeal).
   void PlayHand() override;
   // A tournament hand moves no money: its busts' prizes and bounties are stored before they are told.
-  void StoreHandBooks() override {}
+  bool StoreHandBooks() override { return true; }
   // The hand from the chop offer on, played when at least two players sit here. The hand's own
   // flow comes with the tournament's hands; until then a pass waits a second, working the queues.
   virtual void PlayDeal();

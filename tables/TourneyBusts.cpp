@@ -79,7 +79,7 @@ void TTourneyTable::BustSequence(const std::array<std::string, 10>& eliminator) 
     // The bounties are paid while their finishers still count in the running list, and leave it
     // with the payment: a kill between never leaves a bounty with the house, or gives it twice.
     PayBounties(list);
-    AnnounceFinishes(list);
+    if (!AnnounceFinishes(list)) return;
     if (SysVars::CallbackOn(SysVars::CallbackTourneyKnockout))
       for (TTourneyPlayer* p : list)
         CallbackManager->QueueAdd(CallbackRecord("TourneyKnockout", {{"Name", Tourney.GameID()},
@@ -114,7 +114,7 @@ void TTourneyTable::WinTournament(int seat) {
   PayBounties(one);
   SendPlayerStats(seat);
   LeaveSeat(seat);
-  Tourney.UnseatPlayers(one);
+  if (!Tourney.UnseatPlayers(one, [this] { return WaitStored(); })) return;
   AnnounceFinish(*w);
   SendTableMessagePacket(tableId_, kBustKind);
   Tourney.ChangeGameStatus({tsPlaying, tsPaused, tsSync, tsBreak, tsStarting}, tsResetting);
@@ -138,9 +138,10 @@ void TTourneyTable::RemoveBustedPlayers() {
   AnnounceFinishes(list);
 }
 
-void TTourneyTable::AnnounceFinishes(std::vector<TTourneyPlayer*>& List) {
-  Tourney.UnseatPlayers(List);
+bool TTourneyTable::AnnounceFinishes(std::vector<TTourneyPlayer*>& List) {
+  if (!Tourney.UnseatPlayers(List, [this] { return WaitStored(); })) return false;
   for (TTourneyPlayer* p : List) AnnounceFinish(*p);
+  return true;
 }
 
 void TTourneyTable::AnnounceFinish(TTourneyPlayer& P) {
@@ -258,16 +259,18 @@ void TTourneyTable::PayBounties(const std::vector<TTourneyPlayer*>& List) {
     accounts.clear();
     Tourney.SaveCrashRunListHeld();
   }
-  // A bounty is told only once it is stored.
-  if (AccountsManager) AccountsManager->WaitThreadQueuedWritten();
+  // A bounty is told only once it is stored (never, when the table must close before).
+  const bool stored = WaitStored();
   for (size_t i = 0; i < payments.size(); ++i) {
     const Payment& pay = payments[i];
-    TLangSlots texts;
-    const std::string amount = CurrencyText(primary, pay.amount);
-    for (int lang = 0; lang < kLanguageSlotCount; ++lang)
-      texts[static_cast<size_t>(lang)] =
-          text->Fill(lang, {pay.to, amount, pay.own ? LangVars::DealerOwn->Fill(lang, {}) : pay.from});
-    SystemLine(texts, true);
+    if (stored) {
+      TLangSlots texts;
+      const std::string amount = CurrencyText(primary, pay.amount);
+      for (int lang = 0; lang < kLanguageSlotCount; ++lang)
+        texts[static_cast<size_t>(lang)] =
+            text->Fill(lang, {pay.to, amount, pay.own ? LangVars::DealerOwn->Fill(lang, {}) : pay.from});
+      SystemLine(texts, true);
+    }
     if (!paid[i]) {
       LogEvent("Table", Tourney.GameID() + ": no account of " + pay.to + " for the bounty of " +
                             MoneyText(pay.amount) + "; the house keeps it");

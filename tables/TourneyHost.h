@@ -75,8 +75,10 @@ class TourneyHost {
   // --- After a hand
   // A shootout table whose round winner sits in Seat: the round ends once every table has one.
   virtual void NextRound(TTourneyTable& Table, TTourneyPlayer* Winner) = 0;
-  // The players who finish now leave the run: places (worst first), prizes and tickets paid.
-  virtual void UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) = 0;
+  // The players who finish now leave the run: places (worst first), prizes and tickets paid. Their
+  // leaving is shown (the lobby, their tables) only once waitStored (the calling table's wait for
+  // the store) says the places are stored; its false is returned.
+  virtual bool UnseatPlayers(std::vector<TTourneyPlayer*>& Finished, const std::function<bool()>& waitStored) = 0;
   // While no-shows are due: this table's no-shows leave the run with their entry refunded.
   virtual void ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List) = 0;
   virtual bool EjectNoShows() = 0;

@@ -201,21 +201,27 @@ bool TTourneyTable::BuyChips(int seat, bool addOn) {
     return false;
   }
   account.reset();
-  const int chips = addOn ? Tourney.AddOnChips() : Tourney.StartingChips();
-  P.Chips += chips;
-  P.Added += chips;
   if (addOn) ++P.AddOnCount;
   else ++P.RebuyCount;
   P.PaidChips += price;
+  Tourney.SaveCrashRunListHeld();
+  held.unlock();
+  // The purchase is told, and its chips come into play, only once its charge and the list that
+  // counts it are stored: a kill after the announcement must not undo it. The table waits meanwhile
+  // (no hand is dealt), however long the store takes.
+  const bool stored = WaitStored();
+  const int chips = addOn ? Tourney.AddOnChips() : Tourney.StartingChips();
+  P.Chips += chips;
+  P.Added += chips;
   {
     // The seat shows the new stack until the next hand mirrors the player again.
     TWriteGuard g(Lock);
     Seat[seat].Chips = TMoney::FromUnits(P.Chips);
   }
+  // (A table that must close before the store took it tells nothing: the run's end settles him.)
+  if (!stored) return true;
   SendActionChipsPacket(tableId_, "T", "", kind.action, P.SitoutStart != 0 ? paSit : paNone, 2000, seat,
                         TMoney::FromUnits(P.Chips));
-  Tourney.SaveCrashRunListHeld();
-  held.unlock();
   Tourney.PurchaseMade(P);
   DealerLine(*kind.announce, {P.Player()});
   SetTablePacket();

@@ -386,6 +386,8 @@ void TTournament::ResetRun() {
     FPauseAfterHand = false;
     pausing_ = false;
     levelClockWaits_ = false;
+    runEnd_ = RunEnd();
+    runEndStored_ = false;
     // A scheduled start that the timer decided during the reset pause is kept for this run: the
     // timer's count-down (StartMinutes) and its start reason survive the reset.
     if (FStartReason != srTimer) FStartReason = srNone;

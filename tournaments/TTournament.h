@@ -39,6 +39,7 @@
 #include "tables/TTourneyPlayer.h"
 #include "tables/TTourneyTable.h"
 #include "tables/TourneyHost.h"
+#include "tournaments/RunEnd.h"
 
 class TLangVar;
 class TAccountData;
@@ -253,7 +254,7 @@ class TTournament : public TournamentBase, public TourneyHost {
   void BalanceTables(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List) override;
   void TableFailed(TTourneyTable& Table, const std::string& Message) override;
   void NextRound(TTourneyTable& Table, TTourneyPlayer* Winner) override;
-  void UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) override;
+  bool UnseatPlayers(std::vector<TTourneyPlayer*>& Finished, const std::function<bool()>& waitStored) override;
   void ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List) override;
   bool CanReenter(const std::string& Name) override;
 
@@ -310,10 +311,24 @@ class TTournament : public TournamentBase, public TourneyHost {
   // The pause between runs; true when the tournament is still online afterwards.
   bool ResetWait(uint32_t ms);
   // The players still in when a run ends early: each gets his place, an equal share of the buy-ins
-  // in play and his entry fee back when he paid one.
-  void SettleRemaining();
-  // Appends the run's results block to the day's results file (TourneySave on).
-  void WriteResults(const std::string& Start, const std::string& Stop);
+  // in play and his entry fee back when he paid one. With runEnds the run's end (its results) is
+  // stored with them. Told once stored; false when the tournament went offline before the store
+  // took it (nothing told).
+  bool SettleRemaining(bool runEnds);
+  // The run's results block (the finished players, then `also`), as it is now.
+  RunEnd ResultsOfRun(const std::string& Start, const std::string& Stop,
+                      const std::vector<std::unique_ptr<TTourneyPlayer>>* also = nullptr);
+  // The run's end told: its results written and its finish callback queued, from the end stored with
+  // its last money (FinishStoredRunEnd, which empties its row once the callback went out; nothing
+  // while that end is not known to be stored: the next start finishes it), or as the run stands for
+  // a run without one.
+  void FinishRun();
+  // What the tournament's thread queued, stored before it is told (AccountsManager's
+  // WaitThreadQueuedStored): the tables told why while the store cannot take it; false once the
+  // tournament is going offline meanwhile.
+  bool WaitRunStored();
+  // The system line of that wait, to the tournament's tables (and an event line).
+  void TellStoreWait();
   // The system chat line to every table of the tournament (optionally into their hand histories).
   void SystemChat(const TLangVar* text, std::initializer_list<std::string_view> values = {}, bool history = false);
 
@@ -578,6 +593,10 @@ class TTournament : public TournamentBase, public TourneyHost {
   // The run's own state: the start text, the last break's end, the pause in progress (the last two
   // written by the run under Lock, read by the level timer).
   std::string startText_;
+  // The run's end as queued with its last money, and whether the store is known to have taken it
+  // (under Lock).
+  RunEnd runEnd_;
+  bool runEndStored_ = false;
   uint32_t lastBreakEnd_ = 0;
   // The pass of LevelClock running a break or an add-on break: its tick, whether the break was due
   // and whether the level ended; pending until EndBreakClock has run.

@@ -14,6 +14,7 @@
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
 #include "accounts/THouseAccounts.h"
+#include "base/DateText.h"
 #include "base/LogSink.h"
 #include "base/TMREWLock.h"
 #include "base/TextHelpers.h"
@@ -24,6 +25,7 @@
 #include "settings/TSysVar.h"
 #include "tournaments/PrizeTable.h"
 #include "tournaments/TTournament.h"
+#include "tournaments/TourneyClock.h"
 
 namespace {
 
@@ -267,8 +269,8 @@ TMoney TTournament::PrizeOfPlaceLocked(TTourneyPlayer& P, int R) {
   return won;
 }
 
-void TTournament::UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) {
-  if (Finished.empty()) return;
+bool TTournament::UnseatPlayers(std::vector<TTourneyPlayer*>& Finished, const std::function<bool()>& waitStored) {
+  if (Finished.empty()) return true;
   struct Payment {
     std::string player, ticket;
     TMoney amount;
@@ -277,6 +279,7 @@ void TTournament::UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) {
   std::vector<std::string> gone;
   std::vector<CrashLine> list;
   std::string path;
+  bool last = false;  // the run's last players finish: its end is stored with their prizes
   // Held from the places to the stored list: no other change of the list is stored in between, and
   // the prizes are paid in the transaction that takes their players off it, so that a kill refunds
   // a finisher's stake once or pays his prize once, never both.
@@ -305,9 +308,12 @@ void TTournament::UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) {
     SortActiveTablesLocked();
     list = CrashRunListLocked();
     path = FCrashRunFile;
+    last = FPlayerList.empty() && !gone.empty();
   }
   if (!payments.empty()) PrizesBegin();
   const std::string id = GameID();
+  const RunEnd end = last ? ResultsOfRun(startText_, DateTimeText(19, TourneyClock::LocalNow())) : RunEnd();
+  if (last) NoteRunEndRow(id, end.Number);
   const bool primary = PrimaryCurrency();
   const bool recovery = SysVars::CrashRecovery->bValue();
   std::vector<DXHold<TAccountData>> accounts;
@@ -322,6 +328,7 @@ void TTournament::UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) {
     for (size_t i = 0; i < payments.size(); ++i)
       if (accounts[i]) PayPrize(*accounts[i], payments[i].ticket, payments[i].amount, id, primary);
     if (recovery) QueueStakesRow(path, list);
+    if (last) QueueRunEndRow(id, end);
   }
   accounts.clear();
   if (recovery) WriteCrashFile(path, list);
@@ -329,10 +336,17 @@ void TTournament::UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) {
   // The places are told (the finish messages, the results file, the finish callback) only once
   // their prizes and the list without their players are stored: a kill after a place was told
   // must not refund its stake instead.
-  if (AccountsManager) AccountsManager->WaitThreadQueuedWritten();
+  const bool stored = waitStored();
+  if (last) {
+    TWriteGuard g(Lock);
+    runEnd_ = end;
+    runEndStored_ = stored;
+  }
+  if (!stored) return false;
   for (const std::string& name : gone) RemoveTablesSitting(name, id, "T");
   SetLobbyPacket();
   playerPacketDue_ = true;  // rebuilt by the run, as after a hand
+  return true;
 }
 
 void TTournament::PrizesBegin() {

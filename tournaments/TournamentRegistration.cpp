@@ -10,6 +10,7 @@
 
 #include "accounts/Accounts.h"
 #include "accounts/AccountsBatch.h"
+#include "accounts/StoredChanges.h"
 #include "accounts/AccountsRecord.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
@@ -374,8 +375,11 @@ void TTournament::ProcessRegister(const std::string& Player, bool Notify, bool N
   const int position = WaitAdd(name, Lang);
   reg.unlock();
   // He (and the operator) hears of the entry only once its money is stored: a kill after the answer
-  // must not undo it.
-  AccountsManager->WaitQueuedWritten();
+  // must not undo it. An entry the store did not take stands in memory, and he hears that instead.
+  if (!AccountsManager->WaitQueuedStored()) {
+    if (Notify) SendPlayerMessage(name, kMoveNotStored, "", "");
+    return;
+  }
   // The operator hears of the entry before the player does.
   if (SysVars::CallbackOn(SysVars::CallbackTourneyRegister))
     CallbackManager->QueueAdd(CallbackRecord(
@@ -630,8 +634,12 @@ void TTournament::ProcessUnregister(const std::string& Player, int Lang) {
   WriteCrashRegFile(list);
   reg.unlock();
   // The list without him is shown only once the refund is stored: his page says the buy-in is back
-  // when his registrations no longer hold the tournament.
-  AccountsManager->WaitQueuedWritten();
+  // when his registrations no longer hold the tournament. A refund the store did not take is made
+  // in memory, and he hears that instead.
+  if (!AccountsManager->WaitQueuedStored()) {
+    SendPlayerMessage(name, kMoveNotStored, "", "");
+    return;
+  }
   RemoveTablesWaiting(name, t.GameID, "T");
 
   for (size_t i = 0; i < after.size(); ++i)

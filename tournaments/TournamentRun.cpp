@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "accounts/AccountsBatch.h"
+#include "accounts/StoredChanges.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
 #include "accounts/THouseAccounts.h"
@@ -17,9 +18,7 @@
 #include "base/TGUIUpdate.h"
 #include "base/TMREWLock.h"
 #include "base/TextHelpers.h"
-#include "base/UrlCoding.h"
 #include "log/TCallbackManager.h"
-#include "platform/Folders.h"
 #include "sessions/PlayerPackets.h"
 #include "sessions/PlayerSite.h"
 #include "sessions/TablePackets.h"
@@ -29,7 +28,6 @@
 #include "settings/SysVars.h"
 #include "settings/TGlobalVar.h"
 #include "settings/TSysVar.h"
-#include "tournaments/TRCache.h"
 #include "tournaments/TTournament.h"
 #include "tournaments/TourneyClock.h"
 #include "tournaments/TourneySeating.h"
@@ -97,7 +95,7 @@ void TTournament::RunTournament() {
     // Taken offline while the entrants were being seated: they get their stakes back.
     if (PlayersRemaining() > 0) {
       StopTables();
-      SettleRemaining();
+      SettleRemaining(false);
       TWriteGuard g(Lock);
       FTables = 1;
       FActiveTables.clear();
@@ -229,14 +227,9 @@ void TTournament::RunTournament() {
   // would bust and pay them again.
   StopTables();
   RefreshPlayerPacket(true);  // the chips of the last hands
-  std::string suffix;
-  if (PlayersRemaining() > 0) {
-    SettleRemaining();
-    suffix = " (Abort)";
-  }
-  WriteResults(startText_, LocalTimeText() + suffix);
-  if (SysVars::CallbackOn(SysVars::CallbackTourneyFinish))
-    CallbackManager->QueueAdd(CallbackRecord("TourneyFinish", {{"Name", id}, {"Number", IntText(TourneyNumber())}}));
+  // Results and the finish callback only for an end the store has (a settlement it did not take
+  // before the tournament went offline is told nothing of).
+  if (PlayersRemaining() == 0 || SettleRemaining(true)) FinishRun();
   SetGameListIndex(0);
   {
     // The run is over: a registration during the reset pause waits for the next run, never enters
@@ -440,7 +433,7 @@ void TTournament::CheckStart() {
   }
 }
 
-void TTournament::SettleRemaining() {
+bool TTournament::SettleRemaining(bool runEnds) {
   const std::string id = GameID();
   const bool primary = PrimaryCurrency();
   const TMoney fee = EntryFee(), unit = MinPrize();
@@ -460,7 +453,7 @@ void TTournament::SettleRemaining() {
         p->BountySettled = true;
       }
   }
-  if (remaining.empty()) return;
+  if (remaining.empty()) return true;
   // What is still to be paid (the prizes of the places left and the bounties on the players still
   // in) shared equally in whole MinPrize units; a residue below one unit stays with the house.
   TMoney total = bounties;
@@ -468,50 +461,69 @@ void TTournament::SettleRemaining() {
   const int64_t units = unit.IsZero() ? 0 : DivRoundHalfEven(total.Raw(), unit.Raw());
   const TMoney share = TMoney::FromRaw(units / static_cast<int64_t>(remaining.size()) * unit.Raw());
   std::vector<DXHold<TAccountData>> accounts;
-  std::vector<bool> paidEntry;
+  std::vector<TMoney> ownFees;
   for (const auto& p : remaining) {
     accounts.push_back(OpenAccountHold(p->Player()));
-    // A ticket entry that later bought rebuys paid money, but never the entry fee.
-    paidEntry.push_back(PlayerPaid(p->Player()) && !p->PaidChips.IsZero());
+    // A ticket entry that later bought rebuys paid money, but never the entry fee; only an entry
+    // that paid its fee gets it back.
+    ownFees.push_back(PlayerPaid(p->Player()) && !p->PaidChips.IsZero() ? fee : TMoney());
+    // Each one's place and money before the batch, so that the results stored with it name them.
+    p->Place = 1;
+    p->Winnings = accounts.back() ? ownFees.back() + share : TMoney();
+    if (!accounts.back())
+      LogError("Tournament " + id + ": " + p->Player() + " could not be paid " + MoneyText(ownFees.back() + share) +
+               " at the abort");
   }
+  const RunEnd end = runEnds ? ResultsOfRun(startText_, LocalTimeText() + " (Abort)", &remaining) : RunEnd();
+  if (runEnds) NoteRunEndRow(id, end.Number);
   TMoney shares, fees;
   const std::string runPath = CrashRunFile();
-  std::lock_guard<std::mutex> file(runFileLock_);
   {
-    // The settlement and the emptied running list: one transaction.
-    AccountsBatch batch;
-    QueueStakesRow(runPath, {});
-    for (size_t i = 0; i < remaining.size(); ++i) {
-      TTourneyPlayer& p = *remaining[i];
-      // Only an entry that paid its fee gets it back.
-      const TMoney ownFee = paidEntry[i] ? fee : TMoney();
-      p.Place = 1;
-      p.Winnings = ownFee + share;
-      TAccountData* account = accounts[i].get();
-      if (!account || (p.Winnings > TMoney() && !account->IncBalanceFor(primary, p.Winnings, id + " prize"))) {
-        LogError("Tournament " + id + ": " + p.Player() + " could not be paid " + MoneyText(p.Winnings) + " at the abort");
-        p.Winnings = TMoney();
-        continue;
+    std::lock_guard<std::mutex> file(runFileLock_);
+    {
+      // The settlement, the emptied running list and the run's end: one transaction.
+      AccountsBatch batch;
+      QueueStakesRow(runPath, {});
+      if (runEnds) QueueRunEndRow(id, end);
+      for (size_t i = 0; i < remaining.size(); ++i) {
+        TTourneyPlayer& p = *remaining[i];
+        TAccountData* account = accounts[i].get();
+        if (!account) continue;
+        if (p.Winnings > TMoney() && !account->IncBalanceFor(primary, p.Winnings, id + " prize")) {
+          LogError("Tournament " + id + ": " + p.Player() + " could not be paid " + MoneyText(p.Winnings) +
+                   " at the abort");
+          p.Winnings = TMoney();
+          continue;
+        }
+        const TMoney ownFee = ownFees[i];
+        if (!ownFee.IsZero()) {
+          if (primary) account->IncFees(-ownFee);
+          else account->IncFees2(-ownFee);
+        }
+        account->SaveAccount();
+        shares += share;
+        fees += ownFee;
       }
-      if (!ownFee.IsZero()) {
-        if (primary) account->IncFees(-ownFee);
-        else account->IncFees2(-ownFee);
-      }
-      account->SaveAccount();
-      shares += share;
-      fees += ownFee;
+      if (shares > TMoney()) HouseAccounts->IncBalance(THouseAccount::Tourney, primary, -shares, "Abort " + id);
+      if (fees > TMoney()) HouseAccounts->IncBalance(THouseAccount::Fee, primary, -fees, "Abort " + id);
     }
-    if (shares > TMoney()) HouseAccounts->IncBalance(THouseAccount::Tourney, primary, -shares, "Abort " + id);
-    if (fees > TMoney()) HouseAccounts->IncBalance(THouseAccount::Fee, primary, -fees, "Abort " + id);
+    accounts.clear();
+    // Everybody is settled: nothing is owed any more, whether crash recovery is on or not.
+    WriteCrashFile(runPath, {});
   }
-  accounts.clear();
   // The shares are told (and written in the results) only once they are stored.
-  if (AccountsManager) AccountsManager->WaitThreadQueuedWritten();
+  const bool stored = WaitRunStored();
+  if (runEnds) {
+    TWriteGuard g(Lock);
+    runEnd_ = end;
+    runEndStored_ = stored;
+  }
   TLangSlots names;
   LoadLanguageSlots(names, LangVars::ReservedSystem);
   const bool chipsFormat =
       Trim(primary ? SysVars::FormatPrimary->sValue() : SysVars::FormatSecondary->sValue()) == "%1%";
   for (const auto& p : remaining) {
+    if (!stored) break;
     RemoveTablesSitting(p->Player(), id, "T");
     if (p->Winnings > TMoney()) {
       TLangSlots texts;
@@ -525,67 +537,85 @@ void TTournament::SettleRemaining() {
     TWriteGuard g(Lock);
     for (auto& p : remaining) FFinishedList.push_back(std::move(p));
   }
-  // Everybody is settled: nothing is owed any more, whether crash recovery is on or not.
-  WriteCrashFile(runPath, {});
+  return stored;
 }
 
-void TTournament::WriteResults(const std::string& Start, const std::string& Stop) {
-  std::vector<std::string> lines;
-  std::string id;
-  int number = 0;
+bool TTournament::WaitRunStored() {
+  if (!AccountsManager) return true;
+  return AccountsManager->WaitThreadQueuedStored([this] { return GameStatus() <= tsClosing; },
+                                                 [this] { TellStoreWait(); });
+}
+
+void TTournament::TellStoreWait() {
+  LogEvent("Table", GameID() + " waits until its last hand is stored");
+  TLangSlots names, texts;
+  LoadLanguageSlots(names, LangVars::ReservedSystem);
+  for (std::string& text : texts) text = kTableWaitsForStore;
+  SendTournamentChatPacket(GameID(), SysVars::ChatColorSystem->sValue(), names, texts, false);
+}
+
+void TTournament::FinishRun() {
+  RunEnd end;
+  bool stored;
   {
-    TReadGuard g(Lock);
-    id = FGameID;
-    number = FTourneyNumber;
-    lines.push_back("Tournament=" + FGameID);
-    lines.push_back("Number=" + IntText(FTourneyNumber));
-    lines.push_back(std::string("Currency=") + (FPrimaryCurrency ? "Primary" : "Secondary"));
-    lines.push_back("BuyIn=" + MoneyText(FBuyIn) + "+" + MoneyText(FEntryFee));
-    lines.push_back("Bounty=" + MoneyText(FBounty) + (FBounty > TMoney() && FPKOBounty ? " (PKO)" : ""));
-    lines.push_back("PrizeBonus=" + MoneyText(FPrizeBonus));
-    lines.push_back("MultiplyBonus=" + FMultiplyBonus);
-    lines.push_back("Entrants=" + IntText(FEntrants));
-    lines.push_back("Uniques=" + IntText(FUniques));
-    lines.push_back("Late=" + IntText(FLateEntrants));
-    lines.push_back("Tickets=" + IntText(static_cast<int64_t>(FTicketPlayers.size()) + FPreviousTickets));
-    lines.push_back("Removed=" + IntText(FNoShowCount));
-    lines.push_back("Rebuys=" + IntText(FRebuyCount));
-    lines.push_back("AddOns=" + IntText(FAddOnCount));
-    lines.push_back("RebuyCost=" + MoneyText(FRebuyCost) + "+" + MoneyText(FRebuyFee));
-    lines.push_back("NetBonus=" + MoneyText(FNetBonus));
-    lines.push_back("AutoChop=" + FAutoChop);
-    lines.push_back(std::string("PlayerChop=") + (FICMChopAccepted ? "Yes" : "No"));
-    lines.push_back("Start=" + Start);
-    for (const auto& p : FFinishedList) {
-      std::string line = "Place" + IntText(p->Place) + "=" + p->Player() + " (" + MoneyText(p->Winnings);
-      if (FBounty > TMoney()) line += "+" + MoneyText(p->Bounties);
-      line += ")";
-      if (!p->TicketWon.empty()) line += "(" + p->TicketWon + ")";
-      line += " Paid:" + MoneyText(p->PaidChips);
-      if (p->PaidTicket) line += "+" + FTicket;
-      if (FMaxRebuys != 0) line += " Rebuys:" + IntText(p->RebuyCount);
-      if (FAddOnChips > 0) line += std::string(" AddOn:") + (p->AddOnCount > 0 ? "Yes" : "No");
-      line += " KO:" + p->KO;
-      lines.push_back(line);
-    }
-    lines.push_back("Stop=" + Stop);
-    number = FTourneyNumber;
+    TWriteGuard g(Lock);
+    end = std::move(runEnd_);
+    runEnd_ = RunEnd();
+    stored = std::exchange(runEndStored_, false);
   }
-  lines.push_back("");
-  // The cache gets the block whether the file is kept (or could be written) or not.
-  std::string block;
-  for (const std::string& line : lines) block += line + "\r\n";
-  AddTourneyResult(IntText(number), block);
-  if (!SysVars::TourneySave->bValue()) return;
-  const std::string folder = GlobalVar->DataFolder() + "TourneyResults/";
-  const std::string made = platform::MakeFolders(folder, 0700);
-  if (!made.empty()) LogError("Tournament " + id + ": " + made);
-  const std::string path = folder + "TR" + DateTimeText(10, TourneyClock::LocalNow()) + " " + FileNameEncode(id) + ".txt";
-  std::string text;
-  if (FILE* probe = std::fopen(path.c_str(), "rb")) std::fclose(probe);
-  else text = "\xEF\xBB\xBF";
-  for (const std::string& line : lines) text += line + "\r\n";
-  FILE* f = std::fopen(path.c_str(), "ab");
-  if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) LogError("Tournament " + id + ": cannot write " + path);
-  if (f) std::fclose(f);
+  // Its last money may or may not be stored: the next start finishes the run when it is.
+  if (!end.Empty()) {
+    if (stored) FinishStoredRunEnd(end, false);
+    return;
+  }
+  // A run without a stored end (its players left it otherwise): told as it stands.
+  end = ResultsOfRun(startText_, LocalTimeText());
+  WriteRunResults(end);
+  QueueFinishCallback(end);
+}
+
+RunEnd TTournament::ResultsOfRun(const std::string& Start, const std::string& Stop,
+                                 const std::vector<std::unique_ptr<TTourneyPlayer>>* also) {
+  RunEnd end;
+  end.Day = DateTimeText(10, TourneyClock::LocalNow());
+  std::vector<std::string>& lines = end.Lines;
+  TReadGuard g(Lock);
+  end.GameID = FGameID;
+  end.Number = FTourneyNumber;
+  lines.push_back("Tournament=" + FGameID);
+  lines.push_back("Number=" + IntText(FTourneyNumber));
+  lines.push_back(std::string("Currency=") + (FPrimaryCurrency ? "Primary" : "Secondary"));
+  lines.push_back("BuyIn=" + MoneyText(FBuyIn) + "+" + MoneyText(FEntryFee));
+  lines.push_back("Bounty=" + MoneyText(FBounty) + (FBounty > TMoney() && FPKOBounty ? " (PKO)" : ""));
+  lines.push_back("PrizeBonus=" + MoneyText(FPrizeBonus));
+  lines.push_back("MultiplyBonus=" + FMultiplyBonus);
+  lines.push_back("Entrants=" + IntText(FEntrants));
+  lines.push_back("Uniques=" + IntText(FUniques));
+  lines.push_back("Late=" + IntText(FLateEntrants));
+  lines.push_back("Tickets=" + IntText(static_cast<int64_t>(FTicketPlayers.size()) + FPreviousTickets));
+  lines.push_back("Removed=" + IntText(FNoShowCount));
+  lines.push_back("Rebuys=" + IntText(FRebuyCount));
+  lines.push_back("AddOns=" + IntText(FAddOnCount));
+  lines.push_back("RebuyCost=" + MoneyText(FRebuyCost) + "+" + MoneyText(FRebuyFee));
+  lines.push_back("NetBonus=" + MoneyText(FNetBonus));
+  lines.push_back("AutoChop=" + FAutoChop);
+  lines.push_back(std::string("PlayerChop=") + (FICMChopAccepted ? "Yes" : "No"));
+  lines.push_back("Start=" + Start);
+  auto place = [&](const TTourneyPlayer& p) {
+    std::string line = "Place" + IntText(p.Place) + "=" + p.Player() + " (" + MoneyText(p.Winnings);
+    if (FBounty > TMoney()) line += "+" + MoneyText(p.Bounties);
+    line += ")";
+    if (!p.TicketWon.empty()) line += "(" + p.TicketWon + ")";
+    line += " Paid:" + MoneyText(p.PaidChips);
+    if (p.PaidTicket) line += "+" + FTicket;
+    if (FMaxRebuys != 0) line += " Rebuys:" + IntText(p.RebuyCount);
+    if (FAddOnChips > 0) line += std::string(" AddOn:") + (p.AddOnCount > 0 ? "Yes" : "No");
+    line += " KO:" + p.KO;
+    lines.push_back(line);
+  };
+  for (const auto& p : FFinishedList) place(*p);
+  if (also)
+    for (const auto& p : *also) place(*p);
+  lines.push_back("Stop=" + Stop);
+  return end;
 }

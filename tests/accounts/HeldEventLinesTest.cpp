@@ -215,7 +215,58 @@ TEST_F(HeldLines, NotesOfLinesTheLogNeverTookTellOfNothing) {
   EXPECT_EQ(CountLines(EventLog(folder_), "|Account|Undone by the restart: Bo +1 balance 1 (test) (" + day + " 10:00:00)"), 1);
   EXPECT_EQ(CountLines(EventLog(folder_), "Cy +2"), 0);
   // The next pass is numbered past the noted one.
-  EXPECT_EQ(held.Write(day + " 10:00:02|Account|Di +3 balance 3 (test)\r\n"), 8u);
+  const std::string next = day + " 10:00:02|Account|Di +3 balance 3 (test)\r\n";
+  size_t taken = 0;
+  EXPECT_EQ(held.Write(next, taken), 8u);
+  EXPECT_EQ(taken, next.size());
+}
+
+// The log writes a run only where it could be told first: from a run the notes refuse (a full disk)
+// on, the lines stay with the caller, who writes them once their changes are stored.
+TEST_F(HeldLines, ARunTheNotesRefuseStaysWithTheCallerAndSoDoesTheRest) {
+  const std::string day = TodayText();
+  const std::string first = day + " 10:00:00|Account|Bo +1 balance 1 (test)\r\n";
+  const std::string second = day + " 10:00:01|Account|Cy +2 balance 2 (test)\r\n";
+  const std::string other = "2001-01-01 10:00:02|Account|Di +3 balance 3 (test)\r\n";
+  int told = 0;
+  const size_t taken = log_->WriteHeldEvents(first + second + other, [&](const std::string&, uint64_t, std::string_view) {
+    return ++told == 1;
+  });
+  EXPECT_EQ(taken, first.size() + second.size()) << "the first day's run whole, the next day's left";
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(CountLines(EventLog(folder_), "Bo +1"), 1);
+  EXPECT_EQ(CountLines(EventLog(folder_), "Cy +2"), 1);
+  told = 0;
+  EXPECT_EQ(log_->WriteHeldEvents(other, [&](const std::string&, uint64_t, std::string_view) { return ++told > 1; }), 0u);
+  EXPECT_EQ(CountLines(LogFilePath(folder_, "EventLog", "2001-01-01"), "Di +3"), 0) << "a refused run is not written";
+  EXPECT_EQ(log_->WriteHeldEvents(other, nullptr), other.size()) << "without a notice every line is taken";
+  EXPECT_EQ(CountLines(LogFilePath(folder_, "EventLog", "2001-01-01"), "Di +3"), 1);
+}
+
+// A full disk let a run into the log in part (its first line whole, the second cut), and the process
+// ended there: the whole line is told undone, the cut one is not (it reads as no line), and the log's
+// next line does not run on from the cut.
+TEST_F(HeldLines, ARunTheLogTookInPartIsUndoneAsFarAsItsWholeLines) {
+  const std::string day = TodayText();
+  const std::string name = "EventLog" + day + ".txt";
+  const std::string run = day + " 10:00:00|Account|Bo +1 balance 1 (test)\r\n" + day +
+                          " 10:00:00|Account|Cy -1 balance 5 (test)\r\n";
+  const std::string cut = run.substr(0, run.find("Cy"));
+  log_->WriteHeldEvents(cut, nullptr);
+  const uint64_t size = ReadFileBytes(EventLog(folder_)).size();
+  const std::string notes = name + " " + std::to_string(size - cut.size()) + " " + std::to_string(run.size()) + "\n" + run;
+  WriteFileBytes(folder_ + HeldEventLines::kFileName,
+                 std::string(HeldEventLines::kPassRow) + " 3 " + std::to_string(notes.size()) + "\n" + notes);
+  // The log of the next process.
+  LogData = nullptr;
+  log_ = std::make_unique<TLogData>();
+  LogData = log_.get();
+  HeldEventLines held;
+  held.Open(folder_, 2);
+  const std::string text = ReadFileBytes(EventLog(folder_));
+  EXPECT_EQ(CountLines(EventLog(folder_), "|Account|Undone by the restart: Bo +1 balance 1 (test) (" + day + " 10:00:00)"), 1);
+  EXPECT_EQ(CountLines(EventLog(folder_), "Undone by the restart: Cy"), 0);
+  EXPECT_NE(text.find("|Account|\r\n"), std::string::npos) << "the cut line is ended before the next one";
 }
 
 }  // namespace

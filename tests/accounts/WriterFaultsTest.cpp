@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -148,6 +149,95 @@ TEST_F(AccountsStore, ACommitThatFailsKeepsEveryChangeForTheNextStart) {
   EXPECT_EQ(a->Balance(), Units(103));
   EXPECT_EQ(HouseAccounts->MasterBalance(), Units(2));
   EXPECT_EQ(ReadStoredTotals(DbPath(), true).Total(), Units(105));
+  EXPECT_EQ(IntegrityCheck(DbPath()), "ok");
+}
+
+// ---- a store that cannot take what a table waits for (a full disk: nothing may grow), and takes it
+// once room is back
+
+// How often the child's errors hold a text.
+int CountErrors(const std::string& text) {
+  std::lock_guard<std::mutex> lk(childErrorsLock);
+  int n = 0;
+  for (const std::string& e : childErrors) n += e.find(text) != std::string::npos;
+  return n;
+}
+
+void LimitFileSize(rlim_t size) {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = size == RLIM_INFINITY ? limit.rlim_max : size;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+int StoreWaitChild(const std::vector<std::string>& args) {
+  SetLogSink(&NoEvents, &KeepError);
+  GlobalVar->SetDataFolder(args.at(0));
+  if (!AccountsManager->LoadAccounts()) return 3;
+  DXHold<TAccountData> ann(AccountList->GetKeyObject("Ann"));
+  if (!ann) return 4;
+  ::signal(SIGXFSZ, SIG_IGN);
+  const rlim_t open = RLIM_INFINITY;
+
+  // 1. Nothing may grow: the commit fails, then the recovery file. The wait tells once that it
+  // waits, and goes on until room is back (another thread lifts the limit once told).
+  LimitFileSize(1);
+  MovePlayerToHouse(*ann, true, Units(2), negSkip, THouseAccount::Master, "first");
+  std::atomic<int> told{0};
+  std::thread room([&] {
+    while (told.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    LimitFileSize(open);
+  });
+  const bool stored = AccountsManager->WaitThreadQueuedStored([] { return false; }, [&] { ++told; });
+  room.join();
+  std::printf("first stored=%d told=%d failed=%d unsaved=%d again=%d\n", stored, told.load(),
+              AccountsManager->WriterFailed(), CountErrors("cannot be saved to"), CountErrors(" again (the next start"));
+
+  // 2. Room goes again and does not come back: the caller's giveUp ends the wait, nothing stored.
+  LimitFileSize(1);
+  MovePlayerToHouse(*ann, true, Units(3), negSkip, THouseAccount::Master, "second");
+  int asked = 0;
+  told = 0;
+  const bool second = AccountsManager->WaitThreadQueuedStored([&] { return ++asked >= 3; }, [&] { ++told; });
+  std::printf("second stored=%d told=%d asked=%d unsaved=%d\n", second, told.load(), asked,
+              CountErrors("cannot be saved to"));
+  // 3. Nothing queued since: stored at once, nothing told.
+  told = 0;
+  const bool third = AccountsManager->WaitThreadQueuedStored([] { return true; }, [&] { ++told; });
+  std::printf("third stored=%d told=%d\n", third, told.load());
+
+  LimitFileSize(open);
+  SaveAndCloseAccounts();
+  std::printf("closed again=%d\n", CountErrors(" again (the next start"));
+  std::printf("done\n");
+  std::fflush(stdout);
+  return 0;
+}
+ChildModeRegistration storeWaitChild("accounts-store-wait", &StoreWaitChild);
+
+TEST_F(AccountsStore, AWaitForTheStoreGoesOnUntilRoomIsBackOrItsCallerGivesUp) {
+  TAccountData* ann = AddAccount("Ann");
+  ann->IncBalance(Units(100), "start");
+  UnloadAccounts();
+
+  ChildProcess child = StartChildMode("accounts-store-wait", {Folder()});
+  std::string line, text;
+  while (ReadChildLine(child, line, 120000) && line != "done") text += line + "\n";
+  EXPECT_EQ(line, "done");
+  ASSERT_EQ(WaitChild(child, 120000), 0) << text;
+  // Told once, stored once room was back: the operator read one line each way.
+  EXPECT_NE(text.find("first stored=1 told=1 failed=1 unsaved=1 again=1\n"), std::string::npos) << text;
+  // Given up: not stored, told once, the failure read once more.
+  EXPECT_NE(text.find("second stored=0 told=1 asked=3 unsaved=2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("third stored=1 told=0\n"), std::string::npos) << text;
+  // The service stop saved the second change too.
+  EXPECT_NE(text.find("closed again=2\n"), std::string::npos) << text;
+
+  ASSERT_TRUE(AccountsManager->LoadAccounts());
+  DXHold<TAccountData> a(AccountList->GetKeyObject("Ann"));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->Balance(), Units(95));
+  EXPECT_EQ(HouseAccounts->MasterBalance(), Units(5));
   EXPECT_EQ(IntegrityCheck(DbPath()), "ok");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -92,6 +93,35 @@ TEST_F(CallbackQueue, TheQueueHoldsTenThousandAndReportsTheFirstDropOfEachRun) {
   EXPECT_EQ(log.Errors().size(), 3u);
   manager_->Clear();
   EXPECT_EQ(manager_->QueueCount(), 0);
+}
+
+// Whoever waits for a record's post hears when the poster is done with it: handed over with the
+// record (the poster runs it after its tries), run on the take without a hand, at once when the
+// record is not queued for posting; a cleared queue runs none.
+TEST_F(CallbackQueue, ARecordsAfterPostRunsOnceThePosterIsDoneWithIt) {
+  int done = 0;
+  std::string record;
+  manager_->QueueAdd("Event=A", [&] { ++done; });
+  EXPECT_EQ(done, 0) << "not before it is taken";
+  std::function<void()> after;
+  ASSERT_TRUE(manager_->QueueNext(record, &after));
+  EXPECT_EQ(done, 0) << "handed over to the poster";
+  ASSERT_TRUE(after);
+  after();
+  EXPECT_EQ(done, 1);
+  manager_->QueueAdd("Event=B", [&] { ++done; });
+  manager_->QueueAdd("Event=C");
+  ASSERT_TRUE(manager_->QueueNext(record));
+  EXPECT_EQ(done, 2) << "taken without a hand for it: run at the take";
+  ASSERT_TRUE(manager_->QueueNext(record, &after));
+  EXPECT_FALSE(after) << "a record of its own has none";
+  manager_->QueueAdd("Event=D", [&] { ++done; });
+  manager_->Clear();
+  EXPECT_FALSE(manager_->QueueNext(record));
+  EXPECT_EQ(done, 2) << "dropped by a clear: nothing posted it";
+  SysVars::CallbackURL->SetsValue("");
+  manager_->QueueAdd("Event=E", [&] { ++done; });
+  EXPECT_EQ(done, 3) << "no URL: nothing will post it";
 }
 
 TEST_F(CallbackQueue, LobbyChatMatchesTheSettingsExpression) {

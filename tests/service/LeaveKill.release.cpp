@@ -376,9 +376,10 @@ class DrillTournament : public TTournament {
   std::function<void(DrillTourneyTable&)> OnWait;
   // After the finishers are off the running list with their prizes (the table's thread).
   std::function<void(const std::vector<TTourneyPlayer*>&)> OnFinished;
-  void UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) override {
-    TTournament::UnseatPlayers(Finished);
+  bool UnseatPlayers(std::vector<TTourneyPlayer*>& Finished, const std::function<bool()>& waitStored) override {
+    const bool stored = TTournament::UnseatPlayers(Finished, waitStored);
     if (OnFinished) OnFinished(Finished);
+    return stored;
   }
 
  protected:

@@ -70,7 +70,9 @@ class FakeHost : public TourneyHost {
   int DisconBank() override { return 0; }
   void BalanceTables(TTourneyTable&, std::vector<TTourneyPlayer*>&) override { ++Balanced; }
   void NextRound(TTourneyTable&, TTourneyPlayer*) override {}
-  void UnseatPlayers(std::vector<TTourneyPlayer*>&) override {}
+  bool UnseatPlayers(std::vector<TTourneyPlayer*>&, const std::function<bool()>& waitStored) override {
+    return waitStored();
+  }
   void ProcessNoShows(TTourneyTable&, std::vector<TTourneyPlayer*>&) override {}
   bool EjectNoShows() override { return false; }
   bool StopByChop() override { return false; }

@@ -18,8 +18,14 @@
 #include "accounts/StoredMoney.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
+#include "log/TCallbackManager.h"
+#include "settings/SysVars.h"
+#include "settings/TSysVar.h"
 #include "support/StoredTotals.h"
+#include "support/TempDir.h"
+#include "tournaments/RunEnd.h"
 #include "tournaments/ScriptTournament.h"
+#include "tournaments/TRCache.h"
 
 namespace {
 
@@ -36,9 +42,9 @@ class WatchedTournament : public ScriptTournament {
     if (At) At("counted");
     ScriptTournament::SaveCrashRunListHeld();
   }
-  void UnseatPlayers(std::vector<TTourneyPlayer*>& Finished) override {
+  bool UnseatPlayers(std::vector<TTourneyPlayer*>& Finished, const std::function<bool()>& waitStored) override {
     if (At) At("unseat");
-    ScriptTournament::UnseatPlayers(Finished);
+    return ScriptTournament::UnseatPlayers(Finished, waitStored);
   }
 };
 
@@ -284,6 +290,75 @@ TEST_F(TourneyKillInstants, ALateEntryIsGivenBackOnceUntilTheRunningListCountsIt
     EXPECT_EQ(seen[when].players, whole) << when;
     EXPECT_EQ(seen[when].total, seen["start"].total) << when;
   }
+}
+
+// A run's end is stored with its last prize, before anything of it is told: a kill right after the
+// winner's finish leaves the row, whose block the next start turns into the results and the finish
+// callback. Told at the run's end, the row is emptied.
+TEST_F(TourneyKillInstants, ARunsEndIsStoredWithItsLastPrizeAndEmptiedOnceTold) {
+  const std::string row = std::string(kRunEndRowPrefix) + "Cup";
+  std::string atFinish;
+  bool resultsAtFinish = true;
+  OnFirstHand<ScriptTournament>(
+      2,
+      [&](ScriptTable& table, ScriptTournament&) {
+        Named(table, "p2")->Chips = 0;
+        std::array<std::string, 10> eliminator{};
+        eliminator[1] = "p1";
+        table.Busts(eliminator);
+        // Still on the table's thread: the run's end waits for it.
+        atFinish = ReadTextPairs(w.Folder() + "Accounts.db", "SELECT Name, Value FROM House")[row];
+        resultsAtFinish = PathExists(w.Folder() + "TourneyResults");
+      },
+      {{"PayoutFractions", "No"}});
+  RunEnd end;
+  ASSERT_TRUE(ParseRunEnd("Cup", atFinish, end)) << atFinish;
+  EXPECT_FALSE(resultsAtFinish) << "the results come after the row";
+  const std::string lines = [&] {
+    std::string all;
+    for (const std::string& line : end.Lines) all += line + "\n";
+    return all;
+  }();
+  EXPECT_NE(lines.find("Place2=p2 (0) Paid:11 KO:p1\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Place1=p1 (20) Paid:11 KO:p1\n"), std::string::npos) << lines;
+  // The run ends: results written, and the row emptied (no finish callback is asked for here).
+  TourneyWorld::WaitFor([&] {
+    AccountsManager->WaitWritten(1000);
+    return ReadTextPairs(w.Folder() + "Accounts.db", "SELECT Name, Value FROM House")[row].empty();
+  });
+  EXPECT_FALSE(GetTourneyResult(std::to_string(end.Number)).empty());
+}
+
+// The next start finds a stored run end: it writes the results once (a file that holds the block
+// keeps it once), queues the finish callback, and empties the row once the poster is done with it.
+TEST_F(TourneyKillInstants, AStartFinishesAStoredRunEndOnce) {
+  SysVars::CallbackTourneyFinish->SetsValue("Yes");
+  ClearTourneyResults();
+  RunEnd end;
+  end.GameID = "Cup";
+  end.Number = 7;
+  end.Day = "2026-03-04";
+  end.Lines = {"Tournament=Cup", "Number=7", "Place2=p2 (0) Paid:11 KO:p1", "Place1=p1 (20) Paid:11 KO:p1", "Stop=x"};
+  QueueRunEndRow("Cup", end);
+  ASSERT_TRUE(AccountsManager->WaitWritten(30000));
+  const std::string path = w.Folder() + "TourneyResults/TR2026-03-04 Cup.txt";
+  const std::string block = "Tournament=Cup\r\nNumber=7\r\nPlace2=p2 (0) Paid:11 KO:p1\r\nPlace1=p1 (20) Paid:11 KO:p1\r\nStop=x\r\n\r\n";
+  for (bool written : {false, true}) {
+    if (written) {
+      // A kill after the results were written, before the row was emptied.
+      QueueRunEndRow("Cup", end);
+      ASSERT_TRUE(AccountsManager->WaitWritten(30000));
+    }
+    EXPECT_EQ(FinishStoredRunEnds(), 1);
+    EXPECT_EQ(ReadFileBytes(path), "\xEF\xBB\xBF" + block) << "written once";
+    EXPECT_EQ(GetTourneyResult("7"), block);
+    const std::vector<std::string> posted = TourneyWorld::Callbacks();  // the poster done with them
+    EXPECT_EQ(posted, std::vector<std::string>{"Event=TourneyFinish\rName=Cup\rNumber=7"});
+    ASSERT_TRUE(AccountsManager->WaitWritten(30000));
+    EXPECT_EQ(ReadTextPairs(w.Folder() + "Accounts.db", "SELECT Name, Value FROM House")["TourneyEnd:Cup"], "");
+    EXPECT_EQ(FinishStoredRunEnds(), 0) << "once";
+  }
+  SysVars::CallbackTourneyFinish->SetDefault();
 }
 
 }  // namespace

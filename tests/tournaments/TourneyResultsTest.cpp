@@ -13,6 +13,7 @@
 #include "base/Clock.h"
 #include "base/DateText.h"
 #include "tournaments/ScriptTournament.h"
+#include "tournaments/RunEnd.h"
 #include "tournaments/TRCache.h"
 
 namespace {
@@ -131,10 +132,10 @@ TEST_F(TourneyResults, ABountyRunWritesWinningsPlusBounties) {
 
 TEST_F(TourneyResults, TwoRunsOfADayShareAFileAndTheNextDayStartsANewOne) {
   TTournament* t = w.Online("Cup:1/2");
-  t->WriteResults("a", "b");
-  t->WriteResults("c", "d");
+  WriteRunResults(t->ResultsOfRun("a", "b"));
+  WriteRunResults(t->ResultsOfRun("c", "d"));
   SetClockOffset(86400);
-  t->WriteResults("e", "f");
+  WriteRunResults(t->ResultsOfRun("e", "f"));
   SetClockOffset(0);
   const std::vector<std::string> files = Files();
   ASSERT_EQ(files.size(), 2u);
