@@ -193,7 +193,12 @@ bool ServerProcess::Start(const std::vector<std::string>& args, int timeoutMs) {
 
 int ServerProcess::WaitExit(int timeoutMs) {
   if (pid_ <= 0) return -1;
-  if (exitCode_ >= 0) return exitCode_;
+  if (exitCode_ >= 0) {
+    // Start may have seen the exit first: what the server wrote last is read to its end all the same.
+    for (auto& t : readers_)
+      if (t.joinable()) t.join();
+    return exitCode_;
+  }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     int status = 0;
