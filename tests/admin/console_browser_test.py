@@ -57,6 +57,18 @@ def page_status(server):
         return e.code
 
 
+def open_console_browser():
+    """A headless Chromium in a profile of its own that records the page's errors; its window's
+    inner size (1280x800) is the screenshots' size. Returns the profile folder and the driver."""
+    profile = tempfile.mkdtemp(prefix='cardhall-chromium-')
+    driver = headless_chromium.open_chromium(profile)
+    driver.set_page_load_timeout(WAIT)
+    driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': ERROR_RECORDER})
+    driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                           {'width': 1280, 'height': 800, 'deviceScaleFactor': 1, 'mobile': False})
+    return profile, driver
+
+
 def wait_until(test, what, timeout=WAIT, on_timeout=None):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -156,13 +168,7 @@ class ConsoleBrowser(unittest.TestCase):
         with open(reg, 'a') as f:
             f.write('AdminHash=%s\n' % cardhall_room.stored_hash(PASSWORD, '1A2B3C4D'))
         cls.server.start()
-        cls.profile = tempfile.mkdtemp(prefix='cardhall-chromium-')
-        cls.driver = headless_chromium.open_chromium(cls.profile)
-        cls.driver.set_page_load_timeout(WAIT)
-        cls.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': ERROR_RECORDER})
-        # The window's inner size is the screenshots' size.
-        cls.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
-                                   {'width': 1280, 'height': 800, 'deviceScaleFactor': 1, 'mobile': False})
+        cls.profile, cls.driver = open_console_browser()
 
     @classmethod
     def tearDownClass(cls):
@@ -595,12 +601,7 @@ class ConsoleReconnectBrowser(unittest.TestCase):
         with open(cls.registry(cls.server), 'a') as f:
             f.write('AdminHash=%s\n' % cardhall_room.stored_hash(PASSWORD, '1A2B3C4D'))
         cls.server.start()
-        cls.profile = tempfile.mkdtemp(prefix='cardhall-chromium-')
-        cls.driver = headless_chromium.open_chromium(cls.profile)
-        cls.driver.set_page_load_timeout(WAIT)
-        cls.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': ERROR_RECORDER})
-        cls.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
-                                   {'width': 1280, 'height': 800, 'deviceScaleFactor': 1, 'mobile': False})
+        cls.profile, cls.driver = open_console_browser()
 
     @classmethod
     def tearDownClass(cls):
