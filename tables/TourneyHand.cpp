@@ -287,7 +287,8 @@ void TTourneyTable::PlayTourneyHand() {
   // 34. No-shows.
   if (Tourney.EjectNoShows()) {
     std::vector<TTourneyPlayer*> removed;
-    Tourney.ProcessNoShows(*this, removed);
+    // (Nothing is announced when the table must close before the refunds are stored.)
+    if (!Tourney.ProcessNoShows(*this, removed, [this] { return WaitStored(); })) removed.clear();
     for (TTourneyPlayer* p : removed) {
       TLangSlots texts;
       LoadLanguageSlots(texts, LangVars::DealerRemoved, {p->Player()});

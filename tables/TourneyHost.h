@@ -79,8 +79,11 @@ class TourneyHost {
   // leaving is shown (the lobby, their tables) only once waitStored (the calling table's wait for
   // the store) says the places are stored; its false is returned.
   virtual bool UnseatPlayers(std::vector<TTourneyPlayer*>& Finished, const std::function<bool()>& waitStored) = 0;
-  // While no-shows are due: this table's no-shows leave the run with their entry refunded.
-  virtual void ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List) = 0;
+  // While no-shows are due: this table's no-shows leave the run with their entry refunded. Their
+  // leaving is shown only once waitStored says the refunds are stored (as UnseatPlayers); its false
+  // is returned, and the table then announces nothing.
+  virtual bool ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List,
+                              const std::function<bool()>& waitStored) = 0;
   virtual bool EjectNoShows() = 0;
   // An automatic chop is due (the players remaining all share the top prizes).
   virtual bool StopByChop() = 0;

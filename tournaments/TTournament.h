@@ -255,7 +255,8 @@ class TTournament : public TournamentBase, public TourneyHost {
   void TableFailed(TTourneyTable& Table, const std::string& Message) override;
   void NextRound(TTourneyTable& Table, TTourneyPlayer* Winner) override;
   bool UnseatPlayers(std::vector<TTourneyPlayer*>& Finished, const std::function<bool()>& waitStored) override;
-  void ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List) override;
+  bool ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List,
+                      const std::function<bool()>& waitStored) override;
   bool CanReenter(const std::string& Name) override;
 
   // --- Prize pool, payouts and chops
@@ -347,7 +348,8 @@ class TTournament : public TournamentBase, public TourneyHost {
   uint64_t CommandsDone() const { return commandsDone_.load(); }
   uint64_t CommandsQueued() const { return commandsQueued_.load(); }
   void ProcessRegister(const std::string& Player, bool Notify, bool Negative, bool IgnoreTicket, int Lang);
-  // A late entry into the running tournament; true when the player was entered.
+  // A late entry into the running tournament; true when the player was entered (seated and told
+  // once its charge is stored; given back when the store does not take it).
   bool ProcessLateRegister(const std::string& Player, bool FromClient, bool Notify, bool Negative, bool IgnoreTicket,
                            int Lang);
   void ProcessStartNow(const std::string& Player, const std::string& Checked, int Lang);
@@ -472,6 +474,9 @@ class TTournament : public TournamentBase, public TourneyHost {
   // ticket). Adds to the house totals the caller debits.
   std::string RefundEntry(TAccountData* account, const Terms& t, bool paid, bool ticket, TMoney& buyIns,
                           TMoney& fees);
+  // RefundEntry with the house's side (name + " unreg " + GameID), inside the caller's batch: an
+  // entry given back whole.
+  std::string GiveBackEntry(TAccountData* account, const Terms& t, bool paid, bool ticket, const std::string& name);
   // Under regLock_: refunds the crash lines a failed online period left (its players no longer
   // wait), as the start's crash recovery would, before a new period writes the list again.
   void RefundLeftovers();

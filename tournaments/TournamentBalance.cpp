@@ -4,6 +4,7 @@
 // another table only through that table's seating queue (except the reseat of a new shootout
 // round, which seats the empty tables directly while the tournament is paused).
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -201,7 +202,8 @@ void TTournament::NextRound(TTourneyTable& TTab, TTourneyPlayer* Winner) {
   SetPlayerPacket();
 }
 
-void TTournament::ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List) {
+bool TTournament::ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlayer*>& List,
+                                 const std::function<bool()>& waitStored) {
   while (Table.SeatQueuedPlayer()) {
   }
   struct Refund {
@@ -223,7 +225,7 @@ void TTournament::ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlaye
     if (FMoneyPaid) {
       // Once payouts have begun, no-shows stay.
       FEjectNoShows = false;
-      return;
+      return true;
     }
     Table.GetNoShowList(List);
     buyIn = FBuyIn;
@@ -277,14 +279,19 @@ void TTournament::ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlaye
     if (recovery) WriteCrashFile(path, list);
   }
   file.unlock();
-  for (const Refund& r : refunds) {
-    RemoveTablesSitting(r.player, id, "T");
-    // His "Ready" goes with his seat.
-    SendClearPacket(r.player, Table.GetTableID(), "T");
+  for (const Refund& r : refunds)
     if (r.paid) {
       TWriteGuard g(Lock);
       r.entry->PaidChips -= buyIn + fee;
     }
+  // The removals are told (to the tables, the lobby, the players and the operator) only once their
+  // refunds and the list without them are stored: a kill after a removal was told must not give
+  // the entry back by the list instead (a share of the pool, not the price).
+  if (!refunds.empty() && !waitStored()) return false;
+  for (const Refund& r : refunds) {
+    RemoveTablesSitting(r.player, id, "T");
+    // His "Ready" goes with his seat.
+    SendClearPacket(r.player, Table.GetTableID(), "T");
   }
   if (!refunds.empty()) {
     SetLobbyPacket();
@@ -296,4 +303,5 @@ void TTournament::ProcessNoShows(TTourneyTable& Table, std::vector<TTourneyPlaye
     SetEjectNoShows(false);
     if (SysVars::CallbackOn(SysVars::CallbackTourneyTimer)) TimerCallback("NoShowsRemoved", NoShowCount());
   }
+  return true;
 }

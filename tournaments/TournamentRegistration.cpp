@@ -434,8 +434,9 @@ bool TTournament::ProcessLateRegister(const std::string& Player, bool FromClient
     if (!refusal && SysVars::CrashRecovery->bValue()) {
       std::string value = paid ? MoneyText(t.BuyIn) + "+" + MoneyText(t.EntryFee) : "0+0";
       if (holds) value += "|" + t.Ticket;
-      run.push_back({name, value});
-      QueueStakesRow(runPath, run);
+      std::vector<CrashLine> with = run;
+      with.push_back({name, value});
+      QueueStakesRow(runPath, with);
     }
     if (holds || paid) account->SaveAccount();
   }
@@ -443,6 +444,24 @@ bool TTournament::ProcessLateRegister(const std::string& Player, bool FromClient
     file.unlock();
     reg.unlock();
     if (Notify) Message(name, refusal, Lang, {});
+    return false;
+  }
+  // The entry is seated and told (to him, to the tables and to the operator) only once its charge
+  // and the list that counts him are stored: a kill after that must not undo it. The locks stay
+  // held through the writer's commit, so that no other change of the list is stored in between.
+  // An entry the store did not take is given back at once, with the list as it was (stored after
+  // it, or lost with it), and he hears that nothing was done.
+  if (!AccountsManager->WaitQueuedStored()) {
+    {
+      AccountsBatch batch;
+      GiveBackEntry(account.get(), t, paid, holds, name);
+      if (SysVars::CrashRecovery->bValue()) QueueStakesRow(runPath, run);
+    }
+    account.reset();
+    file.unlock();
+    reg.unlock();
+    LogEvent("Table", name + "'s late entry to " + t.GameID + " is given back: the store did not take it");
+    if (Notify) SendPlayerMessage(name, kMoveNotMade, "", "");
     return false;
   }
   RetireTicketEntry(name);
@@ -582,6 +601,16 @@ std::string TTournament::RefundEntry(TAccountData* account, const Terms& t, bool
   return amount;
 }
 
+std::string TTournament::GiveBackEntry(TAccountData* account, const Terms& t, bool paid, bool ticket,
+                                       const std::string& name) {
+  TMoney buyIns, fees;
+  const std::string amount = RefundEntry(account, t, paid, ticket, buyIns, fees);
+  const std::string source = name + " unreg " + t.GameID;
+  if (buyIns > TMoney()) HouseAccounts->IncBalance(THouseAccount::Tourney, t.Primary, -buyIns, source);
+  if (fees > TMoney()) HouseAccounts->IncBalance(THouseAccount::Fee, t.Primary, -fees, source);
+  return amount;
+}
+
 void TTournament::ProcessUnregister(const std::string& Player, int Lang) {
   if (Player.empty()) return;
   // The Waiting packet marks start-now voters with " *".
@@ -616,11 +645,7 @@ void TTournament::ProcessUnregister(const std::string& Player, int Lang) {
   std::string amount;
   {
     AccountsBatch batch;
-    TMoney buyIns, fees;
-    amount = RefundEntry(account.get(), t, paid, ticket, buyIns, fees);
-    const std::string source = name + " unreg " + t.GameID;
-    if (buyIns > TMoney()) HouseAccounts->IncBalance(THouseAccount::Tourney, t.Primary, -buyIns, source);
-    if (fees > TMoney()) HouseAccounts->IncBalance(THouseAccount::Fee, t.Primary, -fees, source);
+    amount = GiveBackEntry(account.get(), t, paid, ticket, name);
     QueueCrashRow(list);
   }
   account.reset();

@@ -73,7 +73,9 @@ class FakeHost : public TourneyHost {
   bool UnseatPlayers(std::vector<TTourneyPlayer*>&, const std::function<bool()>& waitStored) override {
     return waitStored();
   }
-  void ProcessNoShows(TTourneyTable&, std::vector<TTourneyPlayer*>&) override {}
+  bool ProcessNoShows(TTourneyTable&, std::vector<TTourneyPlayer*>&, const std::function<bool()>&) override {
+    return true;
+  }
   bool EjectNoShows() override { return false; }
   bool StopByChop() override { return false; }
   void UpdateChips(const std::vector<TTourneyPlayer*>&) override {}

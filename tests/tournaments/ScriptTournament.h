@@ -96,7 +96,7 @@ inline void ScriptTable::PlayDeal() {
   // After the hand: the no-shows, as the hand flow removes them.
   if (owner_.EjectNoShows()) {
     std::vector<TTourneyPlayer*> removed;
-    owner_.ProcessNoShows(*this, removed);
+    owner_.ProcessNoShows(*this, removed, [this] { return WaitStored(); });
   }
   owner_.CheckTables();
   WaitCommandReal(1);

@@ -6,6 +6,10 @@
 // exactly what the run (or its abort at that moment) owes him, and the total is unchanged.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -15,12 +19,15 @@
 #include <vector>
 
 #include "accounts/Accounts.h"
+#include "accounts/StoredChanges.h"
 #include "accounts/StoredMoney.h"
 #include "accounts/TAccountData.h"
 #include "accounts/TAccountsManager.h"
+#include "base/TSQLite3Database.h"
 #include "log/TCallbackManager.h"
 #include "settings/SysVars.h"
 #include "settings/TSysVar.h"
+#include "support/CapturedLog.h"
 #include "support/StoredTotals.h"
 #include "support/TempDir.h"
 #include "tournaments/RunEnd.h"
@@ -92,6 +99,13 @@ class TourneyKillInstants : public ScriptedRun {
                                                                     : TextToMoney(value.substr(plus + 1), TMoney()));
       }
     return k;
+  }
+  // The player's balance as Accounts.db holds it now (nothing waited for).
+  TMoney StoredBalance(const std::string& player) {
+    TMoney balance;
+    EXPECT_TRUE(StoredTextToMoney(
+        ReadTextPairs(w.Folder() + "Accounts.db", "SELECT Player, Balance FROM Players")[player], balance));
+    return balance;
   }
   static TTourneyPlayer* Named(ScriptTable& table, const std::string& name) {
     for (int s = 1; s <= table.Seats(); ++s)
@@ -290,6 +304,105 @@ TEST_F(TourneyKillInstants, ALateEntryIsGivenBackOnceUntilTheRunningListCountsIt
     EXPECT_EQ(seen[when].players, whole) << when;
     EXPECT_EQ(seen[when].total, seen["start"].total) << when;
   }
+}
+
+// A late entry is seated and told (the operator's callback, his table) only once its charge is
+// stored: a kill after he sits down never takes his entry back.
+TEST_F(TourneyKillInstants, ALateEntryIsSeatedAndToldOnlyOnceItsChargeIsStored) {
+  w.AddAccount("p3", balance);
+  DXHold<TAccountData>(AccountList->GetKeyObject("p3"))->SaveAccount();
+  TMoney storedAtSeat;
+  OnFirstHand(
+      2,
+      [&](ScriptTable&, WatchedTournament& tt) {
+        ASSERT_TRUE(AccountsManager->WaitWritten(30000));
+        TourneyWorld::Callbacks();
+        // (The list is rewritten once he is seated and his callback queued.)
+        tt.At = [&](const std::string& when) {
+          if (when == "counted") storedAtSeat = StoredBalance("p3");
+        };
+        EXPECT_TRUE(tt.ProcessLateRegister("p3", true, false, false, false, 0));
+        tt.At = nullptr;
+      },
+      {{"BuyIn", "20"}, {"EntryFee", "1"}, {"LateRegMinutes", "30"}, {"PayoutFractions", "No"}});
+  EXPECT_EQ(storedAtSeat, TMoney::FromUnits(979));
+  const std::vector<std::string> posted = TourneyWorld::Callbacks();
+  EXPECT_NE(std::find(posted.begin(), posted.end(), "Event=TourneyRegister\rName=Cup\rPlayer=p3\rAmount=21\rLate=Yes"),
+            posted.end());
+}
+
+// A late entry the store cannot take (the writer stopped and the recovery file refused, as on a full
+// disk) is not made: the charge goes back with the list as it was, he is not seated, the operator
+// hears nothing of it and the player reads that nothing was done. Once the store takes the changes
+// again, a new start finds his balance whole.
+TEST_F(TourneyKillInstants, ALateEntryTheStoreDoesNotTakeIsGivenBackAndToldNotDone) {
+  CapturedLog log;
+  w.AddAccount("p3", balance);
+  DXHold<TAccountData>(AccountList->GetKeyObject("p3"))->SaveAccount();
+  TPlayerSession* session = w.AddSession("p3");
+  const std::string db = w.Folder() + "Accounts.db", recovery = db + "-recovery";
+  TMoney total;
+  OnFirstHand(
+      2,
+      [&](ScriptTable&, WatchedTournament& tt) {
+        ASSERT_TRUE(AccountsManager->WaitWritten(30000));
+        total = ReadStoredTotals(db, true).Total();
+        TourneyWorld::Callbacks();
+        TourneyWorld::Messages(session);
+        TSQLite3Database other;
+        other.Open(db);
+        other.Execute("BEGIN IMMEDIATE");
+        ASSERT_EQ(::mkdir(recovery.c_str(), 0700), 0);
+        EXPECT_FALSE(tt.ProcessLateRegister("p3", true, true, false, false, 0));
+        EXPECT_FALSE(tt.AlreadyPlaying("p3"));
+        EXPECT_EQ(tt.PlayersRemaining(), 2);
+        EXPECT_EQ(TourneyWorld::Balance("p3"), TMoney::FromUnits(1000));
+        EXPECT_EQ(TourneyWorld::Fees("p3"), TMoney());
+        EXPECT_EQ(TourneyWorld::Messages(session), std::vector<std::string>{kMoveNotMade});
+        for (const std::string& c : TourneyWorld::Callbacks()) EXPECT_EQ(c.find("Player=p3"), std::string::npos) << c;
+        ::rmdir(recovery.c_str());
+        other.Execute("ROLLBACK");
+        other.Close();
+        TourneyWorld::WaitFor([&] { return log.HasError("the changes not written are saved to " + recovery + " again"); });
+      },
+      {{"BuyIn", "20"}, {"EntryFee", "1"}, {"LateRegMinutes", "30"}, {"PayoutFractions", "No"}});
+  const std::vector<std::string> events = log.Events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "Table|p3's late entry to Cup is given back: the store did not take it"),
+            events.end());
+  // The recovery file holds the charge and its give-back: the next start applies both.
+  for (const std::string& key : TournamentList->GetKeys()) {
+    DXHold<TournamentBase> base(TournamentList->GetKeyObject(key));
+    auto* t = dynamic_cast<TTournament*>(base.get());
+    t->StopGame("test");
+    ASSERT_TRUE(t->WaitClosed(60000));
+  }
+  UnloadAccounts();
+  ASSERT_TRUE(AccountsManager->LoadAccounts());
+  EXPECT_EQ(TourneyWorld::Balance("p3"), TMoney::FromUnits(1000));
+  EXPECT_EQ(ReadStoredTotals(db, true).Total(), total);
+}
+
+// A no-show's removal is told (his table's line, the lobby, the operator's callback) only once his
+// refund and the running list without him are stored: a kill after the table announced it gives
+// him his price, never a share of the pool by the list instead.
+TEST_F(TourneyKillInstants, ANoShowsRemovalIsToldOnlyOnceHisRefundIsStored) {
+  TMoney storedAtTold;
+  size_t removedCount = 0;
+  OnFirstHand<ScriptTournament>(
+      3,
+      [&](ScriptTable& table, ScriptTournament& tt) {
+        ASSERT_TRUE(AccountsManager->WaitWritten(30000));
+        Named(table, "p1")->NoShow = false;
+        Named(table, "p2")->NoShow = false;
+        tt.SetEjectNoShows(true);
+        std::vector<TTourneyPlayer*> removed;
+        EXPECT_TRUE(tt.ProcessNoShows(table, removed, [&] { return table.WaitStored(); }));
+        storedAtTold = StoredBalance("p3");
+        removedCount = removed.size();
+      },
+      {{"NoShowMinutes", "1"}});
+  EXPECT_EQ(removedCount, 1u);
+  EXPECT_EQ(storedAtTold, TMoney::FromUnits(1000)) << "refunded before it is told";
 }
 
 // A run's end is stored with its last prize, before anything of it is told: a kill right after the
