@@ -69,6 +69,18 @@ def open_console_browser():
     return profile, driver
 
 
+def close_console_browser(driver, server, folders):
+    """Closes the browser and stops the server (its exit must be clean), then removes the folders."""
+    try:
+        driver.quit()
+    finally:
+        code = server.stop()
+        for folder in folders:
+            shutil.rmtree(folder, ignore_errors=True)
+    if code != 0:
+        raise RuntimeError('the server exited with %s:\n%s' % (code, ''.join(server.output)))
+
+
 def wait_until(test, what, timeout=WAIT, on_timeout=None):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -172,14 +184,7 @@ class ConsoleBrowser(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        try:
-            cls.driver.quit()
-        finally:
-            code = cls.server.stop()
-            shutil.rmtree(cls.root, ignore_errors=True)
-            shutil.rmtree(cls.profile, ignore_errors=True)
-        if code != 0:
-            raise RuntimeError('the server exited with %s:\n%s' % (code, ''.join(cls.server.output)))
+        close_console_browser(cls.driver, cls.server, [cls.root, cls.profile])
 
     def js(self, script):
         return self.driver.execute_script(script)
@@ -605,15 +610,7 @@ class ConsoleReconnectBrowser(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        try:
-            cls.driver.quit()
-        finally:
-            code = cls.server.stop()
-            for root in cls.roots:
-                shutil.rmtree(root, ignore_errors=True)
-            shutil.rmtree(cls.profile, ignore_errors=True)
-        if code != 0:
-            raise RuntimeError('the server exited with %s:\n%s' % (code, ''.join(cls.server.output)))
+        close_console_browser(cls.driver, cls.server, cls.roots + [cls.profile])
 
     @staticmethod
     def registry(server):
