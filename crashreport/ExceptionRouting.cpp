@@ -239,6 +239,9 @@ void ExceptionThreadMain() {
       g_handling.store(r.Signal ? r.CallingThreadId : 0);
       HandleExceptionRequest(r);
       g_handling.store(0);
+      // A fault's thread left once its report was saved (its flag lay on its own stack, which the
+      // process's end may be using again): it is not told.
+      if (r.Signal && g_savedFor.load() == r.CallingThreadId) continue;
     }
     r.Done->store(1);
     platform::FutexWake(*r.Done);

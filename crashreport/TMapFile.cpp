@@ -358,8 +358,8 @@ bool TMapFile::FrameRuleAt(uintptr_t address, TMfFrameRule& rule) const {
   if (reg != 7 && reg != 6) return false;
   rule.FromFramePointer = reg == 6;
   rule.ReturnOffset = cfaOffset - 8;
-  // The caller's rbp: unchanged when the rule leaves it be (a register this code does not save is
-  // one it does not change), else saved relative to the CFA.
+  // The caller's rbp: unchanged when the rule says "same value", saved relative to the CFA, else
+  // not known ("undefined": the walk must not go on with this frame's rbp as the caller's).
   Dwarf_Op mem[3];
   Dwarf_Op* rbpOps = nullptr;
   size_t rbpCount = 0;
@@ -368,7 +368,7 @@ bool TMapFile::FrameRuleAt(uintptr_t address, TMfFrameRule& rule) const {
     int64_t offset = 0;
     bool isValue = false;
     if (rbpCount == 0) {
-      rule.Rbp = TMfFrameRule::RbpSame;
+      if (rbpOps == nullptr) rule.Rbp = TMfFrameRule::RbpSame;
     } else if (CfaRelative(rbpOps, rbpCount, offset, isValue) && !isValue) {
       rule.Rbp = TMfFrameRule::RbpSaved;
       rule.RbpOffset = offset + 8;  // from the return address's slot (the CFA less 8)
