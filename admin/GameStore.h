@@ -16,6 +16,8 @@
 // A row written after its game was taken off the list would bring the game back at the next start;
 // a rename by a name another rename already took would leave both rows. Nothing else is called with
 // the lock that could come back for it.
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -143,6 +145,18 @@ struct GameStore {
     DXHold<Game> game = Open(name);
     if (game) step(*game);
     return game;
+  }
+
+  // Before a change of its state, outside the change lock (no wait holds it): up to timeoutMs for
+  // the thread of the closed game listed under name to end, so that a game just gone offline can be
+  // put online again; no longer once another change put it online meanwhile (its new thread runs
+  // on). The change then looks at the thread again under the lock.
+  static void WaitThreadEnded(const std::string& name, uint32_t timeoutMs) {
+    DXHold<Game> game = Open(name);
+    if (!game) return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (K::Closed(*game) && !game->WaitClosed(50) && std::chrono::steady_clock::now() < end) {
+    }
   }
 
   // The closed game listed under name deleted from the store and taken off the list; allowed (when

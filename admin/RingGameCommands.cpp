@@ -125,7 +125,9 @@ void RingGamesPause(TAdminSession& Session, const std::vector<std::string>& name
           default: break;
         }
         if (PauseNow) {
-          game.SetGameStatus(rsPaused);
+          // (Its thread may have closed it, or let it wait, since it was looked at.)
+          if (!game.ChangeStatus({rsWaiting, rsRunning, rsCloseHand}, rsPaused))
+            return "Ring game is not running: " + name;
           game.SetPauseAfter(false);
           RingSystemNotice(game, LangVars::DealerGamePaused);
         } else {
@@ -143,8 +145,7 @@ void RingGamesRunFrom(TAdminSession& Session, const std::vector<std::string>& na
                       const TLangVar* notice, const char* refusal) {
   std::string lines =
       EachRing(Session, names, true, NotFoundAfter, [&](TRingGame& game, const std::string& name) -> std::string {
-        if (game.GameStatus() != from) return refusal + name;
-        game.SetGameStatus(rsRunning);
+        if (!game.ChangeStatus({from}, rsRunning)) return refusal + name;
         RingSystemNotice(game, notice);
         RingStore::Notice("Ref", game.GameID());
         return "";

@@ -80,6 +80,7 @@ std::string NowMinuteText() { return DateTimeText(16, Now()); }
 void TournamentsOnline(TAdminSession& Session, const std::vector<std::string>& names) {
   const std::string admin = Session.UserName();
   const std::string now = NowMinuteText();
+  for (const std::string& name : names) TrnyStore::WaitThreadEnded(name, TrnyStoreKind::kLastThreadWaitMs);
   const std::string lines = EachTrny(Session, names, [&](TTournament& trny, const std::string& name) -> std::string {
     if (!trny.PrimaryCurrency() && !SysVars::SecondaryCurrency->bValue())
       return name + " error: you must set \"Enable secondary currency\" to Yes "
@@ -90,7 +91,7 @@ void TournamentsOnline(TAdminSession& Session, const std::vector<std::string>& n
       line = "Warning: " + name + " has an expired Start Time setting";
     switch (trny.GameStatus()) {
       case tsClosed:
-        if (!trny.WaitClosed(TrnyStoreKind::kLastThreadWaitMs)) {
+        if (!trny.WaitClosed(0)) {
           AddTrnyLine(line, name + " is still closing, try again when it is offline");
           break;
         }
@@ -163,12 +164,13 @@ void TournamentsPause(TAdminSession& Session, const std::vector<std::string>& na
       case tsRegistering: line = name + " cannot be paused during registration"; break;
       case tsStarting:
       case tsPlaying:
-        if (PauseNow) {
+        if (!PauseNow) {
+          trny.SetPauseAfterHand(true);
+        } else if (trny.ChangeGameStatus({tsStarting, tsPlaying}, tsPaused)) {
           trny.SystemChat(LangVars::DealerGamePaused);
-          trny.SetGameStatus(tsPaused);
           trny.SetPauseAfterHand(false);
         } else {
-          trny.SetPauseAfterHand(true);
+          line = name + " is not running";
         }
         break;
       case tsPaused: line = name + " is already paused"; break;
@@ -188,10 +190,9 @@ void TournamentsResume(TAdminSession& Session, const std::vector<std::string>& n
   TrnyStore::Notice("Pause", "*");
   const std::string lines = EachTrny(Session, names, [&](TTournament& trny, const std::string& name) -> std::string {
     std::string line;
-    if (trny.GameStatus() == tsPaused) {
+    if (trny.GameStatus() == tsPaused) trny.SetPauseAfterHand(false);
+    if (trny.ChangeGameStatus({tsPaused}, tsPlaying)) {
       trny.SystemChat(LangVars::DealerGameRestarted);
-      trny.SetPauseAfterHand(false);
-      trny.SetGameStatus(tsPlaying);
     } else {
       line = name + " is not paused";
     }
@@ -264,8 +265,9 @@ void TournamentsLoadRegs(TAdminSession& Session, const TPacket& Packet) {
              (record.HasName("Registrations") ? "Registrations is not a list of player names" : "no Registrations");
     const std::string id = trny->GameID();
     // A registration answered a moment ago (the API's, another console's) is on the list before the
-    // list is looked at.
-    WaitForCommands(*trny);
+    // list is looked at: without that, it would be queued again and counted as this file's.
+    if (!WaitForCommands(*trny))
+      return "Error importing \"" + game + "\": the tournament is busy with earlier commands, try again";
     const bool negative = BalanceNegativeFor(trny->PrimaryCurrency());
     auto registered = [&](const std::string& player) {
       return trny->WaitPosition(player) > 0 || !trny->SeatedTable(player).empty();
@@ -295,7 +297,7 @@ void TournamentsLoadRegs(TAdminSession& Session, const TPacket& Packet) {
     }
     int made = 0;
     if (!queued.empty() && WaitForCommands(*trny)) {
-      stored = AccountsManager->WaitQueuedWritten() && stored;
+      stored = AccountsManager->WaitQueuedStored() && stored;
       for (const std::string& player : queued) {
         if (registered(player)) ++made;
         else AddTrnyLine(problems, "Player could not be registered: " + player);

@@ -57,12 +57,8 @@ void RingStateReply(const APIRequest& req, TRingGame& game, const std::string& e
 void RingRunFrom(const APIRequest& req, TRingStatus from, const char* refusal, std::string& reply) {
   std::string error;
   const DXHold<TRingGame> game = Rings::ChangeState(req.Value("Name"), [&](TRingGame& table) {
-    if (table.GameStatus() != from) {
-      error = refusal;
-    } else {
-      table.SetGameStatus(rsRunning);
-      RingDealerNotice(table, LangVars::DealerGameRestarted);
-    }
+    if (!table.ChangeStatus({from}, rsRunning)) error = refusal;
+    else RingDealerNotice(table, LangVars::DealerGameRestarted);
   });
   if (!game) return APIErrorReply(req.Json, Rings::NotFound(), reply);
   RingStateReply(req, *game, error, reply);
@@ -196,8 +192,9 @@ API_HANDLER_DEF(RingGamesPause) {
       case rsCloseHand:
         if (afterHand) {
           table.SetPauseAfter(true);
+        } else if (!table.ChangeStatus({rsRunning, rsCloseHand}, rsPaused)) {
+          error = "Ring game is not running";  // closed or waiting by its thread meanwhile
         } else {
-          table.SetGameStatus(rsPaused);
           table.SetPauseAfter(false);
           RingDealerNotice(table, LangVars::DealerGamePaused);
         }

@@ -145,12 +145,13 @@ API_HANDLER_DEF(TournamentsOffline) {
 API_HANDLER_DEF(TournamentsOnline) {
   bool secondary = false;
   std::string error;
+  Trnys::WaitThreadEnded(req.Value("Name"), TrnyKind::kLastThreadWaitMs);
   const DXHold<TTournament> game = Trnys::ChangeState(req.Value("Name"), [&](TTournament& trny) {
     secondary = !trny.PrimaryCurrency() && !SysVars::SecondaryCurrency->bValue();
     if (secondary) return;
     switch (trny.GameStatus()) {
       case tsClosed:
-        if (!trny.WaitClosed(TrnyKind::kLastThreadWaitMs)) {
+        if (!trny.WaitClosed(0)) {
           error = "Tournament is still closing";
           break;
         }

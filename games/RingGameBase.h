@@ -4,6 +4,7 @@
 // see a table only through this base; `TRingGame` implements it. Every member is called by a
 // thread that holds the table opened through `RingGameList`.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,10 @@ class RingGameBase : public DXObject {
 
   // Stores the status under the exclusive lock and wakes the table's thread.
   virtual void SetGameStatus(TRingStatus status) = 0;
+  // Moves the status to `to` only from one of `from`, in one step under the lock, so that a close
+  // the table's thread or another caller made meanwhile is never overwritten; false when the
+  // status was another.
+  virtual bool ChangeStatus(std::initializer_list<TRingStatus> from, TRingStatus to) = 0;
   // Opens the table for play (status rsRunning, its thread); the game server uses "*Auto*".
   virtual void StartGame(const std::string& source) = 0;
   // Closes the table at once (status rsCloseNow); the game server uses "*System*".

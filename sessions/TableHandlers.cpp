@@ -528,7 +528,8 @@ void HandleStartCode(TPlayerSession& s, const TPacket& p) {
     if (startCode == 0) return LobbyMessage(s, LangVars::StartCodeDisabled, table);
     if (ring->GameStatus() != rsWaiting) return LobbyMessage(s, LangVars::StartCodeNoWait, table);
     if (code != startCode) return LobbyMessage(s, LangVars::StartCodeIncorrect, table);
-    ring->SetGameStatus(rsRunning);
+    // Not over an Offline or a Pause that came since the look above.
+    if (!ring->ChangeStatus({rsWaiting}, rsRunning)) return LobbyMessage(s, LangVars::StartCodeNoWait, table);
     SendTableBannersPacket(table, "R");
     LogEvent("Table", s.Player() + " enters ring game start code for " + table);
     return;

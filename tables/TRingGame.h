@@ -359,6 +359,7 @@ class TRingGame : public RingGameBase {
   TRingStatus GameStatus() override;
   // Writes the status and wakes the table's thread.
   void SetGameStatus(TRingStatus v) override;
+  bool ChangeStatus(std::initializer_list<TRingStatus> from, TRingStatus to) override;
   std::string GraphicID() override;
   void SetGraphicID(const std::string& v);
   std::string HHDate();
@@ -890,10 +891,6 @@ class TRingGame : public RingGameBase {
   // The player's line less the amount (gone at 0 or below).
   void LowerCrashLine(const std::string& player, TMoney amount);
   void SendSystemChat(const TLangVar* text);
-  // Moves the status to `to` only from one of `from`, in one step under the lock, so that a close
-  // another thread asked for meanwhile is never overwritten; false when the status was another.
-  bool ChangeStatus(std::initializer_list<TRingStatus> from, TRingStatus to);
-
   TTableTerms terms_;
   // The thread holds the table (OpenObj at the start) and releases it as its last step.
   bool releaseAtEnd_ = false;

@@ -43,6 +43,14 @@ class TestRingGame : public RingGameBase {
   TMoney CapLimit() override { return Cap; }
 
   void SetGameStatus(TRingStatus status) override { Status = status; }
+  bool ChangeStatus(std::initializer_list<TRingStatus> from, TRingStatus to) override {
+    for (TRingStatus s : from)
+      if (s == Status) {
+        Status = to;
+        return true;
+      }
+    return false;
+  }
   void StartGame(const std::string&) override { Status = rsRunning; }
   void StopGameNow(const std::string&) override { Status = rsCloseNow; }
   void QueueAdd(const std::string& command) override {
