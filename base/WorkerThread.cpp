@@ -18,7 +18,7 @@ WorkerThread::~WorkerThread() { Stop(); }
   if (thread_.joinable()) return;
   terminated_.store(false);
   platform::ThreadCreator creator{reinterpret_cast<uintptr_t>(__builtin_return_address(0)), CurrentThreadId(),
-                                  DemangledTypeName(typeid(*this).name())};
+                                  DemangledTypeName(typeid(*this).name()), {}};
   thread_ = platform::FramedThread([this] { Run(); }, std::move(creator));
 }
 

@@ -186,6 +186,7 @@ void ThreadFrame(void (*body)(void*), void* arg, const platform::ThreadCreator& 
   AltStackOwner owner;
   const TThreadID self = CurrentThreadId();
   if (creator.Address) SetThreadCreator(self, ThreadCreatorInfo{creator.Address, creator.ThreadId, creator.Text});
+  if (!creator.Name.empty()) AssignThreadName(self, creator.Name);
   int streak = 0;
   for (;;) {
     const int64_t started = MonotonicMs();

@@ -84,6 +84,8 @@ void TWebListeners::CreateHTTPServers() {
   }
   HTTPServer->Loop.LoopThreadName = "HTTP Loop";
   HTTPSServer->Loop.LoopThreadName = "HTTPS Loop";
+  HTTPServer->Listener.ParkedThreadName = "HTTP Parked";
+  HTTPSServer->Listener.ParkedThreadName = "HTTPS Parked";
 }
 
 void TWebListeners::CreateWSServers() {
@@ -96,6 +98,8 @@ void TWebListeners::CreateWSServers() {
   }
   WSServer->Loop.LoopThreadName = "WS Loop";
   WSSServer->Loop.LoopThreadName = "WSS Loop";
+  WSServer->Listener.ParkedThreadName = "WS Parked";
+  WSSServer->Listener.ParkedThreadName = "WSS Parked";
 }
 
 void TWebListeners::StartListeners() {

@@ -116,6 +116,7 @@ struct TcpListener::Shared {
   Taker taker;
   std::shared_ptr<TlsContext> tls;
   int idleThreadMs = 30000;
+  std::string parkedName;  // ParkedThreadName
 };
 
 namespace {
@@ -193,6 +194,7 @@ void StartThreads(const std::shared_ptr<TcpListener::Shared>& shared, size_t n) 
       ++shared->threads;
     }
     auto* start = new ConnStart{shared, CreatorHere()};
+    start->creator.Name = shared->parkedName;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, shared->stackSize);
@@ -653,6 +655,7 @@ void TcpListener::Start() {
   shared->taker = OnTake;
   shared->tls = Tls;
   shared->idleThreadMs = IdleThreadMs > 0 ? IdleThreadMs : 1;
+  shared->parkedName = ParkedThreadName;
   shared->stackSize = ConnectionStackSize;
   {
     cpu_set_t cpus;

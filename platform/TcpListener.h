@@ -62,6 +62,9 @@ class TcpListener {
   // Accept threads per binding: more than one lets a flood of new connections be taken in parallel
   // (an arrival wakes only one of them).
   size_t AcceptThreadsPerBinding = 1;
+  // The reports' name of a connection thread from its start until a connection's server names it
+  // (one that parks before it served a connection keeps it).
+  std::string ParkedThreadName;
   // How long a connection thread waits parked for its next connection before it ends.
   int IdleThreadMs = 30000;
   // Above 0: a connection is taken in only once its first bytes came, or, for a client that sends

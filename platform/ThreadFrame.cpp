@@ -16,7 +16,8 @@ void RunInThreadFrame(void (*body)(void*), void* arg, const ThreadCreator& creat
 }
 
 ThreadCreator CreatorHere(std::string text) {
-  return ThreadCreator{reinterpret_cast<uintptr_t>(__builtin_return_address(0)), CurrentThreadId(), std::move(text)};
+  return ThreadCreator{reinterpret_cast<uintptr_t>(__builtin_return_address(0)), CurrentThreadId(), std::move(text),
+                       {}};
 }
 
 }  // namespace platform

@@ -19,6 +19,7 @@ struct ThreadCreator {
   uintptr_t Address = 0;
   uint32_t ThreadId = 0;
   std::string Text;
+  std::string Name;  // the reports' name of the new thread from its start (empty: none yet)
 };
 
 // What a thread does once the frame reported an exception that left its body: it ends, or it

@@ -141,7 +141,7 @@ TEST(ThreadNames, AThreadKeepsItsCreatorUnderEveryNameUntilItEnds) {
         AssignThreadName(id, "");
         cleared = DescribeThread(0);
       },
-      platform::ThreadCreator{0, 0, "TestWorker"});
+      platform::ThreadCreator{0, 0, "TestWorker", {}});
   t.join();
   RemoveExceptionHooks();
   EXPECT_EQ(unnamed, "thread $" + Hex(id) + " (TestWorker)");
