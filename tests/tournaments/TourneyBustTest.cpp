@@ -633,10 +633,17 @@ TEST_F(LeftSeatOffers, AReadyButtonIsTakenBackWhenItsPlayerBustsOrIsRemovedAsANo
 
 TEST_F(LeftSeatOffers, ANoShowRemovedFromHisSeatIsOfferedNothingMore) {
   ScriptTournament* t = Start(4, 4, nullptr, {{"NoShowMinutes", "1"}});
+  // Refunded, and then (once the refunds are stored) their seats cleared.
+  auto cleared = [&] {
+    for (int i = 1; i <= 4; ++i)
+      if (OfferOf("p" + std::to_string(i)) != std::make_pair(true, std::string("Clear"))) return false;
+    return true;
+  };
   TourneyWorld::WaitFor([&] {
     const auto finished = t->Finishers();
     return finished.size() == 4 &&
-           std::all_of(finished.begin(), finished.end(), [](const auto& f) { return f.PaidChips.IsZero(); });
+           std::all_of(finished.begin(), finished.end(), [](const auto& f) { return f.PaidChips.IsZero(); }) &&
+           cleared();
   });
   for (int i = 1; i <= 4; ++i) {
     const std::string name = "p" + std::to_string(i);
